@@ -1,0 +1,139 @@
+#include "platform/Folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+std::mutex foldersMutex;
+QString programDir;
+QString resourceDir;
+
+QString withSlash(QString dir) {
+  dir.replace('\\', '/');
+  if (!dir.isEmpty() && !dir.endsWith('/'))
+    dir += '/';
+  return dir;
+}
+
+QString envPath(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+QString defaultResourceDir() {
+  const QString env = envPath("VORNZUD_RESOURCES");
+  if (!env.isEmpty())
+    return env;
+  const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                      : QDir::currentPath();
+  const QString beside = exeDir + "/resources";
+  if (QFileInfo(beside).isDir())
+    return beside;
+  return QDir::cleanPath(exeDir + "/../share/vornzud");
+}
+
+QString defaultProgramDir(const QStringList& arguments) {
+  const qsizetype at = arguments.indexOf("--home");
+  if (at >= 0 && at + 1 < arguments.size())
+    return arguments[at + 1];
+  for (const QString& a : arguments)
+    if (a.startsWith("--home="))
+      return a.mid(7);
+  const QString env = envPath("VORNZUD_HOME");
+  if (!env.isEmpty())
+    return env;
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VornZUD";
+}
+
+} // namespace
+
+namespace Folders {
+
+bool Init(const QStringList& arguments, QString* error) {
+  const QString home = QDir(defaultProgramDir(arguments)).absolutePath();
+  SetResourceDir(QDir(defaultResourceDir()).absolutePath());
+  if (!QDir().mkpath(home) || ::chmod(QFile::encodeName(home).constData(), 0700) != 0) {
+    if (error)
+      *error = QString("Cannot create the program folder \"%1\"").arg(home);
+    return false;
+  }
+  SetProgramDir(home);
+  SeedProgramDir();
+  return true;
+}
+
+QString ProgramDir() {
+  std::lock_guard lock(foldersMutex);
+  return programDir;
+}
+
+QString ResourceDir() {
+  std::lock_guard lock(foldersMutex);
+  return resourceDir;
+}
+
+void SetProgramDir(const QString& dir) {
+  std::lock_guard lock(foldersMutex);
+  programDir = withSlash(dir);
+}
+
+void SetResourceDir(const QString& dir) {
+  std::lock_guard lock(foldersMutex);
+  resourceDir = withSlash(dir);
+}
+
+QString ProgramPath(const QString& relative) {
+  QString r = relative;
+  r.replace('\\', '/');
+  return ProgramDir() + r;
+}
+
+QString ResourcePath(const QString& relative) {
+  QString r = relative;
+  r.replace('\\', '/');
+  return ResourceDir() + r;
+}
+
+QString FindFile(const QString& relative) {
+  const QString own = ProgramPath(relative);
+  if (QFileInfo::exists(own))
+    return own;
+  const QString shipped = ResourcePath(relative);
+  return QFileInfo::exists(shipped) ? shipped : own;
+}
+
+QString LegacyFolder(const QString& windowsPath) {
+  QString p = windowsPath;
+  p.replace('\\', '/');
+  if (p.size() >= 2 && p[1] == ':')
+    p = p.mid(2);
+  while (p.startsWith('/'))
+    p.remove(0, 1);
+  // No ".." may lead out of the program folder.
+  QStringList parts;
+  for (const QString& part : p.split('/', Qt::SkipEmptyParts))
+    if (part != "." && part != "..")
+      parts << part;
+  return withSlash(ProgramDir() + parts.join('/'));
+}
+
+void SeedProgramDir() {
+  const QString seed = ResourcePath("home");
+  QDirIterator it(seed, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString from = it.next();
+    const QString to = ProgramPath(QDir(seed).relativeFilePath(from));
+    if (QFileInfo::exists(to))
+      continue;
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    if (QFile::copy(from, to))
+      QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+  }
+}
+
+} // namespace Folders

@@ -1,0 +1,126 @@
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <mutex>
+
+namespace {
+
+std::mutex storeMutex;
+QString storeFile;
+
+QString defaultFile() {
+  const QByteArray env = qgetenv("VORNZUD_SETTINGS");
+  if (!env.isEmpty())
+    return QString::fromLocal8Bit(env);
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         "/VornZUD/VornZUD.ini";
+}
+
+QString profileKey(const QString& section, const QString& entry) {
+  return "Profile/" + section + "/" + entry;
+}
+
+// Runs f on the store's QSettings under the store's lock.
+template <class F> auto withSettings(F&& f) {
+  std::lock_guard lock(storeMutex);
+  if (storeFile.isEmpty())
+    storeFile = defaultFile();
+  QDir().mkpath(QFileInfo(storeFile).absolutePath());
+  QSettings settings(storeFile, QSettings::IniFormat);
+  return f(settings);
+}
+
+} // namespace
+
+QString SettingsStore::file() {
+  return withSettings([](QSettings& s) { return s.fileName(); });
+}
+
+void SettingsStore::setFile(const QString& path) {
+  std::lock_guard lock(storeMutex);
+  storeFile = path;
+}
+
+QVariant SettingsStore::value(const QString& key, const QVariant& defaultValue) {
+  return withSettings([&](QSettings& s) { return s.value(key, defaultValue); });
+}
+
+void SettingsStore::setValue(const QString& key, const QVariant& value) {
+  withSettings([&](QSettings& s) {
+    s.setValue(key, value);
+    s.sync();
+    return 0;
+  });
+}
+
+bool SettingsStore::contains(const QString& key) {
+  return withSettings([&](QSettings& s) { return s.contains(key); });
+}
+
+void SettingsStore::remove(const QString& key) {
+  withSettings([&](QSettings& s) {
+    s.remove(key);
+    s.sync();
+    return 0;
+  });
+}
+
+QString SettingsStore::registryKey(const QString& keyPath, const QString& valueName) {
+  QString path = keyPath;
+  path.replace('\\', '/');
+  while (path.endsWith('/'))
+    path.chop(1);
+  return "Registry/" + path + "/" + valueName;
+}
+
+bool SettingsStore::RegQueryString(const QString& keyPath, const QString& valueName, QString* out) {
+  const QVariant v = value(registryKey(keyPath, valueName));
+  if (!v.isValid())
+    return false;
+  if (out)
+    *out = v.toString();
+  return true;
+}
+
+void SettingsStore::RegSetString(const QString& keyPath, const QString& valueName,
+                                 const QString& text) {
+  setValue(registryKey(keyPath, valueName), text);
+}
+
+int SettingsStore::GetProfileInt(const QString& section, const QString& entry, int defaultValue) {
+  bool ok = false;
+  const int v = value(profileKey(section, entry)).toInt(&ok);
+  return ok ? v : defaultValue;
+}
+
+QString SettingsStore::GetProfileString(const QString& section, const QString& entry,
+                                        const QString& defaultValue) {
+  return value(profileKey(section, entry), defaultValue).toString();
+}
+
+bool SettingsStore::GetProfileBinary(const QString& section, const QString& entry, QByteArray* out) {
+  const QVariant v = value(profileKey(section, entry));
+  if (!v.isValid())
+    return false;
+  if (out)
+    *out = v.toByteArray();
+  return true;
+}
+
+void SettingsStore::WriteProfileInt(const QString& section, const QString& entry, int v) {
+  setValue(profileKey(section, entry), v);
+}
+
+void SettingsStore::WriteProfileString(const QString& section, const QString& entry,
+                                       const QString& v) {
+  setValue(profileKey(section, entry), v);
+}
+
+void SettingsStore::WriteProfileBinary(const QString& section, const QString& entry,
+                                       const QByteArray& v) {
+  setValue(profileKey(section, entry), v);
+}

@@ -1,0 +1,37 @@
+#include "platform/Thread.h"
+
+#include "platform/Clock.h"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+void Sleep(DWORD ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+DWORD GetTickCount() { return DWORD(Clock::instance().tickMs()); }
+
+DWORD GetCurrentThreadId() { return DWORD(::syscall(SYS_gettid)); }
+
+WorkerThread::~WorkerThread() { Stop(); }
+
+bool WorkerThread::Start(const QString& name, std::function<void()> body) {
+  if (thread_.joinable())
+    return false;
+  stop_.Reset();
+  const QByteArray shortName = name.toUtf8().left(15);
+  thread_ = std::thread([shortName, body = std::move(body)] {
+    pthread_setname_np(pthread_self(), shortName.constData());
+    body();
+  });
+  return true;
+}
+
+void WorkerThread::Stop() {
+  stop_.Set();
+  if (!thread_.joinable())
+    return;
+  if (thread_.get_id() == std::this_thread::get_id())
+    thread_.detach(); // a body that stops its own worker ends by itself
+  else
+    thread_.join();
+}

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: the whole suite, the concurrency tests
+# under the thread sanitizer, and each fuzz target for a few seconds.
+#   ./test.sh            everything
+#   ./test.sh --quick    the default build's tests only
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/setup/deps.sh
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+echo "== build and test"
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs" --timeout 300
+
+[ "${1:-}" = "--quick" ] && exit 0
+
+echo "== concurrency tests under the thread sanitizer"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+# ASLR on recent kernels breaks the sanitizer's memory layout; setarch turns it off for the run.
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1"
+setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs" --timeout 600
+
+echo "== fuzz targets"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+seconds=${FUZZ_SECONDS:-10}
+for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
+  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
+  corpus="tests/fuzz/corpus/$(basename "$fuzzer" | sed 's/^fuzz_//')"
+  mkdir -p build/fuzz/corpus
+  args=(-max_total_time="$seconds" -max_len=65536)
+  [ -d "$corpus" ] && args+=("$corpus")
+  echo "-- $(basename "$fuzzer") (${seconds}s)"
+  "$fuzzer" "${args[@]}" 2>build/fuzz/$(basename "$fuzzer").log || {
+    tail -50 "build/fuzz/$(basename "$fuzzer").log"; exit 1; }
+done
+echo "all tests passed"

@@ -1,0 +1,88 @@
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+// Restores the run's folders after a test that resolves its own.
+struct FoldersRestore {
+  QString program = Folders::ProgramDir();
+  QString resources = Folders::ResourceDir();
+  ~FoldersRestore() {
+    Folders::SetProgramDir(program);
+    Folders::SetResourceDir(resources);
+    qunsetenv("VORNZUD_HOME");
+    qunsetenv("VORNZUD_RESOURCES");
+  }
+};
+
+void writeFile(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(data);
+}
+} // namespace
+
+TEST(Folders, HomeFromCommandLineBeatsEnvironmentAndIsPrivate) {
+  FoldersRestore restore;
+  QTemporaryDir tmp;
+  qputenv("VORNZUD_HOME", (tmp.path() + "/env").toLocal8Bit());
+  qputenv("VORNZUD_RESOURCES", (tmp.path() + "/res").toLocal8Bit());
+  writeFile(tmp.path() + "/res/home/Systemcfg.xml", "<Config/>");
+
+  ASSERT_TRUE(Folders::Init({"vornzud", "--home", tmp.path() + "/cli"}));
+  EXPECT_EQ(Folders::ProgramDir(), tmp.path() + "/cli/");
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(tmp.path() + "/cli").constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(QFile::exists(tmp.path() + "/cli/Systemcfg.xml")) << "seeded at the first start";
+
+  ASSERT_TRUE(Folders::Init({"vornzud"}));
+  EXPECT_EQ(Folders::ProgramDir(), tmp.path() + "/env/");
+}
+
+TEST(Folders, SeedingNeverOverwritesTheOperatorsFiles) {
+  FoldersRestore restore;
+  QTemporaryDir tmp;
+  qputenv("VORNZUD_RESOURCES", (tmp.path() + "/res").toLocal8Bit());
+  writeFile(tmp.path() + "/res/home/Systemcfg.xml", "<Config/>");
+  writeFile(tmp.path() + "/home/Systemcfg.xml", "<Config changed=\"1\"/>");
+  ASSERT_TRUE(Folders::Init({"vornzud", "--home=" + tmp.path() + "/home"}));
+  QFile f(tmp.path() + "/home/Systemcfg.xml");
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "<Config changed=\"1\"/>");
+}
+
+TEST(Folders, FindFileLooksInProgramFolderThenResources) {
+  FoldersRestore restore;
+  QTemporaryDir tmp;
+  Folders::SetProgramDir(tmp.path() + "/home");
+  Folders::SetResourceDir(tmp.path() + "/res");
+  writeFile(tmp.path() + "/res/LanTable-en.xml", "r");
+  EXPECT_EQ(Folders::FindFile("LanTable-en.xml"), tmp.path() + "/res/LanTable-en.xml");
+  writeFile(tmp.path() + "/home/LanTable-en.xml", "h");
+  EXPECT_EQ(Folders::FindFile("LanTable-en.xml"), tmp.path() + "/home/LanTable-en.xml");
+  EXPECT_EQ(Folders::FindFile("SkinVorn\\main\\a.ini"), tmp.path() + "/home/SkinVorn/main/a.ini");
+}
+
+TEST(Folders, LegacyFoldersStayBelowTheProgramFolder) {
+  FoldersRestore restore;
+  Folders::SetProgramDir("/data/home");
+  const struct {
+    const char* windows;
+    const char* here;
+  } cases[] = {
+      {"c:\\DiskServerLog", "/data/home/DiskServerLog/"},
+      {"C:\\ZUD_LOG\\", "/data/home/ZUD_LOG/"},
+      {"..\\..\\etc", "/data/home/etc/"},
+      {"Logs/day", "/data/home/Logs/day/"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Folders::LegacyFolder(c.windows), c.here) << c.windows;
+}

@@ -1,0 +1,16 @@
+#include "support/TempHome.h"
+
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+
+TempHome::TempHome()
+    : previousProgramDir_(Folders::ProgramDir()), previousSettings_(SettingsStore::file()) {
+  Folders::SetProgramDir(dir_.path());
+  Folders::SetResourceDir(VZ_RESOURCE_DIR);
+  SettingsStore::setFile(dir_.path() + "/settings.ini");
+}
+
+TempHome::~TempHome() {
+  Folders::SetProgramDir(previousProgramDir_);
+  SettingsStore::setFile(previousSettings_);
+}
