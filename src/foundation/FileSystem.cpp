@@ -135,18 +135,29 @@ void deleteBelow(int dirFd, const QString& folder, const DeleteRules& rules) {
 }
 
 void deleteInFolder(const QString& folder, const DeleteRules& rules) {
-  QString root = folder;
-  root.replace('\\', '/');
-  if (root.isEmpty() || QDir::cleanPath(root) == "/" || QFileInfo(root).canonicalFilePath() == "/")
+  if (IsProtectedFolder(folder))
     return;
+  const QString root = QString(folder).replace('\\', '/');
   const int fd = ::open(nativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     return;
-  deleteBelow(fd, root, rules);
+  // Checked again on what was opened, in case the path changed meanwhile.
+  struct stat opened {}, top {};
+  if (::fstat(fd, &opened) == 0 && ::stat("/", &top) == 0 &&
+      !(opened.st_dev == top.st_dev && opened.st_ino == top.st_ino))
+    deleteBelow(fd, root, rules);
   ::close(fd);
 }
 
 } // namespace
+
+BOOL IsProtectedFolder(const QString& folder) {
+  const QString path = QString(folder).replace('\\', '/');
+  return path.isEmpty() || QDir::cleanPath(path) == "/" ||
+                 QFileInfo(path).canonicalFilePath() == "/"
+             ? TRUE
+             : FALSE;
+}
 
 void CreatePathDirectories(const QString& path) {
   forEachPrefix(path, true, [](const QString& folder) {

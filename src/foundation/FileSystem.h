@@ -34,6 +34,9 @@ void CreatePathDirectories(const QString& path);
 BOOL MakeDirectoryPath(const QString& path);
 BOOL DirectoryExists(const QString& folder);
 
+// TRUE for a folder no delete may empty: the empty text and the root, however written.
+BOOL IsProtectedFolder(const QString& folder);
+
 namespace DiskServer {
 // Deletes everything below the folder (which stays), making sub-folders accessible first and
 // pausing 1 ms after each entry so that recordings keep their disk time. Traces each deletion.

@@ -35,10 +35,13 @@ public:
   // logger's mutex, or the wait result when the mutex was not obtained; a lost entry is not
   // reported.
   virtual int Write(int level, const QString& message);
+  int Write(int level, const char16_t* message) {
+    return Write(level, QString::fromUtf16(message));
+  }
   // Formats the arguments into the format (platform/Format.h) and appends that.
-  template <class... A>
+  template <class F, class... A>
     requires(sizeof...(A) > 0)
-  int Write(int level, const QString& format, const A&... args) {
+  int Write(int level, const F& format, const A&... args) {
     return Write(level, FormatText(format, args...));
   }
 
