@@ -40,8 +40,8 @@ QByteArray Base64Encode(QByteArrayView data) {
 void Base64Encode(const char* data, int length, char* out) {
   if (!out)
     return;
-  const QByteArray text = data && length > 0 ? Base64Encode(QByteArrayView(data, length))
-                                             : QByteArray();
+  const QByteArray text =
+      data && length > 0 ? Base64Encode(QByteArrayView(data, length)) : QByteArray();
   std::memcpy(out, text.constData(), size_t(text.size()) + 1);
 }
 
@@ -56,8 +56,8 @@ bool Base64Decode(QByteArrayView text, QByteArray* out) {
   for (qsizetype i = 0; i < text.size(); i += 4) {
     const bool last = i + 4 == text.size();
     // '=' may only fill the end of the last group: "xx==" or "xxx=".
-    const int fill = last ? int(text[i + 3] == '=') + int(text[i + 3] == '=' && text[i + 2] == '=')
-                          : 0;
+    const int fill =
+        last ? int(text[i + 3] == '=') + int(text[i + 3] == '=' && text[i + 2] == '=') : 0;
     std::uint32_t group = 0;
     bool ok = true;
     for (int k = 0; k < 4; ++k) {

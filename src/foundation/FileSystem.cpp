@@ -96,7 +96,7 @@ int openSubFolder(int dirFd, const char* name, mode_t mode, bool makeAccessible)
   const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::openat(dirFd, name, flags);
   if (fd < 0 && errno == EACCES && makeAccessible) {
-    ::fchmodat(dirFd, name, mode | S_IRWXU, 0);
+    ::fchmodat(dirFd, name, mode | S_IRWXU, AT_SYMLINK_NOFOLLOW);
     fd = ::openat(dirFd, name, flags);
   }
   if (fd >= 0 && makeAccessible && (mode & S_IRWXU) != S_IRWXU)
@@ -142,7 +142,8 @@ void deleteInFolder(const QString& folder, const DeleteRules& rules) {
   if (fd < 0)
     return;
   // Checked again on what was opened, in case the path changed meanwhile.
-  struct stat opened {}, top {};
+  struct stat opened {};
+  struct stat top {};
   if (::fstat(fd, &opened) == 0 && ::stat("/", &top) == 0 &&
       !(opened.st_dev == top.st_dev && opened.st_ino == top.st_ino))
     deleteBelow(fd, root, rules);

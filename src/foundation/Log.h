@@ -40,8 +40,7 @@ public:
   }
   // Formats the arguments into the format (platform/Format.h) and appends that.
   template <class F, class... A>
-    requires(sizeof...(A) > 0)
-  int Write(int level, const F& format, const A&... args) {
+  requires(sizeof...(A) > 0) int Write(int level, const F& format, const A&... args) {
     return Write(level, FormatText(format, args...));
   }
 

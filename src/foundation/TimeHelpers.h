@@ -10,7 +10,9 @@
 int CompareSystemTime(const SYSTEMTIME& a, const SYSTEMTIME& b);
 // a minus b in seconds as local calendar times; a year before 1900 counts as time 0.
 int GetSystemTimeDiff(const SYSTEMTIME& a, const SYSTEMTIME& b);
-inline constexpr int PackDate(int year, int month, int day) { return (year * 16 + month) * 32 + day; }
+inline constexpr int PackDate(int year, int month, int day) {
+  return (year * 16 + month) * 32 + day;
+}
 inline constexpr int TimeToSeconds(int hour, int minute, int second) {
   return (hour * 60 + minute) * 60 + second;
 }

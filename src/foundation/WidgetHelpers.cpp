@@ -14,8 +14,8 @@ QList<ListColumn> ParseListColumns(const QString& spec) {
     if (comma < 0)
       break;
     const qsizetype end = spec.indexOf(';', comma);
-    columns.append({spec.mid(at, comma - at),
-                    LeadingDecimal(QStringView(spec).mid(comma + 1, end < 0 ? -1 : end - comma - 1))});
+    columns.append({spec.mid(at, comma - at), LeadingDecimal(QStringView(spec).mid(
+                                                  comma + 1, end < 0 ? -1 : end - comma - 1))});
     if (end < 0)
       break;
     at = end + 1;

@@ -145,8 +145,8 @@ TEST(FileSystem, DeletesRefuseAnEmptyFolderAndTheRoot) {
   const QString rootLink = tmp.path() + "/root";
   ASSERT_TRUE(QFile::link("/", rootLink));
   // Checked as a decision only: this test never runs a delete on "/".
-  for (const QString& folder : {QString(""), QString("/"), QString("//"), QString("\\"),
-                                QString("/tmp/.."), rootLink})
+  for (const QString& folder :
+       {QString(""), QString("/"), QString("//"), QString("\\"), QString("/tmp/.."), rootLink})
     EXPECT_TRUE(IsProtectedFolder(folder)) << folder.toStdString();
   for (const QString& folder : {tmp.path(), QString("/tmp"), QString("relative/x")})
     EXPECT_FALSE(IsProtectedFolder(folder)) << folder.toStdString();
@@ -172,7 +172,7 @@ TEST(FileSystem, DateFolderToNumber) {
     int number;
   } cases[] = {
       {"2005_04_28", 20050428}, {"2005_04_2", 0},      {"2005_04_288", 0},
-      {"2005-04-28", 20050428}, {"2005_0x_28", 20050},  {"abcd_ef_gh", 0},
+      {"2005-04-28", 20050428}, {"2005_0x_28", 20050}, {"abcd_ef_gh", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DateFolderToNumber(c.name), c.number) << c.name;

@@ -42,11 +42,13 @@ TEST(Validators, CheckIpAddress) {
     const char* ip;
     int result;
   } cases[] = {
-      {"192.168.1.10", 0},     {"0.0.0.0", 0},         {"10.0.0.255", 0},
-      {"255.255.255.255", -1}, {"192.168.1", -2},      {"192.168.1.300", -2},
-      {"1.2.3.4.5", -2},       {"192.168.1.", -3},     {"1.-2.3.4", -2},
-      {"", -2},                {"a.b.c.d", 0},         {"1..2.3", 0}, // parts read by their digits
-      {"256.1.1.1", -2},       {"99999999999.1.1.1", -2},
+      {"192.168.1.10", 0}, {"0.0.0.0", 0},
+      {"10.0.0.255", 0},   {"255.255.255.255", -1},
+      {"192.168.1", -2},   {"192.168.1.300", -2},
+      {"1.2.3.4.5", -2},   {"192.168.1.", -3},
+      {"1.-2.3.4", -2},    {"", -2},
+      {"a.b.c.d", 0},      {"1..2.3", 0}, // parts read by their digits
+      {"256.1.1.1", -2},   {"99999999999.1.1.1", -2},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CheckIpAddress(c.ip), c.result) << c.ip;
@@ -69,8 +71,14 @@ TEST(LeadingNumber, ReadsLikeAtoi) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"12ab", 12}, {"  -7", -7}, {"+5", 5},  {"x1", 0},
-               {"", 0},      {"-", 0},     {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}};
+  } cases[] = {{"12ab", 12},
+               {"  -7", -7},
+               {"+5", 5},
+               {"x1", 0},
+               {"", 0},
+               {"-", 0},
+               {"99999999999", INT_MAX},
+               {"-99999999999", INT_MIN}};
   for (const Case& c : cases)
     EXPECT_EQ(LeadingDecimal(QString(c.text)), c.value) << c.text;
 }
@@ -79,9 +87,14 @@ TEST(Base64, EncodesTheRfcVectors) {
   struct Case {
     const char* plain;
     const char* encoded;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-               {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-               {"foobar", "Zm9vYmFy"}, {"admin:", "YWRtaW46"}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"},
+               {"admin:", "YWRtaW46"}};
   for (const Case& c : cases) {
     EXPECT_EQ(Base64Encode(QByteArray(c.plain)), c.encoded);
     char out[64];
@@ -101,8 +114,8 @@ TEST(Base64, EncodesTheRfcVectors) {
 }
 
 TEST(Base64, BadInputFailsCleanly) {
-  for (const char* bad : {"Zg", "Zg=", "Zm9", "Z===", "====", "Zg==Zg==", "Zm=v", "Zm9v!A==",
-                          "Zm9v\nYg==", "YWRt aW46", "Zg=A"}) {
+  for (const char* bad : {"Zg", "Zg=", "Zm9", "Z===", "====", "Zg==Zg==", "Zm=v",
+                          "Zm9v!A==", "Zm9v\nYg==", "YWRt aW46", "Zg=A"}) {
     QByteArray out = "old";
     EXPECT_FALSE(Base64Decode(QByteArray(bad), &out)) << bad;
     EXPECT_TRUE(out.isEmpty()) << bad;

@@ -17,21 +17,28 @@ TEST(TSysTime, ParseTextAcceptsOnlyTheSixFieldForm) {
     const char* text;
     bool ok;
   } cases[] = {
-      {"2024-02-29 12:00:00", true},  {"2026-1-5 3:4:5", true},     {"9999-12-31 23:59:59", true},
-      {"2023-02-29 12:00:00", false}, {"1900-06-01 00:00:00", false}, // year below 1901
-      {"2026-1-5 3:4:5", true},       {"2026-1-5 3:4:", false},        // ends without a digit
-      {"2026-12-13 1:2:", false},     {"2026-1-5 3:4 ", false},
-      {"2026/12/13 10:00:00", false}, {"2026-12-13 10:00:00:00", false}, // a sixth separator
-      {"2026-12-13T10:00:00", false}, {"2026-12-13 24:00:00", false},
-      {"2026-13-01 10:00:00", false}, {"2026-12-13 10:60:00", false},
-      {"99999999999-1-1 1:1:1", false}, {"2026-12-13  10:00:00", false},
+      {"2024-02-29 12:00:00", true},
+      {"2026-1-5 3:4:5", true}, // 14 characters, no leading zeros
+      {"9999-12-31 23:59:59", true},
+      {"2023-02-29 12:00:00", false},
+      {"1900-06-01 00:00:00", false}, // year below 1901
+      {"2026-1-5 3:4:", false},       // 13 characters
+      {"2026-12-13 1:2:", false},     // ends without a digit
+      {"2026-1-5 3:4 ", false},
+      {"2026/12/13 10:00:00", false},
+      {"2026-12-13 10:00:00:00", false}, // a sixth separator
+      {"2026-12-13T10:00:00", false},
+      {"2026-12-13 24:00:00", false},
+      {"2026-13-01 10:00:00", false},
+      {"2026-12-13 10:60:00", false},
+      {"99999999999-1-1 1:1:1", false},
+      {"2026-12-13  10:00:00", false},
       {"", false},
   };
   for (const Case& c : cases) {
     TSysTime::Fields f;
     EXPECT_EQ(TSysTime::ParseText(c.text, &f), c.ok) << c.text;
   }
-  EXPECT_FALSE(TSysTime::ParseText("2026-1-5 3:4:", nullptr)) << "13 characters";
   TSysTime::Fields f;
   ASSERT_TRUE(TSysTime::ParseText("2026-1-5 3:4:5", &f));
   EXPECT_EQ(f.year * 10000 + f.month * 100 + f.day, 20260105);
