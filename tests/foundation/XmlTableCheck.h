@@ -5,6 +5,7 @@
 #include "foundation/XmlDocument.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <set>
 
@@ -69,4 +70,25 @@ inline QString XmlTableProblem(const CXmlDocument& doc) {
   };
   walk(walk, 0, 0, 0, int(text.size()));
   return problem;
+}
+
+// One row per element in document order with every field that a parse decides.
+inline QStringList XmlTableRows(const CXmlDocument& doc) {
+  QStringList rows;
+  auto walk = [&](auto&& self, int first) -> void {
+    for (int e = first; e; e = doc.Element(e).next) {
+      const auto& el = doc.Element(e);
+      rows << QString("%1 %2+%3 tags %4/%5 level %6 flags %7")
+                  .arg(doc.GetTagNameAt(e))
+                  .arg(el.start)
+                  .arg(el.length)
+                  .arg(el.startTagLength)
+                  .arg(el.endTagLength)
+                  .arg(el.level)
+                  .arg(el.flags & (CXmlDocument::kNotEnded | CXmlDocument::kContentError), 0, 16);
+      self(self, el.firstChild);
+    }
+  };
+  walk(walk, doc.Element(0).firstChild);
+  return rows;
 }
