@@ -1,11 +1,12 @@
 #include "foundation/IniFile.h"
 
 #include "foundation/IniText.h"
-#include "platform/Folders.h"
 #include "foundation/WideNumber.h"
+#include "platform/Folders.h"
 #include "platform/Format.h"
 
-CIniFile::CIniFile() : section_("SysInfo"), path_(Folders::ProgramPath("checkback.ini")), valid_(true) {}
+CIniFile::CIniFile()
+    : section_("SysInfo"), path_(Folders::ProgramPath("checkback.ini")), valid_(true) {}
 
 CIniFile::CIniFile(const QString& section, const QString& path) { Init(section, path); }
 
@@ -58,7 +59,9 @@ BOOL CIniFile::WriteInt(const QString& key, int value) {
   return WriteString(key, FormatText(u"%d", value));
 }
 
-BOOL CIniFile::HasValue(const QString& key) const { return GetString(key).isEmpty() ? FALSE : TRUE; }
+BOOL CIniFile::HasValue(const QString& key) const {
+  return GetString(key).isEmpty() ? FALSE : TRUE;
+}
 
 BOOL CIniFile::SetSection(const QString& name) {
   if (name.isEmpty())

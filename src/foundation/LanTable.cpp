@@ -4,7 +4,8 @@
 
 BOOL CLanTable::Load(const QString& fileName) {
   ReadTextTable(fileName, "LanTable-en.xml", [this](TextTableItem&& item) {
-    items_.try_emplace(item.code, TEXT_ITEM{std::move(item.macro), item.code, std::move(item.desp)});
+    items_.try_emplace(item.code,
+                       TEXT_ITEM{std::move(item.macro), item.code, std::move(item.desp)});
   });
   return items_.empty() ? FALSE : TRUE;
 }

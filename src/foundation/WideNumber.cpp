@@ -23,7 +23,8 @@ long long WideToLongLong(QStringView text, int base, int* digits) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-'))
     negative = text[i++] == '-';
-  if (base == 16 && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+  if (base == 16 && i + 1 < text.size() && text[i] == '0' &&
+      (text[i + 1] == 'x' || text[i + 1] == 'X') &&
       digitValue(i + 2 < text.size() ? text[i + 2].unicode() : 0) < 16)
     i += 2;
   long long value = 0;

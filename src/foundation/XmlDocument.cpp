@@ -368,8 +368,8 @@ void CXmlDocument::MarkNotEnded(int element) {
   At(first).prev = element;
 }
 
-template <class F> static void forEachInSubtree(const std::vector<CXmlDocument::ElementPosition>& t,
-                                                int root, F f) {
+template <class F>
+static void forEachInSubtree(const std::vector<CXmlDocument::ElementPosition>& t, int root, F f) {
   int n = root;
   for (;;) {
     f(n);
@@ -677,32 +677,17 @@ bool CXmlDocument::RestorePosition(const QString& name) {
 
 void CXmlDocument::DropSavedPositions() {
   for (auto& bucket : savedPositions_)
-    std::erase_if(bucket, [this](const SavedPosition& r) { return r.element && !IsListed(r.element); });
+    std::erase_if(bucket,
+                  [this](const SavedPosition& r) { return r.element && !IsListed(r.element); });
 }
 
 // ---- Attributes
 
-QString CXmlDocument::GetFirstAttributeName() const {
+bool CXmlDocument::SearchAttribute(int element, QStringView name, XmlAttributeMatch* match,
+                                   bool* onInstruction) const {
   int from, limit, closeAt;
-  if (nodeKind_ == kXmlProcessingInstruction) {
-    from = nodeOffset_ + 2;
-    limit = nodeOffset_ + nodeLength_;
-    closeAt = limit - 2;
-  } else if (OnElement() && IsListed(current_)) {
-    const ElementPosition& e = At(current_);
-    from = e.start + 1;
-    limit = e.start + e.startTagLength;
-    closeAt = limit - 1;
-  } else {
-    return {};
-  }
-  const XmlAttributeMatch m = FindXmlAttribute(utf16(text_), from, limit, closeAt, {}, false);
-  return m.firstNameStart < 0 ? QString() : text_.mid(m.firstNameStart, m.firstNameEnd - m.firstNameStart);
-}
-
-QString CXmlDocument::GetAttributeAt(int element, const QString& name) const {
-  int from, limit, closeAt;
-  if (nodeKind_ == kXmlProcessingInstruction && element == current_) {
+  const bool pi = nodeKind_ == kXmlProcessingInstruction && element == current_;
+  if (pi) {
     from = nodeOffset_ + 2;
     limit = nodeOffset_ + nodeLength_;
     closeAt = limit - 2;
@@ -710,13 +695,26 @@ QString CXmlDocument::GetAttributeAt(int element, const QString& name) const {
     const ElementPosition& e = At(element);
     from = e.start + 1;
     limit = e.start + e.startTagLength;
-    closeAt = limit - 1;
+    closeAt = text_[limit - 2] == '/' ? limit - 2 : limit - 1;
   } else {
-    return {};
+    return false;
   }
-  const XmlAttributeMatch m =
-      FindXmlAttribute(utf16(text_), from, limit, closeAt, name, docFlags_ & kIgnoreCase);
-  if (!m.hasValue)
+  *match = FindXmlAttribute(utf16(text_), from, limit, closeAt, name, docFlags_ & kIgnoreCase);
+  if (onInstruction)
+    *onInstruction = pi;
+  return true;
+}
+
+QString CXmlDocument::GetFirstAttributeName() const {
+  XmlAttributeMatch m;
+  if (!SearchAttribute(current_, {}, &m) || m.firstNameStart < 0)
+    return {};
+  return text_.mid(m.firstNameStart, m.firstNameEnd - m.firstNameStart);
+}
+
+QString CXmlDocument::GetAttributeAt(int element, const QString& name) const {
+  XmlAttributeMatch m;
+  if (!SearchAttribute(element, name, &m) || !m.hasValue)
     return {};
   return UnescapeText(QStringView(text_).mid(m.valueStart, m.valueEnd - m.valueStart));
 }

@@ -30,9 +30,9 @@ public:
   static constexpr int kIgnoreCase = 8; // tag and attribute names compare without case
 
   // Flags of AddElement, AddNode and AddSubDocument.
-  static constexpr int kAddCdata = 1;       // the text is written as a CDATA section
-  static constexpr int kAddNoLines = 2;     // no line breaks are added
-  static constexpr int kAddSpaceSlash = 4;  // an element without text ends with " />"
+  static constexpr int kAddCdata = 1;      // the text is written as a CDATA section
+  static constexpr int kAddNoLines = 2;    // no line breaks are added
+  static constexpr int kAddSpaceSlash = 4; // an element without text ends with " />"
   static constexpr int kAddKeepEntities = 8;
   static constexpr int kAddStartOnly = 0x10; // a start tag only: an element without end
   static constexpr int kAddEscapeQuotes = 0x100;
@@ -42,16 +42,16 @@ public:
   static constexpr int kMaxDocumentLength = 64 * 1024 * 1024; // characters (and file bytes)
 
   struct ElementPosition {
-    int start = 0;          // offset of the '<'
-    int length = 0;         // through the end tag (the start tag alone when there is none)
+    int start = 0;  // offset of the '<'
+    int length = 0; // through the end tag (the start tag alone when there is none)
     int startTagLength = 0;
     int endTagLength = 0;
-    int level = 0;          // 0 for the root element
+    int level = 0; // 0 for the root element
     int flags = 0;
     int parent = 0;
     int firstChild = 0;
     int next = 0;
-    int prev = 0;           // of a first child: the parent's LAST child
+    int prev = 0; // of a first child: the parent's LAST child
   };
 
   CXmlDocument();
@@ -154,6 +154,9 @@ private:
   bool TagMatches(int element, QStringView name) const;
   int TagNameEnd(int from, int limit) const;
   bool OnElement() const { return nodeKind_ == kXmlElement; }
+  bool SearchAttribute(int element, QStringView name, XmlAttributeMatch* match,
+                       bool* onInstruction = nullptr) const;
+  static QString FormatNode(int kind, const QString& text, int flags);
 
   bool ReplaceText(int offset, int removed, const QString& inserted);
   void AdjustPositions(int parent, int offset, int delta);
@@ -163,8 +166,7 @@ private:
   int LastChildBefore(int parent, int offset) const;
   int TrailingSpaceEnd(int offset) const;
   void SetNode(int kind, int offset, int length);
-  int GraftElements(const CXmlDocument& sub, int from, int to, int delta, int parent,
-                    int previous);
+  int GraftElements(const CXmlDocument& sub, int from, int to, int delta, int parent, int previous);
   bool RemoveCurrent(bool child, bool withSpace);
   void DropSavedPositions();
 

@@ -31,8 +31,8 @@ int singleNodeKind(const QString& markup, int kinds, int tokenFlags = 0) {
   if (markup.isEmpty())
     return 0;
   const XmlToken tok = ScanXmlNode(utf16(markup), 0, int(markup.size()));
-  const bool single = (tok.kind & kinds) && tok.length == markup.size() &&
-                      (tok.flags & tokenFlags) == tokenFlags;
+  const bool single =
+      (tok.kind & kinds) && tok.length == markup.size() && (tok.flags & tokenFlags) == tokenFlags;
   return single ? tok.kind : 0;
 }
 
@@ -206,22 +206,10 @@ bool CXmlDocument::InsertMarkup(const QString& markup, const CXmlDocument* sub, 
 bool CXmlDocument::SetAttribute(int element, const QString& name, const QString& value) {
   if (!isSafeName(name))
     return false;
-  const bool pi = nodeKind_ == kXmlProcessingInstruction && element == current_;
-  int from, limit, closeAt;
-  if (pi) {
-    from = nodeOffset_ + 2;
-    limit = nodeOffset_ + nodeLength_;
-    closeAt = limit - 2;
-  } else if (OnElement() && IsListed(element)) {
-    const ElementPosition& e = At(element);
-    from = e.start + 1;
-    limit = e.start + e.startTagLength;
-    closeAt = text_[limit - 2] == '/' ? limit - 2 : limit - 1;
-  } else {
+  XmlAttributeMatch m;
+  bool pi = false;
+  if (!SearchAttribute(element, name, &m, &pi))
     return false;
-  }
-  const XmlAttributeMatch m =
-      FindXmlAttribute(utf16(text_), from, limit, closeAt, name, docFlags_ & kIgnoreCase);
   const QString quoted = '"' + EscapeText(value, kXmlEscapeQuotes) + '"';
   int at = m.insertAt, removed = 0;
   QString insert = ' ' + name + '=' + quoted;
@@ -273,33 +261,35 @@ bool CXmlDocument::AddElement(const QString& tag, int value, int flags) {
   return AddElement(tag, FormatText(u"%d", value), flags);
 }
 
-bool CXmlDocument::AddNode(int kind, const QString& text, int flags) {
-  QString markup;
-  int kinds = kind;
+// The markup of a node of that kind with the text; empty when the text cannot stand in it.
+QString CXmlDocument::FormatNode(int kind, const QString& text, int flags) {
   switch (kind) {
-  case kXmlElement: markup = '<' + text + "/>"; break;
+  case kXmlElement: return '<' + text + "/>";
   case kXmlText:
-  case kXmlWhitespace:
-    markup = EscapeText(text, flags);
-    kinds = kXmlText | kXmlWhitespace;
-    flags |= kAddNoLines;
-    break;
-  case kXmlCdata:
-    if (text.contains(u"]]>"))
-      return false;
-    markup = "<![CDATA[" + text + "]]>";
-    break;
-  case kXmlProcessingInstruction: markup = "<?" + text + "?>"; break;
-  case kXmlComment: markup = "<!--" + text + "-->"; break;
-  case kXmlDoctype: markup = text; break;
-  default: return false;
+  case kXmlWhitespace: return EscapeText(text, flags);
+  case kXmlCdata: return text.contains(u"]]>") ? QString() : "<![CDATA[" + text + "]]>";
+  case kXmlProcessingInstruction: return "<?" + text + "?>";
+  case kXmlComment: return "<!--" + text + "-->";
+  case kXmlDoctype: return text;
+  default: return {};
   }
+}
+
+// The kinds that formatted markup of a kind may scan as.
+static int scanKinds(int kind) {
+  return kind == kXmlText || kind == kXmlWhitespace ? kXmlText | kXmlWhitespace : kind;
+}
+
+bool CXmlDocument::AddNode(int kind, const QString& text, int flags) {
+  const QString markup = FormatNode(kind, text, flags);
   const int scanned =
-      singleNodeKind(markup, kinds, kind == kXmlElement ? kXmlTokenEmptyElement : 0);
+      singleNodeKind(markup, scanKinds(kind), kind == kXmlElement ? kXmlTokenEmptyElement : 0);
   if (!scanned)
     return false;
   if (kind != kXmlElement)
-    return InsertMarkup(markup, nullptr, 0, flags, scanned);
+    return InsertMarkup(markup, nullptr, 0,
+                        scanned & (kXmlText | kXmlWhitespace) ? flags | kAddNoLines : flags,
+                        scanned);
   CXmlDocument sub;
   sub.docFlags_ = docFlags_;
   sub.ParseText(markup);
@@ -406,24 +396,10 @@ bool CXmlDocument::SetElementContent(const QString& markup) {
 
 bool CXmlDocument::SetData(const QString& text, int flags) {
   if (nodeKind_ && nodeKind_ != kXmlElement) {
-    QString markup;
-    int kinds = nodeKind_;
-    switch (nodeKind_) {
-    case kXmlText:
-    case kXmlWhitespace:
-      markup = EscapeText(text, flags);
-      kinds = kXmlText | kXmlWhitespace;
-      break;
-    case kXmlCdata:
-      if (text.contains(u"]]>"))
-        return false;
-      markup = "<![CDATA[" + text + "]]>";
-      break;
-    case kXmlComment: markup = "<!--" + text + "-->"; break;
-    case kXmlProcessingInstruction: markup = "<?" + text + "?>"; break;
-    default: return false;
-    }
-    const int kind = singleNodeKind(markup, kinds);
+    if (nodeKind_ == kXmlDoctype || nodeKind_ == kXmlLoneEndTag || nodeKind_ == kXmlNodeError)
+      return false;
+    const QString markup = FormatNode(nodeKind_, text, flags);
+    const int kind = singleNodeKind(markup, scanKinds(nodeKind_));
     if (!kind || !ReplaceText(nodeOffset_, nodeLength_, markup))
       return false;
     AdjustPositions(parent_, nodeOffset_, int(markup.size()) - nodeLength_);

@@ -26,7 +26,8 @@ public:
     if (c == '/')
       return endTag();
     if (c == '?')
-      return closedBy(kXmlProcessingInstruction, pos_ + 2, u'?', u'?', 1, u"Processing instruction");
+      return closedBy(kXmlProcessingInstruction, pos_ + 2, u'?', u'?', 1,
+                      u"Processing instruction");
     if (c == '!')
       return declaration();
     return error(u"tag name character");
@@ -225,7 +226,9 @@ struct AttributeToken {
   bool quoted = false;
   int valueStart = 0;
   int valueEnd = 0;
-  bool is(char16_t c, const char16_t* t) const { return !quoted && end - start == 1 && t[start] == c; }
+  bool is(char16_t c, const char16_t* t) const {
+    return !quoted && end - start == 1 && t[start] == c;
+  }
 };
 
 class AttributeTokens {

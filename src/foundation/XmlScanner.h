@@ -48,13 +48,13 @@ bool XmlNameMatches(QStringView actual, QStringView requested, bool ignoreCase);
 struct XmlAttributeMatch {
   bool found = false;
   bool hasValue = false;
-  int valueStart = 0;   // the value without quotes
+  int valueStart = 0; // the value without quotes
   int valueEnd = 0;
   int replaceStart = 0; // the value with its quotes
   int replaceEnd = 0;
-  int nameEnd = 0;      // where "=value" goes for a name without value
-  int equalsEnd = 0;    // after the '=' of a name whose value is missing, else 0
-  int insertAt = 0;     // where a new attribute goes when none was found
+  int nameEnd = 0;   // where "=value" goes for a name without value
+  int equalsEnd = 0; // after the '=' of a name whose value is missing, else 0
+  int insertAt = 0;  // where a new attribute goes when none was found
   int firstNameStart = -1;
   int firstNameEnd = -1;
 };

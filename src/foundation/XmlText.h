@@ -7,13 +7,15 @@
 #include <QStringView>
 
 // Escaping flags (the same values as the document's adding flags).
-inline constexpr int kXmlEscapeKeepEntities = 8;  // an '&' that starts an entity reference stays
-inline constexpr int kXmlEscapeQuotes = 0x100;    // quote characters are escaped too
+inline constexpr int kXmlEscapeKeepEntities = 8; // an '&' that starts an entity reference stays
+inline constexpr int kXmlEscapeQuotes = 0x100;   // quote characters are escaped too
 
 // Decodes UTF-8 without failing: an invalid sequence gives one '?', a decoded 0 ends the text,
 // a sequence cut off by the end of the data is dropped. No byte-order mark is looked for.
 QString Utf8ToWide(const char* data, qsizetype size);
-inline QString Utf8ToWide(const QByteArray& bytes) { return Utf8ToWide(bytes.constData(), bytes.size()); }
+inline QString Utf8ToWide(const QByteArray& bytes) {
+  return Utf8ToWide(bytes.constData(), bytes.size());
+}
 
 // Encodes as UTF-8 without byte-order mark. A surrogate that is not part of a pair is written
 // in its three-byte form, so that whatever Utf8ToWide produced is written back unchanged.

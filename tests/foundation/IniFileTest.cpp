@@ -33,19 +33,19 @@ TEST(ListFields, LayoutNumbersByIndex) {
     BOOL ok;
     int value;
   } cases[] = {
-      {"10,20,-30,-40", 0, false, TRUE, 10},   {"10,20,-30,-40", 2, false, TRUE, -30},
-      {"10,20,-30,-40", 3, false, TRUE, -40},  {"10,20,-30,-40", 4, false, FALSE, 0},
-      {"5,,7", 1, false, FALSE, 0},            {"5,,7", 2, false, TRUE, 7},
-      {" +12px,x", 0, false, TRUE, 12},        {"x,1", 0, false, FALSE, 0},
-      {"caption(1,2,3)", 0, true, TRUE, 1},    {"caption(1,2,3)", 2, true, TRUE, 3},
-      {"caption(1,2,3)", 3, true, FALSE, 0},   {"(1,2,3)", 0, true, FALSE, 0},
-      {"(1,2,3)", 1, true, TRUE, 2},           {"(1,2,3)", 2, true, TRUE, 3},
-      {"name(7,8", 1, true, TRUE, 8},          {"", 0, false, FALSE, 0},
+      {"10,20,-30,-40", 0, false, TRUE, 10},  {"10,20,-30,-40", 2, false, TRUE, -30},
+      {"10,20,-30,-40", 3, false, TRUE, -40}, {"10,20,-30,-40", 4, false, FALSE, 0},
+      {"5,,7", 1, false, FALSE, 0},           {"5,,7", 2, false, TRUE, 7},
+      {" +12px,x", 0, false, TRUE, 12},       {"x,1", 0, false, FALSE, 0},
+      {"caption(1,2,3)", 0, true, TRUE, 1},   {"caption(1,2,3)", 2, true, TRUE, 3},
+      {"caption(1,2,3)", 3, true, FALSE, 0},  {"(1,2,3)", 0, true, FALSE, 0},
+      {"(1,2,3)", 1, true, TRUE, 2},          {"(1,2,3)", 2, true, TRUE, 3},
+      {"name(7,8", 1, true, TRUE, 8},         {"", 0, false, FALSE, 0},
   };
   for (const auto& c : cases) {
     int value = 12345;
-    const BOOL ok = c.paren ? GetParenListInt(&value, c.text, c.index)
-                            : GetListInt(c.index, &value, c.text);
+    const BOOL ok =
+        c.paren ? GetParenListInt(&value, c.text, c.index) : GetListInt(c.index, &value, c.text);
     EXPECT_EQ(ok, c.ok) << c.text << " [" << c.index << "]";
     EXPECT_EQ(value, c.value) << c.text << " [" << c.index << "]";
   }
@@ -128,7 +128,8 @@ TEST(IniFile, WritersChangeOneLineAndKeepTheRest) {
   EXPECT_TRUE(ini.WriteInt("Z", -3));
   EXPECT_TRUE(ini.HasValue("Z"));
   EXPECT_FALSE(ini.HasValue("Q"));
-  EXPECT_EQ(readAll(path), "; keep me\r\n[A]\r\nx=10\r\nZ=-3\r\n\r\n[B]\r\nY = 2 ; not a comment\r\n");
+  EXPECT_EQ(readAll(path),
+            "; keep me\r\n[A]\r\nx=10\r\nZ=-3\r\n\r\n[B]\r\nY = 2 ; not a comment\r\n");
   ASSERT_TRUE(ini.SetSection("C"));
   EXPECT_TRUE(ini.WriteString("W", "w"));
   EXPECT_TRUE(readAll(path).endsWith("[B]\r\nY = 2 ; not a comment\r\n\r\n[C]\r\nW=w\r\n"));

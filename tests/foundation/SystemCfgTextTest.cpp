@@ -90,7 +90,7 @@ TEST(SystemCfgText, FailuresLeaveTheFileAsItWas) {
   const QByteArray cases[] = {
       QByteArray(home.original).replace("<!-- system", "<!-- \xFF system"), // not UTF-8
       QByteArray(home.original).replace("</Config>", "</Confi>"),           // not well-formed
-      QByteArray(home.original).append('\0').append("tail"),                 // a NUL byte
+      QByteArray(home.original).append('\0').append("tail"),                // a NUL byte
   };
   for (const QByteArray& bytes : cases) {
     home.write(bytes);

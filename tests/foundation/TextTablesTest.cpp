@@ -57,7 +57,8 @@ TEST(TextTables, TheListsHoldEveryLiteralIdTheCodeAsksFor) {
   const std::set<int> operations(std::begin(kOperationCodes), std::end(kOperationCodes));
   const QRegularExpression lanCall(R"(GetLanText\(\s*(\d+)\s*\))");
   const QRegularExpression opCall(R"(GetText\(\s*(\d+)\s*,)");
-  QDirIterator it(VZ_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator it(VZ_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files,
+                  QDirIterator::Subdirectories);
   while (it.hasNext()) {
     QFile f(it.next());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -80,10 +81,7 @@ TEST(TextTables, FirstItemWinsAndCodesReadLikeTheRuntime) {
   const struct {
     int id;
     const char* text;
-  } cases[] = {{10122, "first"},
-               {0, "no code"},
-               {10292, "A & B AB <x>"},
-               {10301, "outer"}};
+  } cases[] = {{10122, "first"}, {0, "no code"}, {10292, "A & B AB <x>"}, {10301, "outer"}};
   for (const auto& c : cases) {
     QString text = "unchanged";
     EXPECT_TRUE(texts.Lookup(c.id, text)) << c.id;

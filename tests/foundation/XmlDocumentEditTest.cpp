@@ -76,7 +76,8 @@ TEST(XmlNavigate, ElementTextsAndNodeNames) {
     EXPECT_EQ(doc.GetElementText(), c.data) << c.text;
   }
 
-  CXmlDocument doc = parsed("<r><?pi a='1' b=\"2\"?><!-- c --><![CDATA[d]]>e</x><!DOCTYPE q><s/></r>");
+  CXmlDocument doc =
+      parsed("<r><?pi a='1' b=\"2\"?><!-- c --><![CDATA[d]]>e</x><!DOCTYPE q><s/></r>");
   ASSERT_TRUE(doc.FindElement("r") && doc.EnterElement());
   const struct {
     int kind;
@@ -194,7 +195,8 @@ TEST(XmlEdit, AddedElementsGetTheirLineBreaks) {
 }
 
 TEST(XmlEdit, SetDataContentAndRemoval) {
-  CXmlDocument doc = parsed("<c><AutoLogin>0</AutoLogin><Empty/><Bad>x<</Bad><K>\r\n <i/>\r\n</K></c>");
+  CXmlDocument doc =
+      parsed("<c><AutoLogin>0</AutoLogin><Empty/><Bad>x<</Bad><K>\r\n <i/>\r\n</K></c>");
   ASSERT_TRUE(doc.FindElement() && doc.EnterElement());
   ASSERT_TRUE(doc.FindElement("AutoLogin"));
   ASSERT_TRUE(doc.SetData("1 & 2"));
@@ -264,7 +266,8 @@ TEST(XmlEdit, NodesAndSubDocuments) {
 
 TEST(XmlEdit, PathsAndSavedPositions) {
   CXmlDocument doc = parsed("<r><i/><j/><i><k/></i></r>");
-  ASSERT_TRUE(doc.FindElement() && doc.EnterElement() && doc.FindElement("i") && doc.FindElement("i"));
+  ASSERT_TRUE(doc.FindElement() && doc.EnterElement() && doc.FindElement("i") &&
+              doc.FindElement("i"));
   EXPECT_EQ(doc.GetElementPath(doc.GetCurrentElement()), "/r/i[2]");
   ASSERT_TRUE(doc.FindChildElement("k"));
   EXPECT_TRUE(doc.SavePosition("deep"));
@@ -290,8 +293,9 @@ TEST(XmlEdit, RandomEditSequencesKeepTheTableAParseWouldBuild) {
   const QString values[] = {"", "plain", "a<b&c>\"d'", u"设备 камера"_qs, "\r\n"};
   const QString tags[] = {"a", "Item", "x:y"};
   for (int round = 0; round < 40; ++round) {
-    CXmlDocument doc = parsed("<Config>\r\n<Path><Picture>p</Picture><Disk/></Path>\r\n"
-                              "<SYS a='1'>\r\n<ShowCaption>1</ShowCaption>\r\n</SYS>\r\n</Config>\r\n");
+    CXmlDocument doc =
+        parsed("<Config>\r\n<Path><Picture>p</Picture><Disk/></Path>\r\n"
+               "<SYS a='1'>\r\n<ShowCaption>1</ShowCaption>\r\n</SYS>\r\n</Config>\r\n");
     for (int step = 0; step < 60; ++step) {
       const int count = doc.GetElementCount();
       const int e = 1 + int(random() % unsigned(count - 1));

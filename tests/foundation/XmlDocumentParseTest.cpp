@@ -1,5 +1,5 @@
-#include "foundation/XmlDocument.h"
 #include "foundation/QStringPrinter.h"
+#include "foundation/XmlDocument.h"
 #include "foundation/XmlTableCheck.h"
 #include "foundation/XmlText.h"
 
@@ -120,7 +120,7 @@ TEST(Utf8, LenientDecodingAsTheFilesAreRead) {
       {"\xF0\x9F\x98\x80", u"\U0001F600"_qs},
       {QByteArray("ab\0cd", 5), "ab"},
       {"\xF8x", "?x"},
-      {"a\xE4\xB8", "a"},           // cut off by the end: dropped
+      {"a\xE4\xB8", "a"}, // cut off by the end: dropped
       {"\xE4\x41", "?A"},
       {"\xEF\xBB\xBF<a/>", u"\uFEFF<a/>"_qs},
   };

@@ -61,7 +61,8 @@ inline QString XmlTableProblem(const CXmlDocument& doc) {
         problem = QString("element %1 end tag").arg(e);
       if (!problem.isEmpty())
         return;
-      self(self, e, level + 1, el.start + el.startTagLength, el.start + el.length - el.endTagLength);
+      self(self, e, level + 1, el.start + el.startTagLength,
+           el.start + el.length - el.endTagLength);
       from = el.start + el.length;
       previous = last = e;
     }

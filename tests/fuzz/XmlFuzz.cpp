@@ -66,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5: doc.SetElementContent(value); break;
     case 6: doc.FindNode() && doc.RemoveNode(); break;
     case 7: doc.AddElement("c", value, CXmlDocument::kAddChild); break;
-    case 8: doc.FindNode(kXmlProcessingInstruction) && doc.SetAttribute(doc.GetCurrentElement(), "b", value); break;
+    case 8:
+      doc.FindNode(kXmlProcessingInstruction) &&
+          doc.SetAttribute(doc.GetCurrentElement(), "b", value);
+      break;
     }
     check(doc, "edit");
     readEverything(doc);
