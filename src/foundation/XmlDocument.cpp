@@ -269,6 +269,14 @@ void CXmlDocument::ResetPosition() {
   SetNode(0, 0, 0);
 }
 
+// The position on a node: an element node becomes the current element; any other node keeps
+// the element before it as the current element.
+void CXmlDocument::GotoNode(int element, int kind, int offset, int length, int elementBefore) {
+  child_ = 0;
+  current_ = element ? element : elementBefore;
+  SetNode(kind, offset, element ? 0 : length);
+}
+
 void CXmlDocument::SetNode(int kind, int offset, int length) {
   nodeKind_ = kind;
   nodeOffset_ = offset;
@@ -528,14 +536,7 @@ int CXmlDocument::FindNode(int kinds) {
   XmlNodeWalker::Node node;
   while (walker.Next(node)) {
     if (kinds == 0 || (node.kind & kinds)) {
-      child_ = 0;
-      if (node.element) {
-        current_ = node.element;
-        SetNode(kXmlElement, node.offset, 0);
-      } else {
-        current_ = before;
-        SetNode(node.kind, node.offset, node.length);
-      }
+      GotoNode(node.element, node.kind, node.offset, node.length, before);
       return node.kind;
     }
     if (node.element)

@@ -166,6 +166,7 @@ private:
   int LastChildBefore(int parent, int offset) const;
   int TrailingSpaceEnd(int offset) const;
   void SetNode(int kind, int offset, int length);
+  void GotoNode(int element, int kind, int offset, int length, int elementBefore);
   int GraftElements(const CXmlDocument& sub, int from, int to, int delta, int parent, int previous);
   bool RemoveCurrent(bool child, bool withSpace);
   void DropSavedPositions();

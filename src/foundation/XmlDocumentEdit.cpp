@@ -469,13 +469,6 @@ bool CXmlDocument::RemoveNode() {
     if (node.element)
       before = node.element;
   }
-  child_ = 0;
-  if (last.element) {
-    current_ = last.element;
-    SetNode(kXmlElement, last.offset, 0);
-  } else {
-    current_ = beforeLast;
-    SetNode(last.kind, last.kind ? last.offset : 0, last.kind ? last.length : 0);
-  }
+  GotoNode(last.element, last.kind, last.offset, last.length, beforeLast);
   return true;
 }
