@@ -4,6 +4,7 @@
 #include "foundation/DebugTrace.h"
 #include "platform/Clock.h"
 #include "platform/SettingsStore.h"
+#include "widgets/MyMessageBox.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,7 @@ void show(const DbStartMessage& sink, const QString& text, const QString& captio
   else if (caption.isEmpty())
     ReportDbError(text);
   else
-    qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+    MyMessageBox::Show(text, caption, 0);
 }
 
 bool hasTables(db::Connection& connection) {

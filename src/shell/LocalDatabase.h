@@ -38,7 +38,8 @@ QString DecodeSqlScript(const QByteArray& file);
 QStringList SplitSqlScript(const QString& text);
 
 // Shows one message of the database start: its text and caption. An empty caption stands for the
-// caption of database errors (language text 10122).
+// caption of database errors (language text 10122). Without one, database errors go to the
+// helpers' error sink and the others to the system's message box.
 using DbStartMessage = std::function<void(const QString& text, const QString& caption)>;
 
 enum class DbFileState {
@@ -72,7 +73,7 @@ struct LocalDatabaseOptions {
   QString scriptPath;   // the language's SQL script
   QByteArray password;  // DatabasePassword() at start-up
   QString localAddress; // the first local address, for the HTTP service row
-  DbStartMessage show;  // the system's message box when empty
+  DbStartMessage show;  // see DbStartMessage
   int busyTimeoutMs = 5000;
 };
 
