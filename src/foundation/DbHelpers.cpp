@@ -15,9 +15,7 @@ std::mutex stateMutex;
 std::shared_ptr<db::Connection> appConnection;
 DbErrorSink errorSink;
 
-void logError(const QString& message) {
-  qWarning("Database error: %s", qUtf8Printable(message));
-}
+void logError(const QString& message) { qWarning("Database error: %s", qUtf8Printable(message)); }
 
 // The connection, or null after reporting that there is none.
 std::shared_ptr<db::Connection> connectionOrReport() {
@@ -170,8 +168,8 @@ bool SetColumnByKey(const QString& table, const QString& keyColumn, const QStrin
     return false;
   db::Error e;
   db::Transaction transaction(*c, &e);
-  db::Recordset rs = transaction.IsActive() ? c->Query("select * from " + t, {}, &e)
-                                            : db::Recordset();
+  db::Recordset rs =
+      transaction.IsActive() ? c->Query("select * from " + t, {}, &e) : db::Recordset();
   for (; !e && !rs.IsEOF(); rs.MoveNext()) {
     QString key;
     if (!readText(rs, keyColumn, &key))

@@ -34,8 +34,10 @@ bool createPrivateFile(const QString& path, Error* error) {
   }
   if (errno == EEXIST)
     return true;
-  setError(error, makeError(kErrorCantOpen, QString("cannot create %1: %2")
-                                                .arg(path, QString::fromLocal8Bit(strerror(errno)))));
+  setError(error,
+           makeError(
+               kErrorCantOpen,
+               QString("cannot create %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)))));
   return false;
 }
 
@@ -93,7 +95,7 @@ QVariant columnValue(sqlite3_stmt* stmt, int i) {
 
 // "select * from <table> ..." reads one table whose rows can be written back: the rowid is
 // selected in front of the columns.
-const QRegularExpression editableQuery(
+thread_local const QRegularExpression editableQuery(
     R"re(^(\s*select\s+)\*\s+from\s+(?:\[(\w+)\]|"(\w+)"|(\w+))\s*(?:$|;|(?:where|order|group|limit)\b))re",
     QRegularExpression::CaseInsensitiveOption);
 
@@ -212,10 +214,9 @@ bool Connection::run(const QString& sql, const QVariantList& params, Error* erro
     }
   }
   if (sqlite3_bind_parameter_count(s.stmt) != params.size()) {
-    setError(error, makeError(kErrorGeneric,
-                              QString("the statement takes %1 values, %2 given")
-                                  .arg(sqlite3_bind_parameter_count(s.stmt))
-                                  .arg(params.size())));
+    setError(error, makeError(kErrorGeneric, QString("the statement takes %1 values, %2 given")
+                                                 .arg(sqlite3_bind_parameter_count(s.stmt))
+                                                 .arg(params.size())));
     return false;
   }
   for (int i = 0; i < params.size(); ++i) {
@@ -229,7 +230,8 @@ bool Connection::run(const QString& sql, const QVariantList& params, Error* erro
   if (rows) {
     rows->table_ = table;
     for (int i = first; i < columns; ++i)
-      rows->names_ << QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(s.stmt, i)));
+      rows->names_ << QString::fromUtf16(
+          static_cast<const char16_t*>(sqlite3_column_name16(s.stmt, i)));
   }
   while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
     if (!rows)

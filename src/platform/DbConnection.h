@@ -31,9 +31,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
   // Opens the file with the key (none for an empty key) and checks that the key reads it.
   // A busy file is waited for up to busyTimeoutMs. Null with the error on failure.
-  static std::shared_ptr<Connection> Open(const QString& path, const QByteArray& key,
-                                          OpenMode mode, Error* error = nullptr,
-                                          int busyTimeoutMs = 5000);
+  static std::shared_ptr<Connection> Open(const QString& path, const QByteArray& key, OpenMode mode,
+                                          Error* error = nullptr, int busyTimeoutMs = 5000);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

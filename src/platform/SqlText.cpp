@@ -15,7 +15,7 @@ struct Edit {
 
 // Jet date literals as the system writes them: "2005-04-08 09:05:00", also with '/' and without
 // the time or the seconds.
-const QRegularExpression jetDate(
+thread_local const QRegularExpression jetDate(
     R"(^\s*(\d{1,4})[-/](\d{1,2})[-/](\d{1,4})(?:\s+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*$)");
 
 QString sqliteDate(const QRegularExpressionMatch& m) {
@@ -88,8 +88,8 @@ QString maskAndFindDates(const QString& sql, std::vector<Edit>& edits) {
 }
 
 void findDeleteStar(const QString& mask, std::vector<Edit>& edits) {
-  static const QRegularExpression re(R"(\bdelete\s+(\*\s*)from\b)",
-                                     QRegularExpression::CaseInsensitiveOption);
+  thread_local const QRegularExpression re(R"(\bdelete\s+(\*\s*)from\b)",
+                                           QRegularExpression::CaseInsensitiveOption);
   auto it = re.globalMatch(mask);
   while (it.hasNext()) {
     const auto m = it.next();
@@ -98,12 +98,13 @@ void findDeleteStar(const QString& mask, std::vector<Edit>& edits) {
 }
 
 void findTop(const QString& mask, std::vector<Edit>& edits) {
-  static const QRegularExpression re(R"(^\s*select\s+(?:distinct\s+)?(top\s+(\d+)\s+))",
-                                     QRegularExpression::CaseInsensitiveOption);
+  thread_local const QRegularExpression re(R"(^\s*select\s+(?:distinct\s+)?(top\s+(\d+)\s+))",
+                                           QRegularExpression::CaseInsensitiveOption);
   const auto m = re.match(mask);
   if (!m.hasMatch())
     return;
-  static const QRegularExpression limit(R"(\blimit\b)", QRegularExpression::CaseInsensitiveOption);
+  thread_local const QRegularExpression limit(R"(\blimit\b)",
+                                              QRegularExpression::CaseInsensitiveOption);
   if (limit.match(mask).hasMatch())
     return;
   qsizetype end = mask.size();
@@ -115,11 +116,11 @@ void findTop(const QString& mask, std::vector<Edit>& edits) {
 
 // "ID COUNTER", "ID COUNTER(1,1) PRIMARY KEY", "ID AUTOINCREMENT": Jet's counter column.
 void findCounters(const QString& mask, std::vector<Edit>& edits) {
-  static const QRegularExpression ddl(R"(^\s*(create|alter)\s+table\b)",
-                                      QRegularExpression::CaseInsensitiveOption);
+  thread_local const QRegularExpression ddl(R"(^\s*(create|alter)\s+table\b)",
+                                            QRegularExpression::CaseInsensitiveOption);
   if (!ddl.match(mask).hasMatch())
     return;
-  static const QRegularExpression re(
+  thread_local const QRegularExpression re(
       R"((\w+)(\s+)((?:counter|autoincrement)\b(?:\s*\(\s*\d+\s*,\s*\d+\s*\))?)(\s+not\s+null\b)?(\s+primary\s+key\b)?(\s+not\s+null\b)?)",
       QRegularExpression::CaseInsensitiveOption);
   auto it = re.globalMatch(mask);
@@ -156,7 +157,7 @@ QString SqlQuote(const QString& text) {
 }
 
 QString SqlName(const QString& name) {
-  static const QRegularExpression plain(R"(^[A-Za-z_][A-Za-z0-9_]*$)");
+  thread_local const QRegularExpression plain(R"(^[A-Za-z_][A-Za-z0-9_]*$)");
   return plain.match(name).hasMatch() ? u'[' + name + u']' : QString();
 }
 

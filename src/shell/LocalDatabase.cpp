@@ -27,8 +27,7 @@ bool hasTables(db::Connection& connection) {
 
 // "SoftData.ini.broken-<time>", with a number added when that name is taken.
 QString brokenName(const QString& path) {
-  const QString base =
-      path + ".broken-" + Clock::instance().now().toString("yyyyMMdd-HHmmss");
+  const QString base = path + ".broken-" + Clock::instance().now().toString("yyyyMMdd-HHmmss");
   QString name = base;
   for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
     name = QString("%1-%2").arg(base).arg(n);

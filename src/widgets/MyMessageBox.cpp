@@ -8,6 +8,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -27,9 +29,7 @@ std::atomic<MyMessageBox::TextLookup> textLookup{&noText};
 std::mutex noticeMutex;
 std::set<QString> noticesPending;
 
-bool onUiThread() {
-  return qApp && QThread::currentThread() == qApp->thread();
-}
+bool onUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
 
 } // namespace
 
@@ -130,16 +130,32 @@ int MyMessageBox::Show(const QString& text, const QString& caption, int type) {
     qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
     return IDCANCEL;
   }
-  int result = IDCANCEL;
-  auto run = [&] {
+  if (onUiThread()) {
     MyMessageBox box(text, caption, type);
-    result = box.DoModal();
+    return box.DoModal();
+  }
+  // The worker waits on a state of its own; the queued call belongs to the UI thread alone.
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable given;
+    int result = IDCANCEL;
+    bool answered = false;
   };
-  if (onUiThread())
-    run();
-  else
-    QMetaObject::invokeMethod(qApp, run, Qt::BlockingQueuedConnection);
-  return result;
+  const auto answer = std::make_shared<Answer>();
+  QMetaObject::invokeMethod(
+      qApp,
+      [answer, text, caption, type] {
+        MyMessageBox box(text, caption, type);
+        const int result = box.DoModal();
+        std::lock_guard lock(answer->mutex);
+        answer->result = result;
+        answer->answered = true;
+        answer->given.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock lock(answer->mutex);
+  answer->given.wait(lock, [&] { return answer->answered; });
+  return answer->result;
 }
 
 void MyMessageBox::Notify(const QString& text, const QString& caption) {

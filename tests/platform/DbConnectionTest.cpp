@@ -58,8 +58,13 @@ TEST_F(DbConnection, FileIsEncryptedPrivateAndOpensOnlyWithItsKey) {
 
 TEST_F(DbConnection, TextsRoundTripExactly) {
   const QString texts[] = {
-      "O'Brien's camera", "100% _done_", QString::fromUtf8("Камера у входа"),
-      QString::fromUtf8("大门摄像机"), QString(600, QChar(u'Ж')), "", "a\nb\tc;--d",
+      "O'Brien's camera",
+      "100% _done_",
+      QString::fromUtf8("Камера у входа"),
+      QString::fromUtf8("大门摄像机"),
+      QString(600, QChar(u'Ж')),
+      "",
+      "a\nb\tc;--d",
   };
   for (const QString& t : texts) {
     const qint64 key = insert(t, 1);

@@ -9,7 +9,8 @@ TEST(SqlText, JetDialectBecomesSqlite) {
   } cases[] = {
       {"delete FROM [Log] where OperationTime < #2024-03-05 07:08:09#",
        "delete FROM [Log] where OperationTime < '2024-03-05 07:08:09'"},
-      {"SELECT * FROM [Log] where OperationTime > #2024-3-5 7:08:09# and OperationTime < #2024/12/31#",
+      {"SELECT * FROM [Log] where OperationTime > #2024-3-5 7:08:09# and OperationTime < "
+       "#2024/12/31#",
        "SELECT * FROM [Log] where OperationTime > '2024-03-05 07:08:09' and OperationTime < "
        "'2024-12-31'"},
       {"delete * from DeviceAssignInfo where UserID = 3",
@@ -30,7 +31,8 @@ TEST(SqlText, JetDialectBecomesSqlite) {
        "update Log set DETAIL = 'delete * from x #2024-01-01# top 3' where ID = 1"},
       {"select * from [delete * from] where [#1#] = '#1#'",
        "select * from [delete * from] where [#1#] = '#1#'"},
-      {"select * from T where a = '#'' #2024-01-01#'", "select * from T where a = '#'' #2024-01-01#'"},
+      {"select * from T where a = '#'' #2024-01-01#'",
+       "select * from T where a = '#'' #2024-01-01#'"},
       {"select 1 # not a date #", "select 1 # not a date #"},
   };
   for (const auto& c : cases)

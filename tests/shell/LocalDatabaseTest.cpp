@@ -66,7 +66,9 @@ protected:
     };
   }
   QString dbPath() const { return home + "SoftData.ini"; }
-  QStringList folder() const { return QDir(home).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+  QStringList folder() const {
+    return QDir(home).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  }
 
   QTemporaryDir dir;
   QString home;
@@ -94,7 +96,11 @@ TEST(SqlScript, StatementsFollowTheRunnersGrammar) {
     EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.text)), c.statements) << c.text;
 
   EXPECT_EQ(DecodeSqlScript(utf16Script(QString::fromUtf8("Ж;"))), QString::fromUtf8("Ж;"));
-  EXPECT_EQ(DecodeSqlScript(QByteArray("\xFF\xFE" "A\0B", 5)), "A") << "a lone last byte";
+  EXPECT_EQ(DecodeSqlScript(QByteArray("\xFF\xFE"
+                                       "A\0B",
+                                       5)),
+            "A")
+      << "a lone last byte";
   EXPECT_EQ(DecodeSqlScript(QByteArray("\xFF")), "");
 }
 
@@ -132,8 +138,8 @@ TEST_F(LocalDatabaseTest, NewFolderGetsAnEncryptedDatabaseWithTablesRowsAndDefau
   const auto schedules = rows(c, "SELECT * FROM [TimeSchedule] order by ID asc");
   ASSERT_EQ(schedules.size(), 10u);
   for (const auto& s : schedules)
-    for (const char* day : {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                            "Saturday"})
+    for (const char* day :
+         {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"})
       EXPECT_EQ(s.at(day).size(), 96);
   EXPECT_GE(rows(c, "SELECT * FROM [GroupInfo] order by ID asc").size(), 1u);
   const auto files = rows(c, "SELECT * FROM [FILESERVER]");
@@ -154,31 +160,37 @@ TEST_F(LocalDatabaseTest, NewFolderGetsAnEncryptedDatabaseWithTablesRowsAndDefau
 // Every table and every column that the system's statements read or write.
 TEST_F(LocalDatabaseTest, SchemaHoldsEveryColumnTheSystemUses) {
   const std::map<QString, QStringList> used = {
-      {"DevMng", {"DevID", "AreaID", "ServerName", "DevIP", "DevPort", "HttpPort", "nType",
-                  "ChannelNum", "DevModel", "LoginName", "LoginPsw", "Desired", "IsDefence",
-                  "ScheduleID", "VtduID", "ProcOffline", "SoundFile", "RingTime", "Mac"}},
-      {"ChannelMng", {"ChannelID", "DevID", "ChNo", "ChName", "ChType", "ProtocolType",
-                      "StreamType", "RecScheduleID", "TriggerID_md", "TriggerID_input",
-                      "TriggerID_vlost", "TriggerID_shelter", "Preset1", "Preset2", "Preset3",
-                      "Preset4", "Preset5", "Preset6", "Preset7", "Preset8"}},
+      {"DevMng",
+       {"DevID", "AreaID", "ServerName", "DevIP", "DevPort", "HttpPort", "nType", "ChannelNum",
+        "DevModel", "LoginName", "LoginPsw", "Desired", "IsDefence", "ScheduleID", "VtduID",
+        "ProcOffline", "SoundFile", "RingTime", "Mac"}},
+      {"ChannelMng", {"ChannelID",       "DevID",           "ChNo",
+                      "ChName",          "ChType",          "ProtocolType",
+                      "StreamType",      "RecScheduleID",   "TriggerID_md",
+                      "TriggerID_input", "TriggerID_vlost", "TriggerID_shelter",
+                      "Preset1",         "Preset2",         "Preset3",
+                      "Preset4",         "Preset5",         "Preset6",
+                      "Preset7",         "Preset8"}},
       {"AreaMng", {"AreaID", "AreaName", "ParentAreaID"}},
       {"DeviceAssignInfo", {"UserID", "DevType", "DevID", "ParentID"}},
-      {"UserList", {"UserID", "UserName", "UserPsw", "UserRight", "UserSex", "UserPhone", "Info",
-                    "RememberPwd", "DefaultUser", "UserLevel"}},
+      {"UserList",
+       {"UserID", "UserName", "UserPsw", "UserRight", "UserSex", "UserPhone", "Info", "RememberPwd",
+        "DefaultUser", "UserLevel"}},
       {"GroupInfo", {"ID", "GroupName", "Delay", "Layout", "Circle"}},
       {"GroupCHMng", {"ID", "ChannelID", "DevID", "GroupID", "GroupSeq", "UserID"}},
-      {"Trigger", {"ID", "Name", "AlarmSound", "SoundType", "AlarmSoundFile", "RingTime",
-                   "AlarmRec", "AlarmRecTime", "AlarmPreview", "AlarmWrite", "AlarmMap",
-                   "Preset", "AlarmCapture"}},
-      {"TimeSchedule", {"ID", "Name", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday",
-                        "Friday", "Saturday"}},
+      {"Trigger",
+       {"ID", "Name", "AlarmSound", "SoundType", "AlarmSoundFile", "RingTime", "AlarmRec",
+        "AlarmRecTime", "AlarmPreview", "AlarmWrite", "AlarmMap", "Preset", "AlarmCapture"}},
+      {"TimeSchedule",
+       {"ID", "Name", "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
+        "Saturday"}},
       {"Log", {"ID", "OperationTime", "UserName", "LogType", "LogSubType", "DETAIL", "UserID"}},
       {"Alarm", {"AlarmTime", "UserName", "AlarmType", "DETAIL", "UserID"}},
       {"MapMng", {"MapID", "MapName", "ParentMapID", "MapPath", "DefaultMap"}},
-      {"MapPinMng", {"PinID", "MapID", "PinName", "PinX", "PinY", "IcoIndex", "TextRgb", "DevID",
-                     "ChannelID"}},
-      {"StreamSvrMng", {"SvrID", "SvrName", "SvrIP", "svrPort", "svrWebPort", "InstallSpace",
-                        "Channels"}},
+      {"MapPinMng",
+       {"PinID", "MapID", "PinName", "PinX", "PinY", "IcoIndex", "TextRgb", "DevID", "ChannelID"}},
+      {"StreamSvrMng",
+       {"SvrID", "SvrName", "SvrIP", "svrPort", "svrWebPort", "InstallSpace", "Channels"}},
       {"HTTPSERVER", {"ID", "EnableServer", "HttpSvrIP", "ListenPort", "HttpHomePath"}},
       {"FILESERVER", {"ID", "EnableServer", "ListenPort"}},
       {"WndMng", {"WndID", "WndIndex", "PreType", "PreID"}},
@@ -190,9 +202,9 @@ TEST_F(LocalDatabaseTest, SchemaHoldsEveryColumnTheSystemUses) {
     LocalDatabase result = OpenLocalDatabase(options);
     ASSERT_TRUE(result.connection) << script.toStdString();
     std::set<QString> tables;
-    for (const auto& row : rows(*result.connection,
-                                "select * from sqlite_master where type = 'table' and name "
-                                "<> 'sqlite_sequence'"))
+    for (const auto& row :
+         rows(*result.connection, "select * from sqlite_master where type = 'table' and name "
+                                  "<> 'sqlite_sequence'"))
       tables.insert(row.at("name"));
     EXPECT_EQ(tables.size(), 17u) << script.toStdString();
     for (const auto& [table, columns] : used) {
@@ -230,8 +242,8 @@ TEST_F(LocalDatabaseTest, InsertsThatLeaveColumnsOutGetDefaults) {
   EXPECT_EQ(d.at("RingTime"), "0");
   const auto r = rows(c, "SELECT * FROM [ChannelMng] where DevID = " + QString::number(dev)).at(0);
   EXPECT_EQ(r.at("ChName"), "01");
-  for (const char* column : {"RecScheduleID", "TriggerID_md", "TriggerID_input",
-                             "TriggerID_vlost", "TriggerID_shelter"})
+  for (const char* column :
+       {"RecScheduleID", "TriggerID_md", "TriggerID_input", "TriggerID_vlost", "TriggerID_shelter"})
     EXPECT_EQ(r.at(column), "0") << column;
   EXPECT_EQ(r.at("Preset8"), "");
   ASSERT_TRUE(c.Execute("insert into WndMng(WndIndex,PreType,PreID) values('3','2',?)", {ch}));
@@ -323,7 +335,8 @@ TEST_F(LocalDatabaseTest, FailedScriptsLeaveNoDatabase) {
     QByteArray file; // empty: the file is missing
     QStringList messages;
   } cases[] = {
-      {"failing statement", utf16Script("create table A(x);\ncreate tabel B(y);\ncreate table C(z);"),
+      {"failing statement",
+       utf16Script("create table A(x);\ncreate tabel B(y);\ncreate table C(z);"),
        {"near \"tabel\": syntax error", "Create db failed"}},
       {"no statement", utf16Script("create table A(x)"), {}},
       {"missing script", {}, {"*"}},
