@@ -167,19 +167,19 @@ bool SetColumnByKey(const QString& table, const QString& keyColumn, const QStrin
   if (!c)
     return false;
   db::Error e;
-  db::Transaction transaction(*c, &e);
-  db::Recordset rs =
-      transaction.IsActive() ? c->Query("select * from " + t, {}, &e) : db::Recordset();
-  for (; !e && !rs.IsEOF(); rs.MoveNext()) {
-    QString key;
-    if (!readText(rs, keyColumn, &key))
-      return false; // the transaction undoes the rows set so far
-    const bool match = key.compare(keyValue, Qt::CaseInsensitive) == 0;
-    if (!rs.SetField(column, match ? matchValue : otherValue) || !rs.Update())
-      e = rs.LastError();
-  }
-  if (!e)
-    transaction.Commit(&e);
+  {
+    db::Transaction transaction(*c, &e);
+    db::Recordset rs =
+        transaction.IsActive() ? c->Query("select * from " + t, {}, &e) : db::Recordset();
+    for (; !e && !rs.IsEOF(); rs.MoveNext()) {
+      const QString key = VariantToString(rs.Field(keyColumn));
+      const bool match = key.compare(keyValue, Qt::CaseInsensitive) == 0;
+      if (rs.LastError() || !rs.SetField(column, match ? matchValue : otherValue) || !rs.Update())
+        e = rs.LastError();
+    }
+    if (!e)
+      transaction.Commit(&e);
+  } // a failure undoes every row; the lock is let go before the report
   if (e)
     ReportDbError(e.message);
   return !e;

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 class DbHelpers : public testing::Test {
@@ -17,7 +19,19 @@ protected:
     ASSERT_TRUE(c->Execute("create table MapMng (MapID INTEGER PRIMARY KEY AUTOINCREMENT, "
                            "MapName TEXT, DefaultMap TEXT DEFAULT 'FALSE')"));
     SetAppConnection(c);
-    previous = SetDbErrorSink([this](const QString& m) { errors << m; });
+    previous = SetDbErrorSink([this](const QString& m) {
+      errors << m;
+      // A report may show a modal box: no other thread may be kept off the database meanwhile.
+      if (const auto c = AppConnection()) {
+        bool free = false;
+        std::thread([&] {
+          free = c->Mutex().try_lock();
+          if (free)
+            c->Mutex().unlock();
+        }).join();
+        EXPECT_TRUE(free) << "reported with the connection's lock held";
+      }
+    });
   }
   void TearDown() override {
     SetDbErrorSink(previous);
