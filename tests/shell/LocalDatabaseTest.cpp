@@ -357,6 +357,14 @@ TEST_F(LocalDatabaseTest, FailedScriptsLeaveNoDatabase) {
   }
 }
 
+TEST_F(LocalDatabaseTest, AFileThatCannotBeCreatedEndsTheStart) {
+  options.programDir = home + "missing/";
+  EXPECT_FALSE(OpenLocalDatabase(options).connection);
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_EQ(messages[1], "Warning: Create database fail !");
+  EXPECT_TRUE(folder().isEmpty());
+}
+
 // The four scripts make the same tables and fixed rows; only the names are in their language.
 TEST(SqlScript, TheFourLanguagesDoNotDrift) {
   const std::map<QString, QString> nameColumns = {
