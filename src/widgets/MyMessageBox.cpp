@@ -1,13 +1,13 @@
 #include "widgets/MyMessageBox.h"
 
 #include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
 
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -23,19 +23,12 @@ QRect fromDialogUnits(int x, int y, int w, int h) {
 const QSize kClientSize(196 * 3 / 2, 53 * 7 / 4);
 constexpr int kGap = 60;
 
-QString noText(int) { return {}; }
-std::atomic<MyMessageBox::TextLookup> textLookup{&noText};
-
 std::mutex noticeMutex;
 std::set<QString> noticesPending;
 
 bool onUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
 
 } // namespace
-
-void MyMessageBox::SetTextLookup(TextLookup lookup) { textLookup = lookup ? lookup : &noText; }
-
-QString MyMessageBox::Text(int id) { return textLookup.load()(id); }
 
 MyMessageBox::MyMessageBox(const QString& text, const QString& caption, int type, QWidget* parent)
     : QDialog(parent), text_(text), caption_(caption), type_(type) {
@@ -73,7 +66,7 @@ void MyMessageBox::OnInitDialog() {
       {kNoId, fromDialogUnits(141, 37, 33, 10), 10291},
   };
   for (const auto& b : buttons) {
-    auto* button = new QPushButton(Text(b.textId), this);
+    auto* button = new QPushButton(GetLanText(b.textId), this);
     button->setGeometry(b.place);
     buttons_[b.id] = button;
   }
@@ -99,8 +92,8 @@ void MyMessageBox::layoutButtons() {
     ok->move((W - w1) / 2, ok->y());
     break;
   case 4:
-    ok->setText(Text(10290));
-    cancel->setText(Text(10291));
+    ok->setText(GetLanText(10290));
+    cancel->setText(GetLanText(10291));
     [[fallthrough]];
   case 1: {
     const int x = (W - w1 - w2 - kGap) / 2;
@@ -112,7 +105,7 @@ void MyMessageBox::layoutButtons() {
     // Centred by the buttons' own widths, so that the left one stays inside the box.
     const int gap = std::min(kGap, std::max(0, (W - w1 - 2 * w2) / 2));
     const int x = (W - w1 - 2 * w2 - 2 * gap) / 2;
-    ok->setText(Text(10290));
+    ok->setText(GetLanText(10290));
     ok->move(x, ok->y());
     no->setGeometry(x + w1 + gap, cancel->y(), w2, cancel->height());
     cancel->move(x + w1 + w2 + 2 * gap, cancel->y());
@@ -181,7 +174,7 @@ void MyMessageBox::Notify(const QString& text, const QString& caption) {
 
 void MyMessageBox::InstallDbErrorBox() {
   SetDbErrorSink([](const QString& message) {
-    const QString caption = Text(10122);
+    const QString caption = GetLanText(10122);
     if (onUiThread()) {
       MyMessageBox box(message, caption, 0);
       box.DoModal();

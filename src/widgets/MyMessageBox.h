@@ -54,11 +54,6 @@ public:
   // other thread a log line and a notice, never a widget there.
   static void InstallDbErrorBox();
 
-  // Where the texts of language ids come from.
-  using TextLookup = QString (*)(int id);
-  static void SetTextLookup(TextLookup lookup);
-  static QString Text(int id);
-
   void accept() override { done(IDOK); }
   void reject() override { done(IDCANCEL); }
 

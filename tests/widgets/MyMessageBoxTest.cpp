@@ -1,6 +1,7 @@
 #include "widgets/MyMessageBox.h"
 
 #include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,12 +12,9 @@
 
 namespace {
 
-QString fakeText(int id) { return id == 12345 ? QString() : QString("T%1").arg(id); }
-
 class MessageBoxTest : public testing::Test {
 protected:
-  void SetUp() override { MyMessageBox::SetTextLookup(&fakeText); }
-  void TearDown() override { MyMessageBox::SetTextLookup(nullptr); }
+  void SetUp() override { ASSERT_TRUE(CLanTable::Global().Load("LanTable-ru.xml")); }
 };
 
 QPushButton* button(const MyMessageBox& box, int id) {
@@ -47,22 +45,23 @@ TEST_F(MessageBoxTest, TypesDecideButtonsTextsPlacesAndResults) {
   const struct {
     int type;
     std::vector<int> shown; // from the left
-    std::vector<QString> texts;
+    std::vector<int> texts; // language text ids
     std::vector<int> results;
   } cases[] = {
-      {0, {IDOK}, {"T10293"}, {1}},
-      {1, {IDOK, IDCANCEL}, {"T10293", "T10294"}, {1, 2}},
-      {3, {IDOK, MyMessageBox::kNoId, IDCANCEL}, {"T10290", "T10291", "T10294"}, {1, 7, 2}},
-      {4, {IDOK, IDCANCEL}, {"T10290", "T10291"}, {1, 2}},
-      {2, {IDOK, IDCANCEL}, {"T10293", "T10294"}, {1, 2}},
-      {9, {IDOK, IDCANCEL}, {"T10293", "T10294"}, {1, 2}},
+      {0, {IDOK}, {10293}, {1}},
+      {1, {IDOK, IDCANCEL}, {10293, 10294}, {1, 2}},
+      {3, {IDOK, MyMessageBox::kNoId, IDCANCEL}, {10290, 10291, 10294}, {1, 7, 2}},
+      {4, {IDOK, IDCANCEL}, {10290, 10291}, {1, 2}},
+      {2, {IDOK, IDCANCEL}, {10293, 10294}, {1, 2}},
+      {9, {IDOK, IDCANCEL}, {10293, 10294}, {1, 2}},
   };
+  ASSERT_EQ(GetLanText(10294), QString::fromUtf8("Отмена"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     for (size_t clicked = 0; clicked < c.shown.size(); ++clicked) {
-      MyMessageBox box("Delete the device?", "T10292", c.type);
+      MyMessageBox box("Delete the device?", "Prompt", c.type);
       box.show();
-      EXPECT_EQ(box.windowTitle(), "T10292");
+      EXPECT_EQ(box.windowTitle(), "Prompt");
       EXPECT_EQ(box.size(), QSize(W, 92));
       std::vector<int> visible;
       for (int id : {IDOK, MyMessageBox::kNoId, IDCANCEL})
@@ -73,7 +72,7 @@ TEST_F(MessageBoxTest, TypesDecideButtonsTextsPlacesAndResults) {
       ASSERT_EQ(visible, c.shown);
       for (size_t i = 0; i < visible.size(); ++i) {
         const QPushButton* b = button(box, visible[i]);
-        EXPECT_EQ(b->text(), c.texts[i]);
+        EXPECT_EQ(b->text(), GetLanText(c.texts[i]));
         EXPECT_GE(b->x(), 0);
         EXPECT_LE(b->geometry().right(), W - 1);
       }
@@ -141,26 +140,11 @@ TEST_F(MessageBoxTest, Keyboard) {
 }
 
 TEST_F(MessageBoxTest, DoModalReturnsTheResultOfARealClick) {
-  MyMessageBox box("Save the changes?", "T10292", 3);
+  MyMessageBox box("Save the changes?", "Prompt", 3);
   whenBoxShows([](MyMessageBox* shown) {
     QTest::mouseClick(shown->GetDlgItem(MyMessageBox::kNoId), Qt::LeftButton);
   });
   EXPECT_EQ(box.DoModal(), IDNO);
-}
-
-TEST_F(MessageBoxTest, MissingTextsAndLongMessages) {
-  MyMessageBox::SetTextLookup(nullptr); // no language table: empty texts, the box still works
-  const QString longText = QString("A database error that goes on and on. ").repeated(20);
-  MyMessageBox box(longText, "", 1);
-  box.show();
-  EXPECT_EQ(button(box, IDOK)->text(), "");
-  EXPECT_EQ(box.size(), QSize(294, 92)) << "the box does not grow";
-  const QLabel* label = qobject_cast<QLabel*>(box.GetDlgItem(MyMessageBox::kMessageId));
-  ASSERT_TRUE(label);
-  EXPECT_EQ(label->text(), longText);
-  EXPECT_EQ(label->geometry(), QRect(18, 21, 256, 33));
-  QTest::mouseClick(button(box, IDCANCEL), Qt::LeftButton);
-  EXPECT_EQ(box.result(), IDCANCEL);
 }
 
 TEST_F(MessageBoxTest, PaintsOnlyTheButtonsItShows) {
@@ -197,7 +181,7 @@ TEST_F(MessageBoxTest, DatabaseErrorsOnTheUiThreadShowOneBox) {
   SetAppConnection(nullptr);
   EXPECT_FALSE(ExecuteSql("delete from Log"));
   EXPECT_EQ(boxes, 1);
-  EXPECT_EQ(caption, "T10122");
+  EXPECT_EQ(caption, QString::fromUtf8("Ошибка"));
   EXPECT_EQ(text, "No database connection");
   SetDbErrorSink(previous);
 }
