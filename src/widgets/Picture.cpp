@@ -30,7 +30,7 @@ int deviceDpiY(const QPaintDevice* device) {
 
 QSize PictureHimetricSize(const QImage& picture) {
   if (picture.isNull())
-    return {};
+    return QSize(0, 0);
   const double dpmX = picture.dotsPerMeterX() > 0 ? picture.dotsPerMeterX() : 3780;
   const double dpmY = picture.dotsPerMeterY() > 0 ? picture.dotsPerMeterY() : 3780;
   return QSize(int(std::lround(picture.width() * kHimetricPerMetre / dpmX)),
@@ -67,7 +67,7 @@ BOOL CPicture::Render(QPainter* painter, int left, int top, int right, int botto
 
 QSize CPicture::GetImageSize(const QPaintDevice* device) const {
   if (m_picture.isNull())
-    return {};
+    return QSize(0, 0);
   const QSize himetric = PictureHimetricSize(m_picture);
   return QSize(HimetricToPixels(himetric.width(), deviceDpiX(device)),
                HimetricToPixels(himetric.height(), deviceDpiY(device)));
