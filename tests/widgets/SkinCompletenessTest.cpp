@@ -126,7 +126,8 @@ TEST_F(SkinCompleteness, ControlsFitThePanelsTheyArePlacedIn) {
       {"header.ini", keysOf("header.ini"), QSize(1024, 30), LayoutMode::EdgeRelative},
       {"bottom_config.ini", bottomBar, QSize(1024, 43), LayoutMode::Absolute},
       {"bottom_config.ini", previewTool, QSize(1280, 60), LayoutMode::EdgeRelative},
-      {"shortcuts.ini", keysOf("shortcuts.ini"), QSize(1280, 40), LayoutMode::EdgeRelative},
+      // The shortcut bar spans the screen less the tree column, at 1280 pixels the narrowest.
+      {"shortcuts.ini", keysOf("shortcuts.ini"), QSize(1280 - 291, 40), LayoutMode::EdgeRelative},
       {"Login_config.ini", keysOf("Login_config.ini"), QSize(490, 321), LayoutMode::Absolute},
       {"ExitSoft_config.ini", keysOf("ExitSoft_config.ini"), QSize(490, 321), LayoutMode::Absolute},
       {"register_config.ini", keysOf("register_config.ini"), QSize(490, 321), LayoutMode::Absolute},
@@ -135,14 +136,24 @@ TEST_F(SkinCompleteness, ControlsFitThePanelsTheyArePlacedIn) {
       {"leftbottom_config.ini", keysOf("leftbottom_config.ini"), QSize(271, 35), LayoutMode::Absolute},
       {"PTZ_config.ini", keysOf("PTZ_config.ini"), QSize(271, 193), LayoutMode::Absolute},
   };
+  // Controls shown together must not cover each other; the tool bar's two button sets take
+  // turns, the hidden separator and the title bar's button background lie under others.
+  const QStringList underneath = {"BTN_LINE", "STATIC_BTN_BG"};
   for (const Panel& panel : panels) {
     const QRect inside(QPoint(0, 0), panel.size);
+    QList<QPair<QString, QRect>> shown;
     for (const QString& key : panel.keys) {
       const LayoutRect r = ReadControlRect(panel.file, key, panel.mode, panel.size);
       const QRect placed(r.left, r.top, r.width(), r.height());
       EXPECT_TRUE(!placed.isEmpty() && inside.contains(placed))
           << panel.file << " " << qPrintable(key) << " at " << r.left << "," << r.top << ","
           << r.right << "," << r.bottom;
+      if (panel.keys == previewTool || underneath.contains(key))
+        continue;
+      for (const auto& [other, rect] : shown)
+        EXPECT_FALSE(rect.intersects(placed))
+            << panel.file << " " << qPrintable(key) << " covers " << qPrintable(other);
+      shown.append({key, placed});
     }
   }
   // The logo: its first value counts from the right edge, the third is its width.

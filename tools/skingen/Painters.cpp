@@ -117,9 +117,16 @@ bool paintButtonFrame(QPainter& p, const ImageEntry& e, const QRectF& r, Frame f
   const QString& style = e.style;
   Face face;
   double radius = 4;
+  QRectF faceRect = r;
   QRectF glyphBox = centredBox(r, glyphSide(e.size));
   if (style == "pill") {
     face = pillFace(f);
+  } else if (style == "card") {
+    // The face keeps clear of the frame's left 20 pixels, so that a caption centred 10 pixels
+    // right of the button's centre stands under the glyph.
+    face = pillFace(f);
+    faceRect = r.adjusted(20, 0, 0, 0);
+    glyphBox = centredBox(faceRect, glyphSide(e.size));
   } else if (style == "tab") {
     face = tabFace(f);
     radius = 3;
@@ -128,7 +135,7 @@ bool paintButtonFrame(QPainter& p, const ImageEntry& e, const QRectF& r, Frame f
     radius = 5;
   } else if (style == "chip") {
     face = tabFace(f);
-    glyphBox = QRectF(r.left() + 5, r.center().y() - 8, 16, 16);
+    glyphBox = QRectF(r.left() + 6, r.center().y() - 7, 14, 14);
   } else if (style == "flat" || style == "mini") {
     face = flatFace(f, e.glyph == "close");
     radius = style == "mini" ? 2 : 4;
@@ -148,11 +155,12 @@ bool paintButtonFrame(QPainter& p, const ImageEntry& e, const QRectF& r, Frame f
   }
   p.setRenderHint(QPainter::Antialiasing);
   if (face.top.alpha() > 0)
-    roundedFace(p, r, face, radius);
+    roundedFace(p, faceRect, face, radius);
   if (style == "tab" && f == Down) // the selected tab carries an accent line on top
     p.fillRect(QRectF(r.left() + 3, r.top() + 1, r.width() - 6, 2), Ink::Accent);
-  if (style == "pill" && f == Down)
-    p.fillRect(QRectF(r.left() + 4, r.bottom() - 3, r.width() - 8, 2), QColor(255, 255, 255, 90));
+  if ((style == "pill" || style == "card") && f == Down)
+    p.fillRect(QRectF(faceRect.left() + 4, faceRect.bottom() - 3, faceRect.width() - 8, 2),
+               QColor(255, 255, 255, 90));
   if (!e.glyph.isEmpty() && !DrawGlyph(p, e.glyph, glyphBox, face.glyph)) {
     *error = QStringLiteral("%1: unknown glyph %2").arg(e.file, e.glyph);
     return false;
@@ -250,7 +258,7 @@ QImage fill(const ImageEntry& e, QString* error) {
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), s.height() / 2.0, s.height() / 2.0);
   } else if (style == "logo") {
     wordmark(p, r.adjusted(2, 2, -2, -2), s.height() * 0.62, Ink::Text);
-  } else if (style == "card") {
+  } else if (style == "dialog") {
     // Dialog card: light body for dark labels, an accent rule on top and a footer for buttons.
     verticalGradient(p, r, QColor(0xf1, 0xf4, 0xf7), QColor(0xe2, 0xe8, 0xee));
     p.fillRect(QRectF(0, 0, s.width(), 6), Ink::AccentDeep);
