@@ -18,9 +18,8 @@ void CColorStatic::SetTextColor(COLORREF color) {
 
 void CColorStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QColor color = m_textColor == kSystemButtonText
-                           ? palette().color(QPalette::ButtonText)
-                           : ColorRefToQColor(m_textColor);
+  const QColor color = m_textColor == kSystemButtonText ? palette().color(QPalette::ButtonText)
+                                                        : ColorRefToQColor(m_textColor);
   p.setPen(color);
   p.setFont(font());
   const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);

@@ -21,9 +21,7 @@ int PngButtonFrame(BOOL enabled, BOOL pressed, BOOL checked, BOOL hover) {
   return hover ? 1 : 0;
 }
 
-CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) {
-  setFocusPolicy(Qt::NoFocus);
-}
+CPngButton::CPngButton(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
 
 void CPngButton::SetImage(const QString& path, BOOL copyBackground) {
   m_image = QImage(path);
@@ -50,8 +48,7 @@ void CPngButton::SetCaption(int offsetX, int offsetY, int captionFlag, const QSt
   SetCaption(captionFlag, text, color, fontHeight);
 }
 
-void CPngButton::SetCaption(int captionFlag, const QString& text, COLORREF color,
-                            int fontHeight) {
+void CPngButton::SetCaption(int captionFlag, const QString& text, COLORREF color, int fontHeight) {
   m_captionFlag = captionFlag;
   m_caption = text;
   m_textColor = color;

@@ -22,8 +22,8 @@ QString withSlash(QString path) {
 
 const QStringList& russianKeys() {
   static const QStringList keys = {
-      "BTN_CONNECT", "BTN_DISCONNECT_ALL", "BTN_9_WIN",    "BTN_16_WIN",    "BTN_20_WIN",
-      "BTN_36_WIN",  "BTN_FULL_WINDOW",    "BTN_SEQUENCE", "BTN_DEVICE",    "BTN_GROUP",
+      "BTN_CONNECT", "BTN_DISCONNECT_ALL", "BTN_9_WIN",    "BTN_16_WIN", "BTN_20_WIN",
+      "BTN_36_WIN",  "BTN_FULL_WINDOW",    "BTN_SEQUENCE", "BTN_DEVICE", "BTN_GROUP",
       "BTN_RECORD",  "BTN_ALARMLINK",      "BTN_USER",     "BTN_LOG"};
   return keys;
 }
@@ -80,8 +80,7 @@ QString ReadSkinValue(const QString& file, const QString& section, const QString
   return CIniFile(section, Skin::MainPath(file)).GetString(key);
 }
 
-LayoutRect ReadControlRect(const QString& file, const QString& key, LayoutMode mode,
-                           QSize client) {
+LayoutRect ReadControlRect(const QString& file, const QString& key, LayoutMode mode, QSize client) {
   if (key.isEmpty())
     return {};
   const LayoutRect r = ParseLayoutRect(ReadSkinValue(file, QStringLiteral("WND_POSTION"), key));

@@ -1,5 +1,5 @@
-#include "widgets/MyMemDC.h"
 #include "widgets/Picture.h"
+#include "widgets/MyMemDC.h"
 #include "widgets/PictureObject.h"
 
 #include <QBuffer>
@@ -88,9 +88,7 @@ TEST(CMyMemDC, CopiesItsBufferToTheTargetWhenItGoesOutOfScope) {
   EXPECT_EQ(c.pixelColor(105, 105), QColor(Qt::red));
   EXPECT_EQ(c.pixelColor(60, 60), QColor(Qt::green)) << "copy first keeps what was there";
   EXPECT_EQ(c.pixelColor(52, 52), QColor(Qt::white));
-  {
-    CMyMemDC dc(&target, &area, false);
-  }
+  { CMyMemDC dc(&target, &area, false); }
   EXPECT_EQ(c.pixelColor(60, 60), QColor(Qt::yellow)) << "otherwise the background colour";
   EXPECT_EQ(c.pixelColor(49, 49), QColor(Qt::white)) << "only inside the rectangle";
 }

@@ -101,7 +101,7 @@ TEST_F(PngButtonTest, StatePrecedenceIsDisabledThenPressedOrCheckedThenHover) {
     int frame;
   };
   const Case cases[] = {
-      {true, false, false, 0}, {true, false, true, 1}, {true, true, false, 2},
+      {true, false, false, 0}, {true, false, true, 1},   {true, true, false, 2},
       {true, true, true, 2},   {false, false, false, 3}, {false, true, false, 3},
       {false, true, true, 3},
   };

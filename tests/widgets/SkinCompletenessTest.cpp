@@ -37,8 +37,8 @@ class SkinCompleteness : public GeneratedSkin {};
 TEST_F(SkinCompleteness, EveryImageExistsUnderItsExactNameAndLoads) {
   for (const SkinImage& image : SkinImages()) {
     const QString path = Skin::Folder() + image.path;
-    EXPECT_FALSE(QImage(path).isNull()) << "missing, unreadable or named in another case: "
-                                        << qPrintable(path);
+    EXPECT_FALSE(QImage(path).isNull())
+        << "missing, unreadable or named in another case: " << qPrintable(path);
   }
 }
 
@@ -131,9 +131,11 @@ TEST_F(SkinCompleteness, ControlsFitThePanelsTheyArePlacedIn) {
       {"Login_config.ini", keysOf("Login_config.ini"), QSize(490, 321), LayoutMode::Absolute},
       {"ExitSoft_config.ini", keysOf("ExitSoft_config.ini"), QSize(490, 321), LayoutMode::Absolute},
       {"register_config.ini", keysOf("register_config.ini"), QSize(490, 321), LayoutMode::Absolute},
-      {"PswModify_config.ini", keysOf("PswModify_config.ini"), QSize(356, 233), LayoutMode::Absolute},
+      {"PswModify_config.ini", keysOf("PswModify_config.ini"), QSize(356, 233),
+       LayoutMode::Absolute},
       {"DEV_config.ini", keysOf("DEV_config.ini"), QSize(274, 35), LayoutMode::Absolute},
-      {"leftbottom_config.ini", keysOf("leftbottom_config.ini"), QSize(271, 35), LayoutMode::Absolute},
+      {"leftbottom_config.ini", keysOf("leftbottom_config.ini"), QSize(271, 35),
+       LayoutMode::Absolute},
       {"PTZ_config.ini", keysOf("PTZ_config.ini"), QSize(271, 193), LayoutMode::Absolute},
   };
   // Controls shown together must not cover each other; the tool bar's two button sets take
@@ -157,7 +159,8 @@ TEST_F(SkinCompleteness, ControlsFitThePanelsTheyArePlacedIn) {
     }
   }
   // The logo: its first value counts from the right edge, the third is its width.
-  const LayoutRect logo = ReadControlRect("bottom_config.ini", "PICTURE_LOGO", LayoutMode::Absolute);
+  const LayoutRect logo =
+      ReadControlRect("bottom_config.ini", "PICTURE_LOGO", LayoutMode::Absolute);
   EXPECT_LT(logo.left, 0);
   EXPECT_LE(logo.left + logo.right, 0);
   EXPECT_LE(logo.bottom, 43);
@@ -172,8 +175,10 @@ TEST_F(SkinCompleteness, EveryMapPinOfTheCatalogueExistsInBothPinFolders) {
   int count = 0;
   for (const QRegularExpressionMatch& m : pin.globalMatch(text)) {
     ++count;
-    EXPECT_FALSE(QImage(Skin::Folder() + "MapPin/" + m.captured(1)).isNull()) << qPrintable(m.captured(1));
-    EXPECT_FALSE(QImage(resources + "Skin/MapPin/" + m.captured(1)).isNull()) << qPrintable(m.captured(1));
+    EXPECT_FALSE(QImage(Skin::Folder() + "MapPin/" + m.captured(1)).isNull())
+        << qPrintable(m.captured(1));
+    EXPECT_FALSE(QImage(resources + "Skin/MapPin/" + m.captured(1)).isNull())
+        << qPrintable(m.captured(1));
   }
   EXPECT_GT(count, 0);
   EXPECT_TRUE(text.contains(QStringLiteral("count=\"%1\"").arg(count)));

@@ -8,8 +8,8 @@
 #include "widgets/PngButton.h"
 #include "widgets/ShowStaic.h"
 
-#include "foundation/IniFile.h"
 #include "foundation/ImagePainting.h"
+#include "foundation/IniFile.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -62,7 +62,8 @@ void titleBar(QWidget* window) {
   int size = 0;
   CIniFile(QStringLiteral("TITLE"), Skin::MainPath(file)).GetFontSize(size);
   const int pixels = size * 96 / 720; // tenths of a point
-  const LayoutRect title = ReadControlRect(file, "STATIC_TITLE", LayoutMode::EdgeRelative, bar->size());
+  const LayoutRect title =
+      ReadControlRect(file, "STATIC_TITLE", LayoutMode::EdgeRelative, bar->size());
   auto* text = label(bar, "VornZUD", colour, pixels, true);
   text->setGeometry(10, title.top, title.width(), title.height());
   auto place = [&](QWidget* w, const char* key) {
@@ -74,8 +75,10 @@ void titleBar(QWidget* window) {
   auto* background = new CShowStaic(bar);
   background->SetImage(Skin::MainPath("title_btn_bg.png"), TRUE, TRUE, 0);
   place(background, "STATIC_BTN_BG");
-  const std::pair<const char*, const char*> buttons[] = {
-      {"help.png", "BTN_ABOUT"}, {"lock.png", "BTN_LOCK"}, {"min.png", "BTN_MIN"}, {"close.png", "BTN_CLOSE"}};
+  const std::pair<const char*, const char*> buttons[] = {{"help.png", "BTN_ABOUT"},
+                                                         {"lock.png", "BTN_LOCK"},
+                                                         {"min.png", "BTN_MIN"},
+                                                         {"close.png", "BTN_CLOSE"}};
   for (const auto& [image, key] : buttons) {
     auto* b = new CPngButton(bar);
     b->SetImage(Skin::MainPath(image), FALSE);
@@ -95,17 +98,20 @@ void bottomBar(QWidget* window) {
     b->SetCaption(0, 5, 1, caption, 0, 15, 0);
     b->SetChecked(QString(key) == "BTN_LIVE");
   }
-  const LayoutRect logo = ReadControlRect("bottom_config.ini", "PICTURE_LOGO", LayoutMode::Absolute);
-  auto* picture = new SkinStrip(bar, "Logo.png",
-                                QRect(bar->width() + logo.left, logo.top, logo.right, logo.height()));
+  const LayoutRect logo =
+      ReadControlRect("bottom_config.ini", "PICTURE_LOGO", LayoutMode::Absolute);
+  auto* picture = new SkinStrip(
+      bar, "Logo.png", QRect(bar->width() + logo.left, logo.top, logo.right, logo.height()));
   picture->setObjectName("logo");
 }
 
 void previewToolBar(QWidget* window) {
   auto* bar = new SkinStrip(window, "PreviewTool.png", QRect(0, 73, window->width(), 60));
   const std::tuple<const char*, const char*, const char*> tabs[] = {
-      {"BTN_GROUP", "groupmanage.png", "Groups"}, {"BTN_OPTION", "option.png", "Options"},
-      {"BTN_RECORD", "recordmanage.png", "Record"}, {"BTN_USER", "usermanage.png", "Users"},
+      {"BTN_GROUP", "groupmanage.png", "Groups"},
+      {"BTN_OPTION", "option.png", "Options"},
+      {"BTN_RECORD", "recordmanage.png", "Record"},
+      {"BTN_USER", "usermanage.png", "Users"},
       {"BTN_LOG", "log.png", "Logs"}};
   for (const auto& [key, image, caption] : tabs) {
     auto* b = new CPngButton(bar);
@@ -118,10 +124,12 @@ void previewToolBar(QWidget* window) {
 
 void devicePanel(QWidget* window, int height) {
   auto* panel = new SkinStrip(window, "bg.png", QRect(0, 133, 274, height));
-  auto* devices = button(panel, "device_list.png", "DEV_config.ini", "BTN_DEVICE_LIST", LayoutMode::Absolute);
+  auto* devices =
+      button(panel, "device_list.png", "DEV_config.ini", "BTN_DEVICE_LIST", LayoutMode::Absolute);
   devices->SetCaption(0, 2, 1, "Devices", 0, 15, 0);
   devices->SetChecked(TRUE);
-  auto* groups = button(panel, "device_list.png", "DEV_config.ini", "BTN_GROUP_LIST", LayoutMode::Absolute);
+  auto* groups =
+      button(panel, "device_list.png", "DEV_config.ini", "BTN_GROUP_LIST", LayoutMode::Absolute);
   groups->SetCaption(0, 2, 1, "Groups", 0, 15, 0);
   auto* tree = new SkinStrip(panel, "../ImageList.bmp", QRect(12, 48, 270, 18));
   tree->setObjectName("imagelist");
@@ -160,12 +168,12 @@ CPngButton* shortcutBar(QWidget* window) {
   auto* alarm = button(bar, "alarm.png", file, "BTN_ALARM", LayoutMode::EdgeRelative);
   alarm->SetCaption(0, 3, 1, "Alarms", 0, 15, 0);
   const std::pair<const char*, const char*> buttons[] = {
-      {"AllWin.png", "BTN_WINDOWS"},       {"connect.png", "BTN_CONNECT"},
-      {"Disconnect.png", "BTN_DISCONNECT"}, {"Dis_All.png", "BTN_DISCONNECT_ALL"},
+      {"AllWin.png", "BTN_WINDOWS"},         {"connect.png", "BTN_CONNECT"},
+      {"Disconnect.png", "BTN_DISCONNECT"},  {"Dis_All.png", "BTN_DISCONNECT_ALL"},
       {"Fullscreen.png", "BTN_FULL_WINDOW"}, {"Sequence.png", "BTN_SEQUENCE"},
-      {"snapshot.png", "BTN_SNAPSHOT"},     {"record.png", "BTN_RECORD"},
-      {"zoom_out.png", "BTN_ZOOM_OUT"},     {"zoom_in.png", "BTN_ZOOM_IN"},
-      {"talkback.png", "BTN_TALKBACK"},     {"mute.png", "BTN_MUTE"}};
+      {"snapshot.png", "BTN_SNAPSHOT"},      {"record.png", "BTN_RECORD"},
+      {"zoom_out.png", "BTN_ZOOM_OUT"},      {"zoom_in.png", "BTN_ZOOM_IN"},
+      {"talkback.png", "BTN_TALKBACK"},      {"mute.png", "BTN_MUTE"}};
   CPngButton* hovered = nullptr;
   for (const auto& [image, key] : buttons) {
     auto* b = button(bar, image, file, key, LayoutMode::EdgeRelative);
@@ -210,7 +218,8 @@ TEST_F(SkinDemo, PaintsTheBarsAndTheLoginCardFromTheSkin) {
   EXPECT_EQ(close.right, window.width() - 10);
   // The checked tab is the light one; an unchecked one is darker.
   const LayoutRect live = ReadControlRect("bottom_config.ini", "BTN_LIVE", LayoutMode::Absolute);
-  const LayoutRect playback = ReadControlRect("bottom_config.ini", "BTN_PLAYBACK", LayoutMode::Absolute);
+  const LayoutRect playback =
+      ReadControlRect("bottom_config.ini", "BTN_PLAYBACK", LayoutMode::Absolute);
   EXPECT_GT(picture.pixelColor(live.left + 4, 30 + live.bottom - 4).lightness(),
             picture.pixelColor(playback.left + 4, 30 + playback.bottom - 4).lightness());
 }

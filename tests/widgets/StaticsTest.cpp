@@ -50,7 +50,8 @@ bool hasColour(const QImage& image, const QColor& colour) {
     for (int x = 0; x < image.width(); ++x) {
       const QColor c = image.pixelColor(x, y);
       if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-              std::abs(c.blue() - colour.blue()) <= 24)
+              std::abs(c.blue() - colour.blue()) <=
+          24)
         return true;
     }
   return false;

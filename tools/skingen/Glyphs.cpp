@@ -25,9 +25,7 @@ void camera(QPainter& p) {
   p.drawPolygon(poly({{16.5, 10.5}, {21.5, 8}, {21.5, 16}, {16.5, 13.5}}));
 }
 
-void screen(QPainter& p, QRectF r) {
-  p.drawRoundedRect(r, 1.5, 1.5);
-}
+void screen(QPainter& p, QRectF r) { p.drawRoundedRect(r, 1.5, 1.5); }
 
 void person(QPainter& p, QPointF at, double s) {
   p.drawEllipse(QRectF(at.x() - 3 * s, at.y() - 8 * s, 6 * s, 6 * s));
@@ -103,8 +101,8 @@ void layoutGrid(QPainter& p, int n, std::initializer_list<QRect> spans) {
   pen.setWidthF(n > 5 ? 0.8 : 1.2);
   p.setPen(pen);
   for (const QRect& c : cells)
-    p.drawRect(QRectF(area.left() + c.x() * cw, area.top() + c.y() * ch, c.width() * cw,
-                      c.height() * ch));
+    p.drawRect(
+        QRectF(area.left() + c.x() * cw, area.top() + c.y() * ch, c.width() * cw, c.height() * ch));
 }
 
 QMap<QString, Painter> painters() {
@@ -125,8 +123,10 @@ QMap<QString, Painter> painters() {
     p.drawLine(QPointF(2, 3), QPointF(22, 22));
   };
   g["fullscreen"] = [](QPainter& p) {
-    for (const auto& [c, dx, dy] : {std::tuple{QPointF(4, 4), 1, 1}, {QPointF(20, 4), -1, 1},
-                                    {QPointF(4, 20), 1, -1}, {QPointF(20, 20), -1, -1}})
+    for (const auto& [c, dx, dy] : {std::tuple{QPointF(4, 4), 1, 1},
+                                    {QPointF(20, 4), -1, 1},
+                                    {QPointF(4, 20), 1, -1},
+                                    {QPointF(20, 20), -1, -1}})
       p.drawPolyline(poly({{c.x(), c.y() + 5 * dy}, c, {c.x() + 5 * dx, c.y()}}));
     p.drawRect(QRectF(8.5, 8.5, 7, 7));
   };
@@ -393,9 +393,14 @@ QMap<QString, Painter> painters() {
   g["win36"] = [](QPainter& p) { layoutGrid(p, 6, {}); };
   g["win49"] = [](QPainter& p) { layoutGrid(p, 7, {}); };
   g["win64"] = [](QPainter& p) { layoutGrid(p, 8, {}); };
-  for (const auto& [name, angle] : {std::pair{"up", -90}, {"down", 90}, {"left", 180},
-                                    {"right", 0}, {"left_up", -135}, {"left_down", 135},
-                                    {"right_up", -45}, {"right_down", 45}}) {
+  for (const auto& [name, angle] : {std::pair{"up", -90},
+                                    {"down", 90},
+                                    {"left", 180},
+                                    {"right", 0},
+                                    {"left_up", -135},
+                                    {"left_down", 135},
+                                    {"right_up", -45},
+                                    {"right_down", 45}}) {
     g[QStringLiteral("arrow_") + name] = [angle](QPainter& p) {
       p.save();
       p.translate(12, 12);

@@ -15,8 +15,8 @@ struct ImageEntry {
   QSize size;    // of one frame for strips, of the whole image otherwise
   QString glyph;
   QString text;
-  QString source; // skinpanel: the INI file whose buttons it paints
-  QString state;  // skinpanel: normal, over, down, disabled
+  QString source;                // skinpanel: the INI file whose buttons it paints
+  QString state;                 // skinpanel: normal, over, down, disabled
   QMap<QString, QString> glyphs; // skinpanel: button name -> glyph
 };
 

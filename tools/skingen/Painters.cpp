@@ -62,10 +62,18 @@ void roundedFace(QPainter& p, const QRectF& r, const Face& f, double radius) {
 // Dark icon buttons: the resting face is quiet, hover lifts it, pressed or checked lights it up.
 Face pillFace(Frame f) {
   switch (f) {
-  case Normal: return {QColor(0x30, 0x37, 0x41), QColor(0x27, 0x2d, 0x35), QColor(0x3d, 0x46, 0x52), QColor(0xc9, 0xd2, 0xdc)};
-  case Hover: return {QColor(0x3b, 0x44, 0x51), QColor(0x31, 0x39, 0x44), QColor(0x5b, 0x9b, 0xd5), Qt::white};
-  case Down: return {QColor(0x2f, 0x84, 0xc0), QColor(0x21, 0x62, 0x91), QColor(0x63, 0xb3, 0xec), Qt::white};
-  case Disabled: return {QColor(0x25, 0x29, 0x2f), QColor(0x22, 0x26, 0x2b), QColor(0x2e, 0x34, 0x3b), QColor(0x5a, 0x62, 0x6c)};
+  case Normal:
+    return {QColor(0x30, 0x37, 0x41), QColor(0x27, 0x2d, 0x35), QColor(0x3d, 0x46, 0x52),
+            QColor(0xc9, 0xd2, 0xdc)};
+  case Hover:
+    return {QColor(0x3b, 0x44, 0x51), QColor(0x31, 0x39, 0x44), QColor(0x5b, 0x9b, 0xd5),
+            Qt::white};
+  case Down:
+    return {QColor(0x2f, 0x84, 0xc0), QColor(0x21, 0x62, 0x91), QColor(0x63, 0xb3, 0xec),
+            Qt::white};
+  case Disabled:
+    return {QColor(0x25, 0x29, 0x2f), QColor(0x22, 0x26, 0x2b), QColor(0x2e, 0x34, 0x3b),
+            QColor(0x5a, 0x62, 0x6c)};
   }
   return {};
 }
@@ -73,10 +81,18 @@ Face pillFace(Frame f) {
 // Light tabs and chips that carry dark captions.
 Face tabFace(Frame f) {
   switch (f) {
-  case Normal: return {QColor(0xb9, 0xc5, 0xd1), QColor(0xa6, 0xb3, 0xc0), QColor(0x87, 0x96, 0xa6), QColor(0x3a, 0x44, 0x50)};
-  case Hover: return {QColor(0xd0, 0xda, 0xe4), QColor(0xbd, 0xc9, 0xd5), QColor(0x6e, 0xa8, 0xd6), QColor(0x22, 0x2a, 0x33)};
-  case Down: return {QColor(0xf3, 0xf7, 0xfa), QColor(0xe3, 0xea, 0xf1), Ink::Accent, QColor(0x1a, 0x5f, 0x8e)};
-  case Disabled: return {QColor(0x6c, 0x77, 0x84), QColor(0x63, 0x6d, 0x79), QColor(0x5a, 0x64, 0x70), QColor(0x4a, 0x52, 0x5c)};
+  case Normal:
+    return {QColor(0xb9, 0xc5, 0xd1), QColor(0xa6, 0xb3, 0xc0), QColor(0x87, 0x96, 0xa6),
+            QColor(0x3a, 0x44, 0x50)};
+  case Hover:
+    return {QColor(0xd0, 0xda, 0xe4), QColor(0xbd, 0xc9, 0xd5), QColor(0x6e, 0xa8, 0xd6),
+            QColor(0x22, 0x2a, 0x33)};
+  case Down:
+    return {QColor(0xf3, 0xf7, 0xfa), QColor(0xe3, 0xea, 0xf1), Ink::Accent,
+            QColor(0x1a, 0x5f, 0x8e)};
+  case Disabled:
+    return {QColor(0x6c, 0x77, 0x84), QColor(0x63, 0x6d, 0x79), QColor(0x5a, 0x64, 0x70),
+            QColor(0x4a, 0x52, 0x5c)};
   }
   return {};
 }
@@ -84,10 +100,18 @@ Face tabFace(Frame f) {
 // Accent buttons that carry white captions.
 Face actionFace(Frame f) {
   switch (f) {
-  case Normal: return {QColor(0x35, 0x86, 0xbf), QColor(0x29, 0x6c, 0x9c), QColor(0x4d, 0x9b, 0xd3), Qt::white};
-  case Hover: return {QColor(0x42, 0x97, 0xd2), QColor(0x33, 0x7e, 0xb2), QColor(0x8a, 0xc8, 0xf2), Qt::white};
-  case Down: return {QColor(0x22, 0x5a, 0x82), QColor(0x1d, 0x4e, 0x71), QColor(0x2f, 0x7f, 0xb5), Qt::white};
-  case Disabled: return {QColor(0x5d, 0x68, 0x74), QColor(0x53, 0x5d, 0x68), QColor(0x66, 0x71, 0x7d), QColor(0xa0, 0xa8, 0xb2)};
+  case Normal:
+    return {QColor(0x35, 0x86, 0xbf), QColor(0x29, 0x6c, 0x9c), QColor(0x4d, 0x9b, 0xd3),
+            Qt::white};
+  case Hover:
+    return {QColor(0x42, 0x97, 0xd2), QColor(0x33, 0x7e, 0xb2), QColor(0x8a, 0xc8, 0xf2),
+            Qt::white};
+  case Down:
+    return {QColor(0x22, 0x5a, 0x82), QColor(0x1d, 0x4e, 0x71), QColor(0x2f, 0x7f, 0xb5),
+            Qt::white};
+  case Disabled:
+    return {QColor(0x5d, 0x68, 0x74), QColor(0x53, 0x5d, 0x68), QColor(0x66, 0x71, 0x7d),
+            QColor(0xa0, 0xa8, 0xb2)};
   }
   return {};
 }
@@ -97,12 +121,17 @@ Face flatFace(Frame f, bool danger) {
   switch (f) {
   case Normal: return {Qt::transparent, Qt::transparent, Qt::transparent, QColor(0xaa, 0xb4, 0xc0)};
   case Hover:
-    return danger ? Face{QColor(0xc8, 0x45, 0x3a), QColor(0xb0, 0x39, 0x2f), QColor(0xd8, 0x5a, 0x4f), Qt::white}
-                  : Face{QColor(0x3a, 0x43, 0x4e), QColor(0x32, 0x3a, 0x44), QColor(0x4a, 0x54, 0x60), Qt::white};
+    return danger ? Face{QColor(0xc8, 0x45, 0x3a), QColor(0xb0, 0x39, 0x2f),
+                         QColor(0xd8, 0x5a, 0x4f), Qt::white}
+                  : Face{QColor(0x3a, 0x43, 0x4e), QColor(0x32, 0x3a, 0x44),
+                         QColor(0x4a, 0x54, 0x60), Qt::white};
   case Down:
-    return danger ? Face{QColor(0x96, 0x2d, 0x25), QColor(0x86, 0x28, 0x21), QColor(0xb0, 0x39, 0x2f), Qt::white}
-                  : Face{QColor(0x2f, 0x84, 0xc0), QColor(0x21, 0x62, 0x91), QColor(0x63, 0xb3, 0xec), Qt::white};
-  case Disabled: return {Qt::transparent, Qt::transparent, Qt::transparent, QColor(0x4b, 0x53, 0x5d)};
+    return danger ? Face{QColor(0x96, 0x2d, 0x25), QColor(0x86, 0x28, 0x21),
+                         QColor(0xb0, 0x39, 0x2f), Qt::white}
+                  : Face{QColor(0x2f, 0x84, 0xc0), QColor(0x21, 0x62, 0x91),
+                         QColor(0x63, 0xb3, 0xec), Qt::white};
+  case Disabled:
+    return {Qt::transparent, Qt::transparent, Qt::transparent, QColor(0x4b, 0x53, 0x5d)};
   }
   return {};
 }
@@ -185,7 +214,8 @@ QImage button(const ImageEntry& e, QString* error) {
 
 // Map pins: frame 0 the normal look, frame 1 the alarm look, frame 2 a spare grey.
 QImage pin(const ImageEntry& e, QString* error) {
-  const std::array<QColor, 3> fills = {Ink::AccentDeep, QColor(0xd0, 0x43, 0x38), QColor(0x6c, 0x77, 0x84)};
+  const std::array<QColor, 3> fills = {Ink::AccentDeep, QColor(0xd0, 0x43, 0x38),
+                                       QColor(0x6c, 0x77, 0x84)};
   QImage image = blank(QSize(e.size.width() * 3, e.size.height()));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
@@ -245,8 +275,10 @@ QImage fill(const ImageEntry& e, QString* error) {
     p.fillRect(QRectF(0, s.height() - 2, s.width(), 2), Ink::AccentDeep);
   } else if (style == "preview_tool") {
     // Buttons stand in the dark part, their dark captions in the light band below.
-    verticalGradient(p, QRectF(0, 0, s.width(), 36), QColor(0x22, 0x27, 0x2e), QColor(0x1c, 0x20, 0x26));
-    verticalGradient(p, QRectF(0, 36, s.width(), s.height() - 36), QColor(0xd3, 0xdb, 0xe3), QColor(0xc4, 0xcd, 0xd7));
+    verticalGradient(p, QRectF(0, 0, s.width(), 36), QColor(0x22, 0x27, 0x2e),
+                     QColor(0x1c, 0x20, 0x26));
+    verticalGradient(p, QRectF(0, 36, s.width(), s.height() - 36), QColor(0xd3, 0xdb, 0xe3),
+                     QColor(0xc4, 0xcd, 0xd7));
     p.fillRect(QRectF(0, 36, s.width(), 1), QColor(0xa9, 0xb5, 0xc2));
   } else if (style == "bar") {
     verticalGradient(p, r, QColor(0x1f, 0x23, 0x29), QColor(0x18, 0x1b, 0x20));
@@ -262,7 +294,8 @@ QImage fill(const ImageEntry& e, QString* error) {
     // Dialog card: light body for dark labels, an accent rule on top and a footer for buttons.
     verticalGradient(p, r, QColor(0xf1, 0xf4, 0xf7), QColor(0xe2, 0xe8, 0xee));
     p.fillRect(QRectF(0, 0, s.width(), 6), Ink::AccentDeep);
-    p.fillRect(QRectF(0, s.height() * 0.72, s.width(), s.height() * 0.28), QColor(0xd9, 0xe0, 0xe8));
+    p.fillRect(QRectF(0, s.height() * 0.72, s.width(), s.height() * 0.28),
+               QColor(0xd9, 0xe0, 0xe8));
     p.fillRect(QRectF(0, s.height() * 0.72, s.width(), 1), QColor(0xc2, 0xcc, 0xd7));
     p.setPen(QPen(QColor(0x9a, 0xa8, 0xb6), 1));
     p.setBrush(Qt::NoBrush);
@@ -271,7 +304,8 @@ QImage fill(const ImageEntry& e, QString* error) {
     verticalGradient(p, r, QColor(0xec, 0xf0, 0xf4), QColor(0xe2, 0xe7, 0xed));
   } else if (style == "alarm_bg") {
     p.fillRect(r, QColor(0x1b, 0x1f, 0x24));
-    verticalGradient(p, QRectF(0, 0, s.width(), 24), QColor(0x2a, 0x30, 0x39), QColor(0x23, 0x28, 0x30));
+    verticalGradient(p, QRectF(0, 0, s.width(), 24), QColor(0x2a, 0x30, 0x39),
+                     QColor(0x23, 0x28, 0x30));
     p.fillRect(QRectF(0, 24, s.width(), 1), Ink::Line);
   } else if (style == "splash") {
     p.setRenderHint(QPainter::Antialiasing);
@@ -288,8 +322,7 @@ QImage fill(const ImageEntry& e, QString* error) {
     wordmark(p, QRectF(40, s.height() * 0.26, s.width() * 0.6, 64), 40, Ink::Text);
     p.setFont(font(15, false));
     p.setPen(Ink::Muted);
-    p.drawText(QRectF(44, s.height() * 0.26 + 70, s.width() - 88, 24), Qt::AlignLeft,
-               e.text);
+    p.drawText(QRectF(44, s.height() * 0.26 + 70, s.width() - 88, 24), Qt::AlignLeft, e.text);
     p.fillRect(QRectF(24, s.height() - 32, s.width() - 48, 1), QColor(0x34, 0x3c, 0x47));
   } else {
     *error = QStringLiteral("%1: unknown fill style %2").arg(e.file, style);
@@ -308,7 +341,8 @@ QImage bitmap(const ImageEntry& e, QString* error) {
   const QString& style = e.style;
   const double midY = s.height() / 2.0;
   if (style.startsWith("slider_")) {
-    const QColor back = style == "slider_active" ? QColor(0x1d, 0x22, 0x28) : QColor(0x1d, 0x22, 0x28);
+    const QColor back =
+        style == "slider_active" ? QColor(0x1d, 0x22, 0x28) : QColor(0x1d, 0x22, 0x28);
     p.fillRect(r, back);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF groove(2, midY - 3, s.width() - 4, 6);
@@ -317,7 +351,8 @@ QImage bitmap(const ImageEntry& e, QString* error) {
       fillColor = Ink::AccentDeep;
     if (style == "slider_disabled")
       fillColor = QColor(0x26, 0x2a, 0x30);
-    p.setPen(QPen(style == "slider_disabled" ? QColor(0x30, 0x35, 0x3c) : QColor(0x3a, 0x43, 0x4e), 1));
+    p.setPen(
+        QPen(style == "slider_disabled" ? QColor(0x30, 0x35, 0x3c) : QColor(0x3a, 0x43, 0x4e), 1));
     p.setBrush(fillColor);
     p.drawRoundedRect(groove, 3, 3);
     if (style == "slider_spectrum") {
@@ -402,7 +437,8 @@ QImage skinPanel(const ImageEntry& e, const Manifest& m, QString* error) {
   const Frame frame = Frame(std::max<qsizetype>(0, states.indexOf(e.state)));
   QImage image = blank(e.size);
   QPainter p(&image);
-  verticalGradient(p, QRectF(QPointF(0, 0), e.size), QColor(0x20, 0x25, 0x2c), QColor(0x1a, 0x1e, 0x23));
+  verticalGradient(p, QRectF(QPointF(0, 0), e.size), QColor(0x20, 0x25, 0x2c),
+                   QColor(0x1a, 0x1e, 0x23));
   for (const IniSection& section : ini->sections) {
     if (section.name.compare("BUTTONINFO", Qt::CaseInsensitive) != 0)
       continue;
