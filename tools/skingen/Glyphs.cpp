@@ -401,7 +401,7 @@ QMap<QString, Painter> painters() {
                                     {"left_down", 135},
                                     {"right_up", -45},
                                     {"right_down", 45}}) {
-    g[QStringLiteral("arrow_") + name] = [angle](QPainter& p) {
+    g[QStringLiteral("arrow_") + name] = [angle = angle](QPainter& p) {
       p.save();
       p.translate(12, 12);
       p.rotate(angle);
