@@ -1,0 +1,316 @@
+#include "shell/SystemConfig.h"
+
+#include "events/DiskServer.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/LeadingNumber.h"
+#include "foundation/RecordingFolders.h"
+#include "foundation/XmlDom.h"
+#include "platform/Folders.h"
+#include "shell/QelDvrClientApp.h"
+
+#include <QFileInfo>
+
+#include <vector>
+
+int IntOrDefault(const QString& text, int defaultValue) {
+  return text.isEmpty() ? defaultValue : LeadingDecimal(text);
+}
+
+QString SettingsFolderPath(const QString& setting) {
+  QString path = setting;
+  path.replace(u'\\', u'/');
+  if (path.startsWith(u'/'))
+    return path;
+  QString folder = Folders::LegacyFolder(path);
+  if (!path.endsWith(u'/'))
+    folder.chop(1);
+  return folder;
+}
+
+QStringList SplitDiskText(const QString& text) {
+  QStringList entries;
+  for (const QString& entry : text.split(kDiskSeparator))
+    entries << entry.trimmed();
+  return entries;
+}
+
+QString RecordDiskFolder(const QString& entry) {
+  if (entry.isEmpty())
+    return {};
+  QString folder = SettingsFolderPath(entry);
+  if (!folder.endsWith(u'/'))
+    folder += u'/';
+  return folder;
+}
+
+bool IsRecordDiskPresent(const QString& folder) {
+  return !folder.isEmpty() && (folder == DefaultRecordingFolder() || QFileInfo(folder).isDir());
+}
+
+namespace {
+
+QString systemCfgPath() { return Folders::ProgramPath(QString::fromUtf16(kSystemCfgFileName)); }
+
+// The next key of the current block, looked for after the key found before it.
+bool nextKey(CXmlDocument& doc, const char* tag, QString* text) {
+  if (!doc.FindElement(QString::fromLatin1(tag)))
+    return false;
+  *text = doc.GetData();
+  return true;
+}
+
+int readInt(CXmlDocument& doc, const char* tag, int loadValue) {
+  QString text;
+  return nextKey(doc, tag, &text) ? IntOrDefault(text, loadValue) : loadValue;
+}
+
+QString readText(CXmlDocument& doc, const char* tag) {
+  QString text;
+  nextKey(doc, tag, &text);
+  return text;
+}
+
+// Each entry of the text that names a present folder takes its position; when none does, the
+// default recording folder takes the first.
+void readDisks(const QString& text, RECORD_CONFIG& block) {
+  const QStringList entries = SplitDiskText(text);
+  bool matched = false;
+  for (int i = 0; i < qMin(int(entries.size()), kMaxRecordDisks); ++i) {
+    const QString folder = RecordDiskFolder(entries[i]);
+    if (IsRecordDiskPresent(folder)) {
+      block.Disk[size_t(i)] = folder;
+      matched = true;
+    }
+  }
+  if (!matched)
+    block.Disk[0] = DefaultRecordingFolder();
+}
+
+QString diskText(const RECORD_CONFIG& block) {
+  QStringList disks;
+  for (const QString& disk : block.Disk)
+    if (!disk.isEmpty())
+      disks << disk;
+  return disks.join(kDiskSeparator);
+}
+
+void publishDisks(const RECORD_CONFIG& block) {
+  QStringList folders;
+  for (const QString& disk : block.Disk)
+    if (!disk.isEmpty())
+      folders << disk;
+  SetRecordingFolders(folders);
+}
+
+// ---- Saving
+
+// The keys of each element in the order the loader looks for them.
+struct Block {
+  const char* tag;
+  const char* parent; // null for the root's children
+  std::vector<const char*> keys;
+};
+
+const std::vector<Block>& layout() {
+  static const std::vector<Block> blocks = {
+      {"Config", nullptr, {"Path", "SYS", "softConfig", "Language"}},
+      {"Path", "Config", {"Picture", "DownRecord", "RecordCut", "RecordConfig"}},
+      {"RecordConfig",
+       "Path",
+       {"ResSize", "SwitchTime", "Disk", "NormalRecSaved", "AlarmRecSaved", "ProcDiskFull",
+        "RecordStreamType"}},
+      {"SYS",
+       "Config",
+       {"ShowCaption", "PreviewWndSpliter", "PreWndSpType", "PreviewWndSave", "ShowPicture",
+        "MainStreamOnDbClick", "PopupAlarmWnd", "AutoLogin", "ComPortOpen", "TimedCapture",
+        "ClearAlarmStatusTime", "StartupDisplayWizard", "DefaultOpenVideo", "StartNotifyServer",
+        "NotifyServerPort", "AutoSearchAddDevice", "ShowAlarmStatus"}},
+  };
+  return blocks;
+}
+
+const Block* blockOfKey(const QString& key) {
+  for (const Block& b : layout())
+    for (const char* k : b.keys)
+      if (key == QLatin1String(k))
+        return &b;
+  return nullptr;
+}
+
+int childByTag(const CXmlDocument& doc, int parent, const QString& tag) {
+  for (int e = doc.Element(parent).firstChild; e; e = doc.Element(e).next)
+    if (doc.GetTagNameAt(e) == tag)
+      return e;
+  return 0;
+}
+
+// The element of a key or block, made where the loader will look for it when the file lacks it:
+// after the nearest key before it that the block has, else first in the block.
+int ensureElement(CXmlDocument& doc, const QString& tag) {
+  const Block* block = blockOfKey(tag);
+  const int parent =
+      block ? ensureElement(doc, QString::fromLatin1(block->tag)) : (tag == u"Config" ? 0 : -1);
+  if (parent < 0 || (block && !parent))
+    return 0;
+  if (const int found = childByTag(doc, parent, tag))
+    return found;
+  int previous = 0;
+  if (block) {
+    for (const char* k : block->keys) {
+      if (tag == QLatin1String(k))
+        break;
+      if (const int e = childByTag(doc, parent, QString::fromLatin1(k)))
+        previous = e;
+    }
+  }
+  const QString markup = "<" + tag + "/>";
+  if (previous) {
+    if (!doc.GotoElement(previous) || !doc.AddElement(tag))
+      return 0;
+  } else {
+    if (!doc.GotoElement(parent) ||
+        !doc.SetElementContent("\r\n" + markup + doc.GetElementContent()))
+      return 0;
+  }
+  return childByTag(doc, parent, tag);
+}
+
+// The first element of the key anywhere in the document gets the text, as the DOM wrote it.
+bool setKey(CXmlDocument& doc, const QString& tag, const QString& text) {
+  if (!FindFirstElementByTag(doc, tag) && !ensureElement(doc, tag))
+    return false;
+  return SetFirstElementText(doc, tag, text);
+}
+
+bool loadForSaving(CXmlDocument& doc, const QString& path) {
+  // A missing file is made from the shipped one; a file that is there but unreadable is kept.
+  const QString source =
+      QFileInfo::exists(path) ? path : Folders::ResourcePath("home/" + QFileInfo(path).fileName());
+  return LoadXmlDocument(doc, true, source.toUtf8()) &&
+         doc.GetTagNameAt(doc.Element(0).firstChild) == u"Config";
+}
+
+} // namespace
+
+void CQelDvrClientApp::LoadSystemConfig() {
+  CXmlDocument doc;
+  if (!doc.LoadFile(systemCfgPath()) || !doc.FindElement("Config"))
+    return;
+  SystemConfig& c = m_SysConfig;
+  RECORD_CONFIG& r = c.RecordConfig;
+  doc.EnterElement();
+  if (doc.FindElement("Path")) {
+    doc.EnterElement();
+    c.Picture = readText(doc, "Picture");
+    c.DownRecord = readText(doc, "DownRecord");
+    c.RecordCut = readText(doc, "RecordCut");
+    if (doc.FindElement("RecordConfig")) {
+      doc.EnterElement();
+      QString text;
+      r.ResSize = readInt(doc, "ResSize", 256);
+      r.SwitchTime = readInt(doc, "SwitchTime", 30);
+      if (nextKey(doc, "Disk", &text))
+        readDisks(text, r);
+      r.NormalRecSaved = readInt(doc, "NormalRecSaved", 30);
+      r.AlarmRecSaved = readInt(doc, "AlarmRecSaved", 60);
+      if (nextKey(doc, "ProcDiskFull", &text))
+        r.ProcDiskFull = IntOrDefault(text, 0);
+      r.RecordStreamType = readInt(doc, "RecordStreamType", 0);
+      doc.LeaveElement();
+    }
+    doc.LeaveElement();
+  }
+  if (doc.FindElement("SYS")) {
+    doc.EnterElement();
+    ShowCaption = readInt(doc, "ShowCaption", 1);
+    PreviewWndSpliter = readInt(doc, "PreviewWndSpliter", 4);
+    PreWndSpType = readInt(doc, "PreWndSpType", 0);
+    c.PreviewWndSave = readInt(doc, "PreviewWndSave", 0);
+    c.ShowPicture = readInt(doc, "ShowPicture", 1);
+    c.MainStreamOnDbClick = readInt(doc, "MainStreamOnDbClick", 1);
+    c.PopupAlarmWnd = readInt(doc, "PopupAlarmWnd", 1);
+    c.AutoLogin = readInt(doc, "AutoLogin", 0);
+    c.ComPortOpen = readInt(doc, "ComPortOpen", 0);
+    c.TimedCapture = readInt(doc, "TimedCapture", 60);
+    c.ClearAlarmStatusTime = readInt(doc, "ClearAlarmStatusTime", 5);
+    c.StartupDisplayWizard = readInt(doc, "StartupDisplayWizard", 1);
+    c.DefaultOpenVideo = readInt(doc, "DefaultOpenVideo", 1);
+    c.StartNotifyServer = readInt(doc, "StartNotifyServer", 1);
+    c.NotifyServerPort = readInt(doc, "NotifyServerPort", 5566);
+    c.AutoSearchAddDevice = readInt(doc, "AutoSearchAddDevice", 0);
+    doc.LeaveElement();
+  }
+  if (doc.FindElement("softConfig")) {
+    doc.EnterElement();
+    c.AlarmLogSaved = readInt(doc, "AlarmLogSaved", 30);
+    c.OperateLogSaved = readInt(doc, "OperateLogSaved", 30);
+    c.ConnectionTime = readInt(doc, "ConnectionTime", 0);
+    c.AutoRun = readInt(doc, "AutoRun", 0);
+    c.ShowScale = readInt(doc, "ShowScale", 0);
+    c.ping_interval = readInt(doc, "ping_interval", 50);
+    doc.LeaveElement();
+  }
+  if (doc.FindElement("Language")) {
+    m_nLanguage = IntOrDefault(doc.GetAttribute("cursel"), 0) - 1;
+    doc.EnterElement();
+    for (int i = 0; doc.FindElement("language"); ++i) {
+      if (i == m_nLanguage) {
+        m_strLanTable = doc.GetAttribute("path");
+        m_strOperationTable = doc.GetAttribute("OperationPath");
+      }
+    }
+    doc.LeaveElement();
+  }
+  doc.LeaveElement();
+  publishDisks(r);
+  TDiskServer::Instance().OnRecordOptionsChanged(r, 0);
+}
+
+// Writes the settings this program changes; the others in the file stay as they are. A key or
+// block the file lacks is added where the loader looks for it, so that no change is lost.
+void CQelDvrClientApp::SaveSystemConfig() {
+  const QString path = systemCfgPath();
+  CXmlDocument doc;
+  if (!loadForSaving(doc, path)) {
+    DebugTrace(u"SaveSystemConfig: %s cannot be read; nothing saved\n", path);
+    return;
+  }
+  const SystemConfig& c = m_SysConfig;
+  const RECORD_CONFIG& r = c.RecordConfig;
+  const auto number = [](int value) { return QString::number(value); };
+  const std::pair<const char*, QString> keys[] = {
+      {"Picture", c.Picture},
+      {"DownRecord", c.DownRecord},
+      {"RecordCut", c.RecordCut},
+      {"ResSize", QString::number(unsigned(r.ResSize))},
+      {"SwitchTime", number(r.SwitchTime)},
+      {"ProcDiskFull", number(r.ProcDiskFull)},
+      {"RecordStreamType", number(r.RecordStreamType)},
+      {"NormalRecSaved", number(r.NormalRecSaved)},
+      {"AlarmRecSaved", number(r.AlarmRecSaved)},
+      {"Disk", diskText(r)},
+      {"ShowCaption", number(ShowCaption)},
+      {"PreviewWndSpliter", number(PreviewWndSpliter)},
+      {"PreWndSpType", number(PreWndSpType)},
+      {"PreviewWndSave", number(c.PreviewWndSave)},
+      {"ShowPicture", number(c.ShowPicture)},
+      {"MainStreamOnDbClick", number(c.MainStreamOnDbClick)},
+      {"PopupAlarmWnd", number(c.PopupAlarmWnd)},
+  };
+  for (const auto& [tag, text] : keys) {
+    if (!setKey(doc, QString::fromLatin1(tag), text)) {
+      DebugTrace(u"SaveSystemConfig: %s cannot be written; nothing saved\n", tag);
+      return;
+    }
+  }
+  int language = FindFirstElementByTag(doc, "Language");
+  if (!language)
+    language = ensureElement(doc, "Language");
+  if (!language || !doc.SetAttribute(language, "cursel", number(m_nLanguage + 1)) ||
+      !doc.SaveFile(path)) {
+    DebugTrace(u"SaveSystemConfig: %s not saved: %s\n", path, doc.GetResult());
+    return;
+  }
+  publishDisks(r);
+  TDiskServer::Instance().OnRecordOptionsChanged(r, 1);
+}
