@@ -91,6 +91,7 @@ BOOL CQelDvrClientApp::InitInstance() {
   COperationTable::Global().Load(m_strOperationTable);
   CLanTable::Global().Load(m_strLanTable);
   InstallDbErrorSink();
+  m_ownsDbSink = true;
 
   if (another) {
     m_bSaveConfigAtExit = 0; // the configuration belongs to the running program
@@ -210,10 +211,7 @@ int CQelDvrClientApp::ShowMessage(const QString& text, const QString& caption, i
   return MyMessageBox::Show(text, caption, type);
 }
 
-void CQelDvrClientApp::InstallDbErrorSink() {
-  MyMessageBox::InstallDbErrorBox();
-  m_ownsDbSink = true;
-}
+void CQelDvrClientApp::InstallDbErrorSink() { MyMessageBox::InstallDbErrorBox(); }
 
 void CQelDvrClientApp::OnActivationRequest() {
   DebugTrace(u"Start-up: a second start asks for this program\n");

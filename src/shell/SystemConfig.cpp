@@ -163,15 +163,21 @@ int ensureElement(CXmlDocument& doc, const QString& tag) {
         previous = e;
     }
   }
-  const QString markup = "<" + tag + "/>";
-  if (previous) {
-    if (!doc.GotoElement(previous) || !doc.AddElement(tag))
-      return 0;
-  } else {
-    if (!doc.GotoElement(parent) ||
-        !doc.SetElementContent("\r\n" + markup + doc.GetElementContent()))
-      return 0;
-  }
+  // The new element goes into the parent's content, indented like the shipped file.
+  const CXmlDocument::ElementPosition& p = doc.Element(parent);
+  const QString newline =
+      doc.GetDoc().contains(u"\r\n") ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  if (!doc.GotoElement(parent))
+    return 0;
+  QString content = doc.GetElementContent();
+  if (content.trimmed().isEmpty())
+    content = newline + QString(p.level, u'\t');
+  const int at = previous ? doc.Element(previous).start + doc.Element(previous).length -
+                                (p.start + p.startTagLength)
+                          : 0;
+  content.insert(at, newline + QString(p.level + 1, u'\t') + "<" + tag + "/>");
+  if (!doc.SetElementContent(content))
+    return 0;
   return childByTag(doc, parent, tag);
 }
 
