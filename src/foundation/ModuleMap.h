@@ -1,0 +1,53 @@
+#pragma once
+// Where the code of the process lies, read from /proc/self/maps inside a signal handler: the
+// executable mappings of each module (the program, its libraries, the vdso) and the end of the
+// stack that holds a given stack pointer. Fixed storage, no allocation, no locks.
+//
+// A code location is given as the 1-based number of the module's mapping that holds it (counting
+// all mappings of the module in address order) and the offset of the address in the module's
+// file image, which is what addr2line and objdump take for a position-independent module.
+
+#include <cstdint>
+
+struct CodeLocation {
+  int section = 0;
+  std::uintptr_t offset = 0;
+  const char* path = "";
+};
+
+class ModuleMap {
+public:
+  static constexpr int kMaxCodeMappings = 2048;
+  static constexpr int kPathRoom = 256 * 1024;
+
+  void Clear();
+  // Reads the process's maps; stackPointer picks the stack whose end StackEnd() gives.
+  bool LoadProcessMaps(std::uintptr_t stackPointer);
+  // One line of the maps text, without its line feed.
+  void AddLine(const char* line, int size, std::uintptr_t stackPointer);
+
+  // The code location of an address of an executable mapping; false for any other address.
+  bool Find(std::uintptr_t address, CodeLocation* out) const;
+  // The end of the readable mapping that held the stack pointer; 0 when none did.
+  std::uintptr_t StackEnd() const { return stackEnd_; }
+  int CodeMappings() const { return count_; }
+
+private:
+  struct Mapping {
+    std::uintptr_t start, end, imageBase;
+    int section;
+    int pathOffset;
+  };
+  bool samePath(const char* path, int size) const;
+
+  Mapping mappings_[kMaxCodeMappings];
+  int count_ = 0;
+  char paths_[kPathRoom];
+  int pathsUsed_ = 0;
+  // The module of the last named line.
+  int modulePath_ = -1;
+  int modulePathSize_ = 0;
+  int moduleMappings_ = 0;
+  std::uintptr_t moduleImageBase_ = 0;
+  std::uintptr_t stackEnd_ = 0;
+};
