@@ -22,6 +22,17 @@ std::int64_t counterNow() {
   return std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
+// The ICMP message of a datagram: behind the IP header when it has one. Null when too short.
+const BYTE* icmpMessage(const BYTE* datagram, int size, bool ipHeader, int* messageSize) {
+  if (!datagram || size < 1)
+    return nullptr;
+  const int headerSize = ipHeader ? (datagram[0] & 0x0F) * 4 : 0;
+  if (size < headerSize + kEchoHeaderSize)
+    return nullptr;
+  *messageSize = size - headerSize;
+  return datagram + headerSize;
+}
+
 struct EchoResult {
   std::uint32_t from = 0;
   std::int64_t sentAt = 0;
@@ -39,7 +50,7 @@ bool exchangeEcho(IcmpSocket& socket, std::uint32_t address, const QByteArray& r
     return false;
   }
   const Deadline deadline(timeoutMs);
-  bool otherDatagram = false;
+  bool otherReply = false;
   for (;;) {
     BOOL readable = FALSE;
     if (!IsReadible(socket.Descriptor(), &readable, deadline.RemainingMs())) {
@@ -50,7 +61,7 @@ bool exchangeEcho(IcmpSocket& socket, std::uint32_t address, const QByteArray& r
     }
     if (!readable) {
       socket.Close();
-      SetLastError(otherDatagram ? ERROR_UNEXP_NET_ERR : WSAETIMEDOUT);
+      SetLastError(otherReply ? ERROR_UNEXP_NET_ERR : WSAETIMEDOUT);
       return false;
     }
     BYTE reply[kReceiveMax];
@@ -62,12 +73,12 @@ bool exchangeEcho(IcmpSocket& socket, std::uint32_t address, const QByteArray& r
         DebugTrace(u"CPing::Ping2, recvfrom call failed\n");
       return false;
     }
-    const bool ours = socket.Kind() == IcmpSocketKind::Raw
-                          ? DecodeEchoReply(reply, n, socket.Identifier())
-                          : DecodeEchoMessage(reply, n, socket.Identifier());
-    if (ours)
+    int size = 0;
+    const BYTE* message = icmpMessage(reply, n, socket.Kind() == IcmpSocketKind::Raw, &size);
+    if (DecodeEchoMessage(message, size, socket.Identifier()))
       return true;
-    otherDatagram = true;
+    // Our own request, seen on loopback by a raw socket, is no answer of any kind.
+    otherReply = otherReply || (message && message[0] == kEchoReply);
   }
 }
 
@@ -117,12 +128,9 @@ BOOL DecodeEchoMessage(const BYTE* message, int size, WORD identifier) {
 }
 
 BOOL DecodeEchoReply(const BYTE* datagram, int size, WORD identifier) {
-  if (!datagram || size < 1)
-    return FALSE;
-  const int headerSize = (datagram[0] & 0x0F) * 4;
-  if (size < headerSize + kEchoHeaderSize)
-    return FALSE;
-  return DecodeEchoMessage(datagram + headerSize, size - headerSize, identifier);
+  int messageSize = 0;
+  const BYTE* message = icmpMessage(datagram, size, true, &messageSize);
+  return DecodeEchoMessage(message, messageSize, identifier);
 }
 
 BOOL IsReadible(int socket, BOOL* readable, int timeoutMs) {

@@ -41,7 +41,8 @@ public:
 
   // TRUE when the host's echo reply arrived within timeoutMs; the object then holds the address
   // that replied and the round trip. Otherwise the last error holds the reason: WSAETIMEDOUT when
-  // nothing answered, ERROR_UNEXP_NET_ERR when only other datagrams came, the socket's error else.
+  // nothing answered, ERROR_UNEXP_NET_ERR when only replies to other pings came, the socket's
+  // error else.
   BOOL Ping2(const char* host, int timeoutMs = kPingTimeoutMs);
 
   std::uint32_t ReplyAddress() const { return replyAddress_; } // network order
