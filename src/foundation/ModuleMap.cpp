@@ -1,10 +1,14 @@
 #include "foundation/ModuleMap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+// How far below a stack a stack pointer that ran into its guard may lie.
+constexpr std::uintptr_t kGuardReach = 64 * 1024;
 
 // Reads a hexadecimal number at text[*at], moving past it.
 std::uintptr_t readHex(const char* text, int size, int* at) {
@@ -34,7 +38,7 @@ void skipField(const char* text, int size, int* at) {
 void ModuleMap::Clear() {
   count_ = pathsUsed_ = moduleMappings_ = modulePathSize_ = 0;
   modulePath_ = -1;
-  moduleImageBase_ = stackEnd_ = 0;
+  moduleImageBase_ = stackStart_ = stackEnd_ = 0;
 }
 
 bool ModuleMap::samePath(const char* path, int size) const {
@@ -62,8 +66,9 @@ void ModuleMap::AddLine(const char* line, int size, std::uintptr_t stackPointer)
   const char* path = line + at;
   const int pathSize = size - at;
 
-  if (readable && stackPointer >= start && stackPointer < end)
-    stackEnd_ = end;
+  if (readable && !stackEnd_ && stackPointer < end &&
+      (start <= stackPointer || start - stackPointer <= kGuardReach))
+    stackStart_ = std::max(start, stackPointer), stackEnd_ = end;
   if (pathSize == 0)
     return; // anonymous memory belongs to no module
   if (!samePath(path, pathSize)) {

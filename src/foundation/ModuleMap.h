@@ -1,7 +1,7 @@
 #pragma once
 // Where the code of the process lies, read from /proc/self/maps inside a signal handler: the
-// executable mappings of each module (the program, its libraries, the vdso) and the end of the
-// stack that holds a given stack pointer. Fixed storage, no allocation, no locks.
+// executable mappings of each module (the program, its libraries, the vdso) and the readable part
+// of the stack at a given stack pointer. Fixed storage, no allocation, no locks.
 //
 // A code location is given as the 1-based number of the module's mapping that holds it (counting
 // all mappings of the module in address order) and the offset of the address in the module's
@@ -21,14 +21,16 @@ public:
   static constexpr int kPathRoom = 256 * 1024;
 
   void Clear();
-  // Reads the process's maps; stackPointer picks the stack whose end StackEnd() gives.
+  // Reads the process's maps; stackPointer picks the stack that StackStart() and StackEnd() give.
   bool LoadProcessMaps(std::uintptr_t stackPointer);
   // One line of the maps text, without its line feed.
   void AddLine(const char* line, int size, std::uintptr_t stackPointer);
 
   // The code location of an address of an executable mapping; false for any other address.
   bool Find(std::uintptr_t address, CodeLocation* out) const;
-  // The end of the readable mapping that held the stack pointer; 0 when none did.
+  // The readable stack from the stack pointer up: the mapping that holds it or, when the pointer
+  // has run into the guard below a stack, the mapping just above it. Both 0 when there is none.
+  std::uintptr_t StackStart() const { return stackStart_; }
   std::uintptr_t StackEnd() const { return stackEnd_; }
   int CodeMappings() const { return count_; }
 
@@ -49,5 +51,6 @@ private:
   int modulePathSize_ = 0;
   int moduleMappings_ = 0;
   std::uintptr_t moduleImageBase_ = 0;
+  std::uintptr_t stackStart_ = 0;
   std::uintptr_t stackEnd_ = 0;
 };

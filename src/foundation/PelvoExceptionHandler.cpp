@@ -262,12 +262,12 @@ void CPelvoExceptionHandler::WriteReport(int fd, const EXCEPTION_POINTERS* p) {
           .Hex(p->Registers[j].value, kAddressDigits);
     put(fd, registers);
   }
-  WriteStackScan(fd, p);
+  WriteStackScan(fd);
   put(fd, ReportLine().Repeat('=', 74));
   put(fd, ReportLine());
 }
 
-void CPelvoExceptionHandler::WriteStackScan(int fd, const EXCEPTION_POINTERS* p) {
+void CPelvoExceptionHandler::WriteStackScan(int fd) {
   put(fd, ReportLine().Text("Call stack:"));
   put(fd, ReportLine()
               .Text("Address")
@@ -278,7 +278,7 @@ void CPelvoExceptionHandler::WriteStackScan(int fd, const EXCEPTION_POINTERS* p)
               .Repeat(' ', kAddressDigits + 6 - 12)
               .Text("Module"));
   const std::uintptr_t end = modules.StackEnd();
-  const std::uintptr_t start = p->StackPointer & ~std::uintptr_t(sizeof(std::uintptr_t) - 1);
+  const std::uintptr_t start = modules.StackStart() & ~std::uintptr_t(sizeof(std::uintptr_t) - 1);
   if (!start || end <= start)
     return;
   const std::uintptr_t limit = end - start > kMaxScanBytes ? start + kMaxScanBytes : end;

@@ -34,7 +34,7 @@ public:
 
 private:
   static void WriteReport(int fd, const EXCEPTION_POINTERS* pointers);
-  static void WriteStackScan(int fd, const EXCEPTION_POINTERS* pointers);
+  static void WriteStackScan(int fd);
 };
 
 void InstallCrashReportHandler();
