@@ -30,12 +30,14 @@ cmake --build --preset fuzz -j "$jobs"
 seconds=${FUZZ_SECONDS:-10}
 for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
   [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
-  corpus="tests/fuzz/corpus/$(basename "$fuzzer" | sed 's/^fuzz_//')"
-  mkdir -p build/fuzz/corpus
-  args=(-max_total_time="$seconds" -max_len=65536)
-  [ -d "$corpus" ] && args+=("$corpus")
-  echo "-- $(basename "$fuzzer") (${seconds}s)"
-  "$fuzzer" "${args[@]}" 2>build/fuzz/$(basename "$fuzzer").log || {
-    tail -50 "build/fuzz/$(basename "$fuzzer").log"; exit 1; }
+  name=$(basename "$fuzzer" | sed 's/^fuzz_//')
+  # New inputs go to the build tree's corpus; the checked-in one only seeds it.
+  work="build/fuzz/corpus/$name"
+  mkdir -p "$work"
+  args=(-max_total_time="$seconds" -max_len=65536 "$work")
+  [ -d "tests/fuzz/corpus/$name" ] && args+=("tests/fuzz/corpus/$name")
+  echo "-- fuzz_$name (${seconds}s)"
+  "$fuzzer" "${args[@]}" 2>"build/fuzz/fuzz_$name.log" || {
+    tail -50 "build/fuzz/fuzz_$name.log"; exit 1; }
 done
 echo "all tests passed"

@@ -1,0 +1,24 @@
+#include "foundation/OperationTable.h"
+
+#include "foundation/TextTableFile.h"
+
+BOOL COperationTable::Load(const QString& fileName) {
+  ReadTextTable(fileName, "OperationTable-en.xml", [this](TextTableItem&& item) {
+    items_.try_emplace(item.code, OPERATION_ITEM{std::move(item.macro), item.code,
+                                                 item.code / 10000, std::move(item.desp)});
+  });
+  return items_.empty() ? FALSE : TRUE;
+}
+
+BOOL COperationTable::GetText(int code, QString& out) const {
+  const auto it = items_.find(code);
+  if (it == items_.end())
+    return FALSE;
+  out = it->second.desp;
+  return TRUE;
+}
+
+COperationTable& COperationTable::Global() {
+  static COperationTable table;
+  return table;
+}

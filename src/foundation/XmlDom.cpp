@@ -1,0 +1,66 @@
+#include "foundation/XmlDom.h"
+
+#include "foundation/DebugTrace.h"
+#include "foundation/XmlText.h"
+#include "platform/Folders.h"
+
+#include <QFile>
+
+#include <mutex>
+
+bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source) {
+  QByteArray bytes = source;
+  if (fromFile) {
+    QFile file(QString::fromUtf8(source));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > CXmlDocument::kMaxDocumentLength)
+      return false;
+    bytes = file.readAll();
+  }
+  const QString text = Utf8ToWide(bytes);
+  if (WideToUtf8(text) != bytes)
+    return false;
+  return doc.ParseText(text);
+}
+
+int FindFirstElementByTag(const CXmlDocument& doc, const QString& tag) {
+  int e = doc.Element(0).firstChild;
+  while (e) {
+    if (doc.GetTagNameAt(e) == tag)
+      return e;
+    if (doc.Element(e).firstChild) {
+      e = doc.Element(e).firstChild;
+      continue;
+    }
+    while (e && !doc.Element(e).next)
+      e = doc.Element(e).parent;
+    if (e)
+      e = doc.Element(e).next;
+  }
+  return 0;
+}
+
+bool SetFirstElementText(CXmlDocument& doc, const QString& tag, const QString& text) {
+  if (!doc.GotoElement(FindFirstElementByTag(doc, tag)))
+    return false;
+  if (!doc.Element(doc.GetCurrentElement()).firstChild)
+    return doc.SetData(text);
+  return doc.SetElementContent(EscapeText(text));
+}
+
+BOOL SetSystemCfgText(const QString& tag, const QString& text) {
+  static std::mutex fileMutex; // one read-modify-write of the file at a time
+  std::lock_guard lock(fileMutex);
+  const QString path = Folders::ProgramPath("Systemcfg.xml");
+  CXmlDocument doc;
+  const char16_t* failure = nullptr;
+  if (!LoadXmlDocument(doc, true, path.toUtf8()))
+    failure = u"the file is missing or not well-formed UTF-8 XML";
+  else if (!SetFirstElementText(doc, tag, text))
+    failure = u"no such element";
+  else if (!doc.SaveFile(path))
+    failure = u"it cannot be saved";
+  if (!failure)
+    return TRUE;
+  DebugTrace(u"SetSystemCfgText %s: %s\n", tag, failure);
+  return FALSE;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The small document layer that stands in for the MSXML DOM, over the system's own
+// CXmlDocument: a strict load, the first element of a tag anywhere in the document, setting
+// its text, and the one-key edit of "Systemcfg.xml". An edit changes only the characters of
+// the value; every other byte of the file stays as it was.
+
+#include "foundation/XmlDocument.h"
+#include "platform/WinTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Loads a file (fromFile: source is its path) or a text (source is the document itself).
+// True only for valid UTF-8 without NUL bytes that parses well-formed: a file that could not
+// be written back byte for byte is refused, as the DOM component refused it.
+bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source);
+
+// The first element of that tag name in document order, or 0.
+int FindFirstElementByTag(const CXmlDocument& doc, const QString& tag);
+
+// Replaces the content of the first element of that tag by the text (escaped); false when the
+// document has no such element. The element becomes the current element.
+bool SetFirstElementText(CXmlDocument& doc, const QString& tag, const QString& text);
+
+// Stores one setting: the text of the first element named tag in the program folder's
+// "Systemcfg.xml". FALSE, with the file unchanged, when the file is missing, not loadable, has
+// no such element or cannot be saved.
+BOOL SetSystemCfgText(const QString& tag, const QString& text);

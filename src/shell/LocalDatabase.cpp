@@ -1,0 +1,255 @@
+#include "shell/LocalDatabase.h"
+
+#include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
+#include "platform/Clock.h"
+#include "platform/SettingsStore.h"
+#include "widgets/MyMessageBox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace {
+
+void show(const DbStartMessage& sink, const QString& text, const QString& caption = {}) {
+  if (sink)
+    sink(text, caption);
+  else if (caption.isEmpty())
+    ReportDbError(text);
+  else
+    MyMessageBox::Show(text, caption, 0);
+}
+
+bool hasTables(db::Connection& connection) {
+  return connection.Query("select * from sqlite_master where type = 'table'").RecordCount() > 0;
+}
+
+// "SoftData.ini.broken-<time>", with a number added when that name is taken.
+QString brokenName(const QString& path) {
+  const QString base = path + ".broken-" + Clock::instance().now().toString("yyyyMMdd-HHmmss");
+  QString name = base;
+  for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+    name = QString("%1-%2").arg(base).arg(n);
+  return name;
+}
+
+// The script, the default rows and the commit, on the new file.
+bool fill(db::Connection& connection, const LocalDatabaseOptions& o) {
+  db::Error e;
+  db::Transaction transaction(connection, &e);
+  if (!transaction.IsActive()) {
+    show(o.show, e.message);
+    return false;
+  }
+  if (!RunSqlScript(connection, o.scriptPath, o.show))
+    return false;
+  SetDefaultTriggerSounds(connection, o.programDir, o.show);
+  if (!InsertDefaultHttpServer(connection, o.localAddress, o.programDir, o.show))
+    return false;
+  if (!transaction.Commit(&e)) {
+    show(o.show, e.message);
+    return false;
+  }
+  return true;
+}
+
+// Builds the database in a temporary file beside path and renames it into place.
+bool build(const QString& path, const LocalDatabaseOptions& o) {
+  QTemporaryFile temp(path + ".new-XXXXXX");
+  if (!temp.open()) {
+    show(o.show, QString("%1: %2").arg(temp.fileName(), temp.errorString()));
+    show(o.show, "Create database fail !", "Warning");
+    return false;
+  }
+  const QString tempPath = temp.fileName();
+  temp.close();
+  bool filled = false;
+  {
+    const auto connection = CreateDatabase(tempPath, o.password, o.show);
+    if (!connection) {
+      show(o.show, "Create database fail !", "Warning");
+      return false;
+    }
+    filled = fill(*connection, o);
+  } // closed before the rename
+  QFile::remove(tempPath + "-journal");
+  if (!filled)
+    return false;
+  temp.setAutoRemove(false);
+  QFile placed(tempPath);
+  if (!placed.rename(path)) { // never over a file that appeared meanwhile
+    show(o.show, QString("%1: %2").arg(path, placed.errorString()));
+    QFile::remove(tempPath);
+    return false;
+  }
+  DebugTrace(u"Created database %s\n", path);
+  return true;
+}
+
+} // namespace
+
+QByteArray DatabasePassword() {
+  return SettingsStore::value(QString::fromUtf16(kDatabasePasswordSetting),
+                              QString::fromUtf16(kDefaultDatabasePassword))
+      .toString()
+      .toUtf8();
+}
+
+QString DatabaseScriptName(int languageIndex) {
+  static const char* const names[] = {"SoftData_cn.ini", "SoftData_en.ini", "SoftData_ptg.ini",
+                                      "SoftData_ru.ini"};
+  return languageIndex >= 0 && languageIndex < 4 ? QString(names[languageIndex]) : QString();
+}
+
+QString DecodeSqlScript(const QByteArray& file) {
+  if (file.size() < 2)
+    return {};
+  const qsizetype units = (file.size() - 2) / 2;
+  QString text(units, Qt::Uninitialized);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(file.constData()) + 2;
+  for (qsizetype i = 0; i < units; ++i)
+    text[i] = QChar(char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
+  return text;
+}
+
+QStringList SplitSqlScript(const QString& text) {
+  // A statement keeps its comments, less each "--" and the character after it.
+  auto statement = [](const QString& raw) {
+    QString s;
+    s.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+      if (raw[i] == u'-' && i + 1 < raw.size() && raw[i + 1] == u'-') {
+        if (i + 2 < raw.size())
+          s += u' ';
+        i += 2;
+        continue;
+      }
+      s += raw[i];
+    }
+    return s;
+  };
+  QStringList statements;
+  bool comment = false;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (comment) {
+      comment = c != u'-';
+    } else if (c == u'-' && i + 1 < text.size() && text[i + 1] == u'-') {
+      comment = true;
+      ++i;
+    } else if (c == u';') {
+      statements << statement(text.mid(start, i - start));
+      start = i + 1;
+    }
+  }
+  return statements;
+}
+
+DbFileState IsNullDBTable(const QString& path, const QByteArray& key,
+                          std::shared_ptr<db::Connection>* usable, db::Error* error,
+                          int busyTimeoutMs) {
+  const QFileInfo info(path);
+  if (!info.exists() && !info.isSymLink())
+    return DbFileState::Missing;
+  db::Error e;
+  auto connection = db::Connection::Open(path, key, db::OpenMode::Existing, &e, busyTimeoutMs);
+  if (connection && !hasTables(*connection))
+    e = db::Error{db::kErrorNotADb, path + ": the database holds no tables"};
+  if (e) {
+    if (error)
+      *error = e;
+    return e.code == db::kErrorNotADb ? DbFileState::NotADatabase : DbFileState::Unavailable;
+  }
+  if (usable)
+    *usable = connection;
+  return DbFileState::Usable;
+}
+
+std::shared_ptr<db::Connection> CreateDatabase(const QString& path, const QByteArray& key,
+                                               const DbStartMessage& sink) {
+  db::Error e;
+  auto connection = db::Connection::Open(path, key, db::OpenMode::Create, &e);
+  if (!connection) {
+    DebugTrace(u"++++++++++++CQelDvrClientApp::CreateDatabase Error= %d++++++++++++++++++\n",
+               e.code);
+    show(sink, e.message);
+  }
+  return connection;
+}
+
+bool RunSqlScript(db::Connection& connection, const QString& scriptPath,
+                  const DbStartMessage& sink) {
+  QFile file(scriptPath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    show(sink, QString("%1: %2").arg(scriptPath, file.errorString()));
+    return false;
+  }
+  bool ran = false;
+  for (const QString& sql : SplitSqlScript(DecodeSqlScript(file.readAll()))) {
+    if (sql.trimmed().isEmpty())
+      continue;
+    DebugTrace(u"Create Table[%s]\n", sql);
+    db::Error e;
+    if (!connection.Execute(sql, {}, &e)) {
+      show(sink, e.message);
+      show(sink, "Create db failed");
+      return false;
+    }
+    ran = true;
+  }
+  return ran;
+}
+
+bool SetDefaultTriggerSounds(db::Connection& connection, const QString& programDir,
+                             const DbStartMessage& sink) {
+  const QString sound = programDir + "Sound/Alarm1.wav";
+  for (int id = 1; id <= 10; ++id) {
+    db::Error e;
+    if (!connection.Execute("update trigger set SoundType= '1', AlarmSoundFile=? where ID = ?",
+                            {sound, id}, &e))
+      show(sink, e.message); // the next row is tried all the same
+  }
+  return true;
+}
+
+bool InsertDefaultHttpServer(db::Connection& connection, const QString& localAddress,
+                             const QString& programDir, const DbStartMessage& sink) {
+  db::Error e;
+  const QString address = localAddress.isEmpty() ? QString("127.0.0.1") : localAddress;
+  if (connection.Execute("insert into HTTPSERVER(EnableServer,HttpSvrIP,ListenPort,HttpHomePath) "
+                         "values(?,?,?,?)",
+                         {0, address, 80, programDir + "www/"}, &e))
+    return true;
+  show(sink, e.message);
+  return false;
+}
+
+LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
+  const QString path = o.programDir + QString::fromUtf16(kDatabaseFileName);
+  std::shared_ptr<db::Connection> connection;
+  db::Error e;
+  switch (IsNullDBTable(path, o.password, &connection, &e, o.busyTimeoutMs)) {
+  case DbFileState::Usable: return {connection, false};
+  case DbFileState::Unavailable: show(o.show, e.message); return {};
+  case DbFileState::NotADatabase: {
+    const QString aside = brokenName(path);
+    if (!QFile::rename(path, aside)) {
+      show(o.show, QString("%1: cannot be moved aside").arg(path));
+      return {};
+    }
+    DebugTrace(u"Database %s is unusable (%s); moved to %s\n", path, e.message, aside);
+    break;
+  }
+  case DbFileState::Missing: break;
+  }
+  if (!build(path, o))
+    return {};
+  connection = db::Connection::Open(path, o.password, db::OpenMode::Existing, &e, o.busyTimeoutMs);
+  if (!connection) {
+    show(o.show, e.message);
+    return {};
+  }
+  return {connection, true};
+}

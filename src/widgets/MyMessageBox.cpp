@@ -1,0 +1,185 @@
+#include "widgets/MyMessageBox.h"
+
+#include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QThread>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace {
+
+// The template is laid out in dialog units of its font; these are their pixels.
+QRect fromDialogUnits(int x, int y, int w, int h) {
+  return QRect(x * 3 / 2, y * 7 / 4, w * 3 / 2, h * 7 / 4);
+}
+
+const QSize kClientSize(196 * 3 / 2, 53 * 7 / 4);
+constexpr int kGap = 60;
+
+std::mutex noticeMutex;
+std::set<QString> noticesPending;
+
+bool onUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+
+} // namespace
+
+MyMessageBox::MyMessageBox(const QString& text, const QString& caption, int type, QWidget* parent)
+    : QDialog(parent), text_(text), caption_(caption), type_(type) {
+  OnInitDialog();
+}
+
+MyMessageBox::MyMessageBox(QWidget* parent) : MyMessageBox(QString(), QString(), 0, parent) {}
+
+QWidget* MyMessageBox::GetDlgItem(int id) const {
+  if (id == kMessageId)
+    return message_;
+  const auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+void MyMessageBox::OnInitDialog() {
+  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(QFont("Arial", 9));
+  setFixedSize(kClientSize);
+  setWindowTitle(caption_);
+
+  message_ = new QLabel(text_, this);
+  message_->setGeometry(fromDialogUnits(12, 12, 171, 19));
+  message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  message_->setWordWrap(true);
+
+  const struct {
+    int id;
+    QRect place;
+    int textId;
+  } buttons[] = {
+      {IDOK, fromDialogUnits(30, 35, 49, 12), 10293},
+      {IDCANCEL, fromDialogUnits(96, 37, 33, 10), 10294},
+      {kNoId, fromDialogUnits(141, 37, 33, 10), 10291},
+  };
+  for (const auto& b : buttons) {
+    auto* button = new QPushButton(GetLanText(b.textId), this);
+    button->setGeometry(b.place);
+    buttons_[b.id] = button;
+  }
+  buttons_[IDOK]->setDefault(true);
+  buttons_[kNoId]->hide();
+  connect(buttons_[IDOK], &QPushButton::clicked, this, &MyMessageBox::accept);
+  connect(buttons_[IDCANCEL], &QPushButton::clicked, this, &MyMessageBox::reject);
+  connect(buttons_[kNoId], &QPushButton::clicked, this, [this] { done(IDNO); });
+  layoutButtons();
+  buttons_[IDOK]->setFocus();
+}
+
+void MyMessageBox::layoutButtons() {
+  QPushButton* ok = buttons_[IDOK];
+  QPushButton* cancel = buttons_[IDCANCEL];
+  QPushButton* no = buttons_[kNoId];
+  const int W = width();
+  const int w1 = ok->width();
+  const int w2 = cancel->width();
+  switch (type_) {
+  case 0:
+    cancel->hide();
+    ok->move((W - w1) / 2, ok->y());
+    break;
+  case 4:
+    ok->setText(GetLanText(10290));
+    cancel->setText(GetLanText(10291));
+    [[fallthrough]];
+  case 1: {
+    const int x = (W - w1 - w2 - kGap) / 2;
+    ok->move(x, ok->y());
+    cancel->move(x + w1 + kGap, cancel->y());
+    break;
+  }
+  case 3: {
+    // Centred by the buttons' own widths, so that the left one stays inside the box.
+    const int gap = std::min(kGap, std::max(0, (W - w1 - 2 * w2) / 2));
+    const int x = (W - w1 - 2 * w2 - 2 * gap) / 2;
+    ok->setText(GetLanText(10290));
+    ok->move(x, ok->y());
+    no->setGeometry(x + w1 + gap, cancel->y(), w2, cancel->height());
+    cancel->move(x + w1 + w2 + 2 * gap, cancel->y());
+    no->show();
+    setTabOrder(ok, no); // Tab walks the buttons from left to right
+    setTabOrder(no, cancel);
+    break;
+  }
+  default: break; // both stay where the template puts them
+  }
+}
+
+int MyMessageBox::Show(const QString& text, const QString& caption, int type) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+    return IDCANCEL;
+  }
+  if (onUiThread()) {
+    MyMessageBox box(text, caption, type);
+    return box.DoModal();
+  }
+  // The worker waits on a state of its own; the queued call belongs to the UI thread alone.
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable given;
+    int result = IDCANCEL;
+    bool answered = false;
+  };
+  const auto answer = std::make_shared<Answer>();
+  QMetaObject::invokeMethod(
+      qApp,
+      [answer, text, caption, type] {
+        MyMessageBox box(text, caption, type);
+        const int result = box.DoModal();
+        std::lock_guard lock(answer->mutex);
+        answer->result = result;
+        answer->answered = true;
+        answer->given.notify_all();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock lock(answer->mutex);
+  answer->given.wait(lock, [&] { return answer->answered; });
+  return answer->result;
+}
+
+void MyMessageBox::Notify(const QString& text, const QString& caption) {
+  qWarning("%s: %s", qUtf8Printable(caption), qUtf8Printable(text));
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return;
+  const QString key = caption + u'\n' + text;
+  {
+    std::lock_guard lock(noticeMutex);
+    if (!noticesPending.insert(key).second)
+      return;
+  }
+  QMetaObject::invokeMethod(
+      qApp,
+      [key, text, caption] {
+        MyMessageBox box(text, caption, 0);
+        box.DoModal();
+        std::lock_guard lock(noticeMutex);
+        noticesPending.erase(key);
+      },
+      Qt::QueuedConnection);
+}
+
+void MyMessageBox::InstallDbErrorBox() {
+  SetDbErrorSink([](const QString& message) {
+    const QString caption = GetLanText(10122);
+    if (onUiThread()) {
+      MyMessageBox box(message, caption, 0);
+      box.DoModal();
+    } else {
+      Notify(message, caption);
+    }
+  });
+}

@@ -1,0 +1,148 @@
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+#include "foundation/QStringPrinter.h"
+#include "foundation/TextIdsInUse.h"
+#include "platform/Folders.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// Program folder: an empty temporary one; resource folder: the given one.
+struct TableFolders {
+  QTemporaryDir home;
+  QString program = Folders::ProgramDir();
+  QString resources = Folders::ResourceDir();
+  explicit TableFolders(const QString& resourceDir) {
+    Folders::SetProgramDir(home.path());
+    Folders::SetResourceDir(resourceDir);
+  }
+  ~TableFolders() {
+    Folders::SetProgramDir(program);
+    Folders::SetResourceDir(resources);
+  }
+};
+
+const QString kFixtures = VZ_SOURCE_DIR "/tests/data/xml";
+
+} // namespace
+
+TEST(TextTables, EveryIdInUseHasATextInAllFourLanguages) {
+  TableFolders folders(VZ_RESOURCE_DIR);
+  for (const char* suffix : kLanguageSuffixes) {
+    CLanTable texts;
+    COperationTable operations;
+    ASSERT_TRUE(texts.Load(QString("LanTable-%1.xml").arg(suffix))) << suffix;
+    ASSERT_TRUE(operations.Load(QString("OperationTable-%1.xml").arg(suffix))) << suffix;
+    for (int id : kLanguageTextIds) {
+      QString text;
+      EXPECT_TRUE(texts.Lookup(id, text) && !text.trimmed().isEmpty()) << suffix << " " << id;
+    }
+    for (int code : kOperationCodes) {
+      QString text;
+      EXPECT_TRUE(operations.GetText(code, text) && !text.isEmpty()) << suffix << " " << code;
+    }
+  }
+}
+
+// A literal id in a call of the code that the lists above lack would show an empty text.
+TEST(TextTables, TheListsHoldEveryLiteralIdTheCodeAsksFor) {
+  const std::set<int> language(std::begin(kLanguageTextIds), std::end(kLanguageTextIds));
+  const std::set<int> operations(std::begin(kOperationCodes), std::end(kOperationCodes));
+  const QRegularExpression lanCall(R"(GetLanText\(\s*(\d+)\s*\))");
+  const QRegularExpression opCall(R"(GetText\(\s*(\d+)\s*,)");
+  QDirIterator it(VZ_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString source = QString::fromUtf8(f.readAll());
+    for (auto m = lanCall.globalMatch(source); m.hasNext();) {
+      const int id = m.next().captured(1).toInt();
+      EXPECT_TRUE(language.count(id)) << it.filePath().toStdString() << " asks for text " << id;
+    }
+    for (auto m = opCall.globalMatch(source); m.hasNext();) {
+      const int code = m.next().captured(1).toInt();
+      EXPECT_TRUE(operations.count(code)) << it.filePath().toStdString() << " asks for " << code;
+    }
+  }
+}
+
+TEST(TextTables, FirstItemWinsAndCodesReadLikeTheRuntime) {
+  TableFolders folders(kFixtures);
+  CLanTable texts;
+  ASSERT_TRUE(texts.Load("table-duplicates.xml"));
+  const struct {
+    int id;
+    const char* text;
+  } cases[] = {{10122, "first"}, {0, "no code"}, {10292, "A & B AB <x>"}, {10301, "outer"}};
+  for (const auto& c : cases) {
+    QString text = "unchanged";
+    EXPECT_TRUE(texts.Lookup(c.id, text)) << c.id;
+    EXPECT_EQ(text, c.text);
+  }
+  QString text = "unchanged";
+  EXPECT_FALSE(texts.Lookup(10300, text)) << "other elements are not items";
+  EXPECT_FALSE(texts.Lookup(10302, text)) << "children of an item are not read";
+  EXPECT_EQ(text, "unchanged");
+  EXPECT_EQ(texts.Count(), 4);
+
+  COperationTable operations;
+  ASSERT_TRUE(operations.Load("table-duplicates.xml"));
+  ASSERT_TRUE(operations.GetText(10122, text));
+  EXPECT_EQ(text, "first");
+}
+
+TEST(TextTables, BadFilesLoadNothing) {
+  TableFolders folders(kFixtures);
+  for (const char* name : {"table-wrong-root.xml", "table-ill-formed.xml", "missing.xml"}) {
+    CLanTable texts;
+    EXPECT_FALSE(texts.Load(name)) << name;
+    EXPECT_EQ(texts.Count(), 0) << name;
+  }
+  CLanTable texts;
+  ASSERT_TRUE(texts.Load("table-duplicates.xml"));
+  EXPECT_TRUE(texts.Load("table-wrong-root.xml")) << "entries loaded before stay";
+}
+
+TEST(TextTables, NamesResolveInTheProgramFolderThenTheResources) {
+  TableFolders folders(VZ_RESOURCE_DIR);
+  CLanTable shipped;
+  ASSERT_TRUE(shipped.Load("")) << "an empty name reads LanTable-en.xml";
+  QString text;
+  ASSERT_TRUE(shipped.Lookup(10294, text));
+  EXPECT_EQ(text, "Cancel");
+
+  QFile own(folders.home.filePath("LanTable-en.xml"));
+  ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+  own.write("<Table><Item code='10294' desp='Abort'/></Table>");
+  own.close();
+  CLanTable local;
+  ASSERT_TRUE(local.Load("LanTable-en.xml"));
+  ASSERT_TRUE(local.Lookup(10294, text));
+  EXPECT_EQ(text, "Abort");
+  EXPECT_EQ(local.Count(), 1);
+
+  COperationTable operations;
+  ASSERT_TRUE(operations.Load(""));
+  ASSERT_TRUE(operations.GetText(10001, text));
+  EXPECT_EQ(text, "Log in");
+}
+
+TEST(TextTables, GlobalTableAnswersEmptyForUnknownIds) {
+  EXPECT_EQ(GetLanText(10294), "") << "nothing is loaded yet";
+  TableFolders folders(VZ_RESOURCE_DIR);
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-cn.xml"));
+  ASSERT_TRUE(COperationTable::Global().Load("OperationTable-cn.xml"));
+  EXPECT_EQ(GetLanText(10294), u"取消"_qs);
+  EXPECT_EQ(GetLanText(99999), "");
+  QString text;
+  EXPECT_TRUE(COperationTable::Global().GetText(10002, text));
+  EXPECT_EQ(text, u"退出"_qs);
+}
