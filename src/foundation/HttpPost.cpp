@@ -1,5 +1,6 @@
 #include "foundation/HttpPost.h"
 
+#include "foundation/XmlDocument.h"
 #include "platform/SettingsStore.h"
 
 #include <cctype>
@@ -215,8 +216,11 @@ BOOL IsOwnPlatformReply(const QByteArray& header, const QByteArray& body) {
 }
 
 bool PlatformStatusText(const QByteArray& body, QString* status) {
-  // Read with the system's XML document once it is in the tree.
-  Q_UNUSED(body);
-  Q_UNUSED(status);
-  return false;
+  CXmlDocument xml;
+  if (!xml.ParseText(QString::fromUtf8(body)) || !xml.FindElement("PlatformInfo") ||
+      !xml.EnterElement() || !xml.FindElement("status"))
+    return false;
+  *status = xml.GetElementText();
+  xml.LeaveElement();
+  return true;
 }

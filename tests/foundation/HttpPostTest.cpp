@@ -221,6 +221,11 @@ TEST_F(PlatformDomain, AsksTheHostOfTheLanguageWithTheEncodedDomain) {
   other.Serve(refusal);
   EXPECT_FALSE(IsOwnPlatformDomain("x.a b&c", 3, {1000, 2000}));
   EXPECT_TRUE(other.Request().endsWith("\r\n\r\ndomainname=a%20b%26c"));
+
+  other.Serve("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+              "<?xml version='1.0' encoding='gb2312'?><PlatformInfo><status>1</status></PlatformInfo>");
+  EXPECT_TRUE(IsOwnPlatformDomain("cam7.p2p.example.com", 2, {1000, 2000}));
+  EXPECT_TRUE(other.Request().endsWith("\r\n\r\ndomainname=p2p.example.com"));
 }
 
 TEST(PlatformReply, AcceptsOnlyTheExactAnswer) {
@@ -231,6 +236,8 @@ TEST(PlatformReply, AcceptsOnlyTheExactAnswer) {
     QByteArray header, body;
     BOOL own;
   } cases[] = {
+      {"the platform's own", ok,
+       declaration + "\r\n<PlatformInfo>\r\n  <status>1</status>\r\n</PlatformInfo>", TRUE},
       {"HTTP/1.0 status line", "HTTP/1.0 200 OK\r\n\r\n",
        declaration + "<PlatformInfo><status>1</status></PlatformInfo>", FALSE},
       {"401", "HTTP/1.1 401 Unauthorized\r\n\r\n",
@@ -239,6 +246,10 @@ TEST(PlatformReply, AcceptsOnlyTheExactAnswer) {
        FALSE},
       {"status 0", ok, declaration + "<PlatformInfo><status>0</status></PlatformInfo>", FALSE},
       {"no status", ok, declaration + "<PlatformInfo></PlatformInfo>", FALSE},
+      {"status elsewhere", ok, declaration + "<Other><status>1</status></Other>", FALSE},
+      {"status 1 with blanks", ok, declaration + "<PlatformInfo><status> 1</status></PlatformInfo>",
+       FALSE},
+      {"not well-formed", ok, declaration + "<PlatformInfo><status>1</status>", FALSE},
       {"empty body", ok, "", FALSE},
   };
   for (const Case& c : cases)
