@@ -58,6 +58,11 @@ bool isSystemModule(const char* path) {
 
 void put(int fd, const ReportLine& line) { WriteReportLine(fd, line); }
 
+// A word of the faulting thread's stack, which an address sanitizer may have marked as its own.
+[[gnu::no_sanitize("address")]] std::uintptr_t stackWord(std::uintptr_t at) {
+  return *reinterpret_cast<const volatile std::uintptr_t*>(at);
+}
+
 // Reads the next decimal number of text at *at, moving past it and one separator.
 int nextNumber(const char** at) {
   int value = 0;
@@ -285,8 +290,7 @@ void CPelvoExceptionHandler::WriteStackScan(int fd) {
   int entries = 0;
   for (std::uintptr_t at = start; at + sizeof(std::uintptr_t) <= limit && entries < kMaxStackEntries;
        at += sizeof(std::uintptr_t)) {
-    std::uintptr_t value;
-    std::memcpy(&value, reinterpret_cast<const void*>(at), sizeof value);
+    const std::uintptr_t value = stackWord(at);
     CodeLocation code;
     if (value < 0x10000 || !modules.Find(value, &code))
       continue;

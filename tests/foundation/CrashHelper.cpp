@@ -13,7 +13,7 @@ int* volatile nowhere = nullptr;
 volatile int seven = 7, zero = 0;
 volatile bool deeper = true;
 
-[[gnu::noinline]] void writeNowhere() { *nowhere = 1; }
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void writeNowhere() { *nowhere = 1; }
 
 [[gnu::noinline, gnu::no_sanitize("undefined")]] int divideByZero() { return seven / zero; }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,19 @@ void otherHandler(int) {
 }
 
 int* volatile nowhere = nullptr;
+
+// A real fault, which no sanitizer of undefined behaviour intercepts first.
+[[gnu::noinline, gnu::no_sanitize("undefined")]] void writeNowhere() { *nowhere = 1; }
+
+// The end of a process whose fault went on to the default action: killed by SIGSEGV, or, under
+// the address sanitizer, whose handler ours hands the fault on to, its report and exit.
+bool endedBySegmentationFault(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    return true;
+#endif
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
+}
 
 } // namespace
 
@@ -80,9 +94,9 @@ TEST(CrashSignalsDeathTest, AfterTheFilterTheSignalEndsTheProcess) {
   EXPECT_EXIT(
       {
         SetUnhandledExceptionFilter(sayingFilter);
-        *nowhere = 1;
+        writeNowhere();
       },
-      testing::KilledBySignal(SIGSEGV), "filter ran");
+      endedBySegmentationFault, "filter ran");
 }
 
 TEST(CrashSignalsDeathTest, TheHandlerInstalledBeforeRunsAfterTheFilter) {
@@ -103,7 +117,7 @@ TEST(CrashSignalsDeathTest, ReplacedHandlersArePutBackWhenAThreadIsArmed) {
         WorkerThread worker;
         worker.Start("armed", [] {});
         worker.Stop();
-        *nowhere = 1;
+        writeNowhere();
       },
       testing::ExitedWithCode(3), "filter ran\nother handler ran");
 }
@@ -117,9 +131,9 @@ TEST(CrashSignalsDeathTest, RedirectedInstallationsReachTheReplacement) {
           return LPTOP_LEVEL_EXCEPTION_FILTER(nullptr);
         });
         if (SetUnhandledExceptionFilter(resumeFilter) == nullptr)
-          *nowhere = 1;
+          writeNowhere();
       },
-      testing::KilledBySignal(SIGSEGV), "replacement asked\nfilter ran");
+      endedBySegmentationFault, "replacement asked\nfilter ran");
 }
 
 TEST(CrashSignals, WorkerThreadsGetAnAlternateStack) {
