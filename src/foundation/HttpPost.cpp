@@ -163,8 +163,7 @@ BOOL HttpPost(char* body, const char* url, const char* path, char* replyHeader, 
   if (Request().SendRequest(form.constData(), &reply, url, path, int(form.size()), deadlines) != 0)
     return FALSE;
   copyCut(body, kHttpPostBufferSize, reply.request.constData(), size_t(reply.request.size()));
-  copyCut(replyHeader, kHttpPostBufferSize, reply.header.constData(),
-          size_t(reply.header.size()));
+  copyCut(replyHeader, kHttpPostBufferSize, reply.header.constData(), size_t(reply.header.size()));
   copyCut(replyBody, kHttpPostBufferSize, reply.body.constData(), size_t(reply.body.size()));
   return TRUE;
 }

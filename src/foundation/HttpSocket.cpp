@@ -104,8 +104,8 @@ BOOL CHttpSocket::SetTimeout(int ms, int kind) {
   return TRUE;
 }
 
-const char* CHttpSocket::FormatRequestHeader(const char* auth, const char* host,
-                                             const char* path, long* length) {
+const char* CHttpSocket::FormatRequestHeader(const char* auth, const char* host, const char* path,
+                                             long* length) {
   request_.clear();
   if (length)
     *length = 0;
@@ -144,7 +144,8 @@ BOOL CHttpSocket::SendRequest() {
 const char* CHttpSocket::GetResponseHeader(int* length) {
   if (!headerRead_ && connected_) {
     char buffer[kHeaderMax];
-    const int n = ReadResponseHeader(SocketReader(socket_, Deadline(receiveMs_)), buffer, kHeaderMax);
+    const int n =
+        ReadResponseHeader(SocketReader(socket_, Deadline(receiveMs_)), buffer, kHeaderMax);
     header_ = QByteArray(buffer, n);
     headerLength_ = n;
     headerRead_ = true;
@@ -231,7 +232,8 @@ int SendCameraCommand(const char* host, int port, const QByteArray& user,
     const Deadline deadline(timeoutMs);
     char block[4096];
     while (body->size() < wanted && deadline.RemainingMs() != 0) {
-      const int n = http.Receive(block, int(std::min<qsizetype>(sizeof block, wanted - body->size())));
+      const int n =
+          http.Receive(block, int(std::min<qsizetype>(sizeof block, wanted - body->size())));
       if (n <= 0)
         break;
       body->append(block, n);

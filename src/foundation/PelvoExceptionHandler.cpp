@@ -23,9 +23,12 @@ constexpr int kAddressDigits = int(sizeof(std::uintptr_t) * 2);
 // Return addresses are looked for in at most this much of the stack above the fault.
 constexpr std::uintptr_t kMaxScanBytes = 64 * 1024 * 1024;
 // The run-time's own modules, whose file times say nothing about the program.
-constexpr const char* kSystemModules[] = {"libc.so.6",      "libm.so.6",
-                                          "libstdc++.so.6", "libgcc_s.so.1",
-                                          "ld-linux-x86-64.so.2", "ld-linux-aarch64.so.1"};
+constexpr const char* kSystemModules[] = {"libc.so.6",
+                                          "libm.so.6",
+                                          "libstdc++.so.6",
+                                          "libgcc_s.so.1",
+                                          "ld-linux-x86-64.so.2",
+                                          "ld-linux-aarch64.so.1"};
 
 bool installed = false;
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
@@ -151,7 +154,8 @@ std::uintptr_t GetStackBase() {
   return std::uintptr_t(low) + size;
 }
 
-LPTOP_LEVEL_EXCEPTION_FILTER MyDummySetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
+LPTOP_LEVEL_EXCEPTION_FILTER
+MyDummySetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter) {
   DebugTrace(u"MyDummySetUnhandledExceptionFilter %X\n", std::uintptr_t(filter));
   return nullptr;
 }
@@ -288,7 +292,8 @@ void CPelvoExceptionHandler::WriteStackScan(int fd) {
     return;
   const std::uintptr_t limit = end - start > kMaxScanBytes ? start + kMaxScanBytes : end;
   int entries = 0;
-  for (std::uintptr_t at = start; at + sizeof(std::uintptr_t) <= limit && entries < kMaxStackEntries;
+  for (std::uintptr_t at = start;
+       at + sizeof(std::uintptr_t) <= limit && entries < kMaxStackEntries;
        at += sizeof(std::uintptr_t)) {
     const std::uintptr_t value = stackWord(at);
     CodeLocation code;
@@ -309,8 +314,8 @@ void CPelvoExceptionHandler::WriteStackScan(int fd) {
     if (isSystemModule(code.path) || ::stat(code.path, &file) != 0)
       continue;
     ReportLine created;
-    putDate(created.Repeat(' ', 17).Text("CreateTime:"), CivilTimeOf(file.st_mtime + utcOffset),
-            4, '0');
+    putDate(created.Repeat(' ', 17).Text("CreateTime:"), CivilTimeOf(file.st_mtime + utcOffset), 4,
+            '0');
     put(fd, created);
   }
 }

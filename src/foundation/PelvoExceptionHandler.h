@@ -41,7 +41,8 @@ void InstallCrashReportHandler();
 
 // The replacement of SetUnhandledExceptionFilter once the handler is installed: traces the filter
 // it was given and installs nothing.
-LPTOP_LEVEL_EXCEPTION_FILTER MyDummySetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
+LPTOP_LEVEL_EXCEPTION_FILTER
+MyDummySetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
 
 // The report path of a program path; false when it does not fit in size bytes.
 bool CrashReportPathFor(const char* programPath, char* out, std::size_t size);

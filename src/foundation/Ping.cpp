@@ -18,9 +18,7 @@ constexpr int kReceiveMax = 1024;
 
 WORD processIdentifier() { return WORD(::getpid() & 0xFFFF); }
 
-std::int64_t counterNow() {
-  return std::chrono::steady_clock::now().time_since_epoch().count();
-}
+std::int64_t counterNow() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
 // The ICMP message of a datagram: behind the IP header when it has one. Null when too short.
 const BYTE* icmpMessage(const BYTE* datagram, int size, bool ipHeader, int* messageSize) {
@@ -31,6 +29,14 @@ const BYTE* icmpMessage(const BYTE* datagram, int size, bool ipHeader, int* mess
     return nullptr;
   *messageSize = size - headerSize;
   return datagram + headerSize;
+}
+
+// Opens a socket of the first kind in order that the system allows; sets the last error when none.
+bool openEchoSocket(IcmpSocket* socket, std::initializer_list<IcmpSocketKind> order) {
+  if (socket->Open(order, processIdentifier()))
+    return true;
+  SetLastError(DWORD(errno));
+  return false;
 }
 
 struct EchoResult {
@@ -152,8 +158,7 @@ BOOL CPing::Ping2(const char* host, int timeoutMs) {
   if (!address)
     return FALSE;
   IcmpSocket socket;
-  if (!socket.Open({IcmpSocketKind::Raw, IcmpSocketKind::Datagram}, processIdentifier())) {
-    SetLastError(DWORD(errno));
+  if (!openEchoSocket(&socket, {IcmpSocketKind::Raw, IcmpSocketKind::Datagram})) {
     DebugTrace(u"create a raw socket failed\n");
     return FALSE;
   }
@@ -161,8 +166,8 @@ BOOL CPing::Ping2(const char* host, int timeoutMs) {
   FillEchoRequest(request, socket.Identifier(), GetTickCount());
   EchoResult result;
   if (!exchangeEcho(socket, address,
-                    QByteArray(reinterpret_cast<const char*>(request), kEchoRequestSize),
-                    timeoutMs, true, &result))
+                    QByteArray(reinterpret_cast<const char*>(request), kEchoRequestSize), timeoutMs,
+                    true, &result))
     return FALSE;
   replyAddress_ = result.from;
   roundTripMs_ = DWORD((result.receivedAt - result.sentAt) * 1000 / frequency_);
@@ -174,10 +179,8 @@ BOOL IcmpPing(const char* host, int timeoutMs) {
   if (!address)
     return FALSE;
   IcmpSocket socket;
-  if (!socket.Open({IcmpSocketKind::Datagram, IcmpSocketKind::Raw}, processIdentifier())) {
-    SetLastError(DWORD(errno));
+  if (!openEchoSocket(&socket, {IcmpSocketKind::Datagram, IcmpSocketKind::Raw}))
     return FALSE;
-  }
   static constexpr char kData[] = "Data Buffer"; // sent with its terminator
   EchoResult result;
   return exchangeEcho(socket, address,

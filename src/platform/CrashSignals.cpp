@@ -130,7 +130,7 @@ DWORD ExceptionCodeOfSignal(int signal, int code, std::uintptr_t faultAddress,
     const std::uintptr_t distance =
         faultAddress > stackPointer ? faultAddress - stackPointer : stackPointer - faultAddress;
     return code > 0 && stackPointer && distance < kStackOverflowReach ? EXCEPTION_STACK_OVERFLOW
-                                                                       : EXCEPTION_ACCESS_VIOLATION;
+                                                                      : EXCEPTION_ACCESS_VIOLATION;
   }
   case SIGBUS:
     return code == BUS_ADRALN ? EXCEPTION_DATATYPE_MISALIGNMENT : EXCEPTION_IN_PAGE_ERROR;
@@ -148,12 +148,9 @@ DWORD ExceptionCodeOfSignal(int signal, int code, std::uintptr_t faultAddress,
     case FPE_FLTSUB: return EXCEPTION_ARRAY_BOUNDS_EXCEEDED;
     default: return EXCEPTION_FLT_INVALID_OPERATION;
     }
-  case SIGTRAP:
-    return code == TRAP_TRACE ? EXCEPTION_SINGLE_STEP : EXCEPTION_BREAKPOINT;
-  case SIGABRT:
-    return STATUS_FATAL_APP_EXIT;
-  default:
-    return EXCEPTION_NONCONTINUABLE_EXCEPTION;
+  case SIGTRAP: return code == TRAP_TRACE ? EXCEPTION_SINGLE_STEP : EXCEPTION_BREAKPOINT;
+  case SIGABRT: return STATUS_FATAL_APP_EXIT;
+  default: return EXCEPTION_NONCONTINUABLE_EXCEPTION;
   }
 }
 
@@ -163,11 +160,18 @@ void ReadMachineContext(const ucontext_t* context, EXCEPTION_POINTERS* out) {
   int n = 0;
   auto add = [&](const char* name, std::uint64_t value) { out->Registers[n++] = {name, value}; };
 #if defined(__x86_64__)
+  static constexpr struct {
+    const char* name;
+    int index;
+  } kRegisters[] = {
+      {"RAX:", REG_RAX}, {"RBX:", REG_RBX}, {"RCX:", REG_RCX}, {"RDX:", REG_RDX},
+      {"RDI:", REG_RDI}, {"RSI:", REG_RSI}, {"RSP:", REG_RSP}, {"RBP:", REG_RBP},
+      {"R8: ", REG_R8},  {"R9: ", REG_R9},  {"R10:", REG_R10}, {"R11:", REG_R11},
+      {"R12:", REG_R12}, {"R13:", REG_R13}, {"R14:", REG_R14}, {"R15:", REG_R15},
+  };
   const greg_t* r = context->uc_mcontext.gregs;
-  add("RAX:", r[REG_RAX]), add("RBX:", r[REG_RBX]), add("RCX:", r[REG_RCX]), add("RDX:", r[REG_RDX]);
-  add("RDI:", r[REG_RDI]), add("RSI:", r[REG_RSI]), add("RSP:", r[REG_RSP]), add("RBP:", r[REG_RBP]);
-  add("R8: ", r[REG_R8]), add("R9: ", r[REG_R9]), add("R10:", r[REG_R10]), add("R11:", r[REG_R11]);
-  add("R12:", r[REG_R12]), add("R13:", r[REG_R13]), add("R14:", r[REG_R14]), add("R15:", r[REG_R15]);
+  for (const auto& reg : kRegisters)
+    add(reg.name, std::uint64_t(r[reg.index]));
   out->ExceptionAddress = std::uintptr_t(r[REG_RIP]);
   out->StackPointer = std::uintptr_t(r[REG_RSP]);
 #elif defined(__aarch64__)

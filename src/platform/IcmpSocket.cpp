@@ -8,9 +8,9 @@
 bool IcmpSocket::Open(std::initializer_list<IcmpSocketKind> order, WORD identifier) {
   Close();
   for (const IcmpSocketKind kind : order) {
-    if (kind == IcmpSocketKind::Datagram ? openDatagram(identifier)
-                                         : (fd_ = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC,
-                                                           IPPROTO_ICMP)) >= 0) {
+    if (kind == IcmpSocketKind::Datagram
+            ? openDatagram(identifier)
+            : (fd_ = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP)) >= 0) {
       kind_ = kind;
       if (kind == IcmpSocketKind::Raw)
         identifier_ = identifier;

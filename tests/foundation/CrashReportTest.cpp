@@ -68,8 +68,8 @@ QStringList reportLines(const QString& path) {
   const QByteArray bytes = file.readAll();
   EXPECT_EQ(bytes.size() % 2, 0);
   EXPECT_FALSE(bytes.startsWith("\xFF\xFE")) << "no byte-order mark";
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                          bytes.size() / 2);
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
   EXPECT_TRUE(text.endsWith("\r\n"));
   EXPECT_EQ(text.count('\n'), text.count("\r\n")) << "every line ends with CR LF";
   QStringList lines = text.split("\r\n");
@@ -112,7 +112,8 @@ void expectReportLayout(const QStringList& report, const QString& faultModule,
   EXPECT_EQ(timeMatch.captured(1).toInt(), QDate::currentDate().year());
   EXPECT_TRUE(report[4].startsWith("Exception code: "));
   const QString address = QString(R"([0-9A-F]{%1})").arg(sizeof(void*) * 2);
-  const QRegularExpression fault("^Fault address:  " + address + " [0-9A-F]{2}:" + address + " (.*)$");
+  const QRegularExpression fault("^Fault address:  " + address + " [0-9A-F]{2}:" + address +
+                                 " (.*)$");
   const auto faultMatch = fault.match(report[5]);
   ASSERT_TRUE(faultMatch.hasMatch()) << report[5].toStdString();
   EXPECT_TRUE(faultMatch.captured(1).endsWith(faultModule)) << report[5].toStdString();
@@ -128,7 +129,8 @@ void expectReportLayout(const QStringList& report, const QString& faultModule,
   const qsizetype scan = report.indexOf("Call stack:");
   ASSERT_GT(scan, 5);
   EXPECT_TRUE(report[scan + 1].startsWith("Address ") && report[scan + 1].endsWith("Module"));
-  const QRegularExpression entry("^" + address + "  " + address + "  [0-9A-F]{4}:" + address + " (.*)$");
+  const QRegularExpression entry("^" + address + "  " + address + "  [0-9A-F]{4}:" + address +
+                                 " (.*)$");
   int programEntries = 0;
   for (qsizetype i = scan + 2; i < report.size() - 2; ++i) {
     const auto match = entry.match(report[i]);
@@ -164,7 +166,8 @@ TEST(CrashReport, SegmentationFaultLeavesAReportBesideTheProgram) {
   EXPECT_EQ(all[0].size(), lines.size());
   expectReportLayout(all[0], program.Path(), program.Path());
   EXPECT_EQ(all[0][4], "Exception code: C0000005 ACCESS_VIOLATION");
-  EXPECT_EQ(QFileInfo(program.Path() + ".RPT").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+  EXPECT_EQ(
+      QFileInfo(program.Path() + ".RPT").permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
 }
 
 TEST(CrashReport, EachCrashAppendsItsReport) {
@@ -264,7 +267,10 @@ TEST(CrashReportText, Utf16LittleEndian) {
   };
   for (const char* text : {"C0000005 ACCESS_VIOLATION", "/home/Камера/大门/zud", "😀 ok", ""})
     EXPECT_EQ(convert(text), utf16(QString::fromUtf8(text))) << text;
-  EXPECT_EQ(convert("a\xFF" "b"), utf16(QString("a\uFFFD" "b")));
+  EXPECT_EQ(convert("a\xFF"
+                    "b"),
+            utf16(QString("a\uFFFD"
+                          "b")));
   EXPECT_EQ(convert("\xE5\xA4"), utf16(QString("\uFFFD\uFFFD"))) << "a character cut short";
   EXPECT_EQ(convert("\xC0\xAF"), utf16(QString("\uFFFD"))) << "an overlong form";
   EXPECT_EQ(convert("ab😀", 6), utf16("ab")) << "no half of a surrogate pair";

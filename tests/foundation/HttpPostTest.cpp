@@ -17,7 +17,8 @@ const QByteArray kAccept = "Accept: image/gif, image/x-xbitmap, image/jpeg, imag
 QByteArray expectedRequest(const QByteArray& path, const QByteArray& host, const QByteArray& body) {
   return "POST " + path + " HTTP/1.0\r\n" + kAccept +
          "Accept-Language: en-us\r\nAccept-Encoding: gzip, deflate\r\nUser-Agent: Mozilla/4.0\r\n" +
-         (body.isEmpty() ? QByteArray() : "Content-Length: " + QByteArray::number(body.size()) + "\r\n") +
+         (body.isEmpty() ? QByteArray()
+                         : "Content-Length: " + QByteArray::number(body.size()) + "\r\n") +
          "Host: " + host + "\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n" + body;
 }
 
@@ -65,7 +66,8 @@ TEST(ParseUrl, SplitsSchemeHostPathAndPort) {
     int port;
   } cases[] = {
       {"platform.example.com", "HTTP", "PLATFORM.EXAMPLE.COM", "", 80},
-      {"http://Plat.Example.com:8080/Path/Is.aspx", "HTTP", "PLAT.EXAMPLE.COM", "/Path/Is.aspx", 8080},
+      {"http://Plat.Example.com:8080/Path/Is.aspx", "HTTP", "PLAT.EXAMPLE.COM", "/Path/Is.aspx",
+       8080},
       {"ftp://files.example.com/a", "FTP", "FILES.EXAMPLE.COM", "/a", 80},
       {"Http:/h/p?Q=A", "HTTP", "", "/h/p?Q=A", 80}, // only both slashes are skipped
       {"http:host.example.com/x", "HTTP", "HOST.EXAMPLE.COM", "/x", 80},
@@ -83,8 +85,8 @@ TEST(ParseUrl, SplitsSchemeHostPathAndPort) {
 }
 
 TEST(ParseUrl, CutsLongPartsToTheirBuffers) {
-  const std::string url = std::string(40, 's') + "://" + std::string(400, 'h') + "/" +
-                          std::string(2000, 'p');
+  const std::string url =
+      std::string(40, 's') + "://" + std::string(400, 'h') + "/" + std::string(2000, 'p');
   char scheme[20], host[256], path[1024];
   int port = 0;
   ParseUrl(scheme, url.c_str(), host, path, &port);
@@ -222,8 +224,9 @@ TEST_F(PlatformDomain, AsksTheHostOfTheLanguageWithTheEncodedDomain) {
   EXPECT_FALSE(IsOwnPlatformDomain("x.a b&c", 3, {1000, 2000}));
   EXPECT_TRUE(other.Request().endsWith("\r\n\r\ndomainname=a%20b%26c"));
 
-  other.Serve("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"
-              "<?xml version='1.0' encoding='gb2312'?><PlatformInfo><status>1</status></PlatformInfo>");
+  other.Serve(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+      "<?xml version='1.0' encoding='gb2312'?><PlatformInfo><status>1</status></PlatformInfo>");
   EXPECT_TRUE(IsOwnPlatformDomain("cam7.p2p.example.com", 2, {1000, 2000}));
   EXPECT_TRUE(other.Request().endsWith("\r\n\r\ndomainname=p2p.example.com"));
 }
@@ -242,8 +245,8 @@ TEST(PlatformReply, AcceptsOnlyTheExactAnswer) {
        declaration + "<PlatformInfo><status>1</status></PlatformInfo>", FALSE},
       {"401", "HTTP/1.1 401 Unauthorized\r\n\r\n",
        declaration + "<PlatformInfo><status>1</status></PlatformInfo>", FALSE},
-      {"other declaration", ok, "<?xml version=\"1.0\"?><PlatformInfo><status>1</status></PlatformInfo>",
-       FALSE},
+      {"other declaration", ok,
+       "<?xml version=\"1.0\"?><PlatformInfo><status>1</status></PlatformInfo>", FALSE},
       {"status 0", ok, declaration + "<PlatformInfo><status>0</status></PlatformInfo>", FALSE},
       {"no status", ok, declaration + "<PlatformInfo></PlatformInfo>", FALSE},
       {"status elsewhere", ok, declaration + "<Other><status>1</status></Other>", FALSE},

@@ -29,9 +29,10 @@ bool connectTo(CHttpSocket& http, const LoopbackHttpServer& server, const char* 
 TEST(CameraRequest, ExactLinesWithAndWithoutAuthorization) {
   CHttpSocket http;
   long length = 0;
-  const char* text = http.FormatRequestHeader("YWRtaW46MTIzNDU2", "192.168.1.64",
-                                              "/vb.htm?ircutmode=1", &length);
-  const QByteArray withAuth = cameraRequest("/vb.htm?ircutmode=1", "192.168.1.64", "YWRtaW46MTIzNDU2");
+  const char* text =
+      http.FormatRequestHeader("YWRtaW46MTIzNDU2", "192.168.1.64", "/vb.htm?ircutmode=1", &length);
+  const QByteArray withAuth =
+      cameraRequest("/vb.htm?ircutmode=1", "192.168.1.64", "YWRtaW46MTIzNDU2");
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(QByteArray(text), withAuth);
   EXPECT_EQ(length, withAuth.size());
@@ -96,7 +97,8 @@ TEST(CameraCommand, LongCredentialsTravelWhole) {
   const QByteArray user(300, 'u'), password(900, 'p');
   EXPECT_EQ(SendCameraCommand("127.0.0.1", server.Port(), user, password, "/ini.htm", 2000), 0);
   const QByteArray request = server.Request();
-  EXPECT_TRUE(request.contains("Authorization: Basic " + (user + ':' + password).toBase64() + "\r\n"));
+  EXPECT_TRUE(
+      request.contains("Authorization: Basic " + (user + ':' + password).toBase64() + "\r\n"));
 }
 
 TEST(CameraCommand, ReadsTheBodyThatContentLengthAnnounces) {
@@ -105,7 +107,8 @@ TEST(CameraCommand, ReadsTheBodyThatContentLengthAnnounces) {
   server.Serve("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
                "\r\n\r\n" + body + "trailing bytes past the announced length");
   QByteArray received;
-  EXPECT_EQ(SendCameraCommand("127.0.0.1", server.Port(), "admin", "x", "/ini.htm", 2000, &received), 0);
+  EXPECT_EQ(
+      SendCameraCommand("127.0.0.1", server.Port(), "admin", "x", "/ini.htm", 2000, &received), 0);
   EXPECT_EQ(received, body);
 }
 
@@ -223,9 +226,11 @@ TEST(CameraReply, ParsingOfStoredHeaders) {
       {"HTTP/1.1 200\r\nContent-Length: 123456789012345678901234567890\r\n", 200, -1, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(StatusCodeOf(c.header.constData(), int(c.header.size())), c.status) << c.header.constData();
+    EXPECT_EQ(StatusCodeOf(c.header.constData(), int(c.header.size())), c.status)
+        << c.header.constData();
     char out[16] = {};
-    EXPECT_EQ(ContentLengthTextOf(c.header.constData(), int(c.header.size()), out, 15), c.lengthResult)
+    EXPECT_EQ(ContentLengthTextOf(c.header.constData(), int(c.header.size()), out, 15),
+              c.lengthResult)
         << c.header.constData();
     EXPECT_STREQ(out, c.lengthText);
   }

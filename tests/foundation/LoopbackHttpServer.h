@@ -87,8 +87,8 @@ private:
       wake_.wait_for(lock, std::chrono::seconds(30), [this] { return stop_; });
     } else {
       for (qsizetype sent = 0; sent < reply.size();) {
-        const ssize_t n = ::send(fd, reply.constData() + sent, size_t(reply.size() - sent),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
         if (n <= 0)
           break;
         sent += n;
@@ -112,7 +112,8 @@ private:
       const qsizetype end = bytes.indexOf("\r\n\r\n");
       if (wanted < 0 && end >= 0) {
         const qsizetype label = bytes.left(end).indexOf("Content-Length: ");
-        wanted = end + 4 + (label >= 0 ? bytes.mid(label + 16, end - label).split('\r')[0].toInt() : 0);
+        wanted =
+            end + 4 + (label >= 0 ? bytes.mid(label + 16, end - label).split('\r')[0].toInt() : 0);
       }
     }
     return bytes;

@@ -179,7 +179,8 @@ TEST(LivePing, FailsClearlyWithoutTheRightToPing) {
     return 0;
   });
   if (result == kSkipped)
-    GTEST_SKIP() << "the right to raw sockets cannot be dropped here, or ping sockets are open to all";
+    GTEST_SKIP()
+        << "the right to raw sockets cannot be dropped here, or ping sockets are open to all";
   EXPECT_EQ(result, 0);
 }
 
