@@ -62,7 +62,7 @@ bool isSystemModule(const char* path) {
 void put(int fd, const ReportLine& line) { WriteReportLine(fd, line); }
 
 // A word of the faulting thread's stack, which an address sanitizer may have marked as its own.
-[[gnu::no_sanitize("address")]] std::uintptr_t stackWord(std::uintptr_t at) {
+__attribute__((no_sanitize("address"))) std::uintptr_t stackWord(std::uintptr_t at) {
   return *reinterpret_cast<const volatile std::uintptr_t*>(at);
 }
 

@@ -13,9 +13,11 @@ int* volatile nowhere = nullptr;
 volatile int seven = 7, zero = 0;
 volatile bool deeper = true;
 
-[[gnu::noinline, gnu::no_sanitize("undefined")]] void writeNowhere() { *nowhere = 1; }
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) void writeNowhere() { *nowhere = 1; }
 
-[[gnu::noinline, gnu::no_sanitize("undefined")]] int divideByZero() { return seven / zero; }
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) int divideByZero() {
+  return seven / zero;
+}
 
 [[gnu::noinline]] int recurse(int depth) {
   volatile char frame[512];

@@ -35,7 +35,7 @@ void otherHandler(int) {
 int* volatile nowhere = nullptr;
 
 // A real fault, which no sanitizer of undefined behaviour intercepts first.
-[[gnu::noinline, gnu::no_sanitize("undefined")]] void writeNowhere() { *nowhere = 1; }
+[[gnu::noinline]] __attribute__((no_sanitize("undefined"))) void writeNowhere() { *nowhere = 1; }
 
 // The end of a process whose fault went on to the default action: killed by SIGSEGV, or, under
 // the address sanitizer, whose handler ours hands the fault on to, its report and exit.
