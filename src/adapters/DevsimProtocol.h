@@ -76,6 +76,7 @@ constexpr MsgType ReplyType(MsgType request) {
 
 // Codes of the Error reply.
 enum class ErrorCode : std::int32_t {
+  Ok = 0, // never sent; what the device side uses for success
   BadRequest = 1,   // malformed or out of order
   NotLoggedIn = 2,
   LoginRefused = 3, // wrong user or password, wrong family, or logins refused

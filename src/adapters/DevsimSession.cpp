@@ -82,6 +82,7 @@ struct DevsimSession::Impl {
   std::thread reader;
   Waker waker;
   std::atomic<bool> stop{false};
+  std::atomic<bool> loggingOut{false}; // the device closing the link now is no loss
   FrameDecoder decoder; // reader thread only
   std::int64_t lastReceive = 0;
 
@@ -393,6 +394,7 @@ struct DevsimSession::Impl {
       }
       Reopen(s, dec);
       Adopt(std::move(s), std::move(dec));
+      SetError(DevsimError::Ok, {});
       Post(DevsimLink::Ok);
       return true;
     }
@@ -456,6 +458,8 @@ struct DevsimSession::Impl {
         return;
       QString why;
       if (fds[0].revents && !ReadAvailable(&why)) {
+        if (loggingOut)
+          return;
         LinkLost(why);
         continue;
       }
@@ -585,6 +589,7 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
   d->password = password;
   d->family = family;
   d->stop = false;
+  d->loggingOut = false;
   d->dispatcherStop = false;
   d->queue.clear();
   d->queuedVideo = 0;
@@ -618,6 +623,7 @@ void DevsimSession::Logout() {
       text = d->lastErrorText;
     }
     Frame reply; // best effort: the device also drops links that fall silent
+    d->loggingOut = true;
     d->Call(MsgType::Logout, {}, &reply, kLogoutTimeoutMs);
     d->SetError(error, text);
   }

@@ -81,9 +81,11 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
     bool ok = false;
     const int channel = args[2].toInt(&ok);
     std::uint32_t code = 0;
-    if (!ok || args.size() < 4 || !ParseAlarmCode(args[3], &code))
+    const QString state = args.value(4, QStringLiteral("on"));
+    if (!ok || args.size() < 4 || args.size() > 5 || !ParseAlarmCode(args[3], &code) ||
+        (state != QLatin1String("on") && state != QLatin1String("off")))
       return Err(QStringLiteral("usage: alarm DEV CH CODE [on|off]"));
-    const bool active = args.size() < 5 || args[4] != QLatin1String("off");
+    const bool active = state == QLatin1String("on");
     QString error;
     return device.RaiseAlarm(channel, code, active, &error) ? QStringLiteral("OK") : Err(error);
   }

@@ -251,8 +251,6 @@ QByteArray DeviceLink::HandleUpgrade(const Frame& frame) {
     UpgradeBegin m;
     if (!Decode(frame.payload, &m) || m.size == 0 || m.size > kMaxFirmware)
       return Error(frame, ErrorCode::TooLarge, QStringLiteral("firmware size refused"));
-    if (device_.TakeFailure(SimOp::Upgrade))
-      return Failed(frame);
     uploading_ = true;
     uploadSize_ = m.size;
     uploaded_ = 0;
