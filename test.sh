@@ -31,8 +31,10 @@ seconds=${FUZZ_SECONDS:-10}
 for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
   [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
   corpus="tests/fuzz/corpus/$(basename "$fuzzer" | sed 's/^fuzz_//')"
-  mkdir -p build/fuzz/corpus
-  args=(-max_total_time="$seconds" -max_len=65536)
+  # New inputs go to the scratch folder (the first one named), never into the source tree.
+  scratch="build/fuzz/corpus/$(basename "$fuzzer")"
+  mkdir -p "$scratch"
+  args=(-max_total_time="$seconds" -max_len=65536 "$scratch")
   [ -d "$corpus" ] && args+=("$corpus")
   echo "-- $(basename "$fuzzer") (${seconds}s)"
   "$fuzzer" "${args[@]}" 2>build/fuzz/$(basename "$fuzzer").log || {
