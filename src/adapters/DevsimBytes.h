@@ -33,7 +33,9 @@ private:
 class ByteReader {
 public:
   ByteReader(const char* data, qsizetype size) : data_(data), size_(size) {}
+  // Reads the bytes in place: they must outlive the reader.
   explicit ByteReader(const QByteArray& bytes) : ByteReader(bytes.constData(), bytes.size()) {}
+  explicit ByteReader(QByteArray&&) = delete;
 
   std::uint8_t u8();
   std::uint16_t u16();

@@ -344,7 +344,8 @@ TEST_F(DevsimSessionTest, ColourConfigurationRecordAndCruiseRoundTrip) {
   ASSERT_EQ(values.entries.size(), 1);
   const QByteArray block = values.entries[0].second;
   ASSERT_EQ(block.size(), 168);
-  ByteReader kind(block.mid(148, 4));
+  const QByteArray kindBytes = block.mid(148, 4);
+  ByteReader kind(kindBytes);
   EXPECT_EQ(kind.u32(), 100004u);
   ASSERT_TRUE(session.SetConfig(ConfigValues{1, {{"osd", "Gate"}, {"bitrate", "512"}}}));
   ASSERT_TRUE(session.GetConfig(1, {}, &values));
