@@ -11,6 +11,7 @@ function(vz_add_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${VZ_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY VZ_LIBRARIES ${name})
 endfunction()
 
 # vz_add_tests(folder DEPENDS targets...): one test executable per *Test.cpp of the calling folder.

@@ -1,0 +1,60 @@
+#include "device/DeviceIndex.h"
+
+#include "device/ObjectRegistry.h"
+
+int* TDeviceIndex::Field(unsigned long globalId, int slot, int field) {
+  if (slot < 0 || slot >= kDeviceIndexSlots || field < 0 || field >= kDeviceIndexFields)
+    return nullptr;
+  const auto found = m_records.find(globalId);
+  return found == m_records.end() ? nullptr : &found->second[size_t(slot)][size_t(field)];
+}
+
+TDeviceIndex* CreateDeviceIndex() { return new TDeviceIndex; }
+
+void DestroyDeviceIndex(TDeviceIndex* table) {
+  if (GetDeviceIndex() == table)
+    RegisterDeviceIndex(nullptr);
+  delete table;
+}
+
+int AddDeviceIndex(TDeviceIndex* table, unsigned long globalId) {
+  if (table) {
+    std::lock_guard lock(table->m_mutex);
+    table->m_records.try_emplace(globalId);
+  }
+  return 0;
+}
+
+int RemoveDeviceIndex(TDeviceIndex* table, unsigned long globalId) {
+  if (!table)
+    return -1;
+  std::lock_guard lock(table->m_mutex);
+  if (table->m_records.empty())
+    return -1;
+  table->m_records.erase(globalId);
+  return 0;
+}
+
+int SetDeviceChannelFlag(unsigned long globalId, int slot, int field, int value) {
+  return SetDeviceChannelFlag(GetDeviceIndex(), globalId, slot, field, value);
+}
+
+int SetDeviceChannelFlag(TDeviceIndex* table, unsigned long globalId, int slot, int field,
+                         int value) {
+  if (table) {
+    std::lock_guard lock(table->m_mutex);
+    if (int* target = table->Field(globalId, slot, field))
+      *target = value;
+  }
+  return 0;
+}
+
+int GetDeviceChannelFlag(TDeviceIndex* table, unsigned long globalId, int slot, int field,
+                         int* out) {
+  if (table && out) {
+    std::lock_guard lock(table->m_mutex);
+    if (const int* source = table->Field(globalId, slot, field))
+      *out = *source;
+  }
+  return 0;
+}

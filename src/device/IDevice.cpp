@@ -1,0 +1,193 @@
+#include "device/IDevice.h"
+
+namespace {
+template <class T, size_t N>
+void CopyAtomics(std::atomic<T> (&to)[N], const std::atomic<T> (&from)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    to[i].store(from[i].load());
+}
+
+bool IsChannelNumber(long channel) { return channel >= 1 && channel <= kMaxChannels; }
+} // namespace
+
+void LIVE_STREAM_SLOT::CopyFrom(const LIVE_STREAM_SLOT& other) {
+  PlayHandle.store(other.PlayHandle.load());
+  Showing.store(other.Showing.load());
+  AlarmRecording.store(other.AlarmRecording.load());
+  AudioOpen.store(other.AudioOpen.load());
+  Talking.store(other.Talking.load());
+  CopyAtomics(Adapter, other.Adapter);
+}
+
+void RECORD_STREAM_SLOT::CopyFrom(const RECORD_STREAM_SLOT& other) {
+  StreamHandle.store(other.StreamHandle.load());
+  RecordState.store(other.RecordState.load());
+  AlarmRecording.store(other.AlarmRecording.load());
+  CopyAtomics(Adapter, other.Adapter);
+}
+
+CIDevice::CIDevice()
+    : m_loggedIn(std::make_shared<WinEvent>(true)), m_workEvent(std::make_shared<WinEvent>(false)),
+      m_workFinished(std::make_shared<WinEvent>(false)) {}
+
+CIDevice::CIDevice(const _tagDEV_DATA* data) : CIDevice() {
+  if (data)
+    m_data = *data;
+}
+
+CIDevice::CIDevice(const CIDevice& other) : CDeviceBase(other) { CopyDeviceState(other); }
+
+CIDevice& CIDevice::operator=(const CIDevice& other) {
+  if (this != &other) {
+    CDeviceBase::operator=(other);
+    CopyDeviceState(other);
+  }
+  return *this;
+}
+
+CIDevice::~CIDevice() = default;
+
+void CIDevice::CopyDeviceState(const CIDevice& other) {
+  CopyAtomics(m_adapterWords, other.m_adapterWords);
+  m_removed.store(other.m_removed.load());
+  m_loggedIn = other.m_loggedIn;
+  m_loginHandle.store(other.m_loginHandle.load());
+  m_adapterWord.store(other.m_adapterWord.load());
+  m_workEvent = other.m_workEvent;
+  m_workType.store(other.m_workType.load());
+  m_workInfo.store(other.m_workInfo.load());
+  m_workFinished = other.m_workFinished;
+  for (size_t i = 0; i < m_live.size(); ++i) {
+    m_live[i].CopyFrom(other.m_live[i]);
+    m_record[i].CopyFrom(other.m_record[i]);
+  }
+  m_adapterText = other.m_adapterText;
+}
+
+// What a device of no known family answers: it can do nothing, so every operation fails.
+void CIDevice::SetDrawCB(DRAW_CALLBACK, unsigned long, long) {}
+int CIDevice::Login(int) { return 0; }
+int CIDevice::StartLiveView(HWND, long) { return 0; }
+int CIDevice::StopLiveView(long) { return 0; }
+int CIDevice::ShowVideo(HWND, int, long) { return 0; }
+int CIDevice::StartRecord(const QString&, int, long) { return 0; }
+int CIDevice::StopRecord(long) { return 0; }
+int CIDevice::StartAlarmRecord(const QString&, int, long) { return 0; }
+int CIDevice::StopAlarmRecord(long) { return 0; }
+int CIDevice::Snapshot(const QString&, int, long) { return 0; }
+int CIDevice::OpenAudio(int, long) { return 0; }
+int CIDevice::StartTalk(int, long) { return 0; }
+int CIDevice::GetBitRate(unsigned long&, unsigned long&, long) { return 0; }
+int CIDevice::SetRestoreFrame(UINT, long) { return 0; }
+int CIDevice::GetAVParam(CLIENT_PARAM*, STREAM_MODE, long) { return 0; }
+int CIDevice::PTZCommand(int, int, int, long) { return 0; }
+int CIDevice::SetServerConfig(void*, unsigned long, long) { return 0; }
+int CIDevice::SetShowParam(BYTE, BYTE, BYTE, BYTE, int, long) { return 0; }
+int CIDevice::GetShowParam(BYTE&, BYTE&, BYTE&, BYTE&, long) { return 0; }
+int CIDevice::Refresh(long) { return 0; }
+void CIDevice::SetStopDeviceFlag(STREAM_MODE) {}
+void CIDevice::DisConnectLiveView() {}
+void CIDevice::DisConnectRecord(long) {}
+void CIDevice::UseOverlay(int, unsigned long, long) {}
+void CIDevice::ZoomImage(QRect*, long) {}
+int CIDevice::GetClientParam(CLIENT_PARAM&, long) { return 0; }
+void CIDevice::ShowToScale(int, long) {}
+CONNECT_STATE CIDevice::GetConnectState(long) { return CONNECT_NONE; }
+CONNECT_STATE CIDevice::GetRecordConnectState(long) { return CONNECT_NONE; }
+QString CIDevice::GetRecordPath(long) { return {}; }
+int CIDevice::ShowSetup(long) { return 0; }
+emReturnType CIDevice::GetLastErrorMsg() { return RETURN_FAILED; }
+unsigned long CIDevice::GetBeginRecTime(long) { return 0; }
+unsigned long CIDevice::GetBeginAlarmRecTime(long) { return 0; }
+void* CIDevice::ConnectDevice(STREAM_MODE, unsigned long) { return nullptr; }
+
+RECORD_STATE CIDevice::GetRecordState(long channel) {
+  const RECORD_STREAM_SLOT* slot = RecordSlot(channel);
+  return slot ? slot->RecordState.load() : RECORD_STOPPED;
+}
+
+int CIDevice::GetAlarmRecordState(long channel) {
+  const RECORD_STREAM_SLOT* slot = RecordSlot(channel);
+  return slot ? slot->AlarmRecording.load() : 0;
+}
+
+int CIDevice::IsPlaying(long channel) const { return GetPlayHandle(channel) ? 1 : 0; }
+
+int CIDevice::LiveFlagWhilePlaying(long channel, std::atomic<int> LIVE_STREAM_SLOT::*flag) const {
+  const LIVE_STREAM_SLOT* slot = LiveSlot(channel);
+  return slot && slot->PlayHandle.load() ? (slot->*flag).load() : 0;
+}
+
+int CIDevice::IsShowing(long channel) const {
+  return LiveFlagWhilePlaying(channel, &LIVE_STREAM_SLOT::Showing);
+}
+
+int CIDevice::IsOpenAudio(long channel) const {
+  return LiveFlagWhilePlaying(channel, &LIVE_STREAM_SLOT::AudioOpen);
+}
+
+int CIDevice::IsTalking(long channel) const {
+  return LiveFlagWhilePlaying(channel, &LIVE_STREAM_SLOT::Talking);
+}
+
+int CIDevice::IsAlarmRecording(long channel) const {
+  return LiveFlagWhilePlaying(channel, &LIVE_STREAM_SLOT::AlarmRecording);
+}
+
+int CIDevice::IsRecording(long channel) const {
+  const RECORD_STREAM_SLOT* slot = RecordSlot(channel);
+  return slot && slot->StreamHandle.load() && slot->RecordState.load() != RECORD_STOPPED ? 1 : 0;
+}
+
+int CIDevice::IsAlarmRecordingOnRecordStream(long channel) const {
+  const RECORD_STREAM_SLOT* slot = RecordSlot(channel);
+  return slot && slot->StreamHandle.load() && slot->AlarmRecording.load() ? 1 : 0;
+}
+
+void CIDevice::SetRecordState(RECORD_STATE state, long channel) {
+  if (RECORD_STREAM_SLOT* slot = RecordSlot(channel))
+    slot->RecordState.store(state);
+}
+
+void* CIDevice::GetPlayHandle(long channel) const {
+  const LIVE_STREAM_SLOT* slot = LiveSlot(channel);
+  return slot ? slot->PlayHandle.load() : nullptr;
+}
+
+void CIDevice::SetPlayHandle(void* handle, long channel) {
+  if (LIVE_STREAM_SLOT* slot = LiveSlot(channel))
+    slot->PlayHandle.store(handle);
+}
+
+void CIDevice::SetLogined(int loggedIn) {
+  if (loggedIn)
+    m_loggedIn->Set();
+  else
+    m_loggedIn->Reset();
+}
+
+void CIDevice::GetWorkInfomation(unsigned long& type, void*& info) const {
+  type = m_workType.load();
+  info = m_workInfo.load();
+}
+
+void CIDevice::SetWorkInfomation(unsigned long type, void* info) {
+  m_workType.store(type);
+  m_workInfo.store(info);
+}
+
+LIVE_STREAM_SLOT* CIDevice::LiveSlot(long channel) {
+  return IsChannelNumber(channel) ? &m_live[size_t(channel - 1)] : nullptr;
+}
+
+const LIVE_STREAM_SLOT* CIDevice::LiveSlot(long channel) const {
+  return IsChannelNumber(channel) ? &m_live[size_t(channel - 1)] : nullptr;
+}
+
+RECORD_STREAM_SLOT* CIDevice::RecordSlot(long channel) {
+  return IsChannelNumber(channel) ? &m_record[size_t(channel - 1)] : nullptr;
+}
+
+const RECORD_STREAM_SLOT* CIDevice::RecordSlot(long channel) const {
+  return IsChannelNumber(channel) ? &m_record[size_t(channel - 1)] : nullptr;
+}

@@ -1,0 +1,169 @@
+#pragma once
+// The operations on a live device object, in the order of the interface every family shares:
+// login, live streams into windows, local and alarm recording, snapshots, audio and talk, PTZ,
+// colour parameters, connection and record states and the handles kept per channel.
+//
+// The device families override the operations that speak to devices. This class answers the
+// ones a family does not support: failure (0, null, not connected, nothing recorded), or the
+// defaults below (no sub-channels, no parent, no channel open, no volume, no enhancement).
+//
+// Channel arguments are channel numbers 1 to 32; per-channel state is kept in one live slot and
+// one record slot per number, and a number outside that range reads as nothing and changes
+// nothing. The words other threads read (the removed flag, the login handle, the work item, the
+// slots) are atomics; the events are shared with every copy of the object.
+
+#include "device/DeviceBase.h"
+#include "platform/WinEvent.h"
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class QRect;
+
+// A channel's live stream. The adapter sets the flags; they count only while the channel plays.
+struct LIVE_STREAM_SLOT {
+  std::atomic<void*> PlayHandle{nullptr}; // non-null while the channel plays
+  std::atomic<int> Showing{0};
+  std::atomic<int> AlarmRecording{0};
+  std::atomic<int> AudioOpen{0};
+  std::atomic<int> Talking{0};
+  std::atomic<std::intptr_t> Adapter[11]{}; // the adapter's own
+  void CopyFrom(const LIVE_STREAM_SLOT& other);
+};
+
+// A channel's record stream and its local recording.
+struct RECORD_STREAM_SLOT {
+  std::atomic<void*> StreamHandle{nullptr};
+  std::atomic<RECORD_STATE> RecordState{RECORD_STOPPED};
+  std::atomic<int> AlarmRecording{0};
+  std::atomic<std::intptr_t> Adapter[13]{}; // the adapter's own
+  void CopyFrom(const RECORD_STREAM_SLOT& other);
+};
+
+class CIDevice : public CDeviceBase {
+public:
+  CIDevice();
+  explicit CIDevice(const _tagDEV_DATA* data); // null builds the record's defaults
+  CIDevice(const CIDevice& other);             // shares the other's events
+  CIDevice& operator=(const CIDevice& other);
+  ~CIDevice() override;
+
+  virtual void SetDrawCB(DRAW_CALLBACK callback, unsigned long user, long channel);
+  virtual void SetVolume(unsigned long /*volume*/, long /*channel*/) {}
+  virtual CIDevice* GetSubChannel(int /*index*/) const { return nullptr; }
+  virtual long SetSubChannel(CIDevice* /*channel*/, int /*index*/) { return -1; }
+  virtual CIDevice* GetParentDevice() const { return nullptr; }
+  virtual int SetParentDevice(CIDevice* /*device*/) { return 0; }
+  virtual int Login(int mode);
+  virtual int StartLiveView(HWND window, long channel);
+  virtual int OpenChannel(HWND /*window*/, long /*channel*/) { return 0; }
+  virtual int StopLiveView(long channel);
+  virtual int ShowVideo(HWND window, int stream, long channel);
+  virtual int StartRecord(const QString& file, int seconds, long channel);
+  virtual int StopRecord(long channel);
+  virtual int StartAlarmRecord(const QString& file, int seconds, long channel);
+  virtual int StopAlarmRecord(long channel);
+  virtual int Snapshot(const QString& file, int mode, long channel);
+  virtual int OpenAudio(int on, long channel);
+  virtual int StartTalk(int on, long channel);
+  virtual int GetBitRate(unsigned long& rate, unsigned long& rate2, long channel);
+  virtual int SetRestoreFrame(UINT frames, long channel);
+  virtual int GetAVParam(CLIENT_PARAM* param, STREAM_MODE stream, long channel);
+  virtual int PTZCommand(int command, int param1, int param2, long channel);
+  virtual int SetServerConfig(void* data, unsigned long size, long channel);
+  virtual int SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue, int restore,
+                           long channel);
+  virtual int GetShowParam(BYTE& brightness, BYTE& contrast, BYTE& saturation, BYTE& hue,
+                           long channel);
+  virtual int Refresh(long channel);
+  virtual void SetStopDeviceFlag(STREAM_MODE stream);
+  virtual void DisConnectLiveView();
+  virtual void DisConnectRecord(long channel);
+  virtual void SetVideoEnhanceMode(int /*mode*/) {}
+  virtual void UseOverlay(int on, unsigned long color, long channel);
+  virtual void ZoomImage(QRect* area, long channel);
+  virtual int GetClientParam(CLIENT_PARAM& param, long channel);
+  virtual void ShowToScale(int mode, long channel);
+  virtual CONNECT_STATE GetConnectState(long channel);
+  virtual CONNECT_STATE GetRecordConnectState(long channel);
+  virtual RECORD_STATE GetRecordState(long channel); // the state SetRecordState stored
+  virtual int GetAlarmRecordState(long channel);     // the record stream's alarm flag
+  virtual QString GetRecordPath(long channel);
+  // The state of a channel from its slots: the live flags count only while it plays.
+  virtual int IsShowing(long channel) const;
+  virtual int IsPlaying(long channel) const;
+  virtual int IsRecording(long channel) const; // record stream open and a record state set
+  virtual int IsAlarmRecording(long channel) const;
+  virtual int IsOpenAudio(long channel) const;
+  virtual int IsTalking(long channel) const;
+  virtual void SetRecordState(RECORD_STATE state, long channel);
+  virtual int ShowSetup(long channel);
+  virtual long GetLoginHandle() const { return m_loginHandle.load(); }
+  virtual void SetLoginHandle(long handle) { m_loginHandle.store(handle); }
+  virtual void* GetPlayHandle(long channel) const;
+  virtual void SetPlayHandle(void* handle, long channel);
+  virtual emReturnType GetLastErrorMsg();
+  virtual unsigned long GetBeginRecTime(long channel);
+  virtual unsigned long GetBeginAlarmRecTime(long channel);
+
+  // The adapter layer defines these three: set up and release the adapters, and register the
+  // one device-event callback.
+  static void InitalDeviceInterface(HWND mainWindow);
+  static void ReleaseDeviceInterface();
+  static void st_messageCallback(DEVICE_MESSAGE_CALLBACK callback);
+  // The stream that local recordings of every device take.
+  static void SetRecordStreamMode(STREAM_MODE mode) { m_record_streamMode.store(mode); }
+  static STREAM_MODE GetRecStreamMode() { return m_record_streamMode.load(); }
+
+  int bIsVideoDevice() const { return !IsCamera() && !IsRegion(); } // a device with channels
+
+  // Set when the device cache retired the object; it stays listed and is reused.
+  int IsRemoved() const { return m_removed.load(); }
+  void SetRemoved(int removed) { m_removed.store(removed); }
+  // The logged-in event, read without waiting.
+  int IsLogined() const { return m_loggedIn->IsSet() ? 1 : 0; }
+  void SetLogined(int loggedIn);
+  // The work item that the adapter hands to the device's login thread.
+  WinEvent* GetWorkEvent() const { return m_workEvent.get(); }
+  void GetWorkInfomation(unsigned long& type, void*& info) const;
+  void SetWorkFinishEvent() { m_workFinished->Set(); }
+
+protected:
+  virtual void* ConnectDevice(STREAM_MODE stream, unsigned long param);
+
+  // The adapter's side of the work item: store it, then signal GetWorkEvent and wait here.
+  void SetWorkInfomation(unsigned long type, void* info);
+  WinEvent* GetWorkFinishEvent() const { return m_workFinished.get(); }
+
+  // The slots of a channel number; null outside 1 to 32.
+  LIVE_STREAM_SLOT* LiveSlot(long channel);
+  const LIVE_STREAM_SLOT* LiveSlot(long channel) const;
+  RECORD_STREAM_SLOT* RecordSlot(long channel);
+  const RECORD_STREAM_SLOT* RecordSlot(long channel) const;
+
+  // The families that track alarm recording on the record stream answer IsAlarmRecording so.
+  int IsAlarmRecordingOnRecordStream(long channel) const;
+
+  std::atomic<std::intptr_t> m_adapterWords[4]{};
+  std::atomic<int> m_removed{0};
+  std::shared_ptr<WinEvent> m_loggedIn;
+  std::atomic<long> m_loginHandle{0}; // 0 = not logged in
+  std::atomic<std::intptr_t> m_adapterWord{0};
+  std::shared_ptr<WinEvent> m_workEvent;
+  std::atomic<unsigned long> m_workType{0};
+  std::atomic<void*> m_workInfo{nullptr};
+  std::shared_ptr<WinEvent> m_workFinished;
+  std::array<LIVE_STREAM_SLOT, kMaxChannels> m_live;
+  std::array<RECORD_STREAM_SLOT, kMaxChannels> m_record;
+  QString m_adapterText;
+
+  static inline std::atomic<STREAM_MODE> m_record_streamMode{STREAM_MAIN};
+
+private:
+  void CopyDeviceState(const CIDevice& other);
+  int LiveFlagWhilePlaying(long channel, std::atomic<int> LIVE_STREAM_SLOT::*flag) const;
+};

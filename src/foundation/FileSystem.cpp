@@ -1,0 +1,208 @@
+#include "foundation/FileSystem.h"
+
+#include "foundation/DebugTrace.h"
+#include "foundation/LeadingNumber.h"
+#include "foundation/RecordingFolders.h"
+#include "platform/Folders.h"
+#include "platform/Thread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+QString GetModuleDirectory() { return Folders::ProgramDir(); }
+
+BOOL GetLocalDiskList(int* count, QStringList* drives) {
+  if (!count || !drives)
+    return FALSE;
+  *count = 0;
+  drives->clear();
+  const QString fallback = DefaultRecordingFolder();
+  for (const QString& folder : RecordingFolders()) {
+    if (drives->size() == kMaxLocalDisks)
+      break;
+    if (folder == fallback || QFileInfo(folder).isDir())
+      drives->append(folder);
+  }
+  *count = int(drives->size());
+  return *count > 0 ? TRUE : FALSE;
+}
+
+int FindNextPathSeparator(const QString& text, int from) {
+  for (qsizetype i = qMax(from, 0); i < text.size(); ++i)
+    if (text[i] == '\\' || text[i] == '/')
+      return int(i);
+  return -1;
+}
+
+namespace {
+
+QByteArray nativePath(QString path) { return QFile::encodeName(path.replace('\\', '/')); }
+
+// Calls create(prefix) for the path up to each separator after the first, the separator itself
+// included or not; stops when create returns false.
+template <class F> bool forEachPrefix(const QString& path, bool withSeparator, F create) {
+  int at = FindNextPathSeparator(path, 0);
+  if (at < 0)
+    return false;
+  while ((at = FindNextPathSeparator(path, at + 1)) >= 0)
+    if (!create(path.left(withSeparator ? at + 1 : at)))
+      return false;
+  return true;
+}
+
+bool makeFolder(const QString& folder) {
+  return ::mkdir(nativePath(folder).constData(), 0777) == 0 || errno == EEXIST;
+}
+
+// What a delete does besides deleting.
+struct DeleteRules {
+  bool recurse = true;
+  bool makeAccessible = false; // give sub-folders the owner's rights so they can be emptied
+  bool trace = false;
+  bool pause = false;
+};
+
+std::vector<QByteArray> entryNames(int dirFd) {
+  std::vector<QByteArray> names;
+  const int copy = ::dup(dirFd);
+  if (copy < 0)
+    return names;
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    ::close(copy);
+    return names;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const QByteArray name(e->d_name);
+    if (name != "." && name != "..")
+      names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Opens a sub-folder without following a link in its place.
+int openSubFolder(int dirFd, const char* name, mode_t mode, bool makeAccessible) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(dirFd, name, flags);
+  if (fd < 0 && errno == EACCES && makeAccessible) {
+    ::fchmodat(dirFd, name, mode | S_IRWXU, AT_SYMLINK_NOFOLLOW);
+    fd = ::openat(dirFd, name, flags);
+  }
+  if (fd >= 0 && makeAccessible && (mode & S_IRWXU) != S_IRWXU)
+    ::fchmod(fd, mode | S_IRWXU);
+  return fd;
+}
+
+void deleteBelow(int dirFd, const QString& folder, const DeleteRules& rules) {
+  const QString prefix = folder.endsWith('/') ? folder : folder + '/';
+  for (const QByteArray& name : entryNames(dirFd)) {
+    const QString path = prefix + QFile::decodeName(name);
+    struct stat st {};
+    if (QFile::encodeName(path).size() >= PATH_MAX ||
+        ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+      continue;
+    if (S_ISDIR(st.st_mode)) {
+      if (!rules.recurse)
+        continue;
+      const int sub = openSubFolder(dirFd, name.constData(), st.st_mode, rules.makeAccessible);
+      if (sub >= 0) {
+        deleteBelow(sub, path, rules);
+        ::close(sub);
+      }
+      ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
+      if (rules.trace)
+        DebugTrace(u"DiskServer::CleanupDirectory[%s]\n", path);
+    } else if (::unlinkat(dirFd, name.constData(), 0) == 0) {
+      if (rules.trace)
+        DebugTrace(u"DiskServer::CleanupDirectory<%s>\n", path);
+    } else if (rules.trace) {
+      DebugTrace(u"删除文件 %s 失败(ret = %d)\n", path, errno);
+    }
+    if (rules.pause)
+      Sleep(1);
+  }
+}
+
+void deleteInFolder(const QString& folder, const DeleteRules& rules) {
+  if (IsProtectedFolder(folder))
+    return;
+  const QString root = QString(folder).replace('\\', '/');
+  const int fd = ::open(nativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return;
+  // Checked again on what was opened, in case the path changed meanwhile.
+  struct stat opened {};
+  struct stat top {};
+  if (::fstat(fd, &opened) == 0 && ::stat("/", &top) == 0 &&
+      !(opened.st_dev == top.st_dev && opened.st_ino == top.st_ino))
+    deleteBelow(fd, root, rules);
+  ::close(fd);
+}
+
+} // namespace
+
+BOOL IsProtectedFolder(const QString& folder) {
+  const QString path = QString(folder).replace('\\', '/');
+  return path.isEmpty() || QDir::cleanPath(path) == "/" ||
+                 QFileInfo(path).canonicalFilePath() == "/"
+             ? TRUE
+             : FALSE;
+}
+
+void CreatePathDirectories(const QString& path) {
+  forEachPrefix(path, true, [](const QString& folder) {
+    makeFolder(folder);
+    return true;
+  });
+}
+
+BOOL MakeDirectoryPath(const QString& path) {
+  return forEachPrefix(path, false, makeFolder) ? TRUE : FALSE;
+}
+
+BOOL DirectoryExists(const QString& folder) {
+  return !folder.isEmpty() && QFileInfo(QString(folder).replace('\\', '/')).isDir() ? TRUE : FALSE;
+}
+
+void DiskServer::CleanupDirectory(const QString& folder) {
+  deleteInFolder(folder, {.recurse = true, .makeAccessible = true, .trace = true, .pause = true});
+}
+
+void DeleteDirectoryTree(const QByteArray& folder) {
+  deleteInFolder(QString::fromUtf8(folder), {});
+}
+
+void DeleteFilesInFolder(const QByteArray& folder) {
+  deleteInFolder(QString::fromUtf8(folder), {.recurse = false});
+}
+
+int DateFolderToNumber(const QString& name) {
+  if (name.size() != 10)
+    return 0;
+  QString digits = name;
+  digits.remove(7, 1);
+  digits.remove(4, 1);
+  return LeadingDecimal(digits);
+}
+
+BOOL NumberToDate(unsigned dayNumber, std::int64_t* time) {
+  std::tm tm{};
+  tm.tm_year = int(dayNumber / 10000) - 1900;
+  tm.tm_mon = int(dayNumber % 10000 / 100) - 1;
+  tm.tm_mday = int(dayNumber % 100);
+  tm.tm_isdst = -1;
+  if (time)
+    *time = std::int64_t(std::mktime(&tm));
+  return TRUE;
+}

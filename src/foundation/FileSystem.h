@@ -1,0 +1,54 @@
+#pragma once
+// Folder helpers: the program folder, the recording disks, creating and emptying folder trees and
+// the recording day folders ("2005_04_28", day number 20050428).
+//
+// Paths may use '/' or '\' as separator. The deletes work on the tree below the folder they are
+// given: a symbolic link found inside is removed as a link and never followed, an empty folder or
+// "/" is refused, and an entry whose path would exceed the system's path limit is left alone.
+
+#include "platform/WinTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// The program folder, ending with '/'.
+QString GetModuleDirectory();
+
+inline constexpr int kMaxLocalDisks = 128;
+// The recording folders (foundation/RecordingFolders.h) that are present, at most kMaxLocalDisks,
+// in the configured order; the default folder below the program folder always is. FALSE, with a
+// count of 0, when none is.
+BOOL GetLocalDiskList(int* count, QStringList* drives);
+
+// The index of the next '\' or '/' at or after from, -1 when there is none.
+int FindNextPathSeparator(const QString& text, int from);
+
+// Creates the folder of every separator after the first, up to and including it; failures are
+// ignored. A last component without a closing separator (a file name) is not created.
+void CreatePathDirectories(const QString& path);
+// The same, stopping with FALSE at the first folder that can be neither created nor found; FALSE
+// for a path without a separator.
+BOOL MakeDirectoryPath(const QString& path);
+BOOL DirectoryExists(const QString& folder);
+
+// TRUE for a folder no delete may empty: the empty text and the root, however written.
+BOOL IsProtectedFolder(const QString& folder);
+
+namespace DiskServer {
+// Deletes everything below the folder (which stays), making sub-folders accessible first and
+// pausing 1 ms after each entry so that recordings keep their disk time. Traces each deletion.
+void CleanupDirectory(const QString& folder);
+} // namespace DiskServer
+
+// Deletes everything below the folder, which stays; failures are ignored.
+void DeleteDirectoryTree(const QByteArray& folder);
+// Deletes the files directly in the folder.
+void DeleteFilesInFolder(const QByteArray& folder);
+
+// 0 unless the name has the ten characters of "YYYY_MM_DD".
+int DateFolderToNumber(const QString& name);
+// The calendar time (seconds) of local midnight of the day YYYYMMDD. Always TRUE.
+BOOL NumberToDate(unsigned dayNumber, std::int64_t* time);

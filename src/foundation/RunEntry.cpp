@@ -1,0 +1,41 @@
+#include "foundation/RunEntry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+// A path quoted for the Exec key of a desktop entry.
+QString quotedForExec(QString path) {
+  for (const char* c : {"\\", "\"", "`", "$"})
+    path.replace(c, QString("\\") + c);
+  return '"' + path + '"';
+}
+} // namespace
+
+QString RunEntryPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         "/autostart/VornZUD.desktop";
+}
+
+BOOL AddRunEntry() {
+  const QString path = RunEntryPath();
+  if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    return FALSE;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    return FALSE;
+  const QString entry = "[Desktop Entry]\nType=Application\nName=VornZUD\nExec=" +
+                        quotedForExec(QCoreApplication::applicationFilePath()) +
+                        "\nX-GNOME-Autostart-enabled=true\n";
+  file.write(entry.toUtf8());
+  return file.commit() ? TRUE : FALSE;
+}
+
+BOOL RemoveRunEntry() {
+  const QString path = RunEntryPath();
+  return !QFileInfo::exists(path) || QFile::remove(path) ? TRUE : FALSE;
+}
