@@ -121,6 +121,10 @@ void Put(ByteWriter& w, const DeviceInfo& m) {
   w.u16(m.dataPort);
   w.u16(m.httpPort);
   w.u32(m.configKind);
+  w.u16(m.mainWidth);
+  w.u16(m.mainHeight);
+  w.u16(m.subWidth);
+  w.u16(m.subHeight);
 }
 
 DeviceInfo GetInfo(ByteReader& r) {
@@ -136,6 +140,10 @@ DeviceInfo GetInfo(ByteReader& r) {
   m.dataPort = r.u16();
   m.httpPort = r.u16();
   m.configKind = r.u32();
+  m.mainWidth = r.u16();
+  m.mainHeight = r.u16();
+  m.subWidth = r.u16();
+  m.subHeight = r.u16();
   if (m.channels > kMaxChannels)
     r.fail();
   return m;

@@ -169,6 +169,10 @@ struct DeviceInfo {
   std::uint16_t dataPort = 0;
   std::uint16_t httpPort = 0;
   std::uint32_t configKind = 0; // the device-kind word of the device configuration block
+  std::uint16_t mainWidth = 0;
+  std::uint16_t mainHeight = 0;
+  std::uint16_t subWidth = 0;
+  std::uint16_t subHeight = 0;
 };
 
 struct LoginReply {

@@ -2,7 +2,14 @@
 
 #include "adapters/DevsimSocket.h"
 
+#include <atomic>
+
 #include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cstring>
 
@@ -56,6 +63,47 @@ bool Decode(const QByteArray& payload, SearchAnswer* out, QString* error) {
   m.method = SearchMethod(method);
   *out = std::move(m);
   return true;
+}
+
+std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe,
+                                        int timeoutMs, int maxAnswers) {
+  std::vector<SearchAnswer> answers;
+  std::uint32_t address = 0;
+  QString error;
+  if (!ParseIPv4(host, &address) || !IsLoopback(address) || port == 0)
+    return answers;
+  Socket s = BindUdp(QStringLiteral("127.0.0.1"), 0, nullptr, &error);
+  if (!s.valid())
+    return answers;
+  static std::atomic<std::uint32_t> nextId{1};
+  const std::uint32_t id = nextId++;
+  const QByteArray datagram = EncodeFrame(MsgType::SearchProbe, id, Encode(probe));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(address);
+  to.sin_port = htons(port);
+  if (::sendto(s.fd(), datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to) < 0)
+    return answers;
+  const std::int64_t deadline = NowMs() + timeoutMs;
+  while (int(answers.size()) < maxAnswers) {
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0)
+      break;
+    pollfd p{s.fd(), POLLIN, 0};
+    if (::poll(&p, 1, int(left)) <= 0)
+      continue;
+    char buffer[kMaxDatagram];
+    const ssize_t n = ::recv(s.fd(), buffer, sizeof buffer, MSG_TRUNC);
+    if (n <= 0 || n > qsizetype(sizeof buffer))
+      continue;
+    Frame frame;
+    SearchAnswer answer;
+    if (DecodeDatagram(QByteArray(buffer, n), &frame, nullptr) && frame.type == MsgType::SearchAnswer &&
+        frame.requestId == id && Decode(frame.payload, &answer))
+      answers.push_back(std::move(answer));
+  }
+  return answers;
 }
 
 bool MethodServesFamily(SearchMethod method, std::uint32_t typeCode) {

@@ -29,7 +29,8 @@ template <class T> T RoundTrip(const T& m) {
 } // namespace
 
 TEST(DevsimProtocol, MessagesSurviveRoundTrip) {
-  DeviceInfo info{256, 4, "Gate", "ONVIF", "02:00:00:00:00:01", "VZ128-000001", "d.local", "V2", 554, 80, 100004};
+  DeviceInfo info{256, 4, "Gate", "ONVIF", "02:00:00:00:00:01", "VZ128-000001", "d.local", "V2", 554, 80, 100004,
+                  704, 576, 352, 288};
   const DeviceInfo i = RoundTrip(info);
   EXPECT_EQ(i.typeCode, 256u);
   EXPECT_EQ(i.channels, 4);
@@ -37,6 +38,7 @@ TEST(DevsimProtocol, MessagesSurviveRoundTrip) {
   EXPECT_EQ(i.p2pId, "VZ128-000001");
   EXPECT_EQ(i.dataPort, 554);
   EXPECT_EQ(i.configKind, 100004u);
+  EXPECT_EQ(i.subHeight, 288);
 
   const Login l = RoundTrip(Login{QString::fromUtf8("用户"), QByteArray(kProofSize, 'p'), 64});
   EXPECT_EQ(l.user, QString::fromUtf8("用户"));
@@ -117,7 +119,7 @@ TEST(DevsimProtocol, MalformedPayloadsAreRefused) {
       {"cruise op 0", as((CruiseRequest*)nullptr), QByteArray::fromHex("01000000010101")},
       {"cruise path of 33 points", as((CruiseState*)nullptr), QByteArray::fromHex("01000021")},
       {"device info of 33 channels", as((DeviceInfo*)nullptr),
-       QByteArray::fromHex("4000000021") + QByteArray(12, '\0') + QByteArray(8, '\0')},
+       QByteArray::fromHex("4000000021") + QByteArray(12, '\0') + QByteArray(16, '\0')},
       {"unknown audio codec", as((AudioFrame*)nullptr), badCodecBytes},
       {"upgrade chunk above 64 KiB", as((UpgradeData*)nullptr), QByteArray::fromHex("0000000001000100")},
   };

@@ -633,6 +633,10 @@ DeviceInfo SimDevice::Info() const {
   info.dataPort = std::uint16_t(config_.dataPort);
   info.httpPort = std::uint16_t(std::max(0, config_.httpPort));
   info.configKind = config_.configKind;
+  info.mainWidth = std::uint16_t(config_.main.width);
+  info.mainHeight = std::uint16_t(config_.main.height);
+  info.subWidth = std::uint16_t(config_.sub.width);
+  info.subHeight = std::uint16_t(config_.sub.height);
   return info;
 }
 
