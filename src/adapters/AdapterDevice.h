@@ -29,8 +29,10 @@ public:
 
 template <class Family> class TAdapterDevice : public Family, public IAdapterDevice {
 public:
-  explicit TAdapterDevice(const _tagDEV_DATA* data) : Family(data), m_engine(std::make_unique<DevsimDevice>(*this)) {}
-  TAdapterDevice(const TAdapterDevice& other) : Family(other), m_engine(std::make_unique<DevsimDevice>(*this)) {}
+  explicit TAdapterDevice(const _tagDEV_DATA* data)
+      : Family(data), m_engine(std::make_unique<DevsimDevice>(*this)) {}
+  TAdapterDevice(const TAdapterDevice& other)
+      : Family(other), m_engine(std::make_unique<DevsimDevice>(*this)) {}
   TAdapterDevice& operator=(const TAdapterDevice& other) {
     Family::operator=(other);
     m_engine->Reset();
@@ -98,7 +100,9 @@ public:
     m_engine->SetDrawCB(callback, user, channel);
   }
   void ZoomImage(QRect* area, long channel) override { m_engine->ZoomImage(area, channel); }
-  CONNECT_STATE GetConnectState(long channel) override { return m_engine->GetConnectState(channel); }
+  CONNECT_STATE GetConnectState(long channel) override {
+    return m_engine->GetConnectState(channel);
+  }
 
 private:
   int Played(int ok, HWND window, long channel) {

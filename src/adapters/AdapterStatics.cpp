@@ -20,7 +20,9 @@ void CIDevice::InitalDeviceInterface(HWND) {}
 
 void CIDevice::ReleaseDeviceInterface() { DevsimDevice::ReleaseAll(); }
 
-void CIDevice::st_messageCallback(DEVICE_MESSAGE_CALLBACK callback) { SetDeviceMessageCallback(callback); }
+void CIDevice::st_messageCallback(DEVICE_MESSAGE_CALLBACK callback) {
+  SetDeviceMessageCallback(callback);
+}
 
 // The record is the adapter's: four entries {supported, minimum, maximum, default} of 32-bit
 // integers for brightness, contrast, saturation and hue; the rest of its 80 bytes is zero.

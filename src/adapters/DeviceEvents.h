@@ -40,7 +40,8 @@ inline constexpr int kKeptEventTexts = 1024;
 void SetDeviceMessageCallback(DEVICE_MESSAGE_CALLBACK callback);
 // Calls the registered callback, if any, with user as its last argument and the text, if given,
 // as its data.
-void RaiseDeviceEvent(void* handle, long code, unsigned long user, const QByteArray* text = nullptr);
+void RaiseDeviceEvent(void* handle, long code, unsigned long user,
+                      const QByteArray* text = nullptr);
 
 // The GlobalID of the channel object of a device's channel number, for the events of a channel.
 // The device cache installs the look-up; without one (or when it finds none) the device's own

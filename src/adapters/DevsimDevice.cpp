@@ -31,11 +31,15 @@ bool IsP2PFamily(int type) { return type == DEVTYPE_TUTKP2P || type == DEVTYPE_L
 
 bool IsFamily(int type) {
   switch (type) {
-  case DEVTYPE_DVR: case DEVTYPE_TOPSEE: case DEVTYPE_ZHINUO: case DEVTYPE_XM: case DEVTYPE_VORN:
-  case DEVTYPE_TUTKP2P: case DEVTYPE_ONVIF: case DEVTYPE_LTP2P:
-    return true;
-  default:
-    return false;
+  case DEVTYPE_DVR:
+  case DEVTYPE_TOPSEE:
+  case DEVTYPE_ZHINUO:
+  case DEVTYPE_XM:
+  case DEVTYPE_VORN:
+  case DEVTYPE_TUTKP2P:
+  case DEVTYPE_ONVIF:
+  case DEVTYPE_LTP2P: return true;
+  default: return false;
   }
 }
 
@@ -54,8 +58,10 @@ constexpr int kBitRateWindowMs = 1000;
 } // namespace
 
 DevsimDevice::DevsimDevice(CIDevice& owner) : owner_(owner), session_(Options()) {
-  session_.SetCallbacks({[this](const VideoFrame& f) { OnVideo(f); }, {},
-                         [this](const Event& e) { OnEvent(e); }, [this](DevsimLink l) { OnLink(l); }});
+  session_.SetCallbacks({[this](const VideoFrame& f) { OnVideo(f); },
+                         {},
+                         [this](const Event& e) { OnEvent(e); },
+                         [this](DevsimLink l) { OnLink(l); }});
   std::lock_guard lock(g_devicesMutex);
   g_devices.insert(this);
 }
@@ -90,7 +96,9 @@ bool DevsimDevice::Fail(emReturnType error) {
   return false;
 }
 
-bool DevsimDevice::Check(bool ok) { return ok ? Succeed() : Fail(FromSessionError(session_.GetLastError())); }
+bool DevsimDevice::Check(bool ok) {
+  return ok ? Succeed() : Fail(FromSessionError(session_.GetLastError()));
+}
 
 DevsimDevice::Channel* DevsimDevice::ChannelOf(long channel) {
   return channel >= 1 && channel <= ::kMaxChannels ? &channels_[size_t(channel)] : nullptr;
@@ -119,7 +127,8 @@ int DevsimDevice::Login() {
       searchPort = g_searchPort;
     }
     const int timeoutMs = std::clamp(owner_.GetP2PTimeOut(), 1, 30) * 1000;
-    const auto found = SearchDevices(searchHost, searchPort, SearchProbe{SearchMethod::Own, id}, timeoutMs, 1);
+    const auto found =
+        SearchDevices(searchHost, searchPort, SearchProbe{SearchMethod::Own, id}, timeoutMs, 1);
     if (found.empty()) {
       owner_.SetLoginHandle(0);
       return Fail(RETURN_UNREACHABLE);
@@ -127,7 +136,8 @@ int DevsimDevice::Login() {
     host = found.front().address;
     port = found.front().info.dataPort;
   }
-  if (!session_.Login(host, port, owner_.GetUserNameW(), owner_.GetPassword(), IsFamily(type) ? type : 0)) {
+  if (!session_.Login(host, port, owner_.GetUserNameW(), owner_.GetPassword(),
+                      IsFamily(type) ? type : 0)) {
     owner_.SetLoginHandle(0);
     return Check(false);
   }
@@ -148,7 +158,8 @@ int DevsimDevice::StartLiveView(HWND window, long channel) {
   Channel* c = ChannelOf(channel);
   if (!c)
     return Fail(RETURN_FAILED);
-  const StreamKind kind = owner_.GetPlayStreamMode() == STREAM_SUB ? StreamKind::Sub : StreamKind::Main;
+  const StreamKind kind =
+      owner_.GetPlayStreamMode() == STREAM_SUB ? StreamKind::Sub : StreamKind::Main;
   bool open;
   {
     std::lock_guard lock(mutex_);
@@ -208,27 +219,33 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   const QImage image = taken ? QImage::fromData(jpeg, "JPEG") : QImage();
   const bool saved = !image.isNull() && image.save(file, mode == 1 ? "BMP" : "JPG");
   const QByteArray name = file.toUtf8();
-  RaiseDeviceEvent(this, saved ? MSG_SNAPSHOT_DONE : MSG_SNAPSHOT_FAILED, ChannelGlobalId(&owner_, channel), &name);
+  RaiseDeviceEvent(this, saved ? MSG_SNAPSHOT_DONE : MSG_SNAPSHOT_FAILED,
+                   ChannelGlobalId(&owner_, channel), &name);
   if (!taken)
     return Check(false);
   return saved ? Succeed() : Fail(RETURN_FAILED);
 }
 
-int DevsimDevice::OpenAudio(int on, long channel) { return Check(session_.OpenAudio(int(channel), on != 0)); }
+int DevsimDevice::OpenAudio(int on, long channel) {
+  return Check(session_.OpenAudio(int(channel), on != 0));
+}
 
-int DevsimDevice::StartTalk(int on, long channel) { return Check(session_.StartTalk(int(channel), on != 0)); }
+int DevsimDevice::StartTalk(int on, long channel) {
+  return Check(session_.StartTalk(int(channel), on != 0));
+}
 
 int DevsimDevice::PTZCommand(int command, int param1, int param2, long channel) {
   return Check(session_.PtzCommand(int(channel), command, param1, param2));
 }
 
-int DevsimDevice::SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue, int restore,
-                               long channel) {
-  return Check(session_.SetColor(
-      ColorParams{std::uint8_t(channel), brightness, contrast, saturation, hue, std::uint8_t(restore ? 1 : 0)}));
+int DevsimDevice::SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue,
+                               int restore, long channel) {
+  return Check(session_.SetColor(ColorParams{std::uint8_t(channel), brightness, contrast,
+                                             saturation, hue, std::uint8_t(restore ? 1 : 0)}));
 }
 
-int DevsimDevice::GetShowParam(BYTE& brightness, BYTE& contrast, BYTE& saturation, BYTE& hue, long channel) {
+int DevsimDevice::GetShowParam(BYTE& brightness, BYTE& contrast, BYTE& saturation, BYTE& hue,
+                               long channel) {
   ColorParams p;
   if (!session_.GetColor(int(channel), &p))
     return Check(false);
@@ -243,7 +260,8 @@ int DevsimDevice::SetServerConfig(const void* data, unsigned long size, long cha
   if (!data || size > unsigned(kMaxConfigValue))
     return Fail(RETURN_FAILED);
   const QByteArray block(static_cast<const char*>(data), qsizetype(size));
-  return Check(session_.SetConfig(ConfigValues{std::uint8_t(channel), {{QStringLiteral("server"), block}}}));
+  return Check(
+      session_.SetConfig(ConfigValues{std::uint8_t(channel), {{QStringLiteral("server"), block}}}));
 }
 
 int DevsimDevice::Refresh(long) {
@@ -316,7 +334,8 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
     c->bytes += std::uint64_t(frame.jpeg.size());
     const std::int64_t now = NowMs();
     if (now - c->rateSince >= kBitRateWindowMs) {
-      c->bitRate = static_cast<unsigned long>(c->bytes * 8 * 1000 / std::uint64_t(now - c->rateSince));
+      c->bitRate =
+          static_cast<unsigned long>(c->bytes * 8 * 1000 / std::uint64_t(now - c->rateSince));
       c->bytes = 0;
       c->rateSince = now;
     }
@@ -357,7 +376,8 @@ void DevsimDevice::OnEvent(const Event& event) {
   }
   if (!event::IsAlarm(event.code) || !event.active)
     return; // a cleared alarm raises nothing
-  const unsigned long user = event.channel ? ChannelGlobalId(&owner_, event.channel) : owner_.GetGlobalID();
+  const unsigned long user =
+      event.channel ? ChannelGlobalId(&owner_, event.channel) : owner_.GetGlobalID();
   RaiseDeviceEvent(this, long(event.code), user);
 }
 
@@ -372,9 +392,7 @@ void DevsimDevice::OnLink(DevsimLink state) {
     linkUp_ = true;
     owner_.SetLoginHandle(long(session_.SessionId()));
     break;
-  default:
-    linkUp_ = false;
-    break;
+  default: linkUp_ = false; break;
   }
   const long code = state == DevsimLink::Ok           ? MSG_LINK_OK
                     : state == DevsimLink::Connecting ? MSG_LINK_CONNECTING

@@ -47,7 +47,8 @@ public:
   int OpenAudio(int on, long channel);
   int StartTalk(int on, long channel);
   int PTZCommand(int command, int param1, int param2, long channel);
-  int SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue, int restore, long channel);
+  int SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue, int restore,
+                   long channel);
   int GetShowParam(BYTE& brightness, BYTE& contrast, BYTE& saturation, BYTE& hue, long channel);
   int SetServerConfig(const void* data, unsigned long size, long channel);
   int Refresh(long channel);

@@ -39,7 +39,9 @@ bool ReadHeader(const char* data, Frame* out, std::uint32_t* length, QString* er
   }
   if (*length > kMaxPayload) {
     if (error)
-      *error = QStringLiteral("frame of %1 bytes exceeds the maximum of %2").arg(*length).arg(kMaxPayload);
+      *error = QStringLiteral("frame of %1 bytes exceeds the maximum of %2")
+                   .arg(*length)
+                   .arg(kMaxPayload);
     return false;
   }
   return true;

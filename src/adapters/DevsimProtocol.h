@@ -70,14 +70,12 @@ enum class MsgType : std::uint16_t {
   Error = 0x7FFF,
 };
 
-constexpr MsgType ReplyType(MsgType request) {
-  return MsgType(std::uint16_t(request) | kReplyBit);
-}
+constexpr MsgType ReplyType(MsgType request) { return MsgType(std::uint16_t(request) | kReplyBit); }
 
 // Codes of the Error reply.
 enum class ErrorCode : std::int32_t {
-  Ok = 0, // never sent; what the device side uses for success
-  BadRequest = 1,   // malformed or out of order
+  Ok = 0,         // never sent; what the device side uses for success
+  BadRequest = 1, // malformed or out of order
   NotLoggedIn = 2,
   LoginRefused = 3, // wrong user or password, wrong family, or logins refused
   BadChannel = 4,

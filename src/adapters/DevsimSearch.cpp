@@ -65,8 +65,8 @@ bool Decode(const QByteArray& payload, SearchAnswer* out, QString* error) {
   return true;
 }
 
-std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe,
-                                        int timeoutMs, int maxAnswers) {
+std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
+                                        const SearchProbe& probe, int timeoutMs, int maxAnswers) {
   std::vector<SearchAnswer> answers;
   std::uint32_t address = 0;
   QString error;
@@ -82,8 +82,8 @@ std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(address);
   to.sin_port = htons(port);
-  if (::sendto(s.fd(), datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to) < 0)
+  if (::sendto(s.fd(), datagram.constData(), size_t(datagram.size()), 0,
+               reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
     return answers;
   const std::int64_t deadline = NowMs() + timeoutMs;
   while (int(answers.size()) < maxAnswers) {
@@ -99,8 +99,9 @@ std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
       continue;
     Frame frame;
     SearchAnswer answer;
-    if (DecodeDatagram(QByteArray(buffer, n), &frame, nullptr) && frame.type == MsgType::SearchAnswer &&
-        frame.requestId == id && Decode(frame.payload, &answer))
+    if (DecodeDatagram(QByteArray(buffer, n), &frame, nullptr) &&
+        frame.type == MsgType::SearchAnswer && frame.requestId == id &&
+        Decode(frame.payload, &answer))
       answers.push_back(std::move(answer));
   }
   return answers;
@@ -165,10 +166,12 @@ QByteArray ZelkPacket(const QString& address, const DeviceInfo& info) {
 }
 
 QByteArray OnvifRecord(const QString& address, const DeviceInfo& info) {
-  const QString scopes = QStringLiteral("onvif://www.onvif.org/name/%1 onvif://www.onvif.org/hardware/%2")
-                             .arg(QString(info.name).replace(QLatin1Char(' '), QLatin1Char('_')),
-                                  QString(info.model).replace(QLatin1Char(' '), QLatin1Char('_')));
-  const QString xaddrs = QStringLiteral("http://%1:%2/onvif/device_service").arg(address).arg(info.httpPort);
+  const QString scopes =
+      QStringLiteral("onvif://www.onvif.org/name/%1 onvif://www.onvif.org/hardware/%2")
+          .arg(QString(info.name).replace(QLatin1Char(' '), QLatin1Char('_')),
+               QString(info.model).replace(QLatin1Char(' '), QLatin1Char('_')));
+  const QString xaddrs =
+      QStringLiteral("http://%1:%2/onvif/device_service").arg(address).arg(info.httpPort);
   return scopes.toUtf8() + '\0' + xaddrs.toUtf8();
 }
 

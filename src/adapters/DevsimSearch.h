@@ -57,8 +57,9 @@ bool MethodServesFamily(SearchMethod method, std::uint32_t typeCode);
 QByteArray VendorSearchRecord(SearchMethod method, const QString& address, const DeviceInfo& info);
 // Sends a probe to a simulator's search port (a loopback address) and gathers the answers that
 // arrive within timeoutMs, or until maxAnswers came. Malformed answers are skipped.
-std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe,
-                                        int timeoutMs, int maxAnswers = 256);
+std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
+                                        const SearchProbe& probe, int timeoutMs,
+                                        int maxAnswers = 256);
 // "AA:BB:CC:DD:EE:FF" (or '-' separated) into six bytes; missing digits give zero bytes.
 QByteArray MacBytes(const QString& mac);
 

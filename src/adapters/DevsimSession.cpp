@@ -83,7 +83,7 @@ struct DevsimSession::Impl {
   Waker waker;
   std::atomic<bool> stop{false};
   std::atomic<bool> loggingOut{false}; // the device closing the link now is no loss
-  FrameDecoder decoder; // reader thread only
+  FrameDecoder decoder;                // reader thread only
   std::int64_t lastReceive = 0;
 
   std::thread dispatcher;
@@ -189,9 +189,7 @@ struct DevsimSession::Impl {
       Post(std::move(m));
       return true;
     }
-    default:
-      qCDebug(lcDevsim) << "ignoring pushed" << MsgTypeName(frame.type);
-      return true;
+    default: qCDebug(lcDevsim) << "ignoring pushed" << MsgTypeName(frame.type); return true;
     }
     SetError(DevsimError::Protocol, why);
     return false;
@@ -231,7 +229,8 @@ struct DevsimSession::Impl {
       return ErrorFromCode(e.code);
     }
     if (reply.type != ReplyType(request)) {
-      *text = QStringLiteral("unexpected %1 in answer to %2").arg(MsgTypeName(reply.type), MsgTypeName(request));
+      *text = QStringLiteral("unexpected %1 in answer to %2")
+                  .arg(MsgTypeName(reply.type), MsgTypeName(request));
       return DevsimError::Protocol;
     }
     return DevsimError::Ok;
@@ -292,9 +291,10 @@ struct DevsimSession::Impl {
       return DevsimError::Unreachable;
     const std::int64_t deadline = NowMs() + options.requestTimeoutMs;
     Frame reply;
-    int error = Exchange(*s, *dec, MsgType::Hello, Encode(Hello{kProtocolVersion, kProtocolVersion,
-                                                                QStringLiteral("VornZUD")}),
-                         deadline, &reply, text);
+    int error =
+        Exchange(*s, *dec, MsgType::Hello,
+                 Encode(Hello{kProtocolVersion, kProtocolVersion, QStringLiteral("VornZUD")}),
+                 deadline, &reply, text);
     HelloReply hello;
     if (error == DevsimError::Ok && !Decode(reply.payload, &hello, text))
       error = DevsimError::Protocol;
@@ -499,9 +499,9 @@ struct DevsimSession::Impl {
     }
     std::unique_lock lock(pendingMutex);
     if (sent)
-      pendingCv.wait_until(lock, std::chrono::steady_clock::now() +
-                                     std::chrono::milliseconds(deadline - NowMs()),
-                           [&] { return p.done; });
+      pendingCv.wait_until(
+          lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline - NowMs()),
+          [&] { return p.done; });
     pending.erase(id);
     lock.unlock();
     QString text;
@@ -694,7 +694,8 @@ bool DevsimSession::OpenAudio(int channel, bool on) {
   if (!d->CheckChannel(channel, false))
     return false;
   Empty e;
-  if (!d->Request(MsgType::OpenAudio, Encode(ChannelSwitch{std::uint8_t(channel), std::uint8_t(on)}), &e))
+  if (!d->Request(MsgType::OpenAudio,
+                  Encode(ChannelSwitch{std::uint8_t(channel), std::uint8_t(on)}), &e))
     return false;
   std::lock_guard lock(d->stateMutex);
   if (on)
@@ -718,8 +719,9 @@ bool DevsimSession::PtzCommand(int channel, int command, int param1, int param2)
   if (!d->CheckChannel(channel, false))
     return false;
   Empty e;
-  return d->Request(MsgType::Ptz,
-                    Encode(PtzRequest{std::uint8_t(channel), std::uint16_t(command), param1, param2}), &e);
+  return d->Request(
+      MsgType::Ptz,
+      Encode(PtzRequest{std::uint8_t(channel), std::uint16_t(command), param1, param2}), &e);
 }
 
 bool DevsimSession::Cruise(const CruiseRequest& request) {
@@ -769,7 +771,8 @@ bool DevsimSession::StartTalk(int channel, bool on) {
   if (!d->CheckChannel(channel, false))
     return false;
   Empty e;
-  return d->Request(MsgType::Talk, Encode(ChannelSwitch{std::uint8_t(channel), std::uint8_t(on)}), &e);
+  return d->Request(MsgType::Talk, Encode(ChannelSwitch{std::uint8_t(channel), std::uint8_t(on)}),
+                    &e);
 }
 
 bool DevsimSession::SendTalkAudio(const AudioFrame& frame) {
@@ -781,8 +784,8 @@ bool DevsimSession::SendTalkAudio(const AudioFrame& frame) {
   }
   const QByteArray bytes = EncodeMessage(MsgType::TalkAudio, 0, frame);
   std::lock_guard lock(d->sendMutex);
-  if (!d->socket.valid() ||
-      !SendAll(d->socket.fd(), bytes.constData(), bytes.size(), NowMs() + d->options.requestTimeoutMs)) {
+  if (!d->socket.valid() || !SendAll(d->socket.fd(), bytes.constData(), bytes.size(),
+                                     NowMs() + d->options.requestTimeoutMs)) {
     d->SetError(DevsimError::Unreachable, QStringLiteral("cannot send talk audio"));
     return false;
   }
@@ -810,11 +813,13 @@ bool DevsimSession::SetRecordState(int channel, bool recording) {
 
 bool DevsimSession::Upgrade(const QByteArray& firmware, const QString& name) {
   if (firmware.isEmpty() || std::uint64_t(firmware.size()) > kMaxFirmware) {
-    d->SetError(DevsimError::Failed, QStringLiteral("firmware of %1 bytes refused").arg(firmware.size()));
+    d->SetError(DevsimError::Failed,
+                QStringLiteral("firmware of %1 bytes refused").arg(firmware.size()));
     return false;
   }
   Empty e;
-  if (!d->Request(MsgType::UpgradeBegin, Encode(UpgradeBegin{std::uint32_t(firmware.size()), name}), &e))
+  if (!d->Request(MsgType::UpgradeBegin, Encode(UpgradeBegin{std::uint32_t(firmware.size()), name}),
+                  &e))
     return false;
   for (qsizetype offset = 0; offset < firmware.size(); offset += kMaxUpgradeChunk) {
     const UpgradeData chunk{std::uint32_t(offset), firmware.mid(offset, kMaxUpgradeChunk)};

@@ -55,13 +55,18 @@ bool ParseIPv4(const QString& host, std::uint32_t* address) {
 bool IsLoopback(std::uint32_t address) { return (address >> 24) == 127; }
 
 QString IPv4Text(std::uint32_t a) {
-  return QStringLiteral("%1.%2.%3.%4").arg(a >> 24).arg((a >> 16) & 0xFF).arg((a >> 8) & 0xFF).arg(a & 0xFF);
+  return QStringLiteral("%1.%2.%3.%4")
+      .arg(a >> 24)
+      .arg((a >> 16) & 0xFF)
+      .arg((a >> 8) & 0xFF)
+      .arg(a & 0xFF);
 }
 
 namespace {
 
 QString ErrnoText(const char* what) {
-  return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+  return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                      QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 bool SetNonBlocking(int fd) {
@@ -96,7 +101,8 @@ Socket BindLoopback(int type, const QString& address, std::uint16_t port, std::u
   sockaddr_in sa = Endpoint(ip, port);
   if (::bind(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
     if (error)
-      *error = ErrnoText(QStringLiteral("bind %1:%2").arg(address).arg(port).toLatin1().constData());
+      *error =
+          ErrnoText(QStringLiteral("bind %1:%2").arg(address).arg(port).toLatin1().constData());
     return {};
   }
   if (type == SOCK_STREAM && ::listen(s.fd(), 16) != 0) {
@@ -125,7 +131,8 @@ Socket ConnectTcp(const QString& host, std::uint16_t port, int timeoutMs, bool l
   if (!ParseIPv4(host, &ip))
     return fail(ConnectResult::Unreachable, QStringLiteral("%1 is not an IPv4 address").arg(host));
   if (loopbackOnly && !IsLoopback(ip))
-    return fail(ConnectResult::NotAllowed, QStringLiteral("%1 is not a loopback address").arg(host));
+    return fail(ConnectResult::NotAllowed,
+                QStringLiteral("%1 is not a loopback address").arg(host));
   if (port == 0)
     return fail(ConnectResult::Unreachable, QStringLiteral("port 0"));
   Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -156,11 +163,13 @@ Socket ConnectTcp(const QString& host, std::uint16_t port, int timeoutMs, bool l
   return s;
 }
 
-Socket ListenTcp(const QString& address, std::uint16_t port, std::uint16_t* boundPort, QString* error) {
+Socket ListenTcp(const QString& address, std::uint16_t port, std::uint16_t* boundPort,
+                 QString* error) {
   return BindLoopback(SOCK_STREAM, address, port, boundPort, error);
 }
 
-Socket BindUdp(const QString& address, std::uint16_t port, std::uint16_t* boundPort, QString* error) {
+Socket BindUdp(const QString& address, std::uint16_t port, std::uint16_t* boundPort,
+               QString* error) {
   return BindLoopback(SOCK_DGRAM, address, port, boundPort, error);
 }
 

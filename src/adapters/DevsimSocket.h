@@ -44,9 +44,11 @@ enum class ConnectResult { Ok, Unreachable, TimedOut, NotAllowed };
 Socket ConnectTcp(const QString& host, std::uint16_t port, int timeoutMs, bool loopbackOnly,
                   ConnectResult* result, QString* error);
 // A non-blocking listening TCP socket on a loopback address; port 0 takes a free one.
-Socket ListenTcp(const QString& address, std::uint16_t port, std::uint16_t* boundPort, QString* error);
+Socket ListenTcp(const QString& address, std::uint16_t port, std::uint16_t* boundPort,
+                 QString* error);
 // A non-blocking UDP socket bound to a loopback address; port 0 takes a free one.
-Socket BindUdp(const QString& address, std::uint16_t port, std::uint16_t* boundPort, QString* error);
+Socket BindUdp(const QString& address, std::uint16_t port, std::uint16_t* boundPort,
+               QString* error);
 // Accepts one pending connection (non-blocking), or an invalid socket.
 Socket Accept(int listenFd);
 

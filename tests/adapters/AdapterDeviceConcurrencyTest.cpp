@@ -222,7 +222,8 @@ TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndRaiseTheirEvents) {
   sim->Device(0)->FailNext(SimOp::Snapshot, 1);
   EXPECT_EQ(device->Snapshot(dir.filePath("x.jpg"), 0, 1), 0);
   EXPECT_TRUE(RaisedEvent(MSG_SNAPSHOT_FAILED, 1001));
-  EXPECT_EQ(device->Snapshot(dir.filePath("missing/folder/y.jpg"), 0, 1), 0) << "an unwritable file fails";
+  EXPECT_EQ(device->Snapshot(dir.filePath("missing/folder/y.jpg"), 0, 1), 0)
+      << "an unwritable file fails";
 }
 
 TEST_F(AdapterDeviceTest, AlarmsAndLinkStatesReachTheCallback) {
@@ -232,13 +233,16 @@ TEST_F(AdapterDeviceTest, AlarmsAndLinkStatesReachTheCallback) {
   EXPECT_EQ(sim->Execute("alarm 0 1 motion"), "OK");
   EXPECT_EQ(sim->Execute("alarm 0 0 603"), "OK");
   EXPECT_EQ(sim->Execute("alarm 0 2 videoloss off"), "OK");
-  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_MOTION_DETECT, 1001) && RaisedEvent(603, 7); })) << [] {
-    std::lock_guard lock(g_raisedMutex);
-    std::string s;
-    for (const Raised& r : g_raised)
-      s += std::to_string(r.code) + "/" + std::to_string(r.user) + " ";
-    return s;
-  }();
+  ASSERT_TRUE(WaitUntil([&] {
+    return RaisedEvent(MSG_MOTION_DETECT, 1001) && RaisedEvent(603, 7);
+  })) <<
+      [] {
+        std::lock_guard lock(g_raisedMutex);
+        std::string s;
+        for (const Raised& r : g_raised)
+          s += std::to_string(r.code) + "/" + std::to_string(r.user) + " ";
+        return s;
+      }();
   EXPECT_FALSE(RaisedEvent(MSG_VIDEO_LOST, 1002)) << "a cleared alarm raises nothing";
 
   sim->Device(0)->DropLinks(250);
@@ -250,7 +254,8 @@ TEST_F(AdapterDeviceTest, AlarmsAndLinkStatesReachTheCallback) {
   EXPECT_FALSE(RaisedEvent(MSG_LINK_RECONNECT, 1002)) << "channel 2 does not play";
 
   sim->Device(0)->DropLinks(0);
-  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_LINK_FAILED, 7); })) << "given up: the device's id";
+  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_LINK_FAILED, 7); }))
+      << "given up: the device's id";
   EXPECT_EQ(device->GetLoginHandle(), 0);
 }
 

@@ -1,9 +1,9 @@
 // The device simulator itself: its configuration, control commands, camera HTTP commands, LAN
 // search, the device-side protocol order, and the program run as a child process.
+#include "DeviceSimulator.h"
 #include "CameraHttp.h"
 #include "ControlCommand.h"
 #include "DeviceLink.h"
-#include "DeviceSimulator.h"
 #include "adapters/DevsimSocket.h"
 
 #include <QFile>
@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 
 using namespace devsim;
 
@@ -30,9 +30,11 @@ QByteArray Get(const QByteArray& target, const QByteArray& credentials = "qorte:
 
 int Status(const QByteArray& response) { return response.mid(9, 3).toInt(); }
 
-QByteArray Body(const QByteArray& response) { return response.mid(response.indexOf("\r\n\r\n") + 4); }
+QByteArray Body(const QByteArray& response) {
+  return response.mid(response.indexOf("\r\n\r\n") + 4);
+}
 
-// Sends a probe to the simulator's search port and gathers the answers for a while.
+// Sends a raw datagram to the simulator's search port and gathers the answers for a while.
 std::vector<SearchAnswer> Search(std::uint16_t port, const QByteArray& datagram) {
   QString error;
   std::uint16_t own = 0;
@@ -41,7 +43,8 @@ std::vector<SearchAnswer> Search(std::uint16_t port, const QByteArray& datagram)
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(0x7F000001);
   to.sin_port = htons(port);
-  ::sendto(s.fd(), datagram.constData(), size_t(datagram.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  ::sendto(s.fd(), datagram.constData(), size_t(datagram.size()), 0,
+           reinterpret_cast<sockaddr*>(&to), sizeof to);
   std::vector<SearchAnswer> answers;
   const std::int64_t deadline = NowMs() + 200;
   while (NowMs() < deadline) {
@@ -52,14 +55,11 @@ std::vector<SearchAnswer> Search(std::uint16_t port, const QByteArray& datagram)
     const ssize_t n = ::recv(s.fd(), buffer, sizeof buffer, 0);
     Frame frame;
     SearchAnswer answer;
-    if (n > 0 && DecodeDatagram(QByteArray(buffer, n), &frame, &error) && Decode(frame.payload, &answer))
+    if (n > 0 && DecodeDatagram(QByteArray(buffer, n), &frame, &error) &&
+        Decode(frame.payload, &answer))
       answers.push_back(answer);
   }
   return answers;
-}
-
-QByteArray Probe(SearchMethod method, const QString& p2pId = {}) {
-  return EncodeFrame(MsgType::SearchProbe, 1, Encode(SearchProbe{method, p2pId}));
 }
 
 } // namespace
@@ -72,10 +72,10 @@ TEST(DeviceSimulator, FamilyDefaultsAreThoseTheSystemExpects) {
     int channels;
     bool p2p;
   };
-  const Case cases[] = {{1, 8200, "qorte", 4, false},    {16, 8200, "907135", 16, false},
-                        {18, 8200, "907135", 1, false},  {20, 8200, "", 1, false},
-                        {22, 8200, "", 1, false},        {64, 8200, "qorte", 1, false},
-                        {128, 8200, "qorte", 1, true},   {256, 554, "907135", 1, false},
+  const Case cases[] = {{1, 8200, "qorte", 4, false},   {16, 8200, "907135", 16, false},
+                        {18, 8200, "907135", 1, false}, {20, 8200, "", 1, false},
+                        {22, 8200, "", 1, false},       {64, 8200, "qorte", 1, false},
+                        {128, 8200, "qorte", 1, true},  {256, 554, "907135", 1, false},
                         {288, 8200, "qorte", 1, true}};
   for (const Case& c : cases) {
     const DeviceConfig d = DeviceConfig::ForType(c.type, 2);
@@ -95,8 +95,8 @@ TEST(DeviceSimulator, FamilyDefaultsAreThoseTheSystemExpects) {
 TEST(DeviceSimulator, DeviceSpecsAndConfigurationFiles) {
   DeviceConfig d;
   QString error;
-  ASSERT_TRUE(DeviceFromSpec("type=16,address=127.0.0.7,channels=8,main=640x480@15,sub=176x144,name=Hall",
-                             0, &d, &error))
+  ASSERT_TRUE(DeviceFromSpec(
+      "type=16,address=127.0.0.7,channels=8,main=640x480@15,sub=176x144,name=Hall", 0, &d, &error))
       << error.toStdString();
   EXPECT_EQ(d.type, 16u);
   EXPECT_EQ(d.address, "127.0.0.7");
@@ -106,8 +106,8 @@ TEST(DeviceSimulator, DeviceSpecsAndConfigurationFiles) {
   EXPECT_EQ(d.sub.height, 144);
   EXPECT_EQ(d.password, "907135") << "the family default stays";
 
-  for (const char* bad : {"type=99", "channels=33", "channels=0", "main=8x8", "sub=640x480@99", "type",
-                          "dataPort=70000"}) {
+  for (const char* bad : {"type=99", "channels=33", "channels=0", "main=8x8", "sub=640x480@99",
+                          "type", "dataPort=70000"}) {
     error.clear();
     EXPECT_FALSE(DeviceFromSpec(bad, 0, &d, &error)) << bad;
     EXPECT_FALSE(error.isEmpty()) << bad;
@@ -117,7 +117,8 @@ TEST(DeviceSimulator, DeviceSpecsAndConfigurationFiles) {
   const QString path = dir.filePath("devsim.json");
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(R"({"controlPort": 0, "devices": [{"type": 256, "name": "Door"}, {"type": 22, "channels": 4}]})");
+  file.write(
+      R"({"controlPort": 0, "devices": [{"type": 256, "name": "Door"}, {"type": 22, "channels": 4}]})");
   file.close();
   SimulatorConfig config;
   ASSERT_TRUE(LoadSimulatorConfig(path, &config, &error)) << error.toStdString();
@@ -205,7 +206,8 @@ TEST(DeviceSimulator, CameraHttpCommandsNeedBasicAuthentication) {
   for (const Case& t : cases)
     EXPECT_EQ(Status(CameraHttpRespond(t.request, device)), t.status) << t.name;
   EXPECT_EQ(device.Stats().irCutMode, 2) << "only the accepted command changed the mode";
-  EXPECT_TRUE(CameraHttpRespond(Get("/vb.htm?ircutmode=1", ""), device).contains("WWW-Authenticate: Basic"));
+  EXPECT_TRUE(CameraHttpRespond(Get("/vb.htm?ircutmode=1", ""), device)
+                  .contains("WWW-Authenticate: Basic"));
 
   const QByteArray ini = CameraHttpRespond(Get("/ini.htm"), device);
   EXPECT_EQ(Status(ini), 200);
@@ -227,7 +229,8 @@ TEST(DeviceSimulator, CameraHttpOverTheDevicePort) {
   QString error;
   ASSERT_TRUE(device.Start(&error)) << error.toStdString();
   ConnectResult result;
-  Socket s = ConnectTcp("127.0.0.1", std::uint16_t(device.Config().httpPort), 1000, true, &result, &error);
+  Socket s =
+      ConnectTcp("127.0.0.1", std::uint16_t(device.Config().httpPort), 1000, true, &result, &error);
   ASSERT_EQ(result, ConnectResult::Ok);
   const QByteArray request = Get("/vb.htm?ircutmode=3", "qorte:907135");
   ASSERT_TRUE(SendAll(s.fd(), request.constData(), request.size(), NowMs() + 1000));
@@ -265,34 +268,37 @@ TEST(DeviceSimulator, LanSearchAnswersEachMethodWithItsFamilies) {
     d.httpPort = -1;
     ASSERT_EQ(sim.AddDevice(d, &error), i) << error.toStdString();
   }
-  EXPECT_EQ(Search(sim.SearchPort(), Probe(SearchMethod::Own)).size(), 5u);
+  auto find = [&](SearchMethod method, const QString& p2pId = {}) {
+    return SearchDevices("127.0.0.1", sim.SearchPort(), SearchProbe{method, p2pId}, 200);
+  };
+  EXPECT_EQ(find(SearchMethod::Own).size(), 5u);
 
-  const std::vector<SearchAnswer> zelk = Search(sim.SearchPort(), Probe(SearchMethod::Zelk));
+  const std::vector<SearchAnswer> zelk = find(SearchMethod::Zelk);
   ASSERT_EQ(zelk.size(), 2u);
   for (const SearchAnswer& a : zelk) {
     EXPECT_EQ(a.record.size(), kZelkPacketSize);
     EXPECT_EQ(a.info.dataPort, shared);
     EXPECT_TRUE(a.info.typeCode == 64 || a.info.typeCode == 16);
   }
-  const std::vector<SearchAnswer> onvif = Search(sim.SearchPort(), Probe(SearchMethod::Onvif));
+  const std::vector<SearchAnswer> onvif = find(SearchMethod::Onvif);
   ASSERT_EQ(onvif.size(), 1u);
   EXPECT_EQ(onvif[0].address, "127.0.0.4");
-  const std::vector<SearchAnswer> p2p = Search(sim.SearchPort(), Probe(SearchMethod::Own, "VZ128-000005"));
+  const std::vector<SearchAnswer> p2p = find(SearchMethod::Own, "VZ128-000005");
   ASSERT_EQ(p2p.size(), 1u) << "a P2P id finds its device";
   EXPECT_EQ(p2p[0].address, "127.0.0.6");
 
   EXPECT_EQ(sim.Execute("search-raw 3 00112233"), "OK");
-  std::vector<SearchAnswer> a5 = Search(sim.SearchPort(), Probe(SearchMethod::A5));
+  std::vector<SearchAnswer> a5 = find(SearchMethod::A5);
   ASSERT_EQ(a5.size(), 2u);
   EXPECT_EQ(a5[1].record, QByteArray::fromHex("00112233")) << "the injected raw record";
-  EXPECT_EQ(Search(sim.SearchPort(), Probe(SearchMethod::A5)).size(), 1u) << "injected once";
+  EXPECT_EQ(find(SearchMethod::A5).size(), 1u) << "injected once";
 
   // Malformed probes are dropped without an answer; the simulator keeps serving.
   EXPECT_TRUE(Search(sim.SearchPort(), "garbage").empty());
   EXPECT_TRUE(Search(sim.SearchPort(), EncodeFrame(MsgType::SearchProbe, 1, "\x09")).empty());
   EXPECT_TRUE(Search(sim.SearchPort(), EncodeFrame(MsgType::Ping, 1, {})).empty());
-  EXPECT_EQ(Search(sim.SearchPort(), Probe(SearchMethod::A6)).size(), 0u);
-  EXPECT_EQ(Search(sim.SearchPort(), Probe(SearchMethod::Own)).size(), 5u);
+  EXPECT_EQ(find(SearchMethod::A6).size(), 0u);
+  EXPECT_EQ(find(SearchMethod::Own).size(), 5u);
 }
 
 TEST(DeviceSimulator, LinksMustGreetAndLogInFirst) {
@@ -318,12 +324,16 @@ TEST(DeviceSimulator, LinksMustGreetAndLogInFirst) {
   };
   const Case cases[] = {
       {"ping first", EncodeMessage(MsgType::Ping, 1, Ping{}), ErrorCode::BadRequest},
-      {"login first", EncodeMessage(MsgType::Login, 1, Login{"qorte", QByteArray(kProofSize, 'x'), 0}),
+      {"login first",
+       EncodeMessage(MsgType::Login, 1, Login{"qorte", QByteArray(kProofSize, 'x'), 0}),
        ErrorCode::BadRequest},
-      {"version 2 only", EncodeMessage(MsgType::Hello, 1, Hello{2, 2, {}}), ErrorCode::VersionMismatch},
-      {"stream before login", hello + EncodeMessage(MsgType::OpenStream, 2, StreamRequest{1}), ErrorCode::NotLoggedIn},
+      {"version 2 only", EncodeMessage(MsgType::Hello, 1, Hello{2, 2, {}}),
+       ErrorCode::VersionMismatch},
+      {"stream before login", hello + EncodeMessage(MsgType::OpenStream, 2, StreamRequest{1}),
+       ErrorCode::NotLoggedIn},
       {"hello twice", hello + hello, ErrorCode::BadRequest},
-      {"forged proof", hello + EncodeMessage(MsgType::Login, 2, Login{"qorte", QByteArray(kProofSize, 'x'), 0}),
+      {"forged proof",
+       hello + EncodeMessage(MsgType::Login, 2, Login{"qorte", QByteArray(kProofSize, 'x'), 0}),
        ErrorCode::LoginRefused},
       {"not a frame", QByteArray("GET / HTTP/1.0\r\n\r\n"), ErrorCode::BadRequest},
   };
@@ -351,8 +361,8 @@ TEST(DeviceSimulator, LinksMustGreetAndLogInFirst) {
   HelloReply greeting;
   ASSERT_TRUE(Decode(reply(out).payload, &greeting));
   EXPECT_EQ(greeting.typeCode, 64u);
-  const QByteArray login =
-      EncodeMessage(MsgType::Login, 2, Login{"qorte", LoginProof("qorte", greeting.nonce, "qorte"), 64});
+  const QByteArray login = EncodeMessage(
+      MsgType::Login, 2, Login{"qorte", LoginProof("qorte", greeting.nonce, "qorte"), 64});
   out.clear();
   ASSERT_TRUE(link.OnBytes(login.constData(), login.size(), &out));
   EXPECT_TRUE(link.LoggedIn());
@@ -361,13 +371,15 @@ TEST(DeviceSimulator, LinksMustGreetAndLogInFirst) {
                           EncodeMessage(MsgType::OpenStream, 4, StreamRequest{2, StreamKind::Sub}) +
                           EncodeFrame(MsgType(0x0777), 5, {});
   out.clear();
-  ASSERT_TRUE(link.OnBytes(open.constData(), open.size(), &out)) << "errors of single requests keep the link";
+  ASSERT_TRUE(link.OnBytes(open.constData(), open.size(), &out))
+      << "errors of single requests keep the link";
   EXPECT_TRUE(link.WantsVideo(1, StreamKind::Sub));
   EXPECT_FALSE(link.WantsVideo(2, StreamKind::Sub)) << "no channel 2";
   EXPECT_EQ(errorCode(out), 0) << "the first answer is the stream reply";
   const QByteArray malformed = EncodeFrame(MsgType::Ptz, 6, "\x01");
   out.clear();
-  EXPECT_FALSE(link.OnBytes(malformed.constData(), malformed.size(), &out)) << "a malformed request ends the link";
+  EXPECT_FALSE(link.OnBytes(malformed.constData(), malformed.size(), &out))
+      << "a malformed request ends the link";
   EXPECT_EQ(errorCode(out), int(ErrorCode::BadRequest));
 }
 
@@ -378,20 +390,23 @@ TEST(DeviceSimulator, ProgramRunsAsChildProcess) {
   ASSERT_TRUE(program.waitForStarted(5000));
   QByteArray output;
   const std::int64_t deadline = NowMs() + 10000;
-  while (!output.contains("control port") && NowMs() < deadline && program.state() == QProcess::Running) {
+  while (!output.contains("control port") && NowMs() < deadline &&
+         program.state() == QProcess::Running) {
     program.waitForReadyRead(100);
     output += program.readAllStandardOutput();
   }
   const QRegularExpression portLine("control port (\\d+)");
   const QRegularExpressionMatch match = portLine.match(QString::fromUtf8(output));
-  ASSERT_TRUE(match.hasMatch()) << output.toStdString() << program.readAllStandardError().toStdString();
+  ASSERT_TRUE(match.hasMatch()) << output.toStdString()
+                                << program.readAllStandardError().toStdString();
   const QString port = match.captured(1);
 
   auto send = [&](const QString& command) {
     QProcess client;
     client.start(VZ_DEVSIM_PROGRAM, {"--control-port", port, "--send", command});
     client.waitForFinished(10000);
-    return std::make_pair(client.exitCode(), QString::fromUtf8(client.readAllStandardOutput()).trimmed());
+    return std::make_pair(client.exitCode(),
+                          QString::fromUtf8(client.readAllStandardOutput()).trimmed());
   };
   const auto list = send("list");
   EXPECT_EQ(list.first, 0);
@@ -402,7 +417,8 @@ TEST(DeviceSimulator, ProgramRunsAsChildProcess) {
   EXPECT_EQ(program.exitCode(), 0);
 
   QProcess bad;
-  bad.start(VZ_DEVSIM_PROGRAM, {"--device", "type=64,address=10.1.2.3,dataPort=0", "--control-port", "-1"});
+  bad.start(VZ_DEVSIM_PROGRAM,
+            {"--device", "type=64,address=10.1.2.3,dataPort=0", "--control-port", "-1"});
   ASSERT_TRUE(bad.waitForFinished(10000));
   EXPECT_NE(bad.exitCode(), 0);
   EXPECT_TRUE(bad.readAllStandardError().contains("not a loopback address"));

@@ -29,8 +29,21 @@ template <class T> T RoundTrip(const T& m) {
 } // namespace
 
 TEST(DevsimProtocol, MessagesSurviveRoundTrip) {
-  DeviceInfo info{256, 4, "Gate", "ONVIF", "02:00:00:00:00:01", "VZ128-000001", "d.local", "V2", 554, 80, 100004,
-                  704, 576, 352, 288};
+  DeviceInfo info{256,
+                  4,
+                  "Gate",
+                  "ONVIF",
+                  "02:00:00:00:00:01",
+                  "VZ128-000001",
+                  "d.local",
+                  "V2",
+                  554,
+                  80,
+                  100004,
+                  704,
+                  576,
+                  352,
+                  288};
   const DeviceInfo i = RoundTrip(info);
   EXPECT_EQ(i.typeCode, 256u);
   EXPECT_EQ(i.channels, 4);
@@ -44,7 +57,8 @@ TEST(DevsimProtocol, MessagesSurviveRoundTrip) {
   EXPECT_EQ(l.user, QString::fromUtf8("用户"));
   EXPECT_EQ(l.family, 64u);
 
-  const VideoFrame v = RoundTrip(VideoFrame{32, StreamKind::Sub, 1, 7, 123456789012ull, 352, 288, "jpeg"});
+  const VideoFrame v =
+      RoundTrip(VideoFrame{32, StreamKind::Sub, 1, 7, 123456789012ull, 352, 288, "jpeg"});
   EXPECT_EQ(v.channel, 32);
   EXPECT_EQ(v.stream, StreamKind::Sub);
   EXPECT_EQ(v.ptsMs, 123456789012ull);
@@ -112,7 +126,8 @@ TEST(DevsimProtocol, MalformedPayloadsAreRefused) {
       {"hello versions reversed", as((Hello*)nullptr), QByteArray::fromHex("020001000000")},
       {"login proof too short", as((Login*)nullptr), QByteArray::fromHex("0000010000007840000000")},
       {"text above its limit", as((Login*)nullptr), longText.bytes()},
-      {"truncated text", as((Event*)nullptr), QByteArray::fromHex("000200000100000000000500616263")},
+      {"truncated text", as((Event*)nullptr),
+       QByteArray::fromHex("000200000100000000000500616263")},
       {"blob beyond the end", as((VideoFrame*)nullptr), hugeBlob.bytes()},
       {"too many config keys", as((ConfigGet*)nullptr), QByteArray::fromHex("00ffff")},
       {"cruise path 5", as((CruiseRequest*)nullptr), QByteArray::fromHex("01010500010101")},
@@ -121,7 +136,8 @@ TEST(DevsimProtocol, MalformedPayloadsAreRefused) {
       {"device info of 33 channels", as((DeviceInfo*)nullptr),
        QByteArray::fromHex("4000000021") + QByteArray(12, '\0') + QByteArray(16, '\0')},
       {"unknown audio codec", as((AudioFrame*)nullptr), badCodecBytes},
-      {"upgrade chunk above 64 KiB", as((UpgradeData*)nullptr), QByteArray::fromHex("0000000001000100")},
+      {"upgrade chunk above 64 KiB", as((UpgradeData*)nullptr),
+       QByteArray::fromHex("0000000001000100")},
   };
   for (const Case& c : cases)
     EXPECT_FALSE(c.decode(c.payload)) << c.name;
@@ -174,7 +190,8 @@ TEST(DevsimProtocol, BrokenStreamsStopTheDecoderForGood) {
     EXPECT_FALSE(error.isEmpty()) << c.name;
     const QByteArray good = EncodeFrame(MsgType::Ping, 1, {});
     decoder.Append(good.constData(), good.size());
-    EXPECT_EQ(decoder.Next(&f, &error), FrameDecoder::Status::Error) << c.name << ": no resynchronising";
+    EXPECT_EQ(decoder.Next(&f, &error), FrameDecoder::Status::Error)
+        << c.name << ": no resynchronising";
   }
   // A header that promises more than arrives just waits, holding only what came.
   FrameDecoder decoder;
@@ -185,7 +202,8 @@ TEST(DevsimProtocol, BrokenStreamsStopTheDecoderForGood) {
 }
 
 TEST(DevsimProtocol, DatagramsMustMatchTheirHeader) {
-  const QByteArray probe = EncodeFrame(MsgType::SearchProbe, 9, Encode(SearchProbe{SearchMethod::Zelk, {}}));
+  const QByteArray probe =
+      EncodeFrame(MsgType::SearchProbe, 9, Encode(SearchProbe{SearchMethod::Zelk, {}}));
   Frame f;
   QString error;
   ASSERT_TRUE(DecodeDatagram(probe, &f, &error));
@@ -246,7 +264,8 @@ TEST(DevsimProtocol, VendorSearchRecordsHaveTheirLayouts) {
   const QByteArray a3 = VendorSearchRecord(SearchMethod::A3, "127.0.0.9", info);
   ASSERT_EQ(a3.size(), kA3RecordSize);
   EXPECT_EQ(QByteArray(a3.constData() + 2748), "127.0.0.9");
-  const QList<QByteArray> onvif = VendorSearchRecord(SearchMethod::Onvif, "127.0.0.9", info).split('\0');
+  const QList<QByteArray> onvif =
+      VendorSearchRecord(SearchMethod::Onvif, "127.0.0.9", info).split('\0');
   ASSERT_EQ(onvif.size(), 2);
   EXPECT_TRUE(onvif[0].contains("onvif://www.onvif.org/name/DVR-1"));
   EXPECT_EQ(onvif[1], "http://127.0.0.9:80/onvif/device_service");

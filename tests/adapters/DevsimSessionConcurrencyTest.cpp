@@ -65,8 +65,9 @@ struct Recorder {
   }
   bool SawEvent(std::uint32_t code, int value = -1) {
     std::lock_guard lock(mutex);
-    return std::any_of(events.begin(), events.end(),
-                       [&](const Event& e) { return e.code == code && (value < 0 || e.value == value); });
+    return std::any_of(events.begin(), events.end(), [&](const Event& e) {
+      return e.code == code && (value < 0 || e.value == value);
+    });
   }
 };
 
@@ -183,7 +184,8 @@ TEST_F(DevsimSessionTest, StreamsDeliverJpegFramesThatDecodeAndChange) {
   EXPECT_EQ(sub.width, 176);
   EXPECT_EQ(main.height, 240);
   ASSERT_TRUE(WaitUntil([&] {
-    return recorder.Video(1, StreamKind::Sub).size() >= 3 && recorder.Video(2, StreamKind::Main).size() >= 3;
+    return recorder.Video(1, StreamKind::Sub).size() >= 3 &&
+           recorder.Video(2, StreamKind::Main).size() >= 3;
   }));
   const std::vector<VideoFrame> frames = recorder.Video(1, StreamKind::Sub);
   QImage first = Picture(frames[0].jpeg), third = Picture(frames[2].jpeg);
@@ -260,7 +262,8 @@ TEST_F(DevsimSessionTest, AlarmsOfTheControlInterfaceReachTheEventCallback) {
   EXPECT_TRUE(sim.Execute("alarm 0 3 motion").startsWith("ERR")) << "no channel 3";
   for (std::uint32_t code : {512u, 513u, 515u, 600u, 605u})
     EXPECT_EQ(sim.Execute(QStringLiteral("alarm 0 1 %1").arg(code)), "OK");
-  ASSERT_TRUE(WaitUntil([&] { return recorder.With([&] { return recorder.events.size(); }) >= 7; }));
+  ASSERT_TRUE(
+      WaitUntil([&] { return recorder.With([&] { return recorder.events.size(); }) >= 7; }));
   recorder.With([&] {
     ASSERT_EQ(recorder.events.size(), 7u);
     EXPECT_EQ(recorder.events[0].code, event::kVideoLoss);
@@ -296,7 +299,8 @@ TEST_F(DevsimSessionTest, DroppedLinkIsDetectedAndRecoveredWithItsStreams) {
   sim.Device(0)->Restore();
   ASSERT_TRUE(WaitUntil([&] { return recorder.Saw(DevsimLink::Ok); }));
   ASSERT_TRUE(WaitUntil([&] {
-    return !recorder.Video(1, StreamKind::Sub).empty() && recorder.With([&] { return !recorder.audio.empty(); });
+    return !recorder.Video(1, StreamKind::Sub).empty() &&
+           recorder.With([&] { return !recorder.audio.empty(); });
   })) << "video and audio resume without being asked";
   EXPECT_EQ(sim.Device(0)->Stats().logins, 2u);
 }
@@ -316,7 +320,8 @@ TEST_F(DevsimSessionTest, StalledLinkTimesOutAndGivingUpIsReported) {
   ASSERT_TRUE(WaitUntil([&] { return recorder.Saw(DevsimLink::Failed); }));
   EXPECT_FALSE(session.IsLoggedIn());
   recorder.With([&] {
-    const auto reconnects = std::count(recorder.links.begin(), recorder.links.end(), DevsimLink::Connecting);
+    const auto reconnects =
+        std::count(recorder.links.begin(), recorder.links.end(), DevsimLink::Connecting);
     EXPECT_EQ(reconnects, 1 + 2) << "one attempt after the stall, two after the drop";
   });
   ColorParams color;
@@ -406,14 +411,17 @@ TEST_F(DevsimSessionTest, FirmwareUpgradeReportsProgressAndTheDeviceReboots) {
   ASSERT_TRUE(WaitUntil([&] { return recorder.SawEvent(event::kUpgradeClosed, 0); }));
   for (int percent = 10; percent <= 100; percent += 10)
     EXPECT_TRUE(recorder.SawEvent(event::kUpgradeProgress, percent)) << percent;
-  ASSERT_TRUE(WaitUntil([&] { return recorder.Saw(DevsimLink::Reconnect); })) << "the reboot drops the link";
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Saw(DevsimLink::Reconnect); }))
+      << "the reboot drops the link";
   ASSERT_TRUE(WaitUntil([&] { return recorder.Saw(DevsimLink::Ok); }));
   EXPECT_EQ(session.Info().firmware, "V2.0.1");
 
   EXPECT_EQ(sim.Execute("fail 0 upgrade"), "OK");
   recorder.With([&] { recorder.events.clear(); });
-  ASSERT_TRUE(session.Upgrade(QByteArray(1000, 'f'), "V2.0.2")) << session.GetLastError() << session.GetLastErrorText().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return recorder.SawEvent(event::kUpgradeClosed, 1); })) << "failed install";
+  ASSERT_TRUE(session.Upgrade(QByteArray(1000, 'f'), "V2.0.2"))
+      << session.GetLastError() << session.GetLastErrorText().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return recorder.SawEvent(event::kUpgradeClosed, 1); }))
+      << "failed install";
   EXPECT_FALSE(recorder.SawEvent(event::kUpgradeProgress, 100));
   EXPECT_FALSE(session.Upgrade({}, "empty"));
 }
@@ -423,17 +431,20 @@ TEST_F(DevsimSessionTest, PasswordsNeverReachTheLog) {
   static std::mutex capturedMutex;
   captured.clear();
   QLoggingCategory::setFilterRules("vz.devsim*=true");
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-    std::lock_guard lock(capturedMutex);
-    captured << m;
-  });
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        std::lock_guard lock(capturedMutex);
+        captured << m;
+      });
   {
     DevsimSession session(Fast());
     session.Login("127.0.0.1", port, "qorte", "Pa55-wrong");
     sim.Device(0)->SetPassword("Pa55-right");
     ASSERT_TRUE(session.Login("127.0.0.1", port, "qorte", "Pa55-right"));
     sim.Device(0)->DropLinks(50);
-    WaitUntil([&] { return session.GetLastError() == DevsimError::Ok && sim.Device(0)->Stats().logins == 2; });
+    WaitUntil([&] {
+      return session.GetLastError() == DevsimError::Ok && sim.Device(0)->Stats().logins == 2;
+    });
   }
   qInstallMessageHandler(previous);
   QLoggingCategory::setFilterRules("");
@@ -480,7 +491,9 @@ TEST_F(DevsimSessionTest, SlowCallbacksDropOldVideoFramesNotEvents) {
                           while (!release)
                             std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         },
-                        {}, [&](const Event&) { ++events; }, {}});
+                        {},
+                        [&](const Event&) { ++events; },
+                        {}});
   ASSERT_TRUE(session.Login("127.0.0.1", port, "qorte", "qorte"));
   ASSERT_TRUE(session.OpenStream(1, StreamKind::Sub));
   ASSERT_TRUE(WaitUntil([&] { return session.DroppedVideoFrames() >= 3; }));
@@ -506,5 +519,6 @@ TEST_F(DevsimSessionTest, LogoutAndDestructionStopCleanly) {
     ASSERT_TRUE(LogIn(session)) << "a session logs in again after logging out";
     ASSERT_TRUE(session.OpenStream(1, StreamKind::Main));
   } // destroyed while streaming
-  ASSERT_TRUE(WaitUntil([&] { return sim.Device(0)->Stats().links == 0; })) << "the device saw the links end";
+  ASSERT_TRUE(WaitUntil([&] { return sim.Device(0)->Stats().links == 0; }))
+      << "the device saw the links end";
 }

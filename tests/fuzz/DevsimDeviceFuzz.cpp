@@ -33,10 +33,11 @@ void LogIn(DeviceLink& link) {
   decoder.Append(out.constData(), out.size());
   Frame frame;
   HelloReply greeting;
-  if (decoder.Next(&frame, nullptr) != FrameDecoder::Status::Ready || !Decode(frame.payload, &greeting))
+  if (decoder.Next(&frame, nullptr) != FrameDecoder::Status::Ready ||
+      !Decode(frame.payload, &greeting))
     __builtin_trap();
-  const QByteArray login =
-      EncodeMessage(MsgType::Login, 2, Login{"qorte", LoginProof("qorte", greeting.nonce, "qorte"), 0});
+  const QByteArray login = EncodeMessage(
+      MsgType::Login, 2, Login{"qorte", LoginProof("qorte", greeting.nonce, "qorte"), 0});
   if (!link.OnBytes(login.constData(), login.size(), &out) || !link.LoggedIn())
     __builtin_trap();
 }

@@ -9,9 +9,9 @@
 namespace {
 
 QByteArray Response(int status, const QByteArray& body, const QByteArray& extraHeaders = {}) {
-  static const QMap<int, QByteArray> reasons = {{200, "OK"}, {400, "Bad Request"}, {401, "Unauthorized"},
-                                                {404, "Not Found"}, {405, "Method Not Allowed"},
-                                                {500, "Internal Server Error"}};
+  static const QMap<int, QByteArray> reasons = {
+      {200, "OK"},        {400, "Bad Request"},        {401, "Unauthorized"},
+      {404, "Not Found"}, {405, "Method Not Allowed"}, {500, "Internal Server Error"}};
   return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasons.value(status, "Error") +
          "\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
          "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
@@ -53,8 +53,8 @@ QByteArray Command(const QUrl& url, SimDevice& device) {
   const QUrlQuery query(url);
   if (path == QLatin1String("/ini.htm")) {
     device.HttpCommand(target);
-    return Response(200, "ircutmode=" + QByteArray::number(device.IrCutMode()) + "<br>firmware=" +
-                             device.Config().firmware.toUtf8() + "<br>");
+    return Response(200, "ircutmode=" + QByteArray::number(device.IrCutMode()) +
+                             "<br>firmware=" + device.Config().firmware.toUtf8() + "<br>");
   }
   if (path != QLatin1String("/vb.htm"))
     return Response(404, "not found");

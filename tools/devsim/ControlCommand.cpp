@@ -11,10 +11,11 @@ namespace {
 QString Err(const QString& why) { return QStringLiteral("ERR ") + why; }
 
 bool ParseAlarmCode(const QString& text, std::uint32_t* code) {
-  static const QMap<QString, std::uint32_t> names = {{QStringLiteral("motion"), event::kMotion},
-                                                     {QStringLiteral("motion2"), event::kMotionEx},
-                                                     {QStringLiteral("videoloss"), event::kVideoLoss},
-                                                     {QStringLiteral("input"), event::kAlarmInput}};
+  static const QMap<QString, std::uint32_t> names = {
+      {QStringLiteral("motion"), event::kMotion},
+      {QStringLiteral("motion2"), event::kMotionEx},
+      {QStringLiteral("videoloss"), event::kVideoLoss},
+      {QStringLiteral("input"), event::kAlarmInput}};
   if (names.contains(text.toLower())) {
     *code = names.value(text.toLower());
     return true;
@@ -39,18 +40,36 @@ QString List(DeviceSimulator& sim) {
   for (int i = 0; i < sim.DeviceCount(); ++i) {
     const DeviceConfig c = sim.Device(i)->Config();
     rows << QStringLiteral("%1 %2 type=%3 %4:%5 http=%6 channels=%7")
-                .arg(i).arg(c.name).arg(c.type).arg(c.address).arg(c.dataPort).arg(c.httpPort).arg(c.channels);
+                .arg(i)
+                .arg(c.name)
+                .arg(c.type)
+                .arg(c.address)
+                .arg(c.dataPort)
+                .arg(c.httpPort)
+                .arg(c.channels);
   }
   return QStringLiteral("OK ") + rows.join(QStringLiteral("; "));
 }
 
 QString Stats(SimDevice& device) {
   const DeviceStats s = device.Stats();
-  return QStringLiteral("OK logins=%1 refused=%2 links=%3 frames=%4 dropped=%5 audio=%6 talk=%7 events=%8 "
-                        "ptz=%9 http=%10 ircut=%11 offline=%12 stalled=%13 firmware=%14")
-      .arg(s.logins).arg(s.refusedLogins).arg(s.links).arg(s.videoFrames).arg(s.droppedFrames)
-      .arg(s.audioFrames).arg(s.talkBytes).arg(s.events).arg(s.ptzCommands).arg(s.httpRequests)
-      .arg(s.irCutMode).arg(int(s.offline)).arg(int(s.stalled)).arg(device.Config().firmware);
+  return QStringLiteral(
+             "OK logins=%1 refused=%2 links=%3 frames=%4 dropped=%5 audio=%6 talk=%7 events=%8 "
+             "ptz=%9 http=%10 ircut=%11 offline=%12 stalled=%13 firmware=%14")
+      .arg(s.logins)
+      .arg(s.refusedLogins)
+      .arg(s.links)
+      .arg(s.videoFrames)
+      .arg(s.droppedFrames)
+      .arg(s.audioFrames)
+      .arg(s.talkBytes)
+      .arg(s.events)
+      .arg(s.ptzCommands)
+      .arg(s.httpRequests)
+      .arg(s.irCutMode)
+      .arg(int(s.offline))
+      .arg(int(s.stalled))
+      .arg(device.Config().firmware);
 }
 
 QString DeviceCommand(const QString& command, const QStringList& args, SimDevice& device) {
@@ -75,7 +94,10 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
     if (!ok || !device.ValidChannel(channel))
       return Err(QStringLiteral("no channel %1").arg(args[2]));
     const PtzPosition p = device.Ptz(channel);
-    return QStringLiteral("OK pan=%1 tilt=%2 zoom=%3").arg(p.pan, 0, 'f', 1).arg(p.tilt, 0, 'f', 1).arg(p.zoom, 0, 'f', 2);
+    return QStringLiteral("OK pan=%1 tilt=%2 zoom=%3")
+        .arg(p.pan, 0, 'f', 1)
+        .arg(p.tilt, 0, 'f', 1)
+        .arg(p.zoom, 0, 'f', 2);
   }
   if (command == QLatin1String("alarm")) {
     bool ok = false;
@@ -131,13 +153,13 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
     return Err(QStringLiteral("empty command"));
   const QString command = args[0].toLower();
   if (command == QLatin1String("help"))
-    return QStringLiteral("OK list | stats DEV | ptz DEV CH | alarm DEV CH CODE [on|off] | drop DEV [MS] | "
-                          "stall DEV [MS] | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] | "
-                          "password DEV TEXT | ircut DEV MODE | search-raw METHOD HEX | shutdown");
+    return QStringLiteral(
+        "OK list | stats DEV | ptz DEV CH | alarm DEV CH CODE [on|off] | drop DEV [MS] | "
+        "stall DEV [MS] | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] | "
+        "password DEV TEXT | ircut DEV MODE | search-raw METHOD HEX | shutdown");
   if (command == QLatin1String("list"))
     return List(sim);
-  if (command == QLatin1String("shutdown"))
-  {
+  if (command == QLatin1String("shutdown")) {
     sim.RequestShutdown();
     return QStringLiteral("OK");
   }
@@ -146,7 +168,8 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
     const int method = args.value(1).toInt(&ok);
     const QByteArray hex = args.value(2).toLatin1();
     static const QRegularExpression hexDigits(QStringLiteral("^([0-9a-fA-F]{2})*$"));
-    if (!ok || method < 0 || method > int(SearchMethod::A3) || !hexDigits.match(QString::fromLatin1(hex)).hasMatch())
+    if (!ok || method < 0 || method > int(SearchMethod::A3) ||
+        !hexDigits.match(QString::fromLatin1(hex)).hasMatch())
       return Err(QStringLiteral("usage: search-raw METHOD HEX"));
     sim.InjectSearchAnswer(SearchMethod(method), QByteArray::fromHex(hex));
     return QStringLiteral("OK");

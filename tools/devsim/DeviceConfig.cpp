@@ -25,10 +25,10 @@ struct Family {
 
 // The system's families: type code, model, data port, channels, default password rule.
 constexpr Family kFamilies[] = {
-    {1, "DVS", 8200, 4, true, false, false},        {16, "DVR", 8200, 16, false, false, false},
-    {18, "A3", 8200, 1, false, false, false},       {20, "A5", 8200, 1, false, true, false},
-    {22, "A6", 8200, 1, false, true, false},        {64, "VEZIDIVU", 8200, 1, true, false, false},
-    {128, "TUTK", 8200, 1, true, false, true},      {256, "ONVIF", 554, 1, false, false, false},
+    {1, "DVS", 8200, 4, true, false, false},    {16, "DVR", 8200, 16, false, false, false},
+    {18, "A3", 8200, 1, false, false, false},   {20, "A5", 8200, 1, false, true, false},
+    {22, "A6", 8200, 1, false, true, false},    {64, "VEZIDIVU", 8200, 1, true, false, false},
+    {128, "TUTK", 8200, 1, true, false, true},  {256, "ONVIF", 554, 1, false, false, false},
     {288, "LTP2P", 8200, 1, true, false, true},
 };
 
@@ -57,7 +57,8 @@ bool Check(const DeviceConfig& d, QString* error) {
     *error = QStringLiteral("channels must be 1 to %1").arg(devsim::kMaxChannels);
   else if (d.dataPort < 0 || d.dataPort > 65535 || d.httpPort < -1 || d.httpPort > 65535)
     *error = QStringLiteral("bad port");
-  else if (d.name.toUtf8().size() >= devsim::kMaxTextBytes || d.user.toUtf8().size() >= devsim::kMaxTextBytes)
+  else if (d.name.toUtf8().size() >= devsim::kMaxTextBytes ||
+           d.user.toUtf8().size() >= devsim::kMaxTextBytes)
     *error = QStringLiteral("name or user too long");
   else
     return true;
@@ -76,7 +77,9 @@ DeviceConfig DeviceConfig::ForType(std::uint32_t type, int index) {
   d.dataPort = f ? f->dataPort : 8200;
   d.channels = f ? f->channels : 1;
   d.user = kDefaultUser;
-  d.password = !f || f->userAsPassword ? kDefaultUser : f->emptyPassword ? QString() : kDefaultPassword;
+  d.password = !f || f->userAsPassword ? kDefaultUser
+               : f->emptyPassword      ? QString()
+                                       : kDefaultPassword;
   d.name = QStringLiteral("%1-%2").arg(d.model).arg(index + 1);
   d.mac = QStringLiteral("02:56:5A:%1:%2:%3")
               .arg(type & 0xFF, 2, 16, QLatin1Char('0'))
@@ -126,7 +129,8 @@ bool DeviceFromJson(const QJsonObject& o, int index, DeviceConfig* out, QString*
     d.configKind = std::uint32_t(o.value(QLatin1String("configKind")).toVariant().toLongLong());
   if (o.contains(QLatin1String("audio")))
     d.audio = o.value(QLatin1String("audio")).toVariant().toBool();
-  if (o.contains(QLatin1String("main")) && !ReadStream(o.value(QLatin1String("main")), &d.main, error))
+  if (o.contains(QLatin1String("main")) &&
+      !ReadStream(o.value(QLatin1String("main")), &d.main, error))
     return false;
   if (o.contains(QLatin1String("sub")) && !ReadStream(o.value(QLatin1String("sub")), &d.sub, error))
     return false;
@@ -180,7 +184,8 @@ bool LoadSimulatorConfig(const QString& path, SimulatorConfig* out, QString* err
   }
   const QJsonObject root = doc.object();
   SimulatorConfig config;
-  config.controlAddress = root.value(QLatin1String("controlAddress")).toString(config.controlAddress);
+  config.controlAddress =
+      root.value(QLatin1String("controlAddress")).toString(config.controlAddress);
   config.controlPort = root.value(QLatin1String("controlPort")).toInt(config.controlPort);
   config.searchAddress = root.value(QLatin1String("searchAddress")).toString(config.searchAddress);
   config.searchPort = root.value(QLatin1String("searchPort")).toInt(config.searchPort);

@@ -19,7 +19,8 @@ QByteArray Error(const Frame& request, ErrorCode code, const QString& message) {
 QByteArray Ok(const Frame& request) { return Reply(request, Empty{}); }
 
 QByteArray Failed(const Frame& request) {
-  return Error(request, ErrorCode::Failed, QStringLiteral("%1 failed").arg(MsgTypeName(request.type)));
+  return Error(request, ErrorCode::Failed,
+               QStringLiteral("%1 failed").arg(MsgTypeName(request.type)));
 }
 
 } // namespace
@@ -71,7 +72,9 @@ QByteArray DeviceLink::Handle(const Frame& frame, bool* close) {
     if (hello.minVersion > kProtocolVersion || hello.maxVersion < kProtocolVersion)
       return refuse(ErrorCode::VersionMismatch,
                     QStringLiteral("protocol version %1 is not in %2..%3")
-                        .arg(kProtocolVersion).arg(hello.minVersion).arg(hello.maxVersion));
+                        .arg(kProtocolVersion)
+                        .arg(hello.minVersion)
+                        .arg(hello.maxVersion));
     greeted_ = true;
     return Reply(frame, HelloReply{kProtocolVersion, device_.Info().typeCode, nonce_});
   }
@@ -159,7 +162,9 @@ QByteArray DeviceLink::HandleLoggedIn(const Frame& frame, bool* close) {
     if (device_.TakeFailure(SimOp::Ptz))
       return Failed(frame);
     const ErrorCode code = device_.PtzCommand(m);
-    return code == ErrorCode::Ok ? Ok(frame) : Error(frame, code, QStringLiteral("PTZ command %1").arg(m.command));
+    return code == ErrorCode::Ok
+               ? Ok(frame)
+               : Error(frame, code, QStringLiteral("PTZ command %1").arg(m.command));
   }
   case MsgType::Cruise: {
     DECODE(CruiseRequest, m)
@@ -203,7 +208,8 @@ QByteArray DeviceLink::HandleLoggedIn(const Frame& frame, bool* close) {
     if (device_.TakeFailure(SimOp::Config))
       return Failed(frame);
     const ErrorCode code = device_.SetConfig(m);
-    return code == ErrorCode::Ok ? Ok(frame) : Error(frame, code, QStringLiteral("configuration refused"));
+    return code == ErrorCode::Ok ? Ok(frame)
+                                 : Error(frame, code, QStringLiteral("configuration refused"));
   }
   case MsgType::Talk: {
     DECODE(ChannelSwitch, m)
@@ -237,10 +243,10 @@ QByteArray DeviceLink::HandleLoggedIn(const Frame& frame, bool* close) {
   }
   case MsgType::UpgradeBegin:
   case MsgType::UpgradeData:
-  case MsgType::UpgradeEnd:
-    return HandleUpgrade(frame);
+  case MsgType::UpgradeEnd: return HandleUpgrade(frame);
   default:
-    return Error(frame, ErrorCode::Unsupported, QStringLiteral("unknown request %1").arg(MsgTypeName(frame.type)));
+    return Error(frame, ErrorCode::Unsupported,
+                 QStringLiteral("unknown request %1").arg(MsgTypeName(frame.type)));
   }
 #undef CHANNEL
 #undef DECODE

@@ -5,8 +5,8 @@
 
 #include <QLoggingCategory>
 
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -87,8 +87,8 @@ struct DeviceSimulator::Hub {
       Frame frame;
       SearchProbe probe;
       QString error;
-      if (!DecodeDatagram(QByteArray(buffer, n), &frame, &error) || frame.type != MsgType::SearchProbe ||
-          !Decode(frame.payload, &probe, &error)) {
+      if (!DecodeDatagram(QByteArray(buffer, n), &frame, &error) ||
+          frame.type != MsgType::SearchProbe || !Decode(frame.payload, &probe, &error)) {
         qCDebug(lcHub) << "search datagram dropped:" << error;
         continue;
       }
@@ -159,12 +159,14 @@ bool DeviceSimulator::Start(QString* error) {
     return true;
   auto hub = std::make_unique<Hub>(*this);
   if (config_.controlPort >= 0) {
-    hub->control = ListenTcp(config_.controlAddress, std::uint16_t(config_.controlPort), &controlPort_, error);
+    hub->control =
+        ListenTcp(config_.controlAddress, std::uint16_t(config_.controlPort), &controlPort_, error);
     if (!hub->control.valid())
       return false;
   }
   if (config_.searchPort >= 0) {
-    hub->search = BindUdp(config_.searchAddress, std::uint16_t(config_.searchPort), &searchPort_, error);
+    hub->search =
+        BindUdp(config_.searchAddress, std::uint16_t(config_.searchPort), &searchPort_, error);
     if (!hub->search.valid())
       return false;
   }
@@ -172,7 +174,10 @@ bool DeviceSimulator::Start(QString* error) {
   hub_->thread = std::thread([this] { hub_->Run(); });
   for (const DeviceConfig& device : config_.devices) {
     if (AddDevice(device, error) < 0) {
-      *error = QStringLiteral("%1 (%2:%3): %4").arg(device.name, device.address).arg(device.dataPort).arg(*error);
+      *error = QStringLiteral("%1 (%2:%3): %4")
+                   .arg(device.name, device.address)
+                   .arg(device.dataPort)
+                   .arg(*error);
       Stop();
       return false;
     }
@@ -202,8 +207,12 @@ int DeviceSimulator::AddDevice(const DeviceConfig& config, QString* error) {
     return -1;
   const DeviceConfig bound = device->Config();
   qCInfo(lcHub).noquote() << QStringLiteral("device %1 type %2 on %3:%4 (http %5), %6 channels")
-                                 .arg(bound.name).arg(bound.type).arg(bound.address)
-                                 .arg(bound.dataPort).arg(bound.httpPort).arg(bound.channels);
+                                 .arg(bound.name)
+                                 .arg(bound.type)
+                                 .arg(bound.address)
+                                 .arg(bound.dataPort)
+                                 .arg(bound.httpPort)
+                                 .arg(bound.channels);
   std::lock_guard lock(mutex_);
   devices_.push_back(std::move(device));
   return int(devices_.size()) - 1;
@@ -260,7 +269,8 @@ std::vector<QByteArray> DeviceSimulator::SearchAnswers(const SearchProbe& probe)
   }
   for (auto it = injected_.begin(); it != injected_.end();) {
     if (it->first == probe.method) {
-      answers.push_back(Encode(SearchAnswer{probe.method, QStringLiteral("127.0.0.1"), DeviceInfo{}, it->second}));
+      answers.push_back(Encode(
+          SearchAnswer{probe.method, QStringLiteral("127.0.0.1"), DeviceInfo{}, it->second}));
       it = injected_.erase(it);
     } else {
       ++it;
@@ -288,5 +298,6 @@ bool DeviceSimulator::WaitShutdown(int ms) {
   if (!hub_)
     return false;
   std::unique_lock lock(hub_->shutdownMutex);
-  return hub_->shutdownCv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return hub_->shutdown; });
+  return hub_->shutdownCv.wait_for(lock, std::chrono::milliseconds(ms),
+                                   [&] { return hub_->shutdown; });
 }

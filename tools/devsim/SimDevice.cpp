@@ -26,8 +26,9 @@ Q_LOGGING_CATEGORY(lcSim, "vz.devsim", QtInfoMsg)
 
 constexpr int kMaxLinks = 16;
 constexpr int kMaxHttpConnections = 8;
-constexpr qsizetype kMaxVideoBacklog = 4 * 1024 * 1024; // video is dropped for a link this far behind
-constexpr qsizetype kMaxBacklog = 32 * 1024 * 1024;     // a link this far behind is closed
+constexpr qsizetype kMaxVideoBacklog =
+    4 * 1024 * 1024;                                // video is dropped for a link this far behind
+constexpr qsizetype kMaxBacklog = 32 * 1024 * 1024; // a link this far behind is closed
 constexpr int kReadChunk = 64 * 1024;
 constexpr int kHttpTimeoutMs = 5000;
 constexpr int kPtzTickMs = 40;
@@ -39,8 +40,8 @@ constexpr double kMaxPan = 100000;
 constexpr size_t kMaxStoredConfig = 1024;
 constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
 
-const char* const kOpNames[] = {"login", "info",  "stream", "audio", "snapshot", "ptz",    "cruise",
-                                "color", "config", "talk",  "record", "upgrade", "http"};
+const char* const kOpNames[] = {"login", "info",   "stream", "audio",  "snapshot", "ptz", "cruise",
+                                "color", "config", "talk",   "record", "upgrade",  "http"};
 static_assert(std::size(kOpNames) == std::size_t(SimOp::Count));
 
 } // namespace
@@ -326,7 +327,8 @@ struct SimDevice::Loop {
 
   void StartUpgrade(std::uint64_t link, const QString& name, std::int64_t now) {
     const DeviceConfig config = device.Config();
-    upgrade = Upgrade{true, link, name, 0, now + config.upgradeMs / 10, device.TakeFailure(SimOp::Upgrade), 0};
+    upgrade = Upgrade{
+        true, link, name, 0, now + config.upgradeMs / 10, device.TakeFailure(SimOp::Upgrade), 0};
   }
 
   void SendTo(std::uint64_t id, const Event& e) {
@@ -387,30 +389,48 @@ struct SimDevice::Loop {
         h->dead = true;
   }
 
+  // The logged-in links that want a stream.
+  template <class Wants> std::vector<LinkConnection*> Subscribers(Wants wants) {
+    std::vector<LinkConnection*> out;
+    for (auto& c : links)
+      if (!c->dead && c->link.LoggedIn() && wants(c->link))
+        out.push_back(c.get());
+    return out;
+  }
+
+  // Whether a stream's next frame is due now; a stream nobody wants stops its clock.
+  static bool Due(StreamClock& clock, bool wanted, int intervalMs, std::int64_t now) {
+    if (!wanted) {
+      clock.next = 0;
+      return false;
+    }
+    if (clock.next == 0)
+      clock.next = now;
+    if (now < clock.next)
+      return false;
+    clock.next = std::max(clock.next + intervalMs, now + 1); // no bursts to catch up
+    return true;
+  }
+
   void ProduceVideo(std::int64_t now) {
     const DeviceConfig config = device.Config();
     for (int channel = 1; channel <= config.channels; ++channel) {
       for (StreamKind kind : {StreamKind::Main, StreamKind::Sub}) {
         StreamClock& clock = video[{channel, int(kind)}];
-        std::vector<LinkConnection*> wanting;
-        for (auto& c : links)
-          if (!c->dead && c->link.LoggedIn() && c->link.WantsVideo(channel, kind))
-            wanting.push_back(c.get());
-        if (wanting.empty()) {
-          clock.next = 0;
-          continue;
-        }
-        if (clock.next == 0)
-          clock.next = now;
-        if (now < clock.next)
-          continue;
+        const auto wanting =
+            Subscribers([&](const DeviceLink& l) { return l.WantsVideo(channel, kind); });
         const StreamConfig& stream = kind == StreamKind::Main ? config.main : config.sub;
-        const int interval = 1000 / std::max(1, stream.fps);
-        clock.next = std::max(clock.next + interval, now + 1);
+        if (!Due(clock, !wanting.empty(), 1000 / std::max(1, stream.fps), now))
+          continue;
         const QImage image = device.Render(channel, kind, clock.sequence);
-        VideoFrame frame{std::uint8_t(channel), kind, 1, clock.sequence++,
+        VideoFrame frame{std::uint8_t(channel),
+                         kind,
+                         1,
+                         clock.sequence++,
                          std::uint64_t(QDateTime::currentMSecsSinceEpoch()),
-                         std::uint16_t(image.width()), std::uint16_t(image.height()), EncodeJpeg(image)};
+                         std::uint16_t(image.width()),
+                         std::uint16_t(image.height()),
+                         EncodeJpeg(image)};
         const QByteArray bytes = EncodeMessage(MsgType::VideoFrame, 0, frame);
         std::uint64_t sentCount = 0, droppedCount = 0;
         for (LinkConnection* c : wanting) {
@@ -433,19 +453,9 @@ struct SimDevice::Loop {
     constexpr int samples = kAudioRate * kAudioBlockMs / 1000;
     for (int channel = 1; channel <= config.channels; ++channel) {
       StreamClock& clock = audio[channel];
-      std::vector<LinkConnection*> wanting;
-      for (auto& c : links)
-        if (!c->dead && c->link.LoggedIn() && c->link.WantsAudio(channel))
-          wanting.push_back(c.get());
-      if (wanting.empty()) {
-        clock.next = 0;
+      const auto wanting = Subscribers([&](const DeviceLink& l) { return l.WantsAudio(channel); });
+      if (!Due(clock, !wanting.empty(), kAudioBlockMs, now))
         continue;
-      }
-      if (clock.next == 0)
-        clock.next = now;
-      if (now < clock.next)
-        continue;
-      clock.next = std::max(clock.next + kAudioBlockMs, now + 1);
       // A tone of its own for each channel.
       QByteArray pcm(samples * 2, '\0');
       const double frequency = 300.0 + 100.0 * channel;
@@ -455,10 +465,11 @@ struct SimDevice::Loop {
         pcm[2 * i] = char(v & 0xFF);
         pcm[2 * i + 1] = char((v >> 8) & 0xFF);
       }
-      const QByteArray bytes = EncodeMessage(
-          MsgType::AudioFrame, 0,
-          AudioFrame{std::uint8_t(channel), clock.sequence++, std::uint64_t(QDateTime::currentMSecsSinceEpoch()),
-                     AudioCodec::Pcm16, kAudioRate, pcm});
+      const QByteArray bytes =
+          EncodeMessage(MsgType::AudioFrame, 0,
+                        AudioFrame{std::uint8_t(channel), clock.sequence++,
+                                   std::uint64_t(QDateTime::currentMSecsSinceEpoch()),
+                                   AudioCodec::Pcm16, kAudioRate, pcm});
       for (LinkConnection* c : wanting)
         if (c->Backlog() <= kMaxVideoBacklog)
           c->out.append(bytes);
@@ -649,8 +660,9 @@ bool SimDevice::RaiseAlarm(int channel, std::uint32_t code, bool active, QString
     *error = QStringLiteral("no channel %1").arg(channel);
     return false;
   }
-  const QByteArray frame = EncodeMessage(
-      MsgType::Event, 0, Event{code, std::uint8_t(channel), std::uint8_t(active), 0, QStringLiteral("alarm %1").arg(code)});
+  const QByteArray frame = EncodeMessage(MsgType::Event, 0,
+                                         Event{code, std::uint8_t(channel), std::uint8_t(active), 0,
+                                               QStringLiteral("alarm %1").arg(code)});
   {
     std::lock_guard lock(mutex_);
     ++stats_.events;
@@ -767,7 +779,8 @@ QImage SimDevice::Render(int channel, StreamKind kind, std::uint32_t frame) cons
     p.brightness = c.color.brightness;
     QStringList status;
     if (c.Moving())
-      status << (c.cruising ? QStringLiteral("CRUISE %1").arg(c.cruisePath) : QStringLiteral("PTZ"));
+      status << (c.cruising ? QStringLiteral("CRUISE %1").arg(c.cruisePath)
+                            : QStringLiteral("PTZ"));
     if (c.wiper)
       status << QStringLiteral("WIPER");
     if (c.light)
@@ -794,29 +807,33 @@ ErrorCode SimDevice::PtzCommand(const PtzRequest& r) {
   Channel& c = channels_[size_t(r.channel - 1)];
   ++stats_.ptzCommands;
   // Direction of each moving command: pan, tilt (down positive).
-  static constexpr int kMoves[9][2] = {{0, 0},  {0, -1}, {0, 1},  {-1, 0}, {1, 0},
+  static constexpr int kMoves[9][2] = {{0, 0},   {0, -1}, {0, 1},  {-1, 0}, {1, 0},
                                        {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
   const int preset = r.param2;
   switch (r.command) {
-  case 0:
-    c.dx = c.dy = c.dz = 0;
-    return ErrorCode::Ok;
-  case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
+  case 0: c.dx = c.dy = c.dz = 0; return ErrorCode::Ok;
+  case 1:
+  case 2:
+  case 3:
+  case 4:
+  case 5:
+  case 6:
+  case 7:
+  case 8:
     c.dx = kMoves[r.command][0];
     c.dy = kMoves[r.command][1];
     c.speed = std::clamp(r.param1, 1, 255);
     c.cruising = false;
     return ErrorCode::Ok;
-  case 9: case 10:
+  case 9:
+  case 10:
     c.dz = r.command == 9 ? 1 : -1;
     c.speed = std::clamp(r.param1, 1, 255);
     return ErrorCode::Ok;
-  case 11: case 12:
-    c.focus += r.command == 12 ? 1 : -1;
-    return ErrorCode::Ok;
-  case 13: case 14:
-    c.iris += r.command == 13 ? 1 : -1;
-    return ErrorCode::Ok;
+  case 11:
+  case 12: c.focus += r.command == 12 ? 1 : -1; return ErrorCode::Ok;
+  case 13:
+  case 14: c.iris += r.command == 13 ? 1 : -1; return ErrorCode::Ok;
   case 15: {
     auto it = c.presets.find(preset);
     if (it == c.presets.end())
@@ -826,7 +843,8 @@ ErrorCode SimDevice::PtzCommand(const PtzRequest& r) {
     c.cruising = false;
     return ErrorCode::Ok;
   }
-  case 16: case 17:
+  case 16:
+  case 17:
     if (preset < 1 || preset > 255)
       return ErrorCode::BadRequest;
     if (r.command == 16)
@@ -834,8 +852,12 @@ ErrorCode SimDevice::PtzCommand(const PtzRequest& r) {
     else
       c.presets[preset] = c.position;
     return ErrorCode::Ok;
-  case 20: case 21: case 22: case 23: case 24: case 25:
-    return ErrorCode::Ok; // patterns and area scans are accepted and not simulated
+  case 20:
+  case 21:
+  case 22:
+  case 23:
+  case 24:
+  case 25: return ErrorCode::Ok; // patterns and area scans are accepted and not simulated
   case 26:
     if (preset < 0 || preset >= kCruisePaths || c.cruises[size_t(preset)].isEmpty())
       return ErrorCode::Failed;
@@ -844,14 +866,11 @@ ErrorCode SimDevice::PtzCommand(const PtzRequest& r) {
     c.cruiseIndex = 0;
     c.cruiseNext = 0;
     return ErrorCode::Ok;
-  case 27: case 28:
-    c.wiper = r.command == 27;
-    return ErrorCode::Ok;
-  case 29: case 30:
-    c.light = r.command == 29;
-    return ErrorCode::Ok;
-  default:
-    return ErrorCode::Unsupported;
+  case 27:
+  case 28: c.wiper = r.command == 27; return ErrorCode::Ok;
+  case 29:
+  case 30: c.light = r.command == 29; return ErrorCode::Ok;
+  default: return ErrorCode::Unsupported;
   }
 }
 
@@ -883,9 +902,7 @@ ErrorCode SimDevice::Cruise(const CruiseRequest& r) {
     c.cruiseIndex = 0;
     c.cruiseNext = 0;
     return ErrorCode::Ok;
-  case CruiseOp::Stop:
-    c.cruising = false;
-    return ErrorCode::Ok;
+  case CruiseOp::Stop: c.cruising = false; return ErrorCode::Ok;
   }
   return ErrorCode::BadRequest;
 }
@@ -906,9 +923,12 @@ void SimDevice::TickPtz(std::int64_t now) {
   const double seconds = double(now - lastPtzTick_) / 1000.0;
   lastPtzTick_ = now;
   for (Channel& c : channels_) {
-    c.position.pan = std::clamp(c.position.pan + c.dx * c.speed * kPanPerSpeed * seconds, -kMaxPan, kMaxPan);
-    c.position.tilt = std::clamp(c.position.tilt + c.dy * c.speed * kPanPerSpeed * seconds, -kMaxPan, kMaxPan);
-    c.position.zoom = std::clamp(c.position.zoom + c.dz * c.speed * kZoomPerSpeed * seconds, 1.0, 16.0);
+    c.position.pan =
+        std::clamp(c.position.pan + c.dx * c.speed * kPanPerSpeed * seconds, -kMaxPan, kMaxPan);
+    c.position.tilt =
+        std::clamp(c.position.tilt + c.dy * c.speed * kPanPerSpeed * seconds, -kMaxPan, kMaxPan);
+    c.position.zoom =
+        std::clamp(c.position.zoom + c.dz * c.speed * kZoomPerSpeed * seconds, 1.0, 16.0);
     if (!c.cruising || now < c.cruiseNext)
       continue;
     const QList<CruisePoint>& path = c.cruises[size_t(c.cruisePath)];
@@ -926,7 +946,8 @@ void SimDevice::TickPtz(std::int64_t now) {
 
 bool SimDevice::PtzActive() const {
   std::lock_guard lock(mutex_);
-  return std::any_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.Moving(); });
+  return std::any_of(channels_.begin(), channels_.end(),
+                     [](const Channel& c) { return c.Moving(); });
 }
 
 ColorParams SimDevice::Color(int channel) const {
@@ -951,7 +972,8 @@ ConfigValues SimDevice::GetConfig(const ConfigGet& request) const {
   ConfigValues values;
   values.channel = request.channel;
   for (const auto& [key, value] : configStore_) {
-    if (key.first == request.channel && (request.keys.isEmpty() || request.keys.contains(key.second)))
+    if (key.first == request.channel &&
+        (request.keys.isEmpty() || request.keys.contains(key.second)))
       values.entries.append({key.second, value});
     if (values.entries.size() >= devsim::kMaxConfigEntries)
       break;

@@ -22,7 +22,22 @@
 #include <vector>
 
 // Operations whose next calls can be made to fail from the control interface.
-enum class SimOp { Login, Info, Stream, Audio, Snapshot, Ptz, Cruise, Color, Config, Talk, Record, Upgrade, Http, Count };
+enum class SimOp {
+  Login,
+  Info,
+  Stream,
+  Audio,
+  Snapshot,
+  Ptz,
+  Cruise,
+  Color,
+  Config,
+  Talk,
+  Record,
+  Upgrade,
+  Http,
+  Count
+};
 bool SimOpFromName(const QString& name, SimOp* op);
 QString SimOpNames();
 

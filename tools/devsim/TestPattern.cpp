@@ -107,13 +107,18 @@ QImage RenderPattern(const PatternParams& p) {
   // The frame bar: one step a frame along the bottom edge.
   const int barWidth = std::max(4, w / 32);
   const int steps = std::max(1, w / barWidth);
-  Fill(image, int(p.frame % std::uint32_t(steps)) * barWidth, h - 8, barWidth, 8, qRgb(255, 255, 0));
+  Fill(image, int(p.frame % std::uint32_t(steps)) * barWidth, h - 8, barWidth, 8,
+       qRgb(255, 255, 0));
 
   const int textScale = std::max(1, w / 300);
   const int lineHeight = 9 * textScale;
   const QStringList lines = {
       p.device,
-      QStringLiteral("CH%1 %2 %3X%4").arg(p.channel).arg(p.subStream ? "SUB" : "MAIN").arg(w).arg(h),
+      QStringLiteral("CH%1 %2 %3X%4")
+          .arg(p.channel)
+          .arg(p.subStream ? "SUB" : "MAIN")
+          .arg(w)
+          .arg(h),
       p.time,
       QStringLiteral("#%1").arg(p.frame),
       p.status,
@@ -121,10 +126,11 @@ QImage RenderPattern(const PatternParams& p) {
   int longest = 0;
   for (const QString& l : lines)
     longest = std::max(longest, int(l.size()));
-  Fill(image, 0, 0, 4 * textScale + longest * 6 * textScale, lineHeight * int(lines.size()) + 3 * textScale,
-       qRgb(0, 0, 0));
+  Fill(image, 0, 0, 4 * textScale + longest * 6 * textScale,
+       lineHeight * int(lines.size()) + 3 * textScale, qRgb(0, 0, 0));
   for (int i = 0; i < lines.size(); ++i)
-    DrawText(image, 2 * textScale, 2 * textScale + i * lineHeight, lines[i], textScale, qRgb(255, 255, 255));
+    DrawText(image, 2 * textScale, 2 * textScale + i * lineHeight, lines[i], textScale,
+             qRgb(255, 255, 255));
   return image;
 }
 

@@ -21,7 +21,7 @@ struct PatternParams {
   bool subStream = false;
   QString time;
   std::uint32_t frame = 0;
-  double pan = 0;  // scene units (pixels of a 704-wide picture at zoom 1)
+  double pan = 0; // scene units (pixels of a 704-wide picture at zoom 1)
   double tilt = 0;
   double zoom = 1; // 1 and above
   int brightness = 128;

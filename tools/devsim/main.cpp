@@ -3,8 +3,8 @@
 #include "DeviceSimulator.h"
 #include "adapters/DevsimSocket.h"
 
-#include <QCoreApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 #include <poll.h>
 
@@ -24,7 +24,8 @@ int Send(const QString& address, int port, const QString& command) {
   const QByteArray line = command.toUtf8() + '\n';
   if (result != devsim::ConnectResult::Ok ||
       !devsim::SendAll(s.fd(), line.constData(), line.size(), devsim::NowMs() + 3000)) {
-    std::fprintf(stderr, "devsim: %s\n", qPrintable(error.isEmpty() ? QStringLiteral("cannot send") : error));
+    std::fprintf(stderr, "devsim: %s\n",
+                 qPrintable(error.isEmpty() ? QStringLiteral("cannot send") : error));
     return 2;
   }
   QByteArray answer;
@@ -54,14 +55,19 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral("Simulated surveillance devices on loopback."));
   parser.addHelpOption();
   parser.addOptions({
-      {QStringLiteral("config"), QStringLiteral("JSON configuration file."), QStringLiteral("file")},
-      {QStringLiteral("device"), QStringLiteral("A device: key=value,... (type, address, dataPort, httpPort, "
-                                                "user, password, channels, name, mac, p2pId, domain, model, "
-                                                "main=WxH@FPS, sub=WxH@FPS, audio). Repeatable."),
+      {QStringLiteral("config"), QStringLiteral("JSON configuration file."),
+       QStringLiteral("file")},
+      {QStringLiteral("device"),
+       QStringLiteral("A device: key=value,... (type, address, dataPort, httpPort, "
+                      "user, password, channels, name, mac, p2pId, domain, model, "
+                      "main=WxH@FPS, sub=WxH@FPS, audio). Repeatable."),
        QStringLiteral("spec")},
-      {QStringLiteral("control-port"), QStringLiteral("Control port (0 = free, -1 = none)."), QStringLiteral("port")},
-      {QStringLiteral("search-port"), QStringLiteral("LAN search UDP port (0 = free, -1 = none)."), QStringLiteral("port")},
-      {QStringLiteral("send"), QStringLiteral("Send one control command to a running simulator and exit."),
+      {QStringLiteral("control-port"), QStringLiteral("Control port (0 = free, -1 = none)."),
+       QStringLiteral("port")},
+      {QStringLiteral("search-port"), QStringLiteral("LAN search UDP port (0 = free, -1 = none)."),
+       QStringLiteral("port")},
+      {QStringLiteral("send"),
+       QStringLiteral("Send one control command to a running simulator and exit."),
        QStringLiteral("command")},
   });
   parser.process(app);
