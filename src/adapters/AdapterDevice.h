@@ -6,7 +6,9 @@
 //
 // A copy starts with an engine of its own (not logged in) and keeps the copied handles as values;
 // an assignment (the cache reusing a removed object) logs the engine out.
-// Local recording (StartRecord, StartAlarmRecord) is not simulated yet: it fails.
+// Recordings write the received stream into the files the system names (RecordFile.h); the record
+// slots follow them: a stream handle while any file is open, the alarm flag while the alarm file
+// is.
 
 #include "adapters/DevsimDevice.h"
 #include "device/DVRDevice.h"
@@ -64,6 +66,32 @@ public:
     for (long channel = 1; channel <= kMaxChannels; ++channel)
       Stopped(channel);
   }
+  int StartRecord(const QString& file, int, long channel) override {
+    return Recorded(m_engine->StartRecord(file, channel, false), channel);
+  }
+  int StopRecord(long channel) override {
+    return Recorded(m_engine->StopRecord(channel, false), channel);
+  }
+  int StartAlarmRecord(const QString& file, int, long channel) override {
+    return Recorded(m_engine->StartRecord(file, channel, true), channel);
+  }
+  int StopAlarmRecord(long channel) override {
+    return Recorded(m_engine->StopRecord(channel, true), channel);
+  }
+  void DisConnectRecord(long channel) override {
+    StopRecord(channel);
+    StopAlarmRecord(channel);
+  }
+  QString GetRecordPath(long channel) override { return m_engine->GetRecordPath(channel); }
+  unsigned long GetBeginRecTime(long channel) override {
+    return m_engine->GetBeginRecTime(channel, false);
+  }
+  unsigned long GetBeginAlarmRecTime(long channel) override {
+    return m_engine->GetBeginRecTime(channel, true);
+  }
+  CONNECT_STATE GetRecordConnectState(long channel) override {
+    return m_engine->GetRecordConnectState(channel);
+  }
   int Snapshot(const QString& file, int mode, long channel) override {
     return m_engine->Snapshot(file, mode, channel);
   }
@@ -120,6 +148,19 @@ private:
       slot->AudioOpen = 0;
       slot->Talking = 0;
     }
+  }
+  // The record slot of a channel after its recordings changed.
+  int Recorded(int ok, long channel) {
+    RECORD_STREAM_SLOT* record = this->RecordSlot(channel);
+    LIVE_STREAM_SLOT* live = this->LiveSlot(channel);
+    if (!record || !live)
+      return ok;
+    const bool normal = m_engine->IsRecordingFile(channel, false);
+    const bool alarm = m_engine->IsRecordingFile(channel, true);
+    record->StreamHandle = normal || alarm ? m_engine.get() : nullptr;
+    record->AlarmRecording = alarm ? 1 : 0;
+    live->AlarmRecording = alarm ? 1 : 0;
+    return ok;
   }
   int Flagged(int ok, std::atomic<int> LIVE_STREAM_SLOT::*flag, int on, long channel) {
     if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)

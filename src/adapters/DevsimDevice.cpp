@@ -4,6 +4,7 @@
 #include "adapters/DevsimSearch.h"
 #include "adapters/DevsimSocket.h"
 #include "adapters/VideoSurface.h"
+#include "platform/Clock.h"
 
 #include <QImage>
 #include <QPainter>
@@ -104,6 +105,38 @@ DevsimDevice::Channel* DevsimDevice::ChannelOf(long channel) {
   return channel >= 1 && channel <= ::kMaxChannels ? &channels_[size_t(channel)] : nullptr;
 }
 
+const DevsimDevice::Channel* DevsimDevice::ChannelOf(long channel) const {
+  return channel >= 1 && channel <= ::kMaxChannels ? &channels_[size_t(channel)] : nullptr;
+}
+
+bool DevsimDevice::Uses(const Channel& c, StreamKind kind) {
+  return (c.open && c.kind == kind) || ((c.record.file || c.alarm.file) && c.recordKind == kind);
+}
+
+bool DevsimDevice::Acquire(long channel, StreamKind kind) {
+  Channel* c = ChannelOf(channel);
+  {
+    std::lock_guard lock(mutex_);
+    if (Uses(*c, kind))
+      return true;
+  }
+  StreamReply reply;
+  if (!session_.OpenStream(int(channel), kind, &reply))
+    return false;
+  std::lock_guard lock(mutex_);
+  c->fps[size_t(kind)] = reply.fps;
+  return true;
+}
+
+void DevsimDevice::ReleaseIfUnused(long channel, StreamKind kind) {
+  {
+    std::lock_guard lock(mutex_);
+    if (Uses(*ChannelOf(channel), kind))
+      return;
+  }
+  session_.CloseStream(int(channel), kind); // a lost link has closed it already
+}
+
 std::vector<long> DevsimDevice::OpenChannels() {
   std::lock_guard lock(mutex_);
   std::vector<long> open;
@@ -160,19 +193,22 @@ int DevsimDevice::StartLiveView(HWND window, long channel) {
     return Fail(RETURN_FAILED);
   const StreamKind kind =
       owner_.GetPlayStreamMode() == STREAM_SUB ? StreamKind::Sub : StreamKind::Main;
-  bool open;
+  if (!Acquire(channel, kind))
+    return Check(false);
+  bool switched;
+  StreamKind previous;
   {
     std::lock_guard lock(mutex_);
-    open = c->open && c->kind == kind;
+    switched = c->open && c->kind != kind;
+    previous = c->kind;
+    c->open = true;
+    c->kind = kind;
+    c->rateSince = NowMs();
+    if (window && std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end())
+      c->windows.push_back(window);
   }
-  if (!open && !session_.OpenStream(int(channel), kind))
-    return Check(false);
-  std::lock_guard lock(mutex_);
-  c->open = true;
-  c->kind = kind;
-  c->rateSince = NowMs();
-  if (window && std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end())
-    c->windows.push_back(window);
+  if (switched)
+    ReleaseIfUnused(channel, previous);
   return Succeed();
 }
 
@@ -198,13 +234,13 @@ int DevsimDevice::StopLiveView(long channel) {
     if (!c->open)
       return Succeed();
     kind = c->kind;
-    const DRAW_CALLBACK draw = c->draw;
-    const unsigned long user = c->drawUser;
-    *c = Channel{};
-    c->draw = draw;
-    c->drawUser = user;
+    c->open = false;
+    c->windows.clear();
+    c->zoom = QRect();
+    c->bytes = 0;
+    c->bitRate = 0;
   }
-  session_.CloseStream(int(channel), kind); // a lost link has closed it already
+  ReleaseIfUnused(channel, kind);
   return Succeed();
 }
 
@@ -224,6 +260,75 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   if (!taken)
     return Check(false);
   return saved ? Succeed() : Fail(RETURN_FAILED);
+}
+
+int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm) {
+  Channel* c = ChannelOf(channel);
+  if (!c)
+    return Fail(RETURN_FAILED);
+  const StreamKind kind =
+      CIDevice::GetRecStreamMode() == STREAM_SUB ? StreamKind::Sub : StreamKind::Main;
+  auto recordFile = std::make_shared<RecordFile>();
+  if (!recordFile->Open(file, nullptr))
+    return Fail(RETURN_FAILED);
+  if (!Acquire(channel, kind))
+    return Check(false);
+  std::shared_ptr<RecordFile> cut;
+  {
+    std::lock_guard lock(mutex_);
+    c->recordKind = kind;
+    Recording& r = alarm ? c->alarm : c->record;
+    cut = std::move(r.file);
+    r.file = std::move(recordFile);
+    r.began = static_cast<unsigned long>(Clock::instance().tickMs());
+  }
+  if (cut)
+    cut->Close();
+  return Succeed();
+}
+
+int DevsimDevice::StopRecord(long channel, bool alarm) {
+  Channel* c = ChannelOf(channel);
+  if (!c)
+    return Fail(RETURN_FAILED);
+  std::shared_ptr<RecordFile> file;
+  StreamKind kind;
+  {
+    std::lock_guard lock(mutex_);
+    Recording& r = alarm ? c->alarm : c->record;
+    file = std::move(r.file);
+    r = Recording{};
+    kind = c->recordKind;
+  }
+  if (!file)
+    return Succeed();
+  file->Close();
+  ReleaseIfUnused(channel, kind);
+  return Succeed();
+}
+
+bool DevsimDevice::IsRecordingFile(long channel, bool alarm) const {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  return c && (alarm ? c->alarm.file : c->record.file);
+}
+
+QString DevsimDevice::GetRecordPath(long channel) const {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  return c && c->record.file ? c->record.file->Path() : QString();
+}
+
+unsigned long DevsimDevice::GetBeginRecTime(long channel, bool alarm) const {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  return c ? (alarm ? c->alarm.began : c->record.began) : 0;
+}
+
+CONNECT_STATE DevsimDevice::GetRecordConnectState(long channel) const {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  return c && linkUp_ && (c->record.file || c->alarm.file) ? CONNECT_OK : CONNECT_NONE;
 }
 
 int DevsimDevice::OpenAudio(int on, long channel) {
@@ -321,29 +426,56 @@ bool DevsimDevice::Upgrade(const QByteArray& firmware, const QString& name) {
 
 // ----- from the session's dispatcher thread
 
+void DevsimDevice::Record(Recording& r, const VideoFrame& frame, int fps, bool alarm,
+                          std::vector<std::pair<long, QByteArray>>* events) {
+  const bool first = !r.file->HasFrames();
+  if (!r.file->WriteVideo(frame.jpeg, frame.keyFrame != 0, frame.width, frame.height, fps)) {
+    events->push_back(
+        {alarm ? MSG_RECORD_WRITE_ERROR_ANOTHER : MSG_RECORD_WRITE_ERROR, r.file->Path().toUtf8()});
+    r.file->Close();
+    r.file.reset();
+    return;
+  }
+  if (first)
+    events->push_back(
+        {alarm ? MSG_RECORD_BEGIN_ANOTHER : MSG_RECORD_BEGIN, r.file->Path().toUtf8()});
+}
+
 void DevsimDevice::OnVideo(const VideoFrame& frame) {
   std::vector<HWND> windows;
-  DRAW_CALLBACK draw;
-  unsigned long user;
+  DRAW_CALLBACK draw = nullptr;
+  unsigned long user = 0;
   QRect zoom;
+  std::vector<std::pair<long, QByteArray>> events;
   {
     std::lock_guard lock(mutex_);
     Channel* c = ChannelOf(frame.channel);
-    if (!c || !c->open || c->kind != frame.stream)
+    if (!c)
       return;
-    c->bytes += std::uint64_t(frame.jpeg.size());
-    const std::int64_t now = NowMs();
-    if (now - c->rateSince >= kBitRateWindowMs) {
-      c->bitRate =
-          static_cast<unsigned long>(c->bytes * 8 * 1000 / std::uint64_t(now - c->rateSince));
-      c->bytes = 0;
-      c->rateSince = now;
+    if ((c->record.file || c->alarm.file) && c->recordKind == frame.stream) {
+      const int fps = c->fps[size_t(frame.stream)];
+      if (c->record.file)
+        Record(c->record, frame, fps, false, &events);
+      if (c->alarm.file)
+        Record(c->alarm, frame, fps, true, &events);
     }
-    windows = c->windows;
-    draw = c->draw;
-    user = c->drawUser;
-    zoom = c->zoom;
+    if (c->open && c->kind == frame.stream) {
+      c->bytes += std::uint64_t(frame.jpeg.size());
+      const std::int64_t now = NowMs();
+      if (now - c->rateSince >= kBitRateWindowMs) {
+        c->bitRate =
+            static_cast<unsigned long>(c->bytes * 8 * 1000 / std::uint64_t(now - c->rateSince));
+        c->bytes = 0;
+        c->rateSince = now;
+      }
+      windows = c->windows;
+      draw = c->draw;
+      user = c->drawUser;
+      zoom = c->zoom;
+    }
   }
+  for (const auto& [code, file] : events)
+    RaiseDeviceEvent(this, code, ChannelGlobalId(&owner_, frame.channel), &file);
   std::vector<std::shared_ptr<VideoSurface>> surfaces;
   for (HWND window : windows)
     if (auto surface = VideoSurface::Find(window))

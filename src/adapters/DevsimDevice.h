@@ -10,6 +10,7 @@
 // simulator's LAN search first.
 
 #include "adapters/DevsimSession.h"
+#include "adapters/RecordFile.h"
 #include "device/IDevice.h"
 
 #include <QRect>
@@ -18,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +46,14 @@ public:
   int StopLiveView(long channel);
   void DisConnectLiveView();
   int Snapshot(const QString& file, int mode, long channel);
+  // Local recording of the record stream (CIDevice::GetRecStreamMode) into a file; an alarm
+  // recording is a second file of its own. A running recording of the same kind is cut.
+  int StartRecord(const QString& file, long channel, bool alarm);
+  int StopRecord(long channel, bool alarm);
+  bool IsRecordingFile(long channel, bool alarm) const;
+  QString GetRecordPath(long channel) const;
+  unsigned long GetBeginRecTime(long channel, bool alarm) const;
+  CONNECT_STATE GetRecordConnectState(long channel) const;
   int OpenAudio(int on, long channel);
   int StartTalk(int on, long channel);
   int PTZCommand(int command, int param1, int param2, long channel);
@@ -64,9 +74,17 @@ public:
   DevsimSession& Session() { return session_; }
 
 private:
+  struct Recording {
+    std::shared_ptr<RecordFile> file;
+    unsigned long began = 0; // Clock ticks
+  };
   struct Channel {
-    bool open = false;
+    bool open = false; // live view
     devsim::StreamKind kind = devsim::StreamKind::Main;
+    std::array<int, 2> fps{}; // of each stream kind, from its opening
+    devsim::StreamKind recordKind = devsim::StreamKind::Main;
+    Recording record;
+    Recording alarm;
     std::vector<HWND> windows;
     DRAW_CALLBACK draw = nullptr;
     unsigned long drawUser = 0;
@@ -83,6 +101,15 @@ private:
   }
   bool Check(bool ok);
   Channel* ChannelOf(long channel);
+  const Channel* ChannelOf(long channel) const;
+  // Whether live view or a recording of the channel takes the stream kind.
+  static bool Uses(const Channel& c, devsim::StreamKind kind);
+  // Opens the stream unless something already takes it; false when the device refused.
+  bool Acquire(long channel, devsim::StreamKind kind);
+  void ReleaseIfUnused(long channel, devsim::StreamKind kind);
+  // Writes a frame into a recording; the events to raise go to events.
+  void Record(Recording& r, const devsim::VideoFrame& frame, int fps, bool alarm,
+              std::vector<std::pair<long, QByteArray>>* events);
   std::vector<long> OpenChannels();
   void OnVideo(const devsim::VideoFrame& frame);
   void OnEvent(const devsim::Event& event);

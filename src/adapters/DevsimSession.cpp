@@ -530,7 +530,8 @@ struct DevsimSession::Impl {
     if (Call(type, payload, &reply) != DevsimError::Ok)
       return false;
     QString why;
-    if (!Decode(reply.payload, out, &why)) {
+    R ignored; // a caller that passes no out only wants to know whether it worked
+    if (!Decode(reply.payload, out ? out : &ignored, &why)) {
       SetError(DevsimError::Protocol, why);
       return false;
     }
@@ -711,7 +712,8 @@ bool DevsimSession::Snapshot(int channel, QByteArray* jpeg) {
   SnapshotReply r;
   if (!d->Request(MsgType::Snapshot, Encode(ChannelRequest{std::uint8_t(channel)}), &r))
     return false;
-  *jpeg = std::move(r.jpeg);
+  if (jpeg)
+    *jpeg = std::move(r.jpeg);
   return true;
 }
 
@@ -799,7 +801,8 @@ bool DevsimSession::GetRecordState(int channel, bool* recording) {
   ChannelSwitch r;
   if (!d->Request(MsgType::RecordGet, Encode(ChannelRequest{std::uint8_t(channel)}), &r))
     return false;
-  *recording = r.on != 0;
+  if (recording)
+    *recording = r.on != 0;
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "support/WaitUntil.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -304,4 +305,58 @@ TEST_F(AdapterDeviceTest, StaticsOfTheInterface) {
   ASSERT_EQ(device->Login(1), 1);
   CIDevice::ReleaseDeviceInterface();
   EXPECT_FALSE(AdapterEngine(device.get())->Session().IsLoggedIn());
+}
+
+TEST_F(AdapterDeviceTest, RecordingsWriteTheDeviceStreamFormatAndRaiseTheirEvents) {
+  CIDevice::SetRecordStreamMode(STREAM_SUB);
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  QTemporaryDir dir;
+  const QString normal = dir.filePath("01_02_03.264"), alarm = dir.filePath("alarm.264");
+  ASSERT_EQ(device->StartRecord(normal, 60, 1), 1);
+  EXPECT_EQ(device->GetRecordPath(1), normal);
+  EXPECT_EQ(device->GetRecordConnectState(1), CONNECT_OK);
+  EXPECT_EQ(device->IsRecording(1), 0) << "until the system stores the record state";
+  device->SetRecordState(RECORD_RUNNING, 1);
+  EXPECT_EQ(device->IsRecording(1), 1);
+  Raised begin;
+  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_RECORD_BEGIN, 1001, &begin); }));
+  EXPECT_EQ(begin.text, normal.toUtf8());
+
+  ASSERT_EQ(device->StartAlarmRecord(alarm, 30, 1), 1);
+  EXPECT_EQ(device->IsAlarmRecording(1), 1);
+  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_RECORD_BEGIN_ANOTHER, 1001); }));
+  ASSERT_TRUE(WaitUntil([&] { return QFileInfo(normal).size() > 20000; }));
+  ASSERT_EQ(device->StopAlarmRecord(1), 1);
+  EXPECT_EQ(device->IsAlarmRecording(1), 0);
+  EXPECT_EQ(device->IsRecording(1), 1) << "the normal recording goes on";
+  ASSERT_EQ(device->StopRecord(1), 1);
+  EXPECT_EQ(device->IsRecording(1), 0);
+  EXPECT_EQ(device->GetRecordConnectState(1), CONNECT_NONE);
+
+  QFile file(normal);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_GT(bytes.size(), RecordFile::kHeaderSize);
+  EXPECT_EQ(bytes[101] & 0x1F, 25) << "frame rate";
+  EXPECT_EQ(bytes[102], 3) << "176x144: the sub stream";
+  int chunks = 0;
+  qsizetype pos = RecordFile::kHeaderSize;
+  while (pos + RecordFile::kChunkHeaderSize <= bytes.size()) {
+    ASSERT_EQ(bytes.mid(pos + 1, 7), "0dcH264") << "chunk " << chunks;
+    const QByteArray lengthBytes = bytes.mid(pos + 8, 4);
+    devsim::ByteReader length(lengthBytes);
+    const qsizetype payload = length.u32();
+    const QImage frame =
+        QImage::fromData(bytes.mid(pos + RecordFile::kChunkHeaderSize, payload), "JPEG");
+    EXPECT_EQ(frame.size(), QSize(176, 144)) << "chunk " << chunks;
+    pos += (RecordFile::kChunkHeaderSize + payload + 7) / 8 * 8;
+    ++chunks;
+  }
+  EXPECT_EQ(pos, bytes.size()) << "whole chunks, padded to 8 bytes";
+  EXPECT_GE(chunks, 2);
+  EXPECT_GT(QFileInfo(alarm).size(), RecordFile::kHeaderSize);
+
+  EXPECT_EQ(device->StartRecord(dir.filePath("no/such/folder/x.264"), 60, 1), 0);
+  CIDevice::SetRecordStreamMode(STREAM_MAIN);
 }

@@ -660,7 +660,7 @@ bool SimDevice::RaiseAlarm(int channel, std::uint32_t code, bool active, QString
     *error = QStringLiteral("no channel %1").arg(channel);
     return false;
   }
-  const QByteArray frame = EncodeMessage(MsgType::Event, 0,
+  QByteArray frame = EncodeMessage(MsgType::Event, 0,
                                          Event{code, std::uint8_t(channel), std::uint8_t(active), 0,
                                                QStringLiteral("alarm %1").arg(code)});
   {
@@ -668,7 +668,7 @@ bool SimDevice::RaiseAlarm(int channel, std::uint32_t code, bool active, QString
     ++stats_.events;
   }
   if (loop_)
-    loop_->Post([&] { loop_->events.push_back(frame); });
+    loop_->Post([&] { loop_->events.push_back(std::move(frame)); }); // only the device thread holds it
   return true;
 }
 
