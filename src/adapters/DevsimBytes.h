@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 namespace devsim {
 
@@ -59,5 +60,17 @@ private:
   qsizetype pos_ = 0;
   bool ok_ = true;
 };
+
+// Hands a decoded message to out when every read fitted; otherwise names what was malformed.
+template <class T>
+bool FinishDecode(const ByteReader& r, T* out, T&& value, const char* what, QString* error) {
+  if (!r.ok()) {
+    if (error)
+      *error = QStringLiteral("malformed %1").arg(QLatin1String(what));
+    return false;
+  }
+  *out = std::move(value);
+  return true;
+}
 
 } // namespace devsim

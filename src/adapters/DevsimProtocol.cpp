@@ -99,16 +99,6 @@ QByteArray LoginProof(const QString& password, const QByteArray& nonce, const QS
 
 namespace {
 
-template <class T> bool Finish(ByteReader& r, T* out, T&& value, const char* what, QString* error) {
-  if (!r.ok()) {
-    if (error)
-      *error = QStringLiteral("malformed %1 message").arg(QLatin1String(what));
-    return false;
-  }
-  *out = std::move(value);
-  return true;
-}
-
 bool ValidChannel(std::uint8_t channel) { return channel <= kMaxChannels; }
 
 void Put(ByteWriter& w, const DeviceInfo& m) {
@@ -169,7 +159,7 @@ bool Decode(const QByteArray& payload, Hello* out, QString* error) {
   m.client = r.text(kMaxTextBytes);
   if (m.minVersion > m.maxVersion)
     r.fail();
-  return Finish(r, out, std::move(m), "hello", error);
+  return FinishDecode(r, out, std::move(m), "hello", error);
 }
 
 QByteArray Encode(const HelloReply& m) {
@@ -188,7 +178,7 @@ bool Decode(const QByteArray& payload, HelloReply* out, QString* error) {
   m.nonce = r.blob(kNonceSize);
   if (m.nonce.size() != kNonceSize)
     r.fail();
-  return Finish(r, out, std::move(m), "hello reply", error);
+  return FinishDecode(r, out, std::move(m), "hello reply", error);
 }
 
 QByteArray Encode(const Login& m) {
@@ -207,7 +197,7 @@ bool Decode(const QByteArray& payload, Login* out, QString* error) {
   m.family = r.u32();
   if (m.proof.size() != kProofSize)
     r.fail();
-  return Finish(r, out, std::move(m), "login", error);
+  return FinishDecode(r, out, std::move(m), "login", error);
 }
 
 QByteArray Encode(const DeviceInfo& m) {
@@ -219,7 +209,7 @@ QByteArray Encode(const DeviceInfo& m) {
 bool Decode(const QByteArray& payload, DeviceInfo* out, QString* error) {
   ByteReader r(payload);
   DeviceInfo m = GetInfo(r);
-  return Finish(r, out, std::move(m), "device information", error);
+  return FinishDecode(r, out, std::move(m), "device information", error);
 }
 
 QByteArray Encode(const LoginReply& m) {
@@ -234,7 +224,7 @@ bool Decode(const QByteArray& payload, LoginReply* out, QString* error) {
   LoginReply m;
   m.session = r.u32();
   m.info = GetInfo(r);
-  return Finish(r, out, std::move(m), "login reply", error);
+  return FinishDecode(r, out, std::move(m), "login reply", error);
 }
 
 QByteArray Encode(const Ping& m) {
@@ -247,7 +237,7 @@ bool Decode(const QByteArray& payload, Ping* out, QString* error) {
   ByteReader r(payload);
   Ping m;
   m.stamp = r.u64();
-  return Finish(r, out, std::move(m), "ping", error);
+  return FinishDecode(r, out, std::move(m), "ping", error);
 }
 
 QByteArray Encode(const StreamRequest& m) {
@@ -265,7 +255,7 @@ bool Decode(const QByteArray& payload, StreamRequest* out, QString* error) {
   if (stream > 1 || !ValidChannel(m.channel))
     r.fail();
   m.stream = StreamKind(stream);
-  return Finish(r, out, std::move(m), "stream request", error);
+  return FinishDecode(r, out, std::move(m), "stream request", error);
 }
 
 QByteArray Encode(const StreamReply& m) {
@@ -282,7 +272,7 @@ bool Decode(const QByteArray& payload, StreamReply* out, QString* error) {
   m.width = r.u16();
   m.height = r.u16();
   m.fps = r.u8();
-  return Finish(r, out, std::move(m), "stream reply", error);
+  return FinishDecode(r, out, std::move(m), "stream reply", error);
 }
 
 QByteArray Encode(const ChannelSwitch& m) {
@@ -299,7 +289,7 @@ bool Decode(const QByteArray& payload, ChannelSwitch* out, QString* error) {
   m.on = r.u8();
   if (m.on > 1 || !ValidChannel(m.channel))
     r.fail();
-  return Finish(r, out, std::move(m), "channel switch", error);
+  return FinishDecode(r, out, std::move(m), "channel switch", error);
 }
 
 QByteArray Encode(const ChannelRequest& m) {
@@ -314,7 +304,7 @@ bool Decode(const QByteArray& payload, ChannelRequest* out, QString* error) {
   m.channel = r.u8();
   if (!ValidChannel(m.channel))
     r.fail();
-  return Finish(r, out, std::move(m), "channel request", error);
+  return FinishDecode(r, out, std::move(m), "channel request", error);
 }
 
 QByteArray Encode(const SnapshotReply& m) {
@@ -331,7 +321,7 @@ bool Decode(const QByteArray& payload, SnapshotReply* out, QString* error) {
   m.width = r.u16();
   m.height = r.u16();
   m.jpeg = r.blob(kMaxPayload);
-  return Finish(r, out, std::move(m), "snapshot reply", error);
+  return FinishDecode(r, out, std::move(m), "snapshot reply", error);
 }
 
 QByteArray Encode(const PtzRequest& m) {
@@ -352,7 +342,7 @@ bool Decode(const QByteArray& payload, PtzRequest* out, QString* error) {
   m.param2 = r.i32();
   if (!ValidChannel(m.channel))
     r.fail();
-  return Finish(r, out, std::move(m), "PTZ request", error);
+  return FinishDecode(r, out, std::move(m), "PTZ request", error);
 }
 
 QByteArray Encode(const CruiseRequest& m) {
@@ -381,7 +371,7 @@ bool Decode(const QByteArray& payload, CruiseRequest* out, QString* error) {
       m.path >= kCruisePaths || !ValidChannel(m.channel))
     r.fail();
   m.op = CruiseOp(op);
-  return Finish(r, out, std::move(m), "cruise request", error);
+  return FinishDecode(r, out, std::move(m), "cruise request", error);
 }
 
 QByteArray Encode(const CruiseState& m) {
@@ -416,7 +406,7 @@ bool Decode(const QByteArray& payload, CruiseState* out, QString* error) {
   }
   if (m.path >= kCruisePaths || !ValidChannel(m.channel))
     r.fail();
-  return Finish(r, out, std::move(m), "cruise state", error);
+  return FinishDecode(r, out, std::move(m), "cruise state", error);
 }
 
 QByteArray Encode(const ColorParams& m) {
@@ -441,7 +431,7 @@ bool Decode(const QByteArray& payload, ColorParams* out, QString* error) {
   m.restoreDefaults = r.u8();
   if (!ValidChannel(m.channel))
     r.fail();
-  return Finish(r, out, std::move(m), "colour parameters", error);
+  return FinishDecode(r, out, std::move(m), "colour parameters", error);
 }
 
 QByteArray Encode(const ConfigGet& m) {
@@ -462,7 +452,7 @@ bool Decode(const QByteArray& payload, ConfigGet* out, QString* error) {
     r.fail();
   for (int i = 0; i < count && r.ok(); ++i)
     m.keys.append(r.text(kMaxTextBytes));
-  return Finish(r, out, std::move(m), "configuration request", error);
+  return FinishDecode(r, out, std::move(m), "configuration request", error);
 }
 
 QByteArray Encode(const ConfigValues& m) {
@@ -488,7 +478,7 @@ bool Decode(const QByteArray& payload, ConfigValues* out, QString* error) {
     QByteArray value = r.blob(kMaxConfigValue);
     m.entries.append({std::move(key), std::move(value)});
   }
-  return Finish(r, out, std::move(m), "configuration values", error);
+  return FinishDecode(r, out, std::move(m), "configuration values", error);
 }
 
 QByteArray Encode(const AudioFrame& m) {
@@ -514,7 +504,7 @@ bool Decode(const QByteArray& payload, AudioFrame* out, QString* error) {
   if (codec > std::uint8_t(AudioCodec::G711u) || !ValidChannel(m.channel))
     r.fail();
   m.codec = AudioCodec(codec);
-  return Finish(r, out, std::move(m), "audio frame", error);
+  return FinishDecode(r, out, std::move(m), "audio frame", error);
 }
 
 QByteArray Encode(const VideoFrame& m) {
@@ -544,7 +534,7 @@ bool Decode(const QByteArray& payload, VideoFrame* out, QString* error) {
   if (stream > 1 || !ValidChannel(m.channel))
     r.fail();
   m.stream = StreamKind(stream);
-  return Finish(r, out, std::move(m), "video frame", error);
+  return FinishDecode(r, out, std::move(m), "video frame", error);
 }
 
 QByteArray Encode(const Event& m) {
@@ -567,7 +557,7 @@ bool Decode(const QByteArray& payload, Event* out, QString* error) {
   m.text = r.text(kMaxTextBytes);
   if (m.active > 1 || !ValidChannel(m.channel))
     r.fail();
-  return Finish(r, out, std::move(m), "event", error);
+  return FinishDecode(r, out, std::move(m), "event", error);
 }
 
 QByteArray Encode(const UpgradeBegin& m) {
@@ -582,7 +572,7 @@ bool Decode(const QByteArray& payload, UpgradeBegin* out, QString* error) {
   UpgradeBegin m;
   m.size = r.u32();
   m.name = r.text(kMaxTextBytes);
-  return Finish(r, out, std::move(m), "upgrade start", error);
+  return FinishDecode(r, out, std::move(m), "upgrade start", error);
 }
 
 QByteArray Encode(const UpgradeData& m) {
@@ -597,7 +587,7 @@ bool Decode(const QByteArray& payload, UpgradeData* out, QString* error) {
   UpgradeData m;
   m.offset = r.u32();
   m.chunk = r.blob(kMaxUpgradeChunk);
-  return Finish(r, out, std::move(m), "upgrade data", error);
+  return FinishDecode(r, out, std::move(m), "upgrade data", error);
 }
 
 QByteArray Encode(const ErrorReply& m) {
@@ -612,7 +602,7 @@ bool Decode(const QByteArray& payload, ErrorReply* out, QString* error) {
   ErrorReply m;
   m.code = ErrorCode(r.i32());
   m.message = r.text(kMaxTextBytes);
-  return Finish(r, out, std::move(m), "error reply", error);
+  return FinishDecode(r, out, std::move(m), "error reply", error);
 }
 
 QByteArray Encode(const Empty&) { return {}; }

@@ -30,13 +30,7 @@ bool Decode(const QByteArray& payload, SearchProbe* out, QString* error) {
   if (method > std::uint8_t(SearchMethod::A3))
     r.fail();
   m.method = SearchMethod(method);
-  if (!r.ok()) {
-    if (error)
-      *error = QStringLiteral("malformed search probe");
-    return false;
-  }
-  *out = std::move(m);
-  return true;
+  return FinishDecode(r, out, std::move(m), "search probe", error);
 }
 
 QByteArray Encode(const SearchAnswer& m) {
@@ -55,14 +49,10 @@ bool Decode(const QByteArray& payload, SearchAnswer* out, QString* error) {
   m.address = r.text(kMaxTextBytes);
   const QByteArray info = r.blob(kMaxDatagram);
   m.record = r.blob(kMaxDatagram);
-  if (method > std::uint8_t(SearchMethod::A3) || !r.ok() || !Decode(info, &m.info)) {
-    if (error)
-      *error = QStringLiteral("malformed search answer");
-    return false;
-  }
+  if (method > std::uint8_t(SearchMethod::A3) || (r.ok() && !Decode(info, &m.info)))
+    r.fail();
   m.method = SearchMethod(method);
-  *out = std::move(m);
-  return true;
+  return FinishDecode(r, out, std::move(m), "search answer", error);
 }
 
 std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
