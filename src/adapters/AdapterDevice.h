@@ -21,6 +21,7 @@
 #include "device/ZhiNuoDevice.h"
 
 #include <memory>
+#include <mutex>
 
 // Reaches the engine of an adapter device from code that holds a CIDevice*.
 class IAdapterDevice {
@@ -46,12 +47,28 @@ public:
 
   int Login(int) override { return m_engine->Login(); }
   emReturnType GetLastErrorMsg() override { return m_engine->LastError(); }
+  // The open runs on the device's login thread (work item 1), which reports it to the main window;
+  // when no login thread takes the item in time, it runs here.
   int StartLiveView(HWND window, long channel) override {
+    const int handoffMs = DevsimDevice::OpenHandoffMs();
+    if (handoffMs > 0) {
+      std::lock_guard lock(m_workMutex);
+      m_work = OPEN_CHANNEL_WORK{window, channel};
+      this->SetWorkInfomation(WORK_OPEN_CHANNEL, &m_work);
+      this->GetWorkEvent()->Set();
+      if (this->GetWorkFinishEvent()->Wait(DWORD(handoffMs)) == WAIT_OBJECT_0)
+        return this->IsPlaying(channel);
+      this->SetWorkInfomation(0, nullptr);
+      this->GetWorkEvent()->Reset();
+    }
+    return OpenChannel(window, channel);
+  }
+  int OpenChannel(HWND window, long channel) override {
     return Played(m_engine->StartLiveView(window, channel), window, channel);
   }
-  int OpenChannel(HWND window, long channel) override { return StartLiveView(window, channel); }
-  int ShowVideo(HWND window, int, long channel) override {
-    const int ok = m_engine->ShowVideo(window, channel);
+  // stream: 1 the main stream, 0 the sub stream.
+  int ShowVideo(HWND window, int stream, long channel) override {
+    const int ok = m_engine->ShowVideo(window, stream, channel);
     if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)
       slot->Showing = window ? 1 : 0;
     return ok;
@@ -169,6 +186,8 @@ private:
   }
 
   std::unique_ptr<DevsimDevice> m_engine;
+  std::mutex m_workMutex; // one open handed to the login thread at a time
+  OPEN_CHANNEL_WORK m_work;
 };
 
 using TVornDevice = TAdapterDevice<CVornDevice>;

@@ -19,6 +19,7 @@ std::mutex g_settingsMutex;
 DevsimOptions g_options;
 QString g_searchHost = QStringLiteral("127.0.0.1");
 std::uint16_t g_searchPort = 7601;
+std::atomic<int> g_openHandoffMs{5000};
 
 std::mutex g_devicesMutex;
 std::set<DevsimDevice*> g_devices;
@@ -85,6 +86,10 @@ void DevsimDevice::SetSearchEndpoint(const QString& host, std::uint16_t port) {
   g_searchHost = host;
   g_searchPort = port;
 }
+
+void DevsimDevice::SetOpenHandoffMs(int ms) { g_openHandoffMs = std::max(0, ms); }
+
+int DevsimDevice::OpenHandoffMs() { return g_openHandoffMs; }
 
 void DevsimDevice::ReleaseAll() {
   std::lock_guard lock(g_devicesMutex);
@@ -212,15 +217,31 @@ int DevsimDevice::StartLiveView(HWND window, long channel) {
   return Succeed();
 }
 
-int DevsimDevice::ShowVideo(HWND window, long channel) {
+int DevsimDevice::ShowVideo(HWND window, int stream, long channel) {
   Channel* c = ChannelOf(channel);
-  std::lock_guard lock(mutex_);
-  if (!c || !c->open)
-    return Fail(RETURN_FAILED);
-  if (!window)
-    c->windows.clear();
-  else if (std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end())
-    c->windows.push_back(window);
+  StreamKind previous;
+  const StreamKind wanted = stream == 1 ? StreamKind::Main : StreamKind::Sub;
+  {
+    std::lock_guard lock(mutex_);
+    if (!c || !c->open)
+      return Fail(RETURN_FAILED);
+    if (!window) {
+      c->windows.clear();
+      return Succeed();
+    }
+    if (std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end())
+      c->windows.push_back(window);
+    previous = c->kind;
+  }
+  if (wanted == previous)
+    return Succeed();
+  if (!Acquire(channel, wanted))
+    return Check(false);
+  {
+    std::lock_guard lock(mutex_);
+    c->kind = wanted;
+  }
+  ReleaseIfUnused(channel, previous);
   return Succeed();
 }
 

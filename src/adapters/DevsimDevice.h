@@ -33,6 +33,10 @@ public:
   // Process-wide settings: the session timings, and where P2P ids are looked up.
   static void SetSessionOptions(const DevsimOptions& options);
   static void SetSearchEndpoint(const QString& host, std::uint16_t port);
+  // How long StartLiveView waits for the device's login thread to carry the open out (0: it opens
+  // at once itself). 5 s by default.
+  static void SetOpenHandoffMs(int ms);
+  static int OpenHandoffMs();
   // Logs out every device (the counterpart of the interface's start-up).
   static void ReleaseAll();
 
@@ -42,7 +46,9 @@ public:
   emReturnType LastError() const { return lastError_.load(); }
 
   int StartLiveView(HWND window, long channel);
-  int ShowVideo(HWND window, long channel);
+  // Attaches a window (null: detaches every window) and switches the channel to the stream
+  // the window shows (1 main, 0 sub).
+  int ShowVideo(HWND window, int stream, long channel);
   int StopLiveView(long channel);
   void DisConnectLiveView();
   int Snapshot(const QString& file, int mode, long channel);

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -80,6 +81,7 @@ protected:
     options.reconnectAttempts = 6;
     DevsimDevice::SetSessionOptions(options);
     DevsimDevice::SetSearchEndpoint("127.0.0.1", sim->SearchPort());
+    DevsimDevice::SetOpenHandoffMs(0); // no login threads here, but in one test
     CIDevice::st_messageCallback(Record);
     SetChannelIdLookup(ChannelIds);
     std::lock_guard lock(g_raisedMutex);
@@ -199,11 +201,57 @@ TEST_F(AdapterDeviceTest, LiveViewRendersIntoTheWindowsSurface) {
   unsigned long rate = 0, rate2 = 0;
   ASSERT_TRUE(WaitUntil([&] { return device->GetBitRate(rate, rate2, 2) && rate > 0; }));
 
+  ASSERT_EQ(device->ShowVideo(window, 0, 2), 1) << "the window shows the sub stream";
+  device->ZoomImage(nullptr, 2);
+  ASSERT_TRUE(WaitUntil([&] { return surface->LastFrame().size() == QSize(176, 144); }));
+  ASSERT_EQ(device->ShowVideo(HWND(), 0, 2), 1) << "detached";
+  const std::uint64_t shown = surface->FrameCount();
   ASSERT_EQ(device->StopLiveView(2), 1);
+  EXPECT_LE(surface->FrameCount(), shown + 1);
   EXPECT_EQ(device->IsPlaying(2), 0);
   EXPECT_EQ(device->GetConnectState(2), CONNECT_NONE);
   EXPECT_EQ(device->StartLiveView(window, 3), 0) << "the device has two channels";
   VideoSurface::Detach(window);
+}
+
+TEST_F(AdapterDeviceTest, StartLiveViewHandsTheOpenToTheLoginThread) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  // What a device's login thread does with work item 1.
+  std::atomic<bool> stop{false};
+  std::atomic<int> opened{0};
+  std::thread loginThread([&] {
+    while (!stop) {
+      if (device->GetWorkEvent()->Wait(20) != WAIT_OBJECT_0)
+        continue;
+      unsigned long type = 0;
+      void* info = nullptr;
+      device->GetWorkInfomation(type, info);
+      if (type == WORK_OPEN_CHANNEL && info) {
+        const auto* work = static_cast<OPEN_CHANNEL_WORK*>(info);
+        if (device->OpenChannel(work->Window, work->Channel))
+          ++opened;
+      }
+      device->SetWorkFinishEvent();
+    }
+  });
+  DevsimDevice::SetOpenHandoffMs(5000);
+  EXPECT_EQ(device->StartLiveView(HWND(0x5102), 1), 1);
+  EXPECT_EQ(opened, 1) << "opened on the login thread";
+  EXPECT_EQ(device->IsPlaying(1), 1);
+  stop = true;
+  loginThread.join();
+
+  DevsimDevice::SetOpenHandoffMs(100);
+  EXPECT_EQ(device->StartLiveView(HWND(0x5102), 2), 1)
+      << "no login thread: opened here after the wait";
+  EXPECT_EQ(device->IsPlaying(2), 1);
+  EXPECT_EQ(opened, 1);
+  unsigned long type = 1;
+  void* info = &type;
+  device->GetWorkInfomation(type, info);
+  EXPECT_EQ(info, nullptr) << "the unanswered work item was withdrawn";
+  DevsimDevice::SetOpenHandoffMs(0);
 }
 
 TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndRaiseTheirEvents) {
