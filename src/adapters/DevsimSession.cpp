@@ -270,8 +270,16 @@ struct DevsimSession::Impl {
         *text = QStringLiteral("no answer to %1").arg(MsgTypeName(type));
         return DevsimError::TimedOut;
       }
-      pollfd p{s.fd(), POLLIN, 0};
-      if (::poll(&p, 1, int(left)) <= 0)
+      pollfd fds[2] = {{s.fd(), POLLIN, 0}, {waker.fd(), POLLIN, 0}};
+      if (::poll(fds, 2, int(left)) <= 0)
+        continue;
+      if (fds[1].revents)
+        waker.Drain();
+      if (stop) {
+        *text = QStringLiteral("stopped");
+        return DevsimError::Unreachable;
+      }
+      if (!fds[0].revents)
         continue;
       const qsizetype n = ReadSome(s.fd(), buffer, sizeof buffer);
       if (n == 0 || n == -1) {
