@@ -1,6 +1,7 @@
 #include "platform/Thread.h"
 
 #include "platform/Clock.h"
+#include "platform/CrashSignals.h"
 
 #include <pthread.h>
 #include <sys/syscall.h>
@@ -21,6 +22,7 @@ bool WorkerThread::Start(const QString& name, std::function<void()> body) {
   const QByteArray shortName = name.toUtf8().left(15);
   thread_ = std::thread([shortName, body = std::move(body)] {
     pthread_setname_np(pthread_self(), shortName.constData());
+    ArmCrashSignalsForThread();
     body();
   });
   return true;

@@ -1,5 +1,7 @@
 #include "platform/WindowMessages.h"
 
+#include "platform/ThreadHandoff.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -39,7 +41,9 @@ class MessageEvent : public QEvent {
 public:
   MessageEvent(UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<SendState> send = {})
       : QEvent(messageEventType()), message(message), wParam(wParam), lParam(lParam),
-        send(std::move(send)) {}
+        send(std::move(send)) {
+    HandoffRelease(this);
+  }
   ~MessageEvent() override {
     if (send)
       send->finish(0);
@@ -60,6 +64,7 @@ struct MessageTarget::Receiver : QObject {
     if (e->type() != messageEventType())
       return QObject::event(e);
     auto* m = static_cast<MessageEvent*>(e);
+    HandoffAcquire(m);
     const LRESULT result = owner->WindowProc(m->message, m->wParam, m->lParam);
     if (m->send)
       m->send->finish(result);
@@ -137,4 +142,41 @@ MessageTarget* TargetFromHandle(HWND target) {
   std::lock_guard lock(registryMutex);
   auto it = registry().find(target.value());
   return it == registry().end() ? nullptr : it->second->owner;
+}
+
+namespace {
+
+class FunctionEvent : public QEvent {
+public:
+  explicit FunctionEvent(std::function<void()> fn) : QEvent(QEvent::User), fn(std::move(fn)) {
+    HandoffRelease(this);
+  }
+  std::function<void()> fn;
+};
+
+struct UiRunner : QObject {
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User)
+      return QObject::event(e);
+    auto* f = static_cast<FunctionEvent*>(e);
+    HandoffAcquire(f);
+    f->fn();
+    return true;
+  }
+};
+
+} // namespace
+
+bool PostToUiThread(std::function<void()> fn) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app)
+    return false;
+  static UiRunner* runner = [app] {
+    auto* r = new UiRunner;
+    r->moveToThread(app->thread());
+    r->setParent(app);
+    return r;
+  }();
+  QCoreApplication::postEvent(runner, new FunctionEvent(std::move(fn)));
+  return true;
 }

@@ -1,5 +1,7 @@
 #include "widgets/MyMessageBox.h"
 
+#include "platform/ThreadHandoff.h"
+
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 
@@ -135,17 +137,14 @@ int MyMessageBox::Show(const QString& text, const QString& caption, int type) {
     bool answered = false;
   };
   const auto answer = std::make_shared<Answer>();
-  QMetaObject::invokeMethod(
-      qApp,
-      [answer, text, caption, type] {
-        MyMessageBox box(text, caption, type);
-        const int result = box.DoModal();
-        std::lock_guard lock(answer->mutex);
-        answer->result = result;
-        answer->answered = true;
-        answer->given.notify_all();
-      },
-      Qt::QueuedConnection);
+  PostToUiThread([answer, text, caption, type] {
+    MyMessageBox box(text, caption, type);
+    const int result = box.DoModal();
+    std::lock_guard lock(answer->mutex);
+    answer->result = result;
+    answer->answered = true;
+    answer->given.notify_all();
+  });
   std::unique_lock lock(answer->mutex);
   answer->given.wait(lock, [&] { return answer->answered; });
   return answer->result;
@@ -161,15 +160,12 @@ void MyMessageBox::Notify(const QString& text, const QString& caption) {
     if (!noticesPending.insert(key).second)
       return;
   }
-  QMetaObject::invokeMethod(
-      qApp,
-      [key, text, caption] {
-        MyMessageBox box(text, caption, 0);
-        box.DoModal();
-        std::lock_guard lock(noticeMutex);
-        noticesPending.erase(key);
-      },
-      Qt::QueuedConnection);
+  PostToUiThread([key, text, caption] {
+    MyMessageBox box(text, caption, 0);
+    box.DoModal();
+    std::lock_guard lock(noticeMutex);
+    noticesPending.erase(key);
+  });
 }
 
 void MyMessageBox::InstallDbErrorBox() {

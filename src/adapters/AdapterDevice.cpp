@@ -1,0 +1,20 @@
+#include "adapters/AdapterDevice.h"
+
+CIDevice* CreateAdapterDevice(int type, const _tagDEV_DATA* data) {
+  switch (type) {
+  case DEVTYPE_VORN: return new TVornDevice(data);
+  case DEVTYPE_ONVIF: return new TOnvifDevice(data);
+  case DEVTYPE_TUTKP2P: return new TTUTKP2PDevice(data);
+  case DEVTYPE_TOPSEE: return new TTopSeeDevice(data);
+  case DEVTYPE_XM: return new TXMDevice(data);
+  case DEVTYPE_ZHINUO: return new TZhiNuoDevice(data);
+  case DEVTYPE_LTP2P: return new TLTP2PDevice(data);
+  case DEVTYPE_DVR: return new TDVRDevice(data);
+  default: return nullptr;
+  }
+}
+
+DevsimDevice* AdapterEngine(CIDevice* device) {
+  auto* adapter = dynamic_cast<IAdapterDevice*>(device);
+  return adapter ? &adapter->Engine() : nullptr;
+}

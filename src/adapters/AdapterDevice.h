@@ -1,0 +1,206 @@
+#pragma once
+// The device classes of the adapter layer: each family's device class with the operations that
+// speak to its (simulated) devices, over a DevsimDevice engine of its own. The system creates
+// these through CreateAdapterDevice; channel objects stay the families' channel classes, whose
+// operations go to their parent device with the channel's number.
+//
+// A copy starts with an engine of its own (not logged in) and keeps the copied handles as values;
+// an assignment (the cache reusing a removed object) logs the engine out.
+// Recordings write the received stream into the files the system names (RecordFile.h); the record
+// slots follow them: a stream handle while any file is open, the alarm flag while the alarm file
+// is.
+
+#include "adapters/DevsimDevice.h"
+#include "device/DVRDevice.h"
+#include "device/LTP2PDevice.h"
+#include "device/OnvifDevice.h"
+#include "device/TUTKP2PDevice.h"
+#include "device/TopSeeDevice.h"
+#include "device/VornDevice.h"
+#include "device/XMDevice.h"
+#include "device/ZhiNuoDevice.h"
+
+#include <memory>
+#include <mutex>
+
+// Reaches the engine of an adapter device from code that holds a CIDevice*.
+class IAdapterDevice {
+public:
+  virtual ~IAdapterDevice() = default;
+  virtual DevsimDevice& Engine() = 0;
+};
+
+template <class Family> class TAdapterDevice : public Family, public IAdapterDevice {
+public:
+  explicit TAdapterDevice(const _tagDEV_DATA* data)
+      : Family(data), m_engine(std::make_unique<DevsimDevice>(*this)) {}
+  TAdapterDevice(const TAdapterDevice& other)
+      : Family(other), m_engine(std::make_unique<DevsimDevice>(*this)) {}
+  TAdapterDevice& operator=(const TAdapterDevice& other) {
+    Family::operator=(other);
+    m_engine->Reset();
+    return *this;
+  }
+  ~TAdapterDevice() override { m_engine.reset(); } // stops the session's threads first
+
+  DevsimDevice& Engine() override { return *m_engine; }
+
+  int Login(int) override { return m_engine->Login(); }
+  emReturnType GetLastErrorMsg() override { return m_engine->LastError(); }
+  // The open runs on the device's login thread (work item 1), which reports it to the main window;
+  // when no login thread takes the item in time, it runs here.
+  int StartLiveView(HWND window, long channel) override {
+    const int handoffMs = DevsimDevice::OpenHandoffMs();
+    if (handoffMs > 0) {
+      std::lock_guard lock(m_workMutex);
+      m_work = OPEN_CHANNEL_WORK{window, channel};
+      this->SetWorkInfomation(WORK_OPEN_CHANNEL, &m_work);
+      this->GetWorkEvent()->Set();
+      if (this->GetWorkFinishEvent()->Wait(DWORD(handoffMs)) == WAIT_OBJECT_0)
+        return this->IsPlaying(channel);
+      this->SetWorkInfomation(0, nullptr);
+      this->GetWorkEvent()->Reset();
+    }
+    return OpenChannel(window, channel);
+  }
+  int OpenChannel(HWND window, long channel) override {
+    return Played(m_engine->StartLiveView(window, channel), window, channel);
+  }
+  // stream: 1 the main stream, 0 the sub stream.
+  int ShowVideo(HWND window, int stream, long channel) override {
+    const int ok = m_engine->ShowVideo(window, stream, channel);
+    if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)
+      slot->Showing = window ? 1 : 0;
+    return ok;
+  }
+  int StopLiveView(long channel) override {
+    const int ok = m_engine->StopLiveView(channel);
+    Stopped(channel);
+    return ok;
+  }
+  void DisConnectLiveView() override {
+    m_engine->DisConnectLiveView();
+    for (long channel = 1; channel <= kMaxChannels; ++channel)
+      Stopped(channel);
+  }
+  int StartRecord(const QString& file, int, long channel) override {
+    return Recorded(m_engine->StartRecord(file, channel, false), channel);
+  }
+  int StopRecord(long channel) override {
+    return Recorded(m_engine->StopRecord(channel, false), channel);
+  }
+  int StartAlarmRecord(const QString& file, int, long channel) override {
+    return Recorded(m_engine->StartRecord(file, channel, true), channel);
+  }
+  int StopAlarmRecord(long channel) override {
+    return Recorded(m_engine->StopRecord(channel, true), channel);
+  }
+  void DisConnectRecord(long channel) override {
+    StopRecord(channel);
+    StopAlarmRecord(channel);
+  }
+  QString GetRecordPath(long channel) override { return m_engine->GetRecordPath(channel); }
+  unsigned long GetBeginRecTime(long channel) override {
+    return m_engine->GetBeginRecTime(channel, false);
+  }
+  unsigned long GetBeginAlarmRecTime(long channel) override {
+    return m_engine->GetBeginRecTime(channel, true);
+  }
+  CONNECT_STATE GetRecordConnectState(long channel) override {
+    return m_engine->GetRecordConnectState(channel);
+  }
+  int Snapshot(const QString& file, int mode, long channel) override {
+    return m_engine->Snapshot(file, mode, channel);
+  }
+  int OpenAudio(int on, long channel) override {
+    return Flagged(m_engine->OpenAudio(on, channel), &LIVE_STREAM_SLOT::AudioOpen, on, channel);
+  }
+  int StartTalk(int on, long channel) override {
+    return Flagged(m_engine->StartTalk(on, channel), &LIVE_STREAM_SLOT::Talking, on, channel);
+  }
+  int GetBitRate(unsigned long& rate, unsigned long& rate2, long channel) override {
+    const int ok = m_engine->GetBitRate(rate, channel);
+    rate2 = ok ? rate : 0;
+    return ok;
+  }
+  int SetRestoreFrame(UINT, long) override { return 1; }
+  int GetAVParam(CLIENT_PARAM* param, STREAM_MODE, long) override {
+    return param ? m_engine->GetClientParam(*param) : 0;
+  }
+  int GetClientParam(CLIENT_PARAM& param, long) override { return m_engine->GetClientParam(param); }
+  int PTZCommand(int command, int param1, int param2, long channel) override {
+    return m_engine->PTZCommand(command, param1, param2, channel);
+  }
+  int SetServerConfig(void* data, unsigned long size, long channel) override {
+    return m_engine->SetServerConfig(data, size, channel);
+  }
+  int SetShowParam(BYTE b, BYTE c, BYTE s, BYTE h, int restore, long channel) override {
+    return m_engine->SetShowParam(b, c, s, h, restore, channel);
+  }
+  int GetShowParam(BYTE& b, BYTE& c, BYTE& s, BYTE& h, long channel) override {
+    return m_engine->GetShowParam(b, c, s, h, channel);
+  }
+  int Refresh(long channel) override { return m_engine->Refresh(channel); }
+  void SetDrawCB(DRAW_CALLBACK callback, unsigned long user, long channel) override {
+    m_engine->SetDrawCB(callback, user, channel);
+  }
+  void ZoomImage(QRect* area, long channel) override { m_engine->ZoomImage(area, channel); }
+  CONNECT_STATE GetConnectState(long channel) override {
+    return m_engine->GetConnectState(channel);
+  }
+
+private:
+  int Played(int ok, HWND window, long channel) {
+    if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot) {
+      slot->PlayHandle = m_engine.get();
+      if (window)
+        slot->Showing = 1;
+    }
+    return ok;
+  }
+  void Stopped(long channel) {
+    if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel)) {
+      slot->PlayHandle = nullptr;
+      slot->Showing = 0;
+      slot->AudioOpen = 0;
+      slot->Talking = 0;
+    }
+  }
+  // The record slot of a channel after its recordings changed.
+  int Recorded(int ok, long channel) {
+    RECORD_STREAM_SLOT* record = this->RecordSlot(channel);
+    LIVE_STREAM_SLOT* live = this->LiveSlot(channel);
+    if (!record || !live)
+      return ok;
+    const bool normal = m_engine->IsRecordingFile(channel, false);
+    const bool alarm = m_engine->IsRecordingFile(channel, true);
+    record->StreamHandle = normal || alarm ? m_engine.get() : nullptr;
+    record->AlarmRecording = alarm ? 1 : 0;
+    live->AlarmRecording = alarm ? 1 : 0;
+    return ok;
+  }
+  int Flagged(int ok, std::atomic<int> LIVE_STREAM_SLOT::*flag, int on, long channel) {
+    if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)
+      (slot->*flag) = on ? 1 : 0;
+    return ok;
+  }
+
+  std::unique_ptr<DevsimDevice> m_engine;
+  std::mutex m_workMutex; // one open handed to the login thread at a time
+  OPEN_CHANNEL_WORK m_work;
+};
+
+using TVornDevice = TAdapterDevice<CVornDevice>;
+using TOnvifDevice = TAdapterDevice<COnvifDevice>;
+using TTUTKP2PDevice = TAdapterDevice<CTUTKP2PDevice>;
+using TTopSeeDevice = TAdapterDevice<CTopSeeDevice>;
+using TXMDevice = TAdapterDevice<CXMDevice>;
+using TZhiNuoDevice = TAdapterDevice<CZhiNuoDevice>;
+using TLTP2PDevice = TAdapterDevice<CLTP2PDevice>;
+using TDVRDevice = TAdapterDevice<CDVRDevice>;
+
+// A device object of a family's type code with its adapter operations; null for any other code
+// (channels, areas, video servers and unknown types are not adapter devices).
+CIDevice* CreateAdapterDevice(int type, const _tagDEV_DATA* data);
+// The engine of an adapter device, or null.
+DevsimDevice* AdapterEngine(CIDevice* device);

@@ -1,0 +1,555 @@
+#include "adapters/DevsimDevice.h"
+
+#include "adapters/DeviceEvents.h"
+#include "adapters/DevsimSearch.h"
+#include "adapters/DevsimSocket.h"
+#include "adapters/VideoSurface.h"
+#include "platform/Clock.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <set>
+
+using namespace devsim;
+
+namespace {
+
+std::mutex g_settingsMutex;
+DevsimOptions g_options;
+QString g_searchHost = QStringLiteral("127.0.0.1");
+std::uint16_t g_searchPort = 7601;
+std::atomic<int> g_openHandoffMs{5000};
+
+std::mutex g_devicesMutex;
+std::set<DevsimDevice*> g_devices;
+
+DevsimOptions Options() {
+  std::lock_guard lock(g_settingsMutex);
+  return g_options;
+}
+
+bool IsP2PFamily(int type) { return type == DEVTYPE_TUTKP2P || type == DEVTYPE_LTP2P; }
+
+bool IsFamily(int type) {
+  switch (type) {
+  case DEVTYPE_DVR:
+  case DEVTYPE_TOPSEE:
+  case DEVTYPE_ZHINUO:
+  case DEVTYPE_XM:
+  case DEVTYPE_VORN:
+  case DEVTYPE_TUTKP2P:
+  case DEVTYPE_ONVIF:
+  case DEVTYPE_LTP2P: return true;
+  default: return false;
+  }
+}
+
+emReturnType FromSessionError(int error) {
+  switch (error) {
+  case DevsimError::Ok: return RETURN_OK;
+  case DevsimError::LoginRefused: return RETURN_LOGIN_REFUSED;
+  case DevsimError::Unreachable:
+  case DevsimError::TimedOut: return RETURN_UNREACHABLE;
+  default: return RETURN_FAILED;
+  }
+}
+
+constexpr int kBitRateWindowMs = 1000;
+
+} // namespace
+
+DevsimDevice::DevsimDevice(CIDevice& owner) : owner_(owner), session_(Options()) {
+  session_.SetCallbacks({[this](const VideoFrame& f) { OnVideo(f); },
+                         {},
+                         [this](const Event& e) { OnEvent(e); },
+                         [this](DevsimLink l) { OnLink(l); }});
+  std::lock_guard lock(g_devicesMutex);
+  g_devices.insert(this);
+}
+
+DevsimDevice::~DevsimDevice() {
+  {
+    std::lock_guard lock(g_devicesMutex);
+    g_devices.erase(this);
+  }
+  session_.Logout();
+}
+
+void DevsimDevice::SetSessionOptions(const DevsimOptions& options) {
+  std::lock_guard lock(g_settingsMutex);
+  g_options = options;
+}
+
+void DevsimDevice::SetSearchEndpoint(const QString& host, std::uint16_t port) {
+  std::lock_guard lock(g_settingsMutex);
+  g_searchHost = host;
+  g_searchPort = port;
+}
+
+void DevsimDevice::SetOpenHandoffMs(int ms) { g_openHandoffMs = std::max(0, ms); }
+
+int DevsimDevice::OpenHandoffMs() { return g_openHandoffMs; }
+
+void DevsimDevice::ReleaseAll() {
+  std::lock_guard lock(g_devicesMutex);
+  for (DevsimDevice* device : g_devices)
+    device->Reset();
+}
+
+bool DevsimDevice::Fail(emReturnType error) {
+  lastError_ = error;
+  return false;
+}
+
+bool DevsimDevice::Check(bool ok) {
+  return ok ? Succeed() : Fail(FromSessionError(session_.GetLastError()));
+}
+
+DevsimDevice::Channel* DevsimDevice::ChannelOf(long channel) {
+  return channel >= 1 && channel <= ::kMaxChannels ? &channels_[size_t(channel)] : nullptr;
+}
+
+const DevsimDevice::Channel* DevsimDevice::ChannelOf(long channel) const {
+  return channel >= 1 && channel <= ::kMaxChannels ? &channels_[size_t(channel)] : nullptr;
+}
+
+bool DevsimDevice::Uses(const Channel& c, StreamKind kind) {
+  return (c.open && c.kind == kind) || ((c.record.file || c.alarm.file) && c.recordKind == kind);
+}
+
+bool DevsimDevice::Acquire(long channel, StreamKind kind) {
+  Channel* c = ChannelOf(channel);
+  {
+    std::lock_guard lock(mutex_);
+    if (Uses(*c, kind))
+      return true;
+  }
+  StreamReply reply;
+  if (!session_.OpenStream(int(channel), kind, &reply))
+    return false;
+  std::lock_guard lock(mutex_);
+  c->fps[size_t(kind)] = reply.fps;
+  return true;
+}
+
+void DevsimDevice::ReleaseIfUnused(long channel, StreamKind kind) {
+  {
+    std::lock_guard lock(mutex_);
+    if (Uses(*ChannelOf(channel), kind))
+      return;
+  }
+  session_.CloseStream(int(channel), kind); // a lost link has closed it already
+}
+
+std::vector<long> DevsimDevice::OpenChannels() {
+  std::lock_guard lock(mutex_);
+  std::vector<long> open;
+  for (long ch = 1; ch <= ::kMaxChannels; ++ch)
+    if (channels_[size_t(ch)].open)
+      open.push_back(ch);
+  return open;
+}
+
+int DevsimDevice::Login() {
+  const int type = owner_.GetDevType();
+  QString host = owner_.GetHostName();
+  auto port = std::uint16_t(owner_.GetRTSPPort());
+  if (owner_.GetHostNameType() == 3 || IsP2PFamily(type)) {
+    const QString id = owner_.GetP2PID().isEmpty() ? host : owner_.GetP2PID();
+    QString searchHost;
+    std::uint16_t searchPort;
+    {
+      std::lock_guard lock(g_settingsMutex);
+      searchHost = g_searchHost;
+      searchPort = g_searchPort;
+    }
+    const int timeoutMs = std::clamp(owner_.GetP2PTimeOut(), 1, 30) * 1000;
+    const auto found =
+        SearchDevices(searchHost, searchPort, SearchProbe{SearchMethod::Own, id}, timeoutMs, 1);
+    if (found.empty()) {
+      owner_.SetLoginHandle(0);
+      return Fail(RETURN_UNREACHABLE);
+    }
+    host = found.front().address;
+    port = found.front().info.dataPort;
+  }
+  if (!session_.Login(host, port, owner_.GetUserNameW(), owner_.GetPassword(),
+                      IsFamily(type) ? type : 0)) {
+    owner_.SetLoginHandle(0);
+    return Check(false);
+  }
+  owner_.SetLoginHandle(long(session_.SessionId()));
+  linkUp_ = true;
+  return Succeed();
+}
+
+void DevsimDevice::Reset() {
+  linkUp_ = false;
+  session_.Logout();
+  std::lock_guard lock(mutex_);
+  for (Channel& c : channels_)
+    c = Channel{};
+}
+
+int DevsimDevice::StartLiveView(HWND window, long channel) {
+  Channel* c = ChannelOf(channel);
+  if (!c)
+    return Fail(RETURN_FAILED);
+  const StreamKind kind =
+      owner_.GetPlayStreamMode() == STREAM_SUB ? StreamKind::Sub : StreamKind::Main;
+  if (!Acquire(channel, kind))
+    return Check(false);
+  bool switched;
+  StreamKind previous;
+  {
+    std::lock_guard lock(mutex_);
+    switched = c->open && c->kind != kind;
+    previous = c->kind;
+    c->open = true;
+    c->kind = kind;
+    c->rateSince = NowMs();
+    if (window && std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end())
+      c->windows.push_back(window);
+  }
+  if (switched)
+    ReleaseIfUnused(channel, previous);
+  return Succeed();
+}
+
+int DevsimDevice::ShowVideo(HWND window, int stream, long channel) {
+  Channel* c = ChannelOf(channel);
+  StreamKind previous;
+  const StreamKind wanted = stream == 1 ? StreamKind::Main : StreamKind::Sub;
+  {
+    std::lock_guard lock(mutex_);
+    if (!c || !c->open)
+      return Fail(RETURN_FAILED);
+    if (!window) {
+      c->windows.clear();
+      return Succeed();
+    }
+    if (std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end())
+      c->windows.push_back(window);
+    previous = c->kind;
+  }
+  if (wanted == previous)
+    return Succeed();
+  if (!Acquire(channel, wanted))
+    return Check(false);
+  {
+    std::lock_guard lock(mutex_);
+    c->kind = wanted;
+  }
+  ReleaseIfUnused(channel, previous);
+  return Succeed();
+}
+
+int DevsimDevice::StopLiveView(long channel) {
+  Channel* c = ChannelOf(channel);
+  if (!c)
+    return Fail(RETURN_FAILED);
+  StreamKind kind;
+  {
+    std::lock_guard lock(mutex_);
+    if (!c->open)
+      return Succeed();
+    kind = c->kind;
+    c->open = false;
+    c->windows.clear();
+    c->zoom = QRect();
+    c->bytes = 0;
+    c->bitRate = 0;
+  }
+  ReleaseIfUnused(channel, kind);
+  return Succeed();
+}
+
+void DevsimDevice::DisConnectLiveView() {
+  for (long channel : OpenChannels())
+    StopLiveView(channel);
+}
+
+int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
+  QByteArray jpeg;
+  const bool taken = ChannelOf(channel) && session_.Snapshot(int(channel), &jpeg);
+  const QImage image = taken ? QImage::fromData(jpeg, "JPEG") : QImage();
+  const bool saved = !image.isNull() && image.save(file, mode == 1 ? "BMP" : "JPG");
+  const QByteArray name = file.toUtf8();
+  RaiseDeviceEvent(this, saved ? MSG_SNAPSHOT_DONE : MSG_SNAPSHOT_FAILED,
+                   ChannelGlobalId(&owner_, channel), &name);
+  if (!taken)
+    return Check(false);
+  return saved ? Succeed() : Fail(RETURN_FAILED);
+}
+
+int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm) {
+  Channel* c = ChannelOf(channel);
+  if (!c)
+    return Fail(RETURN_FAILED);
+  const StreamKind kind =
+      CIDevice::GetRecStreamMode() == STREAM_SUB ? StreamKind::Sub : StreamKind::Main;
+  auto recordFile = std::make_shared<RecordFile>();
+  if (!recordFile->Open(file, nullptr))
+    return Fail(RETURN_FAILED);
+  if (!Acquire(channel, kind))
+    return Check(false);
+  std::shared_ptr<RecordFile> cut;
+  {
+    std::lock_guard lock(mutex_);
+    c->recordKind = kind;
+    Recording& r = alarm ? c->alarm : c->record;
+    cut = std::move(r.file);
+    r.file = std::move(recordFile);
+    r.began = static_cast<unsigned long>(Clock::instance().tickMs());
+  }
+  if (cut)
+    cut->Close();
+  return Succeed();
+}
+
+int DevsimDevice::StopRecord(long channel, bool alarm) {
+  Channel* c = ChannelOf(channel);
+  if (!c)
+    return Fail(RETURN_FAILED);
+  std::shared_ptr<RecordFile> file;
+  StreamKind kind;
+  {
+    std::lock_guard lock(mutex_);
+    Recording& r = alarm ? c->alarm : c->record;
+    file = std::move(r.file);
+    r = Recording{};
+    kind = c->recordKind;
+  }
+  if (!file)
+    return Succeed();
+  file->Close();
+  ReleaseIfUnused(channel, kind);
+  return Succeed();
+}
+
+bool DevsimDevice::IsRecordingFile(long channel, bool alarm) const {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  return c && (alarm ? c->alarm.file : c->record.file);
+}
+
+QString DevsimDevice::GetRecordPath(long channel) const {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  return c && c->record.file ? c->record.file->Path() : QString();
+}
+
+unsigned long DevsimDevice::GetBeginRecTime(long channel, bool alarm) const {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  return c ? (alarm ? c->alarm.began : c->record.began) : 0;
+}
+
+CONNECT_STATE DevsimDevice::GetRecordConnectState(long channel) const {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  return c && linkUp_ && (c->record.file || c->alarm.file) ? CONNECT_OK : CONNECT_NONE;
+}
+
+int DevsimDevice::OpenAudio(int on, long channel) {
+  return Check(session_.OpenAudio(int(channel), on != 0));
+}
+
+int DevsimDevice::StartTalk(int on, long channel) {
+  return Check(session_.StartTalk(int(channel), on != 0));
+}
+
+int DevsimDevice::PTZCommand(int command, int param1, int param2, long channel) {
+  return Check(session_.PtzCommand(int(channel), command, param1, param2));
+}
+
+int DevsimDevice::SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue,
+                               int restore, long channel) {
+  return Check(session_.SetColor(ColorParams{std::uint8_t(channel), brightness, contrast,
+                                             saturation, hue, std::uint8_t(restore ? 1 : 0)}));
+}
+
+int DevsimDevice::GetShowParam(BYTE& brightness, BYTE& contrast, BYTE& saturation, BYTE& hue,
+                               long channel) {
+  ColorParams p;
+  if (!session_.GetColor(int(channel), &p))
+    return Check(false);
+  brightness = p.brightness;
+  contrast = p.contrast;
+  saturation = p.saturation;
+  hue = p.hue;
+  return Succeed();
+}
+
+int DevsimDevice::SetServerConfig(const void* data, unsigned long size, long channel) {
+  if (!data || size > unsigned(kMaxConfigValue))
+    return Fail(RETURN_FAILED);
+  const QByteArray block(static_cast<const char*>(data), qsizetype(size));
+  return Check(
+      session_.SetConfig(ConfigValues{std::uint8_t(channel), {{QStringLiteral("server"), block}}}));
+}
+
+int DevsimDevice::Refresh(long) {
+  DeviceInfo info;
+  return Check(session_.GetDeviceInfo(&info));
+}
+
+int DevsimDevice::GetClientParam(CLIENT_PARAM& param) const {
+  if (!session_.IsLoggedIn())
+    return 0;
+  const DeviceInfo info = session_.Info();
+  param.MainWidth = info.mainWidth;
+  param.MainHeight = info.mainHeight;
+  param.SubWidth = info.subWidth;
+  param.SubHeight = info.subHeight;
+  return 1;
+}
+
+int DevsimDevice::GetBitRate(unsigned long& rate, long channel) {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  if (!c || !c->open)
+    return 0;
+  rate = c->bitRate;
+  return 1;
+}
+
+CONNECT_STATE DevsimDevice::GetConnectState(long channel) const {
+  if (channel < 1 || channel > ::kMaxChannels || !linkUp_)
+    return CONNECT_NONE;
+  std::lock_guard lock(mutex_);
+  return channels_[size_t(channel)].open ? CONNECT_OK : CONNECT_NONE;
+}
+
+void DevsimDevice::SetDrawCB(DRAW_CALLBACK callback, unsigned long user, long channel) {
+  std::lock_guard lock(mutex_);
+  if (Channel* c = ChannelOf(channel)) {
+    c->draw = callback;
+    c->drawUser = user;
+  }
+}
+
+void DevsimDevice::ZoomImage(const QRect* area, long channel) {
+  std::lock_guard lock(mutex_);
+  if (Channel* c = ChannelOf(channel))
+    c->zoom = area ? area->normalized() : QRect();
+}
+
+void DevsimDevice::SetUpgradeListener(std::function<void(const Event&)> listener) {
+  std::lock_guard lock(mutex_);
+  upgradeListener_ = std::move(listener);
+}
+
+bool DevsimDevice::Upgrade(const QByteArray& firmware, const QString& name) {
+  return Check(session_.Upgrade(firmware, name));
+}
+
+// ----- from the session's dispatcher thread
+
+void DevsimDevice::Record(Recording& r, const VideoFrame& frame, int fps, bool alarm,
+                          std::vector<std::pair<long, QByteArray>>* events) {
+  const bool first = !r.file->HasFrames();
+  if (!r.file->WriteVideo(frame.jpeg, frame.keyFrame != 0, frame.width, frame.height, fps)) {
+    events->push_back(
+        {alarm ? MSG_RECORD_WRITE_ERROR_ANOTHER : MSG_RECORD_WRITE_ERROR, r.file->Path().toUtf8()});
+    r.file->Close();
+    r.file.reset();
+    return;
+  }
+  if (first)
+    events->push_back(
+        {alarm ? MSG_RECORD_BEGIN_ANOTHER : MSG_RECORD_BEGIN, r.file->Path().toUtf8()});
+}
+
+void DevsimDevice::OnVideo(const VideoFrame& frame) {
+  std::vector<HWND> windows;
+  DRAW_CALLBACK draw = nullptr;
+  unsigned long user = 0;
+  QRect zoom;
+  std::vector<std::pair<long, QByteArray>> events;
+  {
+    std::lock_guard lock(mutex_);
+    Channel* c = ChannelOf(frame.channel);
+    if (!c)
+      return;
+    if ((c->record.file || c->alarm.file) && c->recordKind == frame.stream) {
+      const int fps = c->fps[size_t(frame.stream)];
+      if (c->record.file)
+        Record(c->record, frame, fps, false, &events);
+      if (c->alarm.file)
+        Record(c->alarm, frame, fps, true, &events);
+    }
+    if (c->open && c->kind == frame.stream) {
+      c->bytes += std::uint64_t(frame.jpeg.size());
+      const std::int64_t now = NowMs();
+      if (now - c->rateSince >= kBitRateWindowMs) {
+        c->bitRate =
+            static_cast<unsigned long>(c->bytes * 8 * 1000 / std::uint64_t(now - c->rateSince));
+        c->bytes = 0;
+        c->rateSince = now;
+      }
+      windows = c->windows;
+      draw = c->draw;
+      user = c->drawUser;
+      zoom = c->zoom;
+    }
+  }
+  for (const auto& [code, file] : events)
+    RaiseDeviceEvent(this, code, ChannelGlobalId(&owner_, frame.channel), &file);
+  std::vector<std::shared_ptr<VideoSurface>> surfaces;
+  for (HWND window : windows)
+    if (auto surface = VideoSurface::Find(window))
+      surfaces.push_back(std::move(surface));
+  if (surfaces.empty())
+    return;
+  QImage image = QImage::fromData(frame.jpeg, "JPEG");
+  if (image.isNull())
+    return;
+  if (zoom.isValid() && image.rect().intersects(zoom))
+    image = image.copy(zoom.intersected(image.rect()));
+  if (draw) {
+    QPainter painter(&image);
+    draw(&painter, image.width(), image.height(), user);
+  }
+  for (const auto& surface : surfaces)
+    surface->Present(image);
+}
+
+void DevsimDevice::OnEvent(const Event& event) {
+  if (event.code == event::kUpgradeProgress || event.code == event::kUpgradeClosed) {
+    std::function<void(const Event&)> listener;
+    {
+      std::lock_guard lock(mutex_);
+      listener = upgradeListener_;
+    }
+    if (listener)
+      listener(event);
+    return;
+  }
+  if (!event::IsAlarm(event.code) || !event.active)
+    return; // a cleared alarm raises nothing
+  const unsigned long user =
+      event.channel ? ChannelGlobalId(&owner_, event.channel) : owner_.GetGlobalID();
+  RaiseDeviceEvent(this, long(event.code), user);
+}
+
+void DevsimDevice::OnLink(DevsimLink state) {
+  switch (state) {
+  case DevsimLink::Failed:
+    linkUp_ = false;
+    owner_.SetLoginHandle(0);
+    RaiseDeviceEvent(this, MSG_LINK_FAILED, owner_.GetGlobalID());
+    return;
+  case DevsimLink::Ok:
+    linkUp_ = true;
+    owner_.SetLoginHandle(long(session_.SessionId()));
+    break;
+  default: linkUp_ = false; break;
+  }
+  const long code = state == DevsimLink::Ok           ? MSG_LINK_OK
+                    : state == DevsimLink::Connecting ? MSG_LINK_CONNECTING
+                                                      : MSG_LINK_RECONNECT;
+  for (long channel : OpenChannels())
+    RaiseDeviceEvent(this, code, ChannelGlobalId(&owner_, channel));
+}

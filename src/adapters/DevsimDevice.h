@@ -1,0 +1,131 @@
+#pragma once
+// The device operations of every family over one DevsimSession: what a device object of the
+// adapter layer (AdapterDevice.h) does when the system calls it.
+//
+// One engine per device object. Per-channel operations take channel numbers 1 to 32. Pictures of
+// a playing channel go to the VideoSurface of each window that shows it, after the channel's
+// digital zoom and draw callback. Link states, alarms and snapshot results go to the device-event
+// callback (DeviceEvents.h) with the GlobalID of the channel, or of the device for a lost device.
+// A device whose host is a P2P id (host-name type 3, or a P2P family) is found through the
+// simulator's LAN search first.
+
+#include "adapters/DevsimSession.h"
+#include "adapters/RecordFile.h"
+#include "device/IDevice.h"
+
+#include <QRect>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class DevsimDevice {
+public:
+  explicit DevsimDevice(CIDevice& owner);
+  ~DevsimDevice();
+  DevsimDevice(const DevsimDevice&) = delete;
+  DevsimDevice& operator=(const DevsimDevice&) = delete;
+
+  // Process-wide settings: the session timings, and where P2P ids are looked up.
+  static void SetSessionOptions(const DevsimOptions& options);
+  static void SetSearchEndpoint(const QString& host, std::uint16_t port);
+  // How long StartLiveView waits for the device's login thread to carry the open out (0: it opens
+  // at once itself). 5 s by default.
+  static void SetOpenHandoffMs(int ms);
+  static int OpenHandoffMs();
+  // Logs out every device (the counterpart of the interface's start-up).
+  static void ReleaseAll();
+
+  int Login();
+  // Logs out and forgets every channel (the object is reused for another device).
+  void Reset();
+  emReturnType LastError() const { return lastError_.load(); }
+
+  int StartLiveView(HWND window, long channel);
+  // Attaches a window (null: detaches every window) and switches the channel to the stream
+  // the window shows (1 main, 0 sub).
+  int ShowVideo(HWND window, int stream, long channel);
+  int StopLiveView(long channel);
+  void DisConnectLiveView();
+  int Snapshot(const QString& file, int mode, long channel);
+  // Local recording of the record stream (CIDevice::GetRecStreamMode) into a file; an alarm
+  // recording is a second file of its own. A running recording of the same kind is cut.
+  int StartRecord(const QString& file, long channel, bool alarm);
+  int StopRecord(long channel, bool alarm);
+  bool IsRecordingFile(long channel, bool alarm) const;
+  QString GetRecordPath(long channel) const;
+  unsigned long GetBeginRecTime(long channel, bool alarm) const;
+  CONNECT_STATE GetRecordConnectState(long channel) const;
+  int OpenAudio(int on, long channel);
+  int StartTalk(int on, long channel);
+  int PTZCommand(int command, int param1, int param2, long channel);
+  int SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue, int restore,
+                   long channel);
+  int GetShowParam(BYTE& brightness, BYTE& contrast, BYTE& saturation, BYTE& hue, long channel);
+  int SetServerConfig(const void* data, unsigned long size, long channel);
+  int Refresh(long channel);
+  int GetClientParam(CLIENT_PARAM& param) const;
+  int GetBitRate(unsigned long& rate, long channel);
+  CONNECT_STATE GetConnectState(long channel) const;
+  void SetDrawCB(DRAW_CALLBACK callback, unsigned long user, long channel);
+  void ZoomImage(const QRect* area, long channel);
+
+  // The firmware messages of the device (progress, end), for the upgrade host.
+  void SetUpgradeListener(std::function<void(const devsim::Event&)> listener);
+  bool Upgrade(const QByteArray& firmware, const QString& name);
+  DevsimSession& Session() { return session_; }
+
+private:
+  struct Recording {
+    std::shared_ptr<RecordFile> file;
+    unsigned long began = 0; // Clock ticks
+  };
+  struct Channel {
+    bool open = false; // live view
+    devsim::StreamKind kind = devsim::StreamKind::Main;
+    std::array<int, 2> fps{}; // of each stream kind, from its opening
+    devsim::StreamKind recordKind = devsim::StreamKind::Main;
+    Recording record;
+    Recording alarm;
+    std::vector<HWND> windows;
+    DRAW_CALLBACK draw = nullptr;
+    unsigned long drawUser = 0;
+    QRect zoom;
+    std::uint64_t bytes = 0;
+    std::int64_t rateSince = 0;
+    unsigned long bitRate = 0;
+  };
+
+  bool Fail(emReturnType error);
+  bool Succeed() {
+    lastError_ = RETURN_OK;
+    return true;
+  }
+  bool Check(bool ok);
+  Channel* ChannelOf(long channel);
+  const Channel* ChannelOf(long channel) const;
+  // Whether live view or a recording of the channel takes the stream kind.
+  static bool Uses(const Channel& c, devsim::StreamKind kind);
+  // Opens the stream unless something already takes it; false when the device refused.
+  bool Acquire(long channel, devsim::StreamKind kind);
+  void ReleaseIfUnused(long channel, devsim::StreamKind kind);
+  // Writes a frame into a recording; the events to raise go to events.
+  void Record(Recording& r, const devsim::VideoFrame& frame, int fps, bool alarm,
+              std::vector<std::pair<long, QByteArray>>* events);
+  std::vector<long> OpenChannels();
+  void OnVideo(const devsim::VideoFrame& frame);
+  void OnEvent(const devsim::Event& event);
+  void OnLink(DevsimLink state);
+
+  CIDevice& owner_;
+  DevsimSession session_;
+  std::atomic<emReturnType> lastError_{RETURN_OK};
+  std::atomic<bool> linkUp_{false};
+  mutable std::mutex mutex_;
+  std::array<Channel, kMaxChannels + 1> channels_; // index = channel number
+  std::function<void(const devsim::Event&)> upgradeListener_;
+};

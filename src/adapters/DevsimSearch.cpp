@@ -1,0 +1,212 @@
+#include "adapters/DevsimSearch.h"
+
+#include "adapters/DevsimSocket.h"
+
+#include <atomic>
+
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstring>
+
+namespace devsim {
+
+QByteArray Encode(const SearchProbe& m) {
+  ByteWriter w;
+  w.u8(std::uint8_t(m.method));
+  w.text(m.p2pId);
+  return w.bytes();
+}
+
+bool Decode(const QByteArray& payload, SearchProbe* out, QString* error) {
+  ByteReader r(payload);
+  SearchProbe m;
+  const std::uint8_t method = r.u8();
+  m.p2pId = r.text(kMaxTextBytes);
+  if (method > std::uint8_t(SearchMethod::A3))
+    r.fail();
+  m.method = SearchMethod(method);
+  return FinishDecode(r, out, std::move(m), "search probe", error);
+}
+
+QByteArray Encode(const SearchAnswer& m) {
+  ByteWriter w;
+  w.u8(std::uint8_t(m.method));
+  w.text(m.address);
+  w.blob(Encode(m.info));
+  w.blob(m.record);
+  return w.bytes();
+}
+
+bool Decode(const QByteArray& payload, SearchAnswer* out, QString* error) {
+  ByteReader r(payload);
+  SearchAnswer m;
+  const std::uint8_t method = r.u8();
+  m.address = r.text(kMaxTextBytes);
+  const QByteArray info = r.blob(kMaxDatagram);
+  m.record = r.blob(kMaxDatagram);
+  if (method > std::uint8_t(SearchMethod::A3) || (r.ok() && !Decode(info, &m.info)))
+    r.fail();
+  m.method = SearchMethod(method);
+  return FinishDecode(r, out, std::move(m), "search answer", error);
+}
+
+std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
+                                        const SearchProbe& probe, int timeoutMs, int maxAnswers) {
+  std::vector<SearchAnswer> answers;
+  std::uint32_t address = 0;
+  QString error;
+  if (!ParseIPv4(host, &address) || !IsLoopback(address) || port == 0)
+    return answers;
+  Socket s = BindUdp(QStringLiteral("127.0.0.1"), 0, nullptr, &error);
+  if (!s.valid())
+    return answers;
+  static std::atomic<std::uint32_t> nextId{1};
+  const std::uint32_t id = nextId++;
+  const QByteArray datagram = EncodeFrame(MsgType::SearchProbe, id, Encode(probe));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(address);
+  to.sin_port = htons(port);
+  if (::sendto(s.fd(), datagram.constData(), size_t(datagram.size()), 0,
+               reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
+    return answers;
+  const std::int64_t deadline = NowMs() + timeoutMs;
+  while (int(answers.size()) < maxAnswers) {
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0)
+      break;
+    pollfd p{s.fd(), POLLIN, 0};
+    if (::poll(&p, 1, int(left)) <= 0)
+      continue;
+    char buffer[kMaxDatagram];
+    const ssize_t n = ::recv(s.fd(), buffer, sizeof buffer, MSG_TRUNC);
+    if (n <= 0 || n > qsizetype(sizeof buffer))
+      continue;
+    Frame frame;
+    SearchAnswer answer;
+    if (DecodeDatagram(QByteArray(buffer, n), &frame, nullptr) &&
+        frame.type == MsgType::SearchAnswer && frame.requestId == id &&
+        Decode(frame.payload, &answer))
+      answers.push_back(std::move(answer));
+  }
+  return answers;
+}
+
+bool MethodServesFamily(SearchMethod method, std::uint32_t typeCode) {
+  switch (method) {
+  case SearchMethod::Own: return true;
+  case SearchMethod::Zelk: return typeCode == 64 || typeCode == 16;
+  case SearchMethod::Onvif: return typeCode == 256;
+  case SearchMethod::A5: return typeCode == 20;
+  case SearchMethod::A6: return typeCode == 22;
+  case SearchMethod::A3: return typeCode == 18;
+  }
+  return false;
+}
+
+QByteArray MacBytes(const QString& mac) {
+  QByteArray out(6, '\0');
+  const QStringList parts = mac.split(QRegularExpression(QStringLiteral("[:-]")));
+  for (int i = 0; i < 6 && i < parts.size(); ++i)
+    out[i] = char(parts[i].toUInt(nullptr, 16) & 0xFF);
+  return out;
+}
+
+namespace {
+
+// Writes a NUL-terminated text into a field of fieldSize bytes.
+void PutText(QByteArray& record, int offset, int fieldSize, const QString& text) {
+  const QByteArray bytes = text.toUtf8().left(fieldSize - 1);
+  std::memcpy(record.data() + offset, bytes.constData(), size_t(bytes.size()));
+}
+
+void PutLe(QByteArray& record, int offset, std::uint32_t value, int size) {
+  for (int i = 0; i < size; ++i)
+    record[offset + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// An IPv4 address, first octet first.
+void PutOctets(QByteArray& record, int offset, std::uint32_t ip) {
+  for (int i = 0; i < 4; ++i)
+    record[offset + i] = char((ip >> (24 - 8 * i)) & 0xFF);
+}
+
+QByteArray ZelkPacket(const QString& address, const DeviceInfo& info) {
+  QByteArray p(kZelkPacketSize, '\0');
+  PutLe(p, 0, kZelkPacketSize, 4);
+  PutLe(p, 4, kZelkSearchTag, 4);
+  PutText(p, 8, 16, address);
+  PutLe(p, 24, info.dataPort, 2);
+  PutLe(p, 26, info.httpPort, 2);
+  p[28] = char(info.channels);
+  PutText(p, 30, 32, info.name);
+  PutLe(p, 64, info.typeCode == 16 ? kZelkDvrType : info.configKind, 4);
+  p.replace(80, 6, MacBytes(info.mac));
+  std::uint32_t ip = 0;
+  ParseIPv4(address, &ip);
+  PutOctets(p, 96, 0xFF000000u);              // mask 255.0.0.0
+  PutOctets(p, 100, (ip & 0xFF000000u) | 1u); // gateway x.0.0.1
+  PutOctets(p, 104, ip);                      // DNS: the device itself
+  return p;
+}
+
+QByteArray OnvifRecord(const QString& address, const DeviceInfo& info) {
+  const QString scopes =
+      QStringLiteral("onvif://www.onvif.org/name/%1 onvif://www.onvif.org/hardware/%2")
+          .arg(QString(info.name).replace(QLatin1Char(' '), QLatin1Char('_')),
+               QString(info.model).replace(QLatin1Char(' '), QLatin1Char('_')));
+  const QString xaddrs =
+      QStringLiteral("http://%1:%2/onvif/device_service").arg(address).arg(info.httpPort);
+  return scopes.toUtf8() + '\0' + xaddrs.toUtf8();
+}
+
+QByteArray A5Record(const QString& address, const DeviceInfo& info) {
+  QByteArray p(kA5RecordSize, '\0');
+  PutText(p, 0, 16, address);
+  PutLe(p, 16, info.dataPort, 4);
+  p[20] = char(info.channels);
+  PutText(p, 56, 40, info.mac);
+  PutText(p, 96, 16, info.name);
+  return p;
+}
+
+QByteArray A6Record(const QString& address, const DeviceInfo& info) {
+  QByteArray p(kA6RecordSize, '\0');
+  PutText(p, 0, 32, info.name);
+  std::uint32_t ip = 0;
+  ParseIPv4(address, &ip);
+  PutOctets(p, 64, ip);
+  PutLe(p, 80, info.dataPort, 4);
+  PutText(p, 109, 32, info.mac);
+  return p;
+}
+
+QByteArray A3Record(const QString& address, const DeviceInfo& info) {
+  QByteArray p(kA3RecordSize, '\0');
+  PutLe(p, 2480, info.dataPort, 4);
+  PutLe(p, 2484, info.httpPort, 4);
+  PutText(p, 2488, 32, info.mac);
+  PutText(p, 2748, 32, address);
+  return p;
+}
+
+} // namespace
+
+QByteArray VendorSearchRecord(SearchMethod method, const QString& address, const DeviceInfo& info) {
+  switch (method) {
+  case SearchMethod::Own: return {};
+  case SearchMethod::Zelk: return ZelkPacket(address, info);
+  case SearchMethod::Onvif: return OnvifRecord(address, info);
+  case SearchMethod::A5: return A5Record(address, info);
+  case SearchMethod::A6: return A6Record(address, info);
+  case SearchMethod::A3: return A3Record(address, info);
+  }
+  return {};
+}
+
+} // namespace devsim

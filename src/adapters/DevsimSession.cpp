@@ -1,0 +1,843 @@
+#include "adapters/DevsimSession.h"
+
+#include "adapters/DevsimSocket.h"
+
+#include <QLoggingCategory>
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <variant>
+
+using namespace devsim;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDevsim, "vz.devsim.session", QtWarningMsg)
+
+constexpr int kReadChunk = 64 * 1024;
+constexpr int kLogoutTimeoutMs = 1000;
+
+struct Pending {
+  bool done = false;
+  int error = DevsimError::Ok;
+  Frame reply;
+};
+
+using Item = std::variant<VideoFrame, AudioFrame, Event, DevsimLink>;
+
+int ErrorFromCode(ErrorCode code) {
+  switch (code) {
+  case ErrorCode::LoginRefused: return DevsimError::LoginRefused;
+  case ErrorCode::NotLoggedIn: return DevsimError::NotLoggedIn;
+  case ErrorCode::BadChannel: return DevsimError::BadChannel;
+  case ErrorCode::Unsupported: return DevsimError::Unsupported;
+  case ErrorCode::BadRequest:
+  case ErrorCode::VersionMismatch: return DevsimError::Protocol;
+  default: return DevsimError::Failed;
+  }
+}
+
+} // namespace
+
+struct DevsimSession::Impl {
+  explicit Impl(const DevsimOptions& o) : options(o) {}
+
+  const DevsimOptions options;
+
+  // Credentials and target, written by Login before the threads start.
+  QString host;
+  std::uint16_t port = 0;
+  QString user;
+  QString password;
+  std::uint32_t family = 0;
+
+  mutable std::mutex stateMutex;
+  int lastError = DevsimError::Ok;
+  QString lastErrorText;
+  DeviceInfo info;
+  std::uint32_t sessionId = 0;
+  bool loggedIn = false;
+  std::set<std::pair<int, int>> streams; // channel, stream kind
+  std::set<int> audioChannels;
+
+  // The link: the reader thread replaces the socket under sendMutex; senders use it under it.
+  std::mutex sendMutex;
+  Socket socket;
+  std::atomic<bool> linkUp{false};
+  std::atomic<std::int64_t> lastSend{0};
+
+  std::mutex pendingMutex;
+  std::condition_variable pendingCv;
+  std::map<std::uint32_t, Pending*> pending;
+  std::atomic<std::uint32_t> nextId{1};
+
+  std::thread reader;
+  Waker waker;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> loggingOut{false}; // the device closing the link now is no loss
+  FrameDecoder decoder;                // reader thread only
+  std::int64_t lastReceive = 0;
+
+  std::thread dispatcher;
+  std::mutex queueMutex;
+  std::condition_variable queueCv;
+  std::deque<Item> queue;
+  int queuedVideo = 0;
+  bool dispatcherStop = false;
+  std::atomic<std::uint64_t> dropped{0};
+
+  std::mutex callbacksMutex;
+  Callbacks callbacks;
+
+  std::uint32_t NewId() {
+    std::uint32_t id = nextId++;
+    if (id == 0)
+      id = nextId++;
+    return id;
+  }
+
+  void SetError(int code, const QString& text) {
+    std::lock_guard lock(stateMutex);
+    lastError = code;
+    lastErrorText = text;
+    if (code != DevsimError::Ok)
+      qCDebug(lcDevsim) << "device" << host << port << "error" << code << text;
+  }
+
+  // ----- dispatcher
+
+  void Post(Item item) {
+    std::lock_guard lock(queueMutex);
+    if (std::holds_alternative<VideoFrame>(item)) {
+      if (queuedVideo >= std::max(1, options.maxQueuedVideoFrames)) {
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+          if (std::holds_alternative<VideoFrame>(*it)) {
+            queue.erase(it);
+            --queuedVideo;
+            ++dropped;
+            break;
+          }
+        }
+      }
+      ++queuedVideo;
+    }
+    queue.push_back(std::move(item));
+    queueCv.notify_one();
+  }
+
+  void DispatchLoop() {
+    for (;;) {
+      Item item;
+      {
+        std::unique_lock lock(queueMutex);
+        queueCv.wait(lock, [&] { return dispatcherStop || !queue.empty(); });
+        if (dispatcherStop)
+          return;
+        item = std::move(queue.front());
+        queue.pop_front();
+        if (std::holds_alternative<VideoFrame>(item))
+          --queuedVideo;
+      }
+      Callbacks cb;
+      {
+        std::lock_guard lock(callbacksMutex);
+        cb = callbacks;
+      }
+      if (auto* v = std::get_if<VideoFrame>(&item); v && cb.video)
+        cb.video(*v);
+      else if (auto* a = std::get_if<AudioFrame>(&item); a && cb.audio)
+        cb.audio(*a);
+      else if (auto* e = std::get_if<Event>(&item); e && cb.event)
+        cb.event(*e);
+      else if (auto* l = std::get_if<DevsimLink>(&item); l && cb.link)
+        cb.link(*l);
+    }
+  }
+
+  // ----- frames from the device
+
+  // A pushed message goes to the dispatcher; false when it is malformed.
+  bool HandlePush(const Frame& frame) {
+    QString why;
+    switch (frame.type) {
+    case MsgType::VideoFrame: {
+      VideoFrame m;
+      if (!Decode(frame.payload, &m, &why))
+        break;
+      Post(std::move(m));
+      return true;
+    }
+    case MsgType::AudioFrame: {
+      AudioFrame m;
+      if (!Decode(frame.payload, &m, &why))
+        break;
+      Post(std::move(m));
+      return true;
+    }
+    case MsgType::Event: {
+      Event m;
+      if (!Decode(frame.payload, &m, &why))
+        break;
+      Post(std::move(m));
+      return true;
+    }
+    default: qCDebug(lcDevsim) << "ignoring pushed" << MsgTypeName(frame.type); return true;
+    }
+    SetError(DevsimError::Protocol, why);
+    return false;
+  }
+
+  // A frame read by the reader thread; false when the link must be dropped.
+  bool HandleFrame(Frame&& frame) {
+    if (frame.requestId == 0)
+      return HandlePush(frame);
+    std::lock_guard lock(pendingMutex);
+    auto it = pending.find(frame.requestId);
+    if (it != pending.end()) {
+      it->second->reply = std::move(frame);
+      it->second->done = true;
+      pendingCv.notify_all();
+    }
+    return true; // a reply nobody waits for (ping, late answer) is dropped
+  }
+
+  void FailAllPending(int error) {
+    std::lock_guard lock(pendingMutex);
+    for (auto& [id, p] : pending) {
+      p->done = true;
+      p->error = error;
+    }
+    pending.clear();
+    pendingCv.notify_all();
+  }
+
+  // Evaluates a reply: DevsimError::Ok or the error, with its text.
+  static int ReplyError(const Frame& reply, MsgType request, QString* text) {
+    if (reply.type == MsgType::Error) {
+      ErrorReply e;
+      if (!Decode(reply.payload, &e, text))
+        return DevsimError::Protocol;
+      *text = e.message;
+      return ErrorFromCode(e.code);
+    }
+    if (reply.type != ReplyType(request)) {
+      *text = QStringLiteral("unexpected %1 in answer to %2")
+                  .arg(MsgTypeName(reply.type), MsgTypeName(request));
+      return DevsimError::Protocol;
+    }
+    return DevsimError::Ok;
+  }
+
+  // ----- blocking exchange on a socket the reader does not own yet (login, reconnection)
+
+  int Exchange(Socket& s, FrameDecoder& dec, MsgType type, const QByteArray& payload,
+               std::int64_t deadline, Frame* reply, QString* text) {
+    const std::uint32_t id = NewId();
+    const QByteArray bytes = EncodeFrame(type, id, payload);
+    if (!SendAll(s.fd(), bytes.constData(), bytes.size(), deadline)) {
+      *text = QStringLiteral("cannot send %1").arg(MsgTypeName(type));
+      return DevsimError::Unreachable;
+    }
+    char buffer[kReadChunk];
+    for (;;) {
+      Frame frame;
+      QString why;
+      FrameDecoder::Status status;
+      while ((status = dec.Next(&frame, &why)) == FrameDecoder::Status::Ready) {
+        if (frame.requestId == id) {
+          *reply = std::move(frame);
+          return ReplyError(*reply, type, text);
+        }
+        if (frame.requestId == 0 && !HandlePush(frame)) {
+          *text = QStringLiteral("malformed message from the device");
+          return DevsimError::Protocol;
+        }
+      }
+      if (status == FrameDecoder::Status::Error) {
+        *text = why;
+        return DevsimError::Protocol;
+      }
+      const std::int64_t left = deadline - NowMs();
+      if (left <= 0) {
+        *text = QStringLiteral("no answer to %1").arg(MsgTypeName(type));
+        return DevsimError::TimedOut;
+      }
+      pollfd fds[2] = {{s.fd(), POLLIN, 0}, {waker.fd(), POLLIN, 0}};
+      if (::poll(fds, 2, int(left)) <= 0)
+        continue;
+      if (fds[1].revents)
+        waker.Drain();
+      if (stop) {
+        *text = QStringLiteral("stopped");
+        return DevsimError::Unreachable;
+      }
+      if (!fds[0].revents)
+        continue;
+      const qsizetype n = ReadSome(s.fd(), buffer, sizeof buffer);
+      if (n == 0 || n == -1) {
+        *text = QStringLiteral("the device closed the connection");
+        return DevsimError::Unreachable;
+      }
+      if (n > 0)
+        dec.Append(buffer, n);
+    }
+  }
+
+  // Connects and logs in on a new socket; on success s holds the link.
+  int Connect(Socket* s, FrameDecoder* dec, QString* text) {
+    ConnectResult result;
+    *s = ConnectTcp(host, port, options.connectTimeoutMs, options.loopbackOnly, &result, text);
+    if (result != ConnectResult::Ok)
+      return DevsimError::Unreachable;
+    const std::int64_t deadline = NowMs() + options.requestTimeoutMs;
+    Frame reply;
+    int error =
+        Exchange(*s, *dec, MsgType::Hello,
+                 Encode(Hello{kProtocolVersion, kProtocolVersion, QStringLiteral("VornZUD")}),
+                 deadline, &reply, text);
+    HelloReply hello;
+    if (error == DevsimError::Ok && !Decode(reply.payload, &hello, text))
+      error = DevsimError::Protocol;
+    if (error != DevsimError::Ok)
+      return error;
+    devsim::Login login{user, LoginProof(password, hello.nonce, user), family};
+    error = Exchange(*s, *dec, MsgType::Login, Encode(login), deadline, &reply, text);
+    LoginReply accepted;
+    if (error == DevsimError::Ok && !Decode(reply.payload, &accepted, text))
+      error = DevsimError::Protocol;
+    if (error != DevsimError::Ok)
+      return error;
+    std::lock_guard lock(stateMutex);
+    info = accepted.info;
+    sessionId = accepted.session;
+    return DevsimError::Ok;
+  }
+
+  // Opens again what was open before a link loss; a channel that fails stays closed.
+  void Reopen(Socket& s, FrameDecoder& dec) {
+    std::set<std::pair<int, int>> openStreams;
+    std::set<int> openAudio;
+    {
+      std::lock_guard lock(stateMutex);
+      openStreams = streams;
+      openAudio = audioChannels;
+    }
+    const std::int64_t deadline = NowMs() + options.requestTimeoutMs;
+    Frame reply;
+    QString text;
+    for (const auto& [channel, kind] : openStreams) {
+      if (Exchange(s, dec, MsgType::OpenStream,
+                   Encode(StreamRequest{std::uint8_t(channel), StreamKind(kind)}), deadline, &reply,
+                   &text) != DevsimError::Ok)
+        qCWarning(lcDevsim) << "stream of channel" << channel << "not reopened:" << text;
+    }
+    for (int channel : openAudio)
+      Exchange(s, dec, MsgType::OpenAudio, Encode(ChannelSwitch{std::uint8_t(channel), 1}),
+               deadline, &reply, &text);
+  }
+
+  // ----- reader thread
+
+  void Adopt(Socket&& s, FrameDecoder&& dec) {
+    {
+      std::lock_guard lock(sendMutex);
+      socket = std::move(s);
+    }
+    decoder = std::move(dec);
+    lastReceive = NowMs();
+    lastSend = lastReceive;
+    linkUp = true;
+  }
+
+  void LinkLost(const QString& why) {
+    linkUp = false;
+    {
+      std::lock_guard lock(sendMutex);
+      socket.Close();
+    }
+    decoder = FrameDecoder();
+    FailAllPending(DevsimError::Unreachable);
+    SetError(DevsimError::Unreachable, why);
+    qCInfo(lcDevsim) << "link to" << host << port << "lost:" << why;
+    Post(DevsimLink::Reconnect);
+  }
+
+  bool WaitStop(int ms) {
+    const std::int64_t deadline = NowMs() + ms;
+    for (;;) {
+      if (stop)
+        return true;
+      const std::int64_t left = deadline - NowMs();
+      if (left <= 0)
+        return false;
+      pollfd p{waker.fd(), POLLIN, 0};
+      if (::poll(&p, 1, int(left)) > 0)
+        waker.Drain();
+    }
+  }
+
+  // Reconnection after a link loss; false when stopped or given up.
+  bool Recover() {
+    for (int attempt = 1; options.autoReconnect; ++attempt) {
+      if (options.reconnectAttempts > 0 && attempt > options.reconnectAttempts)
+        break;
+      if (WaitStop(options.reconnectIntervalMs))
+        return false;
+      Post(DevsimLink::Connecting);
+      Socket s;
+      FrameDecoder dec;
+      QString text;
+      const int error = Connect(&s, &dec, &text);
+      if (error != DevsimError::Ok) {
+        SetError(error, text);
+        continue;
+      }
+      Reopen(s, dec);
+      Adopt(std::move(s), std::move(dec));
+      SetError(DevsimError::Ok, {});
+      Post(DevsimLink::Ok);
+      return true;
+    }
+    {
+      std::lock_guard lock(stateMutex);
+      loggedIn = false;
+    }
+    Post(DevsimLink::Failed);
+    return false;
+  }
+
+  void SendPing() {
+    const QByteArray bytes = EncodeMessage(MsgType::Ping, NewId(), Ping{std::uint64_t(NowMs())});
+    std::lock_guard lock(sendMutex);
+    if (!SendAll(socket.fd(), bytes.constData(), bytes.size(), NowMs() + options.requestTimeoutMs))
+      ::shutdown(socket.fd(), SHUT_RDWR);
+    lastSend = NowMs();
+  }
+
+  // Reads what waits; false with a reason when the link broke.
+  bool ReadAvailable(QString* why) {
+    static thread_local char buffer[kReadChunk];
+    for (int reads = 0; reads < 16; ++reads) {
+      const qsizetype n = ReadSome(socket.fd(), buffer, sizeof buffer);
+      if (n == -2)
+        return true;
+      if (n <= 0) {
+        *why = n == 0 ? QStringLiteral("the device closed the connection")
+                      : QStringLiteral("read error");
+        return false;
+      }
+      lastReceive = NowMs();
+      decoder.Append(buffer, n);
+      Frame frame;
+      FrameDecoder::Status status;
+      while ((status = decoder.Next(&frame, why)) == FrameDecoder::Status::Ready) {
+        if (!HandleFrame(std::move(frame))) {
+          *why = QStringLiteral("malformed message from the device");
+          return false;
+        }
+      }
+      if (status == FrameDecoder::Status::Error)
+        return false;
+    }
+    return true;
+  }
+
+  void ReaderLoop() {
+    while (!stop) {
+      if (!linkUp && !Recover())
+        return;
+      const std::int64_t now = NowMs();
+      const std::int64_t untilPing = options.keepAliveMs - (now - lastSend);
+      const std::int64_t untilTimeout = options.linkTimeoutMs - (now - lastReceive);
+      const int timeout = int(std::clamp<std::int64_t>(std::min(untilPing, untilTimeout), 0, 1000));
+      pollfd fds[2] = {{socket.fd(), POLLIN, 0}, {waker.fd(), POLLIN, 0}};
+      ::poll(fds, 2, timeout);
+      if (fds[1].revents)
+        waker.Drain();
+      if (stop)
+        return;
+      QString why;
+      if (fds[0].revents && !ReadAvailable(&why)) {
+        if (loggingOut)
+          return;
+        LinkLost(why);
+        continue;
+      }
+      if (NowMs() - lastReceive > options.linkTimeoutMs) {
+        LinkLost(QStringLiteral("no answer for %1 ms").arg(options.linkTimeoutMs));
+        continue;
+      }
+      if (NowMs() - lastSend >= options.keepAliveMs)
+        SendPing();
+    }
+  }
+
+  // ----- requests from any thread
+
+  int Call(MsgType type, const QByteArray& payload, Frame* reply, int timeoutMs = 0) {
+    if (!linkUp) {
+      const bool in = IsLoggedInState();
+      SetError(in ? DevsimError::Unreachable : DevsimError::NotLoggedIn,
+               in ? QStringLiteral("link down") : QStringLiteral("not logged in"));
+      return in ? DevsimError::Unreachable : DevsimError::NotLoggedIn;
+    }
+    Pending p;
+    const std::uint32_t id = NewId();
+    {
+      std::lock_guard lock(pendingMutex);
+      pending[id] = &p;
+    }
+    const std::int64_t deadline = NowMs() + (timeoutMs > 0 ? timeoutMs : options.requestTimeoutMs);
+    const QByteArray bytes = EncodeFrame(type, id, payload);
+    bool sent;
+    {
+      std::lock_guard lock(sendMutex);
+      sent = socket.valid() && SendAll(socket.fd(), bytes.constData(), bytes.size(), deadline);
+      if (!sent && socket.valid())
+        ::shutdown(socket.fd(), SHUT_RDWR); // the reader sees the loss and recovers
+      lastSend = NowMs();
+    }
+    std::unique_lock lock(pendingMutex);
+    if (sent)
+      pendingCv.wait_until(
+          lock, std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline - NowMs()),
+          [&] { return p.done; });
+    pending.erase(id);
+    lock.unlock();
+    QString text;
+    int error;
+    if (!sent) {
+      error = DevsimError::Unreachable;
+      text = QStringLiteral("cannot send %1").arg(MsgTypeName(type));
+    } else if (!p.done) {
+      error = DevsimError::TimedOut;
+      text = QStringLiteral("no answer to %1").arg(MsgTypeName(type));
+    } else if (p.error != DevsimError::Ok) {
+      error = p.error;
+      text = QStringLiteral("link lost");
+    } else {
+      error = ReplyError(p.reply, type, &text);
+      if (reply)
+        *reply = std::move(p.reply);
+    }
+    SetError(error, text);
+    return error;
+  }
+
+  // A request whose reply payload decodes into R.
+  template <class R> bool Request(MsgType type, const QByteArray& payload, R* out) {
+    Frame reply;
+    if (Call(type, payload, &reply) != DevsimError::Ok)
+      return false;
+    QString why;
+    R ignored; // a caller that passes no out only wants to know whether it worked
+    if (!Decode(reply.payload, out ? out : &ignored, &why)) {
+      SetError(DevsimError::Protocol, why);
+      return false;
+    }
+    return true;
+  }
+
+  bool CheckChannel(int channel, bool deviceAllowed) {
+    if (channel <= kMaxChannels && (channel >= 1 || (deviceAllowed && channel == 0)))
+      return true;
+    SetError(DevsimError::BadChannel, QStringLiteral("channel %1 out of range").arg(channel));
+    return false;
+  }
+
+  bool IsLoggedInState() const {
+    std::lock_guard lock(stateMutex);
+    return loggedIn;
+  }
+
+  void StopThreads() {
+    stop = true;
+    waker.Wake();
+    if (reader.joinable())
+      reader.join();
+    {
+      std::lock_guard lock(queueMutex);
+      dispatcherStop = true;
+      queueCv.notify_all();
+    }
+    // From a callback the dispatcher cannot join itself; it ends after the callback returns.
+    if (dispatcher.joinable() && dispatcher.get_id() != std::this_thread::get_id())
+      dispatcher.join();
+  }
+};
+
+DevsimSession::DevsimSession(const DevsimOptions& options) : d(std::make_unique<Impl>(options)) {}
+
+DevsimSession::~DevsimSession() {
+  Logout();
+  if (d->dispatcher.joinable())
+    d->dispatcher.detach(); // only when destroyed from its own callback
+}
+
+void DevsimSession::SetCallbacks(Callbacks callbacks) {
+  std::lock_guard lock(d->callbacksMutex);
+  d->callbacks = std::move(callbacks);
+}
+
+bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString& user,
+                          const QString& password, std::uint32_t family) {
+  Logout();
+  if (d->dispatcher.joinable())
+    d->dispatcher.join();
+  d->host = host;
+  d->port = port;
+  d->user = user;
+  d->password = password;
+  d->family = family;
+  d->stop = false;
+  d->loggingOut = false;
+  d->dispatcherStop = false;
+  d->queue.clear();
+  d->queuedVideo = 0;
+  d->dispatcher = std::thread([this] { d->DispatchLoop(); });
+
+  Socket s;
+  FrameDecoder dec;
+  QString text;
+  const int error = d->Connect(&s, &dec, &text);
+  d->SetError(error, text);
+  if (error != DevsimError::Ok) {
+    d->StopThreads();
+    return false;
+  }
+  {
+    std::lock_guard lock(d->stateMutex);
+    d->loggedIn = true;
+  }
+  d->Adopt(std::move(s), std::move(dec));
+  d->reader = std::thread([this] { d->ReaderLoop(); });
+  return true;
+}
+
+void DevsimSession::Logout() {
+  if (d->linkUp) {
+    int error;
+    QString text;
+    {
+      std::lock_guard lock(d->stateMutex);
+      error = d->lastError;
+      text = d->lastErrorText;
+    }
+    Frame reply; // best effort: the device also drops links that fall silent
+    d->loggingOut = true;
+    d->Call(MsgType::Logout, {}, &reply, kLogoutTimeoutMs);
+    d->SetError(error, text);
+  }
+  d->StopThreads();
+  d->linkUp = false;
+  {
+    std::lock_guard lock(d->sendMutex);
+    d->socket.Close();
+  }
+  d->FailAllPending(DevsimError::Unreachable);
+  std::lock_guard lock(d->stateMutex);
+  d->loggedIn = false;
+  d->streams.clear();
+  d->audioChannels.clear();
+}
+
+bool DevsimSession::IsLoggedIn() const { return d->IsLoggedInState(); }
+
+int DevsimSession::GetLastError() const {
+  std::lock_guard lock(d->stateMutex);
+  return d->lastError;
+}
+
+QString DevsimSession::GetLastErrorText() const {
+  std::lock_guard lock(d->stateMutex);
+  return d->lastErrorText;
+}
+
+DeviceInfo DevsimSession::Info() const {
+  std::lock_guard lock(d->stateMutex);
+  return d->info;
+}
+
+std::uint32_t DevsimSession::SessionId() const {
+  std::lock_guard lock(d->stateMutex);
+  return d->sessionId;
+}
+
+bool DevsimSession::GetDeviceInfo(DeviceInfo* info) {
+  return d->Request(MsgType::GetInfo, {}, info);
+}
+
+bool DevsimSession::OpenStream(int channel, StreamKind stream, StreamReply* reply) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  StreamReply r;
+  if (!d->Request(MsgType::OpenStream, Encode(StreamRequest{std::uint8_t(channel), stream}), &r))
+    return false;
+  if (reply)
+    *reply = r;
+  std::lock_guard lock(d->stateMutex);
+  d->streams.insert({channel, int(stream)});
+  return true;
+}
+
+bool DevsimSession::CloseStream(int channel, StreamKind stream) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  {
+    std::lock_guard lock(d->stateMutex);
+    d->streams.erase({channel, int(stream)});
+  }
+  Empty e;
+  return d->Request(MsgType::CloseStream, Encode(StreamRequest{std::uint8_t(channel), stream}), &e);
+}
+
+bool DevsimSession::OpenAudio(int channel, bool on) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  Empty e;
+  if (!d->Request(MsgType::OpenAudio,
+                  Encode(ChannelSwitch{std::uint8_t(channel), std::uint8_t(on)}), &e))
+    return false;
+  std::lock_guard lock(d->stateMutex);
+  if (on)
+    d->audioChannels.insert(channel);
+  else
+    d->audioChannels.erase(channel);
+  return true;
+}
+
+bool DevsimSession::Snapshot(int channel, QByteArray* jpeg) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  SnapshotReply r;
+  if (!d->Request(MsgType::Snapshot, Encode(ChannelRequest{std::uint8_t(channel)}), &r))
+    return false;
+  if (jpeg)
+    *jpeg = std::move(r.jpeg);
+  return true;
+}
+
+bool DevsimSession::PtzCommand(int channel, int command, int param1, int param2) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  Empty e;
+  return d->Request(
+      MsgType::Ptz,
+      Encode(PtzRequest{std::uint8_t(channel), std::uint16_t(command), param1, param2}), &e);
+}
+
+bool DevsimSession::Cruise(const CruiseRequest& request) {
+  if (!d->CheckChannel(request.channel, false))
+    return false;
+  Empty e;
+  return d->Request(MsgType::Cruise, Encode(request), &e);
+}
+
+bool DevsimSession::GetCruise(int channel, CruiseState* state) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  return d->Request(MsgType::CruiseGet, Encode(ChannelRequest{std::uint8_t(channel)}), state);
+}
+
+bool DevsimSession::GetColor(int channel, ColorParams* params) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  return d->Request(MsgType::ColorGet, Encode(ChannelRequest{std::uint8_t(channel)}), params);
+}
+
+bool DevsimSession::SetColor(const ColorParams& params, ColorParams* applied) {
+  if (!d->CheckChannel(params.channel, false))
+    return false;
+  ColorParams r;
+  if (!d->Request(MsgType::ColorSet, Encode(params), &r))
+    return false;
+  if (applied)
+    *applied = r;
+  return true;
+}
+
+bool DevsimSession::GetConfig(int channel, const QStringList& keys, ConfigValues* values) {
+  if (!d->CheckChannel(channel, true))
+    return false;
+  return d->Request(MsgType::ConfigGet, Encode(ConfigGet{std::uint8_t(channel), keys}), values);
+}
+
+bool DevsimSession::SetConfig(const ConfigValues& values) {
+  if (!d->CheckChannel(values.channel, true))
+    return false;
+  Empty e;
+  return d->Request(MsgType::ConfigSet, Encode(values), &e);
+}
+
+bool DevsimSession::StartTalk(int channel, bool on) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  Empty e;
+  return d->Request(MsgType::Talk, Encode(ChannelSwitch{std::uint8_t(channel), std::uint8_t(on)}),
+                    &e);
+}
+
+bool DevsimSession::SendTalkAudio(const AudioFrame& frame) {
+  if (!d->CheckChannel(frame.channel, false))
+    return false;
+  if (!d->linkUp) {
+    d->SetError(DevsimError::Unreachable, QStringLiteral("link down"));
+    return false;
+  }
+  const QByteArray bytes = EncodeMessage(MsgType::TalkAudio, 0, frame);
+  std::lock_guard lock(d->sendMutex);
+  if (!d->socket.valid() || !SendAll(d->socket.fd(), bytes.constData(), bytes.size(),
+                                     NowMs() + d->options.requestTimeoutMs)) {
+    d->SetError(DevsimError::Unreachable, QStringLiteral("cannot send talk audio"));
+    return false;
+  }
+  d->lastSend = NowMs();
+  return true;
+}
+
+bool DevsimSession::GetRecordState(int channel, bool* recording) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  ChannelSwitch r;
+  if (!d->Request(MsgType::RecordGet, Encode(ChannelRequest{std::uint8_t(channel)}), &r))
+    return false;
+  if (recording)
+    *recording = r.on != 0;
+  return true;
+}
+
+bool DevsimSession::SetRecordState(int channel, bool recording) {
+  if (!d->CheckChannel(channel, false))
+    return false;
+  Empty e;
+  return d->Request(MsgType::RecordSet,
+                    Encode(ChannelSwitch{std::uint8_t(channel), std::uint8_t(recording)}), &e);
+}
+
+bool DevsimSession::Upgrade(const QByteArray& firmware, const QString& name) {
+  if (firmware.isEmpty() || std::uint64_t(firmware.size()) > kMaxFirmware) {
+    d->SetError(DevsimError::Failed,
+                QStringLiteral("firmware of %1 bytes refused").arg(firmware.size()));
+    return false;
+  }
+  Empty e;
+  if (!d->Request(MsgType::UpgradeBegin, Encode(UpgradeBegin{std::uint32_t(firmware.size()), name}),
+                  &e))
+    return false;
+  for (qsizetype offset = 0; offset < firmware.size(); offset += kMaxUpgradeChunk) {
+    const UpgradeData chunk{std::uint32_t(offset), firmware.mid(offset, kMaxUpgradeChunk)};
+    if (!d->Request(MsgType::UpgradeData, Encode(chunk), &e))
+      return false;
+  }
+  return d->Request(MsgType::UpgradeEnd, {}, &e);
+}
+
+std::uint64_t DevsimSession::DroppedVideoFrames() const { return d->dropped; }

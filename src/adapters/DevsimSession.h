@@ -1,0 +1,114 @@
+#pragma once
+// The client's connection to one simulated device: login, keep-alive, streams, snapshots, PTZ,
+// colour, configuration, talk, record state, firmware upgrade and the device's events.
+//
+// One session per device; channels count from 1 (up to 32), 0 names the device itself where an
+// operation allows it. Operations block their caller until the device answers or the request
+// time-out passes; they return true on success, else false with GetLastError() telling why.
+//
+// Threads: a reader thread owns the link (replies, keep-alive, link-loss detection and
+// reconnection); a dispatcher thread calls the callbacks in arrival order, so a slow callback
+// never stalls the link. Video frames that pile up behind a slow callback are dropped, oldest
+// first. Callbacks may call the session's operations but not Logout or the destructor.
+// After a link loss the session reports DevsimLink::Reconnect, then Connecting on each attempt,
+// and Ok once it has logged in again and reopened its streams, or Failed when it gives up.
+//
+// The password is kept only to log in again after a link loss; it never travels (the device
+// checks an HMAC over its challenge) and is never logged.
+
+#include "adapters/DevsimProtocol.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct DevsimOptions {
+  int connectTimeoutMs = 3000;
+  int requestTimeoutMs = 5000;
+  int keepAliveMs = 1000;   // a ping when nothing was sent for this long
+  int linkTimeoutMs = 5000; // link lost when nothing arrived for this long
+  bool autoReconnect = true;
+  int reconnectIntervalMs = 2000;
+  int reconnectAttempts = 5; // then DevsimLink::Failed; 0 retries for ever
+  int maxQueuedVideoFrames = 32;
+  bool loopbackOnly = true; // the simulated devices live on 127.0.0.0/8
+};
+
+// Link states, numbered as the device codes of the device-event callback.
+enum class DevsimLink { Ok = 0, Connecting = 1, Reconnect = 2, Failed = 3 };
+
+// GetLastError() values. -3 and -2 are the ones the system tells apart.
+namespace DevsimError {
+constexpr int Ok = 0;
+constexpr int Failed = -1; // the device could not do it, or a general failure
+constexpr int LoginRefused = -2;
+constexpr int Unreachable = -3; // no connection, link lost, or not a loopback address
+constexpr int TimedOut = -4;
+constexpr int Protocol = -5; // the device answered with something malformed
+constexpr int NotLoggedIn = -6;
+constexpr int BadChannel = -7;
+constexpr int Unsupported = -8;
+} // namespace DevsimError
+
+class DevsimSession {
+public:
+  struct Callbacks {
+    std::function<void(const devsim::VideoFrame&)> video;
+    std::function<void(const devsim::AudioFrame&)> audio;
+    std::function<void(const devsim::Event&)> event;
+    std::function<void(DevsimLink)> link;
+  };
+
+  explicit DevsimSession(const DevsimOptions& options = {});
+  ~DevsimSession();
+  DevsimSession(const DevsimSession&) = delete;
+  DevsimSession& operator=(const DevsimSession&) = delete;
+
+  // Replaces the callbacks; takes effect for the next delivery.
+  void SetCallbacks(Callbacks callbacks);
+
+  // Connects, greets and logs in. family: the type code the caller expects (0 = any); a device
+  // of another family refuses the login. A logged-in session logs out first.
+  bool Login(const QString& host, std::uint16_t port, const QString& user, const QString& password,
+             std::uint32_t family = 0);
+  // Logs out, stops the threads and closes the link. Safe to call at any time, also twice.
+  void Logout();
+  bool IsLoggedIn() const;
+  int GetLastError() const;
+  QString GetLastErrorText() const;
+  // The device information received at login.
+  devsim::DeviceInfo Info() const;
+  std::uint32_t SessionId() const;
+
+  bool GetDeviceInfo(devsim::DeviceInfo* info);
+  bool OpenStream(int channel, devsim::StreamKind stream, devsim::StreamReply* reply = nullptr);
+  bool CloseStream(int channel, devsim::StreamKind stream);
+  bool OpenAudio(int channel, bool on);
+  bool Snapshot(int channel, QByteArray* jpeg);
+  bool PtzCommand(int channel, int command, int param1, int param2);
+  bool Cruise(const devsim::CruiseRequest& request);
+  bool GetCruise(int channel, devsim::CruiseState* state);
+  bool GetColor(int channel, devsim::ColorParams* params);
+  // applied, when given, receives the values the device now uses.
+  bool SetColor(const devsim::ColorParams& params, devsim::ColorParams* applied = nullptr);
+  bool GetConfig(int channel, const QStringList& keys, devsim::ConfigValues* values);
+  bool SetConfig(const devsim::ConfigValues& values);
+  bool StartTalk(int channel, bool on);
+  bool SendTalkAudio(const devsim::AudioFrame& frame);
+  bool GetRecordState(int channel, bool* recording);
+  bool SetRecordState(int channel, bool recording);
+  // Uploads the firmware; the device then reports progress as kUpgradeProgress events, ends with
+  // kUpgradeClosed and reboots (a link loss the session recovers from).
+  bool Upgrade(const QByteArray& firmware, const QString& name);
+
+  // Video frames dropped because the callback fell behind.
+  std::uint64_t DroppedVideoFrames() const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// A local recording file in the device stream format that the stream converter turns into AVI:
+// a 160-byte header (four 40-byte sub-records; the first describes the video: frame rate in the
+// low 5 bits of byte 101, resolution code in byte 102; audio at bytes 56-67), then one chunk a
+// frame: "0dcH264" (key frame) or "1dcH264" at bytes 1-7, the payload length at 8, an extra
+// header length of 0 at 12, the payload from byte 24, padded to a multiple of 8.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+class RecordFile {
+public:
+  static constexpr int kHeaderSize = 160;
+  static constexpr int kChunkHeaderSize = 24;
+
+  bool Open(const QString& path, QString* error);
+  bool IsOpen() const { return file_.isOpen(); }
+  // Writes the header before the first frame; false on a write error.
+  bool WriteVideo(const QByteArray& payload, bool keyFrame, int width, int height, int fps);
+  bool HasFrames() const { return frames_ > 0; }
+  QString Path() const { return file_.fileName(); }
+  void Close();
+
+  static QByteArray Header(int width, int height, int fps);
+  static QByteArray VideoChunk(const QByteArray& payload, bool keyFrame);
+  // 0 720x576, 1 720x288, 2 352x288, 3 176x144; 4 for any other size.
+  static int ResolutionCode(int width, int height);
+
+private:
+  QFile file_;
+  qint64 frames_ = 0;
+};

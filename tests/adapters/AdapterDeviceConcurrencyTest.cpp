@@ -1,0 +1,410 @@
+// The adapter layer's device classes against simulated devices: login and its errors, P2P ids,
+// live view into a window's surface, snapshots to files, and the device-event callback.
+#include "DeviceSimulator.h"
+#include "adapters/AdapterDevice.h"
+#include "adapters/DeviceEvents.h"
+#include "adapters/VideoSurface.h"
+
+#include "support/WaitUntil.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Raised {
+  long code;
+  unsigned long user;
+  QByteArray text;
+};
+
+std::mutex g_raisedMutex;
+std::vector<Raised> g_raised;
+
+void Record(void*, long code, void* data, void* user) {
+  std::lock_guard lock(g_raisedMutex);
+  g_raised.push_back({code, static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(user)),
+                      data ? QByteArray(static_cast<const char*>(data)) : QByteArray()});
+}
+
+bool RaisedEvent(long code, unsigned long user, Raised* out = nullptr) {
+  std::lock_guard lock(g_raisedMutex);
+  for (const Raised& r : g_raised)
+    if (r.code == code && r.user == user) {
+      if (out)
+        *out = r;
+      return true;
+    }
+  return false;
+}
+
+// Channel objects of device GlobalID 7 are 1000 + their number.
+unsigned long ChannelIds(const CIDevice* device, long channel) {
+  return device->GetGlobalID() == 7 ? 1000 + unsigned(channel) : 0;
+}
+
+void MarkCorner(QPainter* painter, int, int, unsigned long user) {
+  painter->fillRect(0, 0, 4, 4, QColor(QRgb(user)));
+}
+
+class AdapterDeviceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SimulatorConfig config;
+    config.searchPort = 0;
+    sim = std::make_unique<DeviceSimulator>(config);
+    QString error;
+    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
+    DeviceConfig vorn = DeviceConfig::ForType(DEVTYPE_VORN);
+    vorn.dataPort = 0;
+    vorn.httpPort = -1;
+    vorn.channels = 2;
+    vorn.main = {320, 240, 25};
+    vorn.sub = {176, 144, 25};
+    ASSERT_EQ(sim->AddDevice(vorn, &error), 0);
+    DeviceConfig tutk = DeviceConfig::ForType(DEVTYPE_TUTKP2P, 1);
+    tutk.dataPort = 0;
+    tutk.httpPort = -1;
+    ASSERT_EQ(sim->AddDevice(tutk, &error), 1);
+
+    DevsimOptions options;
+    options.keepAliveMs = 100;
+    options.linkTimeoutMs = 600;
+    options.reconnectIntervalMs = 100;
+    options.reconnectAttempts = 6;
+    DevsimDevice::SetSessionOptions(options);
+    DevsimDevice::SetSearchEndpoint("127.0.0.1", sim->SearchPort());
+    DevsimDevice::SetOpenHandoffMs(0); // no login threads here, but in one test
+    CIDevice::st_messageCallback(Record);
+    SetChannelIdLookup(ChannelIds);
+    std::lock_guard lock(g_raisedMutex);
+    g_raised.clear();
+  }
+
+  void TearDown() override {
+    CIDevice::st_messageCallback(nullptr);
+    SetChannelIdLookup(nullptr);
+  }
+
+  std::unique_ptr<CIDevice> Vorn(const QString& password = "qorte") {
+    _tagDEV_DATA data;
+    data.DevType = DEVTYPE_VORN;
+    data.HostName = "127.0.0.1";
+    data.RTSPPort = sim->Device(0)->Config().dataPort;
+    data.UserName = "qorte";
+    data.Password = password;
+    data.GlobalID = 7;
+    return std::unique_ptr<CIDevice>(CreateAdapterDevice(DEVTYPE_VORN, &data));
+  }
+
+  std::unique_ptr<DeviceSimulator> sim;
+};
+
+} // namespace
+
+TEST_F(AdapterDeviceTest, FactoryBuildsTheFamiliesOnly) {
+  for (int type : {16, 18, 20, 22, 64, 128, 256, 288}) {
+    _tagDEV_DATA data;
+    data.DevType = type;
+    std::unique_ptr<CIDevice> device(CreateAdapterDevice(type, &data));
+    ASSERT_TRUE(device) << type;
+    EXPECT_EQ(device->GetDevType(), type);
+    EXPECT_TRUE(AdapterEngine(device.get())) << type;
+  }
+  for (int type : {-1, 1, 2, 4, 32, 65})
+    EXPECT_FALSE(CreateAdapterDevice(type, nullptr)) << type;
+  CIDevice plain;
+  EXPECT_FALSE(AdapterEngine(&plain));
+}
+
+TEST_F(AdapterDeviceTest, LoginSetsTheHandleAndErrorsTellRefusalFromUnreachable) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  EXPECT_NE(device->GetLoginHandle(), 0);
+  EXPECT_EQ(device->GetLastErrorMsg(), RETURN_OK);
+
+  auto refused = Vorn("wrong");
+  EXPECT_EQ(refused->Login(1), 0);
+  EXPECT_EQ(refused->GetLastErrorMsg(), RETURN_LOGIN_REFUSED);
+  EXPECT_EQ(refused->GetLoginHandle(), 0);
+
+  _tagDEV_DATA data;
+  data.DevType = DEVTYPE_DVR;
+  data.HostName = "127.0.0.1";
+  data.RTSPPort = sim->Device(0)->Config().dataPort;
+  data.UserName = "qorte";
+  data.Password = "qorte";
+  std::unique_ptr<CIDevice> wrongFamily(CreateAdapterDevice(DEVTYPE_DVR, &data));
+  EXPECT_EQ(wrongFamily->Login(1), 0) << "a Vorn device is no DVR";
+  EXPECT_EQ(wrongFamily->GetLastErrorMsg(), RETURN_LOGIN_REFUSED);
+
+  sim->Device(0)->DropLinks(0);
+  auto offline = Vorn();
+  EXPECT_EQ(offline->Login(1), 0);
+  EXPECT_EQ(offline->GetLastErrorMsg(), RETURN_UNREACHABLE);
+}
+
+TEST_F(AdapterDeviceTest, P2PDevicesAreFoundByTheirId) {
+  _tagDEV_DATA data;
+  data.DevType = DEVTYPE_TUTKP2P;
+  data.HostNameType = 3;
+  data.HostName = sim->Device(1)->Config().p2pId;
+  data.UserName = "qorte";
+  data.Password = "qorte";
+  std::unique_ptr<CIDevice> device(CreateAdapterDevice(DEVTYPE_TUTKP2P, &data));
+  ASSERT_EQ(device->Login(1), 1);
+  EXPECT_NE(device->GetLoginHandle(), 0);
+
+  data.HostName = "VZ128-999999";
+  data.P2PTimeOut = 1;
+  std::unique_ptr<CIDevice> unknown(CreateAdapterDevice(DEVTYPE_TUTKP2P, &data));
+  EXPECT_EQ(unknown->Login(1), 0);
+  EXPECT_EQ(unknown->GetLastErrorMsg(), RETURN_UNREACHABLE);
+}
+
+TEST_F(AdapterDeviceTest, LiveViewRendersIntoTheWindowsSurface) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  const HWND window(0x5101);
+  auto surface = std::make_shared<VideoSurface>();
+  std::atomic<int> updates{0};
+  surface->SetUpdateCallback([&] { ++updates; });
+  VideoSurface::Attach(window, surface);
+
+  device->SetDrawCB(MarkCorner, qRgb(0, 255, 0), 2);
+  ASSERT_EQ(device->StartLiveView(window, 2), 1);
+  EXPECT_EQ(device->IsPlaying(2), 1);
+  EXPECT_EQ(device->IsShowing(2), 1);
+  EXPECT_EQ(device->IsPlaying(1), 0);
+  EXPECT_EQ(device->GetConnectState(2), CONNECT_OK);
+  ASSERT_TRUE(WaitUntil([&] { return surface->FrameCount() >= 3; }));
+  EXPECT_EQ(updates, 1) << "one repaint asked until the window takes the frame";
+  QImage frame = surface->TakeFrame();
+  EXPECT_EQ(frame.size(), QSize(320, 240));
+  EXPECT_EQ(frame.pixel(1, 1), qRgb(0, 255, 0)) << "the draw callback painted over the picture";
+  ASSERT_TRUE(WaitUntil([&] { return updates >= 2; }));
+
+  QRect zoom(10, 20, 100, 80);
+  device->ZoomImage(&zoom, 2);
+  ASSERT_TRUE(WaitUntil([&] { return surface->LastFrame().size() == QSize(100, 80); }));
+  CLIENT_PARAM param;
+  ASSERT_EQ(device->GetClientParam(param, 2), 1);
+  EXPECT_EQ(param.MainWidth, 320);
+  EXPECT_EQ(param.SubHeight, 144);
+  unsigned long rate = 0, rate2 = 0;
+  ASSERT_TRUE(WaitUntil([&] { return device->GetBitRate(rate, rate2, 2) && rate > 0; }));
+
+  ASSERT_EQ(device->ShowVideo(window, 0, 2), 1) << "the window shows the sub stream";
+  device->ZoomImage(nullptr, 2);
+  ASSERT_TRUE(WaitUntil([&] { return surface->LastFrame().size() == QSize(176, 144); }));
+  ASSERT_EQ(device->ShowVideo(HWND(), 0, 2), 1) << "detached";
+  const std::uint64_t shown = surface->FrameCount();
+  ASSERT_EQ(device->StopLiveView(2), 1);
+  EXPECT_LE(surface->FrameCount(), shown + 1);
+  EXPECT_EQ(device->IsPlaying(2), 0);
+  EXPECT_EQ(device->GetConnectState(2), CONNECT_NONE);
+  EXPECT_EQ(device->StartLiveView(window, 3), 0) << "the device has two channels";
+  VideoSurface::Detach(window);
+}
+
+TEST_F(AdapterDeviceTest, StartLiveViewHandsTheOpenToTheLoginThread) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  // What a device's login thread does with work item 1.
+  std::atomic<bool> stop{false};
+  std::atomic<int> opened{0};
+  std::thread loginThread([&] {
+    while (!stop) {
+      if (device->GetWorkEvent()->Wait(20) != WAIT_OBJECT_0)
+        continue;
+      unsigned long type = 0;
+      void* info = nullptr;
+      device->GetWorkInfomation(type, info);
+      if (type == WORK_OPEN_CHANNEL && info) {
+        const auto* work = static_cast<OPEN_CHANNEL_WORK*>(info);
+        if (device->OpenChannel(work->Window, work->Channel))
+          ++opened;
+      }
+      device->SetWorkFinishEvent();
+    }
+  });
+  DevsimDevice::SetOpenHandoffMs(5000);
+  EXPECT_EQ(device->StartLiveView(HWND(0x5102), 1), 1);
+  EXPECT_EQ(opened, 1) << "opened on the login thread";
+  EXPECT_EQ(device->IsPlaying(1), 1);
+  stop = true;
+  loginThread.join();
+
+  DevsimDevice::SetOpenHandoffMs(100);
+  EXPECT_EQ(device->StartLiveView(HWND(0x5102), 2), 1)
+      << "no login thread: opened here after the wait";
+  EXPECT_EQ(device->IsPlaying(2), 1);
+  EXPECT_EQ(opened, 1);
+  unsigned long type = 1;
+  void* info = &type;
+  device->GetWorkInfomation(type, info);
+  EXPECT_EQ(info, nullptr) << "the unanswered work item was withdrawn";
+  DevsimDevice::SetOpenHandoffMs(0);
+}
+
+TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndRaiseTheirEvents) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  QTemporaryDir dir;
+  const QString jpeg = dir.filePath("P_01.jpg"), bmp = dir.filePath("P_02.jpg");
+  ASSERT_EQ(device->Snapshot(jpeg, 0, 1), 1);
+  ASSERT_EQ(device->Snapshot(bmp, 1, 2), 1);
+  EXPECT_EQ(QImage(jpeg, "JPEG").size(), QSize(320, 240));
+  EXPECT_FALSE(QImage(bmp, "BMP").isNull()) << "mode 1 is BMP whatever the name says";
+  Raised done;
+  ASSERT_TRUE(RaisedEvent(MSG_SNAPSHOT_DONE, 1001, &done));
+  EXPECT_EQ(done.text, jpeg.toUtf8());
+  ASSERT_TRUE(RaisedEvent(MSG_SNAPSHOT_DONE, 1002));
+
+  sim->Device(0)->FailNext(SimOp::Snapshot, 1);
+  EXPECT_EQ(device->Snapshot(dir.filePath("x.jpg"), 0, 1), 0);
+  EXPECT_TRUE(RaisedEvent(MSG_SNAPSHOT_FAILED, 1001));
+  EXPECT_EQ(device->Snapshot(dir.filePath("missing/folder/y.jpg"), 0, 1), 0)
+      << "an unwritable file fails";
+}
+
+TEST_F(AdapterDeviceTest, AlarmsAndLinkStatesReachTheCallback) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  ASSERT_EQ(device->StartLiveView(HWND(), 1), 1);
+  EXPECT_EQ(sim->Execute("alarm 0 1 motion"), "OK");
+  EXPECT_EQ(sim->Execute("alarm 0 0 603"), "OK");
+  EXPECT_EQ(sim->Execute("alarm 0 2 videoloss off"), "OK");
+  ASSERT_TRUE(WaitUntil([&] {
+    return RaisedEvent(MSG_MOTION_DETECT, 1001) && RaisedEvent(603, 7);
+  })) <<
+      [] {
+        std::lock_guard lock(g_raisedMutex);
+        std::string s;
+        for (const Raised& r : g_raised)
+          s += std::to_string(r.code) + "/" + std::to_string(r.user) + " ";
+        return s;
+      }();
+  EXPECT_FALSE(RaisedEvent(MSG_VIDEO_LOST, 1002)) << "a cleared alarm raises nothing";
+
+  sim->Device(0)->DropLinks(250);
+  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_LINK_RECONNECT, 1001); }));
+  EXPECT_EQ(device->GetConnectState(1), CONNECT_NONE);
+  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_LINK_OK, 1001); }));
+  EXPECT_TRUE(RaisedEvent(MSG_LINK_CONNECTING, 1001));
+  EXPECT_EQ(device->GetConnectState(1), CONNECT_OK);
+  EXPECT_FALSE(RaisedEvent(MSG_LINK_RECONNECT, 1002)) << "channel 2 does not play";
+
+  sim->Device(0)->DropLinks(0);
+  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_LINK_FAILED, 7); }))
+      << "given up: the device's id";
+  EXPECT_EQ(device->GetLoginHandle(), 0);
+}
+
+TEST_F(AdapterDeviceTest, ColourPtzAudioAndTalk) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  ASSERT_EQ(device->SetShowParam(1, 2, 3, 4, 0, 2), 1);
+  BYTE b = 0, c = 0, s = 0, h = 0;
+  ASSERT_EQ(device->GetShowParam(b, c, s, h, 2), 1);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(h, 4);
+  ASSERT_EQ(device->SetShowParam(0, 0, 0, 0, 1, 2), 1);
+  ASSERT_EQ(device->GetShowParam(b, c, s, h, 2), 1);
+  EXPECT_EQ(s, 128) << "restored defaults";
+
+  ASSERT_EQ(device->PTZCommand(3, 20, 0, 1), 1); // left
+  ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Ptz(1).pan < -10; }));
+  ASSERT_EQ(device->PTZCommand(0, 0, 0, 1), 1);
+  EXPECT_EQ(device->PTZCommand(40, 0, 0, 1), 0);
+  EXPECT_EQ(device->GetLastErrorMsg(), RETURN_FAILED);
+
+  ASSERT_EQ(device->StartLiveView(HWND(), 1), 1);
+  ASSERT_EQ(device->OpenAudio(1, 1), 1);
+  EXPECT_EQ(device->IsOpenAudio(1), 1);
+  ASSERT_EQ(device->StartTalk(1, 1), 1);
+  EXPECT_EQ(device->IsTalking(1), 1);
+  ASSERT_EQ(device->StartTalk(0, 1), 1);
+  EXPECT_EQ(device->IsTalking(1), 0);
+  const char block[] = "server block";
+  ASSERT_EQ(device->SetServerConfig(const_cast<char*>(block), sizeof block, 0), 1);
+  EXPECT_EQ(device->Refresh(1), 1);
+  device->DisConnectLiveView();
+  EXPECT_EQ(device->IsPlaying(1), 0);
+  EXPECT_EQ(device->IsOpenAudio(1), 0);
+}
+
+TEST_F(AdapterDeviceTest, StaticsOfTheInterface) {
+  std::array<std::int32_t, 20> support{};
+  ASSERT_EQ(CVornDevice::GetShowParamSupport(support.data()), 1);
+  EXPECT_EQ(support[0], 1);
+  EXPECT_EQ(support[2], 255);
+  EXPECT_EQ(CVornDevice::GetShowParamSupport(nullptr), 0);
+  EXPECT_EQ(CXMDevice::InitXMNetSdk(), 1);
+  CDVRDevice::SetSoundState(40, 1); // out of range: ignored
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  CIDevice::ReleaseDeviceInterface();
+  EXPECT_FALSE(AdapterEngine(device.get())->Session().IsLoggedIn());
+}
+
+TEST_F(AdapterDeviceTest, RecordingsWriteTheDeviceStreamFormatAndRaiseTheirEvents) {
+  CIDevice::SetRecordStreamMode(STREAM_SUB);
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  QTemporaryDir dir;
+  const QString normal = dir.filePath("01_02_03.264"), alarm = dir.filePath("alarm.264");
+  ASSERT_EQ(device->StartRecord(normal, 60, 1), 1);
+  EXPECT_EQ(device->GetRecordPath(1), normal);
+  EXPECT_EQ(device->GetRecordConnectState(1), CONNECT_OK);
+  EXPECT_EQ(device->IsRecording(1), 0) << "until the system stores the record state";
+  device->SetRecordState(RECORD_RUNNING, 1);
+  EXPECT_EQ(device->IsRecording(1), 1);
+  Raised begin;
+  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_RECORD_BEGIN, 1001, &begin); }));
+  EXPECT_EQ(begin.text, normal.toUtf8());
+
+  ASSERT_EQ(device->StartAlarmRecord(alarm, 30, 1), 1);
+  EXPECT_EQ(device->IsAlarmRecording(1), 1);
+  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_RECORD_BEGIN_ANOTHER, 1001); }));
+  ASSERT_TRUE(WaitUntil([&] { return QFileInfo(normal).size() > 20000; }));
+  ASSERT_EQ(device->StopAlarmRecord(1), 1);
+  EXPECT_EQ(device->IsAlarmRecording(1), 0);
+  EXPECT_EQ(device->IsRecording(1), 1) << "the normal recording goes on";
+  ASSERT_EQ(device->StopRecord(1), 1);
+  EXPECT_EQ(device->IsRecording(1), 0);
+  EXPECT_EQ(device->GetRecordConnectState(1), CONNECT_NONE);
+
+  QFile file(normal);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_GT(bytes.size(), RecordFile::kHeaderSize);
+  EXPECT_EQ(bytes[101] & 0x1F, 25) << "frame rate";
+  EXPECT_EQ(bytes[102], 3) << "176x144: the sub stream";
+  int chunks = 0;
+  qsizetype pos = RecordFile::kHeaderSize;
+  while (pos + RecordFile::kChunkHeaderSize <= bytes.size()) {
+    ASSERT_EQ(bytes.mid(pos + 1, 7), "0dcH264") << "chunk " << chunks;
+    const QByteArray lengthBytes = bytes.mid(pos + 8, 4);
+    devsim::ByteReader length(lengthBytes);
+    const qsizetype payload = length.u32();
+    const QImage frame =
+        QImage::fromData(bytes.mid(pos + RecordFile::kChunkHeaderSize, payload), "JPEG");
+    EXPECT_EQ(frame.size(), QSize(176, 144)) << "chunk " << chunks;
+    pos += (RecordFile::kChunkHeaderSize + payload + 7) / 8 * 8;
+    ++chunks;
+  }
+  EXPECT_EQ(pos, bytes.size()) << "whole chunks, padded to 8 bytes";
+  EXPECT_GE(chunks, 2);
+  EXPECT_GT(QFileInfo(alarm).size(), RecordFile::kHeaderSize);
+
+  EXPECT_EQ(device->StartRecord(dir.filePath("no/such/folder/x.264"), 60, 1), 0);
+  CIDevice::SetRecordStreamMode(STREAM_MAIN);
+}

@@ -1,0 +1,138 @@
+#pragma once
+// One simulated device: its state (PTZ, colour, configuration, record state, firmware), its
+// listeners (the device protocol on the data port, camera commands on the HTTP port) and the
+// thread that serves them, renders its streams and pushes its events.
+//
+// The state is behind one lock: the device thread, the protocol handler (DeviceLink) and the
+// control interface (any thread) all go through the methods below. A device that is built but
+// not started serves nothing; DeviceLink can still drive it (the protocol fuzzer does).
+
+#include "DeviceConfig.h"
+#include "adapters/DevsimProtocol.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Operations whose next calls can be made to fail from the control interface.
+enum class SimOp {
+  Login,
+  Info,
+  Stream,
+  Audio,
+  Snapshot,
+  Ptz,
+  Cruise,
+  Color,
+  Config,
+  Talk,
+  Record,
+  Upgrade,
+  Http,
+  Count
+};
+bool SimOpFromName(const QString& name, SimOp* op);
+QString SimOpNames();
+
+struct PtzPosition {
+  double pan = 0;
+  double tilt = 0;
+  double zoom = 1;
+};
+
+struct DeviceStats {
+  std::uint64_t logins = 0;
+  std::uint64_t refusedLogins = 0;
+  int links = 0;
+  std::uint64_t videoFrames = 0;
+  std::uint64_t droppedFrames = 0;
+  std::uint64_t audioFrames = 0;
+  std::uint64_t talkBytes = 0;
+  std::uint64_t events = 0;
+  std::uint64_t ptzCommands = 0;
+  std::uint64_t httpRequests = 0;
+  QString lastHttp; // path of the last accepted camera command
+  int irCutMode = 0;
+  bool offline = false;
+  bool stalled = false;
+};
+
+class SimDevice {
+public:
+  explicit SimDevice(const DeviceConfig& config);
+  ~SimDevice();
+  SimDevice(const SimDevice&) = delete;
+  SimDevice& operator=(const SimDevice&) = delete;
+
+  // Binds the listeners (taking free ports where the config says 0) and starts the thread.
+  bool Start(QString* error);
+  void Stop();
+
+  DeviceConfig Config() const; // with the ports actually bound
+  devsim::DeviceInfo Info() const;
+
+  // ----- control
+  bool RaiseAlarm(int channel, std::uint32_t code, bool active, QString* error);
+  // Closes every link and refuses new ones for ms (0: until Restore).
+  void DropLinks(int ms);
+  // Keeps the links but stops reading and sending on them for ms (0: until Restore).
+  void Stall(int ms);
+  // Ends a drop or a stall.
+  void Restore();
+  void SetLoginRefused(bool refused);
+  void FailNext(SimOp op, int count);
+  void SetPassword(const QString& password);
+  void SetIrCutMode(int mode);
+  DeviceStats Stats() const;
+  PtzPosition Ptz(int channel) const;
+
+  // ----- used by the protocol handler and the HTTP handler
+  devsim::ErrorCode CheckLogin(const devsim::Login& login, const QByteArray& nonce);
+  std::uint32_t NewSessionId();
+  // Consumes one injected failure of op; true when the operation must fail.
+  bool TakeFailure(SimOp op);
+  bool ValidChannel(int channel) const;
+  devsim::StreamReply StreamParams(devsim::StreamKind kind) const;
+  QByteArray Snapshot(int channel, devsim::SnapshotReply* reply);
+  devsim::ErrorCode PtzCommand(const devsim::PtzRequest& request);
+  devsim::ErrorCode Cruise(const devsim::CruiseRequest& request);
+  devsim::CruiseState CruiseInfo(int channel) const;
+  devsim::ColorParams Color(int channel) const;
+  devsim::ColorParams SetColor(const devsim::ColorParams& params);
+  devsim::ConfigValues GetConfig(const devsim::ConfigGet& request) const;
+  devsim::ErrorCode SetConfig(const devsim::ConfigValues& values);
+  bool Recording(int channel) const;
+  void SetRecording(int channel, bool on);
+  void AddTalkBytes(qsizetype bytes);
+  bool CheckHttpLogin(const QString& user, const QString& password) const;
+  void HttpCommand(const QString& path, int irCutMode = -1);
+  int IrCutMode() const;
+  bool HasAudio() const;
+
+  // Renders a picture of a channel's stream at the current state (frame: the frame number).
+  QImage Render(int channel, devsim::StreamKind kind, std::uint32_t frame) const;
+
+private:
+  struct Channel;
+  struct Loop;
+  void TickPtz(std::int64_t nowMs);
+  bool PtzActive() const;
+
+  mutable std::mutex mutex_;
+  DeviceConfig config_;
+  std::vector<Channel> channels_;
+  std::map<std::pair<int, QString>, QByteArray> configStore_;
+  std::array<int, int(SimOp::Count)> failures_{};
+  bool loginRefused_ = false;
+  std::uint32_t nextSession_ = 1;
+  DeviceStats stats_;
+  std::int64_t lastPtzTick_ = 0;
+  std::unique_ptr<Loop> loop_;
+};
