@@ -1,5 +1,6 @@
 #include "shell/QelDvrClientApp.h"
 
+#include "device/ZhiNuoDevice.h"
 #include "events/DeviceEventCallback.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
@@ -239,7 +240,7 @@ BOOL CQelDvrClientApp::CreateMainFrame() {
 
 void CQelDvrClientApp::EnableSplashScreen(bool enable) { m_bShowSplash = enable ? 1 : 0; }
 
-// ---- Steps of the device adapter layer and the device model, not there yet
+// ---- Steps of the device adapter layer and the device model
 
 void CQelDvrClientApp::InitDeviceSdks() {
   // VornIOTC_Init, VornIOTC_AVInit(256) and IP_NET_DVR_Init of the adapter layer, once each.
@@ -266,12 +267,8 @@ void CQelDvrClientApp::CreateDeviceCache() {
 
 void CQelDvrClientApp::DestroyDeviceCache() { m_pDeviceCache = nullptr; }
 
-void CQelDvrClientApp::InitZhiNuoSdk() {
-  // CZhiNuoDevice::InitZhiNuoNetSdk with the device cache.
-}
+void CQelDvrClientApp::InitZhiNuoSdk() { CZhiNuoDevice::InitZhiNuoNetSdk(m_pDeviceCache); }
 
 void CQelDvrClientApp::RegisterDeviceEventCallback() {
-  // CIDevice::st_messageCallback(OnDeviceMessage) once the adapter layer defines it.
-  DebugTrace(u"Start-up: the device-event callback %p waits for the adapter layer\n",
-             reinterpret_cast<const void*>(&OnDeviceMessage));
+  CIDevice::st_messageCallback(&OnDeviceMessage);
 }
