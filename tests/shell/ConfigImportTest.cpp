@@ -7,7 +7,8 @@
 namespace {
 
 QString cfgWithDisk(const QString& disk) {
-  return "<?xml version=\"1.0\"?>\n<Config>\n\t<Path>\n\t\t<RecordConfig>\n\t\t\t<ResSize>9</ResSize>\n"
+  return "<?xml "
+         "version=\"1.0\"?>\n<Config>\n\t<Path>\n\t\t<RecordConfig>\n\t\t\t<ResSize>9</ResSize>\n"
          "\t\t\t<Disk>" +
          disk + "</Disk>\n\t\t</RecordConfig>\n\t</Path>\n</Config>\n";
 }
