@@ -7,6 +7,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <map>
 
 TDiskServer& TDiskServer::Instance() {
   static TDiskServer server;
@@ -49,18 +50,22 @@ void TDiskServer::SetMainWindow(HWND window) {
   mainWindow_ = window;
 }
 
-// The listed disk with the most free space, the first of equal ones; the default recording
-// folder when none has any.
+// The listed disk with the most free space, the first of equal ones (folders of one volume are
+// equal); the default recording folder when none has any.
 QString TDiskServer::ChooseRecordDisk() const {
+  std::map<QString, qint64> freeOfVolume;
   QString best;
   qint64 bestFree = 0;
   for (const QString& disk : options_.Disk) {
     if (disk.isEmpty())
       continue;
-    const qint64 free = QStorageInfo(disk).bytesAvailable();
-    if (free > bestFree) {
+    const QStorageInfo volume(disk);
+    const auto [at, added] = freeOfVolume.try_emplace(volume.rootPath(), 0);
+    if (added)
+      at->second = volume.bytesAvailable();
+    if (at->second > bestFree) {
       best = disk;
-      bestFree = free;
+      bestFree = at->second;
     }
   }
   return best.isEmpty() ? DefaultRecordingFolder() : best;
