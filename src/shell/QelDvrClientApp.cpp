@@ -19,8 +19,10 @@
 #include "widgets/SkinLayout.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMainWindow>
+#include <QUrl>
 
 #include <atomic>
 
@@ -236,6 +238,10 @@ BOOL CQelDvrClientApp::CreateMainFrame() {
   m_pMainWnd = window.get();
   m_mainWindow = std::move(window);
   return TRUE;
+}
+
+void CQelDvrClientApp::WinHelp() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Folders::FindFile("ZUD.pdf")));
 }
 
 void CQelDvrClientApp::EnableSplashScreen(bool enable) { m_bShowSplash = enable ? 1 : 0; }

@@ -51,6 +51,8 @@ public:
   int ExitInstance();
   // Creates and shows the main window (a window titled "VornZUD"). TRUE when it stands.
   virtual BOOL CreateMainFrame();
+  // Opens the manual "ZUD.pdf" of the program folder with the desktop's viewer.
+  void WinHelp();
 
   // Systemcfg.xml of the program folder into the record and the members below, and back.
   void LoadSystemConfig();
