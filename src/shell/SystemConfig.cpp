@@ -64,6 +64,18 @@ int readInt(CXmlDocument& doc, const char* tag, int loadValue) {
   return nextKey(doc, tag, &text) ? IntOrDefault(text, loadValue) : loadValue;
 }
 
+// Integer keys of one block, in the order they are looked for, with their load values.
+struct IntKey {
+  const char* tag;
+  int* field;
+  int loadValue;
+};
+
+void readInts(CXmlDocument& doc, std::initializer_list<IntKey> keys) {
+  for (const IntKey& key : keys)
+    *key.field = readInt(doc, key.tag, key.loadValue);
+}
+
 QString readText(CXmlDocument& doc, const char* tag) {
   QString text;
   nextKey(doc, tag, &text);
@@ -228,32 +240,32 @@ void CQelDvrClientApp::LoadSystemConfig() {
   }
   if (doc.FindElement("SYS")) {
     doc.EnterElement();
-    ShowCaption = readInt(doc, "ShowCaption", 1);
-    PreviewWndSpliter = readInt(doc, "PreviewWndSpliter", 4);
-    PreWndSpType = readInt(doc, "PreWndSpType", 0);
-    c.PreviewWndSave = readInt(doc, "PreviewWndSave", 0);
-    c.ShowPicture = readInt(doc, "ShowPicture", 1);
-    c.MainStreamOnDbClick = readInt(doc, "MainStreamOnDbClick", 1);
-    c.PopupAlarmWnd = readInt(doc, "PopupAlarmWnd", 1);
-    c.AutoLogin = readInt(doc, "AutoLogin", 0);
-    c.ComPortOpen = readInt(doc, "ComPortOpen", 0);
-    c.TimedCapture = readInt(doc, "TimedCapture", 60);
-    c.ClearAlarmStatusTime = readInt(doc, "ClearAlarmStatusTime", 5);
-    c.StartupDisplayWizard = readInt(doc, "StartupDisplayWizard", 1);
-    c.DefaultOpenVideo = readInt(doc, "DefaultOpenVideo", 1);
-    c.StartNotifyServer = readInt(doc, "StartNotifyServer", 1);
-    c.NotifyServerPort = readInt(doc, "NotifyServerPort", 5566);
-    c.AutoSearchAddDevice = readInt(doc, "AutoSearchAddDevice", 0);
+    readInts(doc, {{"ShowCaption", &ShowCaption, 1},
+                   {"PreviewWndSpliter", &PreviewWndSpliter, 4},
+                   {"PreWndSpType", &PreWndSpType, 0},
+                   {"PreviewWndSave", &c.PreviewWndSave, 0},
+                   {"ShowPicture", &c.ShowPicture, 1},
+                   {"MainStreamOnDbClick", &c.MainStreamOnDbClick, 1},
+                   {"PopupAlarmWnd", &c.PopupAlarmWnd, 1},
+                   {"AutoLogin", &c.AutoLogin, 0},
+                   {"ComPortOpen", &c.ComPortOpen, 0},
+                   {"TimedCapture", &c.TimedCapture, 60},
+                   {"ClearAlarmStatusTime", &c.ClearAlarmStatusTime, 5},
+                   {"StartupDisplayWizard", &c.StartupDisplayWizard, 1},
+                   {"DefaultOpenVideo", &c.DefaultOpenVideo, 1},
+                   {"StartNotifyServer", &c.StartNotifyServer, 1},
+                   {"NotifyServerPort", &c.NotifyServerPort, 5566},
+                   {"AutoSearchAddDevice", &c.AutoSearchAddDevice, 0}});
     doc.LeaveElement();
   }
   if (doc.FindElement("softConfig")) {
     doc.EnterElement();
-    c.AlarmLogSaved = readInt(doc, "AlarmLogSaved", 30);
-    c.OperateLogSaved = readInt(doc, "OperateLogSaved", 30);
-    c.ConnectionTime = readInt(doc, "ConnectionTime", 0);
-    c.AutoRun = readInt(doc, "AutoRun", 0);
-    c.ShowScale = readInt(doc, "ShowScale", 0);
-    c.ping_interval = readInt(doc, "ping_interval", 50);
+    readInts(doc, {{"AlarmLogSaved", &c.AlarmLogSaved, 30},
+                   {"OperateLogSaved", &c.OperateLogSaved, 30},
+                   {"ConnectionTime", &c.ConnectionTime, 0},
+                   {"AutoRun", &c.AutoRun, 0},
+                   {"ShowScale", &c.ShowScale, 0},
+                   {"ping_interval", &c.ping_interval, 50}});
     doc.LeaveElement();
   }
   if (doc.FindElement("Language")) {
