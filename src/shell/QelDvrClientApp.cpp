@@ -74,29 +74,14 @@ BOOL CQelDvrClientApp::InitInstance() {
   m_strAppPath = GetModuleDirectory();
   m_strSkinPath = Skin::Folder();
   InitDeviceSdks();
-
-  m_LocalIpList.clear();
-  std::vector<std::string> addresses;
-  GetLocalIpList(&addresses);
-  for (const std::string& a : addresses)
-    m_LocalIpList << QString::fromStdString(a);
-
-  // Nothing in the program folder is written before it is known to be ours.
-  m_instance = std::make_unique<SingleInstance>(m_strAppPath);
-  const bool another = !m_instance->Claim();
-  if (!another) {
-    QObject::connect(m_instance.get(), &SingleInstance::activationRequested,
-                     [this] { OnActivationRequest(); });
-    ApplyInstallLanguage();
-    ImportConfig();
-  }
+  ListLocalAddresses();
+  const bool ours = ClaimProgramFolder();
   LoadSystemConfig();
   COperationTable::Global().Load(m_strOperationTable);
   CLanTable::Global().Load(m_strLanTable);
   InstallDbErrorSink();
   m_ownsDbSink = true;
-
-  if (another) {
+  if (!ours) {
     m_bSaveConfigAtExit = 0; // the configuration belongs to the running program
     ShowMessage(GetLanText(10123), GetLanText(10292), 0);
     m_instance->ActivateRunning();
@@ -106,9 +91,7 @@ BOOL CQelDvrClientApp::InitInstance() {
   if (const WORD id = LanguageIdOfIndex(m_nLanguage))
     m_LangID = id;
   SetUiLanguage(m_LangID);
-  if (!OpenDatabase())
-    return FALSE;
-  if (!RunUserStep())
+  if (!OpenDatabase() || !RunUserStep())
     return FALSE;
 
   EnableSplashScreen(m_Arguments.contains(QStringLiteral("--splash")));
@@ -120,6 +103,27 @@ BOOL CQelDvrClientApp::InitInstance() {
   m_bStarted = 1;
   DebugTrace(u"Start-up: complete\n");
   return TRUE;
+}
+
+void CQelDvrClientApp::ListLocalAddresses() {
+  m_LocalIpList.clear();
+  std::vector<std::string> addresses;
+  GetLocalIpList(&addresses);
+  for (const std::string& a : addresses)
+    m_LocalIpList << QString::fromStdString(a);
+}
+
+// Nothing in the program folder is written before it is known to be ours: then the
+// installation's language and a waiting import are applied. False when another program has it.
+bool CQelDvrClientApp::ClaimProgramFolder() {
+  m_instance = std::make_unique<SingleInstance>(m_strAppPath);
+  if (!m_instance->Claim())
+    return false;
+  QObject::connect(m_instance.get(), &SingleInstance::activationRequested,
+                   [this] { OnActivationRequest(); });
+  ApplyInstallLanguage();
+  ImportConfig();
+  return true;
 }
 
 int CQelDvrClientApp::ExitInstance() {

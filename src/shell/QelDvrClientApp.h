@@ -116,6 +116,8 @@ private:
   void RegisterDeviceEventCallback();
   void EnableSplashScreen(bool enable);
 
+  void ListLocalAddresses();
+  bool ClaimProgramFolder();
   void ApplyInstallLanguage();
   bool OpenDatabase();
   bool RunUserStep();
