@@ -18,7 +18,7 @@ void CSkinLabel::AddVerticalScrollBar() {
     m_scrollBar = new QScrollBar(Qt::Vertical, this);
   m_scrollBar->setRange(0, 0);
   m_scrollBar->show();
-  resizeEvent(nullptr);
+  placeScrollBar();
 }
 
 void CSkinLabel::mouseReleaseEvent(QMouseEvent* event) {
@@ -35,8 +35,11 @@ void CSkinLabel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CSkinLabel::resizeEvent(QResizeEvent* event) {
-  if (event)
-    CAnimatedLabel::resizeEvent(event);
+  CAnimatedLabel::resizeEvent(event);
+  placeScrollBar();
+}
+
+void CSkinLabel::placeScrollBar() {
   if (!m_scrollBar)
     return;
   const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);

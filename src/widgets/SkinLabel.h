@@ -28,6 +28,8 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  void placeScrollBar();
+
   CSkinDialog* m_dialog;
   QString m_name;
   int m_index;
