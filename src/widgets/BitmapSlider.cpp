@@ -63,9 +63,11 @@ bool CBitmapSlider::LoadBitmaps(Bitmaps* set, const QImage& normal, const QImage
   *set = {};
   if (normal.isNull())
     return false;
-  set->normal = normal;
-  set->active = active;
-  set->disabled = disabled;
+  // In the buffer's format once, so that painting copies nothing.
+  constexpr QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+  set->normal = normal.convertToFormat(format);
+  set->active = active.convertToFormat(format);
+  set->disabled = disabled.convertToFormat(format);
   if (transparent) {
     set->normalMask = MakeTransparencyMask(&set->normal, colour, x, y);
     set->activeMask = MakeTransparencyMask(&set->active, colour, x, y);
@@ -227,27 +229,27 @@ void CBitmapSlider::changeEvent(QEvent* event) {
 
 // Repeats the image across the width, each piece taken from the destination's x modulo the
 // image's width and from the destination's own y.
-void CBitmapSlider::PaintTiled(QPainter* painter, const QRect& dest, const QImage& image,
+void CBitmapSlider::PaintTiled(QImage* buffer, const QRect& dest, const QImage& image,
                                const QImage* mask) const {
   if (image.isNull() || dest.isEmpty())
     return;
   for (int x = dest.left(); x <= dest.right();) {
     const int sourceX = x % image.width();
     const int width = std::min(image.width() - sourceX, dest.right() + 1 - x);
-    DrawMasked(painter, QPoint(x, dest.top()), image, mask,
+    DrawMasked(buffer, QPoint(x, dest.top()), image, mask,
                QRect(sourceX, dest.top(), width, dest.height()));
     x += width;
   }
 }
 
-void CBitmapSlider::PaintChannel(QPainter* painter, int centre) const {
+void CBitmapSlider::PaintChannel(QImage* buffer, int centre) const {
   const Bitmaps& c = channel_;
   const QImage* normalMask = c.transparent ? &c.normalMask : nullptr;
   const QImage* activeMask = c.transparent ? &c.activeMask : nullptr;
   const QRect whole(0, 0, channelWidth_, channelHeight_);
   const bool disabledLook = !isEnabled() && !thumb_.hasDisabled && c.hasDisabled;
   if (!c.hasActive || !(isEnabled() || thumb_.hasDisabled || disabledLook)) {
-    PaintTiled(painter, whole, c.normal, normalMask);
+    PaintTiled(buffer, whole, c.normal, normalMask);
     return;
   }
   // Split at the thumb centre; each part uses the other image's mask.
@@ -259,11 +261,11 @@ void CBitmapSlider::PaintChannel(QPainter* painter, int centre) const {
     before.setRight(centre - 1);
     after.setLeft(centre);
   }
-  PaintTiled(painter, before, disabledLook ? c.disabled : c.active, normalMask);
-  PaintTiled(painter, after, c.normal, activeMask);
+  PaintTiled(buffer, before, disabledLook ? c.disabled : c.active, normalMask);
+  PaintTiled(buffer, after, c.normal, activeMask);
 }
 
-void CBitmapSlider::PaintThumb(QPainter* painter, int centre) const {
+void CBitmapSlider::PaintThumb(QImage* buffer, int centre) const {
   const Bitmaps& t = thumb_;
   if (!isEnabled() && !t.hasDisabled)
     return;
@@ -274,7 +276,7 @@ void CBitmapSlider::PaintThumb(QPainter* painter, int centre) const {
     image = &t.disabled;
   const QPoint place = vertical_ ? QPoint(marginLeft_, centre - thumbHeight_ / 2)
                                  : QPoint(centre - thumbWidth_ / 2, marginTop_);
-  DrawMasked(painter, place, *image, t.transparent ? &t.normalMask : nullptr, image->rect());
+  DrawMasked(buffer, place, *image, t.transparent ? &t.normalMask : nullptr, image->rect());
 }
 
 void CBitmapSlider::paintEvent(QPaintEvent*) {
@@ -285,18 +287,16 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
     buffer.fill(Qt::transparent);
   else
     buffer.fill(palette().color(QPalette::Window));
-  {
+  const int centre = Pos2Pixel(position_);
+  if (channel_.loaded)
+    PaintChannel(&buffer, centre);
+  if (thumb_.loaded)
+    PaintThumb(&buffer, centre);
+  if (drawFocusRect_ && hasFocus()) {
     QPainter painter(&buffer);
-    const int centre = Pos2Pixel(position_);
-    if (channel_.loaded)
-      PaintChannel(&painter, centre);
-    if (thumb_.loaded)
-      PaintThumb(&painter, centre);
-    if (drawFocusRect_ && hasFocus()) {
-      painter.setCompositionMode(QPainter::RasterOp_NotDestination);
-      painter.setPen(Qt::black);
-      painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    }
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
   }
   QPainter(this).drawImage(0, 0, buffer);
 }

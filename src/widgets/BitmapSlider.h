@@ -104,10 +104,10 @@ private:
   int ChannelLength() const { return vertical_ ? channelHeight_ : channelWidth_; }
   int Along(const QPoint& point) const { return vertical_ ? point.y() : point.x(); }
   void DragTo(int coordinate);
-  void PaintChannel(QPainter* painter, int centre) const;
-  void PaintTiled(QPainter* painter, const QRect& dest, const QImage& image,
+  void PaintChannel(QImage* buffer, int centre) const;
+  void PaintTiled(QImage* buffer, const QRect& dest, const QImage& image,
                   const QImage* mask) const;
-  void PaintThumb(QPainter* painter, int centre) const;
+  void PaintThumb(QImage* buffer, int centre) const;
 
   int maximum_ = 100;
   int minimum_ = 0;

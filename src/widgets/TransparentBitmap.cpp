@@ -1,7 +1,5 @@
 #include "widgets/TransparentBitmap.h"
 
-#include <QPainter>
-
 namespace {
 constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
 constexpr QRgb kKeep = 0xFFFFFFFFu;
@@ -29,20 +27,31 @@ QImage MakeTransparencyMask(QImage* image, COLORREF colour, int x, int y) {
   return mask;
 }
 
-void DrawMasked(QPainter* painter, QPoint dest, const QImage& image, const QImage* mask,
+void DrawMasked(QImage* target, QPoint dest, const QImage& image, const QImage* mask,
                 const QRect& source) {
-  if (!painter || image.isNull() || source.isEmpty())
+  if (!target || image.isNull() || target->format() != kFormat)
     return;
-  const QPainter::CompositionMode previous = painter->compositionMode();
-  if (mask && !mask->isNull()) {
-    painter->setCompositionMode(QPainter::RasterOp_SourceAndDestination);
-    painter->drawImage(dest, *mask, source);
-    painter->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
-  } else {
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
+  const QImage pixels = image.convertToFormat(kFormat);
+  const QImage bits = mask && !mask->isNull() ? mask->convertToFormat(kFormat) : QImage();
+  const QRect from = source & pixels.rect();
+  for (int y = from.top(); y <= from.bottom(); ++y) {
+    const int ty = dest.y() + y - source.top();
+    if (ty < 0 || ty >= target->height())
+      continue;
+    auto* out = reinterpret_cast<QRgb*>(target->scanLine(ty));
+    const auto* in = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+    const auto* keep = bits.valid(0, y) ? reinterpret_cast<const QRgb*>(bits.constScanLine(y))
+                                        : nullptr;
+    for (int x = from.left(); x <= from.right(); ++x) {
+      const int tx = dest.x() + x - source.left();
+      if (tx < 0 || tx >= target->width())
+        continue;
+      if (bits.isNull())
+        out[tx] = in[x];
+      else
+        out[tx] = (out[tx] & (keep && x < bits.width() ? keep[x] : kClear)) | in[x];
+    }
   }
-  painter->drawImage(dest, image, source);
-  painter->setCompositionMode(previous);
 }
 
 QImage WithTransparentColor(const QImage& image, QRgb colour) {
