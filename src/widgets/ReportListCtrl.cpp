@@ -32,6 +32,9 @@ public:
 ReportListCtrl::ReportListCtrl(CCheckHeadCtrl* header, QWidget* parent)
     : QTreeWidget(parent), header_(header) {
   setHeader(header_);
+  header_->setSectionsClickable(true); // the tree view makes its header unclickable
+  header_->setStretchLastSection(false);
+  header_->setMinimumSectionSize(0);
   setColumnCount(0);
   setRootIsDecorated(false);
   setItemsExpandable(false);
