@@ -55,6 +55,9 @@ CCheckListCtrl::CCheckListCtrl(QWidget* parent) : ReportListCtrl(new CCheckHeadC
   });
 }
 
+// The base class removes the rows after the colour tables are gone: stop listening first.
+CCheckListCtrl::~CCheckListCtrl() { disconnect(model(), nullptr, this, nullptr); }
+
 void CCheckListCtrl::Redraw() { viewport()->update(); }
 
 void CCheckListCtrl::SetAlternateRowColors(COLORREF oddRow, COLORREF evenRow) {

@@ -18,6 +18,7 @@ class CCheckListCtrl : public ReportListCtrl {
 
 public:
   explicit CCheckListCtrl(QWidget* parent = nullptr);
+  ~CCheckListCtrl() override;
 
   void SetAlternateRowColors(COLORREF oddRow, COLORREF evenRow);
   void SetCheckerboard(COLORREF first, COLORREF second);

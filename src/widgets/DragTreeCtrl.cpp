@@ -8,6 +8,8 @@
 TDragTreeCtrl::TDragTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // A click takes the focus only when it lands on an item (the press handler gives it).
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void TDragTreeCtrl::mousePressEvent(QMouseEvent* event) {

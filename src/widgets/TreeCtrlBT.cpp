@@ -69,7 +69,8 @@ CTreeCtrlBT::CTreeCtrlBT(QWidget* parent)
   });
 }
 
-CTreeCtrlBT::~CTreeCtrlBT() = default;
+// The base class removes the items after these members are gone: stop listening first.
+CTreeCtrlBT::~CTreeCtrlBT() { disconnect(model(), nullptr, this, nullptr); }
 
 // A removed item takes its record along, so a later item at the same address starts clean.
 void CTreeCtrlBT::Forget(QTreeWidgetItem* item) {
