@@ -11,7 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -383,7 +383,8 @@ bool CAutoCompleteEdit::eventFilter(QObject* watched, QEvent* event) {
       // An edit control's own keys; Enter and Escape remain the dialog's.
       return kind_ == kEdit && !IsEnterOrEscape(key) && HandleKey(key, false);
     }
-    if (event->type() == QEvent::FocusOut)
+    // Focus that goes to the list itself (a window system may activate it) is not lost.
+    if (event->type() == QEvent::FocusOut && QApplication::activeWindow() != list_.get())
       list_->hide();
   } else if (Combo() && watched == Combo()->view() && event->type() == QEvent::Show) {
     list_->hide(); // the combo box's own drop-down replaces the list

@@ -121,10 +121,10 @@ TEST_F(TreeCtrlBTTest, TheMouseBandFollowsTheMouseAndLeavesWithIt) {
   QTreeWidgetItem* b = tree->InsertBitmapItem("B", QString(), root, 0, 0);
   tree->expandItem(root);
   Show();
-  QTest::mouseMove(tree->viewport(), tree->TextRect(a).center());
+  HoverAt(tree->viewport(), tree->TextRect(a).center());
   EXPECT_EQ(tree->GetHoverItem(), a);
   EXPECT_EQ(Shot().pixelColor(200, tree->TextRect(a).center().y()), QColor(238, 238, 238));
-  QTest::mouseMove(tree->viewport(), tree->TextRect(b).center());
+  HoverAt(tree->viewport(), tree->TextRect(b).center());
   EXPECT_EQ(tree->GetHoverItem(), b);
   EXPECT_EQ(Shot().pixelColor(200, tree->TextRect(a).center().y()), QColor(Qt::white));
   QEvent leave(QEvent::Leave);

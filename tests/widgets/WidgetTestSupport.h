@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <vector>
@@ -39,6 +40,14 @@ public:
   }
   std::vector<Message> received;
 };
+
+// A mouse move without buttons delivered to the widget itself (QTest moves the cursor instead,
+// which reaches whichever window the platform finds there).
+inline void HoverAt(QWidget* widget, QPoint pos) {
+  QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &move);
+}
 
 // Writes the picture to the folder named by VZ_SHOTS_DIR, when it is set.
 inline void SaveShot(const QImage& image, const QString& name) {
