@@ -8,10 +8,10 @@
 #include "widgets/WidgetMessages.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -280,7 +280,8 @@ bool CAutoCompleteEdit::HandleKey(int key, bool fromList) {
     SetWindowText(editText_);
     Notify(kAcEditEntryTaken);
     // The selection takes in the prefix character before the word.
-    const int start = (left > 0 && !prefix_.isNull() && text[left - 1] == prefix_) ? left - 1 : left;
+    const int start =
+        (left > 0 && !prefix_.isNull() && text[left - 1] == prefix_) ? left - 1 : left;
     if (QLineEdit* edit = Edit()) {
       edit->setSelection(start, left + int(entry.size()) - start);
       edit->setModified(true);
@@ -361,8 +362,8 @@ void CAutoCompleteEdit::OnSelectResult(const QString& text) {
 
 bool CAutoCompleteEdit::PreTranslateKey(int key) {
   if (list_->isVisible()) {
-    const bool passed = IsEnterOrEscape(key) ||
-                        (kind_ == kComboBox && (key == Qt::Key_Up || key == Qt::Key_Down));
+    const bool passed =
+        IsEnterOrEscape(key) || (kind_ == kComboBox && (key == Qt::Key_Up || key == Qt::Key_Down));
     return passed && HandleKey(key, false);
   }
   if (IsEnter(key)) {

@@ -149,7 +149,9 @@ void CAutoCompleteList::ShowUnderOwner() {
   update();
 }
 
-void CAutoCompleteList::SortList() { std::stable_sort(display_.begin(), display_.end(), LessNoCase); }
+void CAutoCompleteList::SortList() {
+  std::stable_sort(display_.begin(), display_.end(), LessNoCase);
+}
 
 void CAutoCompleteList::SortSearchList() {
   std::stable_sort(search_.begin(), search_.end(), LessNoCase);
@@ -401,8 +403,7 @@ void CAutoCompleteList::mousePressEvent(QMouseEvent* event) {
   SelectItem(row);
   if (owner_) {
     QWidget* control = owner_->GetControl();
-    SendMessage(owner_->GetSafeHwnd(), WM_ACEDIT_NOTIFY, kAcEditEntryTaken,
-                GetDlgCtrlID(control));
+    SendMessage(owner_->GetSafeHwnd(), WM_ACEDIT_NOTIFY, kAcEditEntryTaken, GetDlgCtrlID(control));
   }
   repaint();
   // The chosen row stays in sight a moment before the list goes.

@@ -6,13 +6,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
 
-CBitmapSlider::CBitmapSlider(QWidget* parent) : QWidget(parent) {
-  setFocusPolicy(Qt::StrongFocus);
-}
+CBitmapSlider::CBitmapSlider(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void CBitmapSlider::SetRange(int minimum, int maximum) {
   minimum_ = minimum;
@@ -20,41 +19,52 @@ void CBitmapSlider::SetRange(int minimum, int maximum) {
 }
 
 void CBitmapSlider::SetPos(int position) {
+  // A worker thread (the colour reader of the video settings) sets positions too; the widget
+  // takes them on its own thread.
+  if (QThread::currentThread() != thread()) {
+    QMetaObject::invokeMethod(
+        this, [this, position] { SetPos(position); }, Qt::QueuedConnection);
+    return;
+  }
   position_ = std::max(std::min(position, maximum_), minimum_);
   update();
 }
 
 int CBitmapSlider::SetPageSize(int size) { return std::exchange(pageSize_, size); }
 
-std::optional<QImage> CBitmapSlider::ReadFile(const QString& path) {
-  if (path.isEmpty())
-    return QImage();
-  QImage image(path);
-  if (image.isNull())
-    return std::nullopt;
-  return image;
+// The three files of a channel or thumb; an empty path gives a null image. False when a named
+// file does not load.
+bool CBitmapSlider::ReadFiles(const QString& normal, const QString& active, const QString& disabled,
+                              std::array<QImage, 3>* images) {
+  const QString paths[3] = {normal, active, disabled};
+  for (int i = 0; i < 3; ++i) {
+    (*images)[i] = paths[i].isEmpty() ? QImage() : QImage(paths[i]);
+    if (!paths[i].isEmpty() && (*images)[i].isNull())
+      return false;
+  }
+  return true;
 }
 
 BOOL CBitmapSlider::SetBitmapChannel(const QString& normal, const QString& active,
                                      const QString& disabled, BOOL transparent,
                                      COLORREF transparentColour, int x, int y) {
-  const auto n = ReadFile(normal), a = ReadFile(active), d = ReadFile(disabled);
-  if (!n || !a || !d) {
+  std::array<QImage, 3> images;
+  if (!ReadFiles(normal, active, disabled, &images)) {
     channel_ = {};
     return FALSE;
   }
-  return SetBitmapChannel(*n, *a, *d, transparent, transparentColour, x, y);
+  return SetBitmapChannel(images[0], images[1], images[2], transparent, transparentColour, x, y);
 }
 
 BOOL CBitmapSlider::SetBitmapThumb(const QString& normal, const QString& active,
                                    const QString& disabled, BOOL transparent,
                                    COLORREF transparentColour, int x, int y) {
-  const auto n = ReadFile(normal), a = ReadFile(active), d = ReadFile(disabled);
-  if (!n || !a || !d) {
+  std::array<QImage, 3> images;
+  if (!ReadFiles(normal, active, disabled, &images)) {
     thumb_ = {};
     return FALSE;
   }
-  return SetBitmapThumb(*n, *a, *d, transparent, transparentColour, x, y);
+  return SetBitmapThumb(images[0], images[1], images[2], transparent, transparentColour, x, y);
 }
 
 bool CBitmapSlider::LoadBitmaps(Bitmaps* set, const QImage& normal, const QImage& active,
@@ -150,9 +160,9 @@ int CBitmapSlider::Pixel2Pos(int pixel) const {
   const int length = TrackLength();
   if (maximum_ == minimum_ || length <= 0)
     return minimum_;
-  return int(std::trunc(double(pixel - ThumbLength() / 2 - NearMargin()) / length *
-                            (maximum_ - minimum_) +
-                        minimum_));
+  return int(
+      std::trunc(double(pixel - ThumbLength() / 2 - NearMargin()) / length * (maximum_ - minimum_) +
+                 minimum_));
 }
 
 void CBitmapSlider::mousePressEvent(QMouseEvent* event) {

@@ -17,7 +17,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include <optional>
+#include <array>
 
 class CBitmapSlider : public QWidget {
   Q_OBJECT
@@ -29,7 +29,8 @@ public:
   void SetRange(int minimum, int maximum);
   int GetRangeMin() const { return minimum_; }
   int GetRangeMax() const { return maximum_; }
-  // Clamps to the maximum, then to the minimum, and repaints.
+  // Clamps to the maximum, then to the minimum, and repaints. From another thread the position is
+  // handed to the slider's thread and taken there.
   void SetPos(int position);
   int GetPos() const { return position_; }
   // Returns the previous page size.
@@ -95,7 +96,8 @@ private:
   };
   static bool LoadBitmaps(Bitmaps* set, const QImage& normal, const QImage& active,
                           const QImage& disabled, BOOL transparent, COLORREF colour, int x, int y);
-  static std::optional<QImage> ReadFile(const QString& path);
+  static bool ReadFiles(const QString& normal, const QString& active, const QString& disabled,
+                        std::array<QImage, 3>* images);
 
   int TrackLength() const;
   int NearMargin() const { return vertical_ ? marginTop_ : marginLeft_; }
@@ -105,8 +107,7 @@ private:
   int Along(const QPoint& point) const { return vertical_ ? point.y() : point.x(); }
   void DragTo(int coordinate);
   void PaintChannel(QImage* buffer, int centre) const;
-  void PaintTiled(QImage* buffer, const QRect& dest, const QImage& image,
-                  const QImage* mask) const;
+  void PaintTiled(QImage* buffer, const QRect& dest, const QImage& image, const QImage* mask) const;
   void PaintThumb(QImage* buffer, int centre) const;
 
   int maximum_ = 100;

@@ -1,6 +1,7 @@
 #include "widgets/CheckListCtrl.h"
 
 #include "widgets/CheckHeadCtrl.h"
+#include "widgets/PaintHelpers.h"
 
 #include <QStyledItemDelegate>
 
@@ -8,8 +9,6 @@
 #include <cstdlib>
 
 namespace {
-
-QColor ToColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 class CellColourDelegate : public QStyledItemDelegate {
 public:
@@ -21,9 +20,10 @@ protected:
     const auto background = list_->CellBackground(index.row(), index.column());
     if (!background)
       return;
-    option->backgroundBrush = ToColor(*background);
+    option->backgroundBrush = ColorFromRef(*background);
     if (list_->ContrastText())
-      option->palette.setColor(QPalette::Text, ToColor(CCheckListCtrl::ContrastColor(*background)));
+      option->palette.setColor(QPalette::Text,
+                               ColorFromRef(CCheckListCtrl::ContrastColor(*background)));
   }
 
 private:

@@ -1,20 +1,8 @@
 #include "widgets/ColorBtn.h"
 
+#include "widgets/PaintHelpers.h"
+
 #include <QPainter>
-
-namespace {
-
-QColor ToColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-
-// A frame one pixel wide: top and left edges in one colour, right and bottom in the other.
-void Draw3dRect(QPainter* p, const QRect& r, const QColor& topLeft, const QColor& bottomRight) {
-  p->fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
-  p->fillRect(r.left(), r.top(), 1, r.height() - 1, topLeft);
-  p->fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
-  p->fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
-}
-
-} // namespace
 
 CColorBtn::CColorBtn(QWidget* parent) : QAbstractButton(parent) {}
 
@@ -44,7 +32,7 @@ QImage CColorBtn::DrawItem() const {
 
   const QRect swatch = buffer.rect().adjusted(7, 7, -7, -7);
   if (!usePicture_)
-    p.fillRect(swatch, ToColor(colour_));
+    p.fillRect(swatch, ColorFromRef(colour_));
   else if (!picture_.isNull())
     p.drawImage(swatch, picture_, QRect(0, 0, picture_.width() / 3, picture_.height()));
 

@@ -3,6 +3,7 @@
 #include "widgets/ColorBtn.h"
 #include "widgets/ControlWindow.h"
 #include "widgets/MapPinStatic.h"
+#include "widgets/PaintHelpers.h"
 #include "widgets/WidgetMessages.h"
 
 #include <QColorDialog>
@@ -14,11 +15,10 @@ namespace {
 constexpr QSize kDialogSize(168, 205);
 
 std::optional<COLORREF> StandardColorDialog(COLORREF initial, QWidget* parent) {
-  const QColor chosen = QColorDialog::getColor(
-      QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), parent);
+  const QColor chosen = QColorDialog::getColor(ColorFromRef(initial), parent);
   if (!chosen.isValid())
     return std::nullopt;
-  return RGB(chosen.red(), chosen.green(), chosen.blue());
+  return RefFromColor(chosen);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ COLORREF CColorBtnDlg::CellColor(int index) {
     const int grey = 255 - step * 255 / (2 * kColumns - 1);
     c = QColor(grey, grey, grey);
   }
-  return RGB(c.red(), c.green(), c.blue());
+  return RefFromColor(c);
 }
 
 void CColorBtnDlg::OnInitDialog() {

@@ -1,6 +1,7 @@
 #include "widgets/MapPinStatic.h"
 
 #include "widgets/ControlWindow.h"
+#include "widgets/PaintHelpers.h"
 #include "widgets/WidgetMessages.h"
 
 #include <QMouseEvent>
@@ -35,17 +36,11 @@ void CMapPinStatic::paintEvent(QPaintEvent*) {
     QPainter p(&buffer);
     QRect r = buffer.rect();
     p.fillRect(r, QColor(172, 168, 153));
-    if (hover_) {
-      const QColor shadow = palette().color(QPalette::Shadow);
-      const QColor light = palette().color(QPalette::Light);
-      p.fillRect(r.left(), r.top(), r.width() - 1, 1, shadow);
-      p.fillRect(r.left(), r.top(), 1, r.height() - 1, shadow);
-      p.fillRect(r.right(), r.top(), 1, r.height(), light);
-      p.fillRect(r.left(), r.bottom(), r.width(), 1, light);
-    }
+    if (hover_)
+      Draw3dRect(&p, r, palette().color(QPalette::Shadow), palette().color(QPalette::Light));
     r.adjust(1, 1, -1, -1);
     if (!imageMode_)
-      p.fillRect(r, QColor(GetRValue(colour_), GetGValue(colour_), GetBValue(colour_)));
+      p.fillRect(r, ColorFromRef(colour_));
     else if (!strip_.isNull())
       p.drawImage(r.topLeft(), strip_, QRect(0, 0, strip_.width() / 3, strip_.height()));
   }

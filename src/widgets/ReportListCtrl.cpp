@@ -3,6 +3,7 @@
 #include "foundation/WidgetHelpers.h"
 #include "widgets/CheckHeadCtrl.h"
 #include "widgets/ControlWindow.h"
+#include "widgets/PaintHelpers.h"
 #include "widgets/WidgetMessages.h"
 
 namespace {
@@ -142,15 +143,15 @@ BOOL ReportListCtrl::SetItemSelected(int row, BOOL selected) {
 
 void ReportListCtrl::SetTextColor(COLORREF colour) {
   QPalette p = palette();
-  p.setColor(QPalette::Text, QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+  p.setColor(QPalette::Text, ColorFromRef(colour));
   setPalette(p);
 }
 
 void ReportListCtrl::InitHeaderCheckBox() {
   if (headerCheckBox_)
     return;
+  SetCheckBoxes(TRUE); // rows that get their box now are not check changes
   headerCheckBox_ = true;
-  SetCheckBoxes(TRUE);
   header_->SetCheckBoxMode(true);
   header_->SetCheckImage(CCheckHeadCtrl::kImageEmpty);
 }
@@ -174,7 +175,6 @@ void ReportListCtrl::OnHeaderClicked(int section) {
     SetCheck(row, tick);
 }
 
-bool ReportListCtrl::RowLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b,
-                             int column) const {
+bool ReportListCtrl::RowLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const {
   return a.text(column) < b.text(column);
 }

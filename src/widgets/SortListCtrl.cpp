@@ -81,7 +81,6 @@ void CSortListCtrl::SortColumn(int column, bool ascending) {
     SetItemText(row, 0, QString::number(row + 1));
 }
 
-bool CSortListCtrl::RowLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b,
-                            int column) const {
+bool CSortListCtrl::RowLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const {
   return CompareListCells(column, a.text(column), b.text(column)) < 0;
 }

@@ -40,8 +40,8 @@ void DrawMasked(QImage* target, QPoint dest, const QImage& image, const QImage* 
       continue;
     auto* out = reinterpret_cast<QRgb*>(target->scanLine(ty));
     const auto* in = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-    const auto* keep = bits.valid(0, y) ? reinterpret_cast<const QRgb*>(bits.constScanLine(y))
-                                        : nullptr;
+    const auto* keep =
+        bits.valid(0, y) ? reinterpret_cast<const QRgb*>(bits.constScanLine(y)) : nullptr;
     for (int x = from.left(); x <= from.right(); ++x) {
       const int tx = dest.x() + x - source.left();
       if (tx < 0 || tx >= target->width())

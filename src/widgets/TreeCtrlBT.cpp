@@ -1,9 +1,9 @@
 #include "widgets/TreeCtrlBT.h"
 
+#include "widgets/PaintHelpers.h"
 #include "widgets/TransparentBitmap.h"
 
 #include <QFileInfo>
-#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -118,8 +118,7 @@ QTreeWidgetItem* CTreeCtrlBT::InsertBitmapItem(const QString& text, const QStrin
   return item;
 }
 
-QTreeWidgetItem* CTreeCtrlBT::InsertResourceBitmapItem(const QString& text,
-                                                       QTreeWidgetItem* parent,
+QTreeWidgetItem* CTreeCtrlBT::InsertResourceBitmapItem(const QString& text, QTreeWidgetItem* parent,
                                                        const QImage& bitmap, COLORREF colour,
                                                        UINT_PTR itemData) {
   QTreeWidgetItem* item = AppendItem(text, parent);
@@ -188,23 +187,16 @@ void CTreeCtrlBT::PaintItem(QPainter* p, QTreeWidgetItem* item, QRect text) cons
     p->fillRect(row.left(), text.bottom(), row.width(), 1, kSeparator);
 
   if (group) {
-    if (groupGradient_) {
-      QLinearGradient gradient(row.topLeft(), row.topRight());
-      gradient.setColorAt(0, groupBand_);
-      gradient.setColorAt(1, kGroupBandEnd);
-      p->fillRect(row, gradient);
-    } else if (item == hover_) {
+    if (groupGradient_)
+      FillGradient(p, row, groupBand_, kGroupBandEnd, Qt::Horizontal);
+    else if (item == hover_)
       p->fillRect(row, kHoverBand);
-    }
     const QImage& button = buttons_[item->isExpanded() ? 1 : 0];
     if (!button.isNull())
       p->drawImage(text.left() - kItemGap - button.width(),
                    text.top() + (text.height() - button.height()) / 2, button);
   } else if (item->isSelected()) {
-    QLinearGradient gradient(row.topLeft(), row.bottomLeft());
-    gradient.setColorAt(0, kSelectedTop);
-    gradient.setColorAt(1, kSelectedBottom);
-    p->fillRect(row, gradient);
+    FillGradient(p, row, kSelectedTop, kSelectedBottom, Qt::Vertical);
   } else if (item == hover_) {
     p->fillRect(row, kHoverBand);
   }

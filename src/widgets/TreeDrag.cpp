@@ -33,8 +33,8 @@ bool TreeDrag::Begin(QTreeWidget* tree, QTreeWidgetItem* item, QPoint globalPos)
   if (!tree || !item)
     return false;
   auto* label = new QLabel(item->text(0));
-  label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint |
-                        Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+  label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                        Qt::WindowDoesNotAcceptFocus);
   label->setAttribute(Qt::WA_ShowWithoutActivating);
   label->setFont(tree->font());
   label->setStyleSheet("QLabel { background: rgba(255,255,255,180); color: black; }");

@@ -8,7 +8,9 @@ CXTreeCtrl::CXTreeCtrl(QWidget* parent) : QTreeWidget(parent) {
   connect(this, &QTreeWidget::itemExpanded, viewport(), qOverload<>(&QWidget::update));
 }
 
-BOOL CXTreeCtrl::SetBackgroundBitmap(const QString& path) { return SetBackgroundBitmap(QImage(path)); }
+BOOL CXTreeCtrl::SetBackgroundBitmap(const QString& path) {
+  return SetBackgroundBitmap(QImage(path));
+}
 
 BOOL CXTreeCtrl::SetBackgroundBitmap(const QImage& bitmap) {
   if (bitmap.isNull())

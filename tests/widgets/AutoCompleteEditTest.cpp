@@ -39,20 +39,19 @@ protected:
     objects.push_back(std::make_unique<TestObject>("Camera lobby", 13));
     for (auto& object : objects)
       object->SetTreeItem(new QTreeWidgetItem(&tree, QStringList{object->GetDeviceName()}));
-    SetAutoCompleteObjects(
-        {[this](const QByteArray& text, std::vector<CDeviceBase*>* found) {
-           found->clear();
-           for (auto& object : objects)
-             if (object->GetDeviceName().toUtf8().contains(text))
-               found->push_back(object.get());
-           return !found->empty();
-         },
-         [this](unsigned long id) -> CDeviceBase* {
-           for (auto& object : objects)
-             if (object->GetGlobalID() == id)
-               return object.get();
-           return nullptr;
-         }});
+    SetAutoCompleteObjects({[this](const QByteArray& text, std::vector<CDeviceBase*>* found) {
+                              found->clear();
+                              for (auto& object : objects)
+                                if (object->GetDeviceName().toUtf8().contains(text))
+                                  found->push_back(object.get());
+                              return !found->empty();
+                            },
+                            [this](unsigned long id) -> CDeviceBase* {
+                              for (auto& object : objects)
+                                if (object->GetGlobalID() == id)
+                                  return object.get();
+                              return nullptr;
+                            }});
     parent.setGeometry(100, 100, 300, 200);
     edit = new QLineEdit(&parent);
     edit->setGeometry(10, 10, 180, 24);
@@ -89,7 +88,8 @@ TEST_F(AutoCompleteTest, TypingShowsCacheHitsAndMatchingCandidatesSortedTogether
   EXPECT_EQ(Shown(), QStringList({"CAM-7(12)", "Camera 1", "MyCam"}));
   EXPECT_EQ(parent.Take(), std::vector<Message>(3, Notice(kAcEditTextChanged)));
   // Directly under the edit, as wide as it, one row per entry.
-  const QRect under(edit->mapToGlobal(QPoint(0, edit->height())), QSize(180, 3 * list->GetItemHeight() + 2));
+  const QRect under(edit->mapToGlobal(QPoint(0, edit->height())),
+                    QSize(180, 3 * list->GetItemHeight() + 2));
   EXPECT_EQ(list->geometry(), under);
   SaveShot(list->grab().toImage(), "autocomplete-list");
 
@@ -107,8 +107,8 @@ TEST_F(AutoCompleteTest, ArrowKeysWalkTheListWrappingAtTheEnds) {
   EXPECT_EQ(edit->text(), "CAM-7(12)");
   EXPECT_EQ(edit->cursorPosition(), 9);
   EXPECT_TRUE(edit->isModified());
-  EXPECT_EQ(parent.Take(), (std::vector<Message>{Notice(kAcEditTextChanged),
-                                                 Notice(kAcEditEntryTaken)}));
+  EXPECT_EQ(parent.Take(),
+            (std::vector<Message>{Notice(kAcEditTextChanged), Notice(kAcEditEntryTaken)}));
   Key(Qt::Key_Down);
   Key(Qt::Key_Down);
   EXPECT_EQ(edit->text(), "MyCam");
@@ -201,8 +201,8 @@ TEST_F(AutoCompleteTest, MouseMovesSelectRowsAndAClickTakesOne) {
   SaveShot(list->grab().toImage(), "autocomplete-hover");
   QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(40, 1 + 2 * h + h / 2));
   EXPECT_EQ(edit->text(), "MyCam");
-  EXPECT_EQ(parent.Take(), (std::vector<Message>{Notice(kAcEditTextChanged),
-                                                 Notice(kAcEditEntryTaken)}));
+  EXPECT_EQ(parent.Take(),
+            (std::vector<Message>{Notice(kAcEditTextChanged), Notice(kAcEditEntryTaken)}));
   EXPECT_TRUE(list->isVisible()) << "the choice stays in sight a moment";
   clock.Advance(CAutoCompleteList::kHideAfterClickMs);
   EXPECT_FALSE(list->isVisible());

@@ -43,7 +43,8 @@ TEST(ColorBtn, ANewButtonShowsARedSwatchInASunkenFrameWithADropMark) {
   EXPECT_EQ(shot.pixelColor(53, 10), QColor(Qt::white));
   EXPECT_EQ(shot.pixelColor(30, 17), QColor(Qt::white));
   // The frames: light grey outside at the top left, the shadow inside.
-  const QColor grey(0xB9, 0xB9, 0xB9), shadow = QColor(button.palette().color(QPalette::Shadow).rgb());
+  const QColor grey(0xB9, 0xB9, 0xB9),
+      shadow = QColor(button.palette().color(QPalette::Shadow).rgb());
   EXPECT_EQ(shot.pixelColor(0, 0), grey);
   EXPECT_EQ(shot.pixelColor(59, 23), shadow);
   EXPECT_EQ(shot.pixelColor(2, 2), shadow);

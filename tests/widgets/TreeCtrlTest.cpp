@@ -55,7 +55,8 @@ TEST_F(TreeCtrlBTTest, ButtonImagesMustMatchInSize) {
 }
 
 TEST_F(TreeCtrlBTTest, BitmapItemsKeepTheirBitmapAndData) {
-  QTreeWidgetItem* root = tree->InsertBitmapItem("Settings", folderPath, nullptr, RGB(64, 61, 58), 0);
+  QTreeWidgetItem* root =
+      tree->InsertBitmapItem("Settings", folderPath, nullptr, RGB(64, 61, 58), 0);
   ASSERT_NE(root, nullptr);
   ASSERT_NE(tree->FindItemBitmap(root), nullptr);
   EXPECT_EQ(tree->FindItemBitmap(root)->colour, RGB(64, 61, 58));
@@ -166,8 +167,8 @@ TEST_F(DragTreeTest, ADropOutsideTheTreeTellsTheParentTheItem) {
   EXPECT_TRUE(tree->GetDragImage()->isVisible()) << "the image follows the mouse outside";
   QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, outside);
   EXPECT_FALSE(tree->IsDragging());
-  EXPECT_EQ(parent.Take(), (std::vector<Message>{{WM_TREE_ITEM_DROP,
-                                                  reinterpret_cast<WPARAM>(channel), -1}}));
+  EXPECT_EQ(parent.Take(),
+            (std::vector<Message>{{WM_TREE_ITEM_DROP, reinterpret_cast<WPARAM>(channel), -1}}));
 }
 
 TEST_F(DragTreeTest, DropsInsideOrTooEarlyOrAPlainClickPostNothing) {
