@@ -22,7 +22,7 @@ public:
 
   // "title,width;title,width..." appends one left-aligned column per pair; FALSE as soon as a
   // column cannot be inserted.
-  BOOL SetHeadings(const QString& spec);
+  virtual BOOL SetHeadings(const QString& spec);
   int GetColumnCount() const { return columnCount(); }
   void SetColumnWidth(int column, int width) { setColumnWidth(column, width); }
   int GetColumnWidth(int column) const { return columnWidth(column); }

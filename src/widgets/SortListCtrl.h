@@ -19,7 +19,7 @@ class CSortListCtrl : public ReportListCtrl {
 public:
   explicit CSortListCtrl(QWidget* parent = nullptr);
 
-  BOOL SetHeadings(const QString& spec);
+  BOOL SetHeadings(const QString& spec) override;
   // Sets the column count and restores the stored widths when the stored count matches the
   // header's; otherwise the widths stay (a debug trace line says why).
   void LoadColumnInfo(int columnCount);
