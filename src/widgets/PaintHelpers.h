@@ -1,0 +1,21 @@
+#pragma once
+// Small painting helpers of the owner-drawn widgets.
+
+#include "platform/WinTypes.h"
+
+#include <QColor>
+#include <QRect>
+
+class QPainter;
+
+inline QColor ColorFromRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline COLORREF RefFromColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+// A frame one pixel wide: the top and left edges in one colour, the right and bottom edges in the
+// other.
+void Draw3dRect(QPainter* painter, const QRect& rect, const QColor& topLeft,
+                const QColor& bottomRight);
+// Fills the rectangle with a linear gradient from one colour to the other, left to right
+// (horizontal) or top to bottom.
+void FillGradient(QPainter* painter, const QRect& rect, const QColor& from, const QColor& to,
+                  Qt::Orientation orientation);
