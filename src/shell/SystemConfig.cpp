@@ -98,20 +98,13 @@ void readDisks(const QString& text, RECORD_CONFIG& block) {
     block.Disk[0] = DefaultRecordingFolder();
 }
 
-QString diskText(const RECORD_CONFIG& block) {
+// The disks in position order, without the empty positions.
+QStringList disksOf(const RECORD_CONFIG& block) {
   QStringList disks;
   for (const QString& disk : block.Disk)
     if (!disk.isEmpty())
       disks << disk;
-  return disks.join(kDiskSeparator);
-}
-
-void publishDisks(const RECORD_CONFIG& block) {
-  QStringList folders;
-  for (const QString& disk : block.Disk)
-    if (!disk.isEmpty())
-      folders << disk;
-  SetRecordingFolders(folders);
+  return disks;
 }
 
 // ---- Saving
@@ -119,20 +112,17 @@ void publishDisks(const RECORD_CONFIG& block) {
 // The keys of each element in the order the loader looks for them.
 struct Block {
   const char* tag;
-  const char* parent; // null for the root's children
   std::vector<const char*> keys;
 };
 
 const std::vector<Block>& layout() {
   static const std::vector<Block> blocks = {
-      {"Config", nullptr, {"Path", "SYS", "softConfig", "Language"}},
-      {"Path", "Config", {"Picture", "DownRecord", "RecordCut", "RecordConfig"}},
+      {"Config", {"Path", "SYS", "softConfig", "Language"}},
+      {"Path", {"Picture", "DownRecord", "RecordCut", "RecordConfig"}},
       {"RecordConfig",
-       "Path",
        {"ResSize", "SwitchTime", "Disk", "NormalRecSaved", "AlarmRecSaved", "ProcDiskFull",
         "RecordStreamType"}},
       {"SYS",
-       "Config",
        {"ShowCaption", "PreviewWndSpliter", "PreWndSpType", "PreviewWndSave", "ShowPicture",
         "MainStreamOnDbClick", "PopupAlarmWnd", "AutoLogin", "ComPortOpen", "TimedCapture",
         "ClearAlarmStatusTime", "StartupDisplayWizard", "DefaultOpenVideo", "StartNotifyServer",
@@ -176,7 +166,7 @@ int ensureElement(CXmlDocument& doc, const QString& tag) {
     }
   }
   // The new element goes into the parent's content, indented like the shipped file.
-  const CXmlDocument::ElementPosition& p = doc.Element(parent);
+  const CXmlDocument::ElementPosition p = doc.Element(parent);
   const QString newline =
       doc.GetDoc().contains(u"\r\n") ? QStringLiteral("\r\n") : QStringLiteral("\n");
   if (!doc.GotoElement(parent))
@@ -280,7 +270,7 @@ void CQelDvrClientApp::LoadSystemConfig() {
     doc.LeaveElement();
   }
   doc.LeaveElement();
-  publishDisks(r);
+  SetRecordingFolders(disksOf(r));
   TDiskServer::Instance().OnRecordOptionsChanged(r, 0);
 }
 
@@ -306,7 +296,7 @@ void CQelDvrClientApp::SaveSystemConfig() {
       {"RecordStreamType", number(r.RecordStreamType)},
       {"NormalRecSaved", number(r.NormalRecSaved)},
       {"AlarmRecSaved", number(r.AlarmRecSaved)},
-      {"Disk", diskText(r)},
+      {"Disk", disksOf(r).join(kDiskSeparator)},
       {"ShowCaption", number(ShowCaption)},
       {"PreviewWndSpliter", number(PreviewWndSpliter)},
       {"PreWndSpType", number(PreWndSpType)},
@@ -329,6 +319,6 @@ void CQelDvrClientApp::SaveSystemConfig() {
     DebugTrace(u"SaveSystemConfig: %s not saved: %s\n", path, doc.GetResult());
     return;
   }
-  publishDisks(r);
+  SetRecordingFolders(disksOf(r));
   TDiskServer::Instance().OnRecordOptionsChanged(r, 1);
 }
