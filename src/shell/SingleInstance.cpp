@@ -58,8 +58,13 @@ bool SingleInstance::Claim() {
   lock_ = std::make_unique<QLockFile>(programDir_ + "/.instance.lock");
   lock_->setStaleLockTime(0); // only a dead owner makes the lock stale
   if (!lock_->tryLock(0)) {
+    const bool held = lock_->error() == QLockFile::LockFailedError;
     lock_.reset();
-    return false;
+    if (held)
+      return false;
+    // A folder that takes no lock file is no sign of another program; what fails later says so.
+    DebugTrace(u"SingleInstance: no lock file in %s\n", programDir_);
+    return true;
   }
   const QString name = ServerName(programDir_);
   QLocalServer::removeServer(name); // left behind by a program that died
