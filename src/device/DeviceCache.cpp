@@ -112,9 +112,11 @@ int TDeviceCache::AddDevice(CDeviceBase* object) {
   if (!object)
     return 0;
   auto* device = dynamic_cast<CIDevice*>(object);
-  const unsigned long globalId = object->GetGlobalID();
+  bool autoLogin;
   {
     TMutexGuard lock(&m_listLock);
+    const unsigned long globalId = object->GetGlobalID();
+    autoLogin = device && IsAutoLoginType(device);
     const auto found = std::find_if(m_nodes.begin(), m_nodes.end(),
                                     [object](const Node& n) { return n.object == object; });
     if (found != m_nodes.end())
@@ -128,7 +130,7 @@ int TDeviceCache::AddDevice(CDeviceBase* object) {
     // Also for a reused object, whose record went with its removal.
     AddDeviceIndex(m_index, globalId);
   }
-  if (device && IsAutoLoginType(device))
+  if (autoLogin)
     StartLoginThread(device);
   return 1;
 }
@@ -176,11 +178,18 @@ CIDevice* TDeviceCache::Build(int type, const _tagDEV_DATA* data) {
   return device;
 }
 
+TDeviceCache::Kind TDeviceCache::KindOf(const CDeviceBase* object) {
+  TMutexGuard lock(&m_listLock);
+  return {object->GetGlobalID(), object->GetDevID(), object->IsRegion() != 0,
+          object->IsCamera() != 0, IsAutoLoginType(object) != 0};
+}
+
 void TDeviceCache::RemoveDevice(CDeviceBase* object) {
   if (!object)
     return;
-  const unsigned long globalId = object->GetGlobalID();
-  if (object->IsRegion()) {
+  const Kind kind = KindOf(object);
+  const unsigned long globalId = kind.globalId;
+  if (kind.area) {
     TMutexGuard lock(&m_areaLock);
     const auto found = m_areas.find(globalId);
     if (found != m_areas.end()) {
@@ -191,9 +200,9 @@ void TDeviceCache::RemoveDevice(CDeviceBase* object) {
     }
   } else {
     auto* device = dynamic_cast<CIDevice*>(object);
-    if (device && object->IsCamera())
+    if (device && kind.channel)
       StopChannel(device);
-    const TLoginThreads::Claim claim = m_logins.ClaimDevice(device);
+    const TLoginThreads::Claim claim = m_logins.ClaimDevice(kind.autoLogin ? device : nullptr);
     CIDevice* marked = nullptr;
     {
       TMutexGuard lock(&m_listLock);
@@ -205,7 +214,7 @@ void TDeviceCache::RemoveDevice(CDeviceBase* object) {
     }
     if (!marked)
       DebugTrace(u"RemoveDevice: %s (%d) not found\n", object->GetDeviceName(), globalId);
-    else if (!marked->IsCamera())
+    else if (!kind.channel)
       Disconnect(marked);
   }
   TMutexGuard lock(&m_listLock);
@@ -248,7 +257,7 @@ void TDeviceCache::RefreshChannelFromDatabase(CDeviceBase* channel) {
     return;
   // The row is read before the lock is taken, so that an error report never holds it.
   db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [ChannelMng] where ChannelID = ?"),
-                                   {channel->GetDevID()});
+                                   {KindOf(channel).devId});
   if (rs.IsEOF())
     return;
   const auto number = [&rs](const char* column) { return VariantToInt(rs.Field(column)); };
@@ -266,14 +275,16 @@ void TDeviceCache::RefreshChannelFromDatabase(CDeviceBase* channel) {
 void TDeviceCache::RefreshDeviceFromDatabase(CDeviceBase* device) {
   if (!device)
     return;
+  const Kind kind = KindOf(device);
   db::Recordset rs =
-      OpenRecordset(QStringLiteral("SELECT * FROM [DevMng] where DevID = ?"), {device->GetDevID()});
+      OpenRecordset(QStringLiteral("SELECT * FROM [DevMng] where DevID = ?"), {kind.devId});
   if (rs.IsEOF())
     return;
   const auto number = [&rs](const char* column) { return VariantToInt(rs.Field(column)); };
   const auto text = [&rs](const char* column) { return VariantToString(rs.Field(column)); };
   // The login thread reads the address and the login while it logs in.
-  const TLoginThreads::Claim claim = m_logins.ClaimDevice(dynamic_cast<CIDevice*>(device));
+  const TLoginThreads::Claim claim =
+      m_logins.ClaimDevice(kind.autoLogin ? dynamic_cast<CIDevice*>(device) : nullptr);
   TMutexGuard lock(&m_listLock);
   device->SetDeviceName(text("ServerName"));
   device->SetHostName(text("DevIP"));
@@ -443,6 +454,11 @@ int TDeviceCache::PingHost(std::uint32_t address) {
     return 1;
   const DWORD error = GetLastError();
   return error == EPERM || error == EACCES ? 0 : 1;
+}
+
+void TDeviceCache::StartLoginThread(CIDevice* device) {
+  TMutexGuard lock(&m_listLock); // the type is read where the factory writes it
+  m_logins.Start(device);
 }
 
 int TDeviceCache::StartAutoLogin() {

@@ -108,7 +108,7 @@ public:
   void SetAutoLoginPeriods(const AUTO_LOGIN_PERIODS& periods) { m_logins.SetPeriods(periods); }
   int StartAutoLogin();
   void StopAutoLogin();
-  void StartLoginThread(CIDevice* device) { m_logins.Start(device); }
+  void StartLoginThread(CIDevice* device);
   int LoginThreadCount() const { return m_logins.Count(); }
   bool HasLoginThread(const CIDevice* device) const { return m_logins.HasThread(device); }
 
@@ -118,6 +118,13 @@ private:
     CIDevice* device; // the same object, when it is a CIDevice
     unsigned long globalId;
   };
+  // What a caller without the device-list lock may know of an object that can be reused.
+  struct Kind {
+    unsigned long globalId;
+    UINT devId;
+    bool area, channel, autoLogin;
+  };
+  Kind KindOf(const CDeviceBase* object);
   template <class Match> CDeviceBase* FindFirst(Match match);
   template <class Match> bool Collect(DeviceList& out, Match match);
   CIDevice* Reuse(CIDevice* device, int type, const _tagDEV_DATA* data);

@@ -108,7 +108,7 @@ bool TLoginThreads::HasThread(const CIDevice* device) const {
 
 TLoginThreads::Claim TLoginThreads::ClaimDevice(const CIDevice* device) {
   Claim claim;
-  if (!IsAutoLoginType(device))
+  if (!device)
     return claim;
   std::shared_ptr<Record> record;
   {

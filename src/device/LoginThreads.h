@@ -55,7 +55,8 @@ public:
   // Starts the supervisor, which runs scan every ScanMs; scan tests the worker for a stop. False
   // when it runs already.
   bool StartSupervisor(std::function<void(const WorkerThread& supervisor)> scan);
-  // Starts the device's login thread unless it has one or is of no auto-login type.
+  // Starts the device's login thread unless it has one or is of no auto-login type. Called under
+  // the device-list lock.
   void Start(CIDevice* device);
   // Stops the supervisor, then every login thread (each after its pass) and forgets them.
   void Stop();
@@ -72,9 +73,11 @@ public:
     std::shared_ptr<void> m_record; // outlives the lock, declared first
     std::unique_lock<std::mutex> m_lock;
   };
-  // Waits for the pass that runs on the device. Devices of other types have no claim to take.
+  // Waits for the pass that runs on a device of an auto-login type; null claims nothing. The
+  // caller reads the type where the factory writes it, under the device-list lock.
   Claim ClaimDevice(const CIDevice* device);
-  // The claim, or nothing while a pass runs on the device.
+  // Called under the device-list lock: the claim (empty for a device of another type), or
+  // nothing while a pass runs on the device.
   std::optional<Claim> TryClaimDevice(const CIDevice* device);
 
 private:

@@ -105,8 +105,8 @@ TEST_F(AutoLoginTest, OnlyDevicesOfTheAutoLoginTypesGetOneThreadEach) {
   cache->AddDevice(channel);
   auto* area = new CDevArea(&record);
   cache->AddDevice(area); // even listed like a device
-  for (CIDevice* object : {dvs, generic, static_cast<CIDevice*>(channel),
-                           static_cast<CIDevice*>(area)})
+  for (CIDevice* object :
+       {dvs, generic, static_cast<CIDevice*>(channel), static_cast<CIDevice*>(area)})
     cache->StartLoginThread(object);
   cache->StartLoginThread(nullptr);
   cache->StartAutoLogin();

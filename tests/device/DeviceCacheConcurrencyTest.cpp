@@ -40,8 +40,8 @@ void Churn(TDeviceCache& cache, int seed, int rounds) {
   std::vector<CIDevice*> mine;
   for (int i = 0; i < rounds; ++i) {
     const int type = kTypes[random() % std::size(kTypes)];
-    const _tagDEV_DATA record = DeviceRecord(type, UINT(random() % 20), kHosts[random() % 3],
-                                             8200, random() % 4 ? "good" : "wrong");
+    const _tagDEV_DATA record = DeviceRecord(type, UINT(random() % 20), kHosts[random() % 3], 8200,
+                                             random() % 4 ? "good" : "wrong");
     CIDevice* device = cache.CreateDevice(type, &record);
     cache.AddDevice(device);
     mine.push_back(device);
