@@ -45,10 +45,6 @@ void TLoginThreads::SetPeriods(const AUTO_LOGIN_PERIODS& periods) {
   m_mainWindowPollMs = periods.MainWindowPollMs;
 }
 
-AUTO_LOGIN_PERIODS TLoginThreads::Periods() const {
-  return {m_scanMs.load(), m_loginMs.load(), m_mainWindowPollMs.load()};
-}
-
 bool TLoginThreads::StartSupervisor(std::function<void(const WorkerThread&)> scan) {
   return m_supervisor.Start(QStringLiteral("vz-autologin"), [this, scan = std::move(scan)] {
     while (!m_supervisor.WaitStop(m_scanMs))
@@ -56,14 +52,11 @@ bool TLoginThreads::StartSupervisor(std::function<void(const WorkerThread&)> sca
   });
 }
 
-std::shared_ptr<TLoginThreads::Record> TLoginThreads::RecordOf(const CIDevice* device,
-                                                               bool create) {
+std::shared_ptr<TLoginThreads::Record> TLoginThreads::RecordOf(const CIDevice* device) {
   const auto found = std::find_if(m_records.begin(), m_records.end(),
                                   [device](const auto& r) { return r->device == device; });
   if (found != m_records.end())
     return *found;
-  if (!create)
-    return nullptr;
   m_records.push_back(std::make_shared<Record>(const_cast<CIDevice*>(device)));
   return m_records.back();
 }
@@ -72,7 +65,7 @@ void TLoginThreads::Start(CIDevice* device) {
   if (!IsAutoLoginType(device))
     return;
   TMutexGuard lock(&m_listLock);
-  const std::shared_ptr<Record> record = RecordOf(device, true);
+  const std::shared_ptr<Record> record = RecordOf(device);
   if (record->thread.IsRunning())
     return;
   Record* r = record.get();
@@ -113,7 +106,7 @@ TLoginThreads::Claim TLoginThreads::ClaimDevice(const CIDevice* device) {
   std::shared_ptr<Record> record;
   {
     TMutexGuard lock(&m_listLock);
-    record = RecordOf(device, true);
+    record = RecordOf(device);
   }
   claim.m_lock = std::unique_lock(record->claim);
   claim.m_record = std::move(record);
@@ -125,7 +118,7 @@ std::optional<TLoginThreads::Claim> TLoginThreads::TryClaimDevice(const CIDevice
   if (!IsAutoLoginType(device))
     return claim;
   TMutexGuard lock(&m_listLock);
-  std::shared_ptr<Record> record = RecordOf(device, true);
+  std::shared_ptr<Record> record = RecordOf(device);
   claim.m_lock = std::unique_lock(record->claim, std::try_to_lock);
   if (!claim.m_lock.owns_lock())
     return std::nullopt;

@@ -50,7 +50,6 @@ public:
 
   // Takes effect with the next wait of each thread.
   void SetPeriods(const AUTO_LOGIN_PERIODS& periods);
-  AUTO_LOGIN_PERIODS Periods() const;
 
   // Starts the supervisor, which runs scan every ScanMs; scan tests the worker for a stop. False
   // when it runs already.
@@ -82,7 +81,8 @@ public:
 
 private:
   struct Record;
-  std::shared_ptr<Record> RecordOf(const CIDevice* device, bool create);
+  // The device's record, made when it has none; under the login-thread-list lock.
+  std::shared_ptr<Record> RecordOf(const CIDevice* device);
   void Run(Record& record);
   void Pass(Record& record, DWORD waitResult);
   void TryLogin(CIDevice* device);

@@ -8,8 +8,8 @@
 #include "device/DeviceIdentity.h"
 #include "device/ObjectRegistry.h"
 #include "device/VornChannel.h"
-#include "platform/WindowMessages.h"
 
+#include "support/MessageRecorder.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -23,41 +23,21 @@ namespace {
 constexpr UINT WM_DEVICE_LINK_FAILED = 2077;
 constexpr int kWaitMs = 20000;
 
-struct Message {
-  UINT message;
-  CIDevice* device;
-  bool operator==(const Message&) const = default;
-};
-
 // The main frame's part: it takes the login threads' messages and, on a lost link, logs the
 // device out and hands it to its login thread again.
-class MainFrame : public MessageTarget {
+class MainFrame : public MessageRecorder {
 public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_DEVICE_LINK_FAILED) {
-      if (auto* device = dynamic_cast<CIDevice*>(cache->FindByGlobalID(wParam))) {
-        device->SetLogined(0);
-        cache->StartLoginThread(device);
-      }
-      return 0;
+    if (message != WM_DEVICE_LINK_FAILED)
+      return MessageRecorder::WindowProc(message, wParam, lParam);
+    if (auto* device = dynamic_cast<CIDevice*>(cache->FindByGlobalID(wParam))) {
+      device->SetLogined(0);
+      cache->StartLoginThread(device);
     }
-    messages.push_back({message, reinterpret_cast<CIDevice*>(lParam)});
     return 0;
-  }
-  std::vector<UINT> Of(const CIDevice* device) const {
-    std::vector<UINT> out;
-    for (const Message& m : messages)
-      if (m.device == device)
-        out.push_back(m.message);
-    return out;
-  }
-  int Count(UINT message, const CIDevice* device) const {
-    return int(std::count(messages.begin(), messages.end(),
-                          Message{message, const_cast<CIDevice*>(device)}));
   }
 
   TDeviceCache* cache = nullptr;
-  std::vector<Message> messages;
 };
 
 std::atomic<HWND> g_frame;

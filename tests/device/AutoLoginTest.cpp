@@ -6,8 +6,8 @@
 #include "device/DeviceIndex.h"
 #include "device/ObjectRegistry.h"
 #include "device/VornChannel.h"
-#include "platform/WindowMessages.h"
 
+#include "support/MessageRecorder.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -16,32 +16,6 @@
 #include <vector>
 
 namespace {
-
-struct Message {
-  UINT message;
-  CIDevice* device;
-  bool operator==(const Message&) const = default;
-};
-
-class MainWindow : public MessageTarget {
-public:
-  LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override {
-    messages.push_back({message, reinterpret_cast<CIDevice*>(lParam)});
-    return 0;
-  }
-  std::vector<Message> Of(const CIDevice* device) const {
-    std::vector<Message> out;
-    for (const Message& m : messages)
-      if (m.device == device)
-        out.push_back(m);
-    return out;
-  }
-  int Count(UINT message, const CIDevice* device) const {
-    return int(std::count(messages.begin(), messages.end(),
-                          Message{message, const_cast<CIDevice*>(device)}));
-  }
-  std::vector<Message> messages;
-};
 
 class AutoLoginTest : public testing::Test {
 protected:
@@ -64,7 +38,7 @@ protected:
   }
 
   FakeFamilyScope family;
-  MainWindow window;
+  MessageRecorder window;
   std::unique_ptr<TDeviceCache> cache = std::make_unique<TDeviceCache>();
 };
 
@@ -79,12 +53,12 @@ TEST_F(AutoLoginTest, LoginsWaitForTheMainWindowThenReportInOrder) {
 
   Publish();
   ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_DEVICE_LOGIN_FAILED, bad) >= 3; }));
-  EXPECT_EQ(window.Of(good), (std::vector<Message>{{WM_DEVICE_LOGIN_OK, good}}));
+  EXPECT_EQ(window.Of(good), (std::vector<UINT>{WM_DEVICE_LOGIN_OK}));
   EXPECT_EQ(good->logins, 1) << "a logged-in device is left alone";
   EXPECT_EQ(good->IsLogined(), 1);
   EXPECT_EQ(bad->IsLogined(), 0);
-  for (const Message& m : window.Of(bad))
-    EXPECT_EQ(m.message, WM_DEVICE_LOGIN_FAILED);
+  for (UINT message : window.Of(bad))
+    EXPECT_EQ(message, WM_DEVICE_LOGIN_FAILED);
 
   // Logged out by the link-failure handling: logged in again by the same thread.
   good->SetLogined(0);
@@ -181,9 +155,8 @@ TEST_F(AutoLoginTest, WorkItemsOpenChannelsOnTheLoginThread) {
   EXPECT_EQ(device->opens, 2);
 
   ASSERT_TRUE(WaitUntil([&] { return window.messages.size() == 3; }));
-  EXPECT_EQ(window.Of(device), (std::vector<Message>{{WM_DEVICE_LOGIN_OK, device},
-                                                     {WM_CHANNEL_OPEN_OK, device},
-                                                     {WM_CHANNEL_OPEN_FAILED, device}}));
+  EXPECT_EQ(window.Of(device),
+            (std::vector<UINT>{WM_DEVICE_LOGIN_OK, WM_CHANNEL_OPEN_OK, WM_CHANNEL_OPEN_FAILED}));
   int opened = -1, failed = -1;
   GetDeviceChannelFlag(GetDeviceIndex(), id, 2, 0, &opened);
   GetDeviceChannelFlag(GetDeviceIndex(), id, 9, 0, &failed);

@@ -6,8 +6,8 @@
 
 #include "device/ObjectRegistry.h"
 #include "device/VornChannel.h"
-#include "platform/WindowMessages.h"
 
+#include "support/MessageRecorder.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +21,6 @@
 #include <vector>
 
 namespace {
-
-class CountingWindow : public MessageTarget {
-public:
-  LRESULT WindowProc(UINT, WPARAM, LPARAM) override {
-    ++messages;
-    return 0;
-  }
-  int messages = 0;
-};
 
 constexpr int kTypes[] = {DEVTYPE_VORN, DEVTYPE_ONVIF, DEVTYPE_DVS, DEVTYPE_GENERIC};
 const QString kHosts[] = {"10.0.0.1", "10.0.0.2", "10.0.0.3"};
@@ -111,7 +102,7 @@ void Areas(TDeviceCache& cache, const std::atomic<bool>& stop) {
 TEST(DeviceCacheConcurrency, ChurnLookUpsAndLoginsRaceSafely) {
   FakeFamilyScope family;
   FakeDevice::loginDelayMs = 1;
-  CountingWindow window;
+  MessageRecorder window;
   RegisterMainWindow(window.GetSafeHwnd());
   auto cache = std::make_unique<TDeviceCache>();
   cache->SetAutoLoginPeriods({2, 2, 1});
@@ -150,7 +141,7 @@ TEST(DeviceCacheConcurrency, ChurnLookUpsAndLoginsRaceSafely) {
   cache->StopAutoLogin();
   EXPECT_EQ(cache->LoginThreadCount(), 0);
   WaitUntil([&] { return false; }, 50);
-  EXPECT_GT(window.messages, 0);
+  EXPECT_FALSE(window.messages.empty());
 
   for (CIDevice* device : autoLogin) {
     auto* fake = dynamic_cast<FakeDevice*>(device);
