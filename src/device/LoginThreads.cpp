@@ -11,7 +11,6 @@
 struct TLoginThreads::Record {
   explicit Record(CIDevice* d) : device(d) {}
   CIDevice* const device;
-  int flag = 0;
   WinEvent stop{true}; // manual reset: a stop seen once is seen again
   std::mutex claim;
   WorkerThread thread;
