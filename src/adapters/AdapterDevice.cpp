@@ -1,5 +1,9 @@
 #include "adapters/AdapterDevice.h"
 
+#include "adapters/DeviceEvents.h"
+#include "device/DeviceCache.h"
+#include "device/ObjectRegistry.h"
+
 CIDevice* CreateAdapterDevice(int type, const _tagDEV_DATA* data) {
   switch (type) {
   case DEVTYPE_VORN: return new TVornDevice(data);
@@ -17,4 +21,16 @@ CIDevice* CreateAdapterDevice(int type, const _tagDEV_DATA* data) {
 DevsimDevice* AdapterEngine(CIDevice* device) {
   auto* adapter = dynamic_cast<IAdapterDevice*>(device);
   return adapter ? &adapter->Engine() : nullptr;
+}
+
+void InstallAdapterDevices() {
+  TDeviceCache::SetDeviceMaker(CreateAdapterDevice);
+  TDeviceCache::SetDeviceDisconnector([](CIDevice* device) {
+    if (DevsimDevice* engine = AdapterEngine(device))
+      engine->Reset();
+  });
+  SetChannelIdLookup([](const CIDevice* device, long channel) -> unsigned long {
+    TDeviceCache* cache = GetDeviceCache();
+    return cache ? cache->ChannelGlobalIDOf(device, channel) : 0;
+  });
 }

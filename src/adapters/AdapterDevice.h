@@ -204,3 +204,7 @@ using TDVRDevice = TAdapterDevice<CDVRDevice>;
 CIDevice* CreateAdapterDevice(int type, const _tagDEV_DATA* data);
 // The engine of an adapter device, or null.
 DevsimDevice* AdapterEngine(CIDevice* device);
+// Makes the device cache build its devices with CreateAdapterDevice and drop the session of a
+// device it retires, and the device events of a channel carry the channel object's GlobalID.
+// The application calls it once at start-up.
+void InstallAdapterDevices();

@@ -40,3 +40,10 @@ long CDVS::SetSubChannel(CIDevice* channel, int index) {
   m_count.store(count + 1);
   return 0;
 }
+
+void CDVS::ResetChannelState() {
+  CIDevice::ResetChannelState();
+  for (auto& channel : m_channels)
+    channel.store(nullptr);
+  m_count.store(0);
+}

@@ -16,6 +16,8 @@ public:
   // Index -1 appends after the stored ones, an explicit index 0 to 31 overwrites; 0 when stored,
   // -1 when the table is full or the index is out of range. Every store counts, overwrites too.
   long SetSubChannel(CIDevice* channel, int index) override;
+  // Also forgets the channel objects: a reused video server gets those of its new device.
+  void ResetChannelState() override;
 
 private:
   void CopyChannels(const CDVS& other);

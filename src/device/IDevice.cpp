@@ -166,6 +166,14 @@ void CIDevice::SetLogined(int loggedIn) {
     m_loggedIn->Reset();
 }
 
+void CIDevice::ResetChannelState() {
+  for (size_t i = 0; i < m_live.size(); ++i) {
+    m_live[i].CopyFrom(LIVE_STREAM_SLOT{});
+    m_record[i].CopyFrom(RECORD_STREAM_SLOT{});
+  }
+  SetWorkInfomation(0, nullptr);
+}
+
 void CIDevice::GetWorkInfomation(unsigned long& type, void*& info) const {
   type = m_workType.load();
   info = m_workInfo.load();

@@ -131,6 +131,9 @@ public:
   WinEvent* GetWorkEvent() const { return m_workEvent.get(); }
   void GetWorkInfomation(unsigned long& type, void*& info) const;
   void SetWorkFinishEvent() { m_workFinished->Set(); }
+  // Nothing plays, records or waits as work on any channel: the state of an object that the
+  // device cache reuses for another device.
+  virtual void ResetChannelState();
 
 protected:
   virtual void* ConnectDevice(STREAM_MODE stream, unsigned long param);

@@ -61,10 +61,10 @@ std::atomic<std::uintptr_t> nextHandle{1};
 struct MessageTarget::Receiver : QObject {
   explicit Receiver(MessageTarget* owner) : owner(owner) {}
   bool event(QEvent* e) override {
+    HandoffAcquire(e); // before the first read of the event, its type included
     if (e->type() != messageEventType())
       return QObject::event(e);
     auto* m = static_cast<MessageEvent*>(e);
-    HandoffAcquire(m);
     const LRESULT result = owner->WindowProc(m->message, m->wParam, m->lParam);
     if (m->send)
       m->send->finish(result);

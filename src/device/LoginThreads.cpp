@@ -1,0 +1,184 @@
+#include "device/LoginThreads.h"
+
+#include "device/DeviceCache.h"
+#include "device/DeviceIndex.h"
+#include "device/ObjectRegistry.h"
+#include "platform/WindowMessages.h"
+
+#include <algorithm>
+
+// One device's login thread, or only its claim while no thread runs for it.
+struct TLoginThreads::Record {
+  explicit Record(CIDevice* d) : device(d) {}
+  CIDevice* const device;
+  WinEvent stop{true}; // manual reset: a stop seen once is seen again
+  std::mutex claim;
+  WorkerThread thread;
+};
+
+int IsAutoLoginType(int type) {
+  switch (type) {
+  case DEVTYPE_VORN:
+  case DEVTYPE_DVR:
+  case DEVTYPE_TOPSEE:
+  case DEVTYPE_TUTKP2P:
+  case DEVTYPE_ONVIF:
+  case DEVTYPE_ZHINUO:
+  case DEVTYPE_XM:
+  case DEVTYPE_LTP2P: return 1;
+  default: return 0;
+  }
+}
+
+int IsAutoLoginType(const CDeviceBase* device) {
+  return device ? IsAutoLoginType(device->GetDevType()) : 0;
+}
+
+TLoginThreads::TLoginThreads(TDeviceCache& cache) : m_cache(cache) {}
+
+TLoginThreads::~TLoginThreads() { Stop(); }
+
+void TLoginThreads::SetPeriods(const AUTO_LOGIN_PERIODS& periods) {
+  m_scanMs = periods.ScanMs;
+  m_loginMs = periods.LoginMs;
+  m_mainWindowPollMs = periods.MainWindowPollMs;
+}
+
+bool TLoginThreads::StartSupervisor(std::function<void(const WorkerThread&)> scan) {
+  return m_supervisor.Start(QStringLiteral("vz-autologin"), [this, scan = std::move(scan)] {
+    while (!m_supervisor.WaitStop(m_scanMs))
+      scan(m_supervisor);
+  });
+}
+
+std::shared_ptr<TLoginThreads::Record> TLoginThreads::RecordOf(const CIDevice* device) {
+  const auto found = std::find_if(m_records.begin(), m_records.end(),
+                                  [device](const auto& r) { return r->device == device; });
+  if (found != m_records.end())
+    return *found;
+  m_records.push_back(std::make_shared<Record>(const_cast<CIDevice*>(device)));
+  return m_records.back();
+}
+
+void TLoginThreads::Start(CIDevice* device) {
+  if (!IsAutoLoginType(device))
+    return;
+  TMutexGuard lock(&m_listLock);
+  const std::shared_ptr<Record> record = RecordOf(device);
+  if (record->thread.IsRunning())
+    return;
+  Record* r = record.get();
+  r->thread.Start(QStringLiteral("vz-login-%1").arg(device->GetGlobalID()), [this, r] { Run(*r); });
+}
+
+void TLoginThreads::Stop() {
+  m_supervisor.Stop(); // first: it would start new threads
+  std::vector<std::shared_ptr<Record>> records;
+  {
+    TMutexGuard lock(&m_listLock);
+    records.swap(m_records);
+  }
+  // Outside the lock: a thread may be finishing a pass that takes the cache's locks.
+  for (const auto& record : records)
+    record->stop.Set();
+  for (const auto& record : records)
+    record->thread.Stop();
+}
+
+int TLoginThreads::Count() const {
+  TMutexGuard lock(&m_listLock);
+  return int(std::count_if(m_records.begin(), m_records.end(),
+                           [](const auto& r) { return r->thread.IsRunning(); }));
+}
+
+bool TLoginThreads::HasThread(const CIDevice* device) const {
+  TMutexGuard lock(&m_listLock);
+  return std::any_of(m_records.begin(), m_records.end(), [device](const auto& r) {
+    return r->device == device && r->thread.IsRunning();
+  });
+}
+
+TLoginThreads::Claim TLoginThreads::ClaimDevice(const CIDevice* device) {
+  Claim claim;
+  if (!device)
+    return claim;
+  std::shared_ptr<Record> record;
+  {
+    TMutexGuard lock(&m_listLock);
+    record = RecordOf(device);
+  }
+  claim.m_lock = std::unique_lock(record->claim);
+  claim.m_record = std::move(record);
+  return claim;
+}
+
+std::optional<TLoginThreads::Claim> TLoginThreads::TryClaimDevice(const CIDevice* device) {
+  Claim claim;
+  if (!IsAutoLoginType(device))
+    return claim;
+  TMutexGuard lock(&m_listLock);
+  std::shared_ptr<Record> record = RecordOf(device);
+  claim.m_lock = std::unique_lock(record->claim, std::try_to_lock);
+  if (!claim.m_lock.owns_lock())
+    return std::nullopt;
+  claim.m_record = std::move(record);
+  return claim;
+}
+
+void TLoginThreads::Run(Record& record) {
+  CIDevice* const device = record.device;
+  DWORD result = WAIT_TIMEOUT; // the first pass logs in at once
+  for (;;) {
+    while (!GetMainWindow())
+      if (record.stop.Wait(m_mainWindowPollMs) == WAIT_OBJECT_0)
+        return;
+    if (result == WAIT_OBJECT_0)
+      return;
+    Pass(record, result);
+    result = WaitForMultipleEvents({&record.stop, device->GetWorkEvent()}, false, m_loginMs);
+  }
+}
+
+void TLoginThreads::Pass(Record& record, DWORD waitResult) {
+  std::lock_guard claim(record.claim);
+  if (waitResult == WAIT_OBJECT_0 + 1)
+    DoWork(record.device);
+  else if (waitResult == WAIT_TIMEOUT)
+    TryLogin(record.device);
+}
+
+namespace {
+void PostToMainWindow(UINT message, CIDevice* device) {
+  PostMessage(GetMainWindow(), message, 0, reinterpret_cast<LPARAM>(device));
+}
+} // namespace
+
+void TLoginThreads::TryLogin(CIDevice* device) {
+  if (!IsAutoLoginType(device) || device->IsLogined() || device->IsRemoved())
+    return;
+  if (device->Login(1)) {
+    device->SetLogined(1);
+    PostToMainWindow(WM_DEVICE_LOGIN_OK, device);
+  } else {
+    device->SetLogined(0);
+    PostToMainWindow(WM_DEVICE_LOGIN_FAILED, device);
+  }
+}
+
+void TLoginThreads::DoWork(CIDevice* device) {
+  unsigned long type = 0;
+  void* info = nullptr;
+  device->GetWorkInfomation(type, info);
+  if (type == WORK_OPEN_CHANNEL && info) {
+    const OPEN_CHANNEL_WORK work = *static_cast<const OPEN_CHANNEL_WORK*>(info);
+    if (device->OpenChannel(work.Window, work.Channel)) {
+      m_cache.ShareLiveHandleWithTwin(device, work.Channel);
+      SetDeviceChannelFlag(device->GetGlobalID(), int(work.Channel), 0, 1);
+      PostToMainWindow(WM_CHANNEL_OPEN_OK, device);
+    } else {
+      SetDeviceChannelFlag(device->GetGlobalID(), int(work.Channel), 0, 0);
+      PostToMainWindow(WM_CHANNEL_OPEN_FAILED, device);
+    }
+  }
+  device->SetWorkFinishEvent();
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The auto-login of devices: one login thread per device of the auto-login types, which logs the
+// device in, keeps trying while it is not logged in and carries out the channel opens that its
+// adapter hands over (work item 1); and the supervisor, which makes sure that every such device
+// that is not logged in has its thread.
+//
+// The login threads report to the main window (GetMainWindow) with the four messages below,
+// wParam 0 and lParam the device (CIDevice*). Until the main window is published they neither
+// post nor log in.
+//
+// A login thread does one pass at a time, a login attempt or a work item, and holds its device's
+// claim for it. The device cache takes the same claim before it retires, refreshes or reuses the
+// object, so no pass ever runs on a record that is being rewritten or on a session being closed.
+// Lock order: a device's claim, the cache's device-list lock, the login-thread-list lock.
+
+#include "device/IDevice.h"
+#include "foundation/Mutex.h"
+#include "platform/Thread.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class TDeviceCache;
+
+inline constexpr UINT WM_DEVICE_LOGIN_OK = 2226;     // Login succeeded, the event is set
+inline constexpr UINT WM_DEVICE_LOGIN_FAILED = 2227; // Login failed, the event is reset
+inline constexpr UINT WM_CHANNEL_OPEN_OK = 2228;     // a requested OpenChannel succeeded
+inline constexpr UINT WM_CHANNEL_OPEN_FAILED = 2229; // a requested OpenChannel failed
+
+// 1 for the types that log in by themselves (64, 16, 18, 128, 256, 20, 22 and 288), else 0.
+int IsAutoLoginType(int type);
+int IsAutoLoginType(const CDeviceBase* device);
+
+struct AUTO_LOGIN_PERIODS {
+  DWORD ScanMs = 10000;          // the supervisor's wait before each scan
+  DWORD LoginMs = 10000;         // a login thread's wait between two login attempts
+  DWORD MainWindowPollMs = 1000; // a login thread's look for the main window
+};
+
+class TLoginThreads {
+public:
+  explicit TLoginThreads(TDeviceCache& cache);
+  ~TLoginThreads();
+  TLoginThreads(const TLoginThreads&) = delete;
+  TLoginThreads& operator=(const TLoginThreads&) = delete;
+
+  // Takes effect with the next wait of each thread.
+  void SetPeriods(const AUTO_LOGIN_PERIODS& periods);
+
+  // Starts the supervisor, which runs scan every ScanMs; scan tests the worker for a stop. False
+  // when it runs already.
+  bool StartSupervisor(std::function<void(const WorkerThread& supervisor)> scan);
+  // Starts the device's login thread unless it has one or is of no auto-login type. Called under
+  // the device-list lock.
+  void Start(CIDevice* device);
+  // Stops the supervisor, then every login thread (each after its pass) and forgets them.
+  void Stop();
+  int Count() const;
+  bool HasThread(const CIDevice* device) const;
+
+  // Holds a device's claim; destroyed, it lets the next pass run.
+  class Claim {
+  public:
+    Claim() = default;
+
+  private:
+    friend class TLoginThreads;
+    std::shared_ptr<void> m_record; // outlives the lock, declared first
+    std::unique_lock<std::mutex> m_lock;
+  };
+  // Waits for the pass that runs on a device of an auto-login type; null claims nothing. The
+  // caller reads the type where the factory writes it, under the device-list lock.
+  Claim ClaimDevice(const CIDevice* device);
+  // Called under the device-list lock: the claim (empty for a device of another type), or
+  // nothing while a pass runs on the device.
+  std::optional<Claim> TryClaimDevice(const CIDevice* device);
+
+private:
+  struct Record;
+  // The device's record, made when it has none; under the login-thread-list lock.
+  std::shared_ptr<Record> RecordOf(const CIDevice* device);
+  void Run(Record& record);
+  void Pass(Record& record, DWORD waitResult);
+  void TryLogin(CIDevice* device);
+  void DoWork(CIDevice* device);
+
+  TDeviceCache& m_cache;
+  std::atomic<DWORD> m_scanMs{10000};
+  std::atomic<DWORD> m_loginMs{10000};
+  std::atomic<DWORD> m_mainWindowPollMs{1000};
+  WorkerThread m_supervisor;
+  mutable TMutex m_listLock; // the login-thread-list lock
+  std::vector<std::shared_ptr<Record>> m_records;
+};
