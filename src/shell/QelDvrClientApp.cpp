@@ -1,5 +1,8 @@
 #include "shell/QelDvrClientApp.h"
 
+#include "adapters/AdapterDevice.h"
+#include "device/DeviceCache.h"
+#include "device/ObjectRegistry.h"
 #include "device/ZhiNuoDevice.h"
 #include "events/DeviceEventCallback.h"
 #include "foundation/DbHelpers.h"
@@ -62,6 +65,7 @@ CQelDvrClientApp::CQelDvrClientApp()
       m_previousApp(currentApp.exchange(this)) {}
 
 CQelDvrClientApp::~CQelDvrClientApp() {
+  DestroyDeviceCache();
   CQelDvrClientApp* self = this;
   currentApp.compare_exchange_strong(self, m_previousApp);
   if (m_ownsDbSink)
@@ -270,12 +274,17 @@ void CQelDvrClientApp::ReleaseNetLib() {
   // The transfer-stream client and the player of the adapter layer are released here.
 }
 
+// The cache builds its devices through the adapter layer.
 void CQelDvrClientApp::CreateDeviceCache() {
-  // TDeviceCache is created here, kept in m_pDeviceCache and published with RegisterDeviceCache.
-  DebugTrace(u"Start-up: no device cache yet\n");
+  InstallAdapterDevices();
+  m_pDeviceCache = new TDeviceCache();
+  RegisterDeviceCache(m_pDeviceCache);
 }
 
-void CQelDvrClientApp::DestroyDeviceCache() { m_pDeviceCache = nullptr; }
+void CQelDvrClientApp::DestroyDeviceCache() {
+  delete m_pDeviceCache; // unregisters itself
+  m_pDeviceCache = nullptr;
+}
 
 void CQelDvrClientApp::InitZhiNuoSdk() { CZhiNuoDevice::InitZhiNuoNetSdk(m_pDeviceCache); }
 

@@ -84,7 +84,7 @@ public:
   QStringList m_LocalIpList;
   int m_bP2PSdkStarted = 0;
   int m_bLanSearchSdkStarted = 0;
-  TDeviceCache* m_pDeviceCache = nullptr; // owned
+  TDeviceCache* m_pDeviceCache = nullptr; // owned; published with RegisterDeviceCache
   SystemConfig m_SysConfig;
   CSetupWizardDlg m_SetupWizard;
   int m_bWizardAdding = 0;

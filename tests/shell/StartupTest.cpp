@@ -39,8 +39,11 @@ TEST(Startup, AnEmptyFolderIsSeededAndReachesTheRegistrationThenTheLogin) {
     EXPECT_TRUE(QFileInfo(home.path("Record/TavmoFile/REAL/Normal")).isDir());
     EXPECT_TRUE(QFileInfo(home.path("Picture")).isDir());
     EXPECT_EQ(&TheApp(), &app);
+    ASSERT_TRUE(app.m_pDeviceCache);
+    EXPECT_EQ(GetDeviceCache(), app.m_pDeviceCache);
     addUser("admin");
   }
+  EXPECT_FALSE(GetDeviceCache()) << "the cache went with its application";
   TestApp second;
   ASSERT_TRUE(second.InitInstance());
   EXPECT_EQ(second.registrations, 0);
