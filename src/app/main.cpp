@@ -1,8 +1,7 @@
 #include "platform/Folders.h"
+#include "shell/QelDvrClientApp.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMessageBox>
 
 int main(int argc, char* argv[]) {
@@ -15,12 +14,10 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  QMainWindow window;
-  window.setWindowTitle("VornZUD");
-  auto* label = new QLabel("VornZUD", &window);
-  label->setAlignment(Qt::AlignCenter);
-  window.setCentralWidget(label);
-  window.resize(1024, 700);
-  window.show();
+  CQelDvrClientApp theApp;
+  if (!theApp.InitInstance()) {
+    theApp.ExitInstance();
+    return 1;
+  }
   return QApplication::exec();
 }

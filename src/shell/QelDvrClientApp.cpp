@@ -1,0 +1,293 @@
+#include "shell/QelDvrClientApp.h"
+
+#include "adapters/AdapterDevice.h"
+#include "device/DeviceCache.h"
+#include "device/ObjectRegistry.h"
+#include "device/ZhiNuoDevice.h"
+#include "events/DeviceEventCallback.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+#include "foundation/SystemInfo.h"
+#include "foundation/UiLanguage.h"
+#include "foundation/XmlDocument.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+#include "shell/LocalDatabase.h"
+#include "shell/SingleInstance.h"
+#include "users/UserRegister.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/SkinLayout.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMainWindow>
+#include <QUrl>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<CQelDvrClientApp*> currentApp{nullptr};
+
+} // namespace
+
+CQelDvrClientApp& TheApp() {
+  if (CQelDvrClientApp* app = currentApp.load())
+    return *app;
+  static CQelDvrClientApp fallback; // registers itself
+  return fallback;
+}
+
+int CurselOfInstallLanguage(const QString& value) {
+  static const char* const values[] = {"2052", "1033", "1046", "1049"};
+  for (int i = 0; i < 4; ++i)
+    if (value == QLatin1String(values[i]))
+      return i + 1;
+  return 0;
+}
+
+WORD LanguageIdOfIndex(int index) {
+  static const WORD ids[] = {2052, 1033, 2070, 1049};
+  return index >= 0 && index < 4 ? ids[index] : 0;
+}
+
+void ApplyConnectionTime(int value) {
+  // The transfer-stream client takes (5, value, 10); it is not part of the adapter layer yet.
+  DebugTrace(u"ApplyConnectionTime %d: no transfer-stream client\n", value);
+}
+
+CQelDvrClientApp::CQelDvrClientApp()
+    : m_Arguments(QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList()),
+      m_previousApp(currentApp.exchange(this)) {}
+
+CQelDvrClientApp::~CQelDvrClientApp() {
+  DestroyDeviceCache();
+  CQelDvrClientApp* self = this;
+  currentApp.compare_exchange_strong(self, m_previousApp);
+  if (m_ownsDbSink)
+    SetDbErrorSink({});
+  if (m_pConnection && AppConnection() == m_pConnection)
+    SetAppConnection(nullptr);
+}
+
+BOOL CQelDvrClientApp::InitInstance() {
+  m_strAppPath = GetModuleDirectory();
+  m_strSkinPath = Skin::Folder();
+  InitDeviceSdks();
+  ListLocalAddresses();
+  const bool ours = ClaimProgramFolder();
+  LoadSystemConfig();
+  COperationTable::Global().Load(m_strOperationTable);
+  CLanTable::Global().Load(m_strLanTable);
+  InstallDbErrorSink();
+  m_ownsDbSink = true;
+  if (!ours) {
+    m_bSaveConfigAtExit = 0; // the configuration belongs to the running program
+    ShowMessage(GetLanText(10123), GetLanText(10292), 0);
+    m_instance->ActivateRunning();
+    return FALSE;
+  }
+
+  if (const WORD id = LanguageIdOfIndex(m_nLanguage))
+    m_LangID = id;
+  SetUiLanguage(m_LangID);
+  if (!OpenDatabase() || !RunUserStep())
+    return FALSE;
+
+  EnableSplashScreen(m_Arguments.contains(QStringLiteral("--splash")));
+  CreateRecordFolders();
+  CreateDeviceCache();
+  InitZhiNuoSdk();
+  CreateMainFrame();
+  RegisterDeviceEventCallback();
+  m_bStarted = 1;
+  DebugTrace(u"Start-up: complete\n");
+  return TRUE;
+}
+
+void CQelDvrClientApp::ListLocalAddresses() {
+  m_LocalIpList.clear();
+  std::vector<std::string> addresses;
+  GetLocalIpList(&addresses);
+  for (const std::string& a : addresses)
+    m_LocalIpList << QString::fromStdString(a);
+}
+
+// Nothing in the program folder is written before it is known to be ours: then the
+// installation's language and a waiting import are applied. False when another program has it.
+bool CQelDvrClientApp::ClaimProgramFolder() {
+  m_instance = std::make_unique<SingleInstance>(m_strAppPath);
+  if (!m_instance->Claim())
+    return false;
+  QObject::connect(m_instance.get(), &SingleInstance::activationRequested,
+                   [this] { OnActivationRequest(); });
+  ApplyInstallLanguage();
+  ImportConfig();
+  return true;
+}
+
+int CQelDvrClientApp::ExitInstance() {
+  if (m_exited)
+    return 0;
+  m_exited = true;
+  if (m_bSaveConfigAtExit)
+    SaveSystemConfig();
+  if (m_bStarted)
+    ReleaseNetLib();
+  DestroyDeviceCache();
+  ReleaseDeviceSdks();
+  return 0;
+}
+
+// The installation's language becomes the selected language of Systemcfg.xml. The file is
+// written back whenever it has a Config root, as the installer's step always did.
+void CQelDvrClientApp::ApplyInstallLanguage() {
+  QString value;
+  if (!SettingsStore::RegQueryString(FormatText(kInstallLanguageKey, kProgramName), "LANG", &value))
+    return;
+  const int cursel = CurselOfInstallLanguage(value);
+  const QString path = Folders::ProgramPath(QString::fromUtf16(kSystemCfgFileName));
+  CXmlDocument doc;
+  if (!doc.LoadFile(path) || !doc.FindElement("Config"))
+    return;
+  doc.EnterElement();
+  if (doc.FindElement("Language") && cursel)
+    doc.SetAttributeInt(doc.GetCurrentElement(), "cursel", cursel);
+  doc.LeaveElement();
+  if (!doc.SaveFile(path))
+    DebugTrace(u"Install language: %s not saved: %s\n", path, doc.GetResult());
+}
+
+bool CQelDvrClientApp::OpenDatabase() {
+  LocalDatabaseOptions options;
+  options.programDir = m_strAppPath;
+  const QString script = DatabaseScriptName(m_nLanguage);
+  if (!script.isEmpty())
+    options.scriptPath = Folders::FindFile(script);
+  options.password = DatabasePassword();
+  options.localAddress = m_LocalIpList.value(0);
+  options.show = [this](const QString& text, const QString& caption) {
+    ShowMessage(text, caption.isEmpty() ? GetLanText(10122) : caption, 0);
+  };
+  const LocalDatabase database = OpenLocalDatabase(options);
+  if (!database.connection)
+    return false;
+  m_pConnection = database.connection;
+  SetAppConnection(m_pConnection);
+  return true;
+}
+
+// The first administrator's registration on a database without users, the login otherwise. A
+// user count that cannot be read ends start-up: it must not open the registration.
+bool CQelDvrClientApp::RunUserStep() {
+  bool ok = false;
+  const int users = GetRecordCount("SELECT * FROM [UserList]", {}, &ok);
+  if (!ok)
+    return false;
+  if (users < 1) {
+    DebugTrace(u"Start-up: registration step\n");
+    if (RunUserRegistration() == IDCANCEL) {
+      ExitInstance();
+      return false;
+    }
+  } else {
+    DebugTrace(u"Start-up: login step\n");
+    if (RunLogin() == IDCANCEL) {
+      ExitInstance();
+      return false;
+    }
+  }
+  return true;
+}
+
+int CQelDvrClientApp::RunUserRegistration() {
+  CUserRegister dialog;
+  const int result = dialog.DoModal();
+  if (result == IDOK)
+    m_strUserName = dialog.m_strUserName;
+  return result;
+}
+
+int CQelDvrClientApp::RunLogin() {
+  // The login dialog is not built yet: nobody is logged in and the user has no rights.
+  DebugTrace(u"Start-up: no login dialog yet\n");
+  return IDOK;
+}
+
+int CQelDvrClientApp::ShowMessage(const QString& text, const QString& caption, int type) {
+  return MyMessageBox::Show(text, caption, type);
+}
+
+void CQelDvrClientApp::InstallDbErrorSink() { MyMessageBox::InstallDbErrorBox(); }
+
+void CQelDvrClientApp::OnActivationRequest() {
+  DebugTrace(u"Start-up: a second start asks for this program\n");
+  QWidget* window = m_pMainWnd ? m_pMainWnd.data() : QApplication::activeModalWidget();
+  if (!window)
+    return;
+  if (window == m_pMainWnd)
+    window->showMaximized();
+  window->raise();
+  window->activateWindow();
+}
+
+BOOL CQelDvrClientApp::CreateMainFrame() {
+  // The main frame is not built yet; a plain window stands in its place.
+  auto window = std::make_unique<QMainWindow>();
+  window->setWindowTitle(QString::fromUtf16(kProgramName));
+  auto* label = new QLabel(QString::fromUtf16(kProgramName), window.get());
+  label->setAlignment(Qt::AlignCenter);
+  window->setCentralWidget(label);
+  window->showMaximized();
+  m_pMainWnd = window.get();
+  m_mainWindow = std::move(window);
+  return TRUE;
+}
+
+void CQelDvrClientApp::WinHelp() {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Folders::FindFile("ZUD.pdf")));
+}
+
+void CQelDvrClientApp::EnableSplashScreen(bool enable) { m_bShowSplash = enable ? 1 : 0; }
+
+// ---- Steps of the device adapter layer and the device model
+
+void CQelDvrClientApp::InitDeviceSdks() {
+  // VornIOTC_Init, VornIOTC_AVInit(256) and IP_NET_DVR_Init of the adapter layer, once each.
+  if (!m_bP2PSdkStarted)
+    DebugTrace(u"Start-up: no P2P SDK in the adapter layer yet\n");
+  if (!m_bLanSearchSdkStarted)
+    DebugTrace(u"Start-up: no LAN search SDK in the adapter layer yet\n");
+}
+
+void CQelDvrClientApp::ReleaseDeviceSdks() {
+  // VornIOTC_AVUnInit, VornIOTC_UnInit; IP_NET_DVR_Cleanup, IP_TPS_ReleaseAll.
+  m_bP2PSdkStarted = 0;
+  m_bLanSearchSdkStarted = 0;
+}
+
+void CQelDvrClientApp::ReleaseNetLib() {
+  // The transfer-stream client and the player of the adapter layer are released here.
+}
+
+// The cache builds its devices through the adapter layer.
+void CQelDvrClientApp::CreateDeviceCache() {
+  InstallAdapterDevices();
+  m_pDeviceCache = new TDeviceCache();
+  RegisterDeviceCache(m_pDeviceCache);
+}
+
+void CQelDvrClientApp::DestroyDeviceCache() {
+  delete m_pDeviceCache; // unregisters itself
+  m_pDeviceCache = nullptr;
+}
+
+void CQelDvrClientApp::InitZhiNuoSdk() { CZhiNuoDevice::InitZhiNuoNetSdk(m_pDeviceCache); }
+
+void CQelDvrClientApp::RegisterDeviceEventCallback() {
+  CIDevice::st_messageCallback(&OnDeviceMessage);
+}

@@ -1,0 +1,141 @@
+#pragma once
+// CQelDvrClientApp: the application object, the one place of process-wide state (folders, text
+// tables, the database connection, the current user, the language, the system configuration and
+// the device cache), and the start-up sequence of the whole program (InitInstance).
+//
+// main() builds one instance, which becomes the process's application (TheApp); other code
+// reads and writes its members directly, on the user-interface thread. An instance built later,
+// as tests do, takes over until it is destroyed.
+//
+// Start-up order: folders, the device SDKs, the local addresses, the single-instance check (a
+// second start for the same program folder writes nothing there, shows text 10123, brings the
+// running program to the front and ends), the installation language, the import folder,
+// Systemcfg.xml, the text tables, the database (a failed open is shown and ends start-up), the
+// registration of the first administrator or the login, the command line, the recording folders,
+// the device cache, the main frame and the device-event callback.
+
+#include "platform/DbConnection.h"
+#include "platform/WinTypes.h"
+#include "shell/SystemConfig.h"
+#include "users/UserRights.h"
+#include "wizard/SetupWizardDlg.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QWidget;
+class SingleInstance;
+class TDeviceCache;
+
+inline constexpr unsigned WM_MAINFRAME_READY = 2124;
+// Where the installation's interface language is kept: value "LANG" of this key, formatted with
+// the program's name.
+inline constexpr char16_t kInstallLanguageKey[] = u"Software\\TAVMOSOFT\\%s";
+inline constexpr char16_t kProgramName[] = u"VornZUD";
+inline constexpr char16_t kImportFolderName[] = u"SystempConfig";
+
+class CQelDvrClientApp {
+public:
+  CQelDvrClientApp();
+  virtual ~CQelDvrClientApp();
+  CQelDvrClientApp(const CQelDvrClientApp&) = delete;
+  CQelDvrClientApp& operator=(const CQelDvrClientApp&) = delete;
+
+  // The start-up sequence; FALSE ends the program, after which ExitInstance runs.
+  BOOL InitInstance();
+  // The exit work of an abandoned start-up; safe to run more than once. Returns the exit code.
+  int ExitInstance();
+  // Creates and shows the main window (a window titled "VornZUD"). TRUE when it stands.
+  virtual BOOL CreateMainFrame();
+  // Opens the manual "ZUD.pdf" of the program folder with the desktop's viewer.
+  void WinHelp();
+
+  // Systemcfg.xml of the program folder into the record and the members below, and back.
+  void LoadSystemConfig();
+  void SaveSystemConfig();
+  // Puts a configuration waiting in the import folder in place; FALSE when there was none.
+  BOOL ImportConfig();
+  // The recording folders of every recording disk, then the clip, picture and download folders.
+  void CreateRecordFolders();
+
+  // Members, in the order of the application's state; see the class comment.
+  QString m_strAppPath;        // the program folder, ending with '/'
+  QString m_strSkinPath;       // the skin folder "SkinVorn/", ending with '/'
+  QString m_strLanTable;       // file name of the language text table
+  QString m_strOperationTable; // file name of the operation text table
+  int ShowCaption = 0;
+  int PreviewWndSpliter = 4;
+  int PreWndSpType = 0;
+  std::shared_ptr<db::Connection> m_pConnection;
+  int m_bLocked = 0;
+  int m_bLoginDlgOpen = 0;
+  int m_bStarted = 0;
+  int m_bSaveConfigAtExit = 1;
+  QString m_strUserName;
+  UserRights m_UserRights = 0;
+  int UserID = 0;
+  int UserLevel = 0; // 1 = administrator
+  WORD m_LangID = 0;
+  int m_nLanguage = 1; // 0 Simplified Chinese, 1 English, 2 Portuguese, 3 Russian
+  int PreviewMode = 1; // 1 single previews, 2 view-group cycling
+  QStringList m_LocalIpList;
+  int m_bP2PSdkStarted = 0;
+  int m_bLanSearchSdkStarted = 0;
+  TDeviceCache* m_pDeviceCache = nullptr; // owned; published with RegisterDeviceCache
+  SystemConfig m_SysConfig;
+  CSetupWizardDlg m_SetupWizard;
+  int m_bWizardAdding = 0;
+  int m_bShowSplash = 0; // the command line asked for the splash window ("--splash")
+
+  QStringList m_Arguments;      // the command line; the process's own unless set before start-up
+  QPointer<QWidget> m_pMainWnd; // the main window once it exists
+
+protected:
+  // The steps that show dialogs. Tests replace them.
+  virtual int RunUserRegistration();
+  virtual int RunLogin();
+  // A message of start-up: MyMessageBox with the text, the caption and the box type.
+  virtual int ShowMessage(const QString& text, const QString& caption, int type);
+  // Where database errors of the helpers go while this application runs.
+  virtual void InstallDbErrorSink();
+  // A second start asked for the running program: the main window is shown maximised in front.
+  virtual void OnActivationRequest();
+
+private:
+  // Steps of the device adapter layer and of the device model, each one call site of start-up.
+  void InitDeviceSdks();
+  void ReleaseDeviceSdks();
+  void ReleaseNetLib();
+  void CreateDeviceCache();
+  void DestroyDeviceCache();
+  void InitZhiNuoSdk();
+  void RegisterDeviceEventCallback();
+  void EnableSplashScreen(bool enable);
+
+  void ListLocalAddresses();
+  bool ClaimProgramFolder();
+  void ApplyInstallLanguage();
+  bool OpenDatabase();
+  bool RunUserStep();
+
+  std::unique_ptr<QWidget> m_mainWindow;
+  std::unique_ptr<SingleInstance> m_instance;
+  CQelDvrClientApp* m_previousApp = nullptr;
+  bool m_ownsDbSink = false;
+  bool m_exited = false;
+};
+
+// The process's application object.
+CQelDvrClientApp& TheApp();
+
+// The "cursel" value of an installation language value "2052", "1033", "1046" or "1049" (1 to
+// 4); 0 for any other.
+int CurselOfInstallLanguage(const QString& value);
+// The language id of a language index (2052, 1033, 2070, 1049); 0 for any other index.
+WORD LanguageIdOfIndex(int index);
+
+// Hands the connection-time setting to the transfer-stream client library.
+void ApplyConnectionTime(int value);

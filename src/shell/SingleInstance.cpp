@@ -1,0 +1,120 @@
+#include "shell/SingleInstance.h"
+
+#include "foundation/DebugTrace.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace {
+
+constexpr char kActivate[] = "activate\n";
+constexpr char kShown[] = "shown\n";
+
+QString canonical(const QString& dir) {
+  const QString c = QFileInfo(dir).canonicalFilePath();
+  return c.isEmpty() ? QDir(dir).absolutePath() : c;
+}
+
+// Runs an event loop until the socket holds a line or is closed, or the time is over.
+bool waitForLine(QLocalSocket& socket, int timeoutMs) {
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&socket, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
+  QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+  timer.start(timeoutMs);
+  while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState &&
+         timer.isActive())
+    loop.exec();
+  return socket.canReadLine();
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& programDir, QObject* parent)
+    : QObject(parent), programDir_(canonical(programDir)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::ServerName(const QString& programDir) {
+  const QByteArray hash =
+      QCryptographicHash::hash(canonical(programDir).toUtf8(), QCryptographicHash::Sha256);
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (dir.isEmpty())
+    dir = QDir::tempPath();
+  return dir + "/vornzud-" + QString::fromLatin1(hash.toHex().left(24)) + ".sock";
+}
+
+bool SingleInstance::Claim() {
+  lock_ = std::make_unique<QLockFile>(programDir_ + "/.instance.lock");
+  lock_->setStaleLockTime(0); // only a dead owner makes the lock stale
+  if (!lock_->tryLock(0)) {
+    const bool held = lock_->error() == QLockFile::LockFailedError;
+    lock_.reset();
+    if (held)
+      return false;
+    // A folder that takes no lock file is no sign of another program; what fails later says so.
+    DebugTrace(u"SingleInstance: no lock file in %s\n", programDir_);
+    return true;
+  }
+  const QString name = ServerName(programDir_);
+  QLocalServer::removeServer(name); // left behind by a program that died
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+  if (!server_->listen(name))
+    DebugTrace(u"SingleInstance: cannot listen on %s: %s\n", name, server_->errorString());
+  return true;
+}
+
+void SingleInstance::onConnection() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      if (!socket->canReadLine())
+        return;
+      const QByteArray request = socket->readLine(64);
+      if (request != kActivate) {
+        socket->abort();
+        return;
+      }
+      emit activationRequested();
+      socket->write(kShown);
+      socket->flush();
+      socket->disconnectFromServer();
+    });
+  }
+}
+
+bool SingleInstance::ActivateRunning(int timeoutMs) {
+  const QString name = ServerName(programDir_);
+  QElapsedTimer clock;
+  clock.start();
+  QLocalSocket socket;
+  // The running program may have taken the lock a moment ago and not listen yet.
+  while (true) {
+    socket.connectToServer(name);
+    if (socket.waitForConnected(qMax(1, timeoutMs - int(clock.elapsed()))))
+      break;
+    if (clock.elapsed() >= timeoutMs)
+      return false;
+    QEventLoop wait;
+    QTimer::singleShot(50, &wait, &QEventLoop::quit);
+    wait.exec();
+  }
+  socket.write(kActivate);
+  socket.flush();
+  const int left = qMax(1, timeoutMs - int(clock.elapsed()));
+  const bool shown = waitForLine(socket, left) && socket.readLine(64) == kShown;
+  socket.abort();
+  return shown;
+}

@@ -1,0 +1,324 @@
+#include "shell/SystemConfig.h"
+
+#include "events/DiskServer.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/LeadingNumber.h"
+#include "foundation/RecordingFolders.h"
+#include "foundation/XmlDom.h"
+#include "platform/Folders.h"
+#include "shell/QelDvrClientApp.h"
+
+#include <QFileInfo>
+
+#include <vector>
+
+int IntOrDefault(const QString& text, int defaultValue) {
+  return text.isEmpty() ? defaultValue : LeadingDecimal(text);
+}
+
+QString SettingsFolderPath(const QString& setting) {
+  QString path = setting;
+  path.replace(u'\\', u'/');
+  if (path.startsWith(u'/'))
+    return path;
+  QString folder = Folders::LegacyFolder(path);
+  if (!path.endsWith(u'/'))
+    folder.chop(1);
+  return folder;
+}
+
+QStringList SplitDiskText(const QString& text) {
+  QStringList entries;
+  for (const QString& entry : text.split(kDiskSeparator))
+    entries << entry.trimmed();
+  return entries;
+}
+
+QString RecordDiskFolder(const QString& entry) {
+  if (entry.isEmpty())
+    return {};
+  QString folder = SettingsFolderPath(entry);
+  if (!folder.endsWith(u'/'))
+    folder += u'/';
+  return folder;
+}
+
+bool IsRecordDiskPresent(const QString& folder) {
+  return !folder.isEmpty() && (folder == DefaultRecordingFolder() || QFileInfo(folder).isDir());
+}
+
+namespace {
+
+QString systemCfgPath() { return Folders::ProgramPath(QString::fromUtf16(kSystemCfgFileName)); }
+
+// The next key of the current block, looked for after the key found before it.
+bool nextKey(CXmlDocument& doc, const char* tag, QString* text) {
+  if (!doc.FindElement(QString::fromLatin1(tag)))
+    return false;
+  *text = doc.GetData();
+  return true;
+}
+
+int readInt(CXmlDocument& doc, const char* tag, int loadValue) {
+  QString text;
+  return nextKey(doc, tag, &text) ? IntOrDefault(text, loadValue) : loadValue;
+}
+
+// Integer keys of one block, in the order they are looked for, with their load values.
+struct IntKey {
+  const char* tag;
+  int* field;
+  int loadValue;
+};
+
+void readInts(CXmlDocument& doc, std::initializer_list<IntKey> keys) {
+  for (const IntKey& key : keys)
+    *key.field = readInt(doc, key.tag, key.loadValue);
+}
+
+QString readText(CXmlDocument& doc, const char* tag) {
+  QString text;
+  nextKey(doc, tag, &text);
+  return text;
+}
+
+// Each entry of the text that names a present folder takes its position; when none does, the
+// default recording folder takes the first.
+void readDisks(const QString& text, RECORD_CONFIG& block) {
+  const QStringList entries = SplitDiskText(text);
+  bool matched = false;
+  for (int i = 0; i < qMin(int(entries.size()), kMaxRecordDisks); ++i) {
+    const QString folder = RecordDiskFolder(entries[i]);
+    if (IsRecordDiskPresent(folder)) {
+      block.Disk[size_t(i)] = folder;
+      matched = true;
+    }
+  }
+  if (!matched)
+    block.Disk[0] = DefaultRecordingFolder();
+}
+
+// The disks in position order, without the empty positions.
+QStringList disksOf(const RECORD_CONFIG& block) {
+  QStringList disks;
+  for (const QString& disk : block.Disk)
+    if (!disk.isEmpty())
+      disks << disk;
+  return disks;
+}
+
+// ---- Saving
+
+// The keys of each element in the order the loader looks for them.
+struct Block {
+  const char* tag;
+  std::vector<const char*> keys;
+};
+
+const std::vector<Block>& layout() {
+  static const std::vector<Block> blocks = {
+      {"Config", {"Path", "SYS", "softConfig", "Language"}},
+      {"Path", {"Picture", "DownRecord", "RecordCut", "RecordConfig"}},
+      {"RecordConfig",
+       {"ResSize", "SwitchTime", "Disk", "NormalRecSaved", "AlarmRecSaved", "ProcDiskFull",
+        "RecordStreamType"}},
+      {"SYS",
+       {"ShowCaption", "PreviewWndSpliter", "PreWndSpType", "PreviewWndSave", "ShowPicture",
+        "MainStreamOnDbClick", "PopupAlarmWnd", "AutoLogin", "ComPortOpen", "TimedCapture",
+        "ClearAlarmStatusTime", "StartupDisplayWizard", "DefaultOpenVideo", "StartNotifyServer",
+        "NotifyServerPort", "AutoSearchAddDevice", "ShowAlarmStatus"}},
+  };
+  return blocks;
+}
+
+const Block* blockOfKey(const QString& key) {
+  for (const Block& b : layout())
+    for (const char* k : b.keys)
+      if (key == QLatin1String(k))
+        return &b;
+  return nullptr;
+}
+
+int childByTag(const CXmlDocument& doc, int parent, const QString& tag) {
+  for (int e = doc.Element(parent).firstChild; e; e = doc.Element(e).next)
+    if (doc.GetTagNameAt(e) == tag)
+      return e;
+  return 0;
+}
+
+// The element of a key or block, made where the loader will look for it when the file lacks it:
+// after the nearest key before it that the block has, else first in the block.
+int ensureElement(CXmlDocument& doc, const QString& tag) {
+  const Block* block = blockOfKey(tag);
+  const int parent =
+      block ? ensureElement(doc, QString::fromLatin1(block->tag)) : (tag == u"Config" ? 0 : -1);
+  if (parent < 0 || (block && !parent))
+    return 0;
+  if (const int found = childByTag(doc, parent, tag))
+    return found;
+  int previous = 0;
+  if (block) {
+    for (const char* k : block->keys) {
+      if (tag == QLatin1String(k))
+        break;
+      if (const int e = childByTag(doc, parent, QString::fromLatin1(k)))
+        previous = e;
+    }
+  }
+  // The new element goes into the parent's content, indented like the shipped file.
+  const CXmlDocument::ElementPosition p = doc.Element(parent);
+  const QString newline =
+      doc.GetDoc().contains(u"\r\n") ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  if (!doc.GotoElement(parent))
+    return 0;
+  QString content = doc.GetElementContent();
+  if (content.trimmed().isEmpty())
+    content = newline + QString(p.level, u'\t');
+  const int at = previous ? doc.Element(previous).start + doc.Element(previous).length -
+                                (p.start + p.startTagLength)
+                          : 0;
+  content.insert(at, newline + QString(p.level + 1, u'\t') + "<" + tag + "/>");
+  if (!doc.SetElementContent(content))
+    return 0;
+  return childByTag(doc, parent, tag);
+}
+
+// The first element of the key anywhere in the document gets the text, as the DOM wrote it.
+bool setKey(CXmlDocument& doc, const QString& tag, const QString& text) {
+  if (!FindFirstElementByTag(doc, tag) && !ensureElement(doc, tag))
+    return false;
+  return SetFirstElementText(doc, tag, text);
+}
+
+bool loadForSaving(CXmlDocument& doc, const QString& path) {
+  // A missing file is made from the shipped one; a file that is there but unreadable is kept.
+  const QString source =
+      QFileInfo::exists(path) ? path : Folders::ResourcePath("home/" + QFileInfo(path).fileName());
+  return LoadXmlDocument(doc, true, source.toUtf8()) &&
+         doc.GetTagNameAt(doc.Element(0).firstChild) == u"Config";
+}
+
+} // namespace
+
+void CQelDvrClientApp::LoadSystemConfig() {
+  CXmlDocument doc;
+  if (!doc.LoadFile(systemCfgPath()) || !doc.FindElement("Config"))
+    return;
+  SystemConfig& c = m_SysConfig;
+  RECORD_CONFIG& r = c.RecordConfig;
+  doc.EnterElement();
+  if (doc.FindElement("Path")) {
+    doc.EnterElement();
+    c.Picture = readText(doc, "Picture");
+    c.DownRecord = readText(doc, "DownRecord");
+    c.RecordCut = readText(doc, "RecordCut");
+    if (doc.FindElement("RecordConfig")) {
+      doc.EnterElement();
+      QString text;
+      r.ResSize = readInt(doc, "ResSize", 256);
+      r.SwitchTime = readInt(doc, "SwitchTime", 30);
+      if (nextKey(doc, "Disk", &text))
+        readDisks(text, r);
+      r.NormalRecSaved = readInt(doc, "NormalRecSaved", 30);
+      r.AlarmRecSaved = readInt(doc, "AlarmRecSaved", 60);
+      if (nextKey(doc, "ProcDiskFull", &text))
+        r.ProcDiskFull = IntOrDefault(text, 0);
+      r.RecordStreamType = readInt(doc, "RecordStreamType", 0);
+      doc.LeaveElement();
+    }
+    doc.LeaveElement();
+  }
+  if (doc.FindElement("SYS")) {
+    doc.EnterElement();
+    readInts(doc, {{"ShowCaption", &ShowCaption, 1},
+                   {"PreviewWndSpliter", &PreviewWndSpliter, 4},
+                   {"PreWndSpType", &PreWndSpType, 0},
+                   {"PreviewWndSave", &c.PreviewWndSave, 0},
+                   {"ShowPicture", &c.ShowPicture, 1},
+                   {"MainStreamOnDbClick", &c.MainStreamOnDbClick, 1},
+                   {"PopupAlarmWnd", &c.PopupAlarmWnd, 1},
+                   {"AutoLogin", &c.AutoLogin, 0},
+                   {"ComPortOpen", &c.ComPortOpen, 0},
+                   {"TimedCapture", &c.TimedCapture, 60},
+                   {"ClearAlarmStatusTime", &c.ClearAlarmStatusTime, 5},
+                   {"StartupDisplayWizard", &c.StartupDisplayWizard, 1},
+                   {"DefaultOpenVideo", &c.DefaultOpenVideo, 1},
+                   {"StartNotifyServer", &c.StartNotifyServer, 1},
+                   {"NotifyServerPort", &c.NotifyServerPort, 5566},
+                   {"AutoSearchAddDevice", &c.AutoSearchAddDevice, 0}});
+    doc.LeaveElement();
+  }
+  if (doc.FindElement("softConfig")) {
+    doc.EnterElement();
+    readInts(doc, {{"AlarmLogSaved", &c.AlarmLogSaved, 30},
+                   {"OperateLogSaved", &c.OperateLogSaved, 30},
+                   {"ConnectionTime", &c.ConnectionTime, 0},
+                   {"AutoRun", &c.AutoRun, 0},
+                   {"ShowScale", &c.ShowScale, 0},
+                   {"ping_interval", &c.ping_interval, 50}});
+    doc.LeaveElement();
+  }
+  if (doc.FindElement("Language")) {
+    m_nLanguage = IntOrDefault(doc.GetAttribute("cursel"), 0) - 1;
+    doc.EnterElement();
+    for (int i = 0; doc.FindElement("language"); ++i) {
+      if (i == m_nLanguage) {
+        m_strLanTable = doc.GetAttribute("path");
+        m_strOperationTable = doc.GetAttribute("OperationPath");
+      }
+    }
+    doc.LeaveElement();
+  }
+  doc.LeaveElement();
+  SetRecordingFolders(disksOf(r));
+  TDiskServer::Instance().OnRecordOptionsChanged(r, 0);
+}
+
+// Writes the settings this program changes; the others in the file stay as they are. A key or
+// block the file lacks is added where the loader looks for it, so that no change is lost.
+void CQelDvrClientApp::SaveSystemConfig() {
+  const QString path = systemCfgPath();
+  CXmlDocument doc;
+  if (!loadForSaving(doc, path)) {
+    DebugTrace(u"SaveSystemConfig: %s cannot be read; nothing saved\n", path);
+    return;
+  }
+  const SystemConfig& c = m_SysConfig;
+  const RECORD_CONFIG& r = c.RecordConfig;
+  const auto number = [](int value) { return QString::number(value); };
+  const std::pair<const char*, QString> keys[] = {
+      {"Picture", c.Picture},
+      {"DownRecord", c.DownRecord},
+      {"RecordCut", c.RecordCut},
+      {"ResSize", QString::number(unsigned(r.ResSize))},
+      {"SwitchTime", number(r.SwitchTime)},
+      {"ProcDiskFull", number(r.ProcDiskFull)},
+      {"RecordStreamType", number(r.RecordStreamType)},
+      {"NormalRecSaved", number(r.NormalRecSaved)},
+      {"AlarmRecSaved", number(r.AlarmRecSaved)},
+      {"Disk", disksOf(r).join(kDiskSeparator)},
+      {"ShowCaption", number(ShowCaption)},
+      {"PreviewWndSpliter", number(PreviewWndSpliter)},
+      {"PreWndSpType", number(PreWndSpType)},
+      {"PreviewWndSave", number(c.PreviewWndSave)},
+      {"ShowPicture", number(c.ShowPicture)},
+      {"MainStreamOnDbClick", number(c.MainStreamOnDbClick)},
+      {"PopupAlarmWnd", number(c.PopupAlarmWnd)},
+  };
+  for (const auto& [tag, text] : keys) {
+    if (!setKey(doc, QString::fromLatin1(tag), text)) {
+      DebugTrace(u"SaveSystemConfig: %s cannot be written; nothing saved\n", tag);
+      return;
+    }
+  }
+  int language = FindFirstElementByTag(doc, "Language");
+  if (!language)
+    language = ensureElement(doc, "Language");
+  if (!language || !doc.SetAttribute(language, "cursel", number(m_nLanguage + 1)) ||
+      !doc.SaveFile(path)) {
+    DebugTrace(u"SaveSystemConfig: %s not saved: %s\n", path, doc.GetResult());
+    return;
+  }
+  SetRecordingFolders(disksOf(r));
+  TDiskServer::Instance().OnRecordOptionsChanged(r, 1);
+}

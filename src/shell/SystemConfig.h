@@ -1,0 +1,71 @@
+#pragma once
+// SystemConfig: the system settings of "Systemcfg.xml" in the program folder, as the rest of the
+// system reads them from memory. The loader and the saver are operations of the application
+// object (CQelDvrClientApp::LoadSystemConfig, SaveSystemConfig), which keeps a few of the
+// settings itself.
+//
+// The file: root Config with the blocks Path (Picture, DownRecord, RecordCut, then RecordConfig
+// with ResSize, SwitchTime, Disk, NormalRecSaved, AlarmRecSaved, ProcDiskFull,
+// RecordStreamType), SYS, softConfig and Language (attribute cursel, one "language" element per
+// interface language with the attributes path and OperationPath). Values are element texts,
+// decimal unless they are folders. Within a block each key is looked for after the key found
+// before it, so the keys must stand in this order.
+//
+// Disk lists the recording disks as folders separated by ';'; a relative folder lies in the
+// program folder. The record keeps each disk at its position in the text.
+
+#include "events/RecordConfig.h"
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr char16_t kSystemCfgFileName[] = u"Systemcfg.xml";
+inline constexpr QChar kDiskSeparator = u';';
+
+struct SystemConfig {
+  RECORD_CONFIG RecordConfig;
+  int ConnectionTime = -1;
+  int AlarmLogSaved = 20;   // days
+  int OperateLogSaved = 30; // days
+  int AutoRun = 0;
+  int ShowScale = 1;
+  int ping_interval = 40;
+  int Reserved3 = 4;
+  int PreviewWndSave = 0;
+  int ShowPicture = 1;
+  int Reserved4[2] = {0, 0};
+  int PopupAlarmWnd = 0;
+  int MainStreamOnDbClick = 0;
+  int AutoLogin = 0;
+  int ComPortOpen = 0;
+  int StartupDisplayWizard = 0;
+  int DefaultOpenVideo = 0;
+  int TimedCapture = 5;
+  int ClearAlarmStatusTime = 5;
+  int ShowAlarmStatus = 1;
+  int StartNotifyServer = 1;
+  int AutoSearchAddDevice = 0;
+  int NotifyServerPort = 5566;
+  QString Picture;    // snapshot folder
+  QString DownRecord; // download folder
+  QString RecordCut;  // clip folder
+
+  friend bool operator==(const SystemConfig&, const SystemConfig&) = default;
+};
+
+// The default when the text is empty, otherwise the value of its leading decimal number (0 when
+// it has none).
+int IntOrDefault(const QString& text, int defaultValue);
+
+// The local folder of a folder setting: an absolute path stands as it is; a Windows path
+// ("D:\Pictures") or a relative one is taken below the program folder. A final separator is kept
+// as written, so that "Picture" names a file and "Picture/" a folder.
+QString SettingsFolderPath(const QString& setting);
+
+// The entries of a Disk text, in position order (empty ones included).
+QStringList SplitDiskText(const QString& text);
+// The folder of one Disk entry, absolute and ending with '/'; empty for an empty entry. A relative
+// entry lies in the program folder.
+QString RecordDiskFolder(const QString& entry);
+// A recording disk is present when its folder exists; the default recording folder always is.
+bool IsRecordDiskPresent(const QString& folder);

@@ -1,0 +1,4 @@
+#include "wizard/SetupWizardDlg.h"
+
+CSetupWizardDlg::CSetupWizardDlg() = default;
+CSetupWizardDlg::~CSetupWizardDlg() = default;

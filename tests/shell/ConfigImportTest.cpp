@@ -1,0 +1,159 @@
+#include "events/DiskServer.h"
+#include "foundation/RecordingFolders.h"
+#include "shell/ShellFixture.h"
+
+#include <QTemporaryDir>
+
+namespace {
+
+QString cfgWithDisk(const QString& disk) {
+  return "<?xml "
+         "version=\"1.0\"?>\n<Config>\n\t<Path>\n\t\t<RecordConfig>\n\t\t\t<ResSize>9</ResSize>\n"
+         "\t\t\t<Disk>" +
+         disk + "</Disk>\n\t\t</RecordConfig>\n\t</Path>\n</Config>\n";
+}
+
+class ConfigImportTest : public testing::Test {
+protected:
+  void SetUp() override {
+    app.m_strAppPath = home.dir();
+    WriteFile(home.path("Systemcfg.xml"), "<Config>own</Config>");
+    WriteFile(home.path("SoftData.ini"), "own database");
+  }
+  QString import(const QString& name) const { return home.path("SystempConfig/" + name); }
+  QStringList homeEntries() const {
+    return QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+  SeededHome home;
+  QTemporaryDir outside;
+  CQelDvrClientApp app;
+};
+
+} // namespace
+
+TEST_F(ConfigImportTest, NothingWaitingImportsNothing) {
+  EXPECT_FALSE(app.ImportConfig());
+  EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "own database");
+  QDir().mkpath(import(""));
+  EXPECT_TRUE(app.ImportConfig()) << "an empty folder is an import of nothing";
+  EXPECT_FALSE(QFileInfo::exists(import("")));
+  EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
+}
+
+TEST_F(ConfigImportTest, FilesArePutInPlaceAndTheFolderRemoved) {
+  WriteFile(import("SoftData.ini"), "imported database");
+  WriteFile(import("Map/plan.png"), "png");
+  WriteFile(import("Map/.hidden.jpg"), "jpg");
+  WriteFile(import("Map/sub/deep.png"), "deeper"); // subfolders are not copied
+  WriteFile(home.path("SoftData.ini-journal"), "a journal of the old file");
+  WriteFile(home.path("Map/old.png"), "old");
+
+  EXPECT_TRUE(app.ImportConfig());
+  EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "imported database");
+  EXPECT_FALSE(QFileInfo::exists(home.path("SoftData.ini-journal")))
+      << "the old file's journal must not roll back into the new one";
+  EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>")
+      << "a database alone leaves the settings";
+  EXPECT_EQ(ReadFile(home.path("Map/plan.png")), "png");
+  EXPECT_EQ(ReadFile(home.path("Map/.hidden.jpg")), "jpg");
+  EXPECT_EQ(ReadFile(home.path("Map/old.png")), "old");
+  EXPECT_FALSE(QFileInfo::exists(home.path("Map/sub")));
+  EXPECT_FALSE(QFileInfo::exists(import("")));
+  EXPECT_FALSE(app.ImportConfig()) << "the next start finds nothing";
+}
+
+// Disk entries that are not present here are dropped; with none left, this machine's first
+// recording disk takes their place.
+TEST_F(ConfigImportTest, ImportedDisksAreCorrectedToThoseThatArePresent) {
+  const QString present = home.path("disk1/");
+  QDir().mkpath(present);
+  const struct {
+    QString disk;
+    QString expected; // empty: the file stays as imported
+  } cases[] = {
+      {present + ";/no/such/disk;" + present, present + ";" + present},
+      {"X;Y", DefaultRecordingFolder()},
+      {"disk1;" + present, ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const QByteArray imported = cfgWithDisk(c.disk).toUtf8();
+    WriteFile(import("Systemcfg.xml"), imported);
+    EXPECT_TRUE(app.ImportConfig());
+    const QByteArray placed = ReadFile(home.path("Systemcfg.xml"));
+    if (c.expected.isEmpty())
+      EXPECT_EQ(placed, imported) << c.disk.toStdString();
+    else
+      EXPECT_EQ(placed, cfgWithDisk(c.expected).toUtf8()) << c.disk.toStdString();
+  }
+}
+
+TEST_F(ConfigImportTest, ASettingsFileWithoutDiskIsCopiedAsItIs) {
+  const QByteArray files[] = {"not xml at all", "<Config><Path/></Config>"};
+  for (const QByteArray& file : files) {
+    WriteFile(import("Systemcfg.xml"), file);
+    EXPECT_TRUE(app.ImportConfig());
+    EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), file);
+  }
+}
+
+// Nothing that leads out of the program folder is followed: links in the import folder, a link
+// in place of the import folder, and a destination folder that is a link.
+TEST_F(ConfigImportTest, EntriesThatPointOutsideAreRefused) {
+  const QString secret = outside.filePath("secret.txt");
+  WriteFile(secret, "secret");
+  WriteFile(import("Map/plan.png"), "png");
+  ASSERT_TRUE(QFile::link(secret, import("SoftData.ini")));
+  ASSERT_TRUE(QFile::link(secret, import("Map/evil.png")));
+  EXPECT_TRUE(app.ImportConfig());
+  EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "own database");
+  EXPECT_FALSE(QFileInfo::exists(home.path("Map/evil.png")));
+  EXPECT_EQ(ReadFile(home.path("Map/plan.png")), "png");
+  EXPECT_EQ(ReadFile(secret), "secret");
+  EXPECT_FALSE(QFileInfo::exists(import("")));
+
+  // The program folder's Map is a link to a folder elsewhere: nothing is written there.
+  QDir(home.path("Map")).removeRecursively();
+  const QString elsewhere = outside.filePath("maps");
+  QDir().mkpath(elsewhere);
+  ASSERT_TRUE(QFile::link(elsewhere, home.path("Map")));
+  WriteFile(import("Map/plan.png"), "png");
+  EXPECT_TRUE(app.ImportConfig());
+  EXPECT_TRUE(QDir(elsewhere).isEmpty());
+  QFile::remove(home.path("Map"));
+
+  // The import folder itself is a link: the link goes, what it names stays.
+  const QString victim = outside.filePath("victim");
+  WriteFile(victim + "/Systemcfg.xml", "<Config>victim</Config>");
+  ASSERT_TRUE(QFile::link(victim, import("").chopped(1)));
+  EXPECT_FALSE(app.ImportConfig());
+  EXPECT_FALSE(QFileInfo(import("").chopped(1)).isSymLink());
+  EXPECT_EQ(ReadFile(victim + "/Systemcfg.xml"), "<Config>victim</Config>");
+  EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
+}
+
+TEST(RecordFolders, EveryPresentDiskGetsItsFoldersThenTheConfiguredFolders) {
+  SeededHome home;
+  CQelDvrClientApp app;
+  app.m_strAppPath = home.dir();
+  RECORD_CONFIG block;
+  const QString c = home.path("C/"), d = home.path("D/");
+  QDir().mkpath(c);
+  QDir().mkpath(d);
+  block.Disk[0] = c;
+  block.Disk[3] = home.path("unplugged/");
+  block.Disk[5] = d;
+  TDiskServer::Instance().OnRecordOptionsChanged(block, 0);
+  app.m_SysConfig.Picture = "Pictures/";
+  app.m_SysConfig.DownRecord = "D:\\Down\\load";
+  app.m_SysConfig.RecordCut = "";
+  app.CreateRecordFolders();
+  for (const QString& disk : {c, d})
+    for (const char* kind : {"Normal", "Alarm"})
+      EXPECT_TRUE(QFileInfo(disk + "TavmoFile/REAL/" + kind).isDir()) << disk.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(home.path("unplugged"))) << "a missing disk gets no folders";
+  EXPECT_TRUE(QFileInfo(home.path("Pictures")).isDir());
+  EXPECT_TRUE(QFileInfo(home.path("Down")).isDir());
+  EXPECT_FALSE(QFileInfo::exists(home.path("Down/load"))) << "a name without a final separator";
+}

@@ -1,0 +1,153 @@
+#include "device/ObjectRegistry.h"
+#include "foundation/LanTable.h"
+#include "platform/SettingsStore.h"
+#include "shell/LocalDatabase.h"
+#include "shell/ShellFixture.h"
+#include "shell/SingleInstance.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+void addUser(const QString& name) {
+  ASSERT_TRUE(ExecuteSql(
+      "insert into UserList(UserName,UserPsw,UserRight,RememberPwd,DefaultUser, UserLevel) "
+      "values(?,'x','32767','0','1','1')",
+      {name}));
+}
+
+} // namespace
+
+TEST(Startup, AnEmptyFolderIsSeededAndReachesTheRegistrationThenTheLogin) {
+  SeededHome home;
+  {
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+    EXPECT_EQ(app.registrations, 1);
+    EXPECT_EQ(app.logins, 0);
+    EXPECT_TRUE(app.messages.isEmpty()) << app.messages.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.path("SoftData.ini")));
+    EXPECT_EQ(app.m_pConnection, AppConnection());
+    EXPECT_EQ(app.m_bStarted, 1);
+    EXPECT_EQ(app.m_strAppPath, home.dir());
+    EXPECT_EQ(app.m_nLanguage, 1);
+    EXPECT_EQ(app.m_LangID, 1033);
+    EXPECT_EQ(app.m_LocalIpList.isEmpty(), false);
+    ASSERT_TRUE(app.m_pMainWnd);
+    EXPECT_EQ(app.m_pMainWnd->windowTitle(), "VornZUD");
+    EXPECT_TRUE(app.m_pMainWnd->isVisible());
+    EXPECT_TRUE(QFileInfo(home.path("Record/TavmoFile/REAL/Normal")).isDir());
+    EXPECT_TRUE(QFileInfo(home.path("Picture")).isDir());
+    EXPECT_EQ(&TheApp(), &app);
+    ASSERT_TRUE(app.m_pDeviceCache);
+    EXPECT_EQ(GetDeviceCache(), app.m_pDeviceCache);
+    addUser("admin");
+  }
+  EXPECT_FALSE(GetDeviceCache()) << "the cache went with its application";
+  TestApp second;
+  ASSERT_TRUE(second.InitInstance());
+  EXPECT_EQ(second.registrations, 0);
+  EXPECT_EQ(second.logins, 1);
+}
+
+TEST(Startup, CancellingTheUserStepEndsTheStart) {
+  SeededHome home;
+  TestApp app;
+  app.registrationResult = IDCANCEL;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_FALSE(app.m_pMainWnd);
+  EXPECT_EQ(app.m_bStarted, 0);
+  EXPECT_EQ(app.ExitInstance(), 0) << "the exit work may run again";
+}
+
+// A database that exists but cannot be opened is reported; no registration follows.
+TEST(Startup, ADatabaseThatCannotBeOpenedEndsTheStart) {
+  SeededHome home;
+  QDir().mkpath(home.path("SoftData.ini"));
+  TestApp app;
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(app.registrations + app.logins, 0);
+  ASSERT_EQ(app.messages.size(), 1);
+  EXPECT_TRUE(app.messages[0].startsWith(GetLanText(10122) + ": "))
+      << app.messages[0].toStdString();
+  EXPECT_TRUE(QFileInfo(home.path("SoftData.ini")).isDir()) << "left as it was";
+}
+
+// While a program runs for the folder, a second start touches nothing there: no database, no
+// import, no language change and no save at exit; it asks the first to show itself.
+TEST(Startup, ASecondStartRaisesTheRunningProgramAndEnds) {
+  SeededHome home;
+  SingleInstance running(home.dir());
+  ASSERT_TRUE(running.Claim());
+  QSignalSpy asked(&running, &SingleInstance::activationRequested);
+  WriteFile(home.path("SystempConfig/SoftData.ini"), "waiting import");
+  SettingsStore::RegSetString("Software\\TAVMOSOFT\\VornZUD", "LANG", "1049");
+  const QByteArray cfg = ReadFile(home.cfg());
+
+  TestApp second;
+  EXPECT_FALSE(second.InitInstance());
+  second.ExitInstance();
+  EXPECT_EQ(second.messages, QStringList(GetLanText(10292) + ": " + GetLanText(10123)));
+  EXPECT_EQ(asked.count(), 1);
+  EXPECT_FALSE(QFileInfo::exists(home.path("SoftData.ini")));
+  EXPECT_TRUE(QFileInfo::exists(home.path("SystempConfig/SoftData.ini")));
+  EXPECT_EQ(ReadFile(home.cfg()), cfg);
+  EXPECT_EQ(second.registrations + second.logins, 0);
+  SettingsStore::remove(SettingsStore::registryKey("Software\\TAVMOSOFT\\VornZUD", "LANG"));
+}
+
+TEST(Startup, TheRunningProgramComesToTheFront) {
+  SeededHome home;
+  TestApp first;
+  ASSERT_TRUE(first.InitInstance());
+  first.m_pMainWnd->showMinimized();
+  {
+    TestApp second;
+    EXPECT_FALSE(second.InitInstance());
+  }
+  EXPECT_TRUE(first.m_pMainWnd->isVisible());
+  EXPECT_TRUE(first.m_pMainWnd->windowState() & Qt::WindowMaximized);
+  EXPECT_FALSE(first.m_pMainWnd->windowState() & Qt::WindowMinimized);
+  EXPECT_EQ(&TheApp(), &first) << "the first is the application again";
+}
+
+// The import is in place before anything reads the settings or the database.
+TEST(Startup, AWaitingImportIsAppliedBeforeItIsRead) {
+  SeededHome home;
+  WriteFile(home.path("SystempConfig/Systemcfg.xml"),
+            ReadFile(home.cfg()).replace("cursel=\"2\"", "cursel=\"4\""));
+  WriteFile(home.path("SystempConfig/Map/plan.png"), "png");
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(app.m_nLanguage, 3);
+  EXPECT_EQ(app.m_LangID, 1049);
+  EXPECT_EQ(ReadFile(home.path("Map/plan.png")), "png");
+  EXPECT_FALSE(QFileInfo::exists(home.path("SystempConfig")));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST(Startup, TheCommandLineAsksForTheSplash) {
+  for (const bool splash : {false, true}) {
+    SeededHome home;
+    TestApp app;
+    app.m_Arguments = {"vornzud", "--home", home.dir()};
+    if (splash)
+      app.m_Arguments << "--splash";
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(app.m_bShowSplash, splash ? 1 : 0);
+  }
+}
+
+TEST(Startup, InstallationLanguageValues) {
+  const struct {
+    const char* value;
+    int cursel;
+  } cases[] = {{"2052", 1}, {"1033", 2}, {"1046", 3}, {"1049", 4}, {"1041", 0}, {"", 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CurselOfInstallLanguage(c.value), c.cursel) << c.value;
+  const WORD ids[] = {2052, 1033, 2070, 1049};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(LanguageIdOfIndex(i), ids[i]);
+  EXPECT_EQ(LanguageIdOfIndex(-1), 0);
+  EXPECT_EQ(LanguageIdOfIndex(4), 0);
+}
