@@ -14,11 +14,11 @@
 #include "device/DVRDevice.h"
 #include "device/LTP2PDevice.h"
 #include "device/OnvifDevice.h"
+#include "device/SubChannelTable.h"
 #include "device/TUTKP2PDevice.h"
 #include "device/TopSeeDevice.h"
 #include "device/VornDevice.h"
 #include "device/XMDevice.h"
-#include "device/SubChannelTable.h"
 #include "device/ZhiNuoDevice.h"
 
 #include <memory>

@@ -11,9 +11,9 @@
 inline constexpr const char* kDeviceInfoPrefixKey = "Platform/DeviceInfoPrefix";
 
 struct DeviceDomainInfo {
-  char Text[64];    // the first text of the element DeviceInfo
-  char Status[16];  // "domainnotexist" when the service does not know the domain
-  int P2PSupport;   // 1 when p2psupport reads "support"
+  char Text[64];   // the first text of the element DeviceInfo
+  char Status[16]; // "domainnotexist" when the service does not know the domain
+  int P2PSupport;  // 1 when p2psupport reads "support"
   char P2PID[64];
   int P2PType;
   char IP[64];

@@ -23,7 +23,9 @@ void RegisterMainFrame(CMainFrame* frame);
 // The grid and the view-group panel are published with the interface the device trees use
 // (TreeLinks.h); their owners call the one-argument form.
 void RegisterVideoMngDlg(CVideoMngDlg* dialog, IVideoGrid* grid);
-template <class Grid> void RegisterVideoMngDlg(Grid* dialog) { RegisterVideoMngDlg(dialog, dialog); }
+template <class Grid> void RegisterVideoMngDlg(Grid* dialog) {
+  RegisterVideoMngDlg(dialog, dialog);
+}
 void RegisterAlarmRecordDlg(TAlarmRecordDlg* dialog);
 void RegisterQelTree(TQelTree* tree);
 void RegisterGroupTreeDlg(CGroupTreeDlg* dialog, IViewGroups* groups);

@@ -211,7 +211,8 @@ HTREEITEM TBaseTree::InsertNode(const QString& text, int image, HTREEITEM parent
 
 LRESULT TBaseTree::WindowProc(UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_COMMAND) {
-    m_currentObject = m_currentItem && topLevelItemCount() > 0 ? ItemObject(m_currentItem) : nullptr;
+    m_currentObject =
+        m_currentItem && topLevelItemCount() > 0 ? ItemObject(m_currentItem) : nullptr;
     OnMenuCommand(UINT(wParam), m_currentObject);
   }
   return 0;
@@ -231,7 +232,9 @@ bool TBaseTree::OnCheckBox(HTREEITEM item, QPoint pos) const {
   option.features |= QStyleOptionViewItem::HasCheckIndicator;
   option.features |= QStyleOptionViewItem::HasDecoration;
   option.decorationSize = iconSize();
-  return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this).contains(pos);
+  return style()
+      ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this)
+      .contains(pos);
 }
 
 bool TBaseTree::OnBranch(HTREEITEM item, QPoint pos) const {

@@ -39,12 +39,12 @@ inline constexpr int kBackgroundImage = 2;
 enum class TreeDropAction { Ignore, Post, Refuse };
 
 struct TREE_DROP {
-  bool OverTree = false;  // the cursor is inside the tree's window
-  bool OverGrid = false;  // ... inside the grid's window (whole rectangle)
-  bool IsCamera = false;  // the dragged node's object is a channel
-  int Image = 0;          // the dragged node's image
+  bool OverTree = false; // the cursor is inside the tree's window
+  bool OverGrid = false; // ... inside the grid's window (whole rectangle)
+  bool IsCamera = false; // the dragged node's object is a channel
+  int Image = 0;         // the dragged node's image
   bool GridExists = false;
-  int HitWindow = -1;     // the preview window under the cursor
+  int HitWindow = -1; // the preview window under the cursor
   int PreviewMode = 1;
 };
 TreeDropAction DecideTreeDrop(const TREE_DROP& drop);

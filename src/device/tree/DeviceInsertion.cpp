@@ -9,29 +9,13 @@
 
 namespace {
 
-bool IsInsertableType(int type) {
-  switch (type) {
-  case DEVTYPE_DVS:
-  case DEVTYPE_FOUND:
-  case DEVTYPE_DVR:
-  case DEVTYPE_TOPSEE:
-  case DEVTYPE_ZHINUO:
-  case DEVTYPE_XM:
-  case DEVTYPE_VORN:
-  case DEVTYPE_TUTKP2P:
-  case DEVTYPE_ONVIF:
-  case DEVTYPE_LTP2P: return true;
-  default: return false;
-  }
-}
-
 std::uintptr_t Ptr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 } // namespace
 
 CIDevice* InsertDev(const _tagDEV_DATA* record, int type, HTREEITEM parent) {
   TDeviceCache* cache = GetDeviceCache();
-  if (!cache || !IsInsertableType(type))
+  if (!cache || !IsDeviceClassType(type))
     return nullptr;
   CIDevice* device = cache->CreateDevice(type, record);
   if (!device)

@@ -21,26 +21,15 @@
 #include "foundation/LanTable.h"
 #include "widgets/SkinLayout.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr QColor kImageMask(205, 205, 207);
 
-bool IsLoadedDeviceType(int type) {
-  switch (type) {
-  case DEVTYPE_DVS:
-  case DEVTYPE_FOUND:
-  case DEVTYPE_DVR:
-  case DEVTYPE_TOPSEE:
-  case DEVTYPE_ZHINUO:
-  case DEVTYPE_XM:
-  case DEVTYPE_VORN:
-  case DEVTYPE_TUTKP2P:
-  case DEVTYPE_ONVIF:
-  case DEVTYPE_LTP2P:
-  case DEVTYPE_GENERIC: return true;
-  default: return false;
-  }
-}
+// The family types and the video server, the found type (which builds nothing) and the plain
+// interface.
+bool IsLoadedDeviceType(int type) { return type == DEVTYPE_GENERIC || IsDeviceClassType(type); }
 
 // The types whose type code is written again after the factory built them.
 bool RewritesType(int type) {
@@ -74,6 +63,10 @@ CIDevice* MakeChannelObject(int parentType, const _tagDEV_DATA* record, bool any
 }
 
 QString ChannelNodeText(const QString& name) { return GetLanText(10064) + name; }
+
+bool IsDeviceClassType(int type) {
+  return type == DEVTYPE_DVS || type == DEVTYPE_FOUND || IsAutoLoginType(type);
+}
 
 TQelTree::TQelTree(QWidget* parent) : TBaseTree(parent) {}
 
@@ -127,8 +120,9 @@ void TQelTree::ExpandAll(HTREEITEM item) { ExpandAreas(item); }
 void TQelTree::LoadUserAssignments() {
   m_areaAssign.clear();
   m_devAssign.clear();
-  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [DeviceAssignInfo] where UserID=? "),
-                                   {TreeContext().UserID.load()});
+  db::Recordset rs =
+      OpenRecordset(QStringLiteral("SELECT * FROM [DeviceAssignInfo] where UserID=? "),
+                    {TreeContext().UserID.load()});
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const ASSIGN_RECORD record{Int(rs, "UserID"), Int(rs, "DevType"), Int(rs, "DevID"),
                                Int(rs, "ParentID")};
@@ -156,7 +150,8 @@ void TQelTree::ClassifyAllHosts() {
   m_hostClasses.clear();
   std::vector<HOST_QUERY> queries;
   std::vector<UINT> ids;
-  for (db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [DevMng] order by DevID asc"));
+  for (db::Recordset rs =
+           OpenRecordset(QStringLiteral("SELECT * FROM [DevMng] order by DevID asc"));
        !rs.IsEOF(); rs.MoveNext()) {
     queries.push_back({Int(rs, "nType"), Text(rs, "DevIP"), Int(rs, "DevPort"),
                        Text(rs, "LoginName"), Text(rs, "LoginPsw")});
@@ -173,12 +168,13 @@ void TQelTree::LoadAreas(HTREEITEM parent, UINT parentAreaId) {
   if (!cache)
     return;
   db::Recordset rs = OpenRecordset(
-      QStringLiteral("SELECT * FROM [AreaMng] where ParentAreaID=? order by AreaID asc"), {parentAreaId});
+      QStringLiteral("SELECT * FROM [AreaMng] where ParentAreaID=? order by AreaID asc"),
+      {parentAreaId});
   if (rs.IsEOF() && m_rootPending && rs.IsOpen()) {
     m_rootPending = false;
     const QString name = GetLanText(10299);
-    const qint64 areaId =
-        ExecuteInsert(QStringLiteral("insert into AreaMng(AreaName,ParentAreaID) values(?,?)"), {name, 0});
+    const qint64 areaId = ExecuteInsert(
+        QStringLiteral("insert into AreaMng(AreaName,ParentAreaID) values(?,?)"), {name, 0});
     if (areaId > 0) {
       HTREEITEM root = InsertNode(name, kImageArea, nullptr);
       _tagDEV_DATA record;
@@ -225,8 +221,8 @@ void TQelTree::LoadDevices(HTREEITEM parent, UINT areaId) {
   if (!cache)
     return;
   CIDevice::SetRecordStreamMode(STREAM_MODE(TreeContext().RecordStreamMode.load()));
-  db::Recordset rs =
-      OpenRecordset(QStringLiteral("SELECT * FROM [DevMng] where AreaID =? order by DevID asc"), {areaId});
+  db::Recordset rs = OpenRecordset(
+      QStringLiteral("SELECT * FROM [DevMng] where AreaID =? order by DevID asc"), {areaId});
   for (; !rs.IsEOF(); rs.MoveNext()) {
     _tagDEV_DATA record;
     record.DevID = UINT(Int(rs, "DevID"));
@@ -253,9 +249,9 @@ void TQelTree::LoadDevices(HTREEITEM parent, UINT areaId) {
     if (const auto found = m_hostClasses.find(record.DevID); found != m_hostClasses.end())
       host = found->second;
     else
-      host = ClassifyHost({Int(rs, "nType"), record.HostName, record.RTSPPort, record.UserName,
-                           record.Password},
-                          GetHostServices());
+      host = ClassifyHost(
+          {Int(rs, "nType"), record.HostName, record.RTSPPort, record.UserName, record.Password},
+          GetHostServices());
     const int type = host.Type;
     if (!host.P2PID.isEmpty())
       record.P2PID = host.P2PID;
@@ -291,8 +287,8 @@ void TQelTree::LoadChannels(HTREEITEM deviceNode, CIDevice* device, UINT devId) 
   if (!cache)
     return;
   int loaded = 0;
-  db::Recordset rs =
-      OpenRecordset(QStringLiteral("SELECT * FROM [ChannelMng] where DevID =? order by ChannelID asc"), {devId});
+  db::Recordset rs = OpenRecordset(
+      QStringLiteral("SELECT * FROM [ChannelMng] where DevID =? order by ChannelID asc"), {devId});
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const QString name = ChannelNodeText(Text(rs, "ChName"));
     const UINT channelId = UINT(Int(rs, "ChannelID"));
@@ -311,7 +307,8 @@ void TQelTree::LoadChannels(HTREEITEM deviceNode, CIDevice* device, UINT devId) 
     record.DeviceGuid = ChannelGuidText(Int(rs, "DevID"), channelId);
     record.GlobalID = NextGlobalID();
     db::Recordset pin = OpenRecordset(
-        QStringLiteral("SELECT * FROM [MapPinMng] where ChannelID=? order by PinID asc"), {channelId});
+        QStringLiteral("SELECT * FROM [MapPinMng] where ChannelID=? order by PinID asc"),
+        {channelId});
     record.MapPinID = pin.IsEOF() ? 0 : Int(pin, "PinID");
 
     CIDevice* channel = MakeChannelObject(device->GetDevType(), &record, true);

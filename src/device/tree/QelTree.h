@@ -85,5 +85,7 @@ private:
 // The channel object of a parent's type. The loader builds a Vorn channel for any type; the
 // insertion of a new channel builds none for a type without channels of its own.
 CIDevice* MakeChannelObject(int parentType, const _tagDEV_DATA* record, bool anyType);
+// The types of the device classes of a tree: the families, the video server and the found type.
+bool IsDeviceClassType(int type);
 // The node text of a channel: language text 10064 before the name.
 QString ChannelNodeText(const QString& name);

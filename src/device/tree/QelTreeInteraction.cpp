@@ -143,8 +143,8 @@ void TQelTree::RemoveDeviceFromTree(CDeviceBase* device) {
   DeleteNode(node);
   QTreeWidgetItem* parent = node->parent();
   const int index = parent ? parent->indexOfChild(node) : indexOfTopLevelItem(node);
-  HTREEITEM next = index > 0 ? (parent ? parent->child(index - 1) : topLevelItem(index - 1))
-                             : parent;
+  HTREEITEM next =
+      index > 0 ? (parent ? parent->child(index - 1) : topLevelItem(index - 1)) : parent;
   device->SetTreeItem(nullptr);
   SetItemObject(node, nullptr);
   delete node;
@@ -172,8 +172,7 @@ void TQelTree::DefenceOff(CDeviceBase* device) { SetDefence(device, 0); }
 void TQelTree::SetDefence(CDeviceBase* device, int armed) {
   if (!device)
     return;
-  const QString sql =
-      QStringLiteral("update DevMng set IsDefence=?, ScheduleID=? where DevID = ?");
+  const QString sql = QStringLiteral("update DevMng set IsDefence=?, ScheduleID=? where DevID = ?");
   DebugTrace(u"Defence：%s\n", sql);
   if (!ExecuteSql(sql, {armed, 0, device->GetDevID()}))
     return;

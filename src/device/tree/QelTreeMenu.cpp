@@ -18,7 +18,9 @@ std::vector<TREE_MENU_ITEM> QelTreeMenu(const TREE_MENU_QUERY& q) {
       close = MF_GRAYED;
     else if (q.StreamMode == 0)
       open = MF_CHECKED | MF_GRAYED;
-    return {{10046, ID_TREE_OPEN_VIDEO, open}, {0, 0, MF_SEPARATOR}, {10047, ID_TREE_CLOSE_VIDEO, close}};
+    return {{10046, ID_TREE_OPEN_VIDEO, open},
+            {0, 0, MF_SEPARATOR},
+            {10047, ID_TREE_CLOSE_VIDEO, close}};
   }
   if (q.Kind == TreeNodeKind::Area && q.IsSecondTop)
     return {{11241, ID_TREE_CLEAR_LIST, 0}};

@@ -32,15 +32,15 @@ struct TREE_MENU_QUERY {
   bool UnderSecondTop = false; // a device whose node is a child of the second top-level node
   bool IsSecondTop = false;    // an area that is the second top-level node
   int PreviewMode = 1;
-  bool LiveViewRight = false;  // the user's right 0x400
-  bool ParentPlays = false;    // a camera's device plays it
-  int StreamMode = 0;          // a camera's play stream
+  bool LiveViewRight = false; // the user's right 0x400
+  bool ParentPlays = false;   // a camera's device plays it
+  int StreamMode = 0;         // a camera's play stream
 };
 
 struct TREE_MENU_ITEM {
-  int TextId = 0;  // 0 for a separator
+  int TextId = 0; // 0 for a separator
   UINT Command = 0;
-  UINT Flags = 0;  // MF_GRAYED, MF_CHECKED, MF_SEPARATOR
+  UINT Flags = 0; // MF_GRAYED, MF_CHECKED, MF_SEPARATOR
   friend bool operator==(const TREE_MENU_ITEM&, const TREE_MENU_ITEM&) = default;
 };
 

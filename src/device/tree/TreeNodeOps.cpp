@@ -201,7 +201,8 @@ void StopNodeVideo(HTREEITEM item) {
       else
         parent->StopLiveView(number);
     }
-    if (IViewGroups* groups = GetViewGroups(); groups && groups->IsChannelInGroup(object->GetDevID()))
+    if (IViewGroups* groups = GetViewGroups();
+        groups && groups->IsChannelInGroup(object->GetDevID()))
       groups->RemoveChannelFromGroups(object->GetDevID());
     const TTreeContext& context = TreeContext();
     int index = -1;

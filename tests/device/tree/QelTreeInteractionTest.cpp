@@ -74,9 +74,10 @@ protected:
         return;
       menuItems.clear();
       for (QAction* action : menu->actions())
-        menuItems << (action->isSeparator() ? QString("-")
-                                            : action->text() + (action->isEnabled() ? "" : " (grey)") +
-                                                  (action->isChecked() ? " (checked)" : ""));
+        menuItems << (action->isSeparator()
+                          ? QString("-")
+                          : action->text() + (action->isEnabled() ? "" : " (grey)") +
+                                (action->isChecked() ? " (checked)" : ""));
       menuPicture = menu->grab().toImage();
       for (QAction* action : menu->actions())
         if (command && action->data().toUInt() == command)
@@ -218,7 +219,8 @@ TEST_F(QelTreeInteractionTest, ChecksSpreadAndNodesGoWithTheirObjects) {
   const auto clickBox = [&](QTreeWidgetItem* item) {
     QStyleOptionViewItem option;
     const QRect row = tree->visualItemRect(item);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 8, row.center().y()));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() + 8, row.center().y()));
   };
   clickBox(entrance);
   EXPECT_EQ(tree->GetItemCheck(entrance), 1);
@@ -254,7 +256,8 @@ TEST_F(QelTreeInteractionTest, ADraggedCameraIsPostedToTheWindowUnderTheDrop) {
   QTreeWidgetItem* drive = gate->GetTreeItem()->child(1);
   const QPoint press = At(drive);
   QWidget* view = tree->viewport();
-  const auto send = [view](QEvent::Type type, QPoint local, QPoint global, Qt::MouseButtons buttons) {
+  const auto send = [view](QEvent::Type type, QPoint local, QPoint global,
+                           Qt::MouseButtons buttons) {
     QMouseEvent event(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(view, &event);
   };
@@ -275,8 +278,8 @@ TEST_F(QelTreeInteractionTest, ADraggedCameraIsPostedToTheWindowUnderTheDrop) {
   const QPoint devicePress = At(gate->GetTreeItem());
   send(QEvent::MouseButtonPress, devicePress, view->mapToGlobal(devicePress), Qt::LeftButton);
   QTest::qWait(20);
-  send(QEvent::MouseMove, devicePress + QPoint(30, 0), view->mapToGlobal(devicePress) + QPoint(30, 0),
-       Qt::LeftButton);
+  send(QEvent::MouseMove, devicePress + QPoint(30, 0),
+       view->mapToGlobal(devicePress) + QPoint(30, 0), Qt::LeftButton);
   EXPECT_FALSE(tree->IsDragging());
   send(QEvent::MouseButtonRelease, devicePress, view->mapToGlobal(devicePress), Qt::NoButton);
 }

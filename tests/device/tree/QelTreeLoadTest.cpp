@@ -196,7 +196,8 @@ TEST_F(QelTreeLoadTest, InsertedDevicesAndChannelsGoLastUnderTheirParents) {
 
   _tagDEV_DATA dvsRecord = record(91, 1, "Dvs");
   CIDevice* dvs = InsertDev(&dvsRecord, 1, areaNode);
-  EXPECT_EQ(InsertAvChannel(&channelRecord, dvs), nullptr) << "a video server makes no channel here";
+  EXPECT_EQ(InsertAvChannel(&channelRecord, dvs), nullptr)
+      << "a video server makes no channel here";
 
   EXPECT_EQ(TreeShape(), "A[0]{Gate[2]{Channel One[5], Channel Extra[5]}, New[2], Xm[2], Dvs[2]}");
   EXPECT_EQ(vorn->GetTreeItem(), areaNode->child(1));
@@ -227,6 +228,6 @@ TEST_F(QelTreeLoadTest, TheTreeLooksRight) {
   // The skin's background shows between the rows (the bottom-right corner holds no node).
   const QImage background(Skin::MainPath("ServerTreeBk.bmp"));
   const QPoint corner(picture.width() - 30, picture.height() - 30);
-  EXPECT_EQ(picture.pixelColor(corner),
-            background.pixelColor(corner.x() % background.width(), corner.y() % background.height()));
+  EXPECT_EQ(picture.pixelColor(corner), background.pixelColor(corner.x() % background.width(),
+                                                              corner.y() % background.height()));
 }

@@ -54,11 +54,14 @@ TEST(QelTreeMenuTable, ItemsByNodeRightAndState) {
   secondAreaCycling.PreviewMode = kPreviewGroupCycle;
 
   const Case cases[] = {
-      {"camera not played: close grayed", camera,
+      {"camera not played: close grayed",
+       camera,
        {{10046, 32933, 0}, kSeparator, {10047, 32934, MF_GRAYED}}},
-      {"camera played on the main stream: open checked and grayed", playingMain,
+      {"camera played on the main stream: open checked and grayed",
+       playingMain,
        {{10046, 32933, MF_CHECKED | MF_GRAYED}, kSeparator, {10047, 32934, 0}}},
-      {"camera played on the sub stream", playingSub,
+      {"camera played on the sub stream",
+       playingSub,
        {{10046, 32933, 0}, kSeparator, {10047, 32934, 0}}},
       {"camera without the live-view right", noRight, {}},
       {"camera while groups cycle", cycling, {}},
@@ -101,9 +104,9 @@ TEST(QelTreeDecisions, ChannelImagesFollowTheStatus) {
     int image;
   };
   const Case cases[] = {
-      {2, 1, false, 6}, {3, 1, false, 6}, {5, 1, true, 6},  {5, 0, true, 5},   {2, 0, false, 5},
-      {4, 1, true, 9},  {4, 1, false, -1}, {6, 1, true, 7}, {6, 0, true, 6},   {6, 2, true, 6},
-      {6, 1, false, -1}, {7, 1, true, -1}, {0, 1, true, -1}, {11, 1, true, -1},
+      {2, 1, false, 6},  {3, 1, false, 6},  {5, 1, true, 6},  {5, 0, true, 5},   {2, 0, false, 5},
+      {4, 1, true, 9},   {4, 1, false, -1}, {6, 1, true, 7},  {6, 0, true, 6},   {6, 2, true, 6},
+      {6, 1, false, -1}, {7, 1, true, -1},  {0, 1, true, -1}, {11, 1, true, -1},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChannelImageFor(c.status, c.set, c.playing), c.image)

@@ -54,8 +54,8 @@ protected:
       const int dev = int(ExecuteInsert(
           "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,"
           "LoginPsw) values(?,?,?,?,?,?,?,?)",
-          {area, QString("Dock %1").arg(i + 1), running.address, running.dataPort, DEVTYPE_VORN,
-           2, running.user, running.password}));
+          {area, QString("Dock %1").arg(i + 1), running.address, running.dataPort, DEVTYPE_VORN, 2,
+           running.user, running.password}));
       AddChannel(dev, 1, "Bay A");
       AddChannel(dev, 2, "Bay B");
     }
@@ -84,7 +84,8 @@ TEST_F(TreeDevsimTest, DevicesTurnOnlineAndADoubleClickShowsTheirVideo) {
   EXPECT_EQ(TBaseTree::GetItemImage(dock1), kImageDeviceOffline);
 
   RegisterMainWindow(frame.GetSafeHwnd());
-  ASSERT_TRUE(WaitUntil([&] { return TBaseTree::GetItemImage(dock1) == kImageDeviceOnline; }, kWaitMs));
+  ASSERT_TRUE(
+      WaitUntil([&] { return TBaseTree::GetItemImage(dock1) == kImageDeviceOnline; }, kWaitMs));
   auto* device = dynamic_cast<CIDevice*>(TBaseTree::ItemObject(dock1));
   EXPECT_EQ(device->IsDevOnLine(), 1);
   EXPECT_EQ(device->IsLogined(), 1);

@@ -69,7 +69,8 @@ protected:
   }
 
   int AddArea(const QString& name, int parent = 0) {
-    return int(ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)", {name, parent}));
+    return int(
+        ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)", {name, parent}));
   }
   int AddDevice(int area, const QString& name, int type, const QString& host, int port = 8200,
                 int channels = 0) {
