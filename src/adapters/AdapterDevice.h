@@ -14,6 +14,7 @@
 #include "device/DVRDevice.h"
 #include "device/LTP2PDevice.h"
 #include "device/OnvifDevice.h"
+#include "device/SubChannelTable.h"
 #include "device/TUTKP2PDevice.h"
 #include "device/TopSeeDevice.h"
 #include "device/VornDevice.h"
@@ -35,15 +36,27 @@ public:
   explicit TAdapterDevice(const _tagDEV_DATA* data)
       : Family(data), m_engine(std::make_unique<DevsimDevice>(*this)) {}
   TAdapterDevice(const TAdapterDevice& other)
-      : Family(other), m_engine(std::make_unique<DevsimDevice>(*this)) {}
+      : Family(other), m_channels(other.m_channels),
+        m_engine(std::make_unique<DevsimDevice>(*this)) {}
   TAdapterDevice& operator=(const TAdapterDevice& other) {
     Family::operator=(other);
+    m_channels = other.m_channels;
     m_engine->Reset();
     return *this;
   }
   ~TAdapterDevice() override { m_engine.reset(); } // stops the session's threads first
 
   DevsimDevice& Engine() override { return *m_engine; }
+
+  // The channel objects that the trees register with their device.
+  CIDevice* GetSubChannel(int index) const override { return m_channels.Get(index); }
+  long SetSubChannel(CIDevice* channel, int index) override {
+    return m_channels.Set(channel, index);
+  }
+  void ResetChannelState() override {
+    Family::ResetChannelState();
+    m_channels.Clear();
+  }
 
   int Login(int) override { return m_engine->Login(); }
   emReturnType GetLastErrorMsg() override { return m_engine->LastError(); }
@@ -185,6 +198,7 @@ private:
     return ok;
   }
 
+  TSubChannelTable m_channels;
   std::unique_ptr<DevsimDevice> m_engine;
   std::mutex m_workMutex; // one open handed to the login thread at a time
   OPEN_CHANNEL_WORK m_work;

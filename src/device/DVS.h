@@ -2,6 +2,7 @@
 // A video server: a device that keeps up to 32 channel objects of its own.
 
 #include "device/IDevice.h"
+#include "device/SubChannelTable.h"
 
 class CDVS : public CIDevice {
 public:
@@ -20,8 +21,5 @@ public:
   void ResetChannelState() override;
 
 private:
-  void CopyChannels(const CDVS& other);
-
-  std::atomic<int> m_count{0};
-  std::atomic<CIDevice*> m_channels[kMaxChannels]{};
+  TSubChannelTable m_channels;
 };

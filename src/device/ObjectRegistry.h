@@ -7,6 +7,8 @@
 #include "platform/WinTypes.h"
 
 class CGroupTreeDlg;
+class IVideoGrid;
+class IViewGroups;
 class CLeftBottomViewDlg;
 class CMainFrame;
 class CVideoMngDlg;
@@ -18,10 +20,18 @@ class TQelTree;
 
 void RegisterDeviceCache(TDeviceCache* cache);
 void RegisterMainFrame(CMainFrame* frame);
-void RegisterVideoMngDlg(CVideoMngDlg* dialog);
+// The grid and the view-group panel are published with the interface the device trees use
+// (TreeLinks.h); their owners call the one-argument form.
+void RegisterVideoMngDlg(CVideoMngDlg* dialog, IVideoGrid* grid);
+template <class Grid> void RegisterVideoMngDlg(Grid* dialog) {
+  RegisterVideoMngDlg(dialog, dialog);
+}
 void RegisterAlarmRecordDlg(TAlarmRecordDlg* dialog);
 void RegisterQelTree(TQelTree* tree);
-void RegisterGroupTreeDlg(CGroupTreeDlg* dialog);
+void RegisterGroupTreeDlg(CGroupTreeDlg* dialog, IViewGroups* groups);
+template <class Panel> void RegisterGroupTreeDlg(Panel* dialog) {
+  RegisterGroupTreeDlg(dialog, dialog);
+}
 void RegisterConfigTree(TConfigTree* tree);
 void RegisterLeftBottomView(CLeftBottomViewDlg* dialog);
 void RegisterDeviceIndex(TDeviceIndex* table);
@@ -31,9 +41,11 @@ void RegisterMainWindow(HWND window);
 TDeviceCache* GetDeviceCache();
 CMainFrame* GetMainFrame();
 CVideoMngDlg* GetVideoMngDlg();
+IVideoGrid* GetVideoGrid();
 TAlarmRecordDlg* GetAlarmRecordDlg();
 TQelTree* GetQelTree();
 CGroupTreeDlg* GetGroupTreeDlg();
+IViewGroups* GetViewGroups();
 TConfigTree* GetConfigTree();
 CLeftBottomViewDlg* GetLeftBottomView();
 TDeviceIndex* GetDeviceIndex();

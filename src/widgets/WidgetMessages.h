@@ -1,6 +1,7 @@
 #pragma once
 // The window messages that the core widgets send or post to their parent windows.
 
+#include "device/DeviceTreeMessages.h"
 #include "platform/WinTypes.h"
 
 // Bitmap slider: wParam the slider's control id, lParam the position.
@@ -10,9 +11,8 @@ inline constexpr UINT WM_BITMAPSLIDER_MOVED = 10450;
 // Check-box lists: wParam the list's control id, lParam TRUE when every row is checked.
 inline constexpr UINT WM_LIST_CHECKALL_STATE = 1324;
 
-// Drag tree: wParam the dragged item (QTreeWidgetItem*), lParam -1. The device trees and the
-// title bar post the same number with other parameters.
-inline constexpr UINT WM_TREE_ITEM_DROP = 2026;
+// Drag tree: WM_TREE_ITEM_DROP (DeviceTreeMessages.h) with wParam the dragged item
+// (QTreeWidgetItem*) and lParam -1.
 
 // Map pin cells (the colour picker's cells): wParam the cell's control id, lParam 0.
 inline constexpr UINT WM_MAPPIN_ICON_CLICKED = 2035;

@@ -1,0 +1,149 @@
+#include "device/HostClassifier.h"
+
+#include "device/DeviceTypes.h"
+#include "platform/Sockets.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::mutex g_servicesMutex;
+HOST_SERVICES g_services;
+
+// A type that a platform domain or an accepted probe makes of the row's type.
+int ZelkType(int type) { return type == DEVTYPE_DVR ? DEVTYPE_DVR : DEVTYPE_VORN; }
+
+// Results that workers fill after the waiter may have gone: they share the state.
+struct Pending {
+  std::mutex mutex;
+  std::condition_variable done;
+  std::vector<HOST_CLASS> results;
+  std::vector<bool> finished;
+  size_t left = 0;
+};
+
+bool OnUiThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+bool NeedsNetworkSteps(int type, const QString& host) {
+  if (type == DEVTYPE_ONVIF)
+    return false;
+  std::uint32_t address = 0;
+  return !ParseDottedAddress(host.toUtf8().constData(), &address);
+}
+
+HOST_CLASS ClassifyHost(const HOST_QUERY& query, const HOST_SERVICES& services) {
+  HOST_CLASS out{query.Type, 0, {}};
+  if (!NeedsNetworkSteps(query.Type, query.Host))
+    return out;
+  const bool resolves = services.Resolve ? services.Resolve(query.Host)
+                                         : ResolvesWithin(query.Host, kResolveTimeoutMs);
+  if (!resolves) {
+    // A P2P id: the host name carries it.
+    out.HostNameType = 3;
+    out.Type = query.Host.size() == 10 ? DEVTYPE_LTP2P : DEVTYPE_TUTKP2P;
+    return out;
+  }
+  DOMAIN_DEVICE_INFO info;
+  if (services.DeviceInfo && services.DeviceInfo(query.Host, &info) == 1) {
+    if (info.P2PSupport == 1 && (query.Type == DEVTYPE_TUTKP2P || query.Type == DEVTYPE_LTP2P)) {
+      out.HostNameType = 3;
+      out.P2PID = info.P2PID;
+    } else {
+      out.HostNameType = 2;
+      out.Type = ZelkType(query.Type);
+    }
+    return out;
+  }
+  out.HostNameType = 1;
+  const bool accepted =
+      services.Probe && services.Probe(query.Host, query.Port, query.User, query.Password) == 1;
+  out.Type = accepted ? ZelkType(query.Type) : DEVTYPE_GENERIC;
+  return out;
+}
+
+std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
+                                      const HOST_SERVICES& services, int deadlineMs) {
+  auto pending = std::make_shared<Pending>();
+  pending->results.resize(queries.size());
+  pending->finished.assign(queries.size(), false);
+  for (size_t i = 0; i < queries.size(); ++i) {
+    if (!NeedsNetworkSteps(queries[i].Type, queries[i].Host)) {
+      pending->results[i] = ClassifyHost(queries[i], services);
+      pending->finished[i] = true;
+      continue;
+    }
+    ++pending->left;
+    std::thread([pending, i, query = queries[i], services] {
+      const HOST_CLASS result = ClassifyHost(query, services);
+      std::lock_guard lock(pending->mutex);
+      pending->results[i] = result;
+      pending->finished[i] = true;
+      if (--pending->left == 0)
+        pending->done.notify_all();
+    }).detach();
+  }
+
+  const bool ui = OnUiThread();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+  std::unique_lock lock(pending->mutex);
+  while (pending->left > 0 && std::chrono::steady_clock::now() < end) {
+    if (!ui) {
+      pending->done.wait_until(lock, end);
+      continue;
+    }
+    // Paint and deliver posted work, but take no user input while the tree is being built.
+    lock.unlock();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    lock.lock();
+    pending->done.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  std::vector<HOST_CLASS> out = pending->results;
+  for (size_t i = 0; i < out.size(); ++i)
+    if (!pending->finished[i])
+      out[i] = {DEVTYPE_GENERIC, 1, {}};
+  return out;
+}
+
+bool ResolvesWithin(const QString& host, int timeoutMs) {
+  struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    bool resolved = false;
+  };
+  auto lookup = std::make_shared<Lookup>();
+  // getaddrinfo has no time-out of its own: a late answer is left to the detached worker.
+  std::thread([lookup, name = host.toUtf8()] {
+    const bool resolved = ResolveHostAddress(name.constData()) != 0;
+    std::lock_guard lock(lookup->mutex);
+    lookup->resolved = resolved;
+    lookup->finished = true;
+    lookup->done.notify_all();
+  }).detach();
+  std::unique_lock lock(lookup->mutex);
+  lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                        [&] { return lookup->finished; });
+  return lookup->finished && lookup->resolved;
+}
+
+void SetHostServices(const HOST_SERVICES& services) {
+  std::lock_guard lock(g_servicesMutex);
+  g_services = services;
+}
+
+HOST_SERVICES GetHostServices() {
+  std::lock_guard lock(g_servicesMutex);
+  return g_services;
+}

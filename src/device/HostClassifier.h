@@ -1,0 +1,65 @@
+#pragma once
+// What the device loader makes of a device's host: an IPv4 address, a domain name known to the
+// maker's information platform, a domain that only a probe login can tell, or a P2P id. The answer
+// may change the device's type code.
+//
+// The network steps (name resolution, the device-information look-up, the probe login) each have
+// a deadline and run on worker threads; ClassifyHosts takes every host of a load at once and keeps
+// the UI thread's event loop turning while it waits. The services are injectable: the application
+// installs the look-up and the probe at start-up, tests their own.
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// What the loader reads of the information platform's reply (DeviceDomainInfo).
+struct DOMAIN_DEVICE_INFO {
+  int P2PSupport = 0;
+  QString P2PID;
+};
+
+struct HOST_SERVICES {
+  // True when the name resolves; ResolvesWithin by default.
+  std::function<bool(const QString& host)> Resolve;
+  // GetDeviceInfoByDomain: 1 with the reply filled, 0 when the platform does not answer. None:
+  // never answers.
+  std::function<int(const QString& host, DOMAIN_DEVICE_INFO* reply)> DeviceInfo;
+  // TestLoginZELK: 1 when the device at host and port accepts the login. None: always refused.
+  std::function<int(const QString& host, int port, const QString& user, const QString& password)>
+      Probe;
+};
+
+struct HOST_QUERY {
+  int Type = 0;
+  QString Host;
+  int Port = 0;
+  QString User;
+  QString Password;
+};
+
+struct HOST_CLASS {
+  int Type = 0;
+  int HostNameType = 0; // 0 address, 1 probed domain, 2 platform domain, 3 P2P id
+  QString P2PID;        // set only from the platform's reply
+};
+
+// The classification of one host with the services given; blocks for the network steps.
+HOST_CLASS ClassifyHost(const HOST_QUERY& query, const HOST_SERVICES& services);
+// False for the hosts that need no network step: ONVIF devices and dotted IPv4 addresses.
+bool NeedsNetworkSteps(int type, const QString& host);
+
+// Every query classified, in order, each on a worker of its own. A host that has no answer when
+// the deadline runs out counts as a domain whose probe failed (type -1, host-name type 1).
+std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
+                                      const HOST_SERVICES& services, int deadlineMs);
+
+// Name resolution on a worker thread; false when it fails or takes longer than timeoutMs.
+bool ResolvesWithin(const QString& host, int timeoutMs);
+
+// The process-wide services; the missing ones take their defaults.
+void SetHostServices(const HOST_SERVICES& services);
+HOST_SERVICES GetHostServices();
+
+inline constexpr int kResolveTimeoutMs = 3000;
+inline constexpr int kClassifyDeadlineMs = 20000;

@@ -1,0 +1,6 @@
+#include "device/TreeContext.h"
+
+TTreeContext& TreeContext() {
+  static TTreeContext context;
+  return context;
+}

@@ -1,0 +1,428 @@
+#include "device/tree/BaseTree.h"
+
+#include "device/DeviceBase.h"
+#include "device/DeviceCache.h"
+#include "device/DeviceTreeMessages.h"
+#include "device/IDevice.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "device/TreeLinks.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/LanTable.h"
+#include "platform/Thread.h"
+#include "widgets/ControlWindow.h"
+#include "widgets/MyMenu.h"
+#include "widgets/MyMessageBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+
+namespace {
+
+constexpr int kObjectRole = Qt::UserRole;
+constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kGridBottomMargin = 38;
+
+void SetBold(QTreeWidgetItem* item, bool bold) {
+  QFont font = item->font(0);
+  font.setBold(bold);
+  item->setFont(0, font);
+}
+
+} // namespace
+
+TreeDropAction DecideTreeDrop(const TREE_DROP& drop) {
+  if (drop.OverTree || !drop.OverGrid || !drop.IsCamera ||
+      drop.Image == kImageChannelReconnecting || !drop.GridExists || drop.HitWindow < 0)
+    return TreeDropAction::Ignore;
+  return drop.PreviewMode == kPreviewSingle ? TreeDropAction::Post : TreeDropAction::Refuse;
+}
+
+bool DragCursorAllowed(const QRect& gridScreenRect, QPoint screen, int image) {
+  const QRect reduced = gridScreenRect.adjusted(0, 0, 0, -kGridBottomMargin);
+  return reduced.contains(screen) && image != kImageChannelReconnecting;
+}
+
+TBaseTree::TBaseTree(QWidget* parent) : QTreeWidget(parent) {
+  setHeaderHidden(true);
+  setColumnCount(1);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setExpandsOnDoubleClick(false);
+  setIconSize(QSize(kNodeImageSize, kNodeImageSize));
+  setFocusPolicy(Qt::TabFocus); // a press on a node gives the focus
+  connect(this, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
+}
+
+TBaseTree::~TBaseTree() {
+  DetachMessages();
+  disconnect(this, nullptr, this, nullptr);
+}
+
+BOOL TBaseTree::CreateTree(UINT id, QWidget* parent, BOOL withToolTip) {
+  clear();
+  setParent(parent);
+  SetDlgCtrlID(this, int(id));
+  show();
+  const BOOL ok = InitTree();
+  if (ok && withToolTip)
+    m_withToolTip = true;
+  return ok;
+}
+
+void TBaseTree::ExpandAll(HTREEITEM item) {
+  if (!item)
+    return;
+  item->setExpanded(true);
+  for (int i = 0; i < item->childCount(); ++i)
+    ExpandAll(item->child(i));
+}
+
+void TBaseTree::DeleteAllNodes() { DeleteNode(nullptr); }
+
+void TBaseTree::DeleteNode(HTREEITEM item) {
+  QTreeWidgetItem* parent = item ? item : invisibleRootItem();
+  TDeviceCache* cache = GetDeviceCache();
+  while (parent->childCount() > 0) {
+    QTreeWidgetItem* child = parent->child(0);
+    CDeviceBase* object = ItemObject(child);
+    DeleteNode(child);
+    if (object) {
+      DebugTrace(u"DeleteNode Name:%s\n", object->GetDeviceName());
+      if (object->GetTreeItem() == child)
+        object->SetTreeItem(nullptr);
+      if (cache)
+        cache->RemoveDevice(object);
+    }
+    SetItemObject(child, nullptr);
+    if (m_currentItem == child) {
+      m_currentItem = nullptr;
+      m_currentObject = nullptr;
+    }
+    if (m_pressItem == child)
+      m_pressItem = nullptr;
+    delete child;
+  }
+}
+
+void TBaseTree::OnMenuCommand(UINT, CDeviceBase*) {}
+BOOL TBaseTree::InitTree() { return TRUE; }
+void TBaseTree::OnSelectItem(CDeviceBase*) {}
+void TBaseTree::OnClickItem(CDeviceBase*) {}
+void TBaseTree::OnDblClickItem(CDeviceBase*) {}
+void TBaseTree::OnRClickItem(CDeviceBase*) {}
+bool TBaseTree::AllowExpand(HTREEITEM) { return true; }
+
+BOOL TBaseTree::SetBkImage(const QString& path, int kind) {
+  QImage image;
+  if ((kind == kBackgroundBitmap || kind == kBackgroundImage) && image.load(path)) {
+    m_background = image;
+    m_bkKind = kind;
+  } else {
+    m_background = QImage();
+    m_bkKind = kBackgroundNone;
+  }
+  // The nodes are drawn over the bitmap, so the viewport paints no background of its own.
+  viewport()->setAutoFillBackground(m_bkKind == kBackgroundNone);
+  viewport()->update();
+  return m_bkKind != kBackgroundNone;
+}
+
+HTREEITEM TBaseTree::FindItemByGuid(HTREEITEM parent, const QString& guid) const {
+  const QTreeWidgetItem* from = parent ? parent : invisibleRootItem();
+  for (int i = 0; i < from->childCount(); ++i) {
+    QTreeWidgetItem* child = from->child(i);
+    const CDeviceBase* object = ItemObject(child);
+    if (!object)
+      return nullptr;
+    if (object->GetDeviceGuid() == guid)
+      return child;
+    if (HTREEITEM found = FindItemByGuid(child, guid))
+      return found;
+  }
+  return nullptr;
+}
+
+int TBaseTree::GetItemCheck(HTREEITEM item) const {
+  if (!item)
+    return -1;
+  const QVariant state = item->data(0, Qt::CheckStateRole);
+  if (!state.isValid())
+    return -1;
+  return state.toInt() == Qt::Checked ? 1 : 0;
+}
+
+void TBaseTree::SetItemCheck(HTREEITEM item, int checked) {
+  if (!item)
+    return;
+  item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+  SetBold(item, checked != 0);
+}
+
+CDeviceBase* TBaseTree::ItemObject(const QTreeWidgetItem* item) {
+  return item ? reinterpret_cast<CDeviceBase*>(item->data(0, kObjectRole).value<quintptr>())
+              : nullptr;
+}
+
+void TBaseTree::SetItemObject(QTreeWidgetItem* item, CDeviceBase* object) {
+  if (item)
+    item->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+}
+
+void TBaseTree::SetImageList(const QImage& strip, QColor mask) {
+  m_images.clear();
+  if (strip.isNull())
+    return;
+  QImage argb = strip.convertToFormat(QImage::Format_ARGB32);
+  if (mask.isValid())
+    for (int y = 0; y < argb.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(argb.scanLine(y));
+      for (int x = 0; x < argb.width(); ++x)
+        if ((line[x] & 0xFFFFFF) == (mask.rgb() & 0xFFFFFF))
+          line[x] = 0;
+    }
+  for (int x = 0; x + kNodeImageSize <= argb.width(); x += kNodeImageSize)
+    m_images.append(QPixmap::fromImage(argb.copy(x, 0, kNodeImageSize, kNodeImageSize)));
+}
+
+void TBaseTree::SetItemImage(HTREEITEM item, int image) {
+  if (!item)
+    return;
+  item->setData(0, kImageRole, image);
+  item->setIcon(0, image >= 0 && image < m_images.size() ? QIcon(m_images[image]) : QIcon());
+}
+
+int TBaseTree::GetItemImage(const QTreeWidgetItem* item) {
+  return item ? item->data(0, kImageRole).toInt() : -1;
+}
+
+HTREEITEM TBaseTree::InsertNode(const QString& text, int image, HTREEITEM parent) {
+  auto* item = new QTreeWidgetItem(QStringList(text));
+  if (parent)
+    parent->addChild(item);
+  else
+    addTopLevelItem(item);
+  SetItemImage(item, image);
+  return item;
+}
+
+LRESULT TBaseTree::WindowProc(UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND) {
+    m_currentObject =
+        m_currentItem && topLevelItemCount() > 0 ? ItemObject(m_currentItem) : nullptr;
+    OnMenuCommand(UINT(wParam), m_currentObject);
+  }
+  return 0;
+}
+
+HTREEITEM TBaseTree::NodeAt(QPoint pos) const {
+  QTreeWidgetItem* item = itemAt(pos);
+  return item && visualItemRect(item).contains(pos) ? item : nullptr;
+}
+
+bool TBaseTree::OnCheckBox(HTREEITEM item, QPoint pos) const {
+  if (GetItemCheck(item) < 0)
+    return false;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualItemRect(item);
+  option.features |= QStyleOptionViewItem::HasCheckIndicator;
+  option.features |= QStyleOptionViewItem::HasDecoration;
+  option.decorationSize = iconSize();
+  return style()
+      ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this)
+      .contains(pos);
+}
+
+bool TBaseTree::OnBranch(HTREEITEM item, QPoint pos) const {
+  const QRect rect = visualItemRect(item);
+  return pos.x() < rect.left() && pos.x() >= rect.left() - indentation();
+}
+
+void TBaseTree::ToggleCheck(HTREEITEM item) {
+  const auto setSubtree = [this](auto& self, QTreeWidgetItem* node, int checked) -> void {
+    SetItemCheck(node, checked);
+    for (int i = 0; i < node->childCount(); ++i)
+      self(self, node->child(i), checked);
+  };
+  const bool checking = GetItemCheck(item) == 0;
+  setSubtree(setSubtree, item, checking ? 1 : 0);
+  if (!checking) {
+    // The ancestors keep their marks while some top-level node is still checked.
+    for (int i = 0; i < topLevelItemCount(); ++i)
+      if (GetItemCheck(topLevelItem(i)) != 0)
+        return;
+  }
+  for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+    SetItemCheck(up, checking ? 1 : 0);
+}
+
+void TBaseTree::ShowOfflineTip(HTREEITEM item, QPoint globalPos) {
+  auto* device = dynamic_cast<CIDevice*>(ItemObject(item));
+  if (!device)
+    return;
+  switch (device->GetLastErrorMsg()) {
+  case -3: m_toolTipText = GetLanText(10697); break;
+  case -2: m_toolTipText = GetLanText(11098); break;
+  default: m_toolTipText.clear(); break;
+  }
+  if (m_withToolTip) {
+    item->setToolTip(0, m_toolTipText);
+    if (!m_toolTipText.isEmpty())
+      QToolTip::showText(globalPos, m_toolTipText, this);
+  }
+}
+
+void TBaseTree::mousePressEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::RightButton)
+    return; // the right click acts on release
+  if (event->button() != Qt::LeftButton)
+    return QTreeWidget::mousePressEvent(event);
+  QTreeWidgetItem* item = itemAt(pos);
+  if (!item)
+    return;
+  setCurrentItem(item);
+  setFocus(Qt::MouseFocusReason);
+  m_drag.Press(item, pos);
+  m_pressItem = item;
+  if (OnCheckBox(item, pos)) {
+    ToggleCheck(item);
+    return;
+  }
+  if (GetItemImage(item) == kImageDeviceOffline)
+    ShowOfflineTip(item, event->globalPosition().toPoint());
+  if (OnBranch(item, pos) && !AllowExpand(item))
+    return;
+  QTreeWidget::mousePressEvent(event);
+}
+
+void TBaseTree::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  const QPoint global = event->globalPosition().toPoint();
+  QTreeWidgetItem* pressed = nullptr;
+  if (m_dragEnabled && (event->buttons() & Qt::LeftButton) && m_drag.BeginDragDue(pos, &pressed) &&
+      pressed && pressed->childCount() == 0 && !m_drag.TooSoonAfterClick()) {
+    m_drag.Begin(this, pressed, global);
+    grabMouse();
+  }
+  if (!m_drag.IsDragging())
+    return QTreeWidget::mouseMoveEvent(event);
+  const IVideoGrid* grid = GetVideoGrid();
+  const bool allowed =
+      grid && DragCursorAllowed(grid->GridScreenRect(), global, GetItemImage(m_drag.Item()));
+  setCursor(allowed ? Qt::ArrowCursor : Qt::ForbiddenCursor);
+  m_drag.ShowImageAt(global - QPoint(4, 4));
+  if (rect().contains(mapFromGlobal(global)) && itemAt(viewport()->mapFromGlobal(global)))
+    m_drag.HideImage();
+}
+
+void TBaseTree::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::RightButton) {
+    QTreeWidgetItem* item = NodeAt(pos);
+    m_currentItem = item;
+    if (!item) {
+      m_currentObject = nullptr;
+      return OnRClickItem(nullptr);
+    }
+    if (currentItem() != item)
+      setCurrentItem(item);
+    m_currentItem = item;
+    m_currentObject = ItemObject(item);
+    return OnRClickItem(m_currentObject);
+  }
+  QTreeWidget::mouseReleaseEvent(event);
+  m_drag.Release();
+  if (event->button() != Qt::LeftButton)
+    return;
+  if (m_drag.IsDragging())
+    return EndDrag(event->globalPosition().toPoint());
+  QTreeWidgetItem* item = NodeAt(pos);
+  const bool clicked = item && item == m_pressItem;
+  m_pressItem = nullptr;
+  if (!clicked)
+    return;
+  m_currentItem = item;
+  m_currentObject = ItemObject(item);
+  if (m_currentObject)
+    DebugTrace(u"OnItemClick Name = %s\n", m_currentObject->GetDeviceName());
+  OnClickItem(m_currentObject);
+}
+
+void TBaseTree::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return QTreeWidget::mouseDoubleClickEvent(event);
+  QTreeWidgetItem* item = NodeAt(event->position().toPoint());
+  m_currentItem = item;
+  if (!item) {
+    m_currentObject = nullptr;
+    return QTreeWidget::mouseDoubleClickEvent(event);
+  }
+  m_currentObject = ItemObject(item);
+  OnDblClickItem(m_currentObject);
+}
+
+void TBaseTree::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+
+void TBaseTree::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+  case Qt::Key_Left:
+  case Qt::Key_Right:
+  case Qt::Key_Plus:
+  case Qt::Key_Minus:
+  case Qt::Key_Asterisk:
+    if (QTreeWidgetItem* item = currentItem(); item && !AllowExpand(item))
+      return event->accept();
+    break;
+  default: break;
+  }
+  QTreeWidget::keyPressEvent(event);
+}
+
+void TBaseTree::EndDrag(QPoint globalPos) {
+  QTreeWidgetItem* item = m_drag.End();
+  releaseMouse();
+  unsetCursor();
+  IVideoGrid* grid = GetVideoGrid();
+  const CDeviceBase* object = ItemObject(item);
+  TREE_DROP drop;
+  drop.OverTree = QRect(mapToGlobal(QPoint(0, 0)), size()).contains(globalPos);
+  drop.GridExists = grid && IsWindow(grid->GridWindow());
+  drop.OverGrid = grid && grid->GridScreenRect().contains(globalPos);
+  drop.IsCamera = object && object->IsCamera();
+  drop.Image = GetItemImage(item);
+  drop.PreviewMode = TreeContext().PreviewMode.load();
+  if (!drop.OverTree && drop.OverGrid && drop.IsCamera && drop.GridExists)
+    drop.HitWindow = grid->HitTestWindow(globalPos);
+  switch (DecideTreeDrop(drop)) {
+  case TreeDropAction::Post:
+    PostMessage(grid->GridWindow(), WM_TREE_ITEM_DROP, reinterpret_cast<WPARAM>(object),
+                LPARAM(drop.HitWindow));
+    break;
+  case TreeDropAction::Refuse: MyMessageBox::Show(GetLanText(11041), GetLanText(10292), 0); break;
+  case TreeDropAction::Ignore: break;
+  }
+}
+
+void TBaseTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
+  m_currentItem = current;
+  m_currentObject = current ? ItemObject(current) : nullptr;
+  if (current)
+    OnSelectItem(m_currentObject);
+}
+
+void TBaseTree::paintEvent(QPaintEvent* event) {
+  if (m_bkKind == kBackgroundNone)
+    return QTreeWidget::paintEvent(event);
+  {
+    QPainter painter(viewport());
+    painter.drawTiledPixmap(viewport()->rect(), QPixmap::fromImage(m_background));
+  }
+  // The image kind paints the image alone.
+  if (m_bkKind == kBackgroundBitmap)
+    QTreeWidget::paintEvent(event);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The base of every device tree: a tree whose nodes each carry a device, channel or area object
+// (CDeviceBase*) as item data. It turns clicks, double clicks, right clicks, selection changes and
+// menu commands into hooks that receive the node's object; shows node images from an image list
+// of 18 x 18 pixel cells; paints a skin bitmap behind the nodes; shows the last error of an
+// offline device as a tool tip; propagates check marks through trees that have check boxes;
+// deletes nodes together with their objects' listing in the device cache; and lets the user drag
+// a camera node onto a window of the video grid (WM_TREE_ITEM_DROP).
+//
+// The objects belong to the device cache, never to the tree. Everything runs on the UI thread.
+
+#include "device/DeviceTypes.h"
+#include "platform/WindowMessages.h"
+#include "widgets/TreeDrag.h"
+
+#include <QImage>
+#include <QList>
+#include <QPixmap>
+#include <QTreeWidget>
+
+class CDeviceBase;
+
+// Node images of the skin's image list.
+inline constexpr int kImageArea = 0;
+inline constexpr int kImageDeviceOnline = 1;
+inline constexpr int kImageDeviceOffline = 2;
+inline constexpr int kImageChannelIdle = 5;
+inline constexpr int kImageChannelPlaying = 6;
+inline constexpr int kImageChannelRecording = 7;
+inline constexpr int kImageChannelReconnecting = 9;
+inline constexpr int kNodeImageSize = 18;
+
+// The background kinds of SetBkImage.
+inline constexpr int kBackgroundNone = 0;
+inline constexpr int kBackgroundBitmap = 1;
+inline constexpr int kBackgroundImage = 2;
+
+// What a drop of a dragged node does.
+enum class TreeDropAction { Ignore, Post, Refuse };
+
+struct TREE_DROP {
+  bool OverTree = false; // the cursor is inside the tree's window
+  bool OverGrid = false; // ... inside the grid's window (whole rectangle)
+  bool IsCamera = false; // the dragged node's object is a channel
+  int Image = 0;         // the dragged node's image
+  bool GridExists = false;
+  int HitWindow = -1; // the preview window under the cursor
+  int PreviewMode = 1;
+};
+TreeDropAction DecideTreeDrop(const TREE_DROP& drop);
+// The cursor while dragging: an arrow over the grid less its bottom 38 pixels, unless the node is
+// reconnecting.
+bool DragCursorAllowed(const QRect& gridScreenRect, QPoint screen, int image);
+
+class TBaseTree : public QTreeWidget, public MessageTarget {
+  Q_OBJECT
+
+public:
+  explicit TBaseTree(QWidget* parent = nullptr);
+  ~TBaseTree() override;
+
+  virtual BOOL CreateTree(UINT id, QWidget* parent, BOOL withToolTip);
+  virtual void ExpandAll(HTREEITEM item);
+  virtual void DeleteAllNodes();
+  // Deletes every descendant of the item (null: the whole tree), bottom-up, each object removed
+  // from the device cache; not the item itself.
+  virtual void DeleteNode(HTREEITEM item);
+  virtual void OnMenuCommand(UINT id, CDeviceBase* object);
+  virtual BOOL InitTree();
+  virtual void OnSelectItem(CDeviceBase* object);
+  virtual void OnClickItem(CDeviceBase* object);
+  virtual void OnDblClickItem(CDeviceBase* object);
+  virtual void OnRClickItem(CDeviceBase* object);
+
+  BOOL SetBkImage(const QString& path, int kind);
+  int BackgroundKind() const { return m_bkKind; }
+  HTREEITEM FindItemByGuid(HTREEITEM parent, const QString& guid) const;
+  // 1 checked, 0 unchecked, -1 no check box.
+  int GetItemCheck(HTREEITEM item) const;
+  void SetItemCheck(HTREEITEM item, int checked); // 0 or 1: gives the node a check box
+
+  // Item data and images.
+  static CDeviceBase* ItemObject(const QTreeWidgetItem* item);
+  static void SetItemObject(QTreeWidgetItem* item, CDeviceBase* object);
+  // The strip of 18 x 18 cells, with the mask colour made transparent.
+  void SetImageList(const QImage& strip, QColor mask);
+  int ImageCount() const { return int(m_images.size()); }
+  void SetItemImage(HTREEITEM item, int image);
+  static int GetItemImage(const QTreeWidgetItem* item);
+  // Appends a node as the last child of parent (null: top level).
+  HTREEITEM InsertNode(const QString& text, int image, HTREEITEM parent);
+
+  HTREEITEM GetCurrentItem() const { return m_currentItem; }
+  CDeviceBase* GetCurrentObject() const { return m_currentObject; }
+  QString ToolTipText() const { return m_toolTipText; }
+  bool IsDragging() const { return m_drag.IsDragging(); }
+  void EnableDrag(BOOL enable) { m_dragEnabled = enable != FALSE; }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+  // Whether the user may expand or collapse the node; the base allows every node.
+  virtual bool AllowExpand(HTREEITEM item);
+
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  // The node under a point of the viewport when the point is on its image, state image or
+  // label; null otherwise.
+  HTREEITEM NodeAt(QPoint pos) const;
+  bool OnCheckBox(HTREEITEM item, QPoint pos) const;
+  bool OnBranch(HTREEITEM item, QPoint pos) const;
+  void ToggleCheck(HTREEITEM item);
+  void ShowOfflineTip(HTREEITEM item, QPoint globalPos);
+  void EndDrag(QPoint globalPos);
+  void OnCurrentItemChanged(QTreeWidgetItem* current);
+
+  QList<QPixmap> m_images;
+  QImage m_background;
+  int m_bkKind = kBackgroundNone;
+  HTREEITEM m_currentItem = nullptr;
+  CDeviceBase* m_currentObject = nullptr;
+  bool m_withToolTip = false;
+  QString m_toolTipText;
+  bool m_dragEnabled = true;
+  TreeDrag m_drag;
+  HTREEITEM m_pressItem = nullptr;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The operations on the main device tree's nodes that the rest of the system calls: channel and
+// device images by state, opening devices in the grid, refreshing nodes after edits, re-opening
+// channels after a stream-server change and stopping the video below a node. Each works on the
+// registered main tree (RegisterQelTree) unless it names a tree.
+
+#include "device/DeviceTypes.h"
+
+class CDeviceBase;
+class TBaseTree;
+
+// Link states of SetDeviceLinkIcon.
+inline constexpr int kLinkStateOnline = 11;
+inline constexpr int kLinkStateOffline = 12;
+
+// Channel statuses of ChangeChIcon.
+inline constexpr int kChannelConnected = 2;
+inline constexpr int kChannelConnecting = 3;
+inline constexpr int kChannelReconnecting = 4;
+inline constexpr int kChannelLinked = 5;
+inline constexpr int kChannelRecording = 6;
+
+// The image a channel's node takes for a status, or -1 for no change.
+int ChannelImageFor(int status, int set, bool playing);
+// Whether the channel's device plays it.
+bool ChannelPlays(const CDeviceBase* channel);
+
+void ChangeChIcon(int status, CDeviceBase* channel, int set);
+void SetDeviceLinkIcon(CDeviceBase* device, TBaseTree* tree, int state);
+void PreviewAllDevices(TBaseTree* tree);
+void PlayDeviceFromTree(CDeviceBase* object);
+CDeviceBase* RefreshDeviceNode(CDeviceBase* device);
+CDeviceBase* RefreshChannelNode(CDeviceBase* channel);
+BOOL SetDeviceVtdu(UINT devId, UINT vtduId);
+BOOL ReopenDeviceChannels(UINT devId);
+CDeviceBase* ClearChannelRecSchedule(UINT channelId);
+CDeviceBase* ApplyRecSchedule(CDeviceBase* channel);
+void StopNodeVideo(HTREEITEM item);

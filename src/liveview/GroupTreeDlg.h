@@ -1,0 +1,28 @@
+#pragma once
+// The view groups of the device panel: numbered groups of channels (by ChannelID) that the grid
+// can show in turn. So far it holds what the device trees use: whether a channel belongs to any
+// group and its removal from every group.
+
+#include "device/TreeLinks.h"
+
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+class CGroupTreeDlg : public QWidget, public IViewGroups {
+  Q_OBJECT
+
+public:
+  explicit CGroupTreeDlg(QWidget* parent = nullptr);
+  ~CGroupTreeDlg() override;
+
+  void AddChannelToGroup(int groupId, UINT channelId);
+  std::vector<UINT> GroupChannels(int groupId) const;
+
+  BOOL IsChannelInGroup(UINT channelId) override;
+  void RemoveChannelFromGroups(UINT channelId) override;
+
+private:
+  std::map<int, std::vector<UINT>> m_groups;
+};

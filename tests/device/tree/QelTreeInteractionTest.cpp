@@ -1,0 +1,285 @@
+// The operator and the main tree, with real mouse events: a double click sends 2053 to the grid,
+// a click selects a node's preview window, the context menu offers its items and carries out the
+// removal, offline devices do not expand, check marks spread, nodes go with their objects, and a
+// dragged camera lands on the grid.
+#include "TreeFixture.h"
+
+#include "device/DeviceTreeMessages.h"
+#include "device/TreeLinks.h"
+#include "device/tree/QelTreeMenu.h"
+#include "device/tree/TreeNodeOps.h"
+#include "support/MessageRecorder.h"
+#include "support/WaitUntil.h"
+#include "widgets/MyMessageBox.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// The grid as the trees see it: every message recorded, windows 0..3 side by side on screen.
+class FakeGrid : public MessageRecorder, public IVideoGrid {
+public:
+  HWND GridWindow() const override { return GetSafeHwnd(); }
+  QRect GridScreenRect() const override { return QRect(2000, 0, 400, 100); }
+  int HitTestWindow(QPoint screen) override {
+    return GridScreenRect().contains(screen) ? (screen.x() - 2000) / 100 : -1;
+  }
+  void SelectWindow(int index) override { selected.push_back(index); }
+  int OnOpenDevice(CDeviceBase* object, int mode) override {
+    opened.emplace_back(object, mode);
+    return 0;
+  }
+  IPreviewWnd* GetPreviewWnd(int) override { return nullptr; }
+
+  std::vector<int> selected;
+  std::vector<std::pair<CDeviceBase*, int>> opened;
+};
+
+} // namespace
+
+class QelTreeInteractionTest : public TreeFixture {
+protected:
+  void SetUp() override {
+    TreeFixture::SetUp();
+    RegisterVideoMngDlg(nullptr, &grid);
+    const int north = AddArea("North");
+    const int south = AddArea("South");
+    gateId = AddDevice(north, "Gate", 64, "127.0.31.5", 8200, 2);
+    AddChannel(gateId, 1, "Entrance");
+    AddChannel(gateId, 2, "Drive");
+    shedId = AddDevice(south, "Shed", 64, "127.0.31.6", 8201, 1);
+    AddChannel(shedId, 1, "Door");
+    MakeTree();
+    tree->show();
+    gate = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(gateId)));
+    shed = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(shedId)));
+  }
+  void TearDown() override {
+    RegisterVideoMngDlg(nullptr, nullptr);
+    TreeFixture::TearDown();
+  }
+
+  QPoint At(QTreeWidgetItem* item) const {
+    return tree->visualItemRect(item).topLeft() + QPoint(30, 8);
+  }
+  // Chooses the command of the popup that opens next, or closes it (0); records its items.
+  void OnNextMenu(UINT command) {
+    QTimer::singleShot(50, [this, command] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu)
+        return;
+      menuItems.clear();
+      for (QAction* action : menu->actions())
+        menuItems << (action->isSeparator()
+                          ? QString("-")
+                          : action->text() + (action->isEnabled() ? "" : " (grey)") +
+                                (action->isChecked() ? " (checked)" : ""));
+      menuPicture = menu->grab().toImage();
+      for (QAction* action : menu->actions())
+        if (command && action->data().toUInt() == command)
+          return QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+      menu->close();
+    });
+  }
+
+  FakeGrid grid;
+  int gateId = 0, shedId = 0;
+  CIDevice* gate = nullptr;
+  CIDevice* shed = nullptr;
+  QStringList menuItems;
+  QImage menuPicture;
+};
+
+TEST_F(QelTreeInteractionTest, DoubleClickSendsOpenVideoForOnlineDevicesAndChannels) {
+  QTreeWidgetItem* gateNode = gate->GetTreeItem();
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, At(gateNode));
+  EXPECT_EQ(grid.Count(WM_OPEN_DEVICE_VIDEO, nullptr), 0) << "an offline device opens nothing";
+  EXPECT_FALSE(gateNode->isExpanded()) << "nor does a double click expand it";
+
+  SetDeviceLinkIcon(gate, tree.get(), kLinkStateOnline);
+  EXPECT_EQ(TBaseTree::GetItemImage(gateNode), kImageDeviceOnline);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, At(gateNode));
+  ASSERT_EQ(grid.messages.size(), 1u);
+  EXPECT_EQ(grid.messages[0].message, WM_OPEN_DEVICE_VIDEO);
+  EXPECT_EQ(grid.messages[0].wParam, reinterpret_cast<WPARAM>(gate));
+  EXPECT_EQ(grid.messages[0].lParam, 0);
+
+  // A channel of an offline device is sent; nothing while view groups cycle.
+  tree->ExpandAll(shed->GetTreeItem());
+  gateNode->setExpanded(true);
+  QTreeWidgetItem* door = shed->GetTreeItem()->child(0);
+  tree->scrollToItem(door);
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, At(door));
+  ASSERT_EQ(grid.messages.size(), 2u);
+  EXPECT_EQ(grid.messages[1].wParam, reinterpret_cast<WPARAM>(TBaseTree::ItemObject(door)));
+  TreeContext().PreviewMode = kPreviewGroupCycle;
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, At(door));
+  QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, At(gateNode));
+  EXPECT_EQ(grid.messages.size(), 2u);
+}
+
+TEST_F(QelTreeInteractionTest, OfflineDevicesDoNotExpandAndCollapseWhenTheyGoOffline) {
+  QTreeWidgetItem* gateNode = gate->GetTreeItem();
+  const QRect row = tree->visualItemRect(gateNode);
+  const QPoint branch(row.left() - tree->indentation() / 2, row.center().y());
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, branch);
+  EXPECT_FALSE(gateNode->isExpanded());
+  tree->setCurrentItem(gateNode);
+  QTest::keyClick(tree.get(), Qt::Key_Right);
+  EXPECT_FALSE(gateNode->isExpanded());
+
+  SetDeviceLinkIcon(gate, tree.get(), kLinkStateOnline);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, branch);
+  EXPECT_TRUE(gateNode->isExpanded());
+  SetDeviceLinkIcon(gate, tree.get(), kLinkStateOffline);
+  EXPECT_FALSE(gateNode->isExpanded());
+  EXPECT_EQ(gate->IsDevOnLine(), 0);
+  EXPECT_EQ(TBaseTree::GetItemImage(gateNode), kImageDeviceOffline);
+}
+
+TEST_F(QelTreeInteractionTest, ClickSelectsThePreviewWindowOfTheNode) {
+  SetDeviceLinkIcon(gate, tree.get(), kLinkStateOnline);
+  gate->GetTreeItem()->setExpanded(true);
+  CDeviceBase* drive = gate->GetSubChannel(1);
+  drive->SetWndIndex(3);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, At(drive->GetTreeItem()));
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, At(gate->GetTreeItem()));
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, At(gate->GetTreeItem()->child(0)));
+  EXPECT_EQ(grid.selected, (std::vector<int>{3, 3})) << "the channel, then its device";
+  EXPECT_EQ(tree->GetCurrentObject(), gate->GetSubChannel(0));
+}
+
+TEST_F(QelTreeInteractionTest, ContextMenusOfferTheirItemsAndRemoveDevices) {
+  gate->GetTreeItem()->setExpanded(true);
+  CDeviceBase* entrance = gate->GetSubChannel(0);
+  OnNextMenu(0);
+  QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, At(entrance->GetTreeItem()));
+  EXPECT_EQ(menuItems, (QStringList{"Open video", "-", "Close video (grey)"}));
+  EXPECT_FALSE(menuPicture.isNull());
+  menuPicture.save("qel_tree_menu.png");
+
+  // Open video from the menu goes to the grid directly.
+  OnNextMenu(ID_TREE_OPEN_VIDEO);
+  QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, At(entrance->GetTreeItem()));
+  ASSERT_EQ(grid.opened.size(), 1u);
+  EXPECT_EQ(grid.opened[0], std::make_pair(entrance, 0));
+
+  TreeContext().UserRights = 0x7FFF & ~kRightLiveView;
+  menuItems.clear();
+  OnNextMenu(0);
+  QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, At(entrance->GetTreeItem()));
+  QTest::qWait(100);
+  EXPECT_TRUE(menuItems.isEmpty()) << "no stream menu without the live-view right";
+
+  // Devices under the second top-level node offer their removal, which keeps the rows.
+  QStringList log;
+  TreeContext().WriteLog = [&log](const QString& text, int type, int subType) {
+    log << QString("%1/%2 %3").arg(type).arg(subType).arg(text);
+  };
+  QTimer::singleShot(300, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<MyMessageBox*>(w); box && box->isVisible())
+        box->done(IDOK);
+  });
+  tree->topLevelItem(1)->setExpanded(true);
+  OnNextMenu(ID_TREE_REMOVE_DEVICE);
+  QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, At(shed->GetTreeItem()));
+  EXPECT_EQ(menuItems, (QStringList{"Delete device"}));
+  EXPECT_EQ(TreeShape(), "North[0]{Gate[2]{Channel Entrance[5], Channel Drive[5]}} | South[0]");
+  EXPECT_EQ(shed->IsRemoved(), 1);
+  EXPECT_EQ(shed->GetTreeItem(), nullptr);
+  EXPECT_EQ(log, QStringList{"1/10003 Delete device\nShed (127.0.31.6_8201)"});
+  EXPECT_EQ(GetTableRowCount("DevMng"), 2) << "no row is touched";
+  EXPECT_EQ(tree->currentItem(), tree->topLevelItem(1));
+
+  menuItems.clear();
+  OnNextMenu(0);
+  QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, At(gate->GetTreeItem()));
+  QTest::qWait(100);
+  EXPECT_TRUE(menuItems.isEmpty()) << "a device of the first area has no menu";
+}
+
+TEST_F(QelTreeInteractionTest, ChecksSpreadAndNodesGoWithTheirObjects) {
+  QTreeWidgetItem* north = tree->topLevelItem(0);
+  QTreeWidgetItem* south = tree->topLevelItem(1);
+  const std::function<void(QTreeWidgetItem*)> box = [&](QTreeWidgetItem* item) {
+    tree->SetItemCheck(item, 0);
+    for (int i = 0; i < item->childCount(); ++i)
+      box(item->child(i));
+  };
+  box(north);
+  box(south);
+  tree->ExpandAll(north);
+  north->child(0)->setExpanded(true);
+  QTreeWidgetItem* entrance = north->child(0)->child(0);
+  const auto clickBox = [&](QTreeWidgetItem* item) {
+    QStyleOptionViewItem option;
+    const QRect row = tree->visualItemRect(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() + 8, row.center().y()));
+  };
+  clickBox(entrance);
+  EXPECT_EQ(tree->GetItemCheck(entrance), 1);
+  EXPECT_EQ(tree->GetItemCheck(north->child(0)), 1) << "ancestors checked";
+  EXPECT_EQ(tree->GetItemCheck(north), 1);
+  EXPECT_EQ(tree->GetItemCheck(north->child(0)->child(1)), 0) << "siblings untouched";
+  EXPECT_TRUE(entrance->font(0).bold());
+
+  clickBox(north->child(0));
+  clickBox(north->child(0));
+  EXPECT_EQ(tree->GetItemCheck(north->child(0)->child(1)), 1) << "checking takes the subtree";
+  clickBox(entrance);
+  EXPECT_EQ(tree->GetItemCheck(entrance), 0);
+  EXPECT_EQ(tree->GetItemCheck(north), 1) << "the top node still checked keeps the ancestors";
+  clickBox(north);
+  EXPECT_EQ(tree->GetItemCheck(north->child(0)->child(1)), 0);
+  EXPECT_EQ(tree->GetItemCheck(north), 0);
+
+  EXPECT_EQ(tree->FindItemByGuid(nullptr, gate->GetSubChannel(1)->GetDeviceGuid()),
+            north->child(0)->child(1));
+  EXPECT_EQ(tree->FindItemByGuid(nullptr, "64_999"), nullptr);
+  CDeviceBase* drive = gate->GetSubChannel(1);
+  tree->DeleteAllNodes();
+  EXPECT_EQ(tree->topLevelItemCount(), 0);
+  EXPECT_EQ(gate->IsRemoved(), 1);
+  EXPECT_EQ(dynamic_cast<CIDevice*>(drive)->IsRemoved(), 1);
+  EXPECT_EQ(cache->FindAreaByID(1), nullptr) << "areas are deleted";
+  tree->DeleteAllNodes();
+}
+
+TEST_F(QelTreeInteractionTest, ADraggedCameraIsPostedToTheWindowUnderTheDrop) {
+  gate->GetTreeItem()->setExpanded(true);
+  QTreeWidgetItem* drive = gate->GetTreeItem()->child(1);
+  const QPoint press = At(drive);
+  QWidget* view = tree->viewport();
+  const auto send = [view](QEvent::Type type, QPoint local, QPoint global,
+                           Qt::MouseButtons buttons) {
+    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(view, &event);
+  };
+  const QPoint global = view->mapToGlobal(press);
+  send(QEvent::MouseButtonPress, press, global, Qt::LeftButton);
+  QTest::qWait(20); // the drag may start 10 ms after the press at the earliest
+  send(QEvent::MouseMove, press + QPoint(30, 0), global + QPoint(30, 0), Qt::LeftButton);
+  ASSERT_TRUE(tree->IsDragging());
+  const QPoint drop(2250, 50); // window 2 of the grid
+  send(QEvent::MouseButtonRelease, view->mapFromGlobal(drop), drop, Qt::NoButton);
+  EXPECT_FALSE(tree->IsDragging());
+  ASSERT_TRUE(WaitUntil([&] { return !grid.messages.empty(); }, 2000));
+  EXPECT_EQ(grid.messages[0].message, WM_TREE_ITEM_DROP);
+  EXPECT_EQ(grid.messages[0].wParam, reinterpret_cast<WPARAM>(TBaseTree::ItemObject(drive)));
+  EXPECT_EQ(grid.messages[0].lParam, 2);
+
+  // A node with children is not dragged.
+  const QPoint devicePress = At(gate->GetTreeItem());
+  send(QEvent::MouseButtonPress, devicePress, view->mapToGlobal(devicePress), Qt::LeftButton);
+  QTest::qWait(20);
+  send(QEvent::MouseMove, devicePress + QPoint(30, 0),
+       view->mapToGlobal(devicePress) + QPoint(30, 0), Qt::LeftButton);
+  EXPECT_FALSE(tree->IsDragging());
+  send(QEvent::MouseButtonRelease, devicePress, view->mapToGlobal(devicePress), Qt::NoButton);
+}
