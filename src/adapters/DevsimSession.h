@@ -75,6 +75,10 @@ public:
   // of another family refuses the login. A logged-in session logs out first.
   bool Login(const QString& host, std::uint16_t port, const QString& user, const QString& password,
              std::uint32_t family = 0);
+  // The same for a caller that accepts several families (empty: any). A device of another family
+  // is refused before the login proof is sent.
+  bool Login(const QString& host, std::uint16_t port, const QString& user, const QString& password,
+             const QList<std::uint32_t>& families);
   // Logs out, stops the threads and closes the link. Safe to call at any time, also twice.
   void Logout();
   bool IsLoggedIn() const;

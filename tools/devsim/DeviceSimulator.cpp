@@ -267,6 +267,9 @@ std::vector<QByteArray> DeviceSimulator::SearchAnswers(const SearchProbe& probe)
     answers.push_back(Encode(SearchAnswer{probe.method, address, info,
                                           VendorSearchRecord(probe.method, address, info)}));
   }
+  // A P2P look-up of an id that no device has is answered at once, as a P2P server does.
+  if (answers.empty() && !probe.p2pId.isEmpty() && probe.method == SearchMethod::Own)
+    answers.push_back(Encode(SearchAnswer{probe.method, QString(), DeviceInfo{}, QByteArray()}));
   for (auto it = injected_.begin(); it != injected_.end();) {
     if (it->first == probe.method) {
       answers.push_back(Encode(
