@@ -92,16 +92,23 @@ void DevsimDevice::SetSearchEndpoint(const QString& host, std::uint16_t port) {
   g_searchPort = port;
 }
 
+namespace {
+std::pair<QString, std::uint16_t> SearchEndpoint() {
+  std::lock_guard lock(g_settingsMutex);
+  return {g_searchHost, g_searchPort};
+}
+} // namespace
+
 std::vector<SearchAnswer> DevsimDevice::Search(const SearchProbe& probe, int timeoutMs,
                                                int maxAnswers) {
-  QString host;
-  std::uint16_t port;
-  {
-    std::lock_guard lock(g_settingsMutex);
-    host = g_searchHost;
-    port = g_searchPort;
-  }
+  const auto [host, port] = SearchEndpoint();
   return SearchDevices(host, port, probe, timeoutMs, maxAnswers);
+}
+
+void DevsimDevice::Search(const SearchProbe& probe, int timeoutMs, const SearchSink& sink,
+                          const std::atomic<bool>* stop) {
+  const auto [host, port] = SearchEndpoint();
+  SearchDevices(host, port, probe, timeoutMs, sink, stop);
 }
 
 bool DevsimDevice::LocateP2P(const QString& id, int timeoutMs, QString* host,

@@ -38,6 +38,8 @@ public:
   // A LAN search at the search endpoint: the answers within timeoutMs, at most maxAnswers.
   static std::vector<devsim::SearchAnswer> Search(const devsim::SearchProbe& probe, int timeoutMs,
                                                   int maxAnswers);
+  static void Search(const devsim::SearchProbe& probe, int timeoutMs,
+                     const devsim::SearchSink& sink, const std::atomic<bool>* stop = nullptr);
   // The address and data port of the device with a P2P id, found within timeoutMs.
   static bool LocateP2P(const QString& id, int timeoutMs, QString* host, std::uint16_t* port);
   // How long StartLiveView waits for the device's login thread to carry the open out (0: it opens

@@ -58,13 +58,24 @@ bool Decode(const QByteArray& payload, SearchAnswer* out, QString* error) {
 std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
                                         const SearchProbe& probe, int timeoutMs, int maxAnswers) {
   std::vector<SearchAnswer> answers;
+  if (maxAnswers > 0)
+    SearchDevices(host, port, probe, timeoutMs, [&](const SearchAnswer& answer) {
+      answers.push_back(answer);
+      return int(answers.size()) < maxAnswers;
+    });
+  return answers;
+}
+
+void SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe,
+                   int timeoutMs, const SearchSink& sink, const std::atomic<bool>* stop) {
+  constexpr int kStopCheckMs = 50;
   std::uint32_t address = 0;
   QString error;
   if (!ParseIPv4(host, &address) || !IsLoopback(address) || port == 0)
-    return answers;
+    return;
   Socket s = BindUdp(QStringLiteral("127.0.0.1"), 0, nullptr, &error);
   if (!s.valid())
-    return answers;
+    return;
   static std::atomic<std::uint32_t> nextId{1};
   const std::uint32_t id = nextId++;
   const QByteArray datagram = EncodeFrame(MsgType::SearchProbe, id, Encode(probe));
@@ -74,14 +85,14 @@ std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
   to.sin_port = htons(port);
   if (::sendto(s.fd(), datagram.constData(), size_t(datagram.size()), 0,
                reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-    return answers;
+    return;
   const std::int64_t deadline = NowMs() + timeoutMs;
-  while (int(answers.size()) < maxAnswers) {
+  while (!stop || !*stop) {
     const std::int64_t left = deadline - NowMs();
     if (left <= 0)
-      break;
+      return;
     pollfd p{s.fd(), POLLIN, 0};
-    if (::poll(&p, 1, int(left)) <= 0)
+    if (::poll(&p, 1, int(std::min<std::int64_t>(left, kStopCheckMs))) <= 0)
       continue;
     char buffer[kMaxDatagram];
     const ssize_t n = ::recv(s.fd(), buffer, sizeof buffer, MSG_TRUNC);
@@ -91,10 +102,9 @@ std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
     SearchAnswer answer;
     if (DecodeDatagram(QByteArray(buffer, n), &frame, nullptr) &&
         frame.type == MsgType::SearchAnswer && frame.requestId == id &&
-        Decode(frame.payload, &answer))
-      answers.push_back(std::move(answer));
+        Decode(frame.payload, &answer) && !sink(answer))
+      return;
   }
-  return answers;
 }
 
 bool MethodServesFamily(SearchMethod method, std::uint32_t typeCode) {

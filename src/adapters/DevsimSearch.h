@@ -12,7 +12,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace devsim {
@@ -60,6 +62,11 @@ QByteArray VendorSearchRecord(SearchMethod method, const QString& address, const
 std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
                                         const SearchProbe& probe, int timeoutMs,
                                         int maxAnswers = 256);
+// The same, handing each answer to sink as it arrives; ends when sink returns false, timeoutMs
+// passed or stop (when given) turns true (looked at every 50 ms).
+using SearchSink = std::function<bool(const SearchAnswer&)>;
+void SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe,
+                   int timeoutMs, const SearchSink& sink, const std::atomic<bool>* stop = nullptr);
 // "AA:BB:CC:DD:EE:FF" (or '-' separated) into six bytes; missing digits give zero bytes.
 QByteArray MacBytes(const QString& mac);
 

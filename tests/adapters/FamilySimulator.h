@@ -1,0 +1,57 @@
+#pragma once
+// A simulator with one device of every family the adapters know, each on a loopback address of
+// its own with free ports and its family's default login, and the adapter layer pointed at its
+// search port with short session time-outs.
+
+#include "DeviceSimulator.h"
+#include "adapters/DevsimDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+class FamilySimulator {
+public:
+  static constexpr int kFamilies[] = {16, 18, 20, 22, 64, 128, 256, 288};
+
+  FamilySimulator() {
+    SimulatorConfig config;
+    config.searchPort = 0;
+    sim_ = std::make_unique<DeviceSimulator>(config);
+    QString error;
+    EXPECT_TRUE(sim_->Start(&error)) << error.toStdString();
+    int index = 0;
+    for (int type : kFamilies) {
+      DeviceConfig device = DeviceConfig::ForType(std::uint32_t(type), index);
+      device.address = QStringLiteral("127.0.0.%1").arg(20 + index);
+      device.dataPort = 0;
+      device.httpPort = 0;
+      device.channels = type == 16 ? 4 : 1;
+      device.main = {352, 288, 10};
+      device.upgradeMs = 200;
+      device.rebootMs = 100;
+      const int at = sim_->AddDevice(device, &error);
+      EXPECT_EQ(at, index) << error.toStdString();
+      index_[type] = at;
+      ++index;
+    }
+    DevsimOptions options;
+    options.connectTimeoutMs = 1000;
+    options.requestTimeoutMs = 2000;
+    options.keepAliveMs = 200;
+    options.linkTimeoutMs = 1500;
+    options.reconnectIntervalMs = 100;
+    options.reconnectAttempts = 3;
+    DevsimDevice::SetSessionOptions(options);
+    DevsimDevice::SetSearchEndpoint(QStringLiteral("127.0.0.1"), sim_->SearchPort());
+  }
+
+  DeviceSimulator& Sim() { return *sim_; }
+  SimDevice& Device(int type) { return *sim_->Device(index_.at(type)); }
+  DeviceConfig Config(int type) { return Device(type).Config(); }
+
+private:
+  std::unique_ptr<DeviceSimulator> sim_;
+  std::map<int, int> index_;
+};
