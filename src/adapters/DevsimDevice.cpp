@@ -92,12 +92,10 @@ void DevsimDevice::SetSearchEndpoint(const QString& host, std::uint16_t port) {
   g_searchPort = port;
 }
 
-namespace {
-std::pair<QString, std::uint16_t> SearchEndpoint() {
+std::pair<QString, std::uint16_t> DevsimDevice::SearchEndpoint() {
   std::lock_guard lock(g_settingsMutex);
   return {g_searchHost, g_searchPort};
 }
-} // namespace
 
 std::vector<SearchAnswer> DevsimDevice::Search(const SearchProbe& probe, int timeoutMs,
                                                int maxAnswers) {

@@ -35,6 +35,8 @@ public:
   static void SetSessionOptions(const DevsimOptions& options);
   static DevsimOptions SessionOptions();
   static void SetSearchEndpoint(const QString& host, std::uint16_t port);
+  // Where LAN searches, P2P look-ups and network changes go.
+  static std::pair<QString, std::uint16_t> SearchEndpoint();
   // A LAN search at the search endpoint: the answers within timeoutMs, at most maxAnswers.
   static std::vector<devsim::SearchAnswer> Search(const devsim::SearchProbe& probe, int timeoutMs,
                                                   int maxAnswers);

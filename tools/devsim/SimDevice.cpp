@@ -166,6 +166,7 @@ struct SimDevice::Loop {
   int dropMs = -1;
   int stallMs = -1;
   bool restore = false;
+  bool rebind = false; // the network settings changed
 
   // Owned by the device thread.
   std::vector<std::unique_ptr<LinkConnection>> links;
@@ -238,13 +239,21 @@ struct SimDevice::Loop {
   void ApplyControl(std::int64_t now) {
     std::vector<QByteArray> pushed;
     int drop, stall;
-    bool restoreNow;
+    bool restoreNow, rebindNow;
     {
       std::lock_guard lock(controlMutex);
       pushed.swap(events);
       drop = std::exchange(dropMs, -1);
       stall = std::exchange(stallMs, -1);
       restoreNow = std::exchange(restore, false);
+      rebindNow = std::exchange(rebind, false);
+    }
+    if (rebindNow) {
+      const DeviceConfig config = device.Config();
+      GoOffline(now, std::max(1, config.rebootMs));
+      address = config.address;
+      dataPort = std::uint16_t(config.dataPort);
+      httpPort = config.httpPort;
     }
     if (restoreNow) {
       stalled = false;
@@ -610,6 +619,10 @@ bool SimDevice::Start(QString* error) {
     config_.httpPort = loop->httpPort;
     lastPtzTick_ = NowMs();
   }
+  {
+    std::lock_guard lock(mutex_);
+    factory_ = config_;
+  }
   loop_ = std::move(loop);
   loop_->thread = std::thread([this] { loop_->Run(); });
   return true;
@@ -685,6 +698,58 @@ void SimDevice::Stall(int ms) {
 void SimDevice::Restore() {
   if (loop_)
     loop_->Post([&] { loop_->restore = true; });
+}
+
+bool SimDevice::ChangeNetwork(const NetSettings& settings, bool factory, QString* error) {
+  {
+    std::lock_guard lock(mutex_);
+    DeviceConfig next = config_;
+    if (factory) {
+      next.address = factory_.address;
+      next.dataPort = factory_.dataPort;
+      next.httpPort = factory_.httpPort;
+      next.dhcp = factory_.dhcp;
+      next.netmask = factory_.netmask;
+      next.gateway = factory_.gateway;
+      next.dns = factory_.dns;
+    } else {
+      const bool httpOk = config_.httpPort < 0 || (settings.httpPort >= 1 && settings.httpPort <= 65535);
+      if (!IsLoopback(settings.address) || settings.dataPort < 1 || settings.dataPort > 65535 ||
+          !httpOk) {
+        *error = QStringLiteral("refused: a loopback address and ports 1-65535 only");
+        return false;
+      }
+      next.address = IPv4Text(settings.address);
+      next.dataPort = int(settings.dataPort);
+      if (config_.httpPort >= 0)
+        next.httpPort = int(settings.httpPort);
+      next.dhcp = settings.dhcp;
+      next.netmask = settings.mask;
+      next.gateway = settings.gateway;
+      next.dns = settings.dns;
+    }
+    config_ = next;
+  }
+  qCInfo(lcSim) << "network changed to" << Config().address << Config().dataPort;
+  if (loop_)
+    loop_->Post([&] { loop_->rebind = true; });
+  return true;
+}
+
+bool SimDevice::BackConnect(const QString& host, std::uint16_t port, QString* error) {
+  const DeviceConfig config = Config();
+  ConnectResult result;
+  Socket s = ConnectTcp(host, port, 2000, true, &result, error);
+  if (result != ConnectResult::Ok)
+    return false;
+  ByteWriter w;
+  w.blob(BackConnectRecord(config.address, Info()));
+  const QByteArray frame = EncodeFrame(MsgType::BackConnect, 0, w.bytes());
+  if (!SendAll(s.fd(), frame.constData(), frame.size(), NowMs() + 2000)) {
+    *error = QStringLiteral("cannot send the back-connect record");
+    return false;
+  }
+  return true;
 }
 
 void SimDevice::SetLoginRefused(bool refused) {
