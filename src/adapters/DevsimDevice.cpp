@@ -6,6 +6,7 @@
 #include "adapters/VideoSurface.h"
 #include "platform/Clock.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -230,19 +231,39 @@ int DevsimDevice::StartLiveView(HWND window, long channel) {
     return Fail(RETURN_FAILED);
   const StreamKind kind =
       owner_.GetPlayStreamMode() == STREAM_SUB ? StreamKind::Sub : StreamKind::Main;
-  if (!Acquire(channel, kind))
-    return Check(false);
-  bool switched;
+  bool needOpen, wasOpen, switched, addedWindow = false;
   StreamKind previous;
   {
+    // The channel shows from the first frame, which may come before the device's answer.
     std::lock_guard lock(mutex_);
-    switched = c->open && c->kind != kind;
+    needOpen = !Uses(*c, kind);
+    wasOpen = c->open;
     previous = c->kind;
+    switched = c->open && c->kind != kind;
     c->open = true;
     c->kind = kind;
     c->rateSince = NowMs();
-    if (window && std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end())
+    if (window && std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end()) {
       c->windows.push_back(window);
+      addedWindow = true;
+    }
+  }
+  if (needOpen) {
+    StreamReply reply;
+    const bool opened = session_->OpenStream(int(channel), kind, &reply);
+    {
+      std::lock_guard lock(mutex_);
+      if (opened) {
+        c->fps[size_t(kind)] = reply.fps;
+      } else {
+        c->open = wasOpen;
+        c->kind = previous;
+        if (addedWindow)
+          std::erase(c->windows, window);
+      }
+    }
+    if (!opened)
+      return Check(false);
   }
   if (switched)
     ReleaseIfUnused(channel, previous);
@@ -454,6 +475,10 @@ CONNECT_STATE DevsimDevice::GetConnectState(long channel) const {
   return channels_[size_t(channel)].open ? CONNECT_OK : CONNECT_NONE;
 }
 
+DevsimDevice::VideoStats DevsimDevice::GetVideoStats() const {
+  return VideoStats{received_, session_->DroppedVideoFrames(), decoded_, decodeNs_};
+}
+
 void DevsimDevice::SetDrawCB(DRAW_CALLBACK callback, unsigned long user, long channel) {
   std::lock_guard lock(mutex_);
   if (Channel* c = ChannelOf(channel)) {
@@ -526,9 +551,14 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
       surfaces.push_back(std::move(surface));
   if (surfaces.empty())
     return;
+  ++received_;
+  QElapsedTimer decodeTime;
+  decodeTime.start();
   QImage image = QImage::fromData(frame.jpeg, "JPEG");
   if (image.isNull())
     return;
+  decodeNs_ += std::uint64_t(decodeTime.nsecsElapsed());
+  ++decoded_;
   if (zoom.isValid() && image.rect().intersects(zoom))
     image = image.copy(zoom.intersected(image.rect()));
   if (draw) {

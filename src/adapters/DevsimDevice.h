@@ -87,6 +87,16 @@ public:
 
   DevsimSession& Session() { return *session_; }
 
+  // Video figures since the engine was built: frames that reached a shown channel, frames the
+  // session dropped before that (its queue behind), and the pictures decoded and their time.
+  struct VideoStats {
+    std::uint64_t received = 0;
+    std::uint64_t dropped = 0;
+    std::uint64_t decoded = 0;
+    std::uint64_t decodeNs = 0;
+  };
+  VideoStats GetVideoStats() const;
+
 private:
   struct Recording {
     std::shared_ptr<RecordFile> file;
@@ -138,4 +148,7 @@ private:
   std::atomic<bool> linkUp_{false};
   mutable std::mutex mutex_;
   std::array<Channel, kMaxChannels + 1> channels_; // index = channel number
+  std::atomic<std::uint64_t> received_{0};
+  std::atomic<std::uint64_t> decoded_{0};
+  std::atomic<std::uint64_t> decodeNs_{0};
 };

@@ -76,6 +76,10 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
   int ms = 0;
   if (command == QLatin1String("stats"))
     return Stats(device);
+  if (command == QLatin1String("pause")) {
+    device.Pause();
+    return QStringLiteral("OK");
+  }
   if (command == QLatin1String("restore")) {
     device.Restore();
     return QStringLiteral("OK");
@@ -166,7 +170,7 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
   if (command == QLatin1String("help"))
     return QStringLiteral(
         "OK list | stats DEV | ptz DEV CH | alarm DEV CH CODE [on|off] | drop DEV [MS] | "
-        "stall DEV [MS] | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] | "
+        "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] | "
         "password DEV TEXT | ircut DEV MODE | backconnect DEV PORT [HOST] | "
         "search-raw METHOD HEX | shutdown");
   if (command == QLatin1String("list"))

@@ -167,6 +167,7 @@ struct SimDevice::Loop {
   int stallMs = -1;
   bool restore = false;
   bool rebind = false; // the network settings changed
+  bool pause = false;
 
   // Owned by the device thread.
   std::vector<std::unique_ptr<LinkConnection>> links;
@@ -176,6 +177,7 @@ struct SimDevice::Loop {
   std::int64_t offlineUntil = 0;
   bool stalled = false;
   std::int64_t stallUntil = 0;
+  bool paused = false; // no media
   std::map<std::pair<int, int>, StreamClock> video;
   std::map<int, StreamClock> audio;
   Upgrade upgrade;
@@ -239,7 +241,7 @@ struct SimDevice::Loop {
   void ApplyControl(std::int64_t now) {
     std::vector<QByteArray> pushed;
     int drop, stall;
-    bool restoreNow, rebindNow;
+    bool restoreNow, rebindNow, pauseNow;
     {
       std::lock_guard lock(controlMutex);
       pushed.swap(events);
@@ -247,7 +249,10 @@ struct SimDevice::Loop {
       stall = std::exchange(stallMs, -1);
       restoreNow = std::exchange(restore, false);
       rebindNow = std::exchange(rebind, false);
+      pauseNow = std::exchange(pause, false);
     }
+    if (pauseNow)
+      paused = true;
     if (rebindNow) {
       const DeviceConfig config = device.Config();
       GoOffline(now, std::max(1, config.rebootMs));
@@ -257,6 +262,7 @@ struct SimDevice::Loop {
     }
     if (restoreNow) {
       stalled = false;
+      paused = false;
       if (offline)
         GoOnline(now);
       for (auto& c : links)
@@ -559,7 +565,7 @@ struct SimDevice::Loop {
       device.TickPtz(now);
       TickUpgrade(now);
       Expire(now);
-      if (!stalled && !offline) {
+      if (!stalled && !offline && !paused) {
         ProduceVideo(now);
         ProduceAudio(now);
       }
@@ -693,6 +699,11 @@ void SimDevice::DropLinks(int ms) {
 void SimDevice::Stall(int ms) {
   if (loop_)
     loop_->Post([&] { loop_->stallMs = std::max(0, ms); });
+}
+
+void SimDevice::Pause() {
+  if (loop_)
+    loop_->Post([&] { loop_->pause = true; });
 }
 
 void SimDevice::Restore() {

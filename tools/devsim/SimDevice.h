@@ -85,6 +85,8 @@ public:
   void DropLinks(int ms);
   // Keeps the links but stops reading and sending on them for ms (0: until Restore).
   void Stall(int ms);
+  // Stops sending video and audio; the links stay served (replies, events). Restore ends it.
+  void Pause();
   // Ends a drop or a stall.
   void Restore();
   void SetLoginRefused(bool refused);
