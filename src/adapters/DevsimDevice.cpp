@@ -583,6 +583,7 @@ void DevsimDevice::OnLink(DevsimLink state) {
   switch (state) {
   case DevsimLink::Failed:
     linkUp_ = false;
+    lastError_ = FromSessionError(session_->GetLastError()); // -2 refused, -3 unreachable
     PublishHandle(false);
     RaiseDeviceEvent(this, MSG_LINK_FAILED, owner_.GetGlobalID());
     return;

@@ -403,6 +403,10 @@ struct DevsimSession::Impl {
       const int error = Connect(&s, &dec, &text);
       if (error != DevsimError::Ok) {
         SetError(error, text);
+        // The same credentials would be refused again, and a device may lock an account that
+        // keeps failing: a refusal ends the recovery (the login thread tries again later).
+        if (error == DevsimError::LoginRefused)
+          break;
         continue;
       }
       Reopen(s, dec);
