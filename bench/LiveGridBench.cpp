@@ -54,7 +54,8 @@ int ClientCpus() {
 // Threads of this process allowed on more CPUs than the client's (none, when the pinning held).
 int UnpinnedThreads(int cpus) {
   int unpinned = 0;
-  for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+  for (const QString& tid :
+       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(tid.toInt(), sizeof set, &set) == 0 && CPU_COUNT(&set) > cpus)
@@ -75,8 +76,10 @@ class Tile : public QWidget {
 public:
   explicit Tile(HWND handle) : handle_(handle), surface_(std::make_shared<VideoSurface>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    surface_->SetUpdateCallback(
-        [this] { QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection); });
+    surface_->SetUpdateCallback([this] {
+      QMetaObject::invokeMethod(
+          this, [this] { update(); }, Qt::QueuedConnection);
+    });
     VideoSurface::Attach(handle_, surface_);
   }
   ~Tile() override { VideoSurface::Detach(handle_); }
@@ -183,7 +186,8 @@ public:
   std::uint64_t Stat(int device, const QString& key) {
     const QString answer = Command(QStringLiteral("stats %1").arg(device));
     const qsizetype at = answer.indexOf(QLatin1Char(' ') + key + QLatin1Char('='));
-    return at < 0 ? 0 : answer.mid(at + key.size() + 2).section(QLatin1Char(' '), 0, 0).toULongLong();
+    return at < 0 ? 0
+                  : answer.mid(at + key.size() + 2).section(QLatin1Char(' '), 0, 0).toULongLong();
   }
 
   std::uint16_t Port(int device) const { return ports_[size_t(device)]; }
@@ -255,7 +259,7 @@ void BM_LiveGrid(benchmark::State& state) {
     wall.start();
     for (int i = 0; i < channels; ++i)
       objects[size_t(i / kChannelsPerDevice)]->StartLiveView(tiles[size_t(i)]->Handle(),
-                                                              i % kChannelsPerDevice + 1);
+                                                             i % kChannelsPerDevice + 1);
     // The UI thread's answer time while the streams run (the opens above block it briefly).
     Probe probe;
     std::atomic<bool> probing{true};

@@ -1,8 +1,8 @@
 #include "adapters/DevsimDevice.h"
 
 #include "adapters/DeviceEvents.h"
-#include "adapters/SdkConnections.h"
 #include "adapters/DevsimSocket.h"
+#include "adapters/SdkConnections.h"
 #include "adapters/VideoSurface.h"
 #include "platform/Clock.h"
 
@@ -63,9 +63,9 @@ constexpr int kBitRateWindowMs = 1000;
 DevsimDevice::DevsimDevice(CIDevice& owner)
     : owner_(owner), session_(std::make_shared<DevsimSession>(Options())) {
   session_->SetCallbacks({[this](const VideoFrame& f) { OnVideo(f); },
-                         {},
-                         [this](const Event& e) { OnEvent(e); },
-                         [this](DevsimLink l) { OnLink(l); }});
+                          {},
+                          [this](const Event& e) { OnEvent(e); },
+                          [this](DevsimLink l) { OnLink(l); }});
   std::lock_guard lock(g_devicesMutex);
   g_devices.insert(this);
 }
@@ -110,8 +110,7 @@ void DevsimDevice::Search(const SearchProbe& probe, int timeoutMs, const SearchS
   SearchDevices(host, port, probe, timeoutMs, sink, stop);
 }
 
-bool DevsimDevice::LocateP2P(const QString& id, int timeoutMs, QString* host,
-                             std::uint16_t* port) {
+bool DevsimDevice::LocateP2P(const QString& id, int timeoutMs, QString* host, std::uint16_t* port) {
   if (id.isEmpty())
     return false;
   // The simulator answers a look-up of an unknown id with an empty address.
@@ -420,7 +419,7 @@ int DevsimDevice::PTZCommand(int command, int param1, int param2, long channel) 
 int DevsimDevice::SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue,
                                int restore, long channel) {
   return Check(session_->SetColor(ColorParams{std::uint8_t(channel), brightness, contrast,
-                                             saturation, hue, std::uint8_t(restore ? 1 : 0)}));
+                                              saturation, hue, std::uint8_t(restore ? 1 : 0)}));
 }
 
 int DevsimDevice::GetShowParam(BYTE& brightness, BYTE& contrast, BYTE& saturation, BYTE& hue,
@@ -439,8 +438,8 @@ int DevsimDevice::SetServerConfig(const void* data, unsigned long size, long cha
   if (!data || size > unsigned(kMaxConfigValue))
     return Fail(RETURN_FAILED);
   const QByteArray block(static_cast<const char*>(data), qsizetype(size));
-  return Check(
-      session_->SetConfig(ConfigValues{std::uint8_t(channel), {{QStringLiteral("server"), block}}}));
+  return Check(session_->SetConfig(
+      ConfigValues{std::uint8_t(channel), {{QStringLiteral("server"), block}}}));
 }
 
 int DevsimDevice::Refresh(long) {

@@ -144,8 +144,8 @@ void UdpRequest(const QString& host, std::uint16_t port, MsgType type, const QBy
 
 } // namespace
 
-void SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe,
-                   int timeoutMs, const SearchSink& sink, const std::atomic<bool>* stop) {
+void SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe, int timeoutMs,
+                   const SearchSink& sink, const std::atomic<bool>* stop) {
   UdpRequest(host, port, MsgType::SearchProbe, Encode(probe), timeoutMs, stop,
              [&](const Frame& frame) {
                SearchAnswer answer;

@@ -65,8 +65,8 @@ std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
 // The same, handing each answer to sink as it arrives; ends when sink returns false, timeoutMs
 // passed or stop (when given) turns true (looked at every 50 ms).
 using SearchSink = std::function<bool(const SearchAnswer&)>;
-void SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe,
-                   int timeoutMs, const SearchSink& sink, const std::atomic<bool>* stop = nullptr);
+void SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe, int timeoutMs,
+                   const SearchSink& sink, const std::atomic<bool>* stop = nullptr);
 // "AA:BB:CC:DD:EE:FF" (or '-' separated) into six bytes; missing digits give zero bytes.
 QByteArray MacBytes(const QString& mac);
 

@@ -36,15 +36,14 @@ int SearchInto(SearchMethod method, int recordSize, char* buffer, int bufferSize
   if (!buffer || bufferSize < recordSize || !length)
     return 0;
   int written = 0;
-  DevsimDevice::Search(SearchProbe{method, {}}, std::max(0, waitMs),
-                       [&](const SearchAnswer& answer) {
-                         if (answer.record.size() == recordSize) {
-                           std::memcpy(buffer + written, answer.record.constData(),
-                                       size_t(recordSize));
-                           written += recordSize;
-                         }
-                         return written + recordSize <= bufferSize;
-                       });
+  DevsimDevice::Search(
+      SearchProbe{method, {}}, std::max(0, waitMs), [&](const SearchAnswer& answer) {
+        if (answer.record.size() == recordSize) {
+          std::memcpy(buffer + written, answer.record.constData(), size_t(recordSize));
+          written += recordSize;
+        }
+        return written + recordSize <= bufferSize;
+      });
   *length = written;
   return written > 0 ? 1 : 0;
 }
@@ -81,18 +80,16 @@ int IP_NET_DVR_StartSearchIPC() {
     s.records.clear();
     s.macs.clear();
   }
-  const bool running =
-      s.runner.Start(SearchProbe{SearchMethod::A3, {}}, 0, kIpcRepeatMs,
-                     [&s](const SearchAnswer& answer) {
-                       std::lock_guard lock(s.mutex);
-                       const QString mac = answer.info.mac.isEmpty()
-                                               ? QString::fromLatin1(answer.record.toHex())
-                                               : answer.info.mac;
-                       if (!s.macs.contains(mac)) {
-                         s.macs << mac;
-                         s.records.push_back(answer.record);
-                       }
-                     });
+  const bool running = s.runner.Start(
+      SearchProbe{SearchMethod::A3, {}}, 0, kIpcRepeatMs, [&s](const SearchAnswer& answer) {
+        std::lock_guard lock(s.mutex);
+        const QString mac = answer.info.mac.isEmpty() ? QString::fromLatin1(answer.record.toHex())
+                                                      : answer.info.mac;
+        if (!s.macs.contains(mac)) {
+          s.macs << mac;
+          s.records.push_back(answer.record);
+        }
+      });
   return running ? 0 : DevsimError::Failed;
 }
 

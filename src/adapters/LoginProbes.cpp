@@ -37,9 +37,8 @@ int TestLoginHiDvr(const QString& host, int port, const QString& user, const QSt
   if (!t.Convert(host, user, password))
     return 0;
   int channels = 0, type = 0, error = -1;
-  const long handle =
-      HI_DVR_NET_Open_Device(t.address.constData(), port, t.user.constData(),
-                             t.password.constData(), &channels, &type, &error, 0);
+  const long handle = HI_DVR_NET_Open_Device(t.address.constData(), port, t.user.constData(),
+                                             t.password.constData(), &channels, &type, &error, 0);
   if (error != 0 && handle == 0)
     return 0;
   if (handle)

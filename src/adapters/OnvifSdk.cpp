@@ -72,17 +72,17 @@ int ZELK_SearchDevice(ONVIF_SEARCH_CALLBACK callback, void*, void*, void*, void*
     Discovery().Stop();
     return 0;
   }
-  const bool started = Discovery().Start(
-      SearchProbe{SearchMethod::Onvif, {}}, kSearchWindowMs, 0,
-      [callback, user](const SearchAnswer& answer) {
-        // The record: scopes text, NUL, XAddrs text.
-        const qsizetype nul = answer.record.indexOf('\0');
-        if (nul < 0)
-          return;
-        const QByteArray scopes = answer.record.left(nul);
-        const QByteArray xaddrs = answer.record.mid(nul + 1);
-        callback(nullptr, scopes.constData(), xaddrs.constData(), nullptr, user);
-      });
+  const bool started =
+      Discovery().Start(SearchProbe{SearchMethod::Onvif, {}}, kSearchWindowMs, 0,
+                        [callback, user](const SearchAnswer& answer) {
+                          // The record: scopes text, NUL, XAddrs text.
+                          const qsizetype nul = answer.record.indexOf('\0');
+                          if (nul < 0)
+                            return;
+                          const QByteArray scopes = answer.record.left(nul);
+                          const QByteArray xaddrs = answer.record.mid(nul + 1);
+                          callback(nullptr, scopes.constData(), xaddrs.constData(), nullptr, user);
+                        });
   return started ? 0 : DevsimError::Failed;
 }
 

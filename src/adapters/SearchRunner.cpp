@@ -10,8 +10,9 @@ bool SearchRunner::Start(const devsim::SearchProbe& probe, int windowMs, int rep
   if (thread_.joinable())
     thread_.join();
   stop_ = false;
-  thread_ = std::thread(
-      [this, probe, windowMs, repeatMs, sink = std::move(sink)] { Run(probe, windowMs, repeatMs, sink); });
+  thread_ = std::thread([this, probe, windowMs, repeatMs, sink = std::move(sink)] {
+    Run(probe, windowMs, repeatMs, sink);
+  });
   return true;
 }
 

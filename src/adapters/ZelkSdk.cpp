@@ -164,8 +164,7 @@ int WriteBlock(DevsimSession& session, unsigned int kind, void* block, unsigned 
     return DevsimError::Unsupported;
   }
   case ZELK_CFG_PTZ_PARAM_SET:
-    return Store(session, ChannelOfBlock(block, size), kPtzParamKey, bytes) ? 0
-                                                                            : ErrorOf(session);
+    return Store(session, ChannelOfBlock(block, size), kPtzParamKey, bytes) ? 0 : ErrorOf(session);
   case ZELK_CFG_MODULE_SET: {
     if (size < unsigned(ZELK_MODULE_HEADER_SIZE))
       return DevsimError::Failed;
@@ -195,8 +194,8 @@ int ZELK_OpenServer(const char* host, int port, const char* user, const char* pa
   if (!handle)
     return DevsimError::Failed;
   *handle = 0;
-  if (!FromSdkText(host, &h) || !FromSdkText(user, &u) || !FromSdkText(password, &p) ||
-      port < 1 || port > 65535)
+  if (!FromSdkText(host, &h) || !FromSdkText(user, &u) || !FromSdkText(password, &p) || port < 1 ||
+      port > 65535)
     return DevsimError::Failed;
   int error = DevsimError::Ok;
   *handle = SdkConnections::Open(h, std::uint16_t(port), u, p, {64, 16}, &error);
@@ -272,8 +271,7 @@ int ZELK_GetServerInfo(long handle, ZELK_SERVER_INFO* info) {
   return 0;
 }
 
-int ZELK_OpenChannel(long handle, int channel, int, int, int, long, int, int,
-                     long* channelHandle) {
+int ZELK_OpenChannel(long handle, int channel, int, int, int, long, int, int, long* channelHandle) {
   const std::shared_ptr<DevsimSession> session = SdkConnections::Session(handle);
   if (!channelHandle)
     return DevsimError::Failed;

@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr unsigned int ZELK_CFG_DEVICE_KIND = 0x20000;    // 168 bytes
-inline constexpr unsigned int ZELK_CFG_CRUISE_INFO = 0x20428;    // 672 bytes, read only
-inline constexpr unsigned int ZELK_CFG_PTZ_COMMAND = 0xA0100007; // 80 bytes, write only
+inline constexpr unsigned int ZELK_CFG_DEVICE_KIND = 0x20000;      // 168 bytes
+inline constexpr unsigned int ZELK_CFG_CRUISE_INFO = 0x20428;      // 672 bytes, read only
+inline constexpr unsigned int ZELK_CFG_PTZ_COMMAND = 0xA0100007;   // 80 bytes, write only
 inline constexpr unsigned int ZELK_CFG_PTZ_PARAM_GET = 0x10000007; // 84 bytes
 inline constexpr unsigned int ZELK_CFG_PTZ_PARAM_SET = 14;         // 84 bytes
 inline constexpr unsigned int ZELK_CFG_MODULE_GET = 0x60001; // configuration-module pass-through
@@ -50,8 +50,8 @@ struct ZELK_SERVER_INFO {
   std::uint32_t size = ZELK_SERVER_INFO_SIZE;
   std::uint32_t typeCode = 0;
   std::uint32_t reserved = 0;
-  char name[16] = {};        // NUL-terminated, cut to 15 bytes
-  std::uint16_t number = 0;  // the channel count
+  char name[16] = {};       // NUL-terminated, cut to 15 bytes
+  std::uint16_t number = 0; // the channel count
   std::uint16_t dataPort = 0;
   std::uint16_t httpPort = 0;
   std::uint8_t mac[6] = {};

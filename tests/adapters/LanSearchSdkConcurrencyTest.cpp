@@ -57,7 +57,8 @@ void OnOnvifAnswer(void*, const char* scopes, const char* xaddrs, void*, void* u
 }
 
 int OnBackConnect(void* record, void* user) {
-  static_cast<Collected*>(user)->Add(QByteArray(static_cast<const char*>(record), kBackConnectSize));
+  static_cast<Collected*>(user)->Add(
+      QByteArray(static_cast<const char*>(record), kBackConnectSize));
   return 0;
 }
 
@@ -100,10 +101,9 @@ TEST_F(LanSearchSdkTest, OnvifDiscoveryAndTheCamerasIdentity) {
   ASSERT_EQ(parts.size(), 2);
   const DeviceConfig c = sim.Config(256);
   EXPECT_TRUE(parts[0].contains("onvif://www.onvif.org/name/" + c.name.toUtf8()));
-  EXPECT_EQ(parts[1], QStringLiteral("http://%1:%2/onvif/device_service")
-                          .arg(c.address)
-                          .arg(c.httpPort)
-                          .toUtf8());
+  EXPECT_EQ(
+      parts[1],
+      QStringLiteral("http://%1:%2/onvif/device_service").arg(c.address).arg(c.httpPort).toUtf8());
 
   long handle = 0;
   ASSERT_EQ(ZELK_OpenOnvifDevice(parts[1].constData(), "qorte", "907135", &handle), 0);
@@ -188,8 +188,8 @@ TEST_F(LanSearchSdkTest, NetworkChangeMovesTheDeviceAndAResetBringsItBack) {
     return ZELK_OpenServer("127.0.0.77", int(settings.dataPort), "qorte", "qorte", &handle) == 0;
   }));
   ZELK_CloseServer(handle);
-  EXPECT_NE(ZELK_OpenServer(before.address.toUtf8().constData(), before.dataPort, "qorte",
-                            "qorte", &handle),
+  EXPECT_NE(ZELK_OpenServer(before.address.toUtf8().constData(), before.dataPort, "qorte", "qorte",
+                            &handle),
             0);
   Collected found;
   ASSERT_EQ(ZELK_SearchServerEx(OnZelkPacket, &found), 0);
@@ -233,8 +233,8 @@ TEST_F(LanSearchSdkTest, BackConnectListenerReportsDevicesCallingIn) {
   ASSERT_TRUE(WaitUntil([&] { return called.Count() == 2; }));
 
   const DeviceConfig vorn = sim.Config(64);
-  const QByteArray r = called.At(0).mid(4, 4) == QByteArray::fromHex("a4860100") ? called.At(0)
-                                                                                  : called.At(1);
+  const QByteArray r =
+      called.At(0).mid(4, 4) == QByteArray::fromHex("a4860100") ? called.At(0) : called.At(1);
   EXPECT_EQ(U32At(r, 4), 100004u);
   std::uint32_t ip = 0;
   ParseIPv4(vorn.address, &ip);

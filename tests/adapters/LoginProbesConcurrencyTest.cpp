@@ -95,9 +95,9 @@ TEST_F(LoginProbesTest, OnvifProbeTakesTheDiscoveredServiceAddress) {
   const QString service =
       QStringLiteral("http://%1:%2/onvif/device_service").arg(c.address).arg(c.httpPort);
   EXPECT_EQ(TestLoginOnvif(service, c.user, c.password), 1);
-  EXPECT_EQ(TestLoginOnvif(QStringLiteral("%1:%2").arg(c.address).arg(c.dataPort), c.user,
-                           c.password),
-            1);
+  EXPECT_EQ(
+      TestLoginOnvif(QStringLiteral("%1:%2").arg(c.address).arg(c.dataPort), c.user, c.password),
+      1);
   EXPECT_EQ(TestLoginOnvif(service, c.user, "wrong"), 0);
   EXPECT_TRUE(WaitUntil([&] { return sim.Device(256).Stats().links == 0; }))
       << "an accepted ONVIF probe releases its connection";

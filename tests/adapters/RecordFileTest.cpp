@@ -35,9 +35,8 @@ QList<QByteArray> ReadAll(const QString& path, QString* error) {
 
 TEST(RecordFileTest, FramesComeBackInOrderPastAudioAndUpToDamage) {
   QTemporaryDir dir;
-  const QByteArray good = RecordFile::Header(352, 288, 25) +
-                          RecordFile::VideoChunk("first", true) + AudioChunk(13) +
-                          RecordFile::VideoChunk("second!", false);
+  const QByteArray good = RecordFile::Header(352, 288, 25) + RecordFile::VideoChunk("first", true) +
+                          AudioChunk(13) + RecordFile::VideoChunk("second!", false);
   struct Case {
     const char* name;
     QByteArray bytes;
@@ -48,8 +47,9 @@ TEST(RecordFileTest, FramesComeBackInOrderPastAudioAndUpToDamage) {
       {"whole", good, {"first", "second!"}, false},
       {"truncated payload", good.left(good.size() - 10), {"first"}, true},
       {"garbage after", good + QByteArray(30, 'x'), {"first", "second!"}, true},
-      {"huge length", RecordFile::Header(352, 288, 25) +
-                          RecordFile::VideoChunk("x", true).replace(8, 4, "\xff\xff\xff\x7f"),
+      {"huge length",
+       RecordFile::Header(352, 288, 25) +
+           RecordFile::VideoChunk("x", true).replace(8, 4, "\xff\xff\xff\x7f"),
        {},
        true},
       {"header only", RecordFile::Header(176, 144, 10), {}, false},

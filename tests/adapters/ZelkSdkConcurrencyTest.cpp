@@ -55,9 +55,8 @@ class ZelkSdkTest : public ::testing::Test {
 protected:
   void SetUp() override {
     const DeviceConfig c = sim.Config(64);
-    ASSERT_EQ(ZELK_OpenServer(c.address.toUtf8().constData(), c.dataPort, "qorte", "qorte",
-                              &handle),
-              0);
+    ASSERT_EQ(
+        ZELK_OpenServer(c.address.toUtf8().constData(), c.dataPort, "qorte", "qorte", &handle), 0);
     ASSERT_NE(handle, 0);
   }
   void TearDown() override { ZELK_CloseServer(handle); }
@@ -122,8 +121,8 @@ TEST_F(ZelkSdkTest, ConfigurationBlocksAndServerInformation) {
   std::vector<std::uint8_t> set(12 + 4, 0);
   const std::int32_t length = 4;
   std::memcpy(set.data(), &length, 4);
-  set[8] = 21;                    // module command
-  set[10] = set[11] = 0xFF;       // the result field, before the call
+  set[8] = 21;              // module command
+  set[10] = set[11] = 0xFF; // the result field, before the call
   std::memcpy(set.data() + 12, "ABCD", 4);
   ASSERT_EQ(ZELK_SetServerConfig(handle, ZELK_CFG_MODULE_SET, set.data(), 16), 0);
   EXPECT_EQ(set[10] | set[11], 0);
@@ -250,9 +249,8 @@ TEST(HiDvrNetTest, OpenReportsTheDeviceAndRefusals) {
   FamilySimulator sim;
   const DeviceConfig c = sim.Config(16);
   int channels = 0, type = 0, error = 0;
-  const long handle =
-      HI_DVR_NET_Open_Device(c.address.toUtf8().constData(), c.dataPort, "qorte", "907135",
-                             &channels, &type, &error, 0);
+  const long handle = HI_DVR_NET_Open_Device(c.address.toUtf8().constData(), c.dataPort, "qorte",
+                                             "907135", &channels, &type, &error, 0);
   ASSERT_NE(handle, 0);
   EXPECT_EQ(error, 0);
   EXPECT_EQ(channels, 4);

@@ -1,9 +1,9 @@
 // Voice frames from devices and recordings: any bytes decode or are refused, inside the output.
 #include "adapters/HiVoice.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

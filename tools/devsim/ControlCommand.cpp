@@ -170,7 +170,8 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
   if (command == QLatin1String("help"))
     return QStringLiteral(
         "OK list | stats DEV | ptz DEV CH | alarm DEV CH CODE [on|off] | drop DEV [MS] | "
-        "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] | "
+        "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] "
+        "| "
         "password DEV TEXT | ircut DEV MODE | backconnect DEV PORT [HOST] | "
         "search-raw METHOD HEX | shutdown");
   if (command == QLatin1String("list"))

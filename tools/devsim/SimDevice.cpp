@@ -680,14 +680,15 @@ bool SimDevice::RaiseAlarm(int channel, std::uint32_t code, bool active, QString
     return false;
   }
   QByteArray frame = EncodeMessage(MsgType::Event, 0,
-                                         Event{code, std::uint8_t(channel), std::uint8_t(active), 0,
-                                               QStringLiteral("alarm %1").arg(code)});
+                                   Event{code, std::uint8_t(channel), std::uint8_t(active), 0,
+                                         QStringLiteral("alarm %1").arg(code)});
   {
     std::lock_guard lock(mutex_);
     ++stats_.events;
   }
   if (loop_)
-    loop_->Post([&] { loop_->events.push_back(std::move(frame)); }); // only the device thread holds it
+    loop_->Post(
+        [&] { loop_->events.push_back(std::move(frame)); }); // only the device thread holds it
   return true;
 }
 
@@ -724,7 +725,8 @@ bool SimDevice::ChangeNetwork(const NetSettings& settings, bool factory, QString
       next.gateway = factory_.gateway;
       next.dns = factory_.dns;
     } else {
-      const bool httpOk = config_.httpPort < 0 || (settings.httpPort >= 1 && settings.httpPort <= 65535);
+      const bool httpOk =
+          config_.httpPort < 0 || (settings.httpPort >= 1 && settings.httpPort <= 65535);
       if (!IsLoopback(settings.address) || settings.dataPort < 1 || settings.dataPort > 65535 ||
           !httpOk) {
         *error = QStringLiteral("refused: a loopback address and ports 1-65535 only");
