@@ -4,6 +4,7 @@
 // search port with short session time-outs.
 
 #include "DeviceSimulator.h"
+#include "adapters/AdapterDevice.h"
 #include "adapters/DevsimDevice.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,22 @@ public:
   DeviceSimulator& Sim() { return *sim_; }
   SimDevice& Device(int type) { return *sim_->Device(index_.at(type)); }
   DeviceConfig Config(int type) { return Device(type).Config(); }
+
+  // An adapter device object of the family for its simulated device, with the device's login or
+  // another password.
+  std::unique_ptr<CIDevice> AdapterDevice(int type, const QString& password) {
+    const DeviceConfig c = Config(type);
+    _tagDEV_DATA data;
+    data.DevType = type;
+    data.HostName = c.address;
+    data.RTSPPort = c.dataPort;
+    data.UserName = c.user;
+    data.Password = password;
+    return std::unique_ptr<CIDevice>(CreateAdapterDevice(type, &data));
+  }
+  std::unique_ptr<CIDevice> AdapterDevice(int type) {
+    return AdapterDevice(type, Config(type).password);
+  }
 
 private:
   std::unique_ptr<DeviceSimulator> sim_;

@@ -1,7 +1,6 @@
 // Passwords never reach a log or a trace: every login road of the adapters and the SDKs, accepted,
 // refused and recovered after a link loss, with the debug trace and every log category on.
 #include "FamilySimulator.h"
-#include "adapters/AdapterDevice.h"
 #include "adapters/LoginProbes.h"
 #include "adapters/P2PSdk.h"
 #include "adapters/ZelkSdk.h"
@@ -66,13 +65,7 @@ TEST(SecretsNotLoggedTest, NoLoginRoadLogsOrTracesAPassword) {
     sim.Device(64).SetPassword(right);
     const DeviceConfig vorn = sim.Config(64);
 
-    _tagDEV_DATA data;
-    data.DevType = DEVTYPE_VORN;
-    data.HostName = vorn.address;
-    data.RTSPPort = vorn.dataPort;
-    data.UserName = vorn.user;
-    data.Password = wrong;
-    std::unique_ptr<CIDevice> device(CreateAdapterDevice(DEVTYPE_VORN, &data));
+    std::unique_ptr<CIDevice> device = sim.AdapterDevice(DEVTYPE_VORN, wrong);
     EXPECT_EQ(device->Login(1), 0);
     device->SetPassword(right);
     ASSERT_EQ(device->Login(1), 1);

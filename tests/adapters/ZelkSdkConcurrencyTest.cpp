@@ -2,7 +2,6 @@
 // logged-in device objects, configuration blocks, server information, channels, firmware upgrade
 // and device messages.
 #include "FamilySimulator.h"
-#include "adapters/AdapterDevice.h"
 #include "adapters/HiDvrNet.h"
 #include "adapters/ZelkSdk.h"
 
@@ -175,14 +174,7 @@ TEST_F(ZelkSdkTest, CruisePathsThroughThePtzCommandBlock) {
 }
 
 TEST_F(ZelkSdkTest, ALoggedInDeviceObjectsHandleServesTheCalls) {
-  const DeviceConfig c = sim.Config(16);
-  _tagDEV_DATA data;
-  data.DevType = DEVTYPE_DVR;
-  data.HostName = c.address;
-  data.RTSPPort = c.dataPort;
-  data.UserName = c.user;
-  data.Password = c.password;
-  std::unique_ptr<CIDevice> dvr(CreateAdapterDevice(DEVTYPE_DVR, &data));
+  std::unique_ptr<CIDevice> dvr = sim.AdapterDevice(DEVTYPE_DVR);
   ASSERT_EQ(dvr->Login(1), 1);
   const long login = dvr->GetLoginHandle();
   ASSERT_NE(login, 0);

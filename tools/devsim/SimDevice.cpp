@@ -17,6 +17,7 @@
 #include <limits>
 #include <numbers>
 #include <thread>
+#include <tuple>
 
 using namespace devsim;
 
@@ -715,16 +716,8 @@ void SimDevice::Restore() {
 bool SimDevice::ChangeNetwork(const NetSettings& settings, bool factory, QString* error) {
   {
     std::lock_guard lock(mutex_);
-    DeviceConfig next = config_;
-    if (factory) {
-      next.address = factory_.address;
-      next.dataPort = factory_.dataPort;
-      next.httpPort = factory_.httpPort;
-      next.dhcp = factory_.dhcp;
-      next.netmask = factory_.netmask;
-      next.gateway = factory_.gateway;
-      next.dns = factory_.dns;
-    } else {
+    DeviceConfig wanted = factory_;
+    if (!factory) {
       const bool httpOk =
           config_.httpPort < 0 || (settings.httpPort >= 1 && settings.httpPort <= 65535);
       if (!IsLoopback(settings.address) || settings.dataPort < 1 || settings.dataPort > 65535 ||
@@ -732,15 +725,19 @@ bool SimDevice::ChangeNetwork(const NetSettings& settings, bool factory, QString
         *error = QStringLiteral("refused: a loopback address and ports 1-65535 only");
         return false;
       }
-      next.address = IPv4Text(settings.address);
-      next.dataPort = int(settings.dataPort);
-      if (config_.httpPort >= 0)
-        next.httpPort = int(settings.httpPort);
-      next.dhcp = settings.dhcp;
-      next.netmask = settings.mask;
-      next.gateway = settings.gateway;
-      next.dns = settings.dns;
+      wanted.address = IPv4Text(settings.address);
+      wanted.dataPort = int(settings.dataPort);
+      wanted.httpPort = config_.httpPort < 0 ? -1 : int(settings.httpPort);
+      wanted.dhcp = settings.dhcp;
+      wanted.netmask = settings.mask;
+      wanted.gateway = settings.gateway;
+      wanted.dns = settings.dns;
     }
+    // Only the network settings change; the rest of the device stays as it is now.
+    DeviceConfig next = config_;
+    std::tie(next.address, next.dataPort, next.httpPort, next.dhcp, next.netmask, next.gateway,
+             next.dns) = std::tie(wanted.address, wanted.dataPort, wanted.httpPort, wanted.dhcp,
+                                  wanted.netmask, wanted.gateway, wanted.dns);
     config_ = next;
   }
   qCInfo(lcSim) << "network changed to" << Config().address << Config().dataPort;
