@@ -111,13 +111,17 @@ void SdkConnections::Deliver(long handle, const devsim::Event& event) {
   {
     std::lock_guard lock(entry->mutex);
     listener = entry->listener;
-    if (event.code == devsim::event::kUpgradeClosed && entry->upgrading) {
+  }
+  if (listener)
+    listener(event);
+  // After the listener: the end message has reached it when the upgrade call returns.
+  if (event.code == devsim::event::kUpgradeClosed) {
+    std::lock_guard lock(entry->mutex);
+    if (entry->upgrading) {
       entry->upgradeEnd = event.value;
       entry->cv.notify_all();
     }
   }
-  if (listener)
-    listener(event);
 }
 
 bool SdkConnections::Upgrade(long handle, const QByteArray& firmware, const QString& name,

@@ -1,11 +1,14 @@
 #pragma once
 // A simulator with one device of every family the adapters know, each on a loopback address of
 // its own with free ports and its family's default login, and the adapter layer pointed at its
-// search port with short session time-outs.
+// search port with short session time-outs. The addresses are the process's own, so tests that
+// run at the same time never reach each other's devices.
 
 #include "DeviceSimulator.h"
 #include "adapters/AdapterDevice.h"
 #include "adapters/DevsimDevice.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,7 @@ public:
     int index = 0;
     for (int type : kFamilies) {
       DeviceConfig device = DeviceConfig::ForType(std::uint32_t(type), index);
-      device.address = QStringLiteral("127.0.0.%1").arg(20 + index);
+      device.address = Address(20 + index);
       device.dataPort = 0;
       device.httpPort = 0;
       device.channels = type == 16 ? 4 : 1;
@@ -46,6 +49,12 @@ public:
     options.reconnectAttempts = 3;
     DevsimDevice::SetSessionOptions(options);
     DevsimDevice::SetSearchEndpoint(QStringLiteral("127.0.0.1"), sim_->SearchPort());
+  }
+
+  // An address of 127.0.0.0/8 that belongs to this process, ending in last.
+  static QString Address(int last) {
+    const int pid = int(QCoreApplication::applicationPid());
+    return QStringLiteral("127.%1.%2.%3").arg(1 + pid % 250).arg(1 + (pid / 250) % 250).arg(last);
   }
 
   DeviceSimulator& Sim() { return *sim_; }

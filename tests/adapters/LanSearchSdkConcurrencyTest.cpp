@@ -171,8 +171,9 @@ TEST_F(LanSearchSdkTest, OneShotSearchesFillWholeRecords) {
 
 TEST_F(LanSearchSdkTest, NetworkChangeMovesTheDeviceAndAResetBringsItBack) {
   const DeviceConfig before = sim.Config(64);
+  const QString moved = FamilySimulator::Address(77);
   NetSettings settings;
-  ASSERT_TRUE(ParseIPv4("127.0.0.77", &settings.address));
+  ASSERT_TRUE(ParseIPv4(moved, &settings.address));
   settings.mask = 0xFFFFFF00u;
   settings.gateway = 0x7F000001u;
   settings.dns = 0x7F000001u;
@@ -185,7 +186,8 @@ TEST_F(LanSearchSdkTest, NetworkChangeMovesTheDeviceAndAResetBringsItBack) {
 
   long handle = 0;
   ASSERT_TRUE(WaitUntil([&] {
-    return ZELK_OpenServer("127.0.0.77", int(settings.dataPort), "qorte", "qorte", &handle) == 0;
+    return ZELK_OpenServer(moved.toUtf8().constData(), int(settings.dataPort), "qorte", "qorte",
+                           &handle) == 0;
   }));
   ZELK_CloseServer(handle);
   EXPECT_NE(ZELK_OpenServer(before.address.toUtf8().constData(), before.dataPort, "qorte", "qorte",
@@ -199,7 +201,7 @@ TEST_F(LanSearchSdkTest, NetworkChangeMovesTheDeviceAndAResetBringsItBack) {
     const QByteArray p = found.At(i);
     if (p.mid(80, 6) != settings.mac)
       continue;
-    EXPECT_EQ(QByteArray(p.constData() + 8), "127.0.0.77");
+    EXPECT_EQ(QByteArray(p.constData() + 8), moved.toUtf8());
     EXPECT_EQ(p[88], 1) << "DHCP";
     EXPECT_EQ(p.mid(96, 4), QByteArray::fromHex("ffffff00"));
   }

@@ -74,7 +74,8 @@ TEST_F(LoginProbesTest, DeadAddressesUnknownIdsAndOverlongTextsAreRefused) {
   sim.Device(16).DropLinks(0);
   EXPECT_EQ(TestLoginZELK(dvr.address, dvr.dataPort, dvr.user, dvr.password), 0);
   EXPECT_EQ(TestLoginHiDvr(dvr.address, dvr.dataPort, dvr.user, dvr.password), 0);
-  EXPECT_EQ(TestLoginZELK("127.0.0.99", 8200, "qorte", "qorte"), 0) << "nothing listens there";
+  EXPECT_EQ(TestLoginZELK(FamilySimulator::Address(99), 8200, "qorte", "qorte"), 0)
+      << "nothing listens there";
   EXPECT_EQ(TestLoginZELK("192.0.2.1", 8200, "qorte", "qorte"), 0) << "not a simulated address";
   EXPECT_EQ(TestLoginTUTKP2P("VZ128-999999", "qorte", "qorte"), 0);
   EXPECT_EQ(TestLoginGlnk("VZ288-999999", "qorte", "qorte"), 0);

@@ -70,7 +70,9 @@ TEST_F(ZelkSdkTest, OpenServerRefusesAndCloseServerEndsTheLink) {
   EXPECT_EQ(ZELK_OpenServer(c.address.toUtf8().constData(), c.dataPort, "qorte", "bad", &refused),
             -2);
   EXPECT_EQ(refused, 0);
-  EXPECT_EQ(ZELK_OpenServer("127.0.0.99", 8200, "qorte", "qorte", &refused), -3);
+  EXPECT_EQ(ZELK_OpenServer(FamilySimulator::Address(99).toUtf8().constData(), 8200, "qorte",
+                            "qorte", &refused),
+            -3);
   EXPECT_NE(ZELK_OpenServer(c.address.toUtf8().constData(), 0, "qorte", "qorte", &refused), 0);
   EXPECT_NE(ZELK_OpenServer(nullptr, c.dataPort, "qorte", "qorte", &refused), 0);
 
