@@ -22,8 +22,9 @@ struct Entry {
   std::optional<std::int32_t> upgradeEnd; // the value of the end message
 };
 
-std::mutex g_mutex;
-std::map<long, std::shared_ptr<Entry>> g_entries;
+// Never destroyed: a session's thread may still deliver a message while the process exits.
+std::mutex& g_mutex = *new std::mutex;
+std::map<long, std::shared_ptr<Entry>>& g_entries = *new std::map<long, std::shared_ptr<Entry>>;
 std::atomic<long> g_nextHandle{1};
 
 std::shared_ptr<Entry> Find(long handle) {

@@ -128,13 +128,15 @@ bool ReadBlock(DevsimSession& session, unsigned int kind, const void* request, u
     return true;
   }
   case ZELK_CFG_MODULE_GET: {
+    // The request's header names the module's command; the answer is the block of that command
+    // as the module last set it (zeros when it never did), size bytes from the block's start.
     if (size < unsigned(ZELK_MODULE_HEADER_SIZE))
       return false;
     QByteArray data;
     if (!Fetch(session, 0, ModuleKey(GetU16(request, 8)), &data) &&
         session.GetLastError() != DevsimError::Ok)
       return false;
-    *out = QByteArray(static_cast<const char*>(request), ZELK_MODULE_HEADER_SIZE) + data;
+    *out = data.leftJustified(qsizetype(size), '\0', true);
     return true;
   }
   default: return Fetch(session, 0, KindKey(kind), out);

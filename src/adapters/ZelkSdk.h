@@ -20,7 +20,10 @@ inline constexpr unsigned int ZELK_CFG_CRUISE_INFO = 0x20428;      // 672 bytes,
 inline constexpr unsigned int ZELK_CFG_PTZ_COMMAND = 0xA0100007;   // 80 bytes, write only
 inline constexpr unsigned int ZELK_CFG_PTZ_PARAM_GET = 0x10000007; // 84 bytes
 inline constexpr unsigned int ZELK_CFG_PTZ_PARAM_SET = 14;         // 84 bytes
-inline constexpr unsigned int ZELK_CFG_MODULE_GET = 0x60001; // configuration-module pass-through
+// The configuration module's pass-through: a set block is the 12-byte header (int length, int
+// argument, u16 command, u16 result) and the command's data, which the device keeps; a get block
+// names the command in the same header and is answered with that data from its first byte.
+inline constexpr unsigned int ZELK_CFG_MODULE_GET = 0x60001;
 inline constexpr unsigned int ZELK_CFG_MODULE_SET = 0x60002;
 
 inline constexpr int ZELK_DEVICE_KIND_SIZE = 168;

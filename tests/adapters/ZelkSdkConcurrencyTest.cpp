@@ -118,7 +118,7 @@ TEST_F(ZelkSdkTest, ConfigurationBlocksAndServerInformation) {
   EXPECT_EQ(again[40], 7);
 
   // The configuration module's pass-through: a set answers in its result field, a get returns
-  // the header and what was set.
+  // what was set for the command, from the block's first byte.
   std::vector<std::uint8_t> set(12 + 4, 0);
   const std::int32_t length = 4;
   std::memcpy(set.data(), &length, 4);
@@ -131,7 +131,7 @@ TEST_F(ZelkSdkTest, ConfigurationBlocksAndServerInformation) {
   std::memcpy(get.data(), &length, 4);
   get[8] = 21;
   ASSERT_EQ(ZELK_GetServerConfig(handle, ZELK_CFG_MODULE_GET, get.data(), 16), 0);
-  EXPECT_EQ(std::memcmp(get.data() + 12, "ABCD", 4), 0);
+  EXPECT_EQ(std::memcmp(get.data(), "ABCD\0\0\0\0\0\0\0\0\0\0\0\0", 16), 0);
 
   ZELK_SERVER_INFO info;
   ASSERT_EQ(ZELK_GetServerInfo(handle, &info), 0);
