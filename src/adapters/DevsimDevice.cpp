@@ -1,11 +1,12 @@
 #include "adapters/DevsimDevice.h"
 
 #include "adapters/DeviceEvents.h"
-#include "adapters/DevsimSearch.h"
 #include "adapters/DevsimSocket.h"
+#include "adapters/SdkConnections.h"
 #include "adapters/VideoSurface.h"
 #include "platform/Clock.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -59,11 +60,12 @@ constexpr int kBitRateWindowMs = 1000;
 
 } // namespace
 
-DevsimDevice::DevsimDevice(CIDevice& owner) : owner_(owner), session_(Options()) {
-  session_.SetCallbacks({[this](const VideoFrame& f) { OnVideo(f); },
-                         {},
-                         [this](const Event& e) { OnEvent(e); },
-                         [this](DevsimLink l) { OnLink(l); }});
+DevsimDevice::DevsimDevice(CIDevice& owner)
+    : owner_(owner), session_(std::make_shared<DevsimSession>(Options())) {
+  session_->SetCallbacks({[this](const VideoFrame& f) { OnVideo(f); },
+                          {},
+                          [this](const Event& e) { OnEvent(e); },
+                          [this](DevsimLink l) { OnLink(l); }});
   std::lock_guard lock(g_devicesMutex);
   g_devices.insert(this);
 }
@@ -73,7 +75,9 @@ DevsimDevice::~DevsimDevice() {
     std::lock_guard lock(g_devicesMutex);
     g_devices.erase(this);
   }
-  session_.Logout();
+  session_->Logout();
+  PublishHandle(false);
+  session_->SetCallbacks({}); // an SDK call may still hold the session
 }
 
 void DevsimDevice::SetSessionOptions(const DevsimOptions& options) {
@@ -81,10 +85,41 @@ void DevsimDevice::SetSessionOptions(const DevsimOptions& options) {
   g_options = options;
 }
 
+DevsimOptions DevsimDevice::SessionOptions() { return Options(); }
+
 void DevsimDevice::SetSearchEndpoint(const QString& host, std::uint16_t port) {
   std::lock_guard lock(g_settingsMutex);
   g_searchHost = host;
   g_searchPort = port;
+}
+
+std::pair<QString, std::uint16_t> DevsimDevice::SearchEndpoint() {
+  std::lock_guard lock(g_settingsMutex);
+  return {g_searchHost, g_searchPort};
+}
+
+std::vector<SearchAnswer> DevsimDevice::Search(const SearchProbe& probe, int timeoutMs,
+                                               int maxAnswers) {
+  const auto [host, port] = SearchEndpoint();
+  return SearchDevices(host, port, probe, timeoutMs, maxAnswers);
+}
+
+void DevsimDevice::Search(const SearchProbe& probe, int timeoutMs, const SearchSink& sink,
+                          const std::atomic<bool>* stop) {
+  const auto [host, port] = SearchEndpoint();
+  SearchDevices(host, port, probe, timeoutMs, sink, stop);
+}
+
+bool DevsimDevice::LocateP2P(const QString& id, int timeoutMs, QString* host, std::uint16_t* port) {
+  if (id.isEmpty())
+    return false;
+  // The simulator answers a look-up of an unknown id with an empty address.
+  const auto found = Search(SearchProbe{SearchMethod::Own, id}, timeoutMs, 1);
+  if (found.empty() || found.front().address.isEmpty() || found.front().info.p2pId != id)
+    return false;
+  *host = found.front().address;
+  *port = found.front().info.dataPort;
+  return true;
 }
 
 void DevsimDevice::SetOpenHandoffMs(int ms) { g_openHandoffMs = std::max(0, ms); }
@@ -103,7 +138,7 @@ bool DevsimDevice::Fail(emReturnType error) {
 }
 
 bool DevsimDevice::Check(bool ok) {
-  return ok ? Succeed() : Fail(FromSessionError(session_.GetLastError()));
+  return ok ? Succeed() : Fail(FromSessionError(session_->GetLastError()));
 }
 
 DevsimDevice::Channel* DevsimDevice::ChannelOf(long channel) {
@@ -126,7 +161,7 @@ bool DevsimDevice::Acquire(long channel, StreamKind kind) {
       return true;
   }
   StreamReply reply;
-  if (!session_.OpenStream(int(channel), kind, &reply))
+  if (!session_->OpenStream(int(channel), kind, &reply))
     return false;
   std::lock_guard lock(mutex_);
   c->fps[size_t(kind)] = reply.fps;
@@ -139,7 +174,7 @@ void DevsimDevice::ReleaseIfUnused(long channel, StreamKind kind) {
     if (Uses(*ChannelOf(channel), kind))
       return;
   }
-  session_.CloseStream(int(channel), kind); // a lost link has closed it already
+  session_->CloseStream(int(channel), kind); // a lost link has closed it already
 }
 
 std::vector<long> DevsimDevice::OpenChannels() {
@@ -157,36 +192,33 @@ int DevsimDevice::Login() {
   auto port = std::uint16_t(owner_.GetRTSPPort());
   if (owner_.GetHostNameType() == 3 || IsP2PFamily(type)) {
     const QString id = owner_.GetP2PID().isEmpty() ? host : owner_.GetP2PID();
-    QString searchHost;
-    std::uint16_t searchPort;
-    {
-      std::lock_guard lock(g_settingsMutex);
-      searchHost = g_searchHost;
-      searchPort = g_searchPort;
-    }
     const int timeoutMs = std::clamp(owner_.GetP2PTimeOut(), 1, 30) * 1000;
-    const auto found =
-        SearchDevices(searchHost, searchPort, SearchProbe{SearchMethod::Own, id}, timeoutMs, 1);
-    if (found.empty()) {
-      owner_.SetLoginHandle(0);
+    if (!LocateP2P(id, timeoutMs, &host, &port)) {
+      PublishHandle(false);
       return Fail(RETURN_UNREACHABLE);
     }
-    host = found.front().address;
-    port = found.front().info.dataPort;
   }
-  if (!session_.Login(host, port, owner_.GetUserNameW(), owner_.GetPassword(),
-                      IsFamily(type) ? type : 0)) {
-    owner_.SetLoginHandle(0);
+  if (!session_->Login(host, port, owner_.GetUserNameW(), owner_.GetPassword(),
+                       IsFamily(type) ? type : 0)) {
+    PublishHandle(false);
     return Check(false);
   }
-  owner_.SetLoginHandle(long(session_.SessionId()));
   linkUp_ = true;
+  PublishHandle(true);
   return Succeed();
+}
+
+void DevsimDevice::PublishHandle(bool loggedIn) {
+  const long handle = loggedIn ? SdkConnections::Add(session_) : 0;
+  if (const long old = handle_.exchange(handle))
+    SdkConnections::Remove(old);
+  owner_.SetLoginHandle(handle);
 }
 
 void DevsimDevice::Reset() {
   linkUp_ = false;
-  session_.Logout();
+  session_->Logout();
+  PublishHandle(false);
   std::lock_guard lock(mutex_);
   for (Channel& c : channels_)
     c = Channel{};
@@ -198,19 +230,39 @@ int DevsimDevice::StartLiveView(HWND window, long channel) {
     return Fail(RETURN_FAILED);
   const StreamKind kind =
       owner_.GetPlayStreamMode() == STREAM_SUB ? StreamKind::Sub : StreamKind::Main;
-  if (!Acquire(channel, kind))
-    return Check(false);
-  bool switched;
+  bool needOpen, wasOpen, switched, addedWindow = false;
   StreamKind previous;
   {
+    // The channel shows from the first frame, which may come before the device's answer.
     std::lock_guard lock(mutex_);
-    switched = c->open && c->kind != kind;
+    needOpen = !Uses(*c, kind);
+    wasOpen = c->open;
     previous = c->kind;
+    switched = c->open && c->kind != kind;
     c->open = true;
     c->kind = kind;
     c->rateSince = NowMs();
-    if (window && std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end())
+    if (window && std::find(c->windows.begin(), c->windows.end(), window) == c->windows.end()) {
       c->windows.push_back(window);
+      addedWindow = true;
+    }
+  }
+  if (needOpen) {
+    StreamReply reply;
+    const bool opened = session_->OpenStream(int(channel), kind, &reply);
+    {
+      std::lock_guard lock(mutex_);
+      if (opened) {
+        c->fps[size_t(kind)] = reply.fps;
+      } else {
+        c->open = wasOpen;
+        c->kind = previous;
+        if (addedWindow)
+          std::erase(c->windows, window);
+      }
+    }
+    if (!opened)
+      return Check(false);
   }
   if (switched)
     ReleaseIfUnused(channel, previous);
@@ -272,7 +324,7 @@ void DevsimDevice::DisConnectLiveView() {
 
 int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   QByteArray jpeg;
-  const bool taken = ChannelOf(channel) && session_.Snapshot(int(channel), &jpeg);
+  const bool taken = ChannelOf(channel) && session_->Snapshot(int(channel), &jpeg);
   const QImage image = taken ? QImage::fromData(jpeg, "JPEG") : QImage();
   const bool saved = !image.isNull() && image.save(file, mode == 1 ? "BMP" : "JPG");
   const QByteArray name = file.toUtf8();
@@ -353,27 +405,27 @@ CONNECT_STATE DevsimDevice::GetRecordConnectState(long channel) const {
 }
 
 int DevsimDevice::OpenAudio(int on, long channel) {
-  return Check(session_.OpenAudio(int(channel), on != 0));
+  return Check(session_->OpenAudio(int(channel), on != 0));
 }
 
 int DevsimDevice::StartTalk(int on, long channel) {
-  return Check(session_.StartTalk(int(channel), on != 0));
+  return Check(session_->StartTalk(int(channel), on != 0));
 }
 
 int DevsimDevice::PTZCommand(int command, int param1, int param2, long channel) {
-  return Check(session_.PtzCommand(int(channel), command, param1, param2));
+  return Check(session_->PtzCommand(int(channel), command, param1, param2));
 }
 
 int DevsimDevice::SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue,
                                int restore, long channel) {
-  return Check(session_.SetColor(ColorParams{std::uint8_t(channel), brightness, contrast,
-                                             saturation, hue, std::uint8_t(restore ? 1 : 0)}));
+  return Check(session_->SetColor(ColorParams{std::uint8_t(channel), brightness, contrast,
+                                              saturation, hue, std::uint8_t(restore ? 1 : 0)}));
 }
 
 int DevsimDevice::GetShowParam(BYTE& brightness, BYTE& contrast, BYTE& saturation, BYTE& hue,
                                long channel) {
   ColorParams p;
-  if (!session_.GetColor(int(channel), &p))
+  if (!session_->GetColor(int(channel), &p))
     return Check(false);
   brightness = p.brightness;
   contrast = p.contrast;
@@ -386,19 +438,19 @@ int DevsimDevice::SetServerConfig(const void* data, unsigned long size, long cha
   if (!data || size > unsigned(kMaxConfigValue))
     return Fail(RETURN_FAILED);
   const QByteArray block(static_cast<const char*>(data), qsizetype(size));
-  return Check(
-      session_.SetConfig(ConfigValues{std::uint8_t(channel), {{QStringLiteral("server"), block}}}));
+  return Check(session_->SetConfig(
+      ConfigValues{std::uint8_t(channel), {{QStringLiteral("server"), block}}}));
 }
 
 int DevsimDevice::Refresh(long) {
   DeviceInfo info;
-  return Check(session_.GetDeviceInfo(&info));
+  return Check(session_->GetDeviceInfo(&info));
 }
 
 int DevsimDevice::GetClientParam(CLIENT_PARAM& param) const {
-  if (!session_.IsLoggedIn())
+  if (!session_->IsLoggedIn())
     return 0;
-  const DeviceInfo info = session_.Info();
+  const DeviceInfo info = session_->Info();
   param.MainWidth = info.mainWidth;
   param.MainHeight = info.mainHeight;
   param.SubWidth = info.subWidth;
@@ -422,6 +474,10 @@ CONNECT_STATE DevsimDevice::GetConnectState(long channel) const {
   return channels_[size_t(channel)].open ? CONNECT_OK : CONNECT_NONE;
 }
 
+DevsimDevice::VideoStats DevsimDevice::GetVideoStats() const {
+  return VideoStats{received_, session_->DroppedVideoFrames(), decoded_, decodeNs_};
+}
+
 void DevsimDevice::SetDrawCB(DRAW_CALLBACK callback, unsigned long user, long channel) {
   std::lock_guard lock(mutex_);
   if (Channel* c = ChannelOf(channel)) {
@@ -434,15 +490,6 @@ void DevsimDevice::ZoomImage(const QRect* area, long channel) {
   std::lock_guard lock(mutex_);
   if (Channel* c = ChannelOf(channel))
     c->zoom = area ? area->normalized() : QRect();
-}
-
-void DevsimDevice::SetUpgradeListener(std::function<void(const Event&)> listener) {
-  std::lock_guard lock(mutex_);
-  upgradeListener_ = std::move(listener);
-}
-
-bool DevsimDevice::Upgrade(const QByteArray& firmware, const QString& name) {
-  return Check(session_.Upgrade(firmware, name));
 }
 
 // ----- from the session's dispatcher thread
@@ -503,9 +550,14 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
       surfaces.push_back(std::move(surface));
   if (surfaces.empty())
     return;
+  ++received_;
+  QElapsedTimer decodeTime;
+  decodeTime.start();
   QImage image = QImage::fromData(frame.jpeg, "JPEG");
   if (image.isNull())
     return;
+  decodeNs_ += std::uint64_t(decodeTime.nsecsElapsed());
+  ++decoded_;
   if (zoom.isValid() && image.rect().intersects(zoom))
     image = image.copy(zoom.intersected(image.rect()));
   if (draw) {
@@ -517,16 +569,8 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
 }
 
 void DevsimDevice::OnEvent(const Event& event) {
-  if (event.code == event::kUpgradeProgress || event.code == event::kUpgradeClosed) {
-    std::function<void(const Event&)> listener;
-    {
-      std::lock_guard lock(mutex_);
-      listener = upgradeListener_;
-    }
-    if (listener)
-      listener(event);
-    return;
-  }
+  if (const long handle = handle_)
+    SdkConnections::Deliver(handle, event);
   if (!event::IsAlarm(event.code) || !event.active)
     return; // a cleared alarm raises nothing
   const unsigned long user =
@@ -538,12 +582,13 @@ void DevsimDevice::OnLink(DevsimLink state) {
   switch (state) {
   case DevsimLink::Failed:
     linkUp_ = false;
-    owner_.SetLoginHandle(0);
+    lastError_ = FromSessionError(session_->GetLastError()); // -2 refused, -3 unreachable
+    PublishHandle(false);
     RaiseDeviceEvent(this, MSG_LINK_FAILED, owner_.GetGlobalID());
     return;
   case DevsimLink::Ok:
     linkUp_ = true;
-    owner_.SetLoginHandle(long(session_.SessionId()));
+    owner_.SetLoginHandle(handle_);
     break;
   default: linkUp_ = false; break;
   }

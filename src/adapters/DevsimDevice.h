@@ -7,8 +7,10 @@
 // digital zoom and draw callback. Link states, alarms and snapshot results go to the device-event
 // callback (DeviceEvents.h) with the GlobalID of the channel, or of the device for a lost device.
 // A device whose host is a P2P id (host-name type 3, or a P2P family) is found through the
-// simulator's LAN search first.
+// simulator's LAN search first. A logged-in device's login handle names its session for the
+// vendor SDK calls (SdkConnections.h), which also receive the device's messages.
 
+#include "adapters/DevsimSearch.h"
 #include "adapters/DevsimSession.h"
 #include "adapters/RecordFile.h"
 #include "device/IDevice.h"
@@ -18,7 +20,6 @@
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,7 +33,17 @@ public:
 
   // Process-wide settings: the session timings, and where P2P ids are looked up.
   static void SetSessionOptions(const DevsimOptions& options);
+  static DevsimOptions SessionOptions();
   static void SetSearchEndpoint(const QString& host, std::uint16_t port);
+  // Where LAN searches, P2P look-ups and network changes go.
+  static std::pair<QString, std::uint16_t> SearchEndpoint();
+  // A LAN search at the search endpoint: the answers within timeoutMs, at most maxAnswers.
+  static std::vector<devsim::SearchAnswer> Search(const devsim::SearchProbe& probe, int timeoutMs,
+                                                  int maxAnswers);
+  static void Search(const devsim::SearchProbe& probe, int timeoutMs,
+                     const devsim::SearchSink& sink, const std::atomic<bool>* stop = nullptr);
+  // The address and data port of the device with a P2P id, found within timeoutMs.
+  static bool LocateP2P(const QString& id, int timeoutMs, QString* host, std::uint16_t* port);
   // How long StartLiveView waits for the device's login thread to carry the open out (0: it opens
   // at once itself). 5 s by default.
   static void SetOpenHandoffMs(int ms);
@@ -74,10 +85,17 @@ public:
   void SetDrawCB(DRAW_CALLBACK callback, unsigned long user, long channel);
   void ZoomImage(const QRect* area, long channel);
 
-  // The firmware messages of the device (progress, end), for the upgrade host.
-  void SetUpgradeListener(std::function<void(const devsim::Event&)> listener);
-  bool Upgrade(const QByteArray& firmware, const QString& name);
-  DevsimSession& Session() { return session_; }
+  DevsimSession& Session() { return *session_; }
+
+  // Video figures since the engine was built: frames that reached a shown channel, frames the
+  // session dropped before that (its queue behind), and the pictures decoded and their time.
+  struct VideoStats {
+    std::uint64_t received = 0;
+    std::uint64_t dropped = 0;
+    std::uint64_t decoded = 0;
+    std::uint64_t decodeNs = 0;
+  };
+  VideoStats GetVideoStats() const;
 
 private:
   struct Recording {
@@ -120,12 +138,17 @@ private:
   void OnVideo(const devsim::VideoFrame& frame);
   void OnEvent(const devsim::Event& event);
   void OnLink(DevsimLink state);
+  // Gives the owner the login handle of a logged-in session, or takes it back (0).
+  void PublishHandle(bool loggedIn);
 
   CIDevice& owner_;
-  DevsimSession session_;
+  const std::shared_ptr<DevsimSession> session_;
+  std::atomic<long> handle_{0};
   std::atomic<emReturnType> lastError_{RETURN_OK};
   std::atomic<bool> linkUp_{false};
   mutable std::mutex mutex_;
   std::array<Channel, kMaxChannels + 1> channels_; // index = channel number
-  std::function<void(const devsim::Event&)> upgradeListener_;
+  std::atomic<std::uint64_t> received_{0};
+  std::atomic<std::uint64_t> decoded_{0};
+  std::atomic<std::uint64_t> decodeNs_{0};
 };

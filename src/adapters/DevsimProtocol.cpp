@@ -638,6 +638,8 @@ QString MsgTypeName(MsgType type) {
   case MsgType::AudioFrame: return QStringLiteral("audio frame");
   case MsgType::Event: return QStringLiteral("event");
   case MsgType::SearchProbe: return QStringLiteral("search");
+  case MsgType::NetConfig: return QStringLiteral("network change");
+  case MsgType::BackConnect: return QStringLiteral("back-connect");
   case MsgType::Error: return QStringLiteral("error");
   default: return QStringLiteral("type 0x%1").arg(std::uint16_t(type), 4, 16, QLatin1Char('0'));
   }

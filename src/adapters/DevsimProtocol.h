@@ -67,6 +67,9 @@ enum class MsgType : std::uint16_t {
   Event = 0x0102,
   SearchProbe = 0x0200, // UDP
   SearchAnswer = 0x8200,
+  NetConfig = 0x0201, // UDP, answered by NetConfigReply
+  NetConfigReply = 0x8201,
+  BackConnect = 0x0300, // a device calling a back-connect listener
   Error = 0x7FFF,
 };
 

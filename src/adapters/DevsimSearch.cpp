@@ -55,46 +55,116 @@ bool Decode(const QByteArray& payload, SearchAnswer* out, QString* error) {
   return FinishDecode(r, out, std::move(m), "search answer", error);
 }
 
+QByteArray Encode(const NetChangeRequest& m) {
+  ByteWriter w;
+  w.u8(m.flag);
+  w.blob(m.record);
+  return w.bytes();
+}
+
+bool Decode(const QByteArray& payload, NetChangeRequest* out, QString* error) {
+  ByteReader r(payload);
+  NetChangeRequest m;
+  m.flag = r.u8();
+  m.record = r.blob(kNetRecordSize);
+  if (m.flag > 1 || m.record.size() < kNetRecordSize)
+    r.fail();
+  return FinishDecode(r, out, std::move(m), "network change", error);
+}
+
+QByteArray Encode(const NetChangeReply& m) {
+  ByteWriter w;
+  w.i32(m.result);
+  w.text(m.message);
+  return w.bytes();
+}
+
+bool Decode(const QByteArray& payload, NetChangeReply* out, QString* error) {
+  ByteReader r(payload);
+  NetChangeReply m;
+  m.result = r.i32();
+  m.message = r.text(kMaxTextBytes);
+  return FinishDecode(r, out, std::move(m), "network change answer", error);
+}
+
 std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
                                         const SearchProbe& probe, int timeoutMs, int maxAnswers) {
   std::vector<SearchAnswer> answers;
+  if (maxAnswers > 0)
+    SearchDevices(host, port, probe, timeoutMs, [&](const SearchAnswer& answer) {
+      answers.push_back(answer);
+      return int(answers.size()) < maxAnswers;
+    });
+  return answers;
+}
+
+namespace {
+
+// Sends one request datagram to a loopback port and hands every datagram answering it (same
+// request id) to onAnswer until that returns false, timeoutMs passed or stop turned true.
+void UdpRequest(const QString& host, std::uint16_t port, MsgType type, const QByteArray& payload,
+                int timeoutMs, const std::atomic<bool>* stop,
+                const std::function<bool(const Frame&)>& onAnswer) {
+  constexpr int kStopCheckMs = 50;
   std::uint32_t address = 0;
   QString error;
   if (!ParseIPv4(host, &address) || !IsLoopback(address) || port == 0)
-    return answers;
+    return;
   Socket s = BindUdp(QStringLiteral("127.0.0.1"), 0, nullptr, &error);
   if (!s.valid())
-    return answers;
+    return;
   static std::atomic<std::uint32_t> nextId{1};
   const std::uint32_t id = nextId++;
-  const QByteArray datagram = EncodeFrame(MsgType::SearchProbe, id, Encode(probe));
+  const QByteArray datagram = EncodeFrame(type, id, payload);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(address);
   to.sin_port = htons(port);
   if (::sendto(s.fd(), datagram.constData(), size_t(datagram.size()), 0,
                reinterpret_cast<sockaddr*>(&to), sizeof to) < 0)
-    return answers;
+    return;
   const std::int64_t deadline = NowMs() + timeoutMs;
-  while (int(answers.size()) < maxAnswers) {
+  while (!stop || !*stop) {
     const std::int64_t left = deadline - NowMs();
     if (left <= 0)
-      break;
+      return;
     pollfd p{s.fd(), POLLIN, 0};
-    if (::poll(&p, 1, int(left)) <= 0)
+    if (::poll(&p, 1, int(std::min<std::int64_t>(left, kStopCheckMs))) <= 0)
       continue;
     char buffer[kMaxDatagram];
     const ssize_t n = ::recv(s.fd(), buffer, sizeof buffer, MSG_TRUNC);
     if (n <= 0 || n > qsizetype(sizeof buffer))
       continue;
     Frame frame;
-    SearchAnswer answer;
-    if (DecodeDatagram(QByteArray(buffer, n), &frame, nullptr) &&
-        frame.type == MsgType::SearchAnswer && frame.requestId == id &&
-        Decode(frame.payload, &answer))
-      answers.push_back(std::move(answer));
+    if (DecodeDatagram(QByteArray(buffer, n), &frame, nullptr) && frame.requestId == id &&
+        !onAnswer(frame))
+      return;
   }
-  return answers;
+}
+
+} // namespace
+
+void SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe, int timeoutMs,
+                   const SearchSink& sink, const std::atomic<bool>* stop) {
+  UdpRequest(host, port, MsgType::SearchProbe, Encode(probe), timeoutMs, stop,
+             [&](const Frame& frame) {
+               SearchAnswer answer;
+               return frame.type != MsgType::SearchAnswer || !Decode(frame.payload, &answer) ||
+                      sink(answer);
+             });
+}
+
+bool ChangeNetwork(const QString& host, std::uint16_t port, const NetChangeRequest& request,
+                   int timeoutMs, NetChangeReply* reply) {
+  bool answered = false;
+  UdpRequest(host, port, MsgType::NetConfig, Encode(request), timeoutMs, nullptr,
+             [&](const Frame& frame) {
+               answered = frame.type == MsgType::NetConfigReply && Decode(frame.payload, reply);
+               return !answered;
+             });
+  if (!answered)
+    *reply = NetChangeReply{-1, QStringLiteral("no answer")};
+  return answered && reply->result == 0;
 }
 
 bool MethodServesFamily(SearchMethod method, std::uint32_t typeCode) {
@@ -195,7 +265,79 @@ QByteArray A3Record(const QString& address, const DeviceInfo& info) {
   return p;
 }
 
+std::uint32_t GetLe(const QByteArray& record, int offset, int size) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < size; ++i)
+    v |= std::uint32_t(std::uint8_t(record[offset + i])) << (8 * i);
+  return v;
+}
+
+std::uint32_t GetOctets(const QByteArray& record, int offset) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i)
+    v = (v << 8) | std::uint8_t(record[offset + i]);
+  return v;
+}
+
 } // namespace
+
+bool ParseNetRecord(const QByteArray& record, NetSettings* out) {
+  if (record.size() < kNetRecordSize)
+    return false;
+  NetSettings s;
+  s.address = GetOctets(record, 4);
+  s.mask = GetOctets(record, 8);
+  s.gateway = GetOctets(record, 12);
+  s.dhcp = record[16] != 0;
+  s.httpPort = GetLe(record, 20, 4);
+  s.dataPort = GetLe(record, 24, 4);
+  s.dns = GetOctets(record, 28);
+  s.mac = record.mid(36, 6);
+  const QByteArray name = record.mid(42, 32);
+  s.name = QString::fromUtf8(name.left(name.indexOf('\0') >= 0 ? name.indexOf('\0') : 32));
+  *out = s;
+  return true;
+}
+
+QByteArray NetRecord(const NetSettings& s) {
+  QByteArray r(kNetRecordSize, '\0');
+  PutLe(r, 0, kNetRecordSize, 4);
+  PutOctets(r, 4, s.address);
+  PutOctets(r, 8, s.mask);
+  PutOctets(r, 12, s.gateway);
+  r[16] = char(s.dhcp ? 1 : 0);
+  PutLe(r, 20, s.httpPort, 4);
+  PutLe(r, 24, s.dataPort, 4);
+  PutOctets(r, 28, s.dns);
+  r.replace(36, 6, s.mac.leftJustified(6, '\0', true));
+  PutText(r, 42, 32, s.name);
+  return r;
+}
+
+void PatchZelkNetwork(QByteArray& packet, bool dhcp, std::uint32_t mask, std::uint32_t gateway,
+                      std::uint32_t dns) {
+  if (packet.size() < kZelkPacketSize)
+    return;
+  packet[88] = char(dhcp ? 1 : 0);
+  PutOctets(packet, 96, mask);
+  PutOctets(packet, 100, gateway);
+  PutOctets(packet, 104, dns);
+}
+
+QByteArray BackConnectRecord(const QString& address, const DeviceInfo& info) {
+  QByteArray r(kBackConnectSize, '\0');
+  PutLe(r, 0, kBackConnectSize, 4);
+  PutLe(r, 4, info.configKind ? info.configKind : info.typeCode, 4);
+  std::uint32_t ip = 0;
+  ParseIPv4(address, &ip);
+  PutLe(r, 8, ip, 4); // first octet in the most significant byte
+  PutLe(r, 14, info.httpPort, 2);
+  PutText(r, 16, 32, info.name);
+  r.replace(48, 6, MacBytes(info.mac));
+  r[56] = char(info.channels);
+  PutLe(r, 88, info.dataPort, 2);
+  return r;
+}
 
 QByteArray VendorSearchRecord(SearchMethod method, const QString& address, const DeviceInfo& info) {
   switch (method) {

@@ -12,7 +12,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace devsim {
@@ -60,7 +62,63 @@ QByteArray VendorSearchRecord(SearchMethod method, const QString& address, const
 std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
                                         const SearchProbe& probe, int timeoutMs,
                                         int maxAnswers = 256);
+// The same, handing each answer to sink as it arrives; ends when sink returns false, timeoutMs
+// passed or stop (when given) turns true (looked at every 50 ms).
+using SearchSink = std::function<bool(const SearchAnswer&)>;
+void SearchDevices(const QString& host, std::uint16_t port, const SearchProbe& probe, int timeoutMs,
+                   const SearchSink& sink, const std::atomic<bool>* stop = nullptr);
 // "AA:BB:CC:DD:EE:FF" (or '-' separated) into six bytes; missing digits give zero bytes.
 QByteArray MacBytes(const QString& mac);
+
+// ----- network change (a datagram to the search port) and back-connect
+
+constexpr int kNetRecordSize = 76;
+constexpr int kBackConnectSize = 96;
+
+// The device whose MAC the record holds takes the record's settings (flag 1) or its factory
+// settings (flag 0).
+struct NetChangeRequest {
+  std::uint8_t flag = 1;
+  QByteArray record; // kNetRecordSize bytes or more
+};
+
+struct NetChangeReply {
+  std::int32_t result = 0; // 0 applied
+  QString message;
+};
+
+QByteArray Encode(const NetChangeRequest& m);
+bool Decode(const QByteArray& payload, NetChangeRequest* out, QString* error = nullptr);
+QByteArray Encode(const NetChangeReply& m);
+bool Decode(const QByteArray& payload, NetChangeReply* out, QString* error = nullptr);
+
+// The fields of a network record, the layout the ZELK SDK exchanges (76 bytes: size, IP, mask
+// and gateway as octets, DHCP at 16, web port at 20 and data port at 24 in host order, DNS at
+// 28, MAC at 36, name at 42). Addresses here are in host byte order.
+struct NetSettings {
+  std::uint32_t address = 0;
+  std::uint32_t mask = 0;
+  std::uint32_t gateway = 0;
+  std::uint32_t dns = 0;
+  bool dhcp = false;
+  std::uint32_t httpPort = 0;
+  std::uint32_t dataPort = 0;
+  QByteArray mac; // six bytes
+  QString name;
+};
+bool ParseNetRecord(const QByteArray& record, NetSettings* out);
+QByteArray NetRecord(const NetSettings& settings);
+// Sends a change to a simulator's search port and waits for its answer; true when applied.
+bool ChangeNetwork(const QString& host, std::uint16_t port, const NetChangeRequest& request,
+                   int timeoutMs, NetChangeReply* reply);
+// Puts a device's network settings into its ZELK search packet.
+void PatchZelkNetwork(QByteArray& packet, bool dhcp, std::uint32_t mask, std::uint32_t gateway,
+                      std::uint32_t dns);
+
+// The record a device sends to a back-connect listener (kBackConnectSize bytes): size, kind
+// (100004 for the system's own devices, else the type code) at 4, IPv4 address at 8 (first
+// octet in the most significant byte), HTTP port at 14, name at 16, MAC at 48, channels at 56,
+// data port at 88. It travels as the blob of one BackConnect frame.
+QByteArray BackConnectRecord(const QString& address, const DeviceInfo& info);
 
 } // namespace devsim

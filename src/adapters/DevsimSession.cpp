@@ -57,7 +57,7 @@ struct DevsimSession::Impl {
   std::uint16_t port = 0;
   QString user;
   QString password;
-  std::uint32_t family = 0;
+  QList<std::uint32_t> families; // empty: any
 
   mutable std::mutex stateMutex;
   int lastError = DevsimError::Ok;
@@ -308,7 +308,12 @@ struct DevsimSession::Impl {
       error = DevsimError::Protocol;
     if (error != DevsimError::Ok)
       return error;
-    devsim::Login login{user, LoginProof(password, hello.nonce, user), family};
+    if (!families.isEmpty() && !families.contains(hello.typeCode)) {
+      *text = QStringLiteral("the device is of family %1").arg(hello.typeCode);
+      return DevsimError::LoginRefused;
+    }
+    devsim::Login login{user, LoginProof(password, hello.nonce, user),
+                        families.isEmpty() ? 0 : hello.typeCode};
     error = Exchange(*s, *dec, MsgType::Login, Encode(login), deadline, &reply, text);
     LoginReply accepted;
     if (error == DevsimError::Ok && !Decode(reply.payload, &accepted, text))
@@ -398,6 +403,10 @@ struct DevsimSession::Impl {
       const int error = Connect(&s, &dec, &text);
       if (error != DevsimError::Ok) {
         SetError(error, text);
+        // The same credentials would be refused again, and a device may lock an account that
+        // keeps failing: a refusal ends the recovery (the login thread tries again later).
+        if (error == DevsimError::LoginRefused)
+          break;
         continue;
       }
       Reopen(s, dec);
@@ -589,6 +598,12 @@ void DevsimSession::SetCallbacks(Callbacks callbacks) {
 
 bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString& user,
                           const QString& password, std::uint32_t family) {
+  return Login(host, port, user, password,
+               family ? QList<std::uint32_t>{family} : QList<std::uint32_t>{});
+}
+
+bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString& user,
+                          const QString& password, const QList<std::uint32_t>& families) {
   Logout();
   if (d->dispatcher.joinable())
     d->dispatcher.join();
@@ -596,7 +611,7 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
   d->port = port;
   d->user = user;
   d->password = password;
-  d->family = family;
+  d->families = families;
   d->stop = false;
   d->loggingOut = false;
   d->dispatcherStop = false;

@@ -11,7 +11,8 @@
 // never stalls the link. Video frames that pile up behind a slow callback are dropped, oldest
 // first. Callbacks may call the session's operations but not Logout or the destructor.
 // After a link loss the session reports DevsimLink::Reconnect, then Connecting on each attempt,
-// and Ok once it has logged in again and reopened its streams, or Failed when it gives up.
+// and Ok once it has logged in again and reopened its streams, or Failed when it gives up: after
+// its attempts, or at once when the device refuses the login (GetLastError() then tells which).
 //
 // The password is kept only to log in again after a link loss; it never travels (the device
 // checks an HMAC over its challenge) and is never logged.
@@ -75,6 +76,10 @@ public:
   // of another family refuses the login. A logged-in session logs out first.
   bool Login(const QString& host, std::uint16_t port, const QString& user, const QString& password,
              std::uint32_t family = 0);
+  // The same for a caller that accepts several families (empty: any). A device of another family
+  // is refused before the login proof is sent.
+  bool Login(const QString& host, std::uint16_t port, const QString& user, const QString& password,
+             const QList<std::uint32_t>& families);
   // Logs out, stops the threads and closes the link. Safe to call at any time, also twice.
   void Logout();
   bool IsLoggedIn() const;

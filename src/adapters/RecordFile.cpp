@@ -7,6 +7,15 @@ void PutU32(QByteArray& bytes, int offset, quint32 value) {
     bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
 }
 
+quint32 GetLe(const QByteArray& bytes, int offset, int size) {
+  quint32 v = 0;
+  for (int i = 0; i < size; ++i)
+    v |= quint32(quint8(bytes[offset + i])) << (8 * i);
+  return v;
+}
+
+qint64 Padded(qint64 size) { return (size + 7) / 8 * 8; }
+
 } // namespace
 
 bool RecordFile::Open(const QString& path, QString* error) {
@@ -70,4 +79,81 @@ QByteArray RecordFile::VideoChunk(const QByteArray& payload, bool keyFrame) {
   chunk += payload;
   chunk.append((8 - chunk.size() % 8) % 8, '\0');
   return chunk;
+}
+
+bool RecordFileReader::Open(const QString& path, QString* error) {
+  file_.close();
+  file_.setFileName(path);
+  if (!file_.open(QIODevice::ReadOnly)) {
+    *error = file_.errorString();
+    return false;
+  }
+  const QByteArray header = file_.read(RecordFile::kHeaderSize);
+  if (header.size() != RecordFile::kHeaderSize) {
+    *error = QStringLiteral("no recording header");
+    return false;
+  }
+  fps_ = header[101] & 0x1F;
+  resolution_ = quint8(header[102]);
+  return true;
+}
+
+bool RecordFileReader::Next(QByteArray* payload, bool* keyFrame, QString* error) {
+  error->clear();
+  for (;;) {
+    const qint64 at = file_.pos();
+    const QByteArray head = file_.read(8);
+    if (head.isEmpty())
+      return false; // the end
+    auto broken = [&](const char* why) {
+      *error = QStringLiteral("%1 at byte %2").arg(QLatin1String(why)).arg(at);
+      return false;
+    };
+    if (head.size() < 8)
+      return broken("truncated chunk");
+    if (head.mid(2, 2) == "wb" && head[1] >= '1' && head[1] <= '7') {
+      // An audio chunk: skipped.
+      if (!file_.seek(at + Padded(8 + GetLe(head, 4, 2))))
+        return broken("truncated audio chunk");
+      continue;
+    }
+    const QByteArray tag = head.mid(1, 7);
+    if (tag != "0dcH264" && tag != "1dcH264")
+      return broken("not a chunk");
+    const QByteArray rest = file_.read(RecordFile::kChunkHeaderSize - 8);
+    if (rest.size() != RecordFile::kChunkHeaderSize - 8)
+      return broken("truncated chunk header");
+    const qint64 length = GetLe(rest, 0, 4);
+    const qint64 extra = GetLe(rest, 4, 2);
+    if (length > kMaxPayload || at + RecordFile::kChunkHeaderSize + extra + length > file_.size())
+      return broken("chunk longer than the file");
+    file_.seek(at + RecordFile::kChunkHeaderSize + extra);
+    *payload = file_.read(length);
+    *keyFrame = tag[0] == '0';
+    const qint64 next = at + Padded(RecordFile::kChunkHeaderSize + extra + length);
+    file_.seek(std::min(next, file_.size()));
+    return true;
+  }
+}
+
+qint64 ExportMotionJpeg(const QString& recording, const QString& target, QString* error) {
+  RecordFileReader reader;
+  if (!reader.Open(recording, error))
+    return -1;
+  QFile out(target);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    *error = out.errorString();
+    return -1;
+  }
+  qint64 frames = 0;
+  QByteArray frame;
+  bool key = false;
+  while (reader.Next(&frame, &key, error)) {
+    if (out.write(frame) != frame.size()) {
+      *error = out.errorString();
+      return -1;
+    }
+    ++frames;
+  }
+  return frames; // a broken tail (a recording cut short) leaves the frames before it
 }

@@ -31,3 +31,27 @@ private:
   QFile file_;
   qint64 frames_ = 0;
 };
+
+// Reads a recording back, frame by frame. A file is outside input: a chunk that is not one, or
+// one that runs past the end, ends the reading with an error; the frames before it stay read.
+// Audio chunks ("NwbL": codec digit, "wb", 16-bit length) are skipped.
+class RecordFileReader {
+public:
+  static constexpr qint64 kMaxPayload = 16 * 1024 * 1024;
+
+  bool Open(const QString& path, QString* error);
+  int FrameRate() const { return fps_; }
+  int ResolutionCode() const { return resolution_; }
+  // The next video frame; false at the end (error empty) or at a broken chunk (error says where).
+  bool Next(QByteArray* payload, bool* keyFrame, QString* error);
+
+private:
+  QFile file_;
+  int fps_ = 0;
+  int resolution_ = 0;
+};
+
+// Writes the frames of a recording one after the other as a Motion-JPEG stream, which ordinary
+// players open (ffplay, VLC and mpv take a file ending in ".mjpeg"). The number of frames written
+// (error tells of a broken tail, whose frames before it are written), or -1 with the reason.
+qint64 ExportMotionJpeg(const QString& recording, const QString& target, QString* error);

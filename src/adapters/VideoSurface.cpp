@@ -11,7 +11,12 @@ void VideoSurface::Present(const QImage& frame) {
   std::function<void()> update;
   {
     std::lock_guard lock(mutex_);
-    frame_ = frame;
+    queue_.push_back(frame);
+    if (queue_.size() > kQueuedFrames) {
+      queue_.pop_front();
+      ++dropped_;
+    }
+    last_ = frame;
     ++count_;
     if (!updatePending_ && update_) {
       updatePending_ = true;
@@ -22,20 +27,40 @@ void VideoSurface::Present(const QImage& frame) {
     update();
 }
 
-QImage VideoSurface::TakeFrame() {
-  std::lock_guard lock(mutex_);
-  updatePending_ = false;
-  return frame_;
+QImage VideoSurface::TakeFrame(bool* fresh) {
+  std::function<void()> update;
+  QImage frame;
+  {
+    std::lock_guard lock(mutex_);
+    if (fresh)
+      *fresh = !queue_.empty();
+    if (!queue_.empty()) {
+      shown_ = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    updatePending_ = !queue_.empty() && update_;
+    if (updatePending_)
+      update = update_;
+    frame = shown_;
+  }
+  if (update)
+    update();
+  return frame;
 }
 
 QImage VideoSurface::LastFrame() const {
   std::lock_guard lock(mutex_);
-  return frame_;
+  return last_;
 }
 
 std::uint64_t VideoSurface::FrameCount() const {
   std::lock_guard lock(mutex_);
   return count_;
+}
+
+std::uint64_t VideoSurface::DroppedCount() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
 }
 
 void VideoSurface::SetUpdateCallback(std::function<void()> callback) {

@@ -1,26 +1,38 @@
 #pragma once
 // Where the adapters render a channel's pictures: the stand-in for a window handle that a preview
 // window hands to StartLiveView. The window attaches a surface to its handle; the adapter thread
-// presents each decoded frame, and the surface keeps only the newest and asks its window for one
-// repaint at a time (the update callback runs on the presenting thread: post from it).
+// presents each decoded frame, and the surface asks its window for one repaint at a time (the
+// update callback runs on the presenting thread, or in TakeFrame: post from it).
+//
+// Frames that arrive faster than the window paints wait in a short queue (kQueuedFrames, about
+// 120 ms of 25 frames a second), so a burst of the network is shown whole; beyond it the oldest
+// waiting frame is dropped, so the picture never falls further behind.
 
 #include "platform/WinTypes.h"
 
 #include <QImage>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 class VideoSurface {
 public:
-  // Keeps the newest frame; calls the update callback unless an update is still pending.
+  static constexpr size_t kQueuedFrames = 3;
+
+  // Queues a frame; calls the update callback unless an update is still pending.
   void Present(const QImage& frame);
-  // The newest frame; clears the pending update, so the next Present asks again.
-  QImage TakeFrame();
+  // The next frame to show, oldest first; with none waiting, the frame shown last. Clears the
+  // pending update, and asks for the next one at once when more frames wait. fresh, when given,
+  // tells whether the frame came from the queue (is not the one shown last).
+  QImage TakeFrame(bool* fresh = nullptr);
+  // The frame presented last.
   QImage LastFrame() const;
+  // Frames presented, and those of them dropped unshown from a full queue.
   std::uint64_t FrameCount() const;
+  std::uint64_t DroppedCount() const;
   void SetUpdateCallback(std::function<void()> callback);
 
   // The surface of a window handle; Find gives null when none is attached.
@@ -30,8 +42,11 @@ public:
 
 private:
   mutable std::mutex mutex_;
-  QImage frame_;
+  std::deque<QImage> queue_;
+  QImage shown_;
+  QImage last_;
   std::uint64_t count_ = 0;
+  std::uint64_t dropped_ = 0;
   bool updatePending_ = false;
   std::function<void()> update_;
 };

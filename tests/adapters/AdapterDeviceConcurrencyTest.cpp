@@ -308,6 +308,30 @@ TEST_F(AdapterDeviceTest, AlarmsAndLinkStatesReachTheCallback) {
   EXPECT_EQ(device->GetLoginHandle(), 0);
 }
 
+TEST_F(AdapterDeviceTest, ARefusedLoginReportsMinusTwoAndEndsALostLinkAtOnce) {
+  auto refused = Vorn("wrong");
+  EXPECT_EQ(refused->Login(1), 0);
+  EXPECT_EQ(refused->GetLastErrorMsg(), RETURN_LOGIN_REFUSED);
+  EXPECT_EQ(refused->GetLoginHandle(), 0);
+  {
+    std::lock_guard lock(g_raisedMutex);
+    EXPECT_TRUE(g_raised.empty()) << "a refused login raises no device event";
+  }
+
+  // The password changes on the device while the link is down: the link fails at once with the
+  // refusal, after a single attempt.
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  ASSERT_EQ(device->StartLiveView(HWND(0x5301), 1), 1);
+  sim->Device(0)->SetPassword("changed");
+  sim->Device(0)->DropLinks(200);
+  ASSERT_TRUE(WaitUntil([&] { return RaisedEvent(MSG_LINK_FAILED, 7); }));
+  EXPECT_TRUE(RaisedEvent(MSG_LINK_RECONNECT, 1001));
+  EXPECT_EQ(device->GetLastErrorMsg(), RETURN_LOGIN_REFUSED);
+  EXPECT_EQ(device->GetLoginHandle(), 0);
+  EXPECT_EQ(sim->Device(0)->Stats().refusedLogins, 2u) << "no retries with a refused password";
+}
+
 TEST_F(AdapterDeviceTest, ColourPtzAudioAndTalk) {
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
@@ -382,27 +406,28 @@ TEST_F(AdapterDeviceTest, RecordingsWriteTheDeviceStreamFormatAndRaiseTheirEvent
   EXPECT_EQ(device->IsRecording(1), 0);
   EXPECT_EQ(device->GetRecordConnectState(1), CONNECT_NONE);
 
-  QFile file(normal);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray bytes = file.readAll();
-  ASSERT_GT(bytes.size(), RecordFile::kHeaderSize);
-  EXPECT_EQ(bytes[101] & 0x1F, 25) << "frame rate";
-  EXPECT_EQ(bytes[102], 3) << "176x144: the sub stream";
+  RecordFileReader reader;
+  QString error;
+  ASSERT_TRUE(reader.Open(normal, &error)) << error.toStdString();
+  EXPECT_EQ(reader.FrameRate(), 25);
+  EXPECT_EQ(reader.ResolutionCode(), 3) << "176x144: the sub stream";
+  QByteArray frame, frames;
+  bool key = false;
   int chunks = 0;
-  qsizetype pos = RecordFile::kHeaderSize;
-  while (pos + RecordFile::kChunkHeaderSize <= bytes.size()) {
-    ASSERT_EQ(bytes.mid(pos + 1, 7), "0dcH264") << "chunk " << chunks;
-    const QByteArray lengthBytes = bytes.mid(pos + 8, 4);
-    devsim::ByteReader length(lengthBytes);
-    const qsizetype payload = length.u32();
-    const QImage frame =
-        QImage::fromData(bytes.mid(pos + RecordFile::kChunkHeaderSize, payload), "JPEG");
-    EXPECT_EQ(frame.size(), QSize(176, 144)) << "chunk " << chunks;
-    pos += (RecordFile::kChunkHeaderSize + payload + 7) / 8 * 8;
+  while (reader.Next(&frame, &key, &error)) {
+    EXPECT_TRUE(key);
+    EXPECT_EQ(QImage::fromData(frame, "JPEG").size(), QSize(176, 144)) << "chunk " << chunks;
+    frames += frame;
     ++chunks;
   }
-  EXPECT_EQ(pos, bytes.size()) << "whole chunks, padded to 8 bytes";
+  EXPECT_TRUE(error.isEmpty()) << "whole chunks: " << error.toStdString();
   EXPECT_GE(chunks, 2);
+  // On request the recording becomes a Motion-JPEG file that ordinary players open.
+  const QString mjpeg = dir.filePath("export.mjpeg");
+  EXPECT_EQ(ExportMotionJpeg(normal, mjpeg, &error), chunks);
+  QFile exported(mjpeg);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  EXPECT_EQ(exported.readAll(), frames);
   EXPECT_GT(QFileInfo(alarm).size(), RecordFile::kHeaderSize);
 
   EXPECT_EQ(device->StartRecord(dir.filePath("no/such/folder/x.264"), 60, 1), 0);

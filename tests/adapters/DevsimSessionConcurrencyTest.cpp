@@ -155,7 +155,8 @@ TEST_F(DevsimSessionTest, LoginGivesDeviceInformationAndRefusalsGiveMinusTwo) {
   DeviceInfo again;
   ASSERT_TRUE(session.GetDeviceInfo(&again));
   EXPECT_EQ(again.name, info.name);
-  EXPECT_EQ(sim.Device(0)->Stats().refusedLogins, 3u);
+  EXPECT_EQ(sim.Device(0)->Stats().refusedLogins, 2u)
+      << "a device of another family is refused before the proof is sent";
 }
 
 TEST_F(DevsimSessionTest, UnreachableAndForeignAddressesGiveMinusThree) {

@@ -1,5 +1,5 @@
 // What a hostile device can send the client: a frame stream whose payloads go through every
-// decoder of device-to-client messages, and search-answer datagrams.
+// decoder of device-to-client messages (network records too), and search-answer datagrams.
 #include "adapters/DevsimProtocol.h"
 #include "adapters/DevsimSearch.h"
 
@@ -31,6 +31,9 @@ void DecodeAll(const QByteArray& p) {
   Try<Event>(p);
   Try<ErrorReply>(p);
   Try<SearchAnswer>(p);
+  Try<NetChangeReply>(p);
+  NetSettings settings;
+  ParseNetRecord(p, &settings);
 }
 
 } // namespace

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   CameraHttpRespond(bytes, device);
   const QString text = QString::fromUtf8(bytes);
-  if (!text.contains(QLatin1String("shutdown")))
+  // No shutdown, and no calls out to whatever listens on this machine.
+  if (!text.contains(QLatin1String("shutdown")) && !text.contains(QLatin1String("backconnect")))
     RunControlCommand(simulator, text);
   DeviceConfig config;
   QString error;
@@ -78,5 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SearchProbe probe;
   if (Decode(bytes, &probe))
     simulator.SearchAnswers(probe);
+  NetChangeRequest change;
+  if (Decode(bytes, &change))
+    simulator.ChangeNetwork(change);
   return 0;
 }

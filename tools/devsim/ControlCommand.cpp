@@ -76,6 +76,10 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
   int ms = 0;
   if (command == QLatin1String("stats"))
     return Stats(device);
+  if (command == QLatin1String("pause")) {
+    device.Pause();
+    return QStringLiteral("OK");
+  }
   if (command == QLatin1String("restore")) {
     device.Restore();
     return QStringLiteral("OK");
@@ -132,6 +136,17 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
     device.SetPassword(args[2]);
     return QStringLiteral("OK"); // never echoed
   }
+  if (command == QLatin1String("backconnect")) {
+    bool ok = false;
+    const int port = args[2].toInt(&ok);
+    if (!ok || port < 1 || port > 65535 || args.size() > 4)
+      return Err(QStringLiteral("usage: backconnect DEV PORT [HOST]"));
+    QString error;
+    return device.BackConnect(args.value(3, QStringLiteral("127.0.0.1")), std::uint16_t(port),
+                              &error)
+               ? QStringLiteral("OK")
+               : Err(error);
+  }
   if (command == QLatin1String("ircut")) {
     bool ok = false;
     const int mode = args[2].toInt(&ok);
@@ -155,8 +170,10 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
   if (command == QLatin1String("help"))
     return QStringLiteral(
         "OK list | stats DEV | ptz DEV CH | alarm DEV CH CODE [on|off] | drop DEV [MS] | "
-        "stall DEV [MS] | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] | "
-        "password DEV TEXT | ircut DEV MODE | search-raw METHOD HEX | shutdown");
+        "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] "
+        "| "
+        "password DEV TEXT | ircut DEV MODE | backconnect DEV PORT [HOST] | "
+        "search-raw METHOD HEX | shutdown");
   if (command == QLatin1String("list"))
     return List(sim);
   if (command == QLatin1String("shutdown")) {

@@ -41,7 +41,12 @@ struct DeviceConfig {
   int loginTimeoutMs = 10000; // a link must log in within this time
   int idleTimeoutMs = 30000;  // a link that sends nothing for this long is dropped
   int upgradeMs = 2000;       // firmware installation, reported in ten steps
-  int rebootMs = 1000;        // links refused after an upgrade
+  int rebootMs = 1000;        // links refused after an upgrade (or a network change)
+  // Network settings that a network change may set; 0 derives them from the address.
+  bool dhcp = false;
+  std::uint32_t netmask = 0;
+  std::uint32_t gateway = 0;
+  std::uint32_t dns = 0;
 
   // The defaults of a family (type code); index numbers the device for MAC, P2P id and name.
   static DeviceConfig ForType(std::uint32_t type, int index = 0);

@@ -86,14 +86,25 @@ struct DeviceSimulator::Hub {
         continue; // oversized: not a probe
       Frame frame;
       SearchProbe probe;
+      NetChangeRequest change;
       QString error;
-      if (!DecodeDatagram(QByteArray(buffer, n), &frame, &error) ||
-          frame.type != MsgType::SearchProbe || !Decode(frame.payload, &probe, &error)) {
+      std::vector<QByteArray> answers;
+      MsgType answerType = MsgType::SearchAnswer;
+      if (!DecodeDatagram(QByteArray(buffer, n), &frame, &error)) {
         qCDebug(lcHub) << "search datagram dropped:" << error;
         continue;
       }
-      for (const QByteArray& answer : sim.SearchAnswers(probe)) {
-        const QByteArray datagram = EncodeFrame(MsgType::SearchAnswer, frame.requestId, answer);
+      if (frame.type == MsgType::SearchProbe && Decode(frame.payload, &probe, &error)) {
+        answers = sim.SearchAnswers(probe);
+      } else if (frame.type == MsgType::NetConfig && Decode(frame.payload, &change, &error)) {
+        answers.push_back(Encode(sim.ChangeNetwork(change)));
+        answerType = MsgType::NetConfigReply;
+      } else {
+        qCDebug(lcHub) << "search datagram dropped:" << MsgTypeName(frame.type) << error;
+        continue;
+      }
+      for (const QByteArray& answer : answers) {
+        const QByteArray datagram = EncodeFrame(answerType, frame.requestId, answer);
         ::sendto(search.fd(), datagram.constData(), size_t(datagram.size()), 0,
                  reinterpret_cast<sockaddr*>(&from), fromLength);
       }
@@ -264,9 +275,19 @@ std::vector<QByteArray> DeviceSimulator::SearchAnswers(const SearchProbe& probe)
       continue;
     if (!probe.p2pId.isEmpty() && probe.p2pId != info.p2pId)
       continue;
-    answers.push_back(Encode(SearchAnswer{probe.method, address, info,
-                                          VendorSearchRecord(probe.method, address, info)}));
+    QByteArray record = VendorSearchRecord(probe.method, address, info);
+    if (probe.method == SearchMethod::Zelk) {
+      const DeviceConfig c = device->Config();
+      std::uint32_t ip = 0;
+      ParseIPv4(address, &ip);
+      PatchZelkNetwork(record, c.dhcp, c.netmask ? c.netmask : 0xFF000000u,
+                       c.gateway ? c.gateway : (ip & 0xFF000000u) | 1u, c.dns ? c.dns : ip);
+    }
+    answers.push_back(Encode(SearchAnswer{probe.method, address, info, record}));
   }
+  // A P2P look-up of an id that no device has is answered at once, as a P2P server does.
+  if (answers.empty() && !probe.p2pId.isEmpty() && probe.method == SearchMethod::Own)
+    answers.push_back(Encode(SearchAnswer{probe.method, QString(), DeviceInfo{}, QByteArray()}));
   for (auto it = injected_.begin(); it != injected_.end();) {
     if (it->first == probe.method) {
       answers.push_back(Encode(
@@ -277,6 +298,25 @@ std::vector<QByteArray> DeviceSimulator::SearchAnswers(const SearchProbe& probe)
     }
   }
   return answers;
+}
+
+NetChangeReply DeviceSimulator::ChangeNetwork(const NetChangeRequest& request) {
+  NetSettings settings;
+  if (!ParseNetRecord(request.record, &settings))
+    return NetChangeReply{1, QStringLiteral("malformed network record")};
+  SimDevice* target = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& device : devices_)
+      if (MacBytes(device->Config().mac) == settings.mac)
+        target = device.get();
+  }
+  if (!target)
+    return NetChangeReply{2, QStringLiteral("no device with that MAC")};
+  QString error;
+  if (!target->ChangeNetwork(settings, request.flag == 0, &error))
+    return NetChangeReply{3, error};
+  return NetChangeReply{0, QStringLiteral("applied")};
 }
 
 void DeviceSimulator::RequestShutdown() {

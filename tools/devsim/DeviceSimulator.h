@@ -45,6 +45,8 @@ public:
   void InjectSearchAnswer(devsim::SearchMethod method, const QByteArray& record);
   // The answers a probe gets, as datagrams.
   std::vector<QByteArray> SearchAnswers(const devsim::SearchProbe& probe);
+  // A network change arriving at the search port: the device with the record's MAC takes it.
+  devsim::NetChangeReply ChangeNetwork(const devsim::NetChangeRequest& request);
   // Set by the "shutdown" command; the program then ends.
   void RequestShutdown();
   bool ShutdownRequested() const;

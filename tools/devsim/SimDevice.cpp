@@ -17,6 +17,7 @@
 #include <limits>
 #include <numbers>
 #include <thread>
+#include <tuple>
 
 using namespace devsim;
 
@@ -166,6 +167,8 @@ struct SimDevice::Loop {
   int dropMs = -1;
   int stallMs = -1;
   bool restore = false;
+  bool rebind = false; // the network settings changed
+  bool pause = false;
 
   // Owned by the device thread.
   std::vector<std::unique_ptr<LinkConnection>> links;
@@ -175,6 +178,7 @@ struct SimDevice::Loop {
   std::int64_t offlineUntil = 0;
   bool stalled = false;
   std::int64_t stallUntil = 0;
+  bool paused = false; // no media
   std::map<std::pair<int, int>, StreamClock> video;
   std::map<int, StreamClock> audio;
   Upgrade upgrade;
@@ -238,16 +242,28 @@ struct SimDevice::Loop {
   void ApplyControl(std::int64_t now) {
     std::vector<QByteArray> pushed;
     int drop, stall;
-    bool restoreNow;
+    bool restoreNow, rebindNow, pauseNow;
     {
       std::lock_guard lock(controlMutex);
       pushed.swap(events);
       drop = std::exchange(dropMs, -1);
       stall = std::exchange(stallMs, -1);
       restoreNow = std::exchange(restore, false);
+      rebindNow = std::exchange(rebind, false);
+      pauseNow = std::exchange(pause, false);
+    }
+    if (pauseNow)
+      paused = true;
+    if (rebindNow) {
+      const DeviceConfig config = device.Config();
+      GoOffline(now, std::max(1, config.rebootMs));
+      address = config.address;
+      dataPort = std::uint16_t(config.dataPort);
+      httpPort = config.httpPort;
     }
     if (restoreNow) {
       stalled = false;
+      paused = false;
       if (offline)
         GoOnline(now);
       for (auto& c : links)
@@ -550,7 +566,7 @@ struct SimDevice::Loop {
       device.TickPtz(now);
       TickUpgrade(now);
       Expire(now);
-      if (!stalled && !offline) {
+      if (!stalled && !offline && !paused) {
         ProduceVideo(now);
         ProduceAudio(now);
       }
@@ -610,6 +626,10 @@ bool SimDevice::Start(QString* error) {
     config_.httpPort = loop->httpPort;
     lastPtzTick_ = NowMs();
   }
+  {
+    std::lock_guard lock(mutex_);
+    factory_ = config_;
+  }
   loop_ = std::move(loop);
   loop_->thread = std::thread([this] { loop_->Run(); });
   return true;
@@ -661,14 +681,15 @@ bool SimDevice::RaiseAlarm(int channel, std::uint32_t code, bool active, QString
     return false;
   }
   QByteArray frame = EncodeMessage(MsgType::Event, 0,
-                                         Event{code, std::uint8_t(channel), std::uint8_t(active), 0,
-                                               QStringLiteral("alarm %1").arg(code)});
+                                   Event{code, std::uint8_t(channel), std::uint8_t(active), 0,
+                                         QStringLiteral("alarm %1").arg(code)});
   {
     std::lock_guard lock(mutex_);
     ++stats_.events;
   }
   if (loop_)
-    loop_->Post([&] { loop_->events.push_back(std::move(frame)); }); // only the device thread holds it
+    loop_->Post(
+        [&] { loop_->events.push_back(std::move(frame)); }); // only the device thread holds it
   return true;
 }
 
@@ -682,9 +703,63 @@ void SimDevice::Stall(int ms) {
     loop_->Post([&] { loop_->stallMs = std::max(0, ms); });
 }
 
+void SimDevice::Pause() {
+  if (loop_)
+    loop_->Post([&] { loop_->pause = true; });
+}
+
 void SimDevice::Restore() {
   if (loop_)
     loop_->Post([&] { loop_->restore = true; });
+}
+
+bool SimDevice::ChangeNetwork(const NetSettings& settings, bool factory, QString* error) {
+  {
+    std::lock_guard lock(mutex_);
+    DeviceConfig wanted = factory_;
+    if (!factory) {
+      const bool httpOk =
+          config_.httpPort < 0 || (settings.httpPort >= 1 && settings.httpPort <= 65535);
+      if (!IsLoopback(settings.address) || settings.dataPort < 1 || settings.dataPort > 65535 ||
+          !httpOk) {
+        *error = QStringLiteral("refused: a loopback address and ports 1-65535 only");
+        return false;
+      }
+      wanted.address = IPv4Text(settings.address);
+      wanted.dataPort = int(settings.dataPort);
+      wanted.httpPort = config_.httpPort < 0 ? -1 : int(settings.httpPort);
+      wanted.dhcp = settings.dhcp;
+      wanted.netmask = settings.mask;
+      wanted.gateway = settings.gateway;
+      wanted.dns = settings.dns;
+    }
+    // Only the network settings change; the rest of the device stays as it is now.
+    DeviceConfig next = config_;
+    std::tie(next.address, next.dataPort, next.httpPort, next.dhcp, next.netmask, next.gateway,
+             next.dns) = std::tie(wanted.address, wanted.dataPort, wanted.httpPort, wanted.dhcp,
+                                  wanted.netmask, wanted.gateway, wanted.dns);
+    config_ = next;
+  }
+  qCInfo(lcSim) << "network changed to" << Config().address << Config().dataPort;
+  if (loop_)
+    loop_->Post([&] { loop_->rebind = true; });
+  return true;
+}
+
+bool SimDevice::BackConnect(const QString& host, std::uint16_t port, QString* error) {
+  const DeviceConfig config = Config();
+  ConnectResult result;
+  Socket s = ConnectTcp(host, port, 2000, true, &result, error);
+  if (result != ConnectResult::Ok)
+    return false;
+  ByteWriter w;
+  w.blob(BackConnectRecord(config.address, Info()));
+  const QByteArray frame = EncodeFrame(MsgType::BackConnect, 0, w.bytes());
+  if (!SendAll(s.fd(), frame.constData(), frame.size(), NowMs() + 2000)) {
+    *error = QStringLiteral("cannot send the back-connect record");
+    return false;
+  }
+  return true;
 }
 
 void SimDevice::SetLoginRefused(bool refused) {

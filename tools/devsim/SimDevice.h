@@ -9,6 +9,7 @@
 
 #include "DeviceConfig.h"
 #include "adapters/DevsimProtocol.h"
+#include "adapters/DevsimSearch.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -84,6 +85,8 @@ public:
   void DropLinks(int ms);
   // Keeps the links but stops reading and sending on them for ms (0: until Restore).
   void Stall(int ms);
+  // Stops sending video and audio; the links stay served (replies, events). Restore ends it.
+  void Pause();
   // Ends a drop or a stall.
   void Restore();
   void SetLoginRefused(bool refused);
@@ -92,6 +95,12 @@ public:
   void SetIrCutMode(int mode);
   DeviceStats Stats() const;
   PtzPosition Ptz(int channel) const;
+  // Takes new network settings (factory: the ones it started with) and reboots onto them: every
+  // link is closed and the listeners move to the new address and ports. Only loopback addresses
+  // are taken.
+  bool ChangeNetwork(const devsim::NetSettings& settings, bool factory, QString* error);
+  // Calls a back-connect listener at a loopback address and reports itself.
+  bool BackConnect(const QString& host, std::uint16_t port, QString* error);
 
   // ----- used by the protocol handler and the HTTP handler
   devsim::ErrorCode CheckLogin(const devsim::Login& login, const QByteArray& nonce);
@@ -127,6 +136,7 @@ private:
 
   mutable std::mutex mutex_;
   DeviceConfig config_;
+  DeviceConfig factory_; // as started, for a network reset
   std::vector<Channel> channels_;
   std::map<std::pair<int, QString>, QByteArray> configStore_;
   std::array<int, int(SimOp::Count)> failures_{};

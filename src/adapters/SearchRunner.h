@@ -1,0 +1,36 @@
+#pragma once
+// A LAN search of a vendor SDK that runs on a thread of its own: it probes the search endpoint
+// (DevsimDevice::Search) and hands every answer to a callback on that thread.
+//
+// Start ends a search that still runs (after its last callback) and begins the next. Stop waits
+// for the last callback, except when a callback itself asks: the search then ends after it.
+
+#include "adapters/DevsimSearch.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class SearchRunner {
+public:
+  using Sink = std::function<void(const devsim::SearchAnswer&)>;
+
+  SearchRunner() = default;
+  ~SearchRunner() { Stop(); }
+  SearchRunner(const SearchRunner&) = delete;
+  SearchRunner& operator=(const SearchRunner&) = delete;
+
+  // Probes once and listens for windowMs; with repeatMs > 0 probes again every repeatMs until
+  // Stop. False when called from the search's own callback (it cannot restart itself).
+  bool Start(const devsim::SearchProbe& probe, int windowMs, int repeatMs, Sink sink);
+  void Stop();
+
+private:
+  void Run(devsim::SearchProbe probe, int windowMs, int repeatMs, Sink sink);
+
+  std::mutex mutex_; // Start and Stop, one at a time
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::thread::id> runner_{}; // the search thread while it runs
+};

@@ -1,0 +1,79 @@
+// Reading a recording back: frames in order, audio chunks skipped, and a broken or truncated file
+// read up to the damage.
+#include "adapters/RecordFile.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray AudioChunk(int length) {
+  QByteArray chunk(8 + length, 'a');
+  chunk[0] = 0;
+  chunk[1] = '5';
+  chunk[2] = 'w';
+  chunk[3] = 'b';
+  chunk[4] = char(length & 0xFF);
+  chunk[5] = char(length >> 8);
+  chunk.append((8 - chunk.size() % 8) % 8, '\0');
+  return chunk;
+}
+
+// Every frame of a file, and the reader's last error.
+QList<QByteArray> ReadAll(const QString& path, QString* error) {
+  RecordFileReader reader;
+  QList<QByteArray> frames;
+  if (!reader.Open(path, error))
+    return frames;
+  QByteArray frame;
+  bool key = false;
+  while (reader.Next(&frame, &key, error))
+    frames << frame;
+  return frames;
+}
+
+TEST(RecordFileTest, FramesComeBackInOrderPastAudioAndUpToDamage) {
+  QTemporaryDir dir;
+  const QByteArray good = RecordFile::Header(352, 288, 25) + RecordFile::VideoChunk("first", true) +
+                          AudioChunk(13) + RecordFile::VideoChunk("second!", false);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QList<QByteArray> frames;
+    bool broken;
+  };
+  const Case cases[] = {
+      {"whole", good, {"first", "second!"}, false},
+      {"truncated payload", good.left(good.size() - 10), {"first"}, true},
+      {"garbage after", good + QByteArray(30, 'x'), {"first", "second!"}, true},
+      {"huge length",
+       RecordFile::Header(352, 288, 25) +
+           RecordFile::VideoChunk("x", true).replace(8, 4, "\xff\xff\xff\x7f"),
+       {},
+       true},
+      {"header only", RecordFile::Header(176, 144, 10), {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    QString error;
+    EXPECT_EQ(ReadAll(path, &error), c.frames);
+    EXPECT_EQ(!error.isEmpty(), c.broken) << error.toStdString();
+  }
+
+  QString error;
+  RecordFileReader reader;
+  EXPECT_FALSE(reader.Open(dir.filePath("missing"), &error));
+  QFile tiny(dir.filePath("tiny"));
+  ASSERT_TRUE(tiny.open(QIODevice::WriteOnly));
+  tiny.write("short");
+  tiny.close();
+  EXPECT_FALSE(reader.Open(tiny.fileName(), &error)) << "no header";
+}
+
+} // namespace
