@@ -1,7 +1,12 @@
 #include "shell/QelDvrClientApp.h"
 
 #include "adapters/AdapterDevice.h"
+#include "adapters/LanSearchSdk.h"
+#include "adapters/LoginProbes.h"
+#include "adapters/P2PSdk.h"
+#include "devadmin/DeviceDomainInfo.h"
 #include "device/DeviceCache.h"
+#include "device/HostClassifier.h"
 #include "device/ObjectRegistry.h"
 #include "device/ZhiNuoDevice.h"
 #include "events/DeviceEventCallback.h"
@@ -257,17 +262,27 @@ void CQelDvrClientApp::EnableSplashScreen(bool enable) { m_bShowSplash = enable 
 // ---- Steps of the device adapter layer and the device model
 
 void CQelDvrClientApp::InitDeviceSdks() {
-  // VornIOTC_Init, VornIOTC_AVInit(256) and IP_NET_DVR_Init of the adapter layer, once each.
-  if (!m_bP2PSdkStarted)
-    DebugTrace(u"Start-up: no P2P SDK in the adapter layer yet\n");
-  if (!m_bLanSearchSdkStarted)
-    DebugTrace(u"Start-up: no LAN search SDK in the adapter layer yet\n");
+  if (!m_bP2PSdkStarted) {
+    VornIOTC_Init();
+    VornIOTC_AVInit(256);
+    m_bP2PSdkStarted = 1;
+  }
+  if (!m_bLanSearchSdkStarted) {
+    IP_NET_DVR_Init();
+    m_bLanSearchSdkStarted = 1;
+  }
 }
 
 void CQelDvrClientApp::ReleaseDeviceSdks() {
-  // VornIOTC_AVUnInit, VornIOTC_UnInit; IP_NET_DVR_Cleanup, IP_TPS_ReleaseAll.
-  m_bP2PSdkStarted = 0;
-  m_bLanSearchSdkStarted = 0;
+  if (m_bP2PSdkStarted) {
+    VornIOTC_AVUnInit();
+    VornIOTC_UnInit();
+    m_bP2PSdkStarted = 0;
+  }
+  if (m_bLanSearchSdkStarted) {
+    IP_NET_DVR_Cleanup();
+    m_bLanSearchSdkStarted = 0;
+  }
 }
 
 void CQelDvrClientApp::ReleaseNetLib() {
@@ -277,6 +292,11 @@ void CQelDvrClientApp::ReleaseNetLib() {
 // The cache builds its devices through the adapter layer.
 void CQelDvrClientApp::CreateDeviceCache() {
   InstallAdapterDevices();
+  // The device loader classifies domain hosts with the platform look-up and the ZELK probe.
+  HOST_SERVICES services;
+  services.DeviceInfo = LookUpDomainDevice;
+  services.Probe = TestLoginZELK;
+  SetHostServices(services);
   m_pDeviceCache = new TDeviceCache();
   RegisterDeviceCache(m_pDeviceCache);
 }

@@ -1,3 +1,5 @@
+#include "adapters/LanSearchSdk.h"
+#include "device/HostClassifier.h"
 #include "device/ObjectRegistry.h"
 #include "foundation/LanTable.h"
 #include "platform/SettingsStore.h"
@@ -41,6 +43,9 @@ TEST(Startup, AnEmptyFolderIsSeededAndReachesTheRegistrationThenTheLogin) {
     EXPECT_EQ(&TheApp(), &app);
     ASSERT_TRUE(app.m_pDeviceCache);
     EXPECT_EQ(GetDeviceCache(), app.m_pDeviceCache);
+    EXPECT_EQ(IP_NET_DVR_StartSearchIPC(), 0) << "the LAN search library was started";
+    IP_NET_DVR_StopSearchIPC();
+    EXPECT_TRUE(GetHostServices().Probe) << "the loader can probe domain hosts";
     addUser("admin");
   }
   EXPECT_FALSE(GetDeviceCache()) << "the cache went with its application";
