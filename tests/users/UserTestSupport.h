@@ -4,6 +4,7 @@
 // helpers that run modal dialogs and answer the message boxes they show.
 
 #include "foundation/DbHelpers.h"
+#include "foundation/QStringPrinter.h"
 #include "foundation/LanTable.h"
 #include "platform/Folders.h"
 #include "support/TempHome.h"
