@@ -97,9 +97,10 @@ int CSplashWnd::PreTranslateAppMessage(const QEvent* event) {
 void CSplashWnd::OnTimer(UINT_PTR id) {
   if (id == kHideTimer)
     return HideSplashScreen();
-  const double opacity = std::min(1.0, windowOpacity() + double(kFadeStepMs) / kFadeMs);
-  setWindowOpacity(opacity);
-  if (opacity >= 1.0) {
+  m_nFadeSteps += 1;
+  const bool faded = m_nFadeSteps * kFadeStepMs >= kFadeMs;
+  setWindowOpacity(faded ? 1.0 : double(m_nFadeSteps * kFadeStepMs) / kFadeMs);
+  if (faded) {
     KillTimer(kFadeTimer);
     SetTimer(kHideTimer, kHideDelayMs);
   }
@@ -120,13 +121,15 @@ QImage CSplashWnd::Compose() const {
   QPainter p(&image);
   p.drawImage(0, 0, m_picture);
   p.setPen(kTextGrey);
-  p.setFont(QFont(QStringLiteral("Arial"), 12));
-  p.drawText(QRect(QPoint(260, h - 25), QPoint(w - 80, h - 1)), Qt::AlignLeft | Qt::AlignTop,
-             GetLanText(10218));
+  // Each text stays inside its rectangle.
+  auto draw = [&p](const QRect& r, int points, int align, const QString& text) {
+    p.setClipRect(r);
+    p.setFont(QFont(QStringLiteral("Arial"), points));
+    p.drawText(r, align | Qt::AlignTop | Qt::TextSingleLine, text);
+  };
+  draw(QRect(QPoint(260, h - 25), QPoint(w - 81, h - 1)), 12, Qt::AlignLeft, GetLanText(10218));
   const QString version = ReadVersion();
-  p.setFont(QFont(QStringLiteral("Arial"), 8));
-  p.drawText(QRect(QPoint(w - 78, h - 20), QPoint(w - 21, h - 1)), Qt::AlignHCenter | Qt::AlignTop,
-             version);
+  draw(QRect(QPoint(w - 78, h - 20), QPoint(w - 21, h - 1)), 8, Qt::AlignHCenter, version);
   DebugTrace(u"Version =%s\n", version);
   return image;
 }

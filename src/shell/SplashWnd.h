@@ -54,4 +54,5 @@ private:
   QImage m_picture;
   QString m_strPicturePath;
   QPointer<QWidget> m_owner;
+  int m_nFadeSteps = 0;
 };
