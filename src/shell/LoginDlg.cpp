@@ -215,8 +215,9 @@ void CLoginDlg::OnOK() {
   const bool remember = m_rememberPwd->isChecked();
   const QString id = QString::number(user.UserID);
   SetColumnByKey("UserList", "UserID", "DefaultUser", "0", id, "0");
-  ExecuteSql(remember ? "Update [userList] set RememberPwd = '1', DefaultUser = '1' where UserID = ?"
-                      : "Update [userList] set RememberPwd = '0', DefaultUser = '1' where UserID = ?",
+  ExecuteSql(remember
+                 ? "Update [userList] set RememberPwd = '1', DefaultUser = '1' where UserID = ?"
+                 : "Update [userList] set RememberPwd = '0', DefaultUser = '1' where UserID = ?",
              {id});
   if (!remember)
     ForgetPassword(user.UserID);

@@ -34,10 +34,10 @@ bool parse(const QString& stored, ParsedHash* out) {
   out->iterations = parts[2].toInt(&ok);
   if (!ok || out->iterations < 1 || out->iterations > kMaxIterations)
     return false;
-  const auto salt = QByteArray::fromBase64Encoding(parts[3].toLatin1(),
-                                                   QByteArray::AbortOnBase64DecodingErrors);
-  const auto hash = QByteArray::fromBase64Encoding(parts[4].toLatin1(),
-                                                   QByteArray::AbortOnBase64DecodingErrors);
+  const auto salt =
+      QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+  const auto hash =
+      QByteArray::fromBase64Encoding(parts[4].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
   if (!salt || !hash || salt.decoded.isEmpty() || hash.decoded.size() != kHashBytes)
     return false;
   out->salt = salt.decoded;

@@ -74,10 +74,15 @@ void CUserRegister::OnInitDialog() {
   m_title->setFont(titleFont);
 
   resize(kDialogSize);
-  const std::pair<const char*, QWidget*> places[] = {
-      {"BTN_OK", m_ok},           {"BTN_EXIT", m_cancel},          {"STATIC_NAME", m_nameLabel},
-      {"STATIC_PWD", m_passwordLabel}, {"STATIC_CONFIRM", m_confirmLabel}, {"STATIC_TITLE", m_title},
-      {"EDIT_NAME", m_name},      {"EDIT_PSW", m_password},        {"EDIT_CONFIRM", m_confirm}};
+  const std::pair<const char*, QWidget*> places[] = {{"BTN_OK", m_ok},
+                                                     {"BTN_EXIT", m_cancel},
+                                                     {"STATIC_NAME", m_nameLabel},
+                                                     {"STATIC_PWD", m_passwordLabel},
+                                                     {"STATIC_CONFIRM", m_confirmLabel},
+                                                     {"STATIC_TITLE", m_title},
+                                                     {"EDIT_NAME", m_name},
+                                                     {"EDIT_PSW", m_password},
+                                                     {"EDIT_CONFIRM", m_confirm}};
   for (const auto& [key, widget] : places)
     ApplyControlRect(widget, ReadControlRect(kLayoutFile, key, LayoutMode::Absolute));
   m_name->setFocus();

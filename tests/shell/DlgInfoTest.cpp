@@ -1,6 +1,6 @@
+#include "shell/DlgInfo.h"
 #include "foundation/LanTable.h"
 #include "foundation/QStringPrinter.h"
-#include "shell/DlgInfo.h"
 #include "support/FakeClock.h"
 #include "widgets/WidgetTestSupport.h"
 
@@ -33,9 +33,7 @@ protected:
     return {work.x() + work.width() - CDlgInfo::kSize.width(),
             s->geometry().y() + s->geometry().height() - shown};
   }
-  QString Text(const CDlgInfo& p) const {
-    return static_cast<QLabel*>(p.GetDlgItem(1155))->text();
-  }
+  QString Text(const CDlgInfo& p) const { return static_cast<QLabel*>(p.GetDlgItem(1155))->text(); }
 
   FakeClock clock;
   PopUp popUp;
@@ -159,8 +157,7 @@ TEST_F(PopUpTest, LooksLikeANotice) {
     for (int x = 0; x < shot.width(); ++x)
       white += shot.pixelColor(x, y) == Qt::white;
   EXPECT_GT(white, 30) << "the message in white";
-  EXPECT_EQ(popUp.PictureRect(),
-            QRect(5, CDlgInfo::kCaptionHeight + 5, shot.width() - 10,
-                  shot.height() - CDlgInfo::kCaptionHeight - 25));
+  EXPECT_EQ(popUp.PictureRect(), QRect(5, CDlgInfo::kCaptionHeight + 5, shot.width() - 10,
+                                       shot.height() - CDlgInfo::kCaptionHeight - 25));
   EXPECT_FALSE(popUp.LoadPicture("/no/such/picture.png"));
 }

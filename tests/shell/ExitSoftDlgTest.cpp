@@ -15,8 +15,12 @@ protected:
     adminId = AddUser({"admin", "right1", false, 0x7FFF, 1});
     app.m_strUserName = "admin";
   }
-  static QLineEdit* edit(TExitSoftDlg& d, int id) { return static_cast<QLineEdit*>(d.GetDlgItem(id)); }
-  static QString errorText(TExitSoftDlg& d) { return d.GetDlgItem(1575)->property("text").toString(); }
+  static QLineEdit* edit(TExitSoftDlg& d, int id) {
+    return static_cast<QLineEdit*>(d.GetDlgItem(id));
+  }
+  static QString errorText(TExitSoftDlg& d) {
+    return d.GetDlgItem(1575)->property("text").toString();
+  }
   // Types the password and confirms with the button or Enter.
   static void Confirm(TExitSoftDlg& d, const QString& password, bool enter = false) {
     TypeInto(edit(d, 1152), password);
@@ -60,10 +64,9 @@ TEST_F(ExitLockTest, ExitAsksForTheLoggedInUsersPassword) {
 TEST_F(ExitLockTest, ExitCanBeCancelledTheLockCannot) {
   {
     TExitSoftDlg dialog;
-    EXPECT_EQ(RunModal(dialog, [&] {
-                QTest::mouseClick(dialog.GetDlgItem(IDCANCEL), Qt::LeftButton);
-              }),
-              IDCANCEL);
+    EXPECT_EQ(
+        RunModal(dialog, [&] { QTest::mouseClick(dialog.GetDlgItem(IDCANCEL), Qt::LeftButton); }),
+        IDCANCEL);
   }
   {
     TExitSoftDlg dialog;
@@ -93,11 +96,8 @@ TEST_F(ExitLockTest, TheNameMatchesExactlyAndOnlyItsFirstRowCounts) {
     const char* password;
     int result;
   } cases[] = {
-      {"admin", "second", kStillOpen},
-      {"admin", "right1", IDOK},
-      {"boss", "boss1", kStillOpen},
-      {"Boss", "boss1", IDOK},
-      {"nobody", "", kStillOpen},
+      {"admin", "second", kStillOpen}, {"admin", "right1", IDOK},  {"boss", "boss1", kStillOpen},
+      {"Boss", "boss1", IDOK},         {"nobody", "", kStillOpen},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.user) + "/" + c.password);
@@ -124,7 +124,8 @@ TEST_F(ExitLockTest, WithoutAUserOrADatabaseNothingCloses) {
   EXPECT_EQ(RunModal(dialog,
                      [&] {
                        Confirm(dialog, "right1");
-                       EXPECT_TRUE(errorText(dialog).contains("UserList")) << errorText(dialog).toStdString();
+                       EXPECT_TRUE(errorText(dialog).contains("UserList"))
+                           << errorText(dialog).toStdString();
                        EXPECT_TRUE(edit(dialog, 1152)->text().isEmpty());
                      }),
             kStillOpen);
@@ -148,8 +149,7 @@ TEST_F(ExitLockTest, LooksAsTheSkinSays) {
     EXPECT_EQ(dialog.GetDlgItem(1152)->geometry(), QRect(205, 134, 250, 26));
     EXPECT_EQ(dialog.GetDlgItem(1575)->geometry(), QRect(30, 180, 425, 24));
     EXPECT_EQ(static_cast<CPngButton*>(dialog.GetDlgItem(IDOK))->Caption(), GetLanText(10293));
-    EXPECT_EQ(static_cast<CPngButton*>(dialog.GetDlgItem(IDCANCEL))->Caption(),
-              GetLanText(10294));
+    EXPECT_EQ(static_cast<CPngButton*>(dialog.GetDlgItem(IDCANCEL))->Caption(), GetLanText(10294));
     Confirm(dialog, "wrong");
     SaveShot(dialog.grab().toImage(), "lock_dialog");
   });

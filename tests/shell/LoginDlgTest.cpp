@@ -34,9 +34,7 @@ protected:
     box->setCurrentIndex(box->findText(name));
     emit box->activated(box->currentIndex());
   }
-  int DefaultUsers() {
-    return QueryRecordCount("select * from UserList where DefaultUser = 1");
-  }
+  int DefaultUsers() { return QueryRecordCount("select * from UserList where DefaultUser = 1"); }
   QString AutoLoginSetting() {
     QFile f(home.path("Systemcfg.xml"));
     if (!f.open(QIODevice::ReadOnly))
@@ -61,11 +59,9 @@ TEST_F(LoginTest, RefusalsKeepTheDialogOpenWithTheirTexts) {
     bool passwordCleared;
     int focus;
   } cases[] = {
-      {"", "right1", 10009, false, 0},
-      {"nobody", "right1", 10011, false, 1154},
+      {"", "right1", 10009, false, 0},         {"nobody", "right1", 10011, false, 1154},
       {"ADMIN", "right1", 10011, false, 1154}, // names match with regard to case
-      {"admin", "Right1", 10012, true, 1152},
-      {"admin", "", 10012, true, 1152},
+      {"admin", "Right1", 10012, true, 1152},  {"admin", "", 10012, true, 1152},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + std::string("/") + c.password);
@@ -75,7 +71,8 @@ TEST_F(LoginTest, RefusalsKeepTheDialogOpenWithTheirTexts) {
       LogIn(dialog, c.name, c.password);
       EXPECT_EQ(passwordBox(dialog)->text().isEmpty(), c.passwordCleared);
       if (c.focus) {
-        QWidget* expected = c.focus == 1154 ? static_cast<QWidget*>(userBox(dialog)) : passwordBox(dialog);
+        QWidget* expected =
+            c.focus == 1154 ? static_cast<QWidget*>(userBox(dialog)) : passwordBox(dialog);
         QWidget* focus = dialog.focusWidget();
         EXPECT_TRUE(focus == expected || expected->isAncestorOf(focus));
       }
@@ -321,10 +318,10 @@ TEST_F(LoginTest, LooksAsTheSkinSays) {
       QRect rect;
       int text;
     } controls[] = {
-        {1001, {40, 30, 410, 32}, 11057},   {IDOK, {130, 256, 100, 34}, 10445},
+        {1001, {40, 30, 410, 32}, 11057},       {IDOK, {130, 256, 100, 34}, 10445},
         {IDCANCEL, {260, 256, 100, 34}, 10446}, {1208, {30, 90, 170, 28}, 10442},
-        {1229, {30, 134, 170, 28}, 10443},  {1154, {205, 90, 250, 26}, 0},
-        {1152, {205, 134, 250, 26}, 0},     {1107, {205, 176, 120, 22}, 10545},
+        {1229, {30, 134, 170, 28}, 10443},      {1154, {205, 90, 250, 26}, 0},
+        {1152, {205, 134, 250, 26}, 0},         {1107, {205, 176, 120, 22}, 10545},
         {16252, {330, 176, 156, 22}, 10444},
     };
     for (const auto& c : controls) {

@@ -1,6 +1,6 @@
+#include "shell/SplashWnd.h"
 #include "foundation/LanTable.h"
 #include "shell/ShellFixture.h"
-#include "shell/SplashWnd.h"
 #include "support/FakeClock.h"
 #include "widgets/SkinLayout.h"
 #include "widgets/WidgetTestSupport.h"

@@ -27,8 +27,13 @@ TEST(PasswordHash, HashesAreSaltedAndVerifyOnlyTheirPassword) {
 // exactly, and a damaged hash never matches a hash's password.
 TEST(PasswordHash, OtherValuesCountAsClearPasswords) {
   const QString good = HashPassword("pw", kTestHashIterations);
-  const QString parts[] = {"", "pw", "$pbkdf2-sha256$0$c2FsdA==$", "$pbkdf2-sha1$1000$c2FsdA==$x",
-                           good.left(good.size() - 4), good + "$", "$pbkdf2-sha256$99999999999$a$b"};
+  const QString parts[] = {"",
+                           "pw",
+                           "$pbkdf2-sha256$0$c2FsdA==$",
+                           "$pbkdf2-sha1$1000$c2FsdA==$x",
+                           good.left(good.size() - 4),
+                           good + "$",
+                           "$pbkdf2-sha256$99999999999$a$b"};
   for (const QString& stored : parts) {
     SCOPED_TRACE(stored.toStdString());
     EXPECT_FALSE(IsPasswordHash(stored));

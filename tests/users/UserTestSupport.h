@@ -4,8 +4,8 @@
 // helpers that run modal dialogs and answer the message boxes they show.
 
 #include "foundation/DbHelpers.h"
-#include "foundation/QStringPrinter.h"
 #include "foundation/LanTable.h"
+#include "foundation/QStringPrinter.h"
 #include "platform/Folders.h"
 #include "support/TempHome.h"
 #include "users/PasswordHash.h"
@@ -60,16 +60,16 @@ protected:
     QFile file(QStringLiteral(VZ_RESOURCE_DIR) + "/SoftData_en.ini");
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll().mid(2);
-    const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
-                                              bytes.size() / 2);
-    const auto match =
-        QRegularExpression(R"(CREATE TABLE \[UserList\] \([^;]*\))").match(script);
+    const QString script =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    const auto match = QRegularExpression(R"(CREATE TABLE \[UserList\] \([^;]*\))").match(script);
     EXPECT_TRUE(match.hasMatch());
     return match.captured();
   }
 
   int AddUser(const UserSpec& u) {
-    const QString stored = u.clearPassword ? u.password : HashPassword(u.password, kTestHashIterations);
+    const QString stored =
+        u.clearPassword ? u.password : HashPassword(u.password, kTestHashIterations);
     const qint64 id = ExecuteInsert("insert into UserList(UserName,UserPsw,UserRight,RememberPwd,"
                                     "DefaultUser,UserLevel) values(?,?,?,?,?,?)",
                                     {u.name, stored, u.rights, u.remember, u.defaultUser, u.level});
