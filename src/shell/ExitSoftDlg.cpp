@@ -30,6 +30,8 @@ class DbErrorCapture {
 public:
   DbErrorCapture() : state_(std::make_shared<State>()) {
     state_->thread = std::this_thread::get_id();
+    // Held while installing, so that a report of another thread finds the sink it replaced.
+    std::lock_guard lock(state_->mutex);
     state_->previous = SetDbErrorSink([state = state_](const QString& message) {
       DbErrorSink forward;
       {

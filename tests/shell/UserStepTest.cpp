@@ -19,18 +19,23 @@ protected:
   SeededHome home;
 };
 
+// Fills the registration as a user does and presses its OK button.
+std::function<void(CUserRegister*)> RegisterAs(const QString& name, const QString& password) {
+  return [=](CUserRegister* d) {
+    TypeInto(d->GetDlgItem(1151), name);
+    TypeInto(d->GetDlgItem(1152), password);
+    TypeInto(d->GetDlgItem(1153), password);
+    QTest::mouseClick(d->GetDlgItem(IDOK), Qt::LeftButton);
+  };
+}
+
 } // namespace
 
 TEST_F(UserStep, AFreshFolderRegistersTheAdministratorAndTheNextStartLogsIn) {
   {
     TestApp app;
     app.realDialogs = true;
-    WhenShown<CUserRegister> registration([](CUserRegister* d) {
-      TypeInto(d->GetDlgItem(1151), "admin");
-      TypeInto(d->GetDlgItem(1152), "Secret1");
-      TypeInto(d->GetDlgItem(1153), "Secret1");
-      QTest::mouseClick(d->GetDlgItem(IDOK), Qt::LeftButton);
-    });
+    WhenShown<CUserRegister> registration(RegisterAs("admin", "Secret1"));
     ASSERT_TRUE(app.InitInstance());
     EXPECT_TRUE(registration.ran);
     EXPECT_EQ(app.logins, 0);
@@ -90,10 +95,7 @@ TEST_F(UserStep, AutomaticLoginOfTheRememberedDefaultUser) {
   {
     TestApp app;
     app.realDialogs = true;
-    WhenShown<CUserRegister> registration([](CUserRegister* d) {
-      TypeInto(d->GetDlgItem(1151), "admin");
-      QTest::mouseClick(d->GetDlgItem(IDOK), Qt::LeftButton);
-    });
+    WhenShown<CUserRegister> registration(RegisterAs("admin", ""));
     ASSERT_TRUE(app.InitInstance());
   }
   {
@@ -120,12 +122,7 @@ TEST_F(UserStep, AutomaticLoginOfTheRememberedDefaultUser) {
 TEST_F(UserStep, ClosingTheMainWindowAsksForThePassword) {
   TestApp app;
   app.realDialogs = true;
-  WhenShown<CUserRegister> registration([](CUserRegister* d) {
-    TypeInto(d->GetDlgItem(1151), "boss");
-    TypeInto(d->GetDlgItem(1152), "pw1");
-    TypeInto(d->GetDlgItem(1153), "pw1");
-    QTest::mouseClick(d->GetDlgItem(IDOK), Qt::LeftButton);
-  });
+  WhenShown<CUserRegister> registration(RegisterAs("boss", "pw1"));
   ASSERT_TRUE(app.InitInstance());
   QWidget* frame = app.m_pMainWnd;
   ASSERT_TRUE(frame && frame->isVisible());
