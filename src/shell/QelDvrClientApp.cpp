@@ -20,16 +20,24 @@
 #include "foundation/XmlDocument.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "shell/DlgInfo.h"
+#include "shell/ExitSoftDlg.h"
 #include "shell/LocalDatabase.h"
+#include "shell/LoginDlg.h"
 #include "shell/SingleInstance.h"
+#include "shell/SplashWnd.h"
 #include "users/UserRegister.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QTextEdit>
 #include <QUrl>
 
 #include <atomic>
@@ -37,6 +45,38 @@
 namespace {
 
 std::atomic<CQelDvrClientApp*> currentApp{nullptr};
+
+// Hands every event of the application to PreTranslateMessage.
+class AppEventFilter : public QObject {
+public:
+  explicit AppEventFilter(CQelDvrClientApp* app) : app_(app) {}
+  bool eventFilter(QObject* target, QEvent* event) override {
+    return app_->PreTranslateMessage(target, event);
+  }
+
+private:
+  CQelDvrClientApp* app_;
+};
+
+// The main frame is not built yet; a plain window stands in its place. Closing it asks for the
+// logged-in user's password, as the main frame's close does.
+class StandInMainFrame : public QMainWindow {
+protected:
+  void closeEvent(QCloseEvent* event) override {
+    TExitSoftDlg dialog(this);
+    dialog.m_nMode = TExitSoftDlg::kModeExit;
+    dialog.m_strTitle = GetLanText(11184);
+    if (dialog.DoModal() == IDOK)
+      event->accept();
+    else
+      event->ignore();
+  }
+};
+
+bool isEditBox(const QObject* target) {
+  return qobject_cast<const QLineEdit*>(target) || qobject_cast<const QTextEdit*>(target) ||
+         qobject_cast<const QAbstractSpinBox*>(target);
+}
 
 } // namespace
 
@@ -73,6 +113,8 @@ CQelDvrClientApp::~CQelDvrClientApp() {
   DestroyDeviceCache();
   CQelDvrClientApp* self = this;
   currentApp.compare_exchange_strong(self, m_previousApp);
+  if (m_eventFilter)
+    qApp->removeEventFilter(m_eventFilter.get());
   if (m_ownsDbSink)
     SetDbErrorSink({});
   if (m_pConnection && AppConnection() == m_pConnection)
@@ -80,6 +122,10 @@ CQelDvrClientApp::~CQelDvrClientApp() {
 }
 
 BOOL CQelDvrClientApp::InitInstance() {
+  if (qApp && !m_eventFilter) {
+    m_eventFilter = std::make_unique<AppEventFilter>(this);
+    qApp->installEventFilter(m_eventFilter.get());
+  }
   m_strAppPath = GetModuleDirectory();
   m_strSkinPath = Skin::Folder();
   InitDeviceSdks();
@@ -209,18 +255,25 @@ bool CQelDvrClientApp::RunUserStep() {
   return true;
 }
 
+// The registered administrator becomes the current user.
 int CQelDvrClientApp::RunUserRegistration() {
   CUserRegister dialog;
+  DebugTrace(u"CUserRegister: shown\n");
   const int result = dialog.DoModal();
-  if (result == IDOK)
+  if (result == IDOK) {
     m_strUserName = dialog.m_strUserName;
+    UserID = dialog.m_nUserID;
+    UserLevel = dialog.m_nUserLevel;
+    m_UserRights = dialog.m_UserRights;
+  }
   return result;
 }
 
+// The login dialog sets the current user itself.
 int CQelDvrClientApp::RunLogin() {
-  // The login dialog is not built yet: nobody is logged in and the user has no rights.
-  DebugTrace(u"Start-up: no login dialog yet\n");
-  return IDOK;
+  CLoginDlg dialog;
+  dialog.m_nMode = CLoginDlg::kModeLogin;
+  return dialog.DoModal();
 }
 
 int CQelDvrClientApp::ShowMessage(const QString& text, const QString& caption, int type) {
@@ -241,8 +294,9 @@ void CQelDvrClientApp::OnActivationRequest() {
 }
 
 BOOL CQelDvrClientApp::CreateMainFrame() {
-  // The main frame is not built yet; a plain window stands in its place.
-  auto window = std::make_unique<QMainWindow>();
+  auto window = std::make_unique<StandInMainFrame>();
+  CSplashWnd::ShowSplashScreen(window.get());
+  new CDlgInfo(window.get()); // the notification pop-up, hidden until a message comes
   window->setWindowTitle(QString::fromUtf16(kProgramName));
   auto* label = new QLabel(QString::fromUtf16(kProgramName), window.get());
   label->setAlignment(Qt::AlignCenter);
@@ -257,7 +311,18 @@ void CQelDvrClientApp::WinHelp() {
   QDesktopServices::openUrl(QUrl::fromLocalFile(Folders::FindFile("ZUD.pdf")));
 }
 
-void CQelDvrClientApp::EnableSplashScreen(bool enable) { m_bShowSplash = enable ? 1 : 0; }
+void CQelDvrClientApp::EnableSplashScreen(bool enable) {
+  m_bShowSplash = enable ? 1 : 0;
+  CSplashWnd::EnableSplashScreen(enable);
+}
+
+BOOL CQelDvrClientApp::PreTranslateMessage(QObject* target, QEvent* event) {
+  Q_UNUSED(target); // a key goes to the focus widget, whichever window first receives it
+  const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+  if (key && isEditBox(QApplication::focusWidget()))
+    return FALSE;
+  return CSplashWnd::PreTranslateAppMessage(event);
+}
 
 // ---- Steps of the device adapter layer and the device model
 

@@ -11,8 +11,9 @@
 // second start for the same program folder writes nothing there, shows text 10123, brings the
 // running program to the front and ends), the installation language, the import folder,
 // Systemcfg.xml, the text tables, the database (a failed open is shown and ends start-up), the
-// registration of the first administrator or the login, the command line, the recording folders,
-// the device cache, the main frame and the device-event callback.
+// registration of the first administrator or the login (a cancel of either ends start-up), the
+// command line, the recording folders, the device cache, the main frame and the device-event
+// callback.
 
 #include "platform/DbConnection.h"
 #include "platform/WinTypes.h"
@@ -26,6 +27,8 @@
 
 #include <memory>
 
+class QEvent;
+class QObject;
 class QWidget;
 class SingleInstance;
 class TDeviceCache;
@@ -52,6 +55,9 @@ public:
   virtual BOOL CreateMainFrame();
   // Opens the manual "ZUD.pdf" of the program folder with the desktop's viewer.
   void WinHelp();
+  // Every event of the application passes here first (from InitInstance on): presses are offered
+  // to the splash window, except keys meant for an edit box. TRUE when the event was consumed.
+  BOOL PreTranslateMessage(QObject* target, QEvent* event);
 
   // Systemcfg.xml of the program folder into the record and the members below, and back.
   void LoadSystemConfig();
@@ -122,6 +128,7 @@ private:
   bool RunUserStep();
 
   std::unique_ptr<QWidget> m_mainWindow;
+  std::unique_ptr<QObject> m_eventFilter;
   std::unique_ptr<SingleInstance> m_instance;
   CQelDvrClientApp* m_previousApp = nullptr;
   bool m_ownsDbSink = false;

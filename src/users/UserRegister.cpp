@@ -1,9 +1,138 @@
 #include "users/UserRegister.h"
 
+#include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
-#include "platform/WinTypes.h"
+#include "foundation/ImagePainting.h"
+#include "foundation/LanTable.h"
+#include "foundation/Validators.h"
+#include "users/PasswordHash.h"
+#include "widgets/ColorStatic.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/SkinLayout.h"
 
-int CUserRegister::DoModal() {
-  DebugTrace(u"Start-up: registration step (no registration dialog yet)\n");
-  return IDOK;
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kNameMax = 10;
+constexpr int kPasswordMax = 15;
+const QSize kDialogSize(490, 321);
+const QString kLayoutFile = QStringLiteral("register_config.ini");
+
+template <class W> W* control(QWidget* parent, int id) {
+  auto* w = new W(parent);
+  w->setObjectName(QString::number(id));
+  return w;
+}
+
+QLineEdit* passwordEdit(QWidget* parent, int id) {
+  auto* edit = control<QLineEdit>(parent, id);
+  edit->setEchoMode(QLineEdit::Password);
+  edit->setMaxLength(kPasswordMax);
+  return edit;
+}
+
+} // namespace
+
+CUserRegister::CUserRegister()
+    : TBaseDialog(IDD), m_background(Skin::MainPath(QStringLiteral("Login_background.png"))) {
+  OnInitDialog();
+}
+
+QWidget* CUserRegister::GetDlgItem(int id) const {
+  return findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void CUserRegister::OnInitDialog() {
+  m_name = control<QLineEdit>(this, 1151);
+  m_name->setMaxLength(kNameMax);
+  m_password = passwordEdit(this, 1152);
+  m_confirm = passwordEdit(this, 1153);
+  m_title = control<CColorStatic>(this, 1001);
+  m_nameLabel = control<CColorStatic>(this, 1208);
+  m_passwordLabel = control<CColorStatic>(this, 1229);
+  m_confirmLabel = control<CColorStatic>(this, 1253);
+  m_ok = control<QPushButton>(this, IDOK);
+  m_cancel = control<QPushButton>(this, IDCANCEL);
+  m_ok->setDefault(true);
+  connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  setWindowTitle(GetLanText(10515));
+  m_title->setText(GetLanText(10515));
+  m_nameLabel->setText(GetLanText(10517));
+  m_passwordLabel->setText(GetLanText(10518));
+  m_confirmLabel->setText(GetLanText(10519));
+  m_ok->setText(GetLanText(10293));
+  m_cancel->setText(GetLanText(10294));
+  for (CColorStatic* label : {m_title, m_nameLabel, m_passwordLabel, m_confirmLabel})
+    label->SetTextColor(RGB(0, 0, 0));
+  QFont titleFont(QStringLiteral("Arial"));
+  titleFont.setPixelSize(13);
+  m_title->setFont(titleFont);
+
+  resize(kDialogSize);
+  const std::pair<const char*, QWidget*> places[] = {{"BTN_OK", m_ok},
+                                                     {"BTN_EXIT", m_cancel},
+                                                     {"STATIC_NAME", m_nameLabel},
+                                                     {"STATIC_PWD", m_passwordLabel},
+                                                     {"STATIC_CONFIRM", m_confirmLabel},
+                                                     {"STATIC_TITLE", m_title},
+                                                     {"EDIT_NAME", m_name},
+                                                     {"EDIT_PSW", m_password},
+                                                     {"EDIT_CONFIRM", m_confirm}};
+  for (const auto& [key, widget] : places)
+    ApplyControlRect(widget, ReadControlRect(kLayoutFile, key, LayoutMode::Absolute));
+  m_name->setFocus();
+}
+
+int CUserRegister::CheckEntries() const {
+  if (m_strName.isEmpty())
+    return 10009;
+  if (!IsAlphaNumeric(m_strName))
+    return 11122;
+  if (!IsAlphaNumeric(m_strPassword))
+    return 10007;
+  if (!IsAlphaNumeric(m_strConfirm))
+    return 10074;
+  if (m_strPassword.compare(m_strConfirm, Qt::CaseInsensitive) != 0)
+    return 10008;
+  return 0;
+}
+
+// The administrator becomes the current user only once the row is stored; a failed insert has
+// been reported by the database helpers and the dialog stays.
+void CUserRegister::OnOK() {
+  m_strName = m_name->text();
+  m_strPassword = m_password->text();
+  m_strConfirm = m_confirm->text();
+  if (const int refusal = CheckEntries()) {
+    MyMessageBox(GetLanText(refusal), GetLanText(10122), 0, this).DoModal();
+    return;
+  }
+  DebugTrace(u"CUserRegister: registering the administrator %s\n", m_strName);
+  const qint64 id = ExecuteInsert(
+      "insert into UserList(UserName,UserPsw,UserRight,RememberPwd,DefaultUser, UserLevel) "
+      "values(?,?,?,?,?,?)",
+      {m_strName, HashPassword(m_strPassword), QString::number(kAllUserRights), "0", "1",
+       QString::number(kAdministratorLevel)});
+  if (id < 0)
+    return;
+  m_strUserName = m_strName;
+  m_nUserID = int(id);
+  m_nUserLevel = kAdministratorLevel;
+  m_UserRights = kAllUserRights;
+  accept();
+}
+
+void CUserRegister::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintImage(&painter, rect(), &m_background, TRUE);
+}
+
+void CUserRegister::resizeEvent(QResizeEvent* event) {
+  TBaseDialog::resizeEvent(event);
+  setMask(RoundedWindowRegion(size(), kCornerEllipse, kCornerEllipse));
 }

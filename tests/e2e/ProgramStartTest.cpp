@@ -1,8 +1,11 @@
 // The program as a user starts it: the built executable on a program folder of the test's own.
+#include "foundation/XmlDom.h"
 #include "platform/SettingsStore.h"
 #include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
 #include "support/WaitUntil.h"
+#include "users/PasswordHash.h"
+#include "users/RememberedPassword.h"
 
 #include <QProcess>
 
@@ -44,32 +47,59 @@ private:
 
 } // namespace
 
-TEST(ProgramStart, FirstStartRegistersSecondStartLogsIn) {
+// A fresh folder gets its database and asks for the first administrator; once a user exists,
+// the program asks for a login.
+TEST(ProgramStart, FirstStartAsksForTheAdministratorLaterStartsForALogin) {
   TempHome home;
   {
     ProgramRun run(home);
-    ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+    ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
     EXPECT_TRUE(run.Trace().contains("Start-up: registration step"));
-    EXPECT_FALSE(run.Trace().contains("Start-up: login step"));
+    EXPECT_FALSE(run.Trace().contains("Start-up: complete"));
   }
   EXPECT_TRUE(QFileInfo::exists(home.path("Systemcfg.xml"))) << "seeded";
-  EXPECT_TRUE(QFileInfo(home.path("Record/TavmoFile/REAL/Alarm")).isDir());
   const auto db =
       db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(), db::OpenMode::Existing);
   ASSERT_TRUE(db);
   ASSERT_TRUE(db->Execute("insert into UserList(UserName,UserPsw,UserRight,UserLevel) "
-                          "values('admin','x','32767','1')"));
+                          "values('admin',?,'32767','1')",
+                          {HashPassword("pw")}));
+  ProgramRun again(home);
+  ASSERT_TRUE(again.Reached("CLoginDlg: shown (mode 0)")) << again.Trace().toStdString();
+  EXPECT_FALSE(again.Trace().contains("Start-up: registration step"));
+  EXPECT_FALSE(again.Trace().contains("Start-up: complete"));
+}
+
+// The default user's remembered password and the automatic login start the program unattended.
+TEST(ProgramStart, AutomaticLoginCompletesTheStart) {
+  TempHome home;
+  {
+    ProgramRun run(home);
+    ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
+  }
+  const auto db =
+      db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(), db::OpenMode::Existing);
+  ASSERT_TRUE(db);
+  UserRow admin;
+  admin.UserPsw = HashPassword("pw");
+  qint64 id = 0;
+  ASSERT_TRUE(db->Insert("insert into UserList(UserName,UserPsw,UserRight,RememberPwd,"
+                         "DefaultUser,UserLevel) values('admin',?,'32767','1','1','1')",
+                         {admin.UserPsw}, &id));
+  admin.UserID = int(id);
+  RememberPassword(admin);
+  ASSERT_TRUE(SetSystemCfgText("AutoLogin", "1"));
   ProgramRun again(home);
   ASSERT_TRUE(again.Reached("Start-up: complete")) << again.Trace().toStdString();
-  EXPECT_TRUE(again.Trace().contains("Start-up: login step"));
-  EXPECT_FALSE(again.Trace().contains("Start-up: registration step"));
+  EXPECT_TRUE(again.Trace().contains("CLoginDlg: admin logged in"));
+  EXPECT_TRUE(QFileInfo(home.path("Record/TavmoFile/REAL/Alarm")).isDir());
 }
 
 // A start for a folder whose program runs ends, and the running program comes to the front.
 TEST(ProgramStart, ASecondStartEndsAndRaisesTheRunningProgram) {
   TempHome home;
   ProgramRun running(home);
-  ASSERT_TRUE(running.Reached("Start-up: complete")) << running.Trace().toStdString();
+  ASSERT_TRUE(running.Reached("CUserRegister: shown")) << running.Trace().toStdString();
   {
     TestApp second;
     EXPECT_FALSE(second.InitInstance());

@@ -1,6 +1,6 @@
 #pragma once
-// An application object whose dialogs are replaced by counters, and a program folder of its own
-// for each test.
+// An application object whose dialogs are replaced by counters (or shown, when asked), and a
+// program folder of its own for each test.
 
 #include "foundation/DbHelpers.h"
 #include "foundation/QStringPrinter.h"
@@ -24,15 +24,16 @@ public:
   int logins = 0;
   int registrationResult = IDOK;
   int loginResult = IDOK;
+  bool realDialogs = false; // the registration and the login show their dialogs
 
 protected:
   int RunUserRegistration() override {
     ++registrations;
-    return registrationResult;
+    return realDialogs ? CQelDvrClientApp::RunUserRegistration() : registrationResult;
   }
   int RunLogin() override {
     ++logins;
-    return loginResult;
+    return realDialogs ? CQelDvrClientApp::RunLogin() : loginResult;
   }
   int ShowMessage(const QString& text, const QString& caption, int) override {
     messages << caption + ": " + text;

@@ -1,0 +1,57 @@
+#pragma once
+// TExitSoftDlg: asks for the logged-in user's password before the program ends (exit mode), and
+// is the screen lock (lock mode): while it is open in lock mode nothing else of the program can be
+// used, and only the user's name and password close it. A wrong password changes nothing.
+
+#include "platform/WinTypes.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QString>
+
+class CColorStatic;
+class CPngButton;
+class QLineEdit;
+
+class TExitSoftDlg : public QDialog {
+  Q_OBJECT
+
+public:
+  static constexpr UINT IDD = 272;
+  static constexpr int kModeExit = 0;
+  static constexpr int kModeLock = 1;
+
+  explicit TExitSoftDlg(QWidget* parent = nullptr);
+
+  // IDOK when the name and password match a user; IDCANCEL when the user cancelled (exit mode
+  // only).
+  int DoModal();
+  QWidget* GetDlgItem(int id) const;
+
+  int m_nMode = kModeExit;
+  QString m_strTitle = QString::fromUtf8("退出");
+  QString m_strUserName; // the logged-in user's, filled in by the initialisation
+  QString m_strPassword;
+
+  void reject() override;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  void OnInitDialog();
+  void OnOK();
+  // True when the first row of the name (in UserID order, case-sensitive) has the password.
+  bool CheckPassword();
+
+  QLineEdit* m_nameBox = nullptr;
+  QLineEdit* m_passwordBox = nullptr;
+  CColorStatic* m_nameLabel = nullptr;
+  CColorStatic* m_passwordLabel = nullptr;
+  CColorStatic* m_error = nullptr;
+  CColorStatic* m_title = nullptr;
+  CPngButton* m_ok = nullptr;
+  CPngButton* m_cancel = nullptr;
+  QImage m_background;
+};

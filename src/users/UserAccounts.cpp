@@ -1,0 +1,43 @@
+#include "users/UserAccounts.h"
+
+#include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
+#include "users/PasswordHash.h"
+
+std::vector<UserRow> ReadUserRows() {
+  std::vector<UserRow> rows;
+  db::Recordset rs = OpenRecordset("SELECT * FROM [UserList] order by UserID asc");
+  for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
+    UserRow row;
+    row.UserID = VariantToInt(rs.Field("UserID"));
+    row.UserName = VariantToString(rs.Field("UserName"));
+    row.UserPsw = VariantToString(rs.Field("UserPsw"));
+    row.UserRight = VariantToInt(rs.Field("UserRight"));
+    row.UserLevel = VariantToInt(rs.Field("UserLevel"));
+    row.RememberPwd = VariantToInt(rs.Field("RememberPwd"));
+    row.DefaultUser = VariantToInt(rs.Field("DefaultUser"));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name,
+                           Qt::CaseSensitivity cs) {
+  for (const UserRow& row : rows)
+    if (row.UserName.compare(name, cs) == 0)
+      return &row;
+  return nullptr;
+}
+
+bool CheckUserPassword(UserRow& user, const QString& password) {
+  if (!VerifyPassword(user.UserPsw, password))
+    return false;
+  if (!IsPasswordHash(user.UserPsw)) {
+    const QString hash = HashPassword(password);
+    if (ExecuteSql("update [UserList] set UserPsw = ? where UserID = ?", {hash, user.UserID})) {
+      user.UserPsw = hash;
+      DebugTrace(u"User %d: clear password replaced by its hash\n", user.UserID);
+    }
+  }
+  return true;
+}

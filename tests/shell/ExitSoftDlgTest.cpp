@@ -1,0 +1,156 @@
+#include "shell/ExitSoftDlg.h"
+#include "shell/QelDvrClientApp.h"
+#include "users/UserTestSupport.h"
+#include "widgets/PngButton.h"
+#include "widgets/WidgetTestSupport.h"
+
+#include <QLineEdit>
+
+namespace {
+
+class ExitLockTest : public UserDbTest {
+protected:
+  void SetUp() override {
+    UserDbTest::SetUp();
+    adminId = AddUser({"admin", "right1", false, 0x7FFF, 1});
+    app.m_strUserName = "admin";
+  }
+  static QLineEdit* edit(TExitSoftDlg& d, int id) {
+    return static_cast<QLineEdit*>(d.GetDlgItem(id));
+  }
+  static QString errorText(TExitSoftDlg& d) {
+    return d.GetDlgItem(1575)->property("text").toString();
+  }
+  // Types the password and confirms with the button or Enter.
+  static void Confirm(TExitSoftDlg& d, const QString& password, bool enter = false) {
+    TypeInto(edit(d, 1152), password);
+    if (enter)
+      QTest::keyClick(edit(d, 1152), Qt::Key_Return);
+    else
+      QTest::mouseClick(d.GetDlgItem(IDOK), Qt::LeftButton);
+  }
+
+  CQelDvrClientApp app;
+  int adminId = 0;
+};
+
+} // namespace
+
+TEST_F(ExitLockTest, ExitAsksForTheLoggedInUsersPassword) {
+  for (const int mode : {TExitSoftDlg::kModeExit, TExitSoftDlg::kModeLock}) {
+    SCOPED_TRACE(mode);
+    TExitSoftDlg dialog;
+    dialog.m_nMode = mode;
+    dialog.m_strTitle = GetLanText(mode ? 10248 : 11184);
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                         EXPECT_EQ(edit(dialog, 1151)->text(), "admin");
+                         EXPECT_FALSE(edit(dialog, 1151)->isEnabled());
+                         EXPECT_EQ(dialog.GetDlgItem(1001)->property("text").toString(),
+                                   dialog.m_strTitle);
+                         EXPECT_EQ(edit(dialog, 1152)->echoMode(), QLineEdit::Password);
+                         EXPECT_EQ(edit(dialog, 1152)->maxLength(), 15);
+                         Confirm(dialog, "right2");
+                         EXPECT_EQ(errorText(dialog), GetLanText(10012));
+                         EXPECT_TRUE(edit(dialog, 1152)->text().isEmpty());
+                         EXPECT_EQ(dialog.focusWidget(), edit(dialog, 1152));
+                         Confirm(dialog, "right1", mode == 1);
+                       }),
+              IDOK);
+  }
+  EXPECT_EQ(app.m_strUserName, "admin") << "nothing of the current user changes";
+}
+
+TEST_F(ExitLockTest, ExitCanBeCancelledTheLockCannot) {
+  {
+    TExitSoftDlg dialog;
+    EXPECT_EQ(
+        RunModal(dialog, [&] { QTest::mouseClick(dialog.GetDlgItem(IDCANCEL), Qt::LeftButton); }),
+        IDCANCEL);
+  }
+  {
+    TExitSoftDlg dialog;
+    EXPECT_EQ(RunModal(dialog, [&] { QTest::keyClick(edit(dialog, 1152), Qt::Key_Escape); }),
+              IDCANCEL);
+  }
+  TExitSoftDlg dialog;
+  dialog.m_nMode = TExitSoftDlg::kModeLock;
+  EXPECT_EQ(RunModal(dialog,
+                     [&] {
+                       EXPECT_FALSE(dialog.GetDlgItem(IDCANCEL)->isEnabled());
+                       QTest::mouseClick(dialog.GetDlgItem(IDCANCEL), Qt::LeftButton);
+                       QTest::keyClick(edit(dialog, 1152), Qt::Key_Escape);
+                       dialog.close();
+                       EXPECT_TRUE(dialog.isVisible()) << "locked";
+                       EXPECT_TRUE(dialog.isModal());
+                     }),
+            kStillOpen);
+}
+
+// Only the first row of the exact name counts, and the name must be the stored one exactly.
+TEST_F(ExitLockTest, TheNameMatchesExactlyAndOnlyItsFirstRowCounts) {
+  AddUser({"admin", "second"});
+  AddUser({"Boss", "boss1"});
+  const struct {
+    const char* user;
+    const char* password;
+    int result;
+  } cases[] = {
+      {"admin", "second", kStillOpen}, {"admin", "right1", IDOK},  {"boss", "boss1", kStillOpen},
+      {"Boss", "boss1", IDOK},         {"nobody", "", kStillOpen},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+    app.m_strUserName = c.user;
+    TExitSoftDlg dialog;
+    EXPECT_EQ(RunModal(dialog, [&] { Confirm(dialog, c.password); }), c.result);
+  }
+}
+
+TEST_F(ExitLockTest, WithoutAUserOrADatabaseNothingCloses) {
+  app.m_strUserName.clear();
+  {
+    TExitSoftDlg dialog;
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                         Confirm(dialog, "right1");
+                         EXPECT_EQ(errorText(dialog), GetLanText(10009));
+                       }),
+              kStillOpen);
+  }
+  app.m_strUserName = "admin";
+  ASSERT_TRUE(connection->Execute("drop table UserList"));
+  TExitSoftDlg dialog;
+  EXPECT_EQ(RunModal(dialog,
+                     [&] {
+                       Confirm(dialog, "right1");
+                       EXPECT_TRUE(errorText(dialog).contains("UserList"))
+                           << errorText(dialog).toStdString();
+                       EXPECT_TRUE(edit(dialog, 1152)->text().isEmpty());
+                     }),
+            kStillOpen);
+  EXPECT_TRUE(dbErrors.isEmpty()) << "the failure is the dialog's own text, no box";
+}
+
+TEST_F(ExitLockTest, AClearPasswordOfAnOlderInstallationIsHashedOnUse) {
+  const int id = AddUser({"old", "pw1", true});
+  app.m_strUserName = "old";
+  TExitSoftDlg dialog;
+  EXPECT_EQ(RunModal(dialog, [&] { Confirm(dialog, "pw1"); }), IDOK);
+  EXPECT_TRUE(IsPasswordHash(Row(id).UserPsw));
+}
+
+TEST_F(ExitLockTest, LooksAsTheSkinSays) {
+  TExitSoftDlg dialog;
+  dialog.m_nMode = TExitSoftDlg::kModeLock;
+  dialog.m_strTitle = GetLanText(10248);
+  RunModal(dialog, [&] {
+    EXPECT_EQ(dialog.size(), QSize(490, 321));
+    EXPECT_EQ(dialog.GetDlgItem(1152)->geometry(), QRect(205, 134, 250, 26));
+    EXPECT_EQ(dialog.GetDlgItem(1575)->geometry(), QRect(30, 180, 425, 24));
+    EXPECT_EQ(static_cast<CPngButton*>(dialog.GetDlgItem(IDOK))->Caption(), GetLanText(10293));
+    EXPECT_EQ(static_cast<CPngButton*>(dialog.GetDlgItem(IDCANCEL))->Caption(), GetLanText(10294));
+    Confirm(dialog, "wrong");
+    SaveShot(dialog.grab().toImage(), "lock_dialog");
+  });
+}
