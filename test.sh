@@ -34,7 +34,9 @@ for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
   # New inputs go to the build tree's corpus; the checked-in one only seeds it.
   work="build/fuzz/corpus/$name"
   mkdir -p "$work"
-  args=(-max_total_time="$seconds" -max_len=65536 "$work")
+  args=(-max_total_time="$seconds" -max_len=65536 -artifact_prefix=build/fuzz/ "$work")
+  # The simulated device runs threads of its own, which the leak checker cannot stop reliably.
+  case "$name" in devsim_device) args=(-detect_leaks=0 "${args[@]}") ;; esac
   [ -d "tests/fuzz/corpus/$name" ] && args+=("tests/fuzz/corpus/$name")
   echo "-- fuzz_$name (${seconds}s)"
   "$fuzzer" "${args[@]}" 2>"build/fuzz/fuzz_$name.log" || {
