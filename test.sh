@@ -19,14 +19,14 @@ ctest --preset default -j "$jobs" --timeout 300
 
 echo "== concurrency tests under the thread sanitizer"
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
+cmake --build --preset tsan -j "$jobs" --target vz_concurrency_tests
 # ASLR on recent kernels breaks the sanitizer's memory layout; setarch turns it off for the run.
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1"
 setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs" --timeout 600
 
 echo "== fuzz targets"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+cmake --build --preset fuzz -j "$jobs" --target vz_fuzzers
 seconds=${FUZZ_SECONDS:-10}
 for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
   [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
