@@ -19,13 +19,10 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
-#include "widgets/SkinLayout.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr QColor kImageMask(205, 205, 207);
 
 // The family types and the video server, the found type (which builds nothing) and the plain
 // interface.
@@ -76,8 +73,7 @@ TQelTree::~TQelTree() {
 }
 
 BOOL TQelTree::InitTree() {
-  SetBkImage(Skin::MainPath("ServerTreeBk.bmp"), kBackgroundBitmap);
-  SetImageList(QImage(Skin::Folder() + "ImageList.bmp"), kImageMask);
+  LoadSkinImages();
   setRootIsDecorated(true);
   setItemsExpandable(true);
   if (TreeContext().IsAdministrator()) {

@@ -29,6 +29,7 @@ public:
     return GridScreenRect().contains(screen) ? (screen.x() - 2000) / 100 : -1;
   }
   void SelectWindow(int index) override { selected.push_back(index); }
+  int SelectedWindow() const override { return selected.empty() ? 0 : selected.back(); }
   int OnOpenDevice(CDeviceBase* object, int mode) override {
     opened.emplace_back(object, mode);
     return 0;
