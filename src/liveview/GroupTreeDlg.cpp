@@ -1,6 +1,7 @@
 #include "liveview/GroupTreeDlg.h"
 
 #include "device/ObjectRegistry.h"
+#include "device/tree/DlgDev.h"
 
 #include <algorithm>
 
@@ -29,4 +30,12 @@ BOOL CGroupTreeDlg::IsChannelInGroup(UINT channelId) {
 void CGroupTreeDlg::RemoveChannelFromGroups(UINT channelId) {
   for (auto& [id, channels] : m_groups)
     std::erase(channels, channelId);
+}
+
+void InstallDevicePanelGroups() {
+  CDlgDev::SetGroupPanelFactory([](QWidget* parent) {
+    auto* panel = new CGroupTreeDlg(parent);
+    RegisterGroupTreeDlg(panel);
+    return panel;
+  });
 }

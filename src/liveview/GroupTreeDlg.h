@@ -26,3 +26,6 @@ public:
 private:
   std::map<int, std::vector<UINT>> m_groups;
 };
+
+// Makes the device panel build its group tab as this panel, registered as the view-group panel.
+void InstallDevicePanelGroups();

@@ -79,7 +79,7 @@ TBaseTree::~TBaseTree() {
 }
 
 BOOL TBaseTree::CreateTree(UINT id, QWidget* parent, BOOL withToolTip) {
-  clear();
+  ClearNodes();
   setParent(parent);
   SetDlgCtrlID(this, int(id));
   show();
@@ -270,9 +270,18 @@ HTREEITEM TBaseTree::PreviousOrParent(HTREEITEM item) const {
   return parent ? parent->child(index - 1) : topLevelItem(index - 1);
 }
 
-void TBaseTree::LoadSkinImages() {
-  SetBkImage(Skin::MainPath("ServerTreeBk.bmp"), kBackgroundBitmap);
+void TBaseTree::ClearNodes() {
+  SetCurrentNode(nullptr);
+  m_pressItem = nullptr;
+  clear();
+}
+
+void TBaseTree::LoadSkinNodeImages() {
   SetImageList(QImage(Skin::Folder() + "ImageList.bmp"), kNodeImageMask);
+}
+
+void TBaseTree::LoadSkinBackground() {
+  SetBkImage(Skin::MainPath("ServerTreeBk.bmp"), kBackgroundBitmap);
 }
 
 bool TBaseTree::ExpandableObject(const CDeviceBase* object) {

@@ -101,8 +101,11 @@ public:
   void DeleteItem(HTREEITEM item);
   // The node before the item among its siblings, else its parent (null at the top).
   HTREEITEM PreviousOrParent(HTREEITEM item) const;
+  // Deletes every node from the control only.
+  void ClearNodes();
   // The skin's node images ("ImageList.bmp") and tree background ("main/ServerTreeBk.bmp").
-  void LoadSkinImages();
+  void LoadSkinNodeImages();
+  void LoadSkinBackground();
 
   HTREEITEM GetCurrentItem() const { return m_currentItem; }
   CDeviceBase* GetCurrentObject() const { return m_currentObject; }

@@ -116,10 +116,10 @@ TConfigTree::~TConfigTree() {
 }
 
 BOOL TConfigTree::InitTree() {
-  LoadSkinImages();
+  LoadSkinBackground();
+  LoadSkinNodeImages();
   setRootIsDecorated(true);
-  clear();
-  SetCurrentNode(nullptr);
+  ClearNodes();
   TQelTree* main = GetQelTree();
   if (!main || main->topLevelItemCount() == 0)
     return FALSE;

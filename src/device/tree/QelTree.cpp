@@ -73,7 +73,8 @@ TQelTree::~TQelTree() {
 }
 
 BOOL TQelTree::InitTree() {
-  LoadSkinImages();
+  LoadSkinBackground();
+  LoadSkinNodeImages();
   setRootIsDecorated(true);
   setItemsExpandable(true);
   if (TreeContext().IsAdministrator()) {
