@@ -2,10 +2,14 @@
 
 #include "device/ObjectRegistry.h"
 #include "device/tree/DlgDev.h"
+#include "widgets/SkinLayout.h"
+
+#include <QPainter>
 
 #include <algorithm>
 
-CGroupTreeDlg::CGroupTreeDlg(QWidget* parent) : QWidget(parent) {}
+CGroupTreeDlg::CGroupTreeDlg(QWidget* parent)
+    : QWidget(parent), m_background(Skin::MainPath("ServerTreeBk.bmp")) {}
 
 CGroupTreeDlg::~CGroupTreeDlg() {
   if (GetGroupTreeDlg() == this)
@@ -19,6 +23,11 @@ void CGroupTreeDlg::AddChannelToGroup(int groupId, UINT channelId) {
 std::vector<UINT> CGroupTreeDlg::GroupChannels(int groupId) const {
   const auto found = m_groups.find(groupId);
   return found == m_groups.end() ? std::vector<UINT>{} : found->second;
+}
+
+void CGroupTreeDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawTiledPixmap(rect(), m_background);
 }
 
 BOOL CGroupTreeDlg::IsChannelInGroup(UINT channelId) {
