@@ -237,6 +237,40 @@ HTREEITEM TBaseTree::InsertNode(const QString& text, int image, HTREEITEM parent
   return item;
 }
 
+HTREEITEM TBaseTree::CopyNodeFrom(const QTreeWidgetItem* from, int image, HTREEITEM parent) {
+  CDeviceBase* object = ItemObject(from);
+  HTREEITEM node = InsertNode(object ? object->GetDeviceName() : from->text(0), image, parent);
+  SetItemObject(node, object);
+  return node;
+}
+
+void TBaseTree::CopyChildrenFrom(const QTreeWidgetItem* from, HTREEITEM to, int deviceImage) {
+  for (int i = 0; i < from->childCount(); ++i) {
+    const QTreeWidgetItem* child = from->child(i);
+    const CDeviceBase* object = ItemObject(child);
+    int image = deviceImage;
+    if (object && object->IsRegion())
+      image = kImageArea;
+    else if (object && object->IsCamera())
+      image = kImageChannelIdle;
+    CopyChildrenFrom(child, CopyNodeFrom(child, image, to), deviceImage);
+  }
+}
+
+void TBaseTree::ExpandAreaLevels(HTREEITEM item) {
+  if (!item)
+    return;
+  item->setExpanded(true);
+  for (int i = 0; i < item->childCount(); ++i) {
+    const CDeviceBase* object = ItemObject(item->child(i));
+    if (!object)
+      continue;
+    DebugTrace(u"Name = %s Type = %d\n", object->GetDeviceName(), object->GetDevType());
+    if (object->IsRegion())
+      ExpandAreaLevels(item->child(i));
+  }
+}
+
 void TBaseTree::DeleteItem(HTREEITEM item) {
   if (!item)
     return;

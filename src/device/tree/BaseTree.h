@@ -96,6 +96,13 @@ public:
   static int GetItemImage(const QTreeWidgetItem* item);
   // Appends a node as the last child of parent (null: top level).
   HTREEITEM InsertNode(const QString& text, int image, HTREEITEM parent);
+  // Appends a copy of another tree's node: its object's name (else its text) and its object.
+  HTREEITEM CopyNodeFrom(const QTreeWidgetItem* from, int image, HTREEITEM parent);
+  // Copies the children of another tree's node below to, with the images of areas (0), channels
+  // (5) and, for every other node, deviceImage.
+  void CopyChildrenFrom(const QTreeWidgetItem* from, HTREEITEM to, int deviceImage);
+  // Expands the node and, level by level, the areas below it, tracing each child it passes.
+  void ExpandAreaLevels(HTREEITEM item);
   // Deletes the node and its subtree from the control only: the objects stay as they are, except
   // that an object forgets a deleted node it kept.
   void DeleteItem(HTREEITEM item);

@@ -1,7 +1,6 @@
 #include "device/tree/CheckBoxTree.h"
 
 #include "device/DeviceBase.h"
-#include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/QelTree.h"
 #include "foundation/DebugTrace.h"
@@ -27,10 +26,9 @@ BOOL TCheckBoxTree::InitTree() {
   LoadSkinBackground();
   setRootIsDecorated(true);
   ClearNodes();
-  TQelTree* main = GetQelTree();
-  if (!main || main->topLevelItemCount() == 0)
+  QTreeWidgetItem* from = MainTreeFirstNode();
+  if (!from)
     return FALSE;
-  QTreeWidgetItem* from = main->topLevelItem(0);
   HTREEITEM top = CopyNode(from, nullptr, kImageArea);
   DebugTrace(u"TCheckBoxTree Item Name:%s hItem:0x%08X \n", top->text(0), Ptr(top));
   if (m_copyMode == kCopyAllNodes)
@@ -42,9 +40,7 @@ BOOL TCheckBoxTree::InitTree() {
 }
 
 HTREEITEM TCheckBoxTree::CopyNode(QTreeWidgetItem* from, HTREEITEM to, int image) {
-  CDeviceBase* object = ItemObject(from);
-  HTREEITEM node = InsertNode(object ? object->GetDeviceName() : from->text(0), image, to);
-  SetItemObject(node, object);
+  HTREEITEM node = CopyNodeFrom(from, image, to);
   SetItemCheck(node, 0);
   return node;
 }
@@ -85,7 +81,8 @@ void TCheckBoxTree::Collect(QTreeWidgetItem* item, std::vector<CDeviceBase*>& ou
                             Match match) const {
   for (int i = 0; i < item->childCount(); ++i) {
     QTreeWidgetItem* child = item->child(i);
-    if (CDeviceBase* object = ItemObject(child); object && GetItemCheck(child) == 1 && match(object))
+    if (CDeviceBase* object = ItemObject(child);
+        object && GetItemCheck(child) == 1 && match(object))
       out.push_back(object);
     Collect(child, out, match);
   }

@@ -36,8 +36,9 @@ void CollectAreaRows(int areaId, const QString& name, std::vector<CASCADE_ROW>* 
   for (db::Recordset rs = OpenRecordset(
            QStringLiteral("SELECT * FROM [DevMng] where AreaID = ? order by DevID asc"), {areaId});
        !rs.IsEOF(); rs.MoveNext())
-    rows->push_back({false, VariantToInt(rs.Field("DevID")), VariantToString(rs.Field("ServerName")),
-                     VariantToString(rs.Field("DevIP")), VariantToInt(rs.Field("DevPort"))});
+    rows->push_back({false, VariantToInt(rs.Field("DevID")),
+                     VariantToString(rs.Field("ServerName")), VariantToString(rs.Field("DevIP")),
+                     VariantToInt(rs.Field("DevPort"))});
   std::vector<std::pair<int, QString>> children;
   for (db::Recordset rs = OpenRecordset(
            QStringLiteral("SELECT * FROM [AreaMng] where ParentAreaID = ? order by AreaID asc"),
@@ -120,49 +121,19 @@ BOOL TConfigTree::InitTree() {
   LoadSkinNodeImages();
   setRootIsDecorated(true);
   ClearNodes();
-  TQelTree* main = GetQelTree();
-  if (!main || main->topLevelItemCount() == 0)
+  QTreeWidgetItem* from = MainTreeFirstNode();
+  if (!from)
     return FALSE;
-  QTreeWidgetItem* from = main->topLevelItem(0);
-  CDeviceBase* object = ItemObject(from);
-  HTREEITEM top = InsertNode(object ? object->GetDeviceName() : from->text(0), kImageArea, nullptr);
-  SetItemObject(top, object);
-  CopyMainSubtree(from, top);
+  HTREEITEM top = CopyNodeFrom(from, kImageArea, nullptr);
+  CopyChildrenFrom(from, top, kImageDeviceOffline);
   ExpandAll(top);
   setCurrentItem(top);
   SetCurrentNode(top);
   return TRUE;
 }
 
-void TConfigTree::CopyMainSubtree(HTREEITEM from, HTREEITEM to) {
-  for (int i = 0; i < from->childCount(); ++i) {
-    QTreeWidgetItem* child = from->child(i);
-    CDeviceBase* object = ItemObject(child);
-    int image = kImageDeviceOffline;
-    if (object && object->IsRegion())
-      image = kImageArea;
-    else if (object && object->IsCamera())
-      image = kImageChannelIdle;
-    HTREEITEM node = InsertNode(object ? object->GetDeviceName() : child->text(0), image, to);
-    SetItemObject(node, object);
-    CopyMainSubtree(child, node);
-  }
-}
-
 void TConfigTree::ExpandAll(HTREEITEM item) {
-  if (!item)
-    item = topLevelItemCount() > 0 ? topLevelItem(0) : nullptr;
-  if (!item)
-    return;
-  item->setExpanded(true);
-  for (int i = 0; i < item->childCount(); ++i) {
-    const CDeviceBase* object = ItemObject(item->child(i));
-    if (!object)
-      continue;
-    DebugTrace(u"Name = %s Type = %d\n", object->GetDeviceName(), object->GetDevType());
-    if (object->IsRegion())
-      ExpandAll(item->child(i));
-  }
+  ExpandAreaLevels(item ? item : (topLevelItemCount() > 0 ? topLevelItem(0) : nullptr));
 }
 
 bool TConfigTree::AllowExpand(HTREEITEM item) { return ExpandableObject(ItemObject(item)); }
@@ -181,11 +152,9 @@ void TConfigTree::OnClickItem(CDeviceBase* object) {
   if (!object || !m_owner)
     return;
   const bool area = object->IsRegion();
-  CIDevice* device = nullptr;
-  if (object->IsCamera())
-    device = dynamic_cast<CIDevice*>(object)->GetParentDevice();
-  else if (!area)
-    device = dynamic_cast<CIDevice*>(object);
+  auto* device = area ? nullptr : dynamic_cast<CIDevice*>(object);
+  if (device && device->IsCamera())
+    device = device->GetParentDevice();
   m_owner->ShowDevice(device, area);
   m_owner->SetAlarmLinkDevice(area ? nullptr : object);
   m_owner->EnableDeviceForm(TreeContext().HasRight(kRightDeviceManage));
@@ -356,13 +325,12 @@ BOOL TConfigTree::DeleteDeviceNode(HTREEITEM item) {
   if (next)
     setCurrentItem(next);
   SetCurrentNode(next);
-  if (mainNode)
-    DeleteMainNode(mainNode);
-  else
-    RemoveHidden(device);
+  DeleteMainNode(mainNode);
   WriteTreeOperation(DeviceOperationText(10102, device->GetDeviceName(), device->GetHostName(),
                                          int(device->GetRTSPPort())));
-  if (TDeviceCache* cache = GetDeviceCache())
+  if (!mainNode)
+    RemoveHidden(device);
+  else if (TDeviceCache* cache = GetDeviceCache())
     cache->RemoveDevice(device);
   if (next)
     OnClickItem(ItemObject(next));
@@ -482,8 +450,7 @@ void UpdateConfigTreeDeviceIcon(CDeviceBase* device, int state) {
       (state != kLinkStateOnline && state != kLinkStateOffline))
     return;
   HTREEITEM top = tree->topLevelItem(0);
-  HTREEITEM node =
-      TBaseTree::ItemObject(top) == device ? top : tree->FindItemByObject(top, device);
+  HTREEITEM node = TBaseTree::ItemObject(top) == device ? top : tree->FindItemByObject(top, device);
   if (node)
     tree->SetItemImage(node, state == kLinkStateOnline ? kImageDeviceOnline : kImageDeviceOffline);
 }

@@ -56,7 +56,6 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
-  void CopyMainSubtree(HTREEITEM from, HTREEITEM to);
   void WriteOperation(int code, const CDeviceBase* object, bool withHost);
   // Opens the window of the request, or says that the family has none.
   void OpenRemoteConfig(const REMOTE_CONFIG_REQUEST& request);

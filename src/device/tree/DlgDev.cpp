@@ -66,20 +66,15 @@ void CDlgDev::PlaceTab(CPngButton& tab, const char* key) {
   ApplyControlRect(&tab, ReadControlRect(kLayoutFile, key, LayoutMode::Absolute));
 }
 
-void CDlgDev::ShowDeviceList() {
-  m_deviceTab.SetChecked(TRUE);
-  m_groupTab.SetChecked(FALSE);
-  m_tree.show();
-  if (m_groupPanel)
-    m_groupPanel->hide();
-}
+void CDlgDev::ShowDeviceList() { ShowTab(false); }
+void CDlgDev::ShowGroupList() { ShowTab(true); }
 
-void CDlgDev::ShowGroupList() {
-  m_groupTab.SetChecked(TRUE);
-  m_deviceTab.SetChecked(FALSE);
-  m_tree.hide();
+void CDlgDev::ShowTab(bool groups) {
+  m_deviceTab.SetChecked(!groups);
+  m_groupTab.SetChecked(groups);
+  m_tree.setVisible(!groups);
   if (m_groupPanel)
-    m_groupPanel->show();
+    m_groupPanel->setVisible(groups);
 }
 
 void CDlgDev::resizeEvent(QResizeEvent* event) {

@@ -49,6 +49,7 @@ protected:
 
 private:
   void PlaceTab(CPngButton& tab, const char* key);
+  void ShowTab(bool groups);
 
   TQelTree m_tree;
   QWidget* m_groupPanel = nullptr; // a child of the panel

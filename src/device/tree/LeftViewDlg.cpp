@@ -1,9 +1,7 @@
 #include "device/tree/LeftViewDlg.h"
 
 #include "device/DeviceBase.h"
-#include "device/ObjectRegistry.h"
 #include "device/tree/QelTree.h"
-#include "foundation/DebugTrace.h"
 #include "foundation/ImagePainting.h"
 #include "widgets/ControlWindow.h"
 #include "widgets/SkinLayout.h"
@@ -46,41 +44,10 @@ void CLeftViewDlg::keyPressEvent(QKeyEvent* event) {
 
 void CLeftViewDlg::LoadTree() {
   m_tree.ClearNodes();
-  TQelTree* main = GetQelTree();
-  if (!main || main->topLevelItemCount() == 0)
+  QTreeWidgetItem* from = MainTreeFirstNode();
+  if (!from)
     return;
-  QTreeWidgetItem* from = main->topLevelItem(0);
-  CDeviceBase* object = TBaseTree::ItemObject(from);
-  HTREEITEM top =
-      m_tree.InsertNode(object ? object->GetDeviceName() : from->text(0), kImageArea, nullptr);
-  TBaseTree::SetItemObject(top, object);
-  CopyChildren(from, top);
-  ExpandAreas(top);
-}
-
-void CLeftViewDlg::CopyChildren(QTreeWidgetItem* from, HTREEITEM to) {
-  for (int i = 0; i < from->childCount(); ++i) {
-    QTreeWidgetItem* child = from->child(i);
-    CDeviceBase* object = TBaseTree::ItemObject(child);
-    int image = kImageDeviceOnline;
-    if (object && object->IsCamera())
-      image = kImageChannelIdle;
-    else if (object && object->IsRegion())
-      image = kImageArea;
-    HTREEITEM node = m_tree.InsertNode(object ? object->GetDeviceName() : child->text(0), image, to);
-    TBaseTree::SetItemObject(node, object);
-    CopyChildren(child, node);
-  }
-}
-
-void CLeftViewDlg::ExpandAreas(HTREEITEM item) {
-  item->setExpanded(true);
-  for (int i = 0; i < item->childCount(); ++i) {
-    const CDeviceBase* object = TBaseTree::ItemObject(item->child(i));
-    if (!object)
-      continue;
-    DebugTrace(u"Name = %s Type = %d\n", object->GetDeviceName(), object->GetDevType());
-    if (object->IsRegion())
-      ExpandAreas(item->child(i));
-  }
+  HTREEITEM top = m_tree.CopyNodeFrom(from, kImageArea, nullptr);
+  m_tree.CopyChildrenFrom(from, top, kImageDeviceOnline);
+  m_tree.ExpandAreaLevels(top);
 }

@@ -32,9 +32,6 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
-  void CopyChildren(QTreeWidgetItem* from, HTREEITEM to);
-  void ExpandAreas(HTREEITEM item);
-
   TBaseTree m_tree;
   QImage m_background;
 };

@@ -59,6 +59,11 @@ CIDevice* MakeChannelObject(int parentType, const _tagDEV_DATA* record, bool any
   }
 }
 
+QTreeWidgetItem* MainTreeFirstNode() {
+  TQelTree* main = GetQelTree();
+  return main && main->topLevelItemCount() > 0 ? main->topLevelItem(0) : nullptr;
+}
+
 QString ChannelNodeText(const QString& name) { return GetLanText(10064) + name; }
 
 bool IsDeviceClassType(int type) {

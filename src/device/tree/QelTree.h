@@ -94,6 +94,10 @@ private:
   std::map<UINT, HOST_CLASS> m_hostClasses; // DevID: the classification of this load
 };
 
+// The first top-level node of the registered main tree, which the other trees copy; null when
+// there is none.
+QTreeWidgetItem* MainTreeFirstNode();
+
 // The channel object of a parent's type. The loader builds a Vorn channel for any type; the
 // insertion of a new channel builds none for a type without channels of its own.
 CIDevice* MakeChannelObject(int parentType, const _tagDEV_DATA* record, bool anyType);

@@ -14,7 +14,6 @@
 #include "foundation/LanTable.h"
 #include "widgets/MyMessageBox.h"
 
-
 namespace {
 
 // The grid's most windows.

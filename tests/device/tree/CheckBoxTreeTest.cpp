@@ -72,8 +72,7 @@ protected:
 
   static QString CheckShape(TCheckBoxTree& t) {
     QStringList out;
-    const std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item,
-                                                                int depth) {
+    const std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
       out << QString(depth, '.') + item->text(0) + (t.GetItemCheck(item) == 1 ? "*" : "");
       for (int i = 0; i < item->childCount(); ++i)
         walk(item->child(i), depth + 1);

@@ -4,6 +4,7 @@
 // closes its window, logs it out and removes its rows.
 #include "BoxAnswers.h"
 #include "DeviceSimulator.h"
+#include "LoginFrame.h"
 #include "TreeFixture.h"
 
 #include "adapters/AdapterDevice.h"
@@ -20,22 +21,6 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
-
-// The main frame's part: login messages set the icons of both trees.
-class MainFrame : public MessageTarget {
-public:
-  LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override {
-    auto* device = reinterpret_cast<CDeviceBase*>(lParam);
-    const int state = message == WM_DEVICE_LOGIN_OK       ? kLinkStateOnline
-                      : message == WM_DEVICE_LOGIN_FAILED ? kLinkStateOffline
-                                                          : 0;
-    if (state) {
-      SetDeviceLinkIcon(device, GetQelTree(), state);
-      UpdateConfigTreeDeviceIcon(device, state);
-    }
-    return 0;
-  }
-};
 
 class Owner : public IConfigTreeOwner {
 public:
@@ -124,7 +109,7 @@ protected:
   }
 
   std::unique_ptr<DeviceSimulator> sim;
-  MainFrame frame;
+  LoginFrame frame;
   Owner owner;
   std::unique_ptr<TConfigTree> config;
   std::unique_ptr<CVideoMngDlg> grid;
@@ -154,14 +139,13 @@ TEST_F(ConfigTreeDevsimTest, RemoteConfigurationAndDeletionOfLiveDevices) {
   EXPECT_EQ(TBaseTree::GetItemImage(Node(lost)), kImageDeviceOffline);
 
   std::vector<REMOTE_CONFIG_REQUEST> opened;
-  SetRemoteConfigServices(
-      {[this](long handle, DWORD command, void* buffer, DWORD length) {
-         return ServerConfig(handle, command, buffer, length);
-       },
-       [&opened](const REMOTE_CONFIG_REQUEST& request) {
-         opened.push_back(request);
-         return request.Host == RemoteConfigHost::DmsRemoteConfig ? 1 : 0;
-       }});
+  SetRemoteConfigServices({[this](long handle, DWORD command, void* buffer, DWORD length) {
+                             return ServerConfig(handle, command, buffer, length);
+                           },
+                           [&opened](const REMOTE_CONFIG_REQUEST& request) {
+                             opened.push_back(request);
+                             return request.Host == RemoteConfigHost::DmsRemoteConfig ? 1 : 0;
+                           }});
   BoxAnswers boxes;
   Remote(lost);
   EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(10697)}) << "unreachable";

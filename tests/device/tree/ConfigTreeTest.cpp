@@ -34,8 +34,9 @@ public:
   BOOL HasConfigControl() const override { return control; }
   // The area dialog: a name is given and its row written, as CAreaAddDlg does.
   int RunAreaDialog(AREA_DIALOG& dialog) override {
-    calls << QString("area dialog %1 %2 under %3").arg(dialog.Mode).arg(dialog.Name,
-                                                                          dialog.ParentName);
+    calls << QString("area dialog %1 %2 under %3")
+                 .arg(dialog.Mode)
+                 .arg(dialog.Name, dialog.ParentName);
     if (dialog.Mode == 0) {
       dialog.Name = nextName;
       dialog.AreaID = int(ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)",
@@ -155,7 +156,8 @@ TEST_F(ConfigTreeTest, CopiesTheFirstAreaAndFillsTheFormOnAClick) {
   owner.calls.clear();
   TreeContext().UserRights = 0x7FFF & ~kRightDeviceManage;
   QTest::mouseClick(config->viewport(), Qt::LeftButton, {}, At(Node(gate)->child(1)));
-  EXPECT_EQ(owner.calls, (QStringList{"show Gate", "link Channel Drive"})) << "a channel: its device";
+  EXPECT_EQ(owner.calls, (QStringList{"show Gate", "link Channel Drive"}))
+      << "a channel: its device";
   EXPECT_FALSE(owner.enabled) << "the form stays disabled without the right";
   owner.calls.clear();
   QTest::mouseClick(config->viewport(), Qt::LeftButton, {}, At(config->topLevelItem(0)));
@@ -202,8 +204,7 @@ TEST_F(ConfigTreeTest, DeletingADeviceRemovesItsRowsNodesAndObject) {
   EXPECT_EQ(gate->IsRemoved(), 1);
   EXPECT_EQ(dynamic_cast<CIDevice*>(entrance)->IsRemoved(), 1);
   EXPECT_EQ(log, QStringList{"1/10003 Delete device\nGate (127.0.51.1_8200)"});
-  EXPECT_EQ(owner.calls,
-            (QStringList{"mark 127.0.51.1:8200 0", "show - area", "link -"}))
+  EXPECT_EQ(owner.calls, (QStringList{"mark 127.0.51.1:8200 0", "show - area", "link -"}))
       << "the next node is the parent: the form shows the area";
   EXPECT_EQ(config->currentItem(), config->topLevelItem(0));
 }
@@ -289,7 +290,8 @@ TEST_F(ConfigTreeTest, AreasAreAddedAndRenamedInBothTrees) {
   EXPECT_EQ(Node(area)->text(0), "Foyer");
   EXPECT_EQ(area->GetTreeItem()->text(0), "Foyer");
   EXPECT_EQ(area->GetDeviceName(), "Foyer");
-  EXPECT_EQ(owner.calls, (QStringList{"area dialog 0  under Site", "area dialog 1 Lobby under Site"}));
+  EXPECT_EQ(owner.calls,
+            (QStringList{"area dialog 0  under Site", "area dialog 1 Lobby under Site"}));
   EXPECT_EQ(log, (QStringList{"1/10003 Add area\nLobby", "1/10003 Rename area\nFoyer"}));
 }
 
@@ -306,7 +308,8 @@ TEST_F(ConfigTreeTest, NodesAreFoundByTheirObjects) {
   UpdateConfigTreeDeviceIcon(second, kLinkStateOffline);
   EXPECT_EQ(TBaseTree::GetItemImage(Node(second)), kImageDeviceOffline);
 
-  CIDevice* channel = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(shedId)))->GetSubChannel(0);
+  CIDevice* channel =
+      dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(shedId)))->GetSubChannel(0);
   HTREEITEM node = InsertDeviceNode(channel, config.get(), Node(first));
   EXPECT_EQ(node->text(0), "Channel Channel Door") << "the prefix before the object's name";
   EXPECT_EQ(TBaseTree::GetItemImage(node), kImageChannelIdle);

@@ -4,14 +4,14 @@
 // dragged camera lands on the grid.
 #include "TreeFixture.h"
 
+#include "BoxAnswers.h"
 #include "device/DeviceTreeMessages.h"
 #include "device/TreeLinks.h"
 #include "device/tree/QelTreeMenu.h"
-#include "widgets/MyMenu.h"
 #include "device/tree/TreeNodeOps.h"
-#include "BoxAnswers.h"
 #include "support/MessageRecorder.h"
 #include "support/WaitUntil.h"
+#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
 
 #include <QApplication>
@@ -302,7 +302,8 @@ TEST_F(QelTreeInteractionTest, ChildrenOpenInConsecutiveWindowsAndCloseAgain) {
   grid.calls.clear();
   tree->setCurrentItem(gateNode);
   SendMessage(tree->GetSafeHwnd(), WM_COMMAND, ID_TREE_OPEN_CHILDREN, 0);
-  EXPECT_EQ(grid.calls, (QStringList{"open 1 Channel Entrance", "close 4", "open 2 Channel Drive"}));
+  EXPECT_EQ(grid.calls,
+            (QStringList{"open 1 Channel Entrance", "close 4", "open 2 Channel Drive"}));
   EXPECT_EQ(entrance->GetWndIndex(), 1);
   EXPECT_EQ(grid.windows[4]->ShownChannel(), nullptr) << "the old window of a child closes";
 

@@ -7,8 +7,8 @@
 #include "device/VornDevice.h"
 #include "device/tree/BaseTree.h"
 #include "device/tree/ConfigTreeMenu.h"
-#include "device/tree/RemoteConfig.h"
 #include "device/tree/QelTreeMenu.h"
+#include "device/tree/RemoteConfig.h"
 #include "device/tree/TreeNodeOps.h"
 #include "widgets/MyMenu.h"
 
@@ -217,14 +217,20 @@ TEST(ConfigTreeMenuTable, ItemsByNodeRightAndLevel) {
       << "only an administrator adds the first area";
 
   _tagDEV_DATA record;
-  for (const auto& [type, kind] : std::vector<std::pair<int, ConfigNodeKind>>{
-           {1, ConfigNodeKind::Device},   {4, ConfigNodeKind::Device},
-           {16, ConfigNodeKind::Device},  {18, ConfigNodeKind::Device},
-           {20, ConfigNodeKind::Device},  {22, ConfigNodeKind::Device},
-           {64, ConfigNodeKind::Device},  {128, ConfigNodeKind::Device},
-           {256, ConfigNodeKind::Device}, {288, ConfigNodeKind::Other},
-           {-1, ConfigNodeKind::Other},   {2, ConfigNodeKind::Other},
-           {32, ConfigNodeKind::Area}}) {
+  for (const auto& [type, kind] :
+       std::vector<std::pair<int, ConfigNodeKind>>{{1, ConfigNodeKind::Device},
+                                                   {4, ConfigNodeKind::Device},
+                                                   {16, ConfigNodeKind::Device},
+                                                   {18, ConfigNodeKind::Device},
+                                                   {20, ConfigNodeKind::Device},
+                                                   {22, ConfigNodeKind::Device},
+                                                   {64, ConfigNodeKind::Device},
+                                                   {128, ConfigNodeKind::Device},
+                                                   {256, ConfigNodeKind::Device},
+                                                   {288, ConfigNodeKind::Other},
+                                                   {-1, ConfigNodeKind::Other},
+                                                   {2, ConfigNodeKind::Other},
+                                                   {32, ConfigNodeKind::Area}}) {
     record.DevType = type;
     CVornDevice object(&record);
     object.SetDevType(type);
@@ -242,13 +248,19 @@ TEST(RemoteConfigTable, WindowByTypeStateAndDeviceKind) {
     REMOTE_CONFIG_PLAN plan;
   };
   const Case cases[] = {
-      {16, true, {S::Open, H::DvrConfig}},     {16, false, {S::OfflineMessage}},
-      {18, true, {S::Open, H::TopSeeConfig}},  {18, false, {S::Nothing}},
+      {16, true, {S::Open, H::DvrConfig}},
+      {16, false, {S::OfflineMessage}},
+      {18, true, {S::Open, H::TopSeeConfig}},
+      {18, false, {S::Nothing}},
       {20, false, {S::Open, H::SurveillanceControl}},
-      {22, true, {S::Open, H::XMConfig}},      {22, false, {S::OfflineMessage}},
-      {64, true, {S::QueryKind}},              {256, true, {S::QueryKind}},
-      {256, false, {S::OfflineMessage}},       {128, true, {S::Nothing}},
-      {288, true, {S::Nothing}},               {1, true, {S::Nothing}},
+      {22, true, {S::Open, H::XMConfig}},
+      {22, false, {S::OfflineMessage}},
+      {64, true, {S::QueryKind}},
+      {256, true, {S::QueryKind}},
+      {256, false, {S::OfflineMessage}},
+      {128, true, {S::Nothing}},
+      {288, true, {S::Nothing}},
+      {1, true, {S::Nothing}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlanRemoteConfig(c.type, c.online), c.plan) << c.type << " " << c.online;
