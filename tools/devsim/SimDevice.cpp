@@ -661,15 +661,14 @@ bool SimDevice::RaiseAlarm(int channel, std::uint32_t code, bool active, QString
     return false;
   }
   QByteArray frame = EncodeMessage(MsgType::Event, 0,
-                                   Event{code, std::uint8_t(channel), std::uint8_t(active), 0,
-                                         QStringLiteral("alarm %1").arg(code)});
+                                         Event{code, std::uint8_t(channel), std::uint8_t(active), 0,
+                                               QStringLiteral("alarm %1").arg(code)});
   {
     std::lock_guard lock(mutex_);
     ++stats_.events;
   }
   if (loop_)
-    loop_->Post(
-        [&] { loop_->events.push_back(std::move(frame)); }); // only the device thread holds it
+    loop_->Post([&] { loop_->events.push_back(std::move(frame)); }); // only the device thread holds it
   return true;
 }
 
