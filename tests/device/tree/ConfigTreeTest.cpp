@@ -405,3 +405,39 @@ TEST_F(ConfigTreeTest, EnterAndEscapeDoNotCloseTheDialog) {
   layout->removeWidget(config.get());
   config->setParent(nullptr);
 }
+
+TEST_F(ConfigTreeTest, ARecorderNamedByADomainIsConfiguredAtThePlatformsAddress) {
+  const int dvrId = AddDevice(site, "Recorder", DEVTYPE_DVR, "127.0.51.9", 8200, 1);
+  AddChannel(dvrId, 1, "Yard");
+  tree->ReloadTree();
+  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+  CDeviceBase* dvr = cache->FindDeviceByID(UINT(dvrId));
+  SetDeviceLinkIcon(dvr, tree.get(), kLinkStateOnline);
+  dvr->SetHostNameType(2);
+  dvr->SetHostName("rec7.example.test");
+  std::vector<REMOTE_CONFIG_REQUEST> opened;
+  SetRemoteConfigServices({{}, [&opened](const REMOTE_CONFIG_REQUEST& r) {
+                             opened.push_back(r);
+                             return 1;
+                           }});
+  bool known = false;
+  SetHostServices({{},
+                   [&known](const QString& host, DOMAIN_DEVICE_INFO* info) {
+                     if (!known || host != "rec7.example.test")
+                       return 0;
+                     info->IP = "192.0.2.7";
+                     return 1;
+                   },
+                   {}});
+  BoxAnswers boxes;
+  config->setCurrentItem(Node(dvr));
+  SendMessage(config->GetSafeHwnd(), WM_COMMAND, ID_CONFIG_REMOTE_CONFIG, 0);
+  EXPECT_TRUE(opened.empty()) << "an unknown domain opens nothing";
+  EXPECT_TRUE(boxes.Take().isEmpty()) << "and says nothing";
+  known = true;
+  SendMessage(config->GetSafeHwnd(), WM_COMMAND, ID_CONFIG_REMOTE_CONFIG, 0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Host, RemoteConfigHost::DvrConfig);
+  EXPECT_EQ(opened[0].HostName, "192.0.2.7");
+  EXPECT_EQ(opened[0].UserName, "admin");
+}
