@@ -79,5 +79,6 @@ int LookUpDomainDevice(const QString& host, DOMAIN_DEVICE_INFO* out) {
     return 0;
   out->P2PSupport = reply.P2PSupport;
   out->P2PID = QString::fromUtf8(reply.P2PID);
+  out->IP = QString::fromUtf8(reply.IP);
   return 1;
 }

@@ -17,6 +17,7 @@
 struct DOMAIN_DEVICE_INFO {
   int P2PSupport = 0;
   QString P2PID;
+  QString IP; // the address the platform knows the device by
 };
 
 struct HOST_SERVICES {

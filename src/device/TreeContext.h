@@ -15,6 +15,7 @@
 #include <functional>
 
 inline constexpr int kUserLevelAdministrator = 1;
+inline constexpr DWORD kRightDeviceManage = 0x1;
 inline constexpr DWORD kRightLiveView = 0x400;
 
 inline constexpr int kPreviewSingle = 1;     // single previews

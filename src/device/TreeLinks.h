@@ -34,6 +34,8 @@ public:
   // The preview window under a screen point, or -1.
   virtual int HitTestWindow(QPoint screen) = 0;
   virtual void SelectWindow(int index) = 0;
+  // The index of the selected preview window.
+  virtual int SelectedWindow() const = 0;
   // The handler of WM_OPEN_DEVICE_VIDEO, also called directly; 0.
   virtual int OnOpenDevice(CDeviceBase* object, int mode) = 0;
   // The preview window of a window index, or null.

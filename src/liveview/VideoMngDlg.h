@@ -21,7 +21,7 @@ public:
   ~CVideoMngDlg() override;
 
   int WindowCount() const { return int(m_windows.size()); }
-  int SelectedWindow() const { return m_selected; }
+  int SelectedWindow() const override { return m_selected; }
   CVideoPViewDlg* PreviewWnd(int index) const;
 
   HWND GridWindow() const override { return GetSafeHwnd(); }

@@ -13,6 +13,7 @@
 #include "widgets/ControlWindow.h"
 #include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/SkinLayout.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,6 +26,8 @@ namespace {
 constexpr int kObjectRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kGridBottomMargin = 38;
+// The colour of the image list's transparent pixels.
+constexpr QColor kNodeImageMask(205, 205, 207);
 
 void SetBold(QTreeWidgetItem* item, bool bold) {
   QFont font = item->font(0);
@@ -46,6 +49,19 @@ bool DragCursorAllowed(const QRect& gridScreenRect, QPoint screen, int image) {
   return reduced.contains(screen) && image != kImageChannelReconnecting;
 }
 
+int LastErrorTextId(int lastError) {
+  switch (lastError) {
+  case -3: return 10697;
+  case -2: return 11098;
+  default: return 0;
+  }
+}
+
+QString LastErrorText(int lastError) {
+  const int id = LastErrorTextId(lastError);
+  return id ? GetLanText(id) : QString();
+}
+
 TBaseTree::TBaseTree(QWidget* parent) : QTreeWidget(parent) {
   setHeaderHidden(true);
   setColumnCount(1);
@@ -63,7 +79,7 @@ TBaseTree::~TBaseTree() {
 }
 
 BOOL TBaseTree::CreateTree(UINT id, QWidget* parent, BOOL withToolTip) {
-  clear();
+  ClearNodes();
   setParent(parent);
   SetDlgCtrlID(this, int(id));
   show();
@@ -146,6 +162,18 @@ HTREEITEM TBaseTree::FindItemByGuid(HTREEITEM parent, const QString& guid) const
   return nullptr;
 }
 
+HTREEITEM TBaseTree::FindItemByObject(HTREEITEM parent, const CDeviceBase* object) const {
+  const QTreeWidgetItem* from = parent ? parent : invisibleRootItem();
+  for (int i = 0; object && i < from->childCount(); ++i) {
+    QTreeWidgetItem* child = from->child(i);
+    if (ItemObject(child) == object)
+      return child;
+    if (HTREEITEM found = FindItemByObject(child, object))
+      return found;
+  }
+  return nullptr;
+}
+
 int TBaseTree::GetItemCheck(HTREEITEM item) const {
   if (!item)
     return -1;
@@ -209,6 +237,96 @@ HTREEITEM TBaseTree::InsertNode(const QString& text, int image, HTREEITEM parent
   return item;
 }
 
+HTREEITEM TBaseTree::CopyNodeFrom(const QTreeWidgetItem* from, int image, HTREEITEM parent) {
+  CDeviceBase* object = ItemObject(from);
+  HTREEITEM node = InsertNode(object ? object->GetDeviceName() : from->text(0), image, parent);
+  SetItemObject(node, object);
+  return node;
+}
+
+void TBaseTree::CopyChildrenFrom(const QTreeWidgetItem* from, HTREEITEM to, int deviceImage) {
+  for (int i = 0; i < from->childCount(); ++i) {
+    const QTreeWidgetItem* child = from->child(i);
+    const CDeviceBase* object = ItemObject(child);
+    int image = deviceImage;
+    if (object && object->IsRegion())
+      image = kImageArea;
+    else if (object && object->IsCamera())
+      image = kImageChannelIdle;
+    CopyChildrenFrom(child, CopyNodeFrom(child, image, to), deviceImage);
+  }
+}
+
+void TBaseTree::ExpandAreaLevels(HTREEITEM item) {
+  if (!item)
+    return;
+  item->setExpanded(true);
+  for (int i = 0; i < item->childCount(); ++i) {
+    const CDeviceBase* object = ItemObject(item->child(i));
+    if (!object)
+      continue;
+    DebugTrace(u"Name = %s Type = %d\n", object->GetDeviceName(), object->GetDevType());
+    if (object->IsRegion())
+      ExpandAreaLevels(item->child(i));
+  }
+}
+
+void TBaseTree::DeleteItem(HTREEITEM item) {
+  if (!item)
+    return;
+  const auto inside = [item](QTreeWidgetItem* node) {
+    for (; node; node = node->parent())
+      if (node == item)
+        return true;
+    return false;
+  };
+  const auto forget = [](auto& self, QTreeWidgetItem* node) -> void {
+    if (CDeviceBase* object = ItemObject(node); object && object->GetTreeItem() == node)
+      object->SetTreeItem(nullptr);
+    for (int i = 0; i < node->childCount(); ++i)
+      self(self, node->child(i));
+  };
+  forget(forget, item);
+  if (inside(m_currentItem))
+    SetCurrentNode(nullptr);
+  if (inside(m_pressItem))
+    m_pressItem = nullptr;
+  delete item;
+}
+
+HTREEITEM TBaseTree::PreviousOrParent(HTREEITEM item) const {
+  if (!item)
+    return nullptr;
+  QTreeWidgetItem* parent = item->parent();
+  const int index = parent ? parent->indexOfChild(item) : indexOfTopLevelItem(item);
+  if (index <= 0)
+    return parent;
+  return parent ? parent->child(index - 1) : topLevelItem(index - 1);
+}
+
+void TBaseTree::ClearNodes() {
+  SetCurrentNode(nullptr);
+  m_pressItem = nullptr;
+  clear();
+}
+
+void TBaseTree::LoadSkinNodeImages() {
+  SetImageList(QImage(Skin::Folder() + "ImageList.bmp"), kNodeImageMask);
+}
+
+void TBaseTree::LoadSkinBackground() {
+  SetBkImage(Skin::MainPath("ServerTreeBk.bmp"), kBackgroundBitmap);
+}
+
+bool TBaseTree::ExpandableObject(const CDeviceBase* object) {
+  return !object || object->IsRegion() || object->IsDevOnLine();
+}
+
+void TBaseTree::SetCurrentNode(HTREEITEM item) {
+  m_currentItem = item;
+  m_currentObject = ItemObject(item);
+}
+
 LRESULT TBaseTree::WindowProc(UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_COMMAND) {
     m_currentObject =
@@ -264,11 +382,7 @@ void TBaseTree::ShowOfflineTip(HTREEITEM item, QPoint globalPos) {
   auto* device = dynamic_cast<CIDevice*>(ItemObject(item));
   if (!device)
     return;
-  switch (device->GetLastErrorMsg()) {
-  case -3: m_toolTipText = GetLanText(10697); break;
-  case -2: m_toolTipText = GetLanText(11098); break;
-  default: m_toolTipText.clear(); break;
-  }
+  m_toolTipText = LastErrorText(device->GetLastErrorMsg());
   if (m_withToolTip) {
     item->setToolTip(0, m_toolTipText);
     if (!m_toolTipText.isEmpty())

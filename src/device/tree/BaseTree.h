@@ -52,6 +52,11 @@ TreeDropAction DecideTreeDrop(const TREE_DROP& drop);
 // reconnecting.
 bool DragCursorAllowed(const QRect& gridScreenRect, QPoint screen, int image);
 
+// The language text of a device's last error: 10697 unreachable (-3), 11098 refused (-2), else 0.
+int LastErrorTextId(int lastError);
+// That text, empty for 0.
+QString LastErrorText(int lastError);
+
 class TBaseTree : public QTreeWidget, public MessageTarget {
   Q_OBJECT
 
@@ -75,6 +80,8 @@ public:
   BOOL SetBkImage(const QString& path, int kind);
   int BackgroundKind() const { return m_bkKind; }
   HTREEITEM FindItemByGuid(HTREEITEM parent, const QString& guid) const;
+  // The first node below parent (null: the whole tree), depth first, that carries the object.
+  HTREEITEM FindItemByObject(HTREEITEM parent, const CDeviceBase* object) const;
   // 1 checked, 0 unchecked, -1 no check box.
   int GetItemCheck(HTREEITEM item) const;
   void SetItemCheck(HTREEITEM item, int checked); // 0 or 1: gives the node a check box
@@ -89,6 +96,23 @@ public:
   static int GetItemImage(const QTreeWidgetItem* item);
   // Appends a node as the last child of parent (null: top level).
   HTREEITEM InsertNode(const QString& text, int image, HTREEITEM parent);
+  // Appends a copy of another tree's node: its object's name (else its text) and its object.
+  HTREEITEM CopyNodeFrom(const QTreeWidgetItem* from, int image, HTREEITEM parent);
+  // Copies the children of another tree's node below to, with the images of areas (0), channels
+  // (5) and, for every other node, deviceImage.
+  void CopyChildrenFrom(const QTreeWidgetItem* from, HTREEITEM to, int deviceImage);
+  // Expands the node and, level by level, the areas below it, tracing each child it passes.
+  void ExpandAreaLevels(HTREEITEM item);
+  // Deletes the node and its subtree from the control only: the objects stay as they are, except
+  // that an object forgets a deleted node it kept.
+  void DeleteItem(HTREEITEM item);
+  // The node before the item among its siblings, else its parent (null at the top).
+  HTREEITEM PreviousOrParent(HTREEITEM item) const;
+  // Deletes every node from the control only.
+  void ClearNodes();
+  // The skin's node images ("ImageList.bmp") and tree background ("main/ServerTreeBk.bmp").
+  void LoadSkinNodeImages();
+  void LoadSkinBackground();
 
   HTREEITEM GetCurrentItem() const { return m_currentItem; }
   CDeviceBase* GetCurrentObject() const { return m_currentObject; }
@@ -101,6 +125,10 @@ public:
 protected:
   // Whether the user may expand or collapse the node; the base allows every node.
   virtual bool AllowExpand(HTREEITEM item);
+  // Areas, and devices while online (and nodes without object), expand.
+  static bool ExpandableObject(const CDeviceBase* object);
+  // The node (null: the root) that the next command works on.
+  void SetCurrentNode(HTREEITEM item);
 
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

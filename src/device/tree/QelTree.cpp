@@ -19,13 +19,10 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
-#include "widgets/SkinLayout.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr QColor kImageMask(205, 205, 207);
 
 // The family types and the video server, the found type (which builds nothing) and the plain
 // interface.
@@ -62,6 +59,11 @@ CIDevice* MakeChannelObject(int parentType, const _tagDEV_DATA* record, bool any
   }
 }
 
+QTreeWidgetItem* MainTreeFirstNode() {
+  TQelTree* main = GetQelTree();
+  return main && main->topLevelItemCount() > 0 ? main->topLevelItem(0) : nullptr;
+}
+
 QString ChannelNodeText(const QString& name) { return GetLanText(10064) + name; }
 
 bool IsDeviceClassType(int type) {
@@ -76,8 +78,8 @@ TQelTree::~TQelTree() {
 }
 
 BOOL TQelTree::InitTree() {
-  SetBkImage(Skin::MainPath("ServerTreeBk.bmp"), kBackgroundBitmap);
-  SetImageList(QImage(Skin::Folder() + "ImageList.bmp"), kImageMask);
+  LoadSkinBackground();
+  LoadSkinNodeImages();
   setRootIsDecorated(true);
   setItemsExpandable(true);
   if (TreeContext().IsAdministrator()) {

@@ -60,6 +60,18 @@ public:
   // The second top-level node, whose own menu and whose devices' menu differ; null when none.
   HTREEITEM SecondTopNode() const { return topLevelItemCount() > 1 ? topLevelItem(1) : nullptr; }
 
+  // Whether the first top-level node has no child (true without one).
+  BOOL IsFirstTopNodeEmpty() const;
+  // Loads the whole tree again.
+  BOOL ReloadTree() { return LoadTree(); }
+  // Stops the video below the second top-level node and takes its children away; without that
+  // node a message says there is nothing to clear.
+  void ClearSecondTopNode();
+  // Opens the node's children in consecutive windows from the grid's selected one (up to the
+  // last of 36 windows), each moved out of its old window; closes their windows.
+  void OpenChildrenInWindows(HTREEITEM item);
+  void CloseChildrenWindows(HTREEITEM item);
+
   // Arming from the tree: the row and the object, or neither.
   void DefenceOn(CDeviceBase* device);
   void DefenceOff(CDeviceBase* device);
@@ -81,6 +93,10 @@ private:
   bool m_loading = false;
   std::map<UINT, HOST_CLASS> m_hostClasses; // DevID: the classification of this load
 };
+
+// The first top-level node of the registered main tree, which the other trees copy; null when
+// there is none.
+QTreeWidgetItem* MainTreeFirstNode();
 
 // The channel object of a parent's type. The loader builds a Vorn channel for any type; the
 // insertion of a new channel builds none for a type without channels of its own.

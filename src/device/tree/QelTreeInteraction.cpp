@@ -12,16 +12,12 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
-#include "foundation/OperationTable.h"
-#include "platform/Format.h"
-#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
 
-#include <QCursor>
-
-#include <list>
-
 namespace {
+
+// The grid's most windows.
+constexpr int kMaxPreviewWindows = 36;
 
 IVideoGrid* Grid() {
   IVideoGrid* grid = GetVideoGrid();
@@ -72,19 +68,7 @@ void TQelTree::OnRClickItem(CDeviceBase* object) {
     query.ParentPlays = ChannelPlays(object);
     query.StreamMode = int(object->GetPlayStreamMode());
   }
-  const std::vector<TREE_MENU_ITEM> items = QelTreeMenu(query);
-  if (items.empty())
-    return;
-  CMyMenu menu(kTreeMenuWidth, kTreeMenuItemHeight, this);
-  std::list<MenuItemData> data; // stable addresses while the menu shows
-  for (const TREE_MENU_ITEM& item : items) {
-    const bool separator = (item.Flags & MF_SEPARATOR) != 0;
-    data.emplace_back(separator ? QString() : GetLanText(item.TextId),
-                      separator ? kMenuItemSeparator : kMenuItemNormal);
-    menu.AppendMenu(MF_OWNERDRAW | item.Flags, item.Command, &data.back());
-  }
-  const QPoint at = QCursor::pos();
-  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x(), at.y(), GetSafeHwnd());
+  TrackTreeMenu(GetSafeHwnd(), kTreeMenuWidth, QelTreeMenu(query));
 }
 
 void TQelTree::OnMenuCommand(UINT id, CDeviceBase* object) {
@@ -124,14 +108,58 @@ void TQelTree::OnMenuCommand(UINT id, CDeviceBase* object) {
     if (object)
       ExpandAll(object->GetTreeItem());
     return;
+  case ID_TREE_OPEN_CHILDREN: OpenChildrenInWindows(GetCurrentItem()); return;
+  case ID_TREE_CLOSE_CHILDREN: CloseChildrenWindows(GetCurrentItem()); return;
   default: return;
   }
 }
 
-bool TQelTree::AllowExpand(HTREEITEM item) {
-  const CDeviceBase* object = ItemObject(item);
-  return !object || object->IsRegion() || object->IsDevOnLine();
+BOOL TQelTree::IsFirstTopNodeEmpty() const {
+  return topLevelItemCount() == 0 || topLevelItem(0)->childCount() == 0;
 }
+
+void TQelTree::ClearSecondTopNode() {
+  HTREEITEM second = SecondTopNode();
+  if (!second) {
+    MyMessageBox::Show(GetLanText(11208), GetLanText(10292), 0);
+    return;
+  }
+  StopNodeVideo(second);
+  DeleteNode(second);
+}
+
+void TQelTree::OpenChildrenInWindows(HTREEITEM item) {
+  IVideoGrid* grid = Grid();
+  if (!grid || !item)
+    return;
+  int index = grid->SelectedWindow();
+  for (int i = 0; i < item->childCount() && index < kMaxPreviewWindows; ++i, ++index) {
+    CDeviceBase* child = ItemObject(item->child(i));
+    IPreviewWnd* target = grid->GetPreviewWnd(index);
+    if (!child || !target)
+      continue;
+    if (child->GetWndIndex() != -1)
+      if (IPreviewWnd* old = grid->GetPreviewWnd(child->GetWndIndex());
+          old && old->ShownChannel() == child)
+        old->CloseChannel();
+    target->CloseChannel();
+    target->OpenChannel(child);
+  }
+}
+
+void TQelTree::CloseChildrenWindows(HTREEITEM item) {
+  IVideoGrid* grid = Grid();
+  for (int i = 0; grid && item && i < item->childCount(); ++i) {
+    CDeviceBase* child = ItemObject(item->child(i));
+    if (!child || child->GetWndIndex() == -1)
+      continue;
+    if (IPreviewWnd* window = grid->GetPreviewWnd(child->GetWndIndex());
+        window && window->ShownChannel() == child)
+      window->CloseChannel();
+  }
+}
+
+bool TQelTree::AllowExpand(HTREEITEM item) { return ExpandableObject(ItemObject(item)); }
 
 void TQelTree::RemoveDeviceFromTree(CDeviceBase* device) {
   HTREEITEM node = device ? device->GetTreeItem() : nullptr;
@@ -141,25 +169,12 @@ void TQelTree::RemoveDeviceFromTree(CDeviceBase* device) {
     return;
   StopNodeVideo(node);
   DeleteNode(node);
-  QTreeWidgetItem* parent = node->parent();
-  const int index = parent ? parent->indexOfChild(node) : indexOfTopLevelItem(node);
-  HTREEITEM next =
-      index > 0 ? (parent ? parent->child(index - 1) : topLevelItem(index - 1)) : parent;
-  device->SetTreeItem(nullptr);
-  SetItemObject(node, nullptr);
-  delete node;
+  HTREEITEM next = PreviousOrParent(node);
+  DeleteItem(node);
   if (next)
     setCurrentItem(next);
-
-  QString operation;
-  COperationTable::Global().GetText(10102, operation);
-  const QString text = FormatText(u"%s\n%s (%s_%d)", operation, device->GetDeviceName(),
-                                  device->GetHostName(), int(device->GetRTSPPort()));
-  const TTreeContext& context = TreeContext();
-  if (context.WriteLog)
-    context.WriteLog(text, 1, 10003);
-  if (context.ShowInfo)
-    context.ShowInfo(text, QString());
+  WriteTreeOperation(DeviceOperationText(10102, device->GetDeviceName(), device->GetHostName(),
+                                         int(device->GetRTSPPort())));
   if (TDeviceCache* cache = GetDeviceCache())
     cache->RemoveDevice(device);
   if (next)

@@ -2,7 +2,12 @@
 
 #include "device/IDevice.h"
 #include "device/TreeContext.h"
+#include "foundation/LanTable.h"
 #include "widgets/MyMenu.h"
+
+#include <QCursor>
+
+#include <list>
 
 std::vector<TREE_MENU_ITEM> QelTreeMenu(const TREE_MENU_QUERY& q) {
   if (q.Kind == TreeNodeKind::Device) {
@@ -52,4 +57,19 @@ int WindowOfNode(const CDeviceBase* object) {
     if (const CIDevice* channel = device->GetSubChannel(i); channel && channel->GetWndIndex() != -1)
       return channel->GetWndIndex();
   return -1;
+}
+
+void TrackTreeMenu(HWND owner, int width, const std::vector<TREE_MENU_ITEM>& items) {
+  if (items.empty())
+    return;
+  CMyMenu menu(width, kTreeMenuItemHeight);
+  std::list<MenuItemData> data; // stable addresses while the menu shows
+  for (const TREE_MENU_ITEM& item : items) {
+    const bool separator = (item.Flags & MF_SEPARATOR) != 0;
+    data.emplace_back(separator ? QString() : GetLanText(item.TextId),
+                      separator ? kMenuItemSeparator : kMenuItemNormal);
+    menu.AppendMenu(MF_OWNERDRAW | item.Flags, item.Command, &data.back());
+  }
+  const QPoint at = QCursor::pos();
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x(), at.y(), owner);
 }

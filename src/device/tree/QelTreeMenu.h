@@ -12,6 +12,8 @@ class CDeviceBase;
 // Context-menu commands of the main tree.
 inline constexpr UINT ID_TREE_REMOVE_DEVICE = 32877;
 inline constexpr UINT ID_TREE_CLEAR_LIST = 32875;
+inline constexpr UINT ID_TREE_OPEN_CHILDREN = 32888;
+inline constexpr UINT ID_TREE_CLOSE_CHILDREN = 32889;
 inline constexpr UINT ID_TREE_OPEN_VIDEO = 32933;
 inline constexpr UINT ID_TREE_CLOSE_VIDEO = 32934;
 inline constexpr UINT ID_TREE_OPEN_SUB_STREAM = 32956;
@@ -46,6 +48,10 @@ struct TREE_MENU_ITEM {
 
 // The items of the node's context menu; empty when no menu opens.
 std::vector<TREE_MENU_ITEM> QelTreeMenu(const TREE_MENU_QUERY& query);
+
+// Shows the items as an owner-drawn popup menu at the cursor, tracked with the right button; the
+// chosen command goes to the owner as WM_COMMAND.
+void TrackTreeMenu(HWND owner, int width, const std::vector<TREE_MENU_ITEM>& items);
 
 // Whether a double click on the object opens video.
 bool OpensVideoOnDoubleClick(const CDeviceBase* object, int previewMode);

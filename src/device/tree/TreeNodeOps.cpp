@@ -9,6 +9,8 @@
 #include "device/TreeLinks.h"
 #include "device/tree/QelTree.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/OperationTable.h"
+#include "platform/Format.h"
 
 namespace {
 
@@ -212,4 +214,18 @@ void StopNodeVideo(HTREEITEM item) {
   }
   for (int i = 0; i < item->childCount(); ++i)
     StopNodeVideo(item->child(i));
+}
+
+QString DeviceOperationText(int operation, const QString& name, const QString& host, int port) {
+  QString text;
+  COperationTable::Global().GetText(operation, text);
+  return FormatText(u"%s\n%s (%s_%d)", text, name, host, port);
+}
+
+void WriteTreeOperation(const QString& text) {
+  const TTreeContext& context = TreeContext();
+  if (context.WriteLog)
+    context.WriteLog(text, 1, 10003);
+  if (context.ShowInfo)
+    context.ShowInfo(text, QString());
 }

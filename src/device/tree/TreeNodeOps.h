@@ -6,6 +6,8 @@
 
 #include "device/DeviceTypes.h"
 
+#include <QString>
+
 class CDeviceBase;
 class TBaseTree;
 
@@ -36,3 +38,9 @@ BOOL ReopenDeviceChannels(UINT devId);
 CDeviceBase* ClearChannelRecSchedule(UINT channelId);
 CDeviceBase* ApplyRecSchedule(CDeviceBase* channel);
 void StopNodeVideo(HTREEITEM item);
+
+// The operation-log text of a tree change: the operation's text, then "name (host_port)".
+QString DeviceOperationText(int operation, const QString& name, const QString& host, int port);
+// Writes a configuration change (type 1, subtype 10003) to the operation log and shows it in the
+// notification pop-up.
+void WriteTreeOperation(const QString& text);

@@ -4,39 +4,76 @@
 // dragged camera lands on the grid.
 #include "TreeFixture.h"
 
+#include "BoxAnswers.h"
 #include "device/DeviceTreeMessages.h"
 #include "device/TreeLinks.h"
 #include "device/tree/QelTreeMenu.h"
 #include "device/tree/TreeNodeOps.h"
 #include "support/MessageRecorder.h"
 #include "support/WaitUntil.h"
+#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
 namespace {
 
-// The grid as the trees see it: every message recorded, windows 0..3 side by side on screen.
+// A preview window that keeps what it was asked to do.
+class FakeWindow : public IPreviewWnd {
+public:
+  FakeWindow(int index, QStringList& calls) : m_index(index), m_calls(calls) {}
+  CDeviceBase* ShownChannel() const override { return m_channel; }
+  void CloseChannel() override {
+    if (!m_channel)
+      return;
+    m_calls << QString("close %1").arg(m_index);
+    m_channel->SetWndIndex(-1);
+    m_channel = nullptr;
+  }
+  BOOL OpenChannel(CDeviceBase* channel) override {
+    m_calls << QString("open %1 %2").arg(m_index).arg(channel->GetDeviceName());
+    m_channel = channel;
+    channel->SetWndIndex(m_index);
+    return TRUE;
+  }
+  void UpdateTitle() override {}
+
+private:
+  int m_index;
+  QStringList& m_calls;
+  CDeviceBase* m_channel = nullptr;
+};
+
+// The grid as the trees see it: every message recorded, windows 0..3 side by side on screen, 36
+// preview windows.
 class FakeGrid : public MessageRecorder, public IVideoGrid {
 public:
+  FakeGrid() {
+    for (int i = 0; i < 36; ++i)
+      windows.push_back(std::make_unique<FakeWindow>(i, calls));
+  }
   HWND GridWindow() const override { return GetSafeHwnd(); }
   QRect GridScreenRect() const override { return QRect(2000, 0, 400, 100); }
   int HitTestWindow(QPoint screen) override {
     return GridScreenRect().contains(screen) ? (screen.x() - 2000) / 100 : -1;
   }
   void SelectWindow(int index) override { selected.push_back(index); }
+  int SelectedWindow() const override { return selected.empty() ? 0 : selected.back(); }
   int OnOpenDevice(CDeviceBase* object, int mode) override {
     opened.emplace_back(object, mode);
     return 0;
   }
-  IPreviewWnd* GetPreviewWnd(int) override { return nullptr; }
+  IPreviewWnd* GetPreviewWnd(int index) override {
+    return index >= 0 && index < int(windows.size()) ? windows[size_t(index)].get() : nullptr;
+  }
 
   std::vector<int> selected;
   std::vector<std::pair<CDeviceBase*, int>> opened;
+  std::vector<std::unique_ptr<FakeWindow>> windows;
+  QStringList calls;
 };
 
 } // namespace
@@ -63,35 +100,10 @@ protected:
     TreeFixture::TearDown();
   }
 
-  QPoint At(QTreeWidgetItem* item) const {
-    return tree->visualItemRect(item).topLeft() + QPoint(30, 8);
-  }
-  // Chooses the command of the popup that opens next, or closes it (0); records its items.
-  void OnNextMenu(UINT command) {
-    QTimer::singleShot(50, [this, command] {
-      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-      if (!menu)
-        return;
-      menuItems.clear();
-      for (QAction* action : menu->actions())
-        menuItems << (action->isSeparator()
-                          ? QString("-")
-                          : action->text() + (action->isEnabled() ? "" : " (grey)") +
-                                (action->isChecked() ? " (checked)" : ""));
-      menuPicture = menu->grab().toImage();
-      for (QAction* action : menu->actions())
-        if (command && action->data().toUInt() == command)
-          return QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-      menu->close();
-    });
-  }
-
   FakeGrid grid;
   int gateId = 0, shedId = 0;
   CIDevice* gate = nullptr;
   CIDevice* shed = nullptr;
-  QStringList menuItems;
-  QImage menuPicture;
 };
 
 TEST_F(QelTreeInteractionTest, DoubleClickSendsOpenVideoForOnlineDevicesAndChannels) {
@@ -176,10 +188,7 @@ TEST_F(QelTreeInteractionTest, ContextMenusOfferTheirItemsAndRemoveDevices) {
   EXPECT_TRUE(menuItems.isEmpty()) << "no stream menu without the live-view right";
 
   // Devices under the second top-level node offer their removal, which keeps the rows.
-  QStringList log;
-  TreeContext().WriteLog = [&log](const QString& text, int type, int subType) {
-    log << QString("%1/%2 %3").arg(type).arg(subType).arg(text);
-  };
+  RecordLog();
   QTimer::singleShot(300, [] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* box = qobject_cast<MyMessageBox*>(w); box && box->isVisible())
@@ -282,4 +291,47 @@ TEST_F(QelTreeInteractionTest, ADraggedCameraIsPostedToTheWindowUnderTheDrop) {
        view->mapToGlobal(devicePress) + QPoint(30, 0), Qt::LeftButton);
   EXPECT_FALSE(tree->IsDragging());
   send(QEvent::MouseButtonRelease, devicePress, view->mapToGlobal(devicePress), Qt::NoButton);
+}
+
+TEST_F(QelTreeInteractionTest, ChildrenOpenInConsecutiveWindowsAndCloseAgain) {
+  QTreeWidgetItem* gateNode = gate->GetTreeItem();
+  CDeviceBase* entrance = gate->GetSubChannel(0);
+  CDeviceBase* drive = gate->GetSubChannel(1);
+  grid.windows[4]->OpenChannel(drive);
+  grid.SelectWindow(1);
+  grid.calls.clear();
+  tree->setCurrentItem(gateNode);
+  SendMessage(tree->GetSafeHwnd(), WM_COMMAND, ID_TREE_OPEN_CHILDREN, 0);
+  EXPECT_EQ(grid.calls,
+            (QStringList{"open 1 Channel Entrance", "close 4", "open 2 Channel Drive"}));
+  EXPECT_EQ(entrance->GetWndIndex(), 1);
+  EXPECT_EQ(grid.windows[4]->ShownChannel(), nullptr) << "the old window of a child closes";
+
+  grid.calls.clear();
+  SendMessage(tree->GetSafeHwnd(), WM_COMMAND, ID_TREE_CLOSE_CHILDREN, 0);
+  EXPECT_EQ(grid.calls, (QStringList{"close 1", "close 2"}));
+
+  // From the last window only one child fits.
+  grid.SelectWindow(35);
+  grid.calls.clear();
+  SendMessage(tree->GetSafeHwnd(), WM_COMMAND, ID_TREE_OPEN_CHILDREN, 0);
+  EXPECT_EQ(grid.calls, QStringList{"open 35 Channel Entrance"});
+}
+
+TEST_F(QelTreeInteractionTest, TheSecondTopNodeClearsAndTheTreeReloads) {
+  EXPECT_FALSE(tree->IsFirstTopNodeEmpty());
+  tree->ClearSecondTopNode();
+  EXPECT_EQ(TreeShape(), "North[0]{Gate[2]{Channel Entrance[5], Channel Drive[5]}} | South[0]");
+  EXPECT_EQ(shed->IsRemoved(), 1);
+  EXPECT_EQ(GetTableRowCount("DevMng"), 2) << "no row is touched";
+
+  ASSERT_TRUE(tree->ReloadTree());
+  EXPECT_EQ(TreeShape(), "North[0]{Gate[2]{Channel Entrance[5], Channel Drive[5]}} | "
+                         "South[0]{Shed[2]{Channel Door[5]}}");
+  tree->DeleteItem(tree->topLevelItem(1));
+  BoxAnswers boxes;
+  tree->ClearSecondTopNode();
+  EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(11208)});
+  tree->DeleteItem(tree->topLevelItem(0)->child(0));
+  EXPECT_TRUE(tree->IsFirstTopNodeEmpty());
 }

@@ -1,15 +1,20 @@
-// The decisions of the device trees as tables: the context menu by node, rights and state; what a
-// double click opens; channel images by status; the drop of a dragged node; the host classes.
+// The decisions of the device trees as tables: the context menus by node, rights and state; what a
+// double click opens; channel images by status; the drop of a dragged node; the host classes; the
+// remote-configuration window of a device.
 #include "device/HostClassifier.h"
 #include "device/TreeContext.h"
 #include "device/VornChannel.h"
 #include "device/VornDevice.h"
 #include "device/tree/BaseTree.h"
+#include "device/tree/ConfigTreeMenu.h"
 #include "device/tree/QelTreeMenu.h"
+#include "device/tree/RemoteConfig.h"
 #include "device/tree/TreeNodeOps.h"
 #include "widgets/MyMenu.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -180,4 +185,117 @@ TEST(HostClassTable, TypesAndHostNameTypes) {
     EXPECT_EQ(out.HostNameType, c.hostType) << c.name;
     EXPECT_EQ(out.P2PID, c.p2p) << c.name;
   }
+}
+
+TEST(ConfigTreeMenuTable, ItemsByNodeRightAndLevel) {
+  const auto query = [](ConfigNodeKind kind, bool right, bool admin, bool empty) {
+    CONFIG_MENU_QUERY q;
+    q.Kind = kind;
+    q.ManageRight = right;
+    q.Administrator = admin;
+    q.TreeEmpty = empty;
+    return q;
+  };
+  const Items areaItems = {{10623, 32874, 0}, {10625, 32876, 0}, {10212, 32926, 0}};
+  const Items deviceItems = {{10629, 32927, 0}, {10626, 32877, 0}};
+  EXPECT_EQ(ConfigTreeMenu(query(ConfigNodeKind::Area, true, false, false)).Items, areaItems);
+  EXPECT_EQ(ConfigTreeMenu(query(ConfigNodeKind::Area, true, false, false)).Width, 130);
+  auto undeletable = query(ConfigNodeKind::Area, true, true, false);
+  undeletable.AreaUndeletable = true;
+  EXPECT_EQ(ConfigTreeMenu(undeletable).Items[1], (TREE_MENU_ITEM{10625, 32876, MF_GRAYED}));
+  const CONFIG_MENU device = ConfigTreeMenu(query(ConfigNodeKind::Device, true, false, false));
+  EXPECT_EQ(device.Items, deviceItems);
+  EXPECT_EQ(device.Width, 110);
+  EXPECT_TRUE(ConfigTreeMenu(query(ConfigNodeKind::Device, false, true, false)).Items.empty())
+      << "no menu without the device-management right";
+  EXPECT_TRUE(ConfigTreeMenu(query(ConfigNodeKind::Other, true, true, false)).Items.empty());
+  EXPECT_EQ(ConfigTreeMenu(query(ConfigNodeKind::None, true, true, true)).Items,
+            (Items{{10623, 32874, 0}}));
+  EXPECT_TRUE(ConfigTreeMenu(query(ConfigNodeKind::None, true, true, false)).Items.empty())
+      << "empty space of a tree with nodes";
+  EXPECT_TRUE(ConfigTreeMenu(query(ConfigNodeKind::None, true, false, true)).Items.empty())
+      << "only an administrator adds the first area";
+
+  _tagDEV_DATA record;
+  for (const auto& [type, kind] :
+       std::vector<std::pair<int, ConfigNodeKind>>{{1, ConfigNodeKind::Device},
+                                                   {4, ConfigNodeKind::Device},
+                                                   {16, ConfigNodeKind::Device},
+                                                   {18, ConfigNodeKind::Device},
+                                                   {20, ConfigNodeKind::Device},
+                                                   {22, ConfigNodeKind::Device},
+                                                   {64, ConfigNodeKind::Device},
+                                                   {128, ConfigNodeKind::Device},
+                                                   {256, ConfigNodeKind::Device},
+                                                   {288, ConfigNodeKind::Other},
+                                                   {-1, ConfigNodeKind::Other},
+                                                   {2, ConfigNodeKind::Other},
+                                                   {32, ConfigNodeKind::Area}}) {
+    record.DevType = type;
+    CVornDevice object(&record);
+    object.SetDevType(type);
+    EXPECT_EQ(ConfigNodeKindOf(&object), kind) << type;
+  }
+  EXPECT_EQ(ConfigNodeKindOf(nullptr), ConfigNodeKind::None);
+}
+
+TEST(RemoteConfigTable, WindowByTypeStateAndDeviceKind) {
+  using H = RemoteConfigHost;
+  using S = RemoteConfigStep;
+  struct Case {
+    int type;
+    bool online;
+    REMOTE_CONFIG_PLAN plan;
+  };
+  const Case cases[] = {
+      {16, true, {S::Open, H::DvrConfig}},
+      {16, false, {S::OfflineMessage}},
+      {18, true, {S::Open, H::TopSeeConfig}},
+      {18, false, {S::Nothing}},
+      {20, false, {S::Open, H::SurveillanceControl}},
+      {22, true, {S::Open, H::XMConfig}},
+      {22, false, {S::OfflineMessage}},
+      {64, true, {S::QueryKind}},
+      {256, true, {S::QueryKind}},
+      {256, false, {S::OfflineMessage}},
+      {128, true, {S::Nothing}},
+      {288, true, {S::Nothing}},
+      {1, true, {S::Nothing}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PlanRemoteConfig(c.type, c.online), c.plan) << c.type << " " << c.online;
+
+  SERVER_KIND_BLOCK block = NewServerKindBlock();
+  EXPECT_EQ(block[0], 168);
+  const auto withKind = [](std::uint32_t kind, BYTE flag1, BYTE flag2) {
+    SERVER_KIND_BLOCK b = NewServerKindBlock();
+    std::memcpy(b.data() + 148, &kind, sizeof kind);
+    b[165] = flag1;
+    b[166] = flag2;
+    return b;
+  };
+  EXPECT_EQ(ServerKindHost(-1, block), H::DeviceSetup) << "the query failed";
+  EXPECT_EQ(ServerKindHost(0, withKind(100004, 0, 0)), H::DeviceSetup);
+  EXPECT_EQ(ServerKindHost(0, withKind(0x10D30003, 0, 1)), H::TsConfig);
+  EXPECT_EQ(ServerKindHost(0, withKind(0x10D30003, 0, 0)), H::DmsRemoteConfig);
+  EXPECT_EQ(ServerKindHost(0, block), H::DmsRemoteConfig) << "no handle: the zeroed block";
+
+  int asked = 0;
+  SetRemoteConfigServices({[&asked](long, DWORD command, void* buffer, DWORD length) {
+                             ++asked;
+                             EXPECT_EQ(command, 0x20000u);
+                             EXPECT_EQ(length, 168u);
+                             std::memcpy(buffer, "x", 1);
+                             return 0;
+                           },
+                           {}});
+  EXPECT_EQ(QueryServerKind(0, &block), 0);
+  EXPECT_EQ(asked, 0) << "a handle of 0 is never passed";
+  EXPECT_EQ(QueryServerKind(7, &block), 0);
+  EXPECT_EQ(asked, 1);
+  SetRemoteConfigServices({});
+  EXPECT_NE(QueryServerKind(7, &block), 0) << "no SDK: the query fails";
+  EXPECT_EQ(LastErrorTextId(-3), 10697);
+  EXPECT_EQ(LastErrorTextId(-2), 11098);
+  EXPECT_EQ(LastErrorTextId(0), 0);
 }

@@ -2,6 +2,7 @@
 // threads and turn online in the tree; a double click on an online device opens its channels in
 // the video grid, whose picture shows their video (tree_and_grid.png in the working folder).
 #include "DeviceSimulator.h"
+#include "LoginFrame.h"
 #include "TreeFixture.h"
 
 #include "device/LoginThreads.h"
@@ -17,19 +18,6 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
-
-// The main frame's part: login messages turn the device nodes online or offline.
-class MainFrame : public MessageTarget {
-public:
-  LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override {
-    auto* device = reinterpret_cast<CDeviceBase*>(lParam);
-    if (message == WM_DEVICE_LOGIN_OK)
-      SetDeviceLinkIcon(device, GetQelTree(), kLinkStateOnline);
-    else if (message == WM_DEVICE_LOGIN_FAILED)
-      SetDeviceLinkIcon(device, GetQelTree(), kLinkStateOffline);
-    return 0;
-  }
-};
 
 } // namespace
 
@@ -71,7 +59,7 @@ protected:
   }
 
   std::unique_ptr<DeviceSimulator> sim;
-  MainFrame frame;
+  LoginFrame frame;
   std::unique_ptr<CVideoMngDlg> grid;
 };
 

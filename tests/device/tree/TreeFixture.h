@@ -18,7 +18,11 @@
 #include "support/TempHome.h"
 #include "widgets/SkinLayout.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -112,6 +116,49 @@ protected:
     return top.join(" | ");
   }
 
+  QPoint At(QTreeWidgetItem* item) const {
+    return item->treeWidget()->visualItemRect(item).topLeft() + QPoint(30, 8);
+  }
+
+  // Chooses the command of the popup that opens next, or closes it (0); records its items as
+  // "text (grey) (checked)" and its picture.
+  void OnNextMenu(UINT command) {
+    QTimer::singleShot(50, [this, command] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (!menu)
+        return;
+      menuItems.clear();
+      for (QAction* action : menu->actions())
+        menuItems << (action->isSeparator()
+                          ? QString("-")
+                          : action->text() + (action->isEnabled() ? "" : " (grey)") +
+                                (action->isChecked() ? " (checked)" : ""));
+      menuPicture = menu->grab().toImage();
+      for (QAction* action : menu->actions())
+        if (command && action->data().toUInt() == command)
+          return QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+      menu->close();
+    });
+  }
+  // Right-clicks the node and chooses the command from its menu (0: closes it).
+  void ChooseFromMenu(QTreeWidget* t, QTreeWidgetItem* item, UINT command) {
+    menuItems.clear();
+    OnNextMenu(command);
+    t->scrollToItem(item);
+    QTest::mouseClick(t->viewport(), Qt::RightButton, {}, At(item));
+    QTest::qWait(80);
+  }
+
+  // Every entry of the operation log as "type/subtype text".
+  void RecordLog() {
+    TreeContext().WriteLog = [this](const QString& text, int type, int subType) {
+      log << QString("%1/%2 %3").arg(type).arg(subType).arg(text);
+    };
+  }
+
+  QStringList menuItems;
+  QImage menuPicture;
+  QStringList log;
   TempHome home;
   std::unique_ptr<TDeviceCache> cache;
   std::unique_ptr<TQelTree> tree;

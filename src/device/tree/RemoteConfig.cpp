@@ -1,0 +1,80 @@
+#include "device/tree/RemoteConfig.h"
+
+#include "device/DeviceTypes.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+std::mutex g_mutex;
+REMOTE_CONFIG_SERVICES g_services;
+
+std::uint32_t Word(const SERVER_KIND_BLOCK& block, int offset) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, block.data() + offset, sizeof value);
+  return value;
+}
+
+constexpr int kKindOffset = 148;
+constexpr int kModuleFlag1 = 165;
+constexpr int kModuleFlag2 = 166;
+
+} // namespace
+
+void SetRemoteConfigServices(const REMOTE_CONFIG_SERVICES& services) {
+  std::lock_guard lock(g_mutex);
+  g_services = services;
+}
+
+REMOTE_CONFIG_SERVICES GetRemoteConfigServices() {
+  std::lock_guard lock(g_mutex);
+  return g_services;
+}
+
+REMOTE_CONFIG_PLAN PlanRemoteConfig(int type, bool online) {
+  using H = RemoteConfigHost;
+  switch (type) {
+  case DEVTYPE_DVR:
+    return online ? REMOTE_CONFIG_PLAN{RemoteConfigStep::Open, H::DvrConfig}
+                  : REMOTE_CONFIG_PLAN{RemoteConfigStep::OfflineMessage};
+  case DEVTYPE_TOPSEE:
+    return online ? REMOTE_CONFIG_PLAN{RemoteConfigStep::Open, H::TopSeeConfig}
+                  : REMOTE_CONFIG_PLAN{};
+  case DEVTYPE_ZHINUO: return {RemoteConfigStep::Open, H::SurveillanceControl};
+  case DEVTYPE_XM:
+    return online ? REMOTE_CONFIG_PLAN{RemoteConfigStep::Open, H::XMConfig}
+                  : REMOTE_CONFIG_PLAN{RemoteConfigStep::OfflineMessage};
+  case DEVTYPE_VORN:
+  case DEVTYPE_ONVIF:
+    return online ? REMOTE_CONFIG_PLAN{RemoteConfigStep::QueryKind}
+                  : REMOTE_CONFIG_PLAN{RemoteConfigStep::OfflineMessage};
+  default: return {};
+  }
+}
+
+SERVER_KIND_BLOCK NewServerKindBlock() {
+  SERVER_KIND_BLOCK block{};
+  const std::uint32_t size = kServerKindBlockSize;
+  std::memcpy(block.data(), &size, sizeof size);
+  return block;
+}
+
+RemoteConfigHost ServerKindHost(int queryResult, const SERVER_KIND_BLOCK& block) {
+  const std::uint32_t kind = Word(block, kKindOffset);
+  if (queryResult != 0 || kind == kKindOwnDevice)
+    return RemoteConfigHost::DeviceSetup;
+  if (kind == kKindConfigModule && block[kModuleFlag1] + block[kModuleFlag2] > 0)
+    return RemoteConfigHost::TsConfig;
+  return RemoteConfigHost::DmsRemoteConfig;
+}
+
+int QueryServerKind(long loginHandle, SERVER_KIND_BLOCK* block) {
+  if (!block || loginHandle == 0)
+    return 0;
+  const REMOTE_CONFIG_SERVICES services = GetRemoteConfigServices();
+  if (!services.GetServerConfig)
+    return -1;
+  return services.GetServerConfig(loginHandle, kServerKindQuery, block->data(),
+                                  kServerKindBlockSize);
+}

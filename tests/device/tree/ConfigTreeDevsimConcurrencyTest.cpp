@@ -1,0 +1,185 @@
+// The device-management tree against simulated devices: login events turn its device icons
+// online, remote configuration tells an unreachable device, a device without a setup of its own
+// and a device whose family offers a window apart, and deleting a device whose channel plays
+// closes its window, logs it out and removes its rows.
+#include "BoxAnswers.h"
+#include "DeviceSimulator.h"
+#include "LoginFrame.h"
+#include "TreeFixture.h"
+
+#include "adapters/AdapterDevice.h"
+#include "device/LoginThreads.h"
+#include "device/tree/ConfigTree.h"
+#include "device/tree/ConfigTreeMenu.h"
+#include "device/tree/TreeNodeOps.h"
+#include "liveview/VideoMngDlg.h"
+#include "support/WaitUntil.h"
+#include "widgets/MyMenu.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+class Owner : public IConfigTreeOwner {
+public:
+  void ShowDevice(CIDevice*, BOOL) override {}
+  void EnableDeviceForm(BOOL) override {}
+  void SetAlarmLinkDevice(CDeviceBase*) override {}
+  void MarkSearchResult(const QString&, int, int) override {}
+  BOOL HasConfigControl() const override { return TRUE; }
+  int RunAreaDialog(AREA_DIALOG&) override { return IDCANCEL; }
+};
+
+} // namespace
+
+class ConfigTreeDevsimTest : public TreeFixture {
+protected:
+  void SetUp() override {
+    TreeFixture::SetUp();
+    SimulatorConfig simConfig;
+    simConfig.searchPort = 0;
+    sim = std::make_unique<DeviceSimulator>(simConfig);
+    QString error;
+    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
+    area = AddArea("Depot");
+    dockId = AddSimulated(DEVTYPE_VORN, "Dock", 100004, 2);
+    domeId = AddSimulated(DEVTYPE_ONVIF, "Dome", 0x10D30003, 1);
+    // Nothing listens there: the login finds the device unreachable.
+    lostId = AddDevice(area, "Lost", DEVTYPE_VORN, "127.0.71.250", 1, 1);
+    AddChannel(lostId, 1, "Gone");
+    cache->SetAutoLoginPeriods({30, 50, 10});
+    RecordLog();
+  }
+  void TearDown() override {
+    config.reset();
+    grid.reset();
+    tree.reset();
+    cache.reset(); // logs every device out before the simulator goes
+    sim.reset();
+    SetRemoteConfigServices({});
+    TreeFixture::TearDown();
+  }
+
+  int AddSimulated(int type, const QString& name, std::uint32_t kind, int channels) {
+    DeviceConfig device = DeviceConfig::ForType(std::uint32_t(type), sim->DeviceCount());
+    device.dataPort = 0;
+    device.httpPort = -1;
+    device.channels = channels;
+    device.configKind = kind;
+    device.main = device.sub = {176, 144, 5};
+    QString error;
+    const int index = sim->AddDevice(device, &error);
+    EXPECT_GE(index, 0) << error.toStdString();
+    const DeviceConfig running = sim->Device(index)->Config();
+    const int dev = int(ExecuteInsert(
+        "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,LoginPsw) "
+        "values(?,?,?,?,?,?,?,?)",
+        {area, name, running.address, running.dataPort, type, channels, running.user,
+         running.password}));
+    for (int i = 1; i <= channels; ++i)
+      AddChannel(dev, i, QString("Bay %1").arg(i));
+    return dev;
+  }
+  CIDevice* Device(int devId) const {
+    return dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(devId)));
+  }
+  QTreeWidgetItem* Node(const CDeviceBase* object) const {
+    return config->FindItemByObject(nullptr, object);
+  }
+  void Remote(CIDevice* device) {
+    target = device;
+    config->setCurrentItem(Node(device));
+    SendMessage(config->GetSafeHwnd(), WM_COMMAND, ID_CONFIG_REMOTE_CONFIG, 0);
+  }
+  // The SDK's server-configuration query over the session of the device being configured (the
+  // simulated devices number their sessions each from 1, so a handle alone does not tell them
+  // apart).
+  int ServerConfig(long handle, DWORD command, void* buffer, DWORD length) {
+    DevsimDevice* engine = target ? AdapterEngine(target) : nullptr;
+    devsim::ConfigValues values;
+    if (!engine || target->GetLoginHandle() != handle ||
+        !engine->Session().GetConfig(0, {QString("0x%1").arg(command, 0, 16)}, &values) ||
+        values.entries.isEmpty())
+      return -1;
+    const QByteArray& block = values.entries.front().second;
+    std::memcpy(buffer, block.constData(), std::min<size_t>(length, size_t(block.size())));
+    return 0;
+  }
+
+  std::unique_ptr<DeviceSimulator> sim;
+  LoginFrame frame;
+  Owner owner;
+  std::unique_ptr<TConfigTree> config;
+  std::unique_ptr<CVideoMngDlg> grid;
+  CIDevice* target = nullptr;
+  int area = 0, dockId = 0, domeId = 0, lostId = 0;
+};
+
+TEST_F(ConfigTreeDevsimTest, RemoteConfigurationAndDeletionOfLiveDevices) {
+  MakeTree();
+  config = std::make_unique<TConfigTree>();
+  config->SetOwner(&owner);
+  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+  RegisterConfigTree(config.get());
+  config->resize(260, 300);
+  config->show();
+  CIDevice* dock = Device(dockId);
+  CIDevice* dome = Device(domeId);
+  CIDevice* lost = Device(lostId);
+  RegisterMainWindow(frame.GetSafeHwnd());
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return TBaseTree::GetItemImage(Node(dock)) == kImageDeviceOnline &&
+               TBaseTree::GetItemImage(Node(dome)) == kImageDeviceOnline &&
+               lost->GetLastErrorMsg() == RETURN_UNREACHABLE;
+      },
+      kWaitMs));
+  EXPECT_EQ(TBaseTree::GetItemImage(Node(lost)), kImageDeviceOffline);
+
+  std::vector<REMOTE_CONFIG_REQUEST> opened;
+  SetRemoteConfigServices({[this](long handle, DWORD command, void* buffer, DWORD length) {
+                             return ServerConfig(handle, command, buffer, length);
+                           },
+                           [&opened](const REMOTE_CONFIG_REQUEST& request) {
+                             opened.push_back(request);
+                             return request.Host == RemoteConfigHost::DmsRemoteConfig ? 1 : 0;
+                           }});
+  BoxAnswers boxes;
+  Remote(lost);
+  EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(10697)}) << "unreachable";
+  Remote(dock);
+  EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(10697)})
+      << "the system's own device: its adapter has no setup window yet";
+  EXPECT_TRUE(opened.empty());
+  Remote(dome);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Host, RemoteConfigHost::DmsRemoteConfig);
+  EXPECT_EQ(opened[0].LoginHandle, dome->GetLoginHandle());
+  EXPECT_NE(opened[0].LoginHandle, 0);
+  EXPECT_EQ(opened[0].UserName, dome->GetUserNameW());
+
+  // A playing channel of the deleted device leaves its window; the device leaves its session.
+  grid = std::make_unique<CVideoMngDlg>(4);
+  grid->resize(400, 300);
+  grid->show();
+  RegisterVideoMngDlg(grid.get());
+  grid->OnOpenDevice(dock, 0);
+  ASSERT_TRUE(WaitUntil([&] { return dock->IsPlaying(1) && dock->IsPlaying(2); }, kWaitMs));
+  ASSERT_EQ(grid->PreviewWnd(0)->ShownChannel(), dock->GetSubChannel(0));
+  ChooseFromMenu(config.get(), Node(dock), ID_CONFIG_DELETE_DEVICE);
+  EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
+  EXPECT_EQ(grid->PreviewWnd(0)->ShownChannel(), nullptr);
+  EXPECT_EQ(grid->PreviewWnd(1)->ShownChannel(), nullptr);
+  EXPECT_EQ(dock->IsRemoved(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return dock->IsLogined() == 0; }, kWaitMs));
+  EXPECT_EQ(QueryRecordCount("SELECT * FROM [DevMng] where DevID = ?", {dockId}), 0);
+  EXPECT_EQ(QueryRecordCount("SELECT * FROM [ChannelMng] where DevID = ?", {dockId}), 0);
+  EXPECT_EQ(Node(dock), nullptr);
+  EXPECT_EQ(tree->FindItemByObject(nullptr, dock), nullptr);
+  EXPECT_EQ(log.size(), 1);
+  EXPECT_TRUE(log.value(0).startsWith("1/10003 Delete device\nDock ("));
+  EXPECT_EQ(dome->IsRemoved(), 0);
+}

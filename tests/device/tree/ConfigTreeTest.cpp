@@ -1,0 +1,443 @@
+// The device-management tree with real mouse events: it copies the main tree's first area, fills
+// its owner's form on a click, deletes devices and areas from both trees, the cache and the
+// database (one transaction: a statement that fails leaves everything as it was), adds and
+// renames areas, keeps device icons by object and opens the remote configuration that a device
+// family has (config_tree.png in the working folder).
+#include "BoxAnswers.h"
+#include "TreeFixture.h"
+
+#include "device/tree/ConfigTree.h"
+#include "device/tree/ConfigTreeMenu.h"
+#include "device/tree/TreeNodeOps.h"
+#include "widgets/MyMenu.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+// The device-management dialog as the tree sees it.
+class FakeOwner : public IConfigTreeOwner {
+public:
+  void ShowDevice(CIDevice* device, BOOL area) override {
+    calls << QString("show %1%2").arg(device ? device->GetDeviceName() : "-", area ? " area" : "");
+  }
+  void EnableDeviceForm(BOOL enable) override { enabled = enable; }
+  void SetAlarmLinkDevice(CDeviceBase* object) override {
+    calls << "link " + (object ? object->GetDeviceName() : QString("-"));
+  }
+  void MarkSearchResult(const QString& host, int port, int state) override {
+    calls << QString("mark %1:%2 %3").arg(host).arg(port).arg(state);
+  }
+  BOOL HasConfigControl() const override { return control; }
+  // The area dialog: a name is given and its row written, as CAreaAddDlg does.
+  int RunAreaDialog(AREA_DIALOG& dialog) override {
+    calls << QString("area dialog %1 %2 under %3")
+                 .arg(dialog.Mode)
+                 .arg(dialog.Name, dialog.ParentName);
+    if (dialog.Mode == 0) {
+      dialog.Name = nextName;
+      dialog.AreaID = int(ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)",
+                                        {dialog.Name, dialog.ParentAreaID}));
+    } else {
+      dialog.Name = nextName;
+      ExecuteSql("update AreaMng set AreaName = ? where AreaID = ? ", {dialog.Name, dialog.AreaID});
+    }
+    return IDOK;
+  }
+
+  QStringList calls;
+  BOOL enabled = FALSE;
+  BOOL control = FALSE;
+  QString nextName;
+};
+
+} // namespace
+
+class ConfigTreeTest : public TreeFixture {
+protected:
+  void SetUp() override {
+    TreeFixture::SetUp();
+    site = AddArea("Site");
+    gateId = AddDevice(site, "Gate", DEVTYPE_VORN, "127.0.51.1", 8200, 2);
+    const int entrance = AddChannel(gateId, 1, "Entrance");
+    AddChannel(gateId, 2, "Drive");
+    shedId = AddDevice(site, "Shed", DEVTYPE_VORN, "127.0.51.2", 8201, 1);
+    const int door = AddChannel(shedId, 1, "Door");
+    hall = AddArea("Hall", site);
+    domeId = AddDevice(hall, "Dome", DEVTYPE_ONVIF, "127.0.51.3", 8200, 1);
+    AddChannel(domeId, 1, "View");
+    camId = AddDevice(hall, "Cam", DEVTYPE_TOPSEE, "127.0.51.4", 8200, 1);
+    AddChannel(camId, 1, "Lens");
+    inner = AddArea("Inner", hall);
+    boxId = AddDevice(inner, "Box", DEVTYPE_XM, "127.0.51.5", 8200, 1);
+    annex = AddArea("Annex");
+    spareId = AddDevice(annex, "Spare", DEVTYPE_VORN, "127.0.51.6", 8200);
+
+    // Assignments of two users, one row written with another type than the device has now, and
+    // an area whose AreaID equals the DevID of Gate; view groups and map pins of two devices.
+    for (int user : {1, 2}) {
+      Assign(user, DEVTYPE_AREA, site);
+      for (int dev : {gateId, shedId, domeId, camId, boxId})
+        Assign(user, DEVTYPE_VORN, dev);
+      ExecuteInsert("insert into GroupCHMng(ChannelID,DevID,GroupID,UserID) values(?,?,?,?)",
+                    {entrance, gateId, 1, user});
+      ExecuteInsert("insert into GroupCHMng(ChannelID,DevID,GroupID,UserID) values(?,?,?,?)",
+                    {door, shedId, 1, user});
+    }
+    Assign(2, DEVTYPE_TUTKP2P, gateId);
+    ASSERT_EQ(site, gateId);
+    ExecuteInsert("insert into MapPinMng(MapID,PinName,DevID,ChannelID) values(?,?,?,?)",
+                  {"1", "gate pin", gateId, entrance});
+    ExecuteInsert("insert into MapPinMng(MapID,PinName,DevID,ChannelID) values(?,?,?,?)",
+                  {"1", "shed pin", shedId, door});
+    RecordLog();
+
+    MakeTree();
+    config = std::make_unique<TConfigTree>();
+    config->SetOwner(&owner);
+    config->resize(260, 400);
+    ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+    RegisterConfigTree(config.get());
+    config->show();
+    gate = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(gateId)));
+    shed = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(shedId)));
+  }
+  void TearDown() override {
+    config.reset();
+    SetRemoteConfigServices({});
+    TreeFixture::TearDown();
+  }
+
+  QString ConfigShape() const {
+    QStringList top;
+    for (int i = 0; i < config->topLevelItemCount(); ++i)
+      top << Shape(config->topLevelItem(i));
+    return top.join(" | ");
+  }
+  QTreeWidgetItem* Node(const CDeviceBase* object) const {
+    return config->FindItemByObject(nullptr, object);
+  }
+  static int Rows(const QString& sql, const QVariantList& params = {}) {
+    return QueryRecordCount(sql, params);
+  }
+  // Rows of every table that the deletions touch, as "table:count".
+  static QString RowCounts() {
+    QStringList out;
+    for (const char* table :
+         {"AreaMng", "DevMng", "ChannelMng", "MapPinMng", "GroupCHMng", "DeviceAssignInfo"})
+      out << QString("%1:%2").arg(table).arg(GetTableRowCount(table));
+    return out.join(" ");
+  }
+
+  int site = 0, hall = 0, inner = 0, annex = 0;
+  int gateId = 0, shedId = 0, domeId = 0, camId = 0, boxId = 0, spareId = 0;
+  CIDevice* gate = nullptr;
+  CIDevice* shed = nullptr;
+  FakeOwner owner;
+  std::unique_ptr<TConfigTree> config;
+};
+
+TEST_F(ConfigTreeTest, CopiesTheFirstAreaAndFillsTheFormOnAClick) {
+  EXPECT_EQ(ConfigShape(), "Site[0]{Gate[2]{Channel Entrance[5], Channel Drive[5]}, "
+                           "Shed[2]{Channel Door[5]}, Hall[0]{Dome[2]{Channel View[5]}, "
+                           "Cam[2]{Channel Lens[5]}, Inner[0]{Box[2]}}}");
+  EXPECT_TRUE(Node(cache->FindAreaByID(UINT(inner)))->isExpanded()) << "areas expand";
+  EXPECT_FALSE(Node(gate)->isExpanded()) << "devices do not";
+  EXPECT_EQ(config->currentItem(), config->topLevelItem(0));
+
+  QTest::mouseClick(config->viewport(), Qt::LeftButton, {}, At(Node(gate)));
+  EXPECT_EQ(owner.calls, (QStringList{"show Gate", "link Gate"}));
+  EXPECT_TRUE(owner.enabled);
+  SetDeviceLinkIcon(gate, tree.get(), kLinkStateOnline);
+  Node(gate)->setExpanded(true);
+  owner.calls.clear();
+  TreeContext().UserRights = 0x7FFF & ~kRightDeviceManage;
+  QTest::mouseClick(config->viewport(), Qt::LeftButton, {}, At(Node(gate)->child(1)));
+  EXPECT_EQ(owner.calls, (QStringList{"show Gate", "link Channel Drive"}))
+      << "a channel: its device";
+  EXPECT_FALSE(owner.enabled) << "the form stays disabled without the right";
+  owner.calls.clear();
+  QTest::mouseClick(config->viewport(), Qt::LeftButton, {}, At(config->topLevelItem(0)));
+  EXPECT_EQ(owner.calls, (QStringList{"show - area", "link -"}));
+
+  // Without the right there is no menu at all.
+  ChooseFromMenu(config.get(), Node(gate), 0);
+  EXPECT_TRUE(menuItems.isEmpty());
+  TreeContext().UserRights = 0x7FFF;
+  ChooseFromMenu(config.get(), Node(gate), 0);
+  EXPECT_EQ(menuItems, (QStringList{"Remote configuration", "Delete device"}));
+  ChooseFromMenu(config.get(), config->topLevelItem(0), 0);
+  EXPECT_EQ(menuItems, (QStringList{"Add area", "Delete area", "Rename area"}));
+  menuPicture.save("config_tree_menu.png");
+  ChooseFromMenu(config.get(), Node(gate)->child(0), 0);
+  EXPECT_TRUE(menuItems.isEmpty()) << "channels have no menu";
+  EXPECT_TRUE(config->grab().toImage().save("config_tree.png"));
+}
+
+TEST_F(ConfigTreeTest, DeletingADeviceRemovesItsRowsNodesAndObject) {
+  CDeviceBase* entrance = gate->GetSubChannel(0);
+  BoxAnswers boxes(IDCANCEL);
+  ChooseFromMenu(config.get(), Node(gate), ID_CONFIG_DELETE_DEVICE);
+  EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
+  EXPECT_NE(Node(gate), nullptr) << "cancelled";
+
+  boxes.SetResult(IDOK);
+  owner.calls.clear();
+  ChooseFromMenu(config.get(), Node(gate), ID_CONFIG_DELETE_DEVICE);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {gateId}), 0);
+  EXPECT_EQ(Rows("SELECT * FROM [ChannelMng] where DevID = ?", {gateId}), 0);
+  EXPECT_EQ(Rows("SELECT * FROM [MapPinMng] where DevID = ?", {gateId}), 0);
+  EXPECT_EQ(Rows("SELECT * FROM [GroupCHMng] where DevID = ?", {gateId}), 0) << "every user's";
+  EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where DevID = ? and DevType <> 32", {gateId}), 0)
+      << "every user's, whatever type the row was written with";
+  EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where DevID = ? and DevType = 32", {site}), 2)
+      << "the area of the same number keeps its assignments";
+  EXPECT_EQ(RowCounts(), "AreaMng:4 DevMng:5 ChannelMng:3 MapPinMng:1 GroupCHMng:2 "
+                         "DeviceAssignInfo:10");
+
+  EXPECT_EQ(Node(gate), nullptr);
+  EXPECT_EQ(tree->FindItemByObject(nullptr, gate), nullptr);
+  EXPECT_EQ(gate->GetTreeItem(), nullptr);
+  EXPECT_EQ(gate->IsRemoved(), 1);
+  EXPECT_EQ(dynamic_cast<CIDevice*>(entrance)->IsRemoved(), 1);
+  EXPECT_EQ(log, QStringList{"1/10003 Delete device\nGate (127.0.51.1_8200)"});
+  EXPECT_EQ(owner.calls, (QStringList{"mark 127.0.51.1:8200 0", "show - area", "link -"}))
+      << "the next node is the parent: the form shows the area";
+  EXPECT_EQ(config->currentItem(), config->topLevelItem(0));
+}
+
+TEST_F(ConfigTreeTest, AFailedStatementLeavesRowsTreesAndCacheAsTheyWere) {
+  ExecuteSql("CREATE TRIGGER refuse BEFORE DELETE ON GroupCHMng BEGIN SELECT RAISE(ABORT, "
+             "'refused'); END");
+  const QString rows = RowCounts();
+  const QString shape = ConfigShape();
+  const QString mainShape = TreeShape();
+  BoxAnswers boxes;
+  config->setCurrentItem(Node(shed));
+  SendMessage(config->GetSafeHwnd(), WM_COMMAND, ID_CONFIG_DELETE_DEVICE, 0);
+  EXPECT_EQ(RowCounts(), rows);
+  EXPECT_EQ(ConfigShape(), shape);
+  EXPECT_EQ(TreeShape(), mainShape);
+  EXPECT_EQ(shed->IsRemoved(), 0);
+  EXPECT_EQ(shed->GetSubChannel(0)->IsRemoved(), 0);
+  EXPECT_TRUE(log.isEmpty());
+
+  // The area's cascade fails at the assignments of its first device.
+  ExecuteSql("DROP TRIGGER refuse");
+  ExecuteSql("CREATE TRIGGER refuse BEFORE DELETE ON DeviceAssignInfo BEGIN SELECT RAISE(ABORT, "
+             "'refused'); END");
+  CDeviceBase* hallArea = cache->FindAreaByID(UINT(hall));
+  config->DeleteArea(hallArea);
+  EXPECT_EQ(RowCounts(), rows);
+  EXPECT_EQ(TreeShape(), mainShape);
+  EXPECT_EQ(cache->FindAreaByID(UINT(hall)), hallArea);
+  EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(ConfigTreeTest, DeletingAnAreaRemovesEverythingBelowIt) {
+  CDeviceBase* hallArea = cache->FindAreaByID(UINT(hall));
+  CIDevice* cam = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(camId)));
+  CIDevice* box = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(boxId)));
+  BoxAnswers boxes;
+  ChooseFromMenu(config.get(), Node(hallArea), ID_CONFIG_DELETE_AREA);
+  EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10065)});
+  EXPECT_EQ(Rows("SELECT * FROM [AreaMng] where AreaID = ? or AreaID = ?", {hall, inner}), 0);
+  for (int dev : {domeId, camId, boxId}) {
+    EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {dev}), 0) << dev;
+    EXPECT_EQ(Rows("SELECT * FROM [ChannelMng] where DevID = ?", {dev}), 0) << dev;
+    EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where DevID = ? and DevType <> 32", {dev}), 0);
+  }
+  EXPECT_EQ(RowCounts(), "AreaMng:2 DevMng:3 ChannelMng:3 MapPinMng:2 GroupCHMng:4 "
+                         "DeviceAssignInfo:7");
+  EXPECT_EQ(ConfigShape(), "Site[0]{Gate[2]{Channel Entrance[5], Channel Drive[5]}, "
+                           "Shed[2]{Channel Door[5]}}");
+  EXPECT_EQ(TreeShape(), "Site[0]{Gate[2]{Channel Entrance[5], Channel Drive[5]}, "
+                         "Shed[2]{Channel Door[5]}} | Annex[0]{Spare[2]}");
+  EXPECT_EQ(cache->FindAreaByID(UINT(hall)), nullptr);
+  EXPECT_EQ(cache->FindAreaByID(UINT(inner)), nullptr);
+  EXPECT_EQ(cam->IsRemoved(), 1) << "TopSee devices go as well";
+  EXPECT_EQ(box->IsRemoved(), 1);
+  EXPECT_EQ(log, (QStringList{"1/10003 Delete area\nHall (_0)",
+                              "1/10003 Delete device\nDome (127.0.51.3_8200)",
+                              "1/10003 Delete device\nCam (127.0.51.4_8200)",
+                              "1/10003 Delete area\nInner (_0)",
+                              "1/10003 Delete device\nBox (127.0.51.5_8200)"}));
+
+  // The last top-level area of the main tree stays.
+  config->DeleteArea(cache->FindAreaByID(UINT(annex)));
+  EXPECT_EQ(boxes.Take(), QStringList{": " + GetLanText(11208)});
+  EXPECT_EQ(Rows("SELECT * FROM [AreaMng] where AreaID = ?", {annex}), 1);
+}
+
+TEST_F(ConfigTreeTest, AreasAreAddedAndRenamedInBothTrees) {
+  owner.nextName = "Lobby";
+  ChooseFromMenu(config.get(), config->topLevelItem(0), ID_CONFIG_ADD_AREA);
+  const int lobby = GetLastRowFieldInt("AreaMng", "AreaID");
+  CDevArea* area = cache->FindAreaByID(UINT(lobby));
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->GetDeviceGuid(), QString("32_%1").arg(lobby));
+  QTreeWidgetItem* site0 = config->topLevelItem(0);
+  EXPECT_EQ(site0->child(site0->childCount() - 1), Node(area)) << "the last child";
+  EXPECT_EQ(config->currentItem(), Node(area));
+  EXPECT_EQ(area->GetTreeItem()->parent(), tree->topLevelItem(0));
+  EXPECT_EQ(area->GetTreeItem()->text(0), "Lobby");
+
+  owner.nextName = "Foyer";
+  ChooseFromMenu(config.get(), Node(area), ID_CONFIG_RENAME_AREA);
+  EXPECT_EQ(Node(area)->text(0), "Foyer");
+  EXPECT_EQ(area->GetTreeItem()->text(0), "Foyer");
+  EXPECT_EQ(area->GetDeviceName(), "Foyer");
+  EXPECT_EQ(owner.calls,
+            (QStringList{"area dialog 0  under Site", "area dialog 1 Lobby under Site"}));
+  EXPECT_EQ(log, (QStringList{"1/10003 Add area\nLobby", "1/10003 Rename area\nFoyer"}));
+}
+
+TEST_F(ConfigTreeTest, NodesAreFoundByTheirObjects) {
+  const int twin1 = AddDevice(site, "Twin", DEVTYPE_VORN, "127.0.51.7");
+  const int twin2 = AddDevice(site, "Twin", DEVTYPE_VORN, "127.0.51.8");
+  tree->ReloadTree();
+  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+  CDeviceBase* first = cache->FindDeviceByID(UINT(twin1));
+  CDeviceBase* second = cache->FindDeviceByID(UINT(twin2));
+  UpdateConfigTreeDeviceIcon(second, kLinkStateOnline);
+  EXPECT_EQ(TBaseTree::GetItemImage(Node(second)), kImageDeviceOnline);
+  EXPECT_EQ(TBaseTree::GetItemImage(Node(first)), kImageDeviceOffline);
+  UpdateConfigTreeDeviceIcon(second, kLinkStateOffline);
+  EXPECT_EQ(TBaseTree::GetItemImage(Node(second)), kImageDeviceOffline);
+
+  CIDevice* channel =
+      dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(shedId)))->GetSubChannel(0);
+  HTREEITEM node = InsertDeviceNode(channel, config.get(), Node(first));
+  EXPECT_EQ(node->text(0), "Channel Channel Door") << "the prefix before the object's name";
+  EXPECT_EQ(TBaseTree::GetItemImage(node), kImageChannelIdle);
+  EXPECT_EQ(TBaseTree::GetItemImage(InsertDeviceNode(first, config.get(), nullptr)),
+            kImageDeviceOffline);
+
+  // The wizard's deletion by host: no question; the previous device becomes current.
+  owner.calls.clear();
+  DeleteDeviceByHost(config.get(), "127.0.51.8");
+  EXPECT_EQ(Node(second), nullptr);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {twin2}), 0);
+  EXPECT_EQ(config->currentItem(), Node(first));
+  DeleteDeviceByHost(config.get(), "127.0.51.1");
+  EXPECT_EQ(owner.calls.last(), "show -") << "no previous device: the form is cleared";
+}
+
+TEST_F(ConfigTreeTest, RemoteConfigurationOpensTheFamilysWindowOrSaysItIsMissing) {
+  BoxAnswers boxes;
+  std::vector<REMOTE_CONFIG_REQUEST> opened;
+  const auto services = [&opened](bool hasWindow, std::uint32_t kind, BYTE flag) {
+    REMOTE_CONFIG_SERVICES s;
+    s.GetServerConfig = [kind, flag](long, DWORD, void* buffer, DWORD length) {
+      auto* bytes = static_cast<BYTE*>(buffer);
+      if (kind == 0 || length < 168)
+        return -1;
+      std::memcpy(bytes + 148, &kind, sizeof kind);
+      bytes[166] = flag;
+      return 0;
+    };
+    s.OpenHost = [&opened, hasWindow](const REMOTE_CONFIG_REQUEST& r) {
+      opened.push_back(r);
+      return hasWindow ? 1 : 0;
+    };
+    return s;
+  };
+  const auto remote = [this](QTreeWidgetItem* item) {
+    config->setCurrentItem(item);
+    SendMessage(config->GetSafeHwnd(), WM_COMMAND, ID_CONFIG_REMOTE_CONFIG, 0);
+  };
+
+  remote(config->topLevelItem(0));
+  EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(11050)}) << "the area has no channel";
+  remote(Node(gate));
+  EXPECT_EQ(boxes.Take(), QStringList{"Error: "}) << "offline, no error recorded";
+
+  SetDeviceLinkIcon(gate, tree.get(), kLinkStateOnline);
+  gate->SetLoginHandle(7);
+  SetRemoteConfigServices(services(true, 0x10D30003, 1));
+  remote(Node(gate));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Host, RemoteConfigHost::TsConfig);
+  EXPECT_EQ(opened[0].HostName, "127.0.51.1") << "the first channel answers its device's login";
+  EXPECT_EQ(opened[0].Port, 8200);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+
+  SetRemoteConfigServices(services(false, 0x10D30003, 0));
+  remote(Node(gate));
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].Host, RemoteConfigHost::DmsRemoteConfig);
+  EXPECT_EQ(opened[1].LoginHandle, 7);
+  EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(10697)})
+      << "a family without a window says that the control is unavailable";
+
+  // The device's own setup needs the dialog's configuration control.
+  SetRemoteConfigServices(services(true, 100004, 0));
+  remote(Node(gate));
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  owner.control = TRUE;
+  remote(Node(gate));
+  EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(10697)}) << "no setup of its own";
+  EXPECT_EQ(opened.size(), 2u);
+
+  CDeviceBase* cam = cache->FindDeviceByID(UINT(camId));
+  remote(Node(cam));
+  EXPECT_TRUE(boxes.Take().isEmpty()) << "an offline TopSee device: nothing";
+  SetDeviceLinkIcon(cam, tree.get(), kLinkStateOnline);
+  remote(Node(cam));
+  ASSERT_EQ(opened.size(), 3u);
+  EXPECT_EQ(opened[2].Host, RemoteConfigHost::TopSeeConfig);
+  EXPECT_EQ(opened[2].Device, cam);
+}
+
+TEST_F(ConfigTreeTest, EnterAndEscapeDoNotCloseTheDialog) {
+  QDialog dialog;
+  auto* layout = new QVBoxLayout(&dialog);
+  config->setParent(&dialog);
+  layout->addWidget(config.get());
+  dialog.show();
+  config->setFocus();
+  QTest::keyClick(config.get(), Qt::Key_Escape);
+  QTest::keyClick(config.get(), Qt::Key_Return);
+  EXPECT_TRUE(dialog.isVisible());
+  layout->removeWidget(config.get());
+  config->setParent(nullptr);
+}
+
+TEST_F(ConfigTreeTest, ARecorderNamedByADomainIsConfiguredAtThePlatformsAddress) {
+  const int dvrId = AddDevice(site, "Recorder", DEVTYPE_DVR, "127.0.51.9", 8200, 1);
+  AddChannel(dvrId, 1, "Yard");
+  tree->ReloadTree();
+  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+  CDeviceBase* dvr = cache->FindDeviceByID(UINT(dvrId));
+  SetDeviceLinkIcon(dvr, tree.get(), kLinkStateOnline);
+  dvr->SetHostNameType(2);
+  dvr->SetHostName("rec7.example.test");
+  std::vector<REMOTE_CONFIG_REQUEST> opened;
+  SetRemoteConfigServices({{}, [&opened](const REMOTE_CONFIG_REQUEST& r) {
+                             opened.push_back(r);
+                             return 1;
+                           }});
+  bool known = false;
+  SetHostServices({{},
+                   [&known](const QString& host, DOMAIN_DEVICE_INFO* info) {
+                     if (!known || host != "rec7.example.test")
+                       return 0;
+                     info->IP = "192.0.2.7";
+                     return 1;
+                   },
+                   {}});
+  BoxAnswers boxes;
+  config->setCurrentItem(Node(dvr));
+  SendMessage(config->GetSafeHwnd(), WM_COMMAND, ID_CONFIG_REMOTE_CONFIG, 0);
+  EXPECT_TRUE(opened.empty()) << "an unknown domain opens nothing";
+  EXPECT_TRUE(boxes.Take().isEmpty()) << "and says nothing";
+  known = true;
+  SendMessage(config->GetSafeHwnd(), WM_COMMAND, ID_CONFIG_REMOTE_CONFIG, 0);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].Host, RemoteConfigHost::DvrConfig);
+  EXPECT_EQ(opened[0].HostName, "192.0.2.7");
+  EXPECT_EQ(opened[0].UserName, "admin");
+}
