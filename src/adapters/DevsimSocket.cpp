@@ -1,23 +1,19 @@
 #include "adapters/DevsimSocket.h"
 
+#include "platform/Sockets.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace devsim {
 
-std::int64_t NowMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+std::int64_t NowMs() { return ::NowMs(); }
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
@@ -45,21 +41,17 @@ bool ParseIPv4(const QString& host, std::uint32_t* address) {
     *address = INADDR_LOOPBACK;
     return true;
   }
-  in_addr a{};
-  if (::inet_pton(AF_INET, text.toLatin1().constData(), &a) != 1)
+  std::uint32_t networkOrder = 0;
+  if (!ParseDottedAddress(text.toLatin1().constData(), &networkOrder))
     return false;
-  *address = ntohl(a.s_addr);
+  *address = ntohl(networkOrder);
   return true;
 }
 
 bool IsLoopback(std::uint32_t address) { return (address >> 24) == 127; }
 
-QString IPv4Text(std::uint32_t a) {
-  return QStringLiteral("%1.%2.%3.%4")
-      .arg(a >> 24)
-      .arg((a >> 16) & 0xFF)
-      .arg((a >> 8) & 0xFF)
-      .arg(a & 0xFF);
+QString IPv4Text(std::uint32_t address) {
+  return QString::fromStdString(DottedAddress(htonl(address)));
 }
 
 namespace {
@@ -67,11 +59,6 @@ namespace {
 QString ErrnoText(const char* what) {
   return QStringLiteral("%1: %2").arg(QLatin1String(what),
                                       QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-bool SetNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL, 0);
-  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 sockaddr_in Endpoint(std::uint32_t address, std::uint16_t port) {
@@ -91,7 +78,7 @@ Socket BindLoopback(int type, const QString& address, std::uint16_t port, std::u
     return {};
   }
   Socket s(::socket(AF_INET, type | SOCK_CLOEXEC, 0));
-  if (!s.valid() || !SetNonBlocking(s.fd())) {
+  if (!s.valid() || !SetBlocking(s.fd(), false)) {
     if (error)
       *error = ErrnoText("socket");
     return {};
@@ -135,29 +122,15 @@ Socket ConnectTcp(const QString& host, std::uint16_t port, int timeoutMs, bool l
                 QStringLiteral("%1 is not a loopback address").arg(host));
   if (port == 0)
     return fail(ConnectResult::Unreachable, QStringLiteral("port 0"));
-  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!s.valid() || !SetNonBlocking(s.fd()))
+  Socket s(OpenTcpSocket());
+  if (!s.valid() || !SetBlocking(s.fd(), false))
     return fail(ConnectResult::Unreachable, ErrnoText("socket"));
   const int on = 1;
   ::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  sockaddr_in sa = Endpoint(ip, port);
-  if (::connect(s.fd(), reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-    if (errno != EINPROGRESS)
-      return fail(ConnectResult::Unreachable, ErrnoText("connect"));
-    pollfd p{s.fd(), POLLOUT, 0};
-    int ready;
-    do {
-      ready = ::poll(&p, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0)
+  if (!ConnectWithin(s.fd(), htonl(ip), port, timeoutMs)) {
+    if (errno == ETIMEDOUT)
       return fail(ConnectResult::TimedOut, QStringLiteral("connection timed out"));
-    int soError = 0;
-    socklen_t len = sizeof soError;
-    ::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &soError, &len);
-    if (ready < 0 || soError != 0) {
-      errno = ready < 0 ? errno : soError;
-      return fail(ConnectResult::Unreachable, ErrnoText("connect"));
-    }
+    return fail(ConnectResult::Unreachable, ErrnoText("connect"));
   }
   *result = ConnectResult::Ok;
   return s;
@@ -183,23 +156,7 @@ Socket Accept(int listenFd) {
 }
 
 bool SendAll(int fd, const char* data, qsizetype size, std::int64_t deadlineMs) {
-  while (size > 0) {
-    const qsizetype n = WriteSome(fd, data, size);
-    if (n == -1)
-      return false;
-    if (n > 0) {
-      data += n;
-      size -= n;
-      continue;
-    }
-    const std::int64_t left = deadlineMs - NowMs();
-    if (left <= 0)
-      return false;
-    pollfd p{fd, POLLOUT, 0};
-    if (::poll(&p, 1, int(left)) < 0 && errno != EINTR)
-      return false;
-  }
-  return true;
+  return ::SendAll(fd, data, std::size_t(size), Deadline::At(deadlineMs));
 }
 
 qsizetype ReadSome(int fd, char* buffer, qsizetype capacity) {

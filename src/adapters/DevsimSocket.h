@@ -3,7 +3,7 @@
 //
 // The simulated devices live on 127.0.0.0/8: listeners refuse any other address, and the client
 // connects elsewhere only when asked to. No name look-up happens: a host is a dotted IPv4
-// address or "localhost". Every blocking step takes a deadline.
+// address or "localhost". Every blocking step takes a deadline, in NowMs() time.
 
 #include <QString>
 
@@ -11,7 +11,7 @@
 
 namespace devsim {
 
-// Milliseconds of a monotonic clock.
+// The monotonic milliseconds of the platform sockets' deadlines.
 std::int64_t NowMs();
 
 class Socket {
@@ -52,7 +52,7 @@ Socket BindUdp(const QString& address, std::uint16_t port, std::uint16_t* boundP
 // Accepts one pending connection (non-blocking), or an invalid socket.
 Socket Accept(int listenFd);
 
-// Sends every byte before the deadline (NowMs() time). False on error, closed peer or time-out.
+// Sends every byte before the deadline. False on error, closed peer or time-out.
 bool SendAll(int fd, const char* data, qsizetype size, std::int64_t deadlineMs);
 // One non-blocking read: bytes read, 0 when the peer closed, -1 on error, -2 when nothing waits.
 qsizetype ReadSome(int fd, char* buffer, qsizetype capacity);

@@ -1,5 +1,6 @@
 #include "platform/Sockets.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -33,12 +34,6 @@ int waitFor(int fd, short events, int timeoutMs) {
     }
     return n < 0 ? -1 : n > 0 ? 1 : 0;
   }
-}
-
-bool setBlocking(int fd, bool blocking) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 &&
-         ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
 }
 
 } // namespace
@@ -75,7 +70,15 @@ std::string DottedAddress(std::uint32_t address) {
          std::to_string(b[3]);
 }
 
+std::int64_t NowMs() { return nowNs() / 1000000; }
+
 Deadline::Deadline(int ms) : endNs_(ms < 0 ? -1 : nowNs() + std::int64_t(ms) * 1000000) {}
+
+Deadline Deadline::At(std::int64_t whenMs) {
+  Deadline d(0);
+  d.endNs_ = std::max<std::int64_t>(whenMs, 0) * 1000000;
+  return d;
+}
 
 int Deadline::RemainingMs() const {
   if (endNs_ < 0)
@@ -91,8 +94,15 @@ void CloseSocket(int fd) {
     ::close(fd);
 }
 
+bool SetBlocking(int fd, bool blocking) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 &&
+         ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+}
+
 bool ConnectWithin(int fd, std::uint32_t address, int port, int timeoutMs) {
-  if (fd < 0 || port <= 0 || port > 65535 || !setBlocking(fd, false))
+  const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+  if (flags < 0 || port <= 0 || port > 65535 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
     return false;
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -107,7 +117,7 @@ bool ConnectWithin(int fd, std::uint32_t address, int port, int timeoutMs) {
       errno = error;
   }
   const int saved = errno;
-  if (!setBlocking(fd, true))
+  if (::fcntl(fd, F_SETFL, flags) != 0)
     return false;
   errno = saved;
   return ok;

@@ -17,10 +17,15 @@ bool ParseDottedAddress(const char* text, std::uint32_t* address);
 // "%d.%d.%d.%d" of an address in network order.
 std::string DottedAddress(std::uint32_t address);
 
+// Milliseconds of the monotonic clock that deadlines count in.
+std::int64_t NowMs();
+
 class Deadline {
 public:
   // Milliseconds from now; a negative value never runs out.
   explicit Deadline(int ms);
+  // Runs out when NowMs() reaches whenMs.
+  static Deadline At(std::int64_t whenMs);
   // Milliseconds left: 0 when passed, -1 when unbounded.
   int RemainingMs() const;
 
@@ -31,7 +36,9 @@ private:
 // A TCP socket, -1 on failure.
 int OpenTcpSocket();
 void CloseSocket(int fd);
-// Connects within timeoutMs and leaves the socket blocking. False on refusal, error or time-out.
+bool SetBlocking(int fd, bool blocking);
+// Connects within timeoutMs; the socket keeps its blocking mode. False on refusal, error or
+// time-out.
 bool ConnectWithin(int fd, std::uint32_t address, int port, int timeoutMs);
 // SO_RCVTIMEO (receive) or SO_SNDTIMEO; ms <= 0 clears it.
 bool SetSocketTimeout(int fd, int ms, bool receive);
