@@ -1,4 +1,5 @@
 #include "shell/MainFrame.h"
+#include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
 #include "foundation/LanTable.h"
 #include "liveview/VideoMngDlg.h"
@@ -20,6 +21,8 @@ public:
   QStringList calls;
   int exitAnswer = IDOK;
   int exitQuestions = 0;
+  int unlockAnswer = IDCANCEL;
+  int unlockQuestions = 0;
   bool reenterPurge = false;
 
   int Count(const QString& name) const { return int(calls.count(name)); }
@@ -30,6 +33,10 @@ protected:
     if (reenterPurge && calls.last() == "CMainFrame::DeleteExpiredLogs")
       OnTimer(kTimerPurgeLogs); // fires again while its box would be shown
     call();
+  }
+  int AskUnlock() override {
+    ++unlockQuestions;
+    return unlockAnswer;
   }
   int AskExit() override {
     ++exitQuestions;
@@ -285,4 +292,41 @@ TEST_F(MainFrameTest, FileServiceAndStreamServersComeFromTheDatabase) {
   ASSERT_TRUE(vtdu);
   EXPECT_EQ(vtdu->Address, "10.0.0.9");
   EXPECT_EQ(vtdu->Channels, 16);
+}
+
+TEST_F(MainFrameTest, SpaceWhileLockedAsksToUnlockAndACancelDisablesTheWindow) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  QTest::keyClick(&frame, Qt::Key_Space);
+  EXPECT_EQ(frame.unlockQuestions, 0);
+  app.m_bLocked = 1;
+  QTest::keyClick(&frame, Qt::Key_Space);
+  EXPECT_GE(frame.unlockQuestions, 1);
+  EXPECT_FALSE(frame.isEnabled());
+  EXPECT_EQ(app.m_bLocked, 1);
+  frame.setEnabled(true);
+  frame.unlockAnswer = IDOK;
+  QTest::keyClick(&frame, Qt::Key_Space);
+  EXPECT_EQ(app.m_bLocked, 0);
+  EXPECT_TRUE(frame.isEnabled());
+}
+
+TEST_F(MainFrameTest, TheTrayIconShowsTheFrameAgain) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  ASSERT_TRUE(frame.TrayIcon()); // exists even where the desktop has no notification area
+  EXPECT_EQ(frame.TrayIcon()->toolTip(), "VornZUD");
+  frame.showMinimized();
+  EXPECT_EQ(SendMessage(frame.GetSafeHwnd(), WM_TRAY_NOTIFY, kTrayIconId, 515), 0);
+  EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
+  EXPECT_FALSE(frame.windowState() & Qt::WindowMinimized);
+}
+
+TEST_F(MainFrameTest, TheLoggedInUserIsPublished) {
+  Start();
+  EXPECT_EQ(TreeContext().UserID.load(), app.UserID);
+  ASSERT_TRUE(TreeContext().WriteLog);
+  TreeContext().WriteLog("changed", 1, 10003);
+  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  EXPECT_EQ(LogRows("DETAIL = 'changed' and LogSubType = 10003"), 1);
 }
