@@ -471,10 +471,15 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 // The close never returns to the caller once confirmed: the operation log gets a bounded time to
 // store the exit entry, then the process ends without any exit work.
 void CMainFrame::OnClose() {
-  if (m_closing)
-    return;
-  if (g_nRestartFlag.load() == 0 && AskExit() != IDOK)
-    return;
+  if (m_closing || m_askingExit)
+    return; // one exit question at a time
+  if (g_nRestartFlag.load() == 0) {
+    m_askingExit = true;
+    const int answer = AskExit();
+    m_askingExit = false;
+    if (answer != IDOK)
+      return;
+  }
   m_closing = true;
   if (TheApp().PreviewMode == 1) {
     m_grid->SaveWindowState();

@@ -131,6 +131,7 @@ private:
   bool m_ircutOutside = false;
   std::int64_t m_ircutTick = 0;
   bool m_closing = false;
+  bool m_askingExit = false;
 
   friend class InputFilter;
 };

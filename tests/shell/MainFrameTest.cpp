@@ -40,6 +40,7 @@ protected:
   }
   int AskExit() override {
     ++exitQuestions;
+    OnTrayExit(); // a second close while the question is shown asks nothing more
     return exitAnswer;
   }
 };
@@ -329,4 +330,13 @@ TEST_F(MainFrameTest, TheLoggedInUserIsPublished) {
   TreeContext().WriteLog("changed", 1, 10003);
   ASSERT_TRUE(TLogServer::Instance().Flush(5000));
   EXPECT_EQ(LogRows("DETAIL = 'changed' and LogSubType = 10003"), 1);
+}
+
+TEST_F(MainFrameTest, TheFrameKeepsAtLeast1024By600) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  frame.showNormal();
+  frame.resize(800, 400);
+  EXPECT_GE(frame.width(), kMainFrameMinWidth);
+  EXPECT_GE(frame.height(), kMainFrameMinHeight);
 }
