@@ -34,7 +34,7 @@ inline constexpr UINT ID_APP_ABOUT = 57664;
 inline constexpr int kMainFrameMinWidth = 1024;
 inline constexpr int kMainFrameMinHeight = 600;
 // How long the close waits for the operation log to store the exit entry.
-inline constexpr int kExitLogFlushMs = 1000;
+inline constexpr int kExitLogFlushMs = 5000;
 
 // How the process ends after the close; tests replace it. Returns the previous one.
 using ProcessEnd = std::function<void(int exitCode)>;

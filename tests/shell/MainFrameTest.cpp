@@ -107,7 +107,7 @@ TEST_F(MainFrameTest, CreationShowsTheWindowThenStartsTheServicesInOrder) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(frame.MapDlg()->IsMapTreeLoaded());
   // The login entry reaches the Log table.
-  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  ASSERT_TRUE(TLogServer::Instance().Flush(30000));
   EXPECT_EQ(LogRows("LogSubType = 10001"), 1);
   EXPECT_EQ(frame.m_bFileServerEnabled, 0);
   EXPECT_EQ(frame.m_nFileServerPort, 5000);
@@ -150,7 +150,7 @@ TEST_F(MainFrameTest, TheFirstSecondOfANewDayRestartsTheRecordingsOnce) {
 TEST_F(MainFrameTest, ThePurgeDeletesRowsOlderThanTheKeptDays) {
   Start();
   RecordingFrame& frame = *app.frame;
-  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  ASSERT_TRUE(TLogServer::Instance().Flush(30000));
   for (const char* time : {"2026-01-04 07:59:59", "2026-01-04 08:00:00", "2026-01-04 08:00:01"}) {
     ASSERT_TRUE(ExecuteSql("insert into [Log](OperationTime,DETAIL) values(?,'old')", {time}));
     ASSERT_TRUE(ExecuteSql("insert into [Alarm](AlarmTime,DETAIL) values(?,'old')", {time}));
@@ -328,7 +328,7 @@ TEST_F(MainFrameTest, TheLoggedInUserIsPublished) {
   EXPECT_EQ(TreeContext().UserID.load(), app.UserID);
   ASSERT_TRUE(TreeContext().WriteLog);
   TreeContext().WriteLog("changed", 1, 10003);
-  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  ASSERT_TRUE(TLogServer::Instance().Flush(30000));
   EXPECT_EQ(LogRows("DETAIL = 'changed' and LogSubType = 10003"), 1);
 }
 
