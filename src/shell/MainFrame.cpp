@@ -79,7 +79,9 @@ KeyAction DecideKeyAction(int qtKey, bool released, const KeyState& state) {
   case Qt::Key_Space:
     return state.locked && !state.loginOpen ? KeyAction::Unlock : KeyAction::PassOn;
   case Qt::Key_Escape: return state.fullScreen ? KeyAction::LeaveFullScreen : KeyAction::PassOn;
-  case Qt::Key_F5: return released && !state.locked ? KeyAction::RemoteConfig : KeyAction::PassOn;
+  case Qt::Key_F5:
+    return released && !state.locked && !state.lockShown ? KeyAction::RemoteConfig
+                                                         : KeyAction::PassOn;
   default: return KeyAction::PassOn;
   }
 }
@@ -99,7 +101,7 @@ public:
   }
 
 private:
-  static bool Locked() { return TheApp().m_bLocked != 0 || IsLockDialogShown(); }
+  static bool Locked() { return TheApp().m_bLocked != 0; }
 
   // A key travels from the focus widget up to its window; it is judged once, at its first stop.
   static bool IsFirstReceiver(QObject* target) {
@@ -116,6 +118,7 @@ private:
     state.locked = Locked();
     state.loginOpen = TheApp().m_bLoginDlgOpen != 0;
     state.fullScreen = frame_->m_grid && frame_->m_grid->IsFullScreen();
+    state.lockShown = IsLockDialogShown();
     switch (DecideKeyAction(key->key(), key->type() == QEvent::KeyRelease, state)) {
     case KeyAction::Unlock: frame_->Unlock(); return true;
     case KeyAction::LeaveFullScreen:

@@ -139,9 +139,10 @@ private:
 // What the key filter does with a key.
 enum class KeyAction { PassOn, Unlock, LeaveFullScreen, RemoteConfig };
 struct KeyState {
-  bool locked = false;     // the screen is locked
+  bool locked = false;     // the application's lock flag is set
   bool loginOpen = false;  // a login dialog is shown
   bool fullScreen = false; // the video grid covers the screen
+  bool lockShown = false;  // the lock dialog covers the program
 };
 // Space opens the unlock dialog while locked; Esc leaves full screen; F5 released opens the
 // remote configuration of the selected window's device, never while locked.

@@ -10,6 +10,7 @@
 #include "users/RestartFlag.h"
 #include "users/UserTestSupport.h"
 
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -245,6 +246,7 @@ TEST(KeyFilter, KeysByState) {
   const KeyState locked{true, false, false};
   const KeyState lockedLogin{true, true, false};
   const KeyState full{false, false, true};
+  const KeyState lockShown{false, false, false, true};
   const Case cases[] = {
       {Qt::Key_Space, false, none, KeyAction::PassOn},
       {Qt::Key_Space, false, locked, KeyAction::Unlock},
@@ -257,6 +259,8 @@ TEST(KeyFilter, KeysByState) {
       {Qt::Key_F5, true, none, KeyAction::RemoteConfig},
       {Qt::Key_F5, true, locked, KeyAction::PassOn},
       {Qt::Key_F5, true, full, KeyAction::RemoteConfig},
+      {Qt::Key_F5, true, lockShown, KeyAction::PassOn},
+      {Qt::Key_Space, false, lockShown, KeyAction::PassOn},
       {Qt::Key_A, true, locked, KeyAction::PassOn},
   };
   for (const Case& c : cases)
@@ -339,4 +343,17 @@ TEST_F(MainFrameTest, TheFrameKeepsAtLeast1024By600) {
   frame.resize(800, 400);
   EXPECT_GE(frame.width(), kMainFrameMinWidth);
   EXPECT_GE(frame.height(), kMainFrameMinHeight);
+}
+
+TEST_F(MainFrameTest, TheTrayMenuOffersShowExitAndAbout) {
+  Start();
+  QStringList entries;
+  WhenShown<QMenu> menu([&](QMenu* m) {
+    for (QAction* a : m->actions())
+      entries << a->text();
+    m->close();
+  });
+  SendMessage(app.frame->GetSafeHwnd(), WM_TRAY_NOTIFY, kTrayIconId, 516);
+  EXPECT_TRUE(menu.ran);
+  EXPECT_EQ(entries, QStringList({GetLanText(11183), GetLanText(11184), GetLanText(11223)}));
 }
