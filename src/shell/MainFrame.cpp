@@ -157,7 +157,10 @@ CMainFrame::~CMainFrame() {
     RegisterMainFrame(nullptr);
   if (GetMainWindow() == GetSafeHwnd())
     RegisterMainWindow(HWND());
-  TreeContext().ShowInfo = nullptr;
+  TTreeContext& context = TreeContext();
+  context.ShowInfo = nullptr;
+  context.FindMapVideoWnd = nullptr;
+  context.CloseMapVideoWnd = nullptr;
   TLogServer::Instance().Flush(kExitLogFlushMs);
 }
 
@@ -171,6 +174,10 @@ int CMainFrame::OnCreate() {
     if (info)
       info->ShowInfo(t, d);
   };
+  TreeContext().FindMapVideoWnd = [this](const QString& guid, int* index) {
+    return FindMapVideoWnd(guid, index);
+  };
+  TreeContext().CloseMapVideoWnd = [this](int index) { CloseMapVideoWnd(index); };
   CreateChildView();
   setWindowIcon(FrameIcon());
   m_filter = std::make_unique<InputFilter>(this);
@@ -431,6 +438,19 @@ void CMainFrame::OnTrayShow() {
 }
 
 void CMainFrame::OnTrayExit() { OnClose(); }
+
+BOOL CMainFrame::FindMapVideoWnd(const QString& guid, int* index) const {
+  return m_MapVideoWnds.FindMapVideoWnd(guid, index);
+}
+
+void CMainFrame::CloseMapVideoWnd(int index) { m_MapVideoWnds.CloseMapVideoWnd(index); }
+
+int CMainFrame::FindFreeMapVideoWnd() const {
+  for (int i = 0; i < TMapVideoWnds::kCount; ++i)
+    if (m_MapVideoWnds.Shown(i).isEmpty())
+      return i;
+  return -1;
+}
 
 void CMainFrame::ToggleFullScreen() {
   if (m_info)

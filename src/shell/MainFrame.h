@@ -7,6 +7,7 @@
 // Every service and every piece of timer work is reached through CallService, so a test sees the
 // order of the calls and may stand in for them. Timers run on the process clock.
 
+#include "emap/MapVideoWnds.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
 #include "servers/FenqFileServer.h"
@@ -81,6 +82,13 @@ public:
   // TaskConfig.xml of the program folder: the IR-cut window.
   void LoadTimingTask();
   void StartIrcutTask(int mode);
+
+  // The four map video windows: the one showing an object, closing one, the first free one
+  // (-1 when all four are busy).
+  BOOL FindMapVideoWnd(const QString& guid, int* index) const;
+  void CloseMapVideoWnd(int index);
+  int FindFreeMapVideoWnd() const;
+  TMapVideoWnds m_MapVideoWnds;
 
   void ToggleFullScreen();
   void OnTrayShow();

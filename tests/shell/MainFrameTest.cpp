@@ -357,3 +357,17 @@ TEST_F(MainFrameTest, TheTrayMenuOffersShowExitAndAbout) {
   EXPECT_TRUE(menu.ran);
   EXPECT_EQ(entries, QStringList({GetLanText(11183), GetLanText(11184), GetLanText(11223)}));
 }
+
+TEST_F(MainFrameTest, MapVideoWindowsAreFoundThroughTheFrame) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  EXPECT_EQ(frame.FindFreeMapVideoWnd(), 0);
+  for (int i = 0; i < TMapVideoWnds::kCount; ++i)
+    frame.m_MapVideoWnds.Show(i, QString("guid%1").arg(i));
+  EXPECT_EQ(frame.FindFreeMapVideoWnd(), -1);
+  int index = -1;
+  EXPECT_TRUE(TreeContext().FindMapVideoWnd("guid2", &index));
+  EXPECT_EQ(index, 2);
+  TreeContext().CloseMapVideoWnd(2);
+  EXPECT_EQ(frame.FindFreeMapVideoWnd(), 2);
+}
