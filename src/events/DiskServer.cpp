@@ -70,3 +70,8 @@ QString TDiskServer::ChooseRecordDisk() const {
   }
   return best.isEmpty() ? DefaultRecordingFolder() : best;
 }
+
+int TDiskServer::StartDiskSrvr() {
+  started_ = true;
+  return 1;
+}

@@ -27,6 +27,9 @@ public:
   QString GetCurrentDisk() const;
   // The target of the disk server's messages, stored by the main frame before the start.
   void SetMainWindow(HWND window);
+  // Starts the disk service once; the disk check is not part of this build yet. Returns 1.
+  int StartDiskSrvr();
+  bool IsStarted() const { return started_; }
 
 private:
   QString ChooseRecordDisk() const; // under the options lock
@@ -35,4 +38,5 @@ private:
   RECORD_CONFIG options_;
   QString currentDisk_;
   HWND mainWindow_;
+  bool started_ = false;
 };

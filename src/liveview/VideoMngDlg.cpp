@@ -6,7 +6,11 @@
 #include "device/ObjectRegistry.h"
 #include "device/tree/TreeNodeOps.h"
 
+#include "foundation/DbHelpers.h"
+
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
 #include <cmath>
 
@@ -131,3 +135,43 @@ CVideoPViewDlg* GetPreviewWnd(int index) {
   CVideoMngDlg* grid = GetVideoMngDlg();
   return grid ? grid->PreviewWnd(index) : nullptr;
 }
+
+void CVideoMngDlg::SetFullScreen(int enter) {
+  if (bool(enter) == m_fullScreen)
+    return;
+  m_fullScreen = enter != 0;
+  if (m_fullScreen) {
+    m_normalParent = parentWidget();
+    setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    QScreen* screen = m_normalParent ? m_normalParent->screen() : QGuiApplication::primaryScreen();
+    setGeometry(screen->geometry());
+    showFullScreen();
+  } else {
+    setParent(m_normalParent, Qt::Widget);
+    setGeometry(m_normalRect);
+    show();
+  }
+}
+
+// Which channel each window played is not kept yet; the old rows go so that no stale layout
+// reopens at the next start.
+void CVideoMngDlg::SaveWindowState() { ExecuteSql(QStringLiteral("delete from [WndMng]")); }
+
+void CVideoMngDlg::CloseAllWindows() {
+  for (auto& window : m_windows)
+    if (window->ShownChannel())
+      window->CloseChannel();
+  SelectWindow(0);
+}
+
+CVideoPViewDlg* GetSelectedPreviewWnd() {
+  CVideoMngDlg* grid = GetVideoMngDlg();
+  return grid ? grid->PreviewWnd(grid->SelectedWindow()) : nullptr;
+}
+
+void CloseAllPreviewWnds() {
+  if (CVideoMngDlg* grid = GetVideoMngDlg())
+    grid->CloseAllWindows();
+}
+
+void StopAllPreview() { CloseAllPreviewWnds(); }

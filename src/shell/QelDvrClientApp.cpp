@@ -8,6 +8,7 @@
 #include "device/DeviceCache.h"
 #include "device/HostClassifier.h"
 #include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
 #include "device/ZhiNuoDevice.h"
 #include "events/DeviceEventCallback.h"
 #include "foundation/DbHelpers.h"
@@ -21,22 +22,20 @@
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "shell/DlgInfo.h"
-#include "shell/ExitSoftDlg.h"
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
+#include "shell/MainFrame.h"
 #include "shell/SingleInstance.h"
 #include "shell/SplashWnd.h"
+#include "users/LogServer.h"
 #include "users/UserRegister.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDesktopServices>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -56,21 +55,6 @@ public:
 
 private:
   CQelDvrClientApp* app_;
-};
-
-// The main frame is not built yet; a plain window stands in its place. Closing it asks for the
-// logged-in user's password, as the main frame's close does.
-class StandInMainFrame : public QMainWindow {
-protected:
-  void closeEvent(QCloseEvent* event) override {
-    TExitSoftDlg dialog(this);
-    dialog.m_nMode = TExitSoftDlg::kModeExit;
-    dialog.m_strTitle = GetLanText(11184);
-    if (dialog.DoModal() == IDOK)
-      event->accept();
-    else
-      event->ignore();
-  }
 };
 
 bool isEditBox(const QObject* target) {
@@ -153,6 +137,7 @@ BOOL CQelDvrClientApp::InitInstance() {
   CreateRecordFolders();
   CreateDeviceCache();
   InitZhiNuoSdk();
+  PublishUser();
   CreateMainFrame();
   RegisterDeviceEventCallback();
   m_bStarted = 1;
@@ -294,17 +279,28 @@ void CQelDvrClientApp::OnActivationRequest() {
 }
 
 BOOL CQelDvrClientApp::CreateMainFrame() {
-  auto window = std::make_unique<StandInMainFrame>();
-  CSplashWnd::ShowSplashScreen(window.get());
-  new CDlgInfo(window.get()); // the notification pop-up, hidden until a message comes
-  window->setWindowTitle(QString::fromUtf16(kProgramName));
-  auto* label = new QLabel(QString::fromUtf16(kProgramName), window.get());
-  label->setAlignment(Qt::AlignCenter);
-  window->setCentralWidget(label);
-  window->showMaximized();
-  m_pMainWnd = window.get();
-  m_mainWindow = std::move(window);
+  auto frame = std::make_unique<CMainFrame>();
+  if (frame->OnCreate() != 0)
+    return FALSE;
+  frame->showMaximized();
+  m_pMainWnd = frame.get();
+  m_mainWindow = std::move(frame);
+  SendMessage(static_cast<CMainFrame*>(m_pMainWnd.data())->GetSafeHwnd(), WM_MAINFRAME_READY);
   return TRUE;
+}
+
+// What the rest of the program reads of the logged-in user.
+void CQelDvrClientApp::PublishUser() {
+  TTreeContext& context = TreeContext();
+  context.UserID = UserID;
+  context.UserLevel = UserLevel;
+  context.UserRights = DWORD(m_UserRights);
+  context.PreviewMode = PreviewMode;
+  context.RecordStreamMode = STREAM_MODE(m_SysConfig.RecordConfig.RecordStreamType);
+  context.WriteLog = [](const QString& detail, int type, int subType) {
+    TLogServer::Instance().WriteLog(detail, type, subType);
+  };
+  TLogServer::Instance().SetCurrentUser(m_strUserName, UserID);
 }
 
 void CQelDvrClientApp::WinHelp() {

@@ -119,6 +119,7 @@ private:
   void DestroyDeviceCache();
   void InitZhiNuoSdk();
   void RegisterDeviceEventCallback();
+  void PublishUser();
   void EnableSplashScreen(bool enable);
 
   void ListLocalAddresses();

@@ -2,6 +2,7 @@
 #include "shell/ExitSoftDlg.h"
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
+#include "shell/MainFrame.h"
 #include "shell/ShellFixture.h"
 #include "users/UserRegister.h"
 #include "users/UserTestSupport.h"
@@ -142,6 +143,9 @@ TEST_F(UserStep, ClosingTheMainWindowAsksForThePassword) {
     TypeInto(d->GetDlgItem(1152), "pw1");
     QTest::keyClick(d->GetDlgItem(1152), Qt::Key_Return);
   });
-  EXPECT_TRUE(frame->close());
-  EXPECT_FALSE(frame->isVisible());
+  int ended = -1;
+  ProcessEnd previous = SetProcessEnd([&](int code) { ended = code; });
+  frame->close();
+  EXPECT_EQ(ended, 0); // a confirmed close ends the process
+  SetProcessEnd(previous);
 }

@@ -1,0 +1,517 @@
+#include "shell/MainFrame.h"
+
+#include "device/DeviceCache.h"
+#include "device/IDevice.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "emap/DlgMapMng.h"
+#include "events/DiskServer.h"
+#include "events/RecordServices.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+#include "foundation/XmlDocument.h"
+#include "liveview/VideoMngDlg.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/Format.h"
+#include "servers/VtduMgr.h"
+#include "shell/DlgInfo.h"
+#include "shell/ExitSoftDlg.h"
+#include "shell/LoginDlg.h"
+#include "shell/QelDvrClientApp.h"
+#include "shell/SplashWnd.h"
+#include "users/LogServer.h"
+#include "users/RestartFlag.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLiveViewRight = 0x400;
+constexpr UINT kMouseLeftDoubleClick = 515;
+constexpr UINT kMouseRightDown = 516;
+
+ProcessEnd& processEnd() {
+  static ProcessEnd end = [](int code) { _exit(code); };
+  return end;
+}
+
+QString DayText(const QDate& day) {
+  return FormatText(u"%04d-%02d-%02d", day.year(), day.month(), day.day());
+}
+
+QString MinuteText(const QTime& time) {
+  return FormatText(u"%02d:%02d", time.hour(), time.minute());
+}
+
+QIcon FrameIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(QColor(69, 106, 187));
+  QPainter painter(&pixmap);
+  painter.setPen(Qt::white);
+  painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("VZ"));
+  return QIcon(pixmap);
+}
+
+bool IsLockDialogShown() {
+  auto* dialog = qobject_cast<TExitSoftDlg*>(QApplication::activeModalWidget());
+  return dialog && dialog->m_nMode == TExitSoftDlg::kModeLock;
+}
+
+} // namespace
+
+ProcessEnd SetProcessEnd(ProcessEnd end) { return std::exchange(processEnd(), std::move(end)); }
+
+KeyAction DecideKeyAction(int qtKey, bool released, const KeyState& state) {
+  switch (qtKey) {
+  case Qt::Key_Space:
+    return state.locked && !state.loginOpen ? KeyAction::Unlock : KeyAction::PassOn;
+  case Qt::Key_Escape: return state.fullScreen ? KeyAction::LeaveFullScreen : KeyAction::PassOn;
+  case Qt::Key_F5:
+    return released && !state.locked && !state.lockShown ? KeyAction::RemoteConfig
+                                                         : KeyAction::PassOn;
+  default: return KeyAction::PassOn;
+  }
+}
+
+// The keyboard and mouse behaviour of the whole application, seen before any widget.
+class CMainFrame::InputFilter : public QObject {
+public:
+  explicit InputFilter(CMainFrame* frame) : frame_(frame) {}
+
+  bool eventFilter(QObject* target, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
+      return OnKey(target, static_cast<QKeyEvent*>(event));
+    if (type == QEvent::NonClientAreaMouseButtonPress && Locked() && !TheApp().m_bLoginDlgOpen)
+      frame_->Unlock();
+    return false;
+  }
+
+private:
+  static bool Locked() { return TheApp().m_bLocked != 0; }
+
+  // A key travels from the focus widget up to its window; it is judged once, at its first stop.
+  static bool IsFirstReceiver(QObject* target) {
+    if (!target->isWidgetType())
+      return false;
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? target == focus : static_cast<QWidget*>(target)->isWindow();
+  }
+
+  bool OnKey(QObject* target, QKeyEvent* key) {
+    if (!IsFirstReceiver(target) || key->isAutoRepeat())
+      return false;
+    KeyState state;
+    state.locked = Locked();
+    state.loginOpen = TheApp().m_bLoginDlgOpen != 0;
+    state.fullScreen = frame_->m_grid && frame_->m_grid->IsFullScreen();
+    state.lockShown = IsLockDialogShown();
+    switch (DecideKeyAction(key->key(), key->type() == QEvent::KeyRelease, state)) {
+    case KeyAction::Unlock: frame_->Unlock(); return true;
+    case KeyAction::LeaveFullScreen:
+      if (key->type() == QEvent::KeyPress)
+        frame_->ToggleFullScreen();
+      return true;
+    case KeyAction::RemoteConfig:
+      // The remote configuration dialogs of the devices are not part of this program yet.
+      return false;
+    case KeyAction::PassOn: return false;
+    }
+    return false;
+  }
+
+  CMainFrame* frame_;
+};
+
+CMainFrame::CMainFrame() {
+  setWindowTitle(QString::fromUtf16(kProgramName));
+  setObjectName(QStringLiteral("ZUD"));
+  setMinimumSize(kMainFrameMinWidth, kMainFrameMinHeight);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, QColor(69, 106, 187));
+  setPalette(background);
+  setAutoFillBackground(true);
+  RegisterMainFrame(this);
+}
+
+CMainFrame::~CMainFrame() {
+  if (m_filter)
+    qApp->removeEventFilter(m_filter.get());
+  DetachMessages();
+  if (GetVideoMngDlg() == m_grid)
+    RegisterVideoMngDlg<CVideoMngDlg>(nullptr);
+  if (GetMainFrame() == this)
+    RegisterMainFrame(nullptr);
+  if (GetMainWindow() == GetSafeHwnd())
+    RegisterMainWindow(HWND());
+  TTreeContext& context = TreeContext();
+  context.ShowInfo = nullptr;
+  context.FindMapVideoWnd = nullptr;
+  context.CloseMapVideoWnd = nullptr;
+  TLogServer::Instance().Flush(kExitLogFlushMs);
+}
+
+void CMainFrame::CallService(const char*, const std::function<void()>& call) { call(); }
+
+int CMainFrame::OnCreate() {
+  CQelDvrClientApp& app = TheApp();
+  CSplashWnd::ShowSplashScreen(this);
+  m_info = new CDlgInfo(this);
+  TreeContext().ShowInfo = [info = QPointer<CDlgInfo>(m_info)](const QString& t, const QString& d) {
+    if (info)
+      info->ShowInfo(t, d);
+  };
+  TreeContext().FindMapVideoWnd = [this](const QString& guid, int* index) {
+    return FindMapVideoWnd(guid, index);
+  };
+  TreeContext().CloseMapVideoWnd = [this](int index) { CloseMapVideoWnd(index); };
+  CreateChildView();
+  setWindowIcon(FrameIcon());
+  m_filter = std::make_unique<InputFilter>(this);
+  qApp->installEventFilter(m_filter.get());
+  setProperty("VornDvrClient", 1);
+  CreateTrayIcon();
+  m_grid->ShowWindowToolbars(app.ShowCaption);
+  RegisterMainWindow(GetSafeHwnd());
+  CIDevice::SetRecordStreamMode(STREAM_MODE(app.m_SysConfig.RecordConfig.RecordStreamType));
+  CallService("CMainFrame::LoadTimingTask", [this] { LoadTimingTask(); });
+  m_strRecordDay = DayText(Clock::instance().now().date());
+  StartTimers();
+  m_bJoystickPresent = 0; // no joystick support on this platform yet
+  DebugTrace(u"不支持游戏杆功能\n");
+  if ((app.m_UserRights & kLiveViewRight) && app.m_SysConfig.PreviewWndSave)
+    CallService("WM_AUTO_PREVIEW", [this] { PostMessage(m_grid->GetSafeHwnd(), WM_AUTO_PREVIEW); });
+  CallService("WM_EMAP_INIT", [this] { PostMessage(m_mapDlg->GetSafeHwnd(), WM_EMAP_INIT); });
+  QString loginText;
+  COperationTable::Global().GetText(10001, loginText);
+  CallService("TLogServer::WriteLog",
+              [&] { TLogServer::Instance().WriteLog(loginText, 1, 10001); });
+  StartServices();
+  return 0;
+}
+
+// The child view's place: the video grid fills the frame; the map dialog waits hidden.
+void CMainFrame::CreateChildView() {
+  auto* view = new QWidget(this);
+  auto* layout = new QVBoxLayout(view);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_grid = new CVideoMngDlg(TheApp().PreviewWndSpliter, view);
+  layout->addWidget(m_grid);
+  setCentralWidget(view);
+  RegisterVideoMngDlg(m_grid);
+  m_mapDlg = new CDlgMapMng(this);
+  m_mapDlg->hide();
+}
+
+int CMainFrame::StartServices() {
+  const HWND self = GetSafeHwnd();
+  TLogServer& log = TLogServer::Instance();
+  CallService("TLogServer::InitRecordPool", [&] { log.InitRecordPool(); });
+  CallService("TLogServer::StartDiskSrvr", [&] { log.StartDiskSrvr(); });
+  CallService("ActionServer::StartActionSrvr", [&] {
+    ActionServer::Instance().SetMainWindow(self);
+    ActionServer::Instance().StartActionSrvr();
+  });
+  CallService("AlarmSoundThreadProc", [this] { StartAlarmSoundThread(this); });
+  CallService("TDiskServer::StartDiskSrvr", [&] {
+    TDiskServer::Instance().SetMainWindow(self);
+    TDiskServer::Instance().StartDiskSrvr();
+  });
+  CallService("CIDevice::InitalDeviceInterface", [&] { CIDevice::InitalDeviceInterface(self); });
+  CallService("TDeviceCache::StartAutoLogin", [] {
+    if (TDeviceCache* cache = GetDeviceCache())
+      cache->StartAutoLogin();
+  });
+  CallService("CMainFrame::LoadFileServerConfig", [this] { LoadFileServerConfig(); });
+  CallService("CMainFrame::LoadStreamServers", [this] { LoadStreamServers(); });
+  if (m_bFileServerEnabled)
+    CallService("CMainFrame::StartFileServer", [this] { StartFileServer(); });
+  CallService("CMainFrame::LoadHttpServerConfig", [this] { LoadHttpServerConfig(); });
+  if (m_HttpServerConfig.Enable)
+    CallService("CMainFrame::StartHttpServer", [this] { StartHttpServer(); });
+  return 1;
+}
+
+void CMainFrame::StartTimers() {
+  SetTimer(kTimerPurgeLogs, 30000);
+  SetTimer(kTimerRecordDay, 1000);
+  SetTimer(kTimerJoystick, 200);
+  SetTimer(kTimerRecordSchedules, 2000);
+  SetTimer(kTimerIrcut, 30000);
+  SetTimer(kTimerAlarmRecords, 1000);
+}
+
+// A timer whose work is still running (behind a modal box) is not run again meanwhile.
+void CMainFrame::OnTimer(UINT_PTR id) {
+  if (!m_busyTimers.insert(id).second)
+    return;
+  switch (id) {
+  case kTimerPurgeLogs:
+    CallService("CMainFrame::DeleteExpiredLogs", [this] { DeleteExpiredLogs(); });
+    break;
+  case kTimerRecordDay: OnRecordDayTimer(); break;
+  case kTimerRecordSchedules:
+    CallService("CheckRecordSchedules", [] { CheckRecordSchedules(); });
+    break;
+  case kTimerJoystick: OnJoystickTimer(); break;
+  case kTimerIrcut: OnIrcutTimer(); break;
+  case kTimerAlarmRecords:
+    CallService("StopExpiredAlarmRecords", [] { StopExpiredAlarmRecords(); });
+    break;
+  default: break;
+  }
+  m_busyTimers.erase(id);
+}
+
+void CMainFrame::OnRecordDayTimer() {
+  const QString today = DayText(Clock::instance().now().date());
+  if (today != m_strRecordDay) {
+    CallService("RestartAllRecordings", [] { RestartAllRecordings(); });
+    m_strRecordDay = today;
+  }
+  CallService("CheckRecordFileLength", [] { CheckRecordFileLength(); });
+}
+
+// No joystick can be captured on this platform yet: the capture is tried and nothing else runs.
+void CMainFrame::OnJoystickTimer() {
+  if (m_nJoystickId == -1)
+    CallService("CMainFrame::CaptureJoystick", [] {});
+}
+
+void CMainFrame::OnIrcutTimer() {
+  if (!m_IrcutTask.enabled)
+    return;
+  const QString now = MinuteText(Clock::instance().now().time());
+  const bool inside = now >= MinuteText(m_IrcutTask.start) && now < MinuteText(m_IrcutTask.stop);
+  bool& flag = inside ? m_ircutInside : m_ircutOutside;
+  (inside ? m_ircutOutside : m_ircutInside) = false;
+  const std::int64_t tick = Clock::instance().tickMs();
+  if (flag && tick - m_ircutTick <= kIrcutRepeatMs)
+    return;
+  StartIrcutTask(inside ? 2 : 3);
+  flag = true;
+  m_ircutTick = tick;
+}
+
+void CMainFrame::StartIrcutTask(int mode) {
+  CallService(mode == 2 ? "CMainFrame::StartIrcutTask(2)" : "CMainFrame::StartIrcutTask(3)",
+              [mode] {
+                // The IR-cut worker of device administration is not part of this program yet.
+                DebugTrace(u"IR-cut task, mode %d\n", mode);
+              });
+}
+
+void CMainFrame::LoadTimingTask() {
+  m_IrcutTask = IrcutTask();
+  CXmlDocument doc;
+  if (!doc.LoadFile(Folders::FindFile(QStringLiteral("TaskConfig.xml"))) ||
+      !doc.FindElement("TimingTask"))
+    return;
+  doc.EnterElement();
+  if (!doc.FindElement("ircut"))
+    return;
+  m_IrcutTask.enabled = doc.GetAttribute("enable").toInt() != 0;
+  m_IrcutTask.start = QTime::fromString(doc.GetAttribute("starttime"), QStringLiteral("H:m"));
+  m_IrcutTask.stop = QTime::fromString(doc.GetAttribute("stoptime"), QStringLiteral("H:m"));
+  if (!m_IrcutTask.start.isValid() || !m_IrcutTask.stop.isValid())
+    m_IrcutTask.enabled = false;
+}
+
+void CMainFrame::DeleteExpiredLogs() {
+  const SystemConfig& config = TheApp().m_SysConfig;
+  const QDateTime now = Clock::instance().now();
+  auto purge = [&](int days, const char16_t* statement) {
+    if (days <= 0)
+      return;
+    const QDateTime cut = now.addSecs(-qint64(days) * 86400);
+    ExecuteSql(FormatText(statement, cut.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+  };
+  purge(config.AlarmLogSaved, u"delete from [Alarm] where AlarmTime < #%s#");
+  purge(config.OperateLogSaved, u"delete FROM [Log] where OperationTime < #%s#");
+}
+
+void CMainFrame::LoadFileServerConfig() {
+  m_bFileServerEnabled = 0;
+  m_nFileServerPort = 5000;
+  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [FILESERVER]"));
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    m_bFileServerEnabled = VariantToInt(rs.Field("EnableServer"));
+    m_nFileServerPort = VariantToInt(rs.Field("ListenPort"));
+  }
+}
+
+int CMainFrame::StartFileServer() {
+  return m_FileServer.StartService(static_cast<unsigned short>(m_nFileServerPort), nullptr);
+}
+
+int CMainFrame::StopFileServer() { return m_FileServer.StopService(); }
+
+void CMainFrame::LoadStreamServers() {
+  db::Recordset rs =
+      OpenRecordset(QStringLiteral("SELECT * FROM [StreamSvrMng] order by SvrID asc"));
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    VtduInfo info;
+    info.Id = VariantToInt(rs.Field("SvrID"));
+    info.Name = VariantToString(rs.Field("SvrName")).toUtf8().left(kVtduTextMax);
+    info.Address = VariantToString(rs.Field("SvrIP")).toUtf8().left(kVtduTextMax);
+    info.InstallSpace = VariantToString(rs.Field("InstallSpace")).toUtf8().left(kVtduTextMax);
+    info.Port = VariantToInt(rs.Field("svrPort"));
+    info.WebPort = VariantToInt(rs.Field("svrWebPort"));
+    info.Channels = VariantToInt(rs.Field("Channels"));
+    VtduMgr::Instance().AddVtdu(info);
+  }
+}
+
+void CMainFrame::LoadHttpServerConfig() {
+  m_HttpServerConfig = HttpServerConfig();
+  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [HTTPSERVER]"));
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    m_HttpServerConfig.Enable = VariantToInt(rs.Field("EnableServer"));
+    m_HttpServerConfig.Address = VariantToString(rs.Field("HttpSvrIP"));
+    m_HttpServerConfig.Port = VariantToInt(rs.Field("ListenPort"));
+    m_HttpServerConfig.HomePath = VariantToString(rs.Field("HttpHomePath"));
+  }
+}
+
+// The embedded HTTP service is not part of this program yet; no port is opened.
+int CMainFrame::StartHttpServer() {
+  DebugTrace(u"HTTP service on port %d: not available in this build\n", m_HttpServerConfig.Port);
+  return 0;
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM, LPARAM lParam) {
+  switch (message) {
+  case WM_SET_SPLIT_MODE: return 1; // the grid keeps its layout until it can switch layouts
+  case WM_MAINFRAME_READY: SendMessage(GetSafeHwnd(), 2040); return 1;
+  case WM_TRAY_NOTIFY:
+    if (UINT(lParam) == kMouseLeftDoubleClick)
+      OnTrayShow();
+    else if (UINT(lParam) == kMouseRightDown)
+      ShowTrayMenu(QCursor::pos());
+    return 0;
+  default: return 0;
+  }
+}
+
+void CMainFrame::CreateTrayIcon() {
+  m_tray = std::make_unique<QSystemTrayIcon>(FrameIcon());
+  m_tray->setToolTip(QString::fromUtf16(kProgramName));
+  connect(m_tray.get(), &QSystemTrayIcon::activated, this,
+          [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::DoubleClick)
+              OnTrayShow();
+            else if (reason == QSystemTrayIcon::Context)
+              ShowTrayMenu(QCursor::pos());
+          });
+  // A desktop without a notification area simply shows no icon.
+  if (QSystemTrayIcon::isSystemTrayAvailable())
+    m_tray->show();
+}
+
+void CMainFrame::ShowTrayMenu(const QPoint& at) {
+  QMenu menu(this);
+  menu.addAction(GetLanText(11183), this, &CMainFrame::OnTrayShow);
+  menu.addAction(GetLanText(11184), this, &CMainFrame::OnTrayExit);
+  QMenu* help = menu.addMenu(GetLanText(11223));
+  help->addAction(GetLanText(10002), this, [] { DebugTrace(u"About\n"); });
+  activateWindow();
+  menu.exec(at);
+}
+
+void CMainFrame::OnTrayShow() {
+  showMaximized();
+  raise();
+  activateWindow();
+}
+
+void CMainFrame::OnTrayExit() { OnClose(); }
+
+BOOL CMainFrame::FindMapVideoWnd(const QString& guid, int* index) const {
+  return m_MapVideoWnds.FindMapVideoWnd(guid, index);
+}
+
+void CMainFrame::CloseMapVideoWnd(int index) { m_MapVideoWnds.CloseMapVideoWnd(index); }
+
+int CMainFrame::FindFreeMapVideoWnd() const {
+  for (int i = 0; i < TMapVideoWnds::kCount; ++i)
+    if (m_MapVideoWnds.Shown(i).isEmpty())
+      return i;
+  return -1;
+}
+
+void CMainFrame::ToggleFullScreen() {
+  if (m_info)
+    m_info->HideNow();
+  if (m_grid->IsFullScreen()) {
+    m_grid->SetFullScreen(0);
+    return;
+  }
+  m_grid->m_normalRect = m_grid->geometry();
+  m_grid->SetFullScreen(1);
+  update();
+}
+
+int CMainFrame::AskExit() {
+  TExitSoftDlg dialog(this);
+  dialog.m_nMode = TExitSoftDlg::kModeExit;
+  dialog.m_strTitle = GetLanText(11184);
+  return dialog.DoModal();
+}
+
+int CMainFrame::AskUnlock() {
+  CLoginDlg dialog(this);
+  dialog.m_nMode = CLoginDlg::kModeUnlock;
+  return dialog.DoModal();
+}
+
+void CMainFrame::Unlock() {
+  if (AskUnlock() == IDOK)
+    TheApp().m_bLocked = 0;
+  else
+    setEnabled(false);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  event->ignore(); // the close ends the process, or nothing
+  if (m_grid && m_grid->IsFullScreen())
+    m_grid->SetFullScreen(0);
+  OnClose();
+}
+
+// The close never returns to the caller once confirmed: the operation log gets a bounded time to
+// store the exit entry, then the process ends without any exit work.
+void CMainFrame::OnClose() {
+  if (m_closing || m_askingExit)
+    return; // one exit question at a time
+  if (g_nRestartFlag.load() == 0) {
+    m_askingExit = true;
+    const int answer = AskExit();
+    m_askingExit = false;
+    if (answer != IDOK)
+      return;
+  }
+  m_closing = true;
+  if (TheApp().PreviewMode == 1) {
+    m_grid->SaveWindowState();
+    CloseAllPreviewWnds();
+  } else {
+    StopAllPreview();
+  }
+  m_tray->hide();
+  TLogServer::Instance().WriteLog(GetLanText(10643), 1, 10002);
+  TLogServer::Instance().Flush(kExitLogFlushMs);
+  processEnd()(0);
+}

@@ -1,0 +1,157 @@
+#pragma once
+// CMainFrame: the program's one main window, titled "VornZUD". Its creation (OnCreate) builds the
+// user interface, the tray icon and the key filter, loads the tables, starts the timers and then
+// every background service (StartServices). Closing asks for the password, stops the live video,
+// stores the exit entry of the operation log and ends the process at once.
+//
+// Every service and every piece of timer work is reached through CallService, so a test sees the
+// order of the calls and may stand in for them. Timers run on the process clock.
+
+#include "emap/MapVideoWnds.h"
+#include "platform/TimerHost.h"
+#include "platform/WindowMessages.h"
+#include "servers/FenqFileServer.h"
+#include "servers/HttpServerConfig.h"
+
+#include <QMainWindow>
+#include <QTime>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+class CDlgInfo;
+class CDlgMapMng;
+class CVideoMngDlg;
+class QSystemTrayIcon;
+
+inline constexpr UINT WM_TRAY_NOTIFY = 2025;
+inline constexpr UINT WM_SET_SPLIT_MODE = 2031;
+inline constexpr UINT WM_AUTO_PREVIEW = 2032;
+inline constexpr UINT kTrayIconId = 120;
+inline constexpr UINT ID_TRAY_SHOW = 32938;
+inline constexpr UINT ID_TRAY_EXIT = 57665;
+inline constexpr UINT ID_APP_ABOUT = 57664;
+inline constexpr int kMainFrameMinWidth = 1024;
+inline constexpr int kMainFrameMinHeight = 600;
+// How long the close waits for the operation log to store the exit entry.
+inline constexpr int kExitLogFlushMs = 5000;
+
+// How the process ends after the close; tests replace it. Returns the previous one.
+using ProcessEnd = std::function<void(int exitCode)>;
+ProcessEnd SetProcessEnd(ProcessEnd end);
+
+// The IR-cut timing task: enabled, and a window of the day.
+struct IrcutTask {
+  bool enabled = false;
+  QTime start;
+  QTime stop;
+};
+
+class CMainFrame : public QMainWindow, public MessageTarget, public TimerHost {
+public:
+  enum TimerId : UINT_PTR {
+    kTimerPurgeLogs = 107,
+    kTimerRecordDay = 108,
+    kTimerRecordSchedules = 110,
+    kTimerJoystick = 111,
+    kTimerIrcut = 113,
+    kTimerAlarmRecords = 114,
+  };
+  static constexpr int kIrcutRepeatMs = 300000;
+
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // The creation sequence; 0 when the frame stands, -1 when it could not be built.
+  int OnCreate();
+  // Starts the background services in their fixed order; returns 1.
+  int StartServices();
+  void StartTimers();
+  void OnTimer(UINT_PTR id) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Deletes Alarm and Log rows older than the days the configuration keeps them.
+  void DeleteExpiredLogs();
+  void LoadFileServerConfig();
+  int StartFileServer();
+  int StopFileServer();
+  void LoadStreamServers();
+  void LoadHttpServerConfig();
+  int StartHttpServer();
+  // TaskConfig.xml of the program folder: the IR-cut window.
+  void LoadTimingTask();
+  void StartIrcutTask(int mode);
+
+  // The four map video windows: the one showing an object, closing one, the first free one
+  // (-1 when all four are busy).
+  BOOL FindMapVideoWnd(const QString& guid, int* index) const;
+  void CloseMapVideoWnd(int index);
+  int FindFreeMapVideoWnd() const;
+  TMapVideoWnds m_MapVideoWnds;
+
+  void ToggleFullScreen();
+  void OnTrayShow();
+  void OnTrayExit();
+  void OnClose();
+
+  CVideoMngDlg* VideoGrid() const { return m_grid; }
+  CDlgMapMng* MapDlg() const { return m_mapDlg; }
+  CDlgInfo* InfoDlg() const { return m_info; }
+  QSystemTrayIcon* TrayIcon() const { return m_tray.get(); }
+
+  int m_bFileServerEnabled = 0;
+  int m_nFileServerPort = 5000;
+  CFenqFileServer m_FileServer;
+  HttpServerConfig m_HttpServerConfig;
+  IrcutTask m_IrcutTask;
+  QString m_strRecordDay;
+  int m_nJoystickId = -1;
+  int m_bJoystickPresent = 0;
+
+protected:
+  // Runs one service, timer work or post of the frame, named as the system names it.
+  virtual void CallService(const char* name, const std::function<void()>& call);
+  // The exit dialog; IDOK lets the close go on.
+  virtual int AskExit();
+  // The unlock dialog of the key and mouse filter; IDOK clears the lock.
+  virtual int AskUnlock();
+
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  class InputFilter;
+  void CreateChildView();
+  void CreateTrayIcon();
+  void ShowTrayMenu(const QPoint& at);
+  void OnRecordDayTimer();
+  void OnJoystickTimer();
+  void OnIrcutTimer();
+  void Unlock();
+
+  CVideoMngDlg* m_grid = nullptr;
+  CDlgMapMng* m_mapDlg = nullptr;
+  CDlgInfo* m_info = nullptr;
+  std::unique_ptr<QSystemTrayIcon> m_tray;
+  std::unique_ptr<InputFilter> m_filter;
+  std::set<UINT_PTR> m_busyTimers;
+  bool m_ircutInside = false;
+  bool m_ircutOutside = false;
+  std::int64_t m_ircutTick = 0;
+  bool m_closing = false;
+  bool m_askingExit = false;
+
+  friend class InputFilter;
+};
+
+// What the key filter does with a key.
+enum class KeyAction { PassOn, Unlock, LeaveFullScreen, RemoteConfig };
+struct KeyState {
+  bool locked = false;     // the application's lock flag is set
+  bool loginOpen = false;  // a login dialog is shown
+  bool fullScreen = false; // the video grid covers the screen
+  bool lockShown = false;  // the lock dialog covers the program
+};
+// Space opens the unlock dialog while locked; Esc leaves full screen; F5 released opens the
+// remote configuration of the selected window's device, never while locked.
+KeyAction DecideKeyAction(int qtKey, bool released, const KeyState& state);

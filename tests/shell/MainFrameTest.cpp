@@ -1,0 +1,373 @@
+#include "shell/MainFrame.h"
+#include "device/TreeContext.h"
+#include "emap/DlgMapMng.h"
+#include "foundation/LanTable.h"
+#include "liveview/VideoMngDlg.h"
+#include "servers/VtduMgr.h"
+#include "shell/ShellFixture.h"
+#include "support/FakeClock.h"
+#include "users/LogServer.h"
+#include "users/RestartFlag.h"
+#include "users/UserTestSupport.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+namespace {
+
+// A main frame that writes down every service, timer work and post it runs.
+class RecordingFrame : public CMainFrame {
+public:
+  QStringList calls;
+  int exitAnswer = IDOK;
+  int exitQuestions = 0;
+  int unlockAnswer = IDCANCEL;
+  int unlockQuestions = 0;
+  bool reenterPurge = false;
+
+  int Count(const QString& name) const { return int(calls.count(name)); }
+
+protected:
+  void CallService(const char* name, const std::function<void()>& call) override {
+    calls << QString::fromLatin1(name);
+    if (reenterPurge && calls.last() == "CMainFrame::DeleteExpiredLogs")
+      OnTimer(kTimerPurgeLogs); // fires again while its box would be shown
+    call();
+  }
+  int AskUnlock() override {
+    ++unlockQuestions;
+    return unlockAnswer;
+  }
+  int AskExit() override {
+    ++exitQuestions;
+    OnTrayExit(); // a second close while the question is shown asks nothing more
+    return exitAnswer;
+  }
+};
+
+class FrameApp : public TestApp {
+public:
+  RecordingFrame* frame = nullptr;
+  UserRights rights = 0x7FFF;
+  int previewSave = 1;
+
+protected:
+  BOOL CreateMainFrame() override {
+    m_UserRights = rights;
+    m_SysConfig.PreviewWndSave = previewSave;
+    frame_ = std::make_unique<RecordingFrame>();
+    frame = frame_.get();
+    if (frame->OnCreate() != 0)
+      return FALSE;
+    frame->showMaximized();
+    m_pMainWnd = frame;
+    return TRUE;
+  }
+
+private:
+  std::unique_ptr<RecordingFrame> frame_;
+};
+
+struct MainFrameTest : ::testing::Test {
+  SeededHome home;
+  std::unique_ptr<FakeClock> clock;
+  FrameApp app;
+
+  void Start(QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(8, 0))) {
+    clock = std::make_unique<FakeClock>(at);
+    ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+    ASSERT_TRUE(app.frame);
+  }
+  void TearDown() override { g_nRestartFlag = 0; }
+
+  static int LogRows(const QString& where) {
+    return GetRecordCount("SELECT * FROM [Log] where " + where);
+  }
+};
+
+} // namespace
+
+TEST_F(MainFrameTest, CreationShowsTheWindowThenStartsTheServicesInOrder) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  EXPECT_EQ(frame.windowTitle(), "VornZUD");
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(frame.calls.mid(0, 14),
+            QStringList({"CMainFrame::LoadTimingTask", "WM_AUTO_PREVIEW", "WM_EMAP_INIT",
+                         "TLogServer::WriteLog", "TLogServer::InitRecordPool",
+                         "TLogServer::StartDiskSrvr", "ActionServer::StartActionSrvr",
+                         "AlarmSoundThreadProc", "TDiskServer::StartDiskSrvr",
+                         "CIDevice::InitalDeviceInterface", "TDeviceCache::StartAutoLogin",
+                         "CMainFrame::LoadFileServerConfig", "CMainFrame::LoadStreamServers",
+                         "CMainFrame::LoadHttpServerConfig"}));
+  for (UINT_PTR id : {107, 108, 110, 111, 113, 114})
+    EXPECT_TRUE(frame.HasTimer(id)) << id;
+  // The map dialog loads its tree once the posted message arrives.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(frame.MapDlg()->IsMapTreeLoaded());
+  // The login entry reaches the Log table.
+  ASSERT_TRUE(TLogServer::Instance().Flush(30000));
+  EXPECT_EQ(LogRows("LogSubType = 10001"), 1);
+  EXPECT_EQ(frame.m_bFileServerEnabled, 0);
+  EXPECT_EQ(frame.m_nFileServerPort, 5000);
+  EXPECT_FALSE(frame.calls.contains("CMainFrame::StartFileServer"));
+  EXPECT_FALSE(frame.calls.contains("CMainFrame::StartHttpServer"));
+}
+
+TEST_F(MainFrameTest, AutoPreviewNeedsTheLiveViewRightAndSavedWindows) {
+  struct Case {
+    UserRights rights;
+    int save;
+    bool posted;
+  };
+  for (const Case& c : {Case{0x400, 1, true}, Case{0x3FF, 1, false}, Case{0x400, 0, false}}) {
+    SeededHome otherHome;
+    FrameApp other;
+    other.rights = c.rights;
+    other.previewSave = c.save;
+    ASSERT_TRUE(other.InitInstance());
+    EXPECT_EQ(other.frame->calls.contains("WM_AUTO_PREVIEW"), c.posted) << c.rights << c.save;
+    EXPECT_TRUE(other.frame->calls.contains("WM_EMAP_INIT"));
+  }
+}
+
+TEST_F(MainFrameTest, TheFirstSecondOfANewDayRestartsTheRecordingsOnce) {
+  Start(QDateTime(QDate(2026, 1, 5), QTime(23, 59, 58)));
+  RecordingFrame& frame = *app.frame;
+  clock->Advance(1000);
+  EXPECT_EQ(frame.Count("RestartAllRecordings"), 0);
+  clock->Advance(1000); // 00:00:00
+  EXPECT_EQ(frame.Count("RestartAllRecordings"), 1);
+  EXPECT_EQ(frame.m_strRecordDay, "2026-01-06");
+  clock->Advance(5000);
+  EXPECT_EQ(frame.Count("RestartAllRecordings"), 1);
+  EXPECT_EQ(frame.Count("CheckRecordFileLength"), 7);
+  EXPECT_EQ(frame.Count("StopExpiredAlarmRecords"), 7);
+  EXPECT_EQ(frame.Count("CheckRecordSchedules"), 3);
+}
+
+TEST_F(MainFrameTest, ThePurgeDeletesRowsOlderThanTheKeptDays) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  ASSERT_TRUE(TLogServer::Instance().Flush(30000));
+  for (const char* time : {"2026-01-04 07:59:59", "2026-01-04 08:00:00", "2026-01-04 08:00:01"}) {
+    ASSERT_TRUE(ExecuteSql("insert into [Log](OperationTime,DETAIL) values(?,'old')", {time}));
+    ASSERT_TRUE(ExecuteSql("insert into [Alarm](AlarmTime,DETAIL) values(?,'old')", {time}));
+  }
+  app.m_SysConfig.OperateLogSaved = 1;
+  app.m_SysConfig.AlarmLogSaved = 0;
+  clock->Advance(30000); // the purge runs 30 s later: the cut-off is 2026-01-04 08:00:30
+  EXPECT_EQ(frame.Count("CMainFrame::DeleteExpiredLogs"), 1);
+  EXPECT_EQ(LogRows("DETAIL = 'old'"), 0);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Alarm]"), 3);
+
+  app.m_SysConfig.AlarmLogSaved = 1;
+  frame.DeleteExpiredLogs(); // cut-off 2026-01-04 08:00:30 again: all three are older
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Alarm]"), 0);
+}
+
+TEST_F(MainFrameTest, ATimerDoesNotRunAgainWhileItsWorkIsRunning) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  frame.reenterPurge = true;
+  frame.OnTimer(CMainFrame::kTimerPurgeLogs);
+  EXPECT_EQ(frame.Count("CMainFrame::DeleteExpiredLogs"), 1);
+  frame.reenterPurge = false;
+  frame.OnTimer(CMainFrame::kTimerPurgeLogs);
+  EXPECT_EQ(frame.Count("CMainFrame::DeleteExpiredLogs"), 2);
+}
+
+TEST_F(MainFrameTest, TheIrcutTaskRunsOnEnteringAndLeavingItsWindow) {
+  Start(QDateTime(QDate(2026, 1, 5), QTime(7, 59, 50)));
+  RecordingFrame& frame = *app.frame;
+  frame.m_IrcutTask = {true, QTime(8, 0), QTime(20, 0)};
+  const auto runs = [&] { return frame.Count("CMainFrame::StartIrcutTask(2)"); };
+  clock->Advance(30000); // 08:00:20
+  EXPECT_EQ(runs(), 1);
+  clock->Advance(300000); // 08:05:20, exactly five minutes later
+  EXPECT_EQ(runs(), 1);
+  clock->Advance(30000); // 08:05:50
+  EXPECT_EQ(runs(), 2);
+  EXPECT_EQ(frame.Count("CMainFrame::StartIrcutTask(3)"), 0);
+  clock->Advance(qint64(12) * 3600 * 1000 - 6 * 60 * 1000); // 19:59:50
+  EXPECT_EQ(frame.Count("CMainFrame::StartIrcutTask(3)"), 0);
+  clock->Advance(30000); // 20:00:20
+  EXPECT_EQ(frame.Count("CMainFrame::StartIrcutTask(3)"), 1);
+  EXPECT_TRUE(frame.calls.last().startsWith("CMainFrame::StartIrcutTask(3)") ||
+              frame.calls.lastIndexOf("CMainFrame::StartIrcutTask(3)") >
+                  frame.calls.lastIndexOf("CMainFrame::StartIrcutTask(2)"));
+}
+
+TEST_F(MainFrameTest, ClosingStoresTheExitEntryBeforeTheProcessEnds) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  int exitCode = -1;
+  int exitRows = -1;
+  ProcessEnd previous = SetProcessEnd([&](int code) {
+    exitCode = code;
+    exitRows = LogRows("LogSubType = 10002 and DETAIL = '" + GetLanText(10643) + "'");
+  });
+  frame.exitAnswer = IDCANCEL;
+  frame.close();
+  EXPECT_EQ(frame.exitQuestions, 1);
+  EXPECT_EQ(exitCode, -1);
+  EXPECT_TRUE(frame.isVisible());
+
+  frame.exitAnswer = IDOK;
+  frame.OnTrayExit();
+  EXPECT_EQ(frame.exitQuestions, 2);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(exitRows, 1);
+  EXPECT_FALSE(frame.TrayIcon()->isVisible());
+  SetProcessEnd(previous);
+}
+
+TEST_F(MainFrameTest, WithTheRestartFlagTheCloseAsksNothing) {
+  Start();
+  int ended = 0;
+  ProcessEnd previous = SetProcessEnd([&](int) { ++ended; });
+  g_nRestartFlag = 1;
+  app.frame->close();
+  EXPECT_EQ(app.frame->exitQuestions, 0);
+  EXPECT_EQ(ended, 1);
+  SetProcessEnd(previous);
+}
+
+TEST(KeyFilter, KeysByState) {
+  struct Case {
+    int key;
+    bool released;
+    KeyState state;
+    KeyAction action;
+  };
+  const KeyState none;
+  const KeyState locked{true, false, false};
+  const KeyState lockedLogin{true, true, false};
+  const KeyState full{false, false, true};
+  const KeyState lockShown{false, false, false, true};
+  const Case cases[] = {
+      {Qt::Key_Space, false, none, KeyAction::PassOn},
+      {Qt::Key_Space, false, locked, KeyAction::Unlock},
+      {Qt::Key_Space, true, locked, KeyAction::Unlock},
+      {Qt::Key_Space, false, lockedLogin, KeyAction::PassOn},
+      {Qt::Key_Escape, false, none, KeyAction::PassOn},
+      {Qt::Key_Escape, false, full, KeyAction::LeaveFullScreen},
+      {Qt::Key_Escape, true, full, KeyAction::LeaveFullScreen},
+      {Qt::Key_F5, false, none, KeyAction::PassOn},
+      {Qt::Key_F5, true, none, KeyAction::RemoteConfig},
+      {Qt::Key_F5, true, locked, KeyAction::PassOn},
+      {Qt::Key_F5, true, full, KeyAction::RemoteConfig},
+      {Qt::Key_F5, true, lockShown, KeyAction::PassOn},
+      {Qt::Key_Space, false, lockShown, KeyAction::PassOn},
+      {Qt::Key_A, true, locked, KeyAction::PassOn},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecideKeyAction(c.key, c.released, c.state), c.action)
+        << c.key << " released " << c.released;
+}
+
+TEST_F(MainFrameTest, EscLeavesFullScreen) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  CVideoMngDlg* grid = frame.VideoGrid();
+  frame.ToggleFullScreen();
+  ASSERT_EQ(grid->IsFullScreen(), 1);
+  EXPECT_TRUE(grid->isWindow());
+  QTest::keyClick(grid, Qt::Key_Escape);
+  EXPECT_EQ(grid->IsFullScreen(), 0);
+  EXPECT_EQ(grid->parentWidget(), frame.centralWidget());
+  QTest::keyClick(&frame, Qt::Key_Escape); // outside full screen nothing happens
+  EXPECT_EQ(grid->IsFullScreen(), 0);
+}
+
+TEST_F(MainFrameTest, FileServiceAndStreamServersComeFromTheDatabase) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  ASSERT_TRUE(ExecuteSql("insert into [FILESERVER](EnableServer,ListenPort) values(0,6000)"));
+  ASSERT_TRUE(ExecuteSql("insert into [FILESERVER](EnableServer,ListenPort) values(1,6001)"));
+  frame.LoadFileServerConfig();
+  EXPECT_EQ(frame.m_bFileServerEnabled, 1);
+  EXPECT_EQ(frame.m_nFileServerPort, 6001);
+  ASSERT_TRUE(ExecuteSql("insert into [StreamSvrMng](SvrID,SvrName,SvrIP,svrPort,svrWebPort,"
+                         "Channels) values(7,'vtdu','10.0.0.9',9000,8080,16)"));
+  frame.LoadStreamServers();
+  const std::optional<VtduInfo> vtdu = VtduMgr::Instance().FindVtdu(7);
+  ASSERT_TRUE(vtdu);
+  EXPECT_EQ(vtdu->Address, "10.0.0.9");
+  EXPECT_EQ(vtdu->Channels, 16);
+}
+
+TEST_F(MainFrameTest, SpaceWhileLockedAsksToUnlockAndACancelDisablesTheWindow) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  QTest::keyClick(&frame, Qt::Key_Space);
+  EXPECT_EQ(frame.unlockQuestions, 0);
+  app.m_bLocked = 1;
+  QTest::keyClick(&frame, Qt::Key_Space);
+  EXPECT_GE(frame.unlockQuestions, 1);
+  EXPECT_FALSE(frame.isEnabled());
+  EXPECT_EQ(app.m_bLocked, 1);
+  frame.setEnabled(true);
+  frame.unlockAnswer = IDOK;
+  QTest::keyClick(&frame, Qt::Key_Space);
+  EXPECT_EQ(app.m_bLocked, 0);
+  EXPECT_TRUE(frame.isEnabled());
+}
+
+TEST_F(MainFrameTest, TheTrayIconShowsTheFrameAgain) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  ASSERT_TRUE(frame.TrayIcon()); // exists even where the desktop has no notification area
+  EXPECT_EQ(frame.TrayIcon()->toolTip(), "VornZUD");
+  frame.showMinimized();
+  EXPECT_EQ(SendMessage(frame.GetSafeHwnd(), WM_TRAY_NOTIFY, kTrayIconId, 515), 0);
+  EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
+  EXPECT_FALSE(frame.windowState() & Qt::WindowMinimized);
+}
+
+TEST_F(MainFrameTest, TheLoggedInUserIsPublished) {
+  Start();
+  EXPECT_EQ(TreeContext().UserID.load(), app.UserID);
+  ASSERT_TRUE(TreeContext().WriteLog);
+  TreeContext().WriteLog("changed", 1, 10003);
+  ASSERT_TRUE(TLogServer::Instance().Flush(30000));
+  EXPECT_EQ(LogRows("DETAIL = 'changed' and LogSubType = 10003"), 1);
+}
+
+TEST_F(MainFrameTest, TheFrameKeepsAtLeast1024By600) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  frame.showNormal();
+  frame.resize(800, 400);
+  EXPECT_GE(frame.width(), kMainFrameMinWidth);
+  EXPECT_GE(frame.height(), kMainFrameMinHeight);
+}
+
+TEST_F(MainFrameTest, TheTrayMenuOffersShowExitAndAbout) {
+  Start();
+  QStringList entries;
+  WhenShown<QMenu> menu([&](QMenu* m) {
+    for (QAction* a : m->actions())
+      entries << a->text();
+    m->close();
+  });
+  SendMessage(app.frame->GetSafeHwnd(), WM_TRAY_NOTIFY, kTrayIconId, 516);
+  EXPECT_TRUE(menu.ran);
+  EXPECT_EQ(entries, QStringList({GetLanText(11183), GetLanText(11184), GetLanText(11223)}));
+}
+
+TEST_F(MainFrameTest, MapVideoWindowsAreFoundThroughTheFrame) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  EXPECT_EQ(frame.FindFreeMapVideoWnd(), 0);
+  for (int i = 0; i < TMapVideoWnds::kCount; ++i)
+    frame.m_MapVideoWnds.Show(i, QString("guid%1").arg(i));
+  EXPECT_EQ(frame.FindFreeMapVideoWnd(), -1);
+  int index = -1;
+  EXPECT_TRUE(TreeContext().FindMapVideoWnd("guid2", &index));
+  EXPECT_EQ(index, 2);
+  TreeContext().CloseMapVideoWnd(2);
+  EXPECT_EQ(frame.FindFreeMapVideoWnd(), 2);
+}

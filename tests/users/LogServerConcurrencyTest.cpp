@@ -1,0 +1,78 @@
+#include "foundation/DbHelpers.h"
+#include "support/FakeClock.h"
+#include "support/TempHome.h"
+#include "users/LogServer.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct LogServerTest : ::testing::Test {
+  TempHome home;
+  FakeClock clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))};
+  std::shared_ptr<db::Connection> connection;
+
+  void SetUp() override {
+    db::Error error;
+    connection = db::Connection::Open(home.path("SoftData.ini"), "k", db::OpenMode::Create, &error);
+    ASSERT_TRUE(connection) << error.message.toStdString();
+    ASSERT_TRUE(connection->Execute(
+        "CREATE TABLE [Log] (ID INTEGER PRIMARY KEY AUTOINCREMENT, OperationTime TEXT DEFAULT '', "
+        "UserName TEXT DEFAULT '', LogType INTEGER DEFAULT 0, LogSubType INTEGER DEFAULT 0, "
+        "DETAIL TEXT DEFAULT '', UserID INTEGER DEFAULT 0)"));
+    SetAppConnection(connection);
+  }
+  void TearDown() override { SetAppConnection(nullptr); }
+};
+
+} // namespace
+
+TEST_F(LogServerTest, EntriesFromManyThreadsAreAllStoredInTheirOrder) {
+  TLogServer server;
+  server.InitRecordPool();
+  server.SetCurrentUser("boss", 7);
+  EXPECT_EQ(server.StartDiskSrvr(), 1);
+  EXPECT_EQ(server.StartDiskSrvr(), 1); // one consumer only
+  constexpr int kThreads = 4;
+  constexpr int kEach = 50;
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([&server, t] {
+      for (int i = 0; i < kEach; ++i)
+        server.WriteLog(QString("%1:%2").arg(t).arg(i), 1, 10003);
+    });
+  for (std::thread& w : writers)
+    w.join();
+  ASSERT_TRUE(server.Flush(60000));
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log]"), kThreads * kEach);
+  db::Recordset rs = OpenRecordset("SELECT * FROM [Log] order by ID asc");
+  std::vector<int> next(kThreads, 0);
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    const QStringList parts = rs.Field("DETAIL").toString().split(':');
+    const int t = parts[0].toInt();
+    EXPECT_EQ(parts[1].toInt(), next[t]++);
+    EXPECT_EQ(rs.Field("UserName").toString(), "boss");
+    EXPECT_EQ(rs.Field("UserID").toInt(), 7);
+    EXPECT_EQ(rs.Field("OperationTime").toString(), "2026-03-04 05:06:07");
+  }
+}
+
+TEST_F(LogServerTest, TheDetailIsCutAndStopStoresWhatWasQueued) {
+  TLogServer server;
+  server.StartDiskSrvr();
+  server.WriteLog(QString(300, 'x'), 1, 10002);
+  server.WriteLog("last", 1, 10002);
+  server.Stop();
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where length(DETAIL) = 255"), 1);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where DETAIL = 'last'"), 1);
+}
+
+TEST_F(LogServerTest, FlushWithoutAConsumerReportsWhatIsLeft) {
+  TLogServer server;
+  EXPECT_TRUE(server.Flush(0));
+  server.WriteLog("queued", 1, 10001);
+  EXPECT_FALSE(server.Flush(0));
+}
