@@ -21,6 +21,7 @@
 #include "foundation/XmlDocument.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "shell/AboutDlg.h"
 #include "shell/DlgInfo.h"
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
@@ -259,6 +260,11 @@ int CQelDvrClientApp::RunLogin() {
   CLoginDlg dialog;
   dialog.m_nMode = CLoginDlg::kModeLogin;
   return dialog.DoModal();
+}
+
+void CQelDvrClientApp::OnAppAbout() {
+  CAboutDlg dialog(m_pMainWnd);
+  dialog.DoModal();
 }
 
 int CQelDvrClientApp::ShowMessage(const QString& text, const QString& caption, int type) {
