@@ -78,13 +78,6 @@ CPngButton& TDlgBottomTool::Button(UINT id) {
   }
 }
 
-bool TDlgBottomTool::HasRight(int right) {
-  if (TheApp().m_UserRights & right)
-    return true;
-  TheApp().ShowMessage(GetLanText(10616), GetLanText(10292), 0);
-  return false;
-}
-
 void TDlgBottomTool::CheckOnly(CPngButton& tab) {
   for (CPngButton* b : {&m_live, &m_playback, &m_sysConfig, &m_device, &m_emap})
     b->SetChecked(FALSE);
@@ -103,7 +96,7 @@ void TDlgBottomTool::SwitchTo(CPngButton& tab, int page) {
 void TDlgBottomTool::OnLive() { SwitchTo(m_live, 0); }
 
 void TDlgBottomTool::OnPlayback() {
-  if (HasRight(kPlaybackRight))
+  if (TheApp().CheckRight(kPlaybackRight))
     SwitchTo(m_playback, 1);
 }
 
@@ -112,7 +105,7 @@ void TDlgBottomTool::OnSysConfig() { SwitchTo(m_sysConfig, 3); }
 void TDlgBottomTool::OnDevice() { SwitchTo(m_device, 4); }
 
 void TDlgBottomTool::OnEmap() {
-  if (!HasRight(kEmapRight))
+  if (!TheApp().CheckRight(kEmapRight))
     return;
   CheckOnly(m_emap);
   if (m_mapDlg) {

@@ -50,8 +50,6 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
-  // Shows the refusal unless the current user has the right.
-  static bool HasRight(int right);
   void SwitchTo(CPngButton& tab, int page);
   void CheckOnly(CPngButton& tab);
 

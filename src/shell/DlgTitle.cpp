@@ -96,12 +96,7 @@ void CDlgTitle::paintEvent(QPaintEvent*) {
   PaintImage(&painter, rect(), &m_background, TRUE);
 }
 
-void CDlgTitle::RunLockDialog() {
-  TExitSoftDlg dialog(window());
-  dialog.m_nMode = TExitSoftDlg::kModeLock;
-  dialog.m_strTitle = GetLanText(10248);
-  dialog.DoModal();
-}
+void CDlgTitle::RunLockDialog() { RunScreenLock(window()); }
 
 void CDlgTitle::OnLock() { RunLockDialog(); }
 

@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -267,6 +268,13 @@ void CQelDvrClientApp::OnAppAbout() {
   dialog.DoModal();
 }
 
+bool CQelDvrClientApp::CheckRight(UserRights right) {
+  if (m_UserRights & right)
+    return true;
+  ShowMessage(GetLanText(10616), GetLanText(10292), 0);
+  return false;
+}
+
 int CQelDvrClientApp::ShowMessage(const QString& text, const QString& caption, int type) {
   return MyMessageBox::Show(text, caption, type);
 }
@@ -288,6 +296,8 @@ BOOL CQelDvrClientApp::CreateMainFrame() {
   auto frame = std::make_unique<CMainFrame>();
   if (frame->OnCreate() != 0)
     return FALSE;
+  // Covers the screen even where no window manager maximises windows.
+  frame->setGeometry(frame->screen()->availableGeometry());
   frame->showMaximized();
   m_pMainWnd = frame.get();
   m_mainWindow = std::move(frame);

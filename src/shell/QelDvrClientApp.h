@@ -104,6 +104,8 @@ public:
   virtual int ShowMessage(const QString& text, const QString& caption, int type);
   // The about command: the about box, modal. Tests replace it.
   virtual void OnAppAbout();
+  // True when the current user has the right; otherwise the rights refusal is shown.
+  bool CheckRight(UserRights right);
 
 protected:
   // The steps that show dialogs. Tests replace them.
