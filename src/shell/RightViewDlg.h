@@ -4,6 +4,7 @@
 
 #include "device/tree/DlgDev.h"
 #include "liveview/LeftBottomViewDlg.h"
+#include "shell/MenuToolDlg.h"
 
 #include <QImage>
 #include <QWidget>
@@ -24,6 +25,8 @@ public:
 
   CDlgDev& DevicePanel() { return m_dev; }
   CLeftBottomViewDlg& BottomPanel() { return m_bottom; }
+  // Held but never created as a window.
+  TMenuToolDlg& MenuTool() { return m_menuTool; }
   // 1 while the lower panel is unfolded; 0 folded or hidden.
   int m_bBottomUnfolded = 0;
   int m_bDevicePanelShown = 0;
@@ -41,5 +44,6 @@ private:
 
   CDlgDev m_dev;
   CLeftBottomViewDlg m_bottom;
+  TMenuToolDlg m_menuTool;
   QImage m_background;
 };

@@ -3,6 +3,7 @@
 #include "foundation/LanTable.h"
 #include "shell/AboutDlg.h"
 #include "shell/MainFrame.h"
+#include "shell/MenuToolDlg.h"
 #include "shell/ShellFixture.h"
 #include "support/FakeClock.h"
 #include "users/RestartFlag.h"
@@ -231,6 +232,36 @@ TEST(AboutDlg, ShowsNameTextsAndClosesWithEsc) {
     QTest::keyClick(&about, Qt::Key_Escape);
     EXPECT_EQ(about.result(), IDCANCEL);
   }
+}
+
+} // namespace
+
+namespace {
+
+class MenuTool : public TMenuToolDlg {
+public:
+  int locks = 0;
+
+protected:
+  void RunLock() override { ++locks; }
+};
+
+TEST_F(ChildViewTest, TheToolMenuLocksShowsAboutAndChecksTheLogRight) {
+  Start(QSize(1280, 800), 0);
+  MenuTool menu;
+  menu.OnInitDialog();
+  menu.OnButtonClicked("BTN_LOCK_SYSTEM");
+  EXPECT_EQ(menu.locks, 1);
+  menu.OnButtonClicked("BTN_ABOUT");
+  EXPECT_EQ(app.abouts, 1);
+  menu.OnLabelClicked("STATIC_TITELINFO");
+  menu.OnButtonClicked("BTN_DEPLOY");
+  EXPECT_TRUE(app.messages.isEmpty());
+  menu.OnButtonClicked("BTN_LOG_SEARCH");
+  EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + GetLanText(10616)});
+  TheApp().m_UserRights = TMenuToolDlg::kLogQueryRight;
+  menu.OnButtonClicked("BTN_LOG_SEARCH");
+  EXPECT_EQ(app.messages.size(), 1);
 }
 
 } // namespace
