@@ -22,6 +22,7 @@
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "shell/AboutDlg.h"
+#include "shell/DemoDevices.h"
 #include "shell/DlgInfo.h"
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
@@ -136,6 +137,8 @@ BOOL CQelDvrClientApp::InitInstance() {
     return FALSE;
 
   EnableSplashScreen(m_Arguments.contains(QStringLiteral("--splash")));
+  if (m_Arguments.contains(QStringLiteral("--demo")))
+    AddDemoDevices();
   CreateRecordFolders();
   CreateDeviceCache();
   InitZhiNuoSdk();

@@ -2,6 +2,7 @@
 #include "emap/DlgMapMng.h"
 #include "foundation/LanTable.h"
 #include "shell/AboutDlg.h"
+#include "shell/DemoDevices.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuToolDlg.h"
 #include "shell/ShellFixture.h"
@@ -262,6 +263,20 @@ TEST_F(ChildViewTest, TheToolMenuLocksShowsAboutAndChecksTheLogRight) {
   TheApp().m_UserRights = TMenuToolDlg::kLogQueryRight;
   menu.OnButtonClicked("BTN_LOG_SEARCH");
   EXPECT_EQ(app.messages.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChildViewTest, DemoDevicesFillOnlyAnEmptyDeviceList) {
+  Start(QSize(1280, 800));
+  EXPECT_EQ(AddDemoDevices(), 3);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [DevMng] where nType=64 and DevPort=8200"), 3);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [ChannelMng]"), 3);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [AreaMng] where ParentAreaID=0"), 1);
+  EXPECT_EQ(AddDemoDevices(), 0);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [DevMng]"), 3);
 }
 
 } // namespace
