@@ -2,20 +2,14 @@
 // The device-management container (dialog 157) with its two groups of pages; for now an empty
 // panel that remembers the page it shows.
 
+#include "liveview/EmptyPanel.h"
 #include "platform/WinTypes.h"
-
-#include <QPalette>
-#include <QWidget>
 
 class TDeviceMngDlg : public QWidget {
 public:
   static constexpr UINT IDD = 157;
   explicit TDeviceMngDlg(QWidget* parent = nullptr) : QWidget(parent) {
-    setObjectName(QStringLiteral("TDeviceMngDlg"));
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(236, 239, 244));
-    setPalette(p);
+    MakeEmptyPanel(this, "TDeviceMngDlg", QColor(236, 239, 244));
   }
   void ShowPage(int page) { m_nCurPage = page; }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The place of a live-view panel that is not built yet: a plain filled panel named after its class,
+// The place of a main-screen panel that is not built yet: a plain filled panel named after its class,
 // so the main screen's layout stands and tests can find it.
 
 #include <QColor>
