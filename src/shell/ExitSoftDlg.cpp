@@ -166,3 +166,10 @@ void TExitSoftDlg::keyPressEvent(QKeyEvent* event) {
     return OnOK();
   QDialog::keyPressEvent(event);
 }
+
+void RunScreenLock(QWidget* parent) {
+  TExitSoftDlg dialog(parent);
+  dialog.m_nMode = TExitSoftDlg::kModeLock;
+  dialog.m_strTitle = GetLanText(10248);
+  dialog.DoModal();
+}

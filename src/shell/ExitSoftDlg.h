@@ -55,3 +55,6 @@ private:
   CPngButton* m_cancel = nullptr;
   QImage m_background;
 };
+
+// The screen lock: the dialog in lock mode under the title "System locked", modal.
+void RunScreenLock(QWidget* parent);

@@ -17,6 +17,7 @@
 #include "platform/Folders.h"
 #include "platform/Format.h"
 #include "servers/VtduMgr.h"
+#include "shell/ChildView.h"
 #include "shell/DlgInfo.h"
 #include "shell/ExitSoftDlg.h"
 #include "shell/LoginDlg.h"
@@ -33,7 +34,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
 #include <unistd.h>
 
@@ -203,17 +203,12 @@ int CMainFrame::OnCreate() {
   return 0;
 }
 
-// The child view's place: the video grid fills the frame; the map dialog waits hidden.
 void CMainFrame::CreateChildView() {
-  auto* view = new QWidget(this);
-  auto* layout = new QVBoxLayout(view);
-  layout->setContentsMargins(0, 0, 0, 0);
-  m_grid = new CVideoMngDlg(TheApp().PreviewWndSpliter, view);
-  layout->addWidget(m_grid);
-  setCentralWidget(view);
-  RegisterVideoMngDlg(m_grid);
-  m_mapDlg = new CDlgMapMng(this);
-  m_mapDlg->hide();
+  m_view = new TChildView(TheApp().PreviewWndSpliter, this);
+  setCentralWidget(m_view);
+  m_view->OnCreate();
+  m_grid = &m_view->VideoGrid();
+  m_mapDlg = m_view->BottomTool().MapDlg();
 }
 
 int CMainFrame::StartServices() {
@@ -392,8 +387,22 @@ int CMainFrame::StartHttpServer() {
   return 0;
 }
 
-LRESULT CMainFrame::WindowProc(UINT message, WPARAM, LPARAM lParam) {
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+  case WM_TITLE_DRAG_START:
+    m_dragOffset = QPoint(int(wParam), int(lParam));
+    m_dragging = true;
+    return 0;
+  case WM_TITLE_DRAG_MOVE:
+    if (m_dragging && (wParam & 1))
+      move(QCursor::pos() - m_dragOffset);
+    return 0;
+  case WM_LBUTTONUP: m_dragging = false; return 0;
+  case WM_SYSCOMMAND:
+    if (wParam == SC_MINIMIZE)
+      showMinimized();
+    return 0;
+  case WM_CLOSE: close(); return 0;
   case WM_SET_SPLIT_MODE: return 1; // the grid keeps its layout until it can switch layouts
   case WM_MAINFRAME_READY: SendMessage(GetSafeHwnd(), 2040); return 1;
   case WM_TRAY_NOTIFY:
@@ -426,7 +435,7 @@ void CMainFrame::ShowTrayMenu(const QPoint& at) {
   menu.addAction(GetLanText(11183), this, &CMainFrame::OnTrayShow);
   menu.addAction(GetLanText(11184), this, &CMainFrame::OnTrayExit);
   QMenu* help = menu.addMenu(GetLanText(11223));
-  help->addAction(GetLanText(10002), this, [] { DebugTrace(u"About\n"); });
+  help->addAction(GetLanText(10002), this, [] { TheApp().OnAppAbout(); });
   activateWindow();
   menu.exec(at);
 }

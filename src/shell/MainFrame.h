@@ -24,10 +24,19 @@ class CDlgInfo;
 class CDlgMapMng;
 class CVideoMngDlg;
 class QSystemTrayIcon;
+class TChildView;
 
 inline constexpr UINT WM_TRAY_NOTIFY = 2025;
 inline constexpr UINT WM_SET_SPLIT_MODE = 2031;
 inline constexpr UINT WM_AUTO_PREVIEW = 2032;
+inline constexpr UINT WM_CLOSE = 0x0010;
+inline constexpr UINT WM_SYSCOMMAND = 0x0112;
+inline constexpr UINT WM_LBUTTONUP = 0x0202;
+inline constexpr WPARAM SC_MINIMIZE = 0xF020;
+// From the title bar: a move over it (wParam bit 0: left button down) and a left press (the
+// cursor's x and y in the title bar).
+inline constexpr UINT WM_TITLE_DRAG_MOVE = 2026;
+inline constexpr UINT WM_TITLE_DRAG_START = 2027;
 inline constexpr UINT kTrayIconId = 120;
 inline constexpr UINT ID_TRAY_SHOW = 32938;
 inline constexpr UINT ID_TRAY_EXIT = 57665;
@@ -95,7 +104,9 @@ public:
   void OnTrayExit();
   void OnClose();
 
+  TChildView* ChildView() const { return m_view; }
   CVideoMngDlg* VideoGrid() const { return m_grid; }
+  bool IsDragging() const { return m_dragging; }
   CDlgMapMng* MapDlg() const { return m_mapDlg; }
   CDlgInfo* InfoDlg() const { return m_info; }
   QSystemTrayIcon* TrayIcon() const { return m_tray.get(); }
@@ -129,7 +140,10 @@ private:
   void OnIrcutTimer();
   void Unlock();
 
+  TChildView* m_view = nullptr;
   CVideoMngDlg* m_grid = nullptr;
+  bool m_dragging = false;
+  QPoint m_dragOffset;
   CDlgMapMng* m_mapDlg = nullptr;
   CDlgInfo* m_info = nullptr;
   std::unique_ptr<QSystemTrayIcon> m_tray;

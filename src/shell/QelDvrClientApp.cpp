@@ -21,6 +21,8 @@
 #include "foundation/XmlDocument.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "shell/AboutDlg.h"
+#include "shell/DemoDevices.h"
 #include "shell/DlgInfo.h"
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
@@ -36,6 +38,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -134,6 +137,8 @@ BOOL CQelDvrClientApp::InitInstance() {
     return FALSE;
 
   EnableSplashScreen(m_Arguments.contains(QStringLiteral("--splash")));
+  if (m_Arguments.contains(QStringLiteral("--demo")))
+    AddDemoDevices();
   CreateRecordFolders();
   CreateDeviceCache();
   InitZhiNuoSdk();
@@ -261,6 +266,18 @@ int CQelDvrClientApp::RunLogin() {
   return dialog.DoModal();
 }
 
+void CQelDvrClientApp::OnAppAbout() {
+  CAboutDlg dialog(m_pMainWnd);
+  dialog.DoModal();
+}
+
+bool CQelDvrClientApp::CheckRight(UserRights right) {
+  if (m_UserRights & right)
+    return true;
+  ShowMessage(GetLanText(10616), GetLanText(10292), 0);
+  return false;
+}
+
 int CQelDvrClientApp::ShowMessage(const QString& text, const QString& caption, int type) {
   return MyMessageBox::Show(text, caption, type);
 }
@@ -282,6 +299,8 @@ BOOL CQelDvrClientApp::CreateMainFrame() {
   auto frame = std::make_unique<CMainFrame>();
   if (frame->OnCreate() != 0)
     return FALSE;
+  // Covers the screen even where no window manager maximises windows.
+  frame->setGeometry(frame->screen()->availableGeometry());
   frame->showMaximized();
   m_pMainWnd = frame.get();
   m_mainWindow = std::move(frame);

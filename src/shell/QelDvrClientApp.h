@@ -99,12 +99,18 @@ public:
   QStringList m_Arguments;      // the command line; the process's own unless set before start-up
   QPointer<QWidget> m_pMainWnd; // the main window once it exists
 
+  // A message of the shell: MyMessageBox with the text, the caption and the box type. Tests
+  // replace it.
+  virtual int ShowMessage(const QString& text, const QString& caption, int type);
+  // The about command: the about box, modal. Tests replace it.
+  virtual void OnAppAbout();
+  // True when the current user has the right; otherwise the rights refusal is shown.
+  bool CheckRight(UserRights right);
+
 protected:
   // The steps that show dialogs. Tests replace them.
   virtual int RunUserRegistration();
   virtual int RunLogin();
-  // A message of start-up: MyMessageBox with the text, the caption and the box type.
-  virtual int ShowMessage(const QString& text, const QString& caption, int type);
   // Where database errors of the helpers go while this application runs.
   virtual void InstallDbErrorSink();
   // A second start asked for the running program: the main window is shown maximised in front.

@@ -1,0 +1,133 @@
+#include "shell/DlgBottomTool.h"
+
+#include "emap/DlgMapMng.h"
+#include "foundation/ImagePainting.h"
+#include "foundation/LanTable.h"
+#include "shell/QelDvrClientApp.h"
+#include "widgets/SkinLayout.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+const QString kLayoutIni = QStringLiteral("bottom_config.ini");
+
+LayoutRect ReadLayout(const QString& key) {
+  return ReadControlRect(kLayoutIni, key, LayoutMode::Absolute);
+}
+} // namespace
+
+TDlgBottomTool::TDlgBottomTool(QWidget* parent)
+    : QWidget(parent), m_about(this), m_live(this), m_playback(this), m_sysConfig(this),
+      m_device(this), m_emap(this), m_export(this),
+      m_background(Skin::MainPath(QStringLiteral("BottomTool_bg.png"))),
+      m_logo(Skin::MainPath(QStringLiteral("Logo.png"))) {
+  setObjectName(QStringLiteral("TDlgBottomTool"));
+  connect(&m_live, &QAbstractButton::clicked, this, [this] { OnLive(); });
+  connect(&m_playback, &QAbstractButton::clicked, this, [this] { OnPlayback(); });
+  connect(&m_sysConfig, &QAbstractButton::clicked, this, [this] { OnSysConfig(); });
+  connect(&m_device, &QAbstractButton::clicked, this, [this] { OnDevice(); });
+  connect(&m_emap, &QAbstractButton::clicked, this, [this] { OnEmap(); });
+}
+
+TDlgBottomTool::~TDlgBottomTool() { delete m_mapDlg; }
+
+BOOL TDlgBottomTool::OnInitDialog() {
+  m_nCurPage = 0;
+  m_about.SetImage(Skin::MainPath(QStringLiteral("about.png")), FALSE);
+  const struct {
+    CPngButton* button;
+    int text;
+  } tabs[] = {{&m_live, 10916},      {&m_playback, 10919}, {&m_device, 10918},
+              {&m_sysConfig, 10917}, {&m_emap, 11197},     {&m_export, 11196}};
+  for (const auto& tab : tabs) {
+    tab.button->SetImage(Skin::MainPath(QStringLiteral("top_tab.png")), FALSE);
+    tab.button->SetCaption(0, 5, 0, GetLanText(tab.text), 0, 15, 0);
+  }
+  LayoutButtons();
+  m_mapDlg = new CDlgMapMng(this);
+  m_mapDlg->hide();
+  m_about.setEnabled(false);
+  m_live.SetChecked(TRUE);
+  return TRUE;
+}
+
+void TDlgBottomTool::LayoutButtons() {
+  const struct {
+    CPngButton* button;
+    const char* key;
+  } places[] = {{&m_about, "BTN_ABOUT"},       {&m_live, "BTN_LIVE"},
+                {&m_playback, "BTN_PLAYBACK"}, {&m_sysConfig, "BTN_SYSCONFIG"},
+                {&m_device, "BTN_DVICE"},      {&m_emap, "BTN_EMAP"},
+                {&m_export, "BTN_EXPORT"}};
+  for (const auto& place : places)
+    ApplyControlRect(place.button, ReadLayout(QString::fromLatin1(place.key)));
+  m_about.hide();
+  m_export.hide();
+}
+
+CPngButton& TDlgBottomTool::Button(UINT id) {
+  switch (id) {
+  case IDC_ABOUT: return m_about;
+  case IDC_PLAYBACK: return m_playback;
+  case IDC_SYSCONFIG: return m_sysConfig;
+  case IDC_DEVICE: return m_device;
+  case IDC_EMAP: return m_emap;
+  case IDC_EXPORT: return m_export;
+  default: return m_live;
+  }
+}
+
+void TDlgBottomTool::CheckOnly(CPngButton& tab) {
+  for (CPngButton* b : {&m_live, &m_playback, &m_sysConfig, &m_device, &m_emap})
+    b->SetChecked(FALSE);
+  tab.SetChecked(TRUE);
+}
+
+void TDlgBottomTool::SwitchTo(CPngButton& tab, int page) {
+  if (m_nCurPage == page)
+    return;
+  CheckOnly(tab);
+  if (ShowPage)
+    ShowPage(page);
+  m_nCurPage = page;
+}
+
+void TDlgBottomTool::OnLive() { SwitchTo(m_live, 0); }
+
+void TDlgBottomTool::OnPlayback() {
+  if (TheApp().CheckRight(kPlaybackRight))
+    SwitchTo(m_playback, 1);
+}
+
+void TDlgBottomTool::OnSysConfig() { SwitchTo(m_sysConfig, 3); }
+
+void TDlgBottomTool::OnDevice() { SwitchTo(m_device, 4); }
+
+void TDlgBottomTool::OnEmap() {
+  if (!TheApp().CheckRight(kEmapRight))
+    return;
+  CheckOnly(m_emap);
+  if (m_mapDlg) {
+    m_mapDlg->showNormal();
+    m_mapDlg->raise();
+  }
+}
+
+void TDlgBottomTool::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintImage(&painter, rect(), &m_background, TRUE);
+  const LayoutRect logo = ReadLayout(QStringLiteral("PICTURE_LOGO"));
+  const int left = width() + logo.left;
+  PaintImage(&painter,
+             QRect(QPoint(left, logo.top), QPoint(left + logo.right, logo.bottom) - QPoint(1, 1)),
+             &m_logo, TRUE);
+}
+
+// The bar never closes like a dialog.
+void TDlgBottomTool::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+      event->key() == Qt::Key_Enter)
+    return event->accept();
+  QWidget::keyPressEvent(event);
+}

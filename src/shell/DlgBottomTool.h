@@ -1,0 +1,67 @@
+#pragma once
+// The navigation strip under the title bar: tab buttons for the live-view, playback, system
+// configuration and device pages, and the electronic map's management window, which it owns.
+// The playback and map tabs need their rights; without them the user sees the refusal.
+
+#include "platform/WinTypes.h"
+#include "widgets/PngButton.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+class CDlgMapMng;
+
+class TDlgBottomTool : public QWidget {
+public:
+  static constexpr UINT IDD = 344;
+  static constexpr UINT IDC_ABOUT = 1542;
+  static constexpr UINT IDC_LIVE = 16234;
+  static constexpr UINT IDC_PLAYBACK = 1548;
+  static constexpr UINT IDC_SYSCONFIG = 1549;
+  static constexpr UINT IDC_DEVICE = 16240;
+  static constexpr UINT IDC_EMAP = 1550;
+  static constexpr UINT IDC_EXPORT = 16141;
+  static constexpr int kPlaybackRight = 0x100;
+  static constexpr int kEmapRight = 0x10;
+
+  explicit TDlgBottomTool(QWidget* parent = nullptr);
+  ~TDlgBottomTool() override;
+
+  BOOL OnInitDialog();
+  void LayoutButtons();
+
+  void OnLive();
+  void OnPlayback();
+  void OnSysConfig();
+  void OnDevice();
+  void OnEmap();
+
+  // Where the pages are shown: the child view's ShowPage.
+  std::function<void(int page)> ShowPage;
+
+  int CurrentPage() const { return m_nCurPage; }
+  CPngButton& Button(UINT id);
+  CDlgMapMng* MapDlg() const { return m_mapDlg; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  void SwitchTo(CPngButton& tab, int page);
+  void CheckOnly(CPngButton& tab);
+
+  CPngButton m_about;
+  CPngButton m_live;
+  CPngButton m_playback;
+  CPngButton m_sysConfig;
+  CPngButton m_device;
+  CPngButton m_emap;
+  CPngButton m_export;
+  CDlgMapMng* m_mapDlg = nullptr;
+  QImage m_background;
+  QImage m_logo;
+  int m_nCurPage = 0;
+};

@@ -1,0 +1,282 @@
+#include "shell/ChildView.h"
+#include "emap/DlgMapMng.h"
+#include "foundation/LanTable.h"
+#include "shell/AboutDlg.h"
+#include "shell/DemoDevices.h"
+#include "shell/MainFrame.h"
+#include "shell/MenuToolDlg.h"
+#include "shell/ShellFixture.h"
+#include "support/FakeClock.h"
+#include "users/RestartFlag.h"
+#include "widgets/SkinLayout.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class ViewApp : public TestApp {
+public:
+  std::unique_ptr<CMainFrame> frame;
+  UserRights rights = 0x7FFF;
+  int abouts = 0;
+
+  void OnAppAbout() override { ++abouts; }
+
+protected:
+  BOOL CreateMainFrame() override {
+    m_UserRights = rights;
+    frame = std::make_unique<CMainFrame>();
+    if (frame->OnCreate() != 0)
+      return FALSE;
+    m_pMainWnd = frame.get();
+    return TRUE;
+  }
+};
+
+struct ChildViewTest : ::testing::Test {
+  SeededHome home;
+  FakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4))};
+  ViewApp app;
+  TChildView* view = nullptr;
+
+  void Start(QSize size, UserRights rights = 0x7FFF) {
+    app.rights = rights;
+    ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+    app.frame->resize(size);
+    app.frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app.frame.get()));
+    view = app.frame->ChildView();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->size(), size);
+  }
+  void SetUp() override { Skin::SetFolder(VZ_SKIN_DIR); }
+  void TearDown() override {
+    Skin::SetFolder(QString());
+    g_nRestartFlag = 0;
+  }
+  TDlgBottomTool& bar() { return view->BottomTool(); }
+  void Click(UINT id) { QTest::mouseClick(&bar().Button(id), Qt::LeftButton); }
+};
+
+TEST_F(ChildViewTest, PanesFollowTheScreenSizeWithTheTreeShownAndHidden) {
+  for (QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+    SCOPED_TRACE(size.width());
+    if (!view)
+      Start(size);
+    else
+      app.frame->resize(size);
+    QCoreApplication::processEvents();
+    const int w = size.width();
+    const int h = size.height();
+    EXPECT_EQ(view->TitleBar().geometry(), QRect(0, 0, w, 30));
+    EXPECT_EQ(view->BottomTool().geometry(), QRect(0, 30, w, 43));
+    EXPECT_EQ(view->PreviewTool().geometry(), QRect(0, 73, w, 60));
+    EXPECT_EQ(view->DeviceMng().geometry(), QRect(0, 133, w, h - 133));
+    EXPECT_EQ(view->Playback()->geometry(), QRect(0, 73, w, h - 73));
+    for (int tree : {1, 0}) {
+      SCOPED_TRACE(tree);
+      if (view->TreeShown() != tree)
+        QTest::mouseClick(view->TreeButton(), Qt::LeftButton);
+      const int x = tree ? 289 : 15;
+      EXPECT_EQ(view->RightView().isVisible(), tree == 1);
+      EXPECT_EQ(view->TreeButton()->geometry(), QRect(tree ? 274 : 0, 74, 15, h - 74));
+      EXPECT_EQ(view->VideoGrid().geometry(), QRect(x, 74, w - 2 - x, h - 40 - 74));
+      EXPECT_EQ(view->VideoGrid().m_normalRect, view->VideoGrid().geometry());
+      EXPECT_EQ(view->Shortcuts().geometry(), QRect(x, h - 40, w - 2 - x, 40));
+      EXPECT_EQ(view->AlarmList().geometry(), QRect(x, h - 190, w - 2 - x, 190));
+      EXPECT_FALSE(view->AlarmList().isVisible()); // every resize hides it
+    }
+    QTest::mouseClick(view->TreeButton(), Qt::LeftButton);
+    TRightViewDlg& right = view->RightView();
+    EXPECT_EQ(right.geometry(), QRect(0, 74, 274, h - 74));
+    // The lower panel is folded to a strip under the device panel.
+    EXPECT_EQ(right.DevicePanel().geometry(), QRect(0, 0, 274, h - 74 - 38));
+    EXPECT_TRUE(right.DevicePanel().isVisible());
+    EXPECT_TRUE(right.DevicePanel().DeviceTree().isVisible());
+    EXPECT_EQ(right.BottomPanel().geometry(), QRect(2, h - 74 - 35, 271, 35));
+    EXPECT_EQ(right.m_bBottomUnfolded, 0);
+    EXPECT_TRUE(view->grab().toImage().save(QStringLiteral("main_%1.png").arg(w)));
+  }
+}
+
+TEST_F(ChildViewTest, TheRightViewFoldsAndHidesItsLowerPanel) {
+  Start(QSize(1280, 800));
+  TRightViewDlg& right = view->RightView();
+  const int h = right.height();
+  right.FoldBottomPanel(0);
+  EXPECT_EQ(right.DevicePanel().geometry(), QRect(0, 0, 274, h - 230));
+  EXPECT_EQ(right.BottomPanel().geometry(), QRect(2, h - 228, 271, 228));
+  EXPECT_EQ(right.m_bBottomUnfolded, 1);
+  right.ShowBottomPanel(0);
+  EXPECT_EQ(right.DevicePanel().geometry(), QRect(0, 0, 274, h - 3));
+  EXPECT_FALSE(right.BottomPanel().isVisible());
+  right.ShowBottomPanel(1);
+  EXPECT_EQ(right.BottomPanel().geometry(), QRect(1, h - 227, 272, 227));
+  EXPECT_TRUE(right.BottomPanel().isVisible());
+}
+
+TEST_F(ChildViewTest, TabsSwitchPagesAndTheLiveTabComesBack) {
+  Start(QSize(1280, 800));
+  EXPECT_EQ(bar().CurrentPage(), 0);
+  EXPECT_TRUE(bar().Button(TDlgBottomTool::IDC_LIVE).GetChecked());
+  EXPECT_FALSE(bar().Button(TDlgBottomTool::IDC_EXPORT).isVisible());
+
+  Click(TDlgBottomTool::IDC_DEVICE);
+  EXPECT_EQ(bar().CurrentPage(), 4);
+  EXPECT_TRUE(view->DeviceMng().isVisible());
+  EXPECT_TRUE(view->PreviewTool().isVisible());
+  EXPECT_FALSE(view->VideoGrid().isVisible());
+  EXPECT_FALSE(view->RightView().isVisible());
+  EXPECT_EQ(view->PreviewTool().Page(), 4);
+  app.frame->resize(1300, 820); // a resize never brings the live panels back over another page
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(view->RightView().isVisible());
+
+  Click(TDlgBottomTool::IDC_SYSCONFIG);
+  EXPECT_EQ(bar().CurrentPage(), 3);
+  EXPECT_EQ(view->DeviceMng().m_nCurPage, view->DeviceMng().m_nLastHighPage);
+
+  Click(TDlgBottomTool::IDC_PLAYBACK);
+  EXPECT_EQ(bar().CurrentPage(), 1);
+  EXPECT_TRUE(view->Playback()->isVisible());
+  EXPECT_FALSE(view->DeviceMng().isVisible());
+
+  Click(TDlgBottomTool::IDC_LIVE);
+  EXPECT_EQ(bar().CurrentPage(), 0);
+  EXPECT_TRUE(view->VideoGrid().isVisible());
+  EXPECT_TRUE(view->RightView().isVisible());
+  EXPECT_FALSE(view->Playback()->isVisible());
+  EXPECT_EQ(view->Shortcuts().SelectedWindowSound(), 1);
+  EXPECT_TRUE(bar().Button(TDlgBottomTool::IDC_LIVE).GetChecked());
+  EXPECT_FALSE(bar().Button(TDlgBottomTool::IDC_PLAYBACK).GetChecked());
+  EXPECT_TRUE(app.messages.isEmpty());
+}
+
+TEST_F(ChildViewTest, PlaybackAndMapNeedTheirRights) {
+  struct Case {
+    UserRights rights;
+    UINT tab;
+    bool allowed;
+  } cases[] = {{0x7FFF & ~0x100, TDlgBottomTool::IDC_PLAYBACK, false},
+               {0x100, TDlgBottomTool::IDC_PLAYBACK, true},
+               {0x7FFF & ~0x10, TDlgBottomTool::IDC_EMAP, false},
+               {0x10, TDlgBottomTool::IDC_EMAP, true}};
+  Start(QSize(1280, 800));
+  const QString refusal = GetLanText(10292) + ": " + GetLanText(10616);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rights);
+    TheApp().m_UserRights = c.rights;
+    Click(TDlgBottomTool::IDC_LIVE);
+    app.messages.clear();
+    Click(c.tab);
+    EXPECT_EQ(app.messages, c.allowed ? QStringList() : QStringList{refusal});
+    EXPECT_EQ(bar().Button(c.tab).GetChecked(), c.allowed);
+    EXPECT_EQ(bar().Button(TDlgBottomTool::IDC_LIVE).GetChecked(), !c.allowed);
+    const bool map = c.tab == TDlgBottomTool::IDC_EMAP;
+    EXPECT_EQ(bar().CurrentPage(), c.allowed && !map ? 1 : 0);
+    if (map) {
+      EXPECT_EQ(bar().MapDlg()->isVisible(), c.allowed);
+      bar().MapDlg()->hide();
+    }
+  }
+  // With the map open over the live page, the live tab does nothing: the page did not change.
+  TheApp().m_UserRights = 0x10;
+  Click(TDlgBottomTool::IDC_EMAP);
+  Click(TDlgBottomTool::IDC_LIVE);
+  EXPECT_TRUE(bar().Button(TDlgBottomTool::IDC_EMAP).GetChecked());
+  QTest::keyClick(&bar(), Qt::Key_Escape);
+  EXPECT_TRUE(bar().isVisible());
+}
+
+TEST_F(ChildViewTest, TitleBarShowsTheClockPlacesItsButtonsAndDragsTheFrame) {
+  Start(QSize(1280, 800));
+  CDlgTitle& title = view->TitleBar();
+  EXPECT_EQ(title.TitleText().text(), GetLanText(10001));
+  EXPECT_EQ(title.ClockText().text(), "2026-03-07 09:05:04");
+  EXPECT_EQ(title.CloseButton().geometry(), QRect(1280 - 42, 4, 32, 22));
+  clock.Advance(1000);
+  EXPECT_EQ(title.ClockText().text(), "2026-03-07 09:05:05");
+  EXPECT_EQ(FormatClockText(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 4)), 3),
+            "07-03-2026 09:05:04");
+
+  QTest::mousePress(&title, Qt::LeftButton, {}, QPoint(200, 10));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(app.frame->IsDragging());
+  const QPoint before = app.frame->pos();
+  QMouseEvent move(QEvent::MouseMove, QPointF(220, 10), QPointF(), Qt::NoButton, Qt::NoButton, {});
+  QCoreApplication::sendEvent(&title, &move);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(app.frame->pos(), before); // the left button is up: no move
+  QTest::mouseRelease(&title, Qt::LeftButton, {}, QPoint(220, 10));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(app.frame->IsDragging());
+
+  QTest::mouseClick(&title.AboutButton(), Qt::LeftButton);
+  EXPECT_EQ(app.abouts, 1);
+  QTest::mouseClick(&title.MinButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(app.frame->isMinimized());
+}
+
+TEST(AboutDlg, ShowsNameTextsAndClosesWithEsc) {
+  for (int round = 0; round < 2; ++round) {
+    CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), GetLanText(10002));
+    EXPECT_EQ(static_cast<QLabel*>(about.GetDlgItem(CAboutDlg::IDC_PROGRAM_NAME))->text(),
+              GetLanText(10001));
+    EXPECT_EQ(static_cast<QLabel*>(about.GetDlgItem(CAboutDlg::IDC_TEXT_LINE))->text(),
+              GetLanText(10005));
+    EXPECT_EQ(static_cast<QPushButton*>(about.GetDlgItem(1))->text(), GetLanText(10293));
+    about.show();
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_EQ(about.result(), IDCANCEL);
+  }
+}
+
+} // namespace
+
+namespace {
+
+class MenuTool : public TMenuToolDlg {
+public:
+  int locks = 0;
+
+protected:
+  void RunLock() override { ++locks; }
+};
+
+TEST_F(ChildViewTest, TheToolMenuLocksShowsAboutAndChecksTheLogRight) {
+  Start(QSize(1280, 800), 0);
+  MenuTool menu;
+  menu.OnInitDialog();
+  menu.OnButtonClicked("BTN_LOCK_SYSTEM");
+  EXPECT_EQ(menu.locks, 1);
+  menu.OnButtonClicked("BTN_ABOUT");
+  EXPECT_EQ(app.abouts, 1);
+  menu.OnLabelClicked("STATIC_TITELINFO");
+  menu.OnButtonClicked("BTN_DEPLOY");
+  EXPECT_TRUE(app.messages.isEmpty());
+  menu.OnButtonClicked("BTN_LOG_SEARCH");
+  EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + GetLanText(10616)});
+  TheApp().m_UserRights = TMenuToolDlg::kLogQueryRight;
+  menu.OnButtonClicked("BTN_LOG_SEARCH");
+  EXPECT_EQ(app.messages.size(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChildViewTest, DemoDevicesFillOnlyAnEmptyDeviceList) {
+  Start(QSize(1280, 800));
+  EXPECT_EQ(AddDemoDevices(), 3);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [DevMng] where nType=64 and DevPort=8200"), 3);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [ChannelMng]"), 3);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [AreaMng] where ParentAreaID=0"), 1);
+  EXPECT_EQ(AddDemoDevices(), 0);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [DevMng]"), 3);
+}
+
+} // namespace
