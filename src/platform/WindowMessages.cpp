@@ -156,10 +156,10 @@ public:
 
 struct UiRunner : QObject {
   bool event(QEvent* e) override {
+    HandoffAcquire(e); // before the first read of the event, its type included
     if (e->type() != QEvent::User)
       return QObject::event(e);
     auto* f = static_cast<FunctionEvent*>(e);
-    HandoffAcquire(f);
     f->fn();
     return true;
   }
