@@ -7,7 +7,11 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int kTitleHeight = 20;
 
 CIDevice* ParentOf(CDeviceBase* channel) {
   auto* device = dynamic_cast<CIDevice*>(channel);
@@ -48,6 +52,8 @@ BOOL CVideoPViewDlg::OpenChannel(CDeviceBase* channel) {
   if (!ok)
     return FALSE;
   m_channel = channel;
+  // A device that opens at once plays now; the others tell it with their channel-open result.
+  m_playing = parent->IsPlaying(number) != 0;
   channel->SetWndIndex(m_index);
   UpdateTitle();
   ChangeChIcon(kChannelLinked, channel, 1);
@@ -56,6 +62,7 @@ BOOL CVideoPViewDlg::OpenChannel(CDeviceBase* channel) {
 
 void CVideoPViewDlg::CloseChannel() {
   CDeviceBase* channel = std::exchange(m_channel, nullptr);
+  m_playing = false;
   if (!channel)
     return;
   if (CIDevice* parent = ParentOf(channel))
@@ -63,6 +70,23 @@ void CVideoPViewDlg::CloseChannel() {
   channel->SetWndIndex(-1);
   ChangeChIcon(kChannelLinked, channel, 0);
   m_title.clear();
+  update();
+}
+
+void CVideoPViewDlg::UpdateConnectState(CDeviceBase* channel, int connected) {
+  if (!channel || channel != m_channel)
+    return;
+  if (connected) {
+    channel->SetWndIndex(m_index);
+    m_playing = true;
+    UpdateTitle();
+    return;
+  }
+  channel->SetWndIndex(-1);
+  m_playing = false;
+  m_title.clear();
+  if (CIDevice* parent = ParentOf(channel))
+    parent->StopLiveView(long(channel->GetChannelNumber()));
   update();
 }
 
@@ -75,11 +99,17 @@ void CVideoPViewDlg::UpdateTitle() {
 void CVideoPViewDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
-  if (const auto surface = VideoSurface::Find(GetSafeHwnd()); surface && m_channel) {
+  if (!m_channel)
+    return;
+  // The title has a strip of its own so that it never covers the picture's own captions.
+  const QRect strip(0, 0, width(), std::min(kTitleHeight, height()));
+  if (const auto surface = VideoSurface::Find(GetSafeHwnd())) {
     const QImage frame = surface->TakeFrame();
     if (!frame.isNull())
-      painter.drawImage(rect(), frame);
+      painter.drawImage(rect().adjusted(0, strip.height(), 0, 0), frame);
   }
-  painter.setPen(Qt::white);
-  painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignLeft | Qt::AlignTop, m_title);
+  painter.fillRect(strip, QColor(24, 28, 36));
+  painter.setPen(m_playing ? QColor(235, 238, 242) : QColor(140, 148, 160));
+  painter.drawText(strip.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   painter.fontMetrics().elidedText(m_title, Qt::ElideRight, strip.width() - 12));
 }

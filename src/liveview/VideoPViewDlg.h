@@ -27,6 +27,10 @@ public:
   BOOL OpenChannel(CDeviceBase* channel) override;
   void CloseChannel() override;
   void UpdateTitle() override;
+  // The device's answer to opening the channel: connected, the window plays it; not connected,
+  // the stream stops and the window stays with the channel, empty, until it is opened again.
+  void UpdateConnectState(CDeviceBase* channel, int connected);
+  bool IsPlaying() const { return m_playing; }
 
   LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
 
@@ -36,5 +40,6 @@ protected:
 private:
   int m_index;
   CDeviceBase* m_channel = nullptr;
+  bool m_playing = false;
   QString m_title;
 };

@@ -29,7 +29,7 @@ int AddDemoDevices() {
       continue;
     ExecuteInsert(
         QStringLiteral("insert into ChannelMng(DevID,ChNo,ChName,StreamType) values(?,?,?,?)"),
-        {id, 0, QString::fromLatin1(device.name) + QStringLiteral(" 1"), 0});
+        {id, 1, QString::fromLatin1(device.name) + QStringLiteral(" 1"), 0});
     ++added;
   }
   return added;

@@ -2,6 +2,7 @@
 
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
+#include "device/LoginThreads.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
@@ -411,6 +412,12 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     else if (UINT(lParam) == kMouseRightDown)
       ShowTrayMenu(QCursor::pos());
     return 0;
+  case WM_DEVICE_LOGIN_OK:
+  case WM_DEVICE_LOGIN_FAILED:
+    return OnDeviceLoginResult(message, reinterpret_cast<CIDevice*>(lParam));
+  case WM_CHANNEL_OPEN_OK:
+  case WM_CHANNEL_OPEN_FAILED:
+    return OnChannelOpenResult(message, reinterpret_cast<CIDevice*>(lParam));
   default: return 0;
   }
 }

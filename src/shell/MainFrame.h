@@ -21,6 +21,7 @@
 #include <set>
 
 class CDlgInfo;
+class CIDevice;
 class CDlgMapMng;
 class CVideoMngDlg;
 class QSystemTrayIcon;
@@ -79,6 +80,11 @@ public:
   void StartTimers();
   void OnTimer(UINT_PTR id) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // The login threads' results (lParam of their messages is the device): a login sets the
+  // device's icons online and reconnects its windows, a failed one sets them offline; a channel
+  // open tells the windows of the device's channels whether they connected.
+  LRESULT OnDeviceLoginResult(UINT message, CIDevice* device);
+  LRESULT OnChannelOpenResult(UINT message, CIDevice* device);
 
   // Deletes Alarm and Log rows older than the days the configuration keeps them.
   void DeleteExpiredLogs();

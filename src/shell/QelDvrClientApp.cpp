@@ -141,6 +141,7 @@ BOOL CQelDvrClientApp::InitInstance() {
     AddDemoDevices();
   CreateRecordFolders();
   CreateDeviceCache();
+  m_DocTemplate.emplace();
   InitZhiNuoSdk();
   PublishUser();
   CreateMainFrame();

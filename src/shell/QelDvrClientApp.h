@@ -19,6 +19,7 @@
 #include "platform/WinTypes.h"
 #include "shell/SystemConfig.h"
 #include "users/UserRights.h"
+#include "shell/QelDvrClientDoc.h"
 #include "wizard/SetupWizardDlg.h"
 
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class QEvent;
 class QObject;
@@ -95,6 +97,9 @@ public:
   CSetupWizardDlg m_SetupWizard;
   int m_bWizardAdding = 0;
   int m_bShowSplash = 0; // the command line asked for the splash window ("--splash")
+
+  // The single-document template start-up registers; none before.
+  std::optional<CSingleDocTemplate> m_DocTemplate;
 
   QStringList m_Arguments;      // the command line; the process's own unless set before start-up
   QPointer<QWidget> m_pMainWnd; // the main window once it exists

@@ -1,51 +1,12 @@
 // The program as a user starts it: the built executable on a program folder of the test's own.
+#include "ProgramRun.h"
+
 #include "foundation/XmlDom.h"
 #include "platform/SettingsStore.h"
 #include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
-#include "support/WaitUntil.h"
 #include "users/PasswordHash.h"
 #include "users/RememberedPassword.h"
-
-#include <QProcess>
-
-namespace {
-
-// One run of the program, traced; stopped when the object goes.
-class ProgramRun {
-public:
-  explicit ProgramRun(const TempHome& home) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("VORNZUD_TRACE", "1");
-    env.insert("VORNZUD_SETTINGS", SettingsStore::file());
-    process_.setProcessEnvironment(env);
-    process_.start(VZ_PROGRAM, {"--home", home.dir()});
-  }
-  ~ProgramRun() {
-    process_.terminate();
-    if (!process_.waitForFinished(5000))
-      process_.kill();
-    process_.waitForFinished();
-  }
-  // Waits until the program traced the text.
-  bool Reached(const QString& text, int timeoutMs = 20000) {
-    return WaitUntil(
-               [&] {
-                 trace_ += QString::fromUtf8(process_.readAllStandardError());
-                 return trace_.contains(text) || process_.state() == QProcess::NotRunning;
-               },
-               timeoutMs) &&
-           trace_.contains(text);
-  }
-  QString Trace() const { return trace_; }
-
-private:
-  QProcess process_;
-  QString trace_;
-};
-
-} // namespace
 
 // A fresh folder gets its database and asks for the first administrator; once a user exists,
 // the program asks for a login.

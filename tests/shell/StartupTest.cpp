@@ -46,6 +46,14 @@ TEST(Startup, AnEmptyFolderIsSeededAndReachesTheRegistrationThenTheLogin) {
     EXPECT_EQ(IP_NET_DVR_StartSearchIPC(), 0) << "the LAN search library was started";
     IP_NET_DVR_StopSearchIPC();
     EXPECT_TRUE(GetHostServices().Probe) << "the loader can probe domain hosts";
+    // The document template is registered; nothing is ever opened from it.
+    ASSERT_TRUE(app.m_DocTemplate);
+    EXPECT_EQ(app.m_DocTemplate->ResourceId, 120u);
+    EXPECT_EQ(app.m_DocTemplate->GetDocString(0), "QelDvrClient");
+    EXPECT_EQ(app.m_DocTemplate->GetDocString(5), "QelDvrClient.Document");
+    EXPECT_EQ(app.m_DocTemplate->GetDocString(6), "QelDvrC Document");
+    EXPECT_EQ(app.m_DocTemplate->GetDocString(7), "");
+    EXPECT_EQ(app.m_DocTemplate->OpenDocumentCount(), 0);
     addUser("admin");
   }
   EXPECT_FALSE(GetDeviceCache()) << "the cache went with its application";
@@ -61,6 +69,7 @@ TEST(Startup, CancellingTheUserStepEndsTheStart) {
   app.registrationResult = IDCANCEL;
   EXPECT_FALSE(app.InitInstance());
   EXPECT_FALSE(app.m_pMainWnd);
+  EXPECT_FALSE(app.m_DocTemplate);
   EXPECT_EQ(app.m_bStarted, 0);
   EXPECT_EQ(app.ExitInstance(), 0) << "the exit work may run again";
 }

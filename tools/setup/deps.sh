@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-serialport-dev qt6-qpa-plugins
   libsqlcipher-dev libcivetweb-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-liberation2 fonts-wqy-microhei fonts-dejavu-core
+  xvfb xauth xdotool x11-apps fonts-liberation2 fonts-wqy-microhei fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,97 @@
+// The main frame's handling of the login threads' results: device icons in both trees, and the
+// preview windows of the device's channels.
+#include "shell/MainFrame.h"
+
+#include "device/IDevice.h"
+#include "device/LoginThreads.h"
+#include "device/ObjectRegistry.h"
+#include "device/tree/ConfigTree.h"
+#include "device/tree/QelTree.h"
+#include "device/tree/TreeNodeOps.h"
+#include "foundation/DebugTrace.h"
+#include "liveview/VideoMngDlg.h"
+#include "shell/QelDvrClientApp.h"
+
+#include <vector>
+
+namespace {
+
+// The channels of a device: its sub-channels when it has any, else the object itself. False when
+// the count is outside 1 to 32 or a channel is missing or no channel object.
+bool ChannelsOf(CIDevice* device, bool hasChannels, std::vector<CIDevice*>* channels) {
+  channels->clear();
+  if (!hasChannels) {
+    if (!device->IsCamera())
+      return false;
+    channels->push_back(device);
+    return true;
+  }
+  const long count = device->GetChannelCount();
+  if (count < 1 || count > kMaxChannels)
+    return false;
+  for (int i = 0; i < count; ++i) {
+    CIDevice* channel = device->GetSubChannel(i);
+    if (!channel || !channel->IsCamera())
+      return false;
+    channels->push_back(channel);
+  }
+  return true;
+}
+
+bool HasTypedChannels(const CIDevice* device) {
+  switch (device->GetDevType()) {
+  case DEVTYPE_VORN:
+  case DEVTYPE_TUTKP2P:
+  case DEVTYPE_DVR:
+  case DEVTYPE_ONVIF: return true;
+  default: return false;
+  }
+}
+
+// The preview window that shows the channel, or null.
+CVideoPViewDlg* WindowOf(const CIDevice* channel) {
+  CVideoPViewDlg* window = GetPreviewWnd(channel->GetWndIndex());
+  return window && window->ShownChannel() == channel ? window : nullptr;
+}
+
+} // namespace
+
+LRESULT CMainFrame::OnDeviceLoginResult(UINT message, CIDevice* device) {
+  if (!device)
+    return 0;
+  if (message == WM_DEVICE_LOGIN_FAILED) {
+    SetDeviceLinkIcon(device, GetQelTree(), kLinkStateOffline);
+    UpdateConfigTreeDeviceIcon(device, kLinkStateOffline);
+    DebugTrace(u"CMainFrame: %s offline\n", device->GetDeviceName());
+    return 0;
+  }
+  std::vector<CIDevice*> channels;
+  if (!ChannelsOf(device, device->bIsVideoDevice() != 0, &channels))
+    return 0;
+  // Windows left by a lost login connect again.
+  for (CIDevice* channel : channels)
+    if (CVideoPViewDlg* window = WindowOf(channel)) {
+      window->CloseChannel();
+      window->OpenChannel(channel);
+    }
+  SetDeviceLinkIcon(device, GetQelTree(), kLinkStateOnline);
+  UpdateConfigTreeDeviceIcon(device, kLinkStateOnline);
+  DebugTrace(u"CMainFrame: %s online\n", device->GetDeviceName());
+  if (TheApp().m_SysConfig.DefaultOpenVideo != 0 && TheApp().m_bWizardAdding == 0)
+    PlayDeviceFromTree(device);
+  return 0;
+}
+
+LRESULT CMainFrame::OnChannelOpenResult(UINT message, CIDevice* device) {
+  if (!device)
+    return 0;
+  const bool connected = message == WM_CHANNEL_OPEN_OK;
+  const bool hasChannels = connected ? device->bIsVideoDevice() != 0 : HasTypedChannels(device);
+  std::vector<CIDevice*> channels;
+  if (!ChannelsOf(device, hasChannels, &channels))
+    return 0;
+  for (CIDevice* channel : channels)
+    if (CVideoPViewDlg* window = WindowOf(channel))
+      window->UpdateConnectState(channel, connected ? 1 : 0);
+  return 0;
+}

@@ -1,0 +1,127 @@
+// The program as an operator meets it: on an X server of its own, on a fresh program folder, with
+// the demonstration devices served by the simulator. The first start registers the
+// administrator, the second logs in; each time the devices come online in the main window and
+// the close asks for the password. Pictures of the main window at both screen sizes are left in
+// the working folder (main_window_<width>x<height>.png).
+#include "ProgramRun.h"
+#include "XServer.h"
+
+#include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
+#include "shell/DemoDevices.h"
+#include "shell/LocalDatabase.h"
+
+#include <QDir>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr char kPassword[] = "Secret17"; // letters and digits, as the dialogs ask
+
+// The simulator serving the demonstration devices.
+class DemoSimulator {
+public:
+  DemoSimulator() {
+    QStringList arguments{"--control-port", "-1", "--search-port", "-1"};
+    for (const DemoDevice& d : kDemoDevices)
+      arguments << "--device"
+                << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")
+                       .arg(kDemoDeviceType)
+                       .arg(d.name, d.address)
+                       .arg(kDemoDataPort);
+    process_.start(VZ_DEVSIM_PROGRAM, arguments);
+  }
+  ~DemoSimulator() {
+    process_.terminate();
+    if (!process_.waitForFinished(5000))
+      process_.kill();
+    process_.waitForFinished();
+  }
+  // Waits until every device listens.
+  bool Serving() {
+    return WaitUntil(
+               [&] {
+                 output_ += QString::fromUtf8(process_.readAllStandardError());
+                 return output_.count(" type 64 on ") == int(std::size(kDemoDevices)) ||
+                        process_.state() == QProcess::NotRunning;
+               },
+               20000) &&
+           process_.state() == QProcess::Running;
+  }
+  QString Output() const { return output_; }
+
+private:
+  QProcess process_;
+  QString output_;
+};
+
+int LogRows(const QString& path, int subType) {
+  const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
+  if (!db)
+    return -1;
+  db::Recordset rs = db->Query("SELECT * FROM [Log] where LogSubType = ?", {subType});
+  int rows = 0;
+  for (; !rs.IsEOF(); rs.MoveNext())
+    ++rows;
+  return rows;
+}
+
+} // namespace
+
+TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  DemoSimulator sim;
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  TempHome home;
+
+  struct Start {
+    int width, height;
+    bool first;
+  };
+  for (const Start& start : {Start{1280, 800, true}, Start{1920, 1080, false}}) {
+    SCOPED_TRACE(QString("%1x%2").arg(start.width).arg(start.height).toStdString());
+    XServer x(start.width, start.height);
+    ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+    ProgramRun run(home, x.Display(), {"--demo"});
+    if (start.first) {
+      ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
+      ASSERT_TRUE(x.Focus(GetLanText(10515)));
+      x.Type("admin");
+      x.Key("Tab");
+      x.Type(kPassword);
+      x.Key("Tab");
+      x.Type(kPassword);
+    } else {
+      ASSERT_TRUE(run.Reached("CLoginDlg: shown (mode 0)")) << run.Trace().toStdString();
+      ASSERT_TRUE(x.Focus("vornzud", true)); // the dialog has no title of its own
+      x.Type(kPassword);                     // the last user is chosen already
+    }
+    x.Key("Return");
+    ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+    for (const DemoDevice& device : kDemoDevices)
+      EXPECT_TRUE(run.Reached(QString("CMainFrame: %1 online").arg(device.name)))
+          << run.Trace().toStdString();
+
+    WaitUntil([] { return false; }, 1500); // the first pictures of the devices arrive
+    const QImage screen = x.Screenshot();
+    ASSERT_EQ(screen.size(), QSize(start.width, start.height));
+    EXPECT_TRUE(screen.save(QDir::current().absoluteFilePath(
+        QString("main_window_%1x%2.png").arg(start.width).arg(start.height))));
+    QSet<QRgb> colours;
+    for (int y = 0; y < screen.height(); y += 7)
+      for (int x0 = 0; x0 < screen.width(); x0 += 7)
+        colours.insert(screen.pixel(x0, y));
+    EXPECT_GT(colours.size(), 50) << "the main window is drawn";
+
+    // The title bar's close button, 26 pixels from the right edge.
+    ASSERT_TRUE(x.Click(start.width - 26, 15));
+    ASSERT_TRUE(run.Reached("TExitSoftDlg: shown")) << run.Trace().toStdString();
+    ASSERT_TRUE(x.Focus(GetLanText(11184)));
+    x.Type(kPassword);
+    x.Key("Return");
+    EXPECT_EQ(run.Ended(), 0) << run.Trace().toStdString();
+  }
+  EXPECT_EQ(LogRows(home.path("SoftData.ini"), 10001), 2) << "two logins";
+  EXPECT_EQ(LogRows(home.path("SoftData.ini"), 10002), 2) << "two exits";
+}

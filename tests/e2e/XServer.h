@@ -1,0 +1,127 @@
+#pragma once
+// A virtual X server of the test's own (Xvfb on a free display), the input a person gives it
+// (xdotool) and pictures of its screen (xwd).
+
+#include "support/WaitUntil.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QtEndian>
+
+#include <memory>
+
+class XServer {
+public:
+  XServer(int width, int height) {
+    for (int n = 50; n < 400 && display_.isEmpty(); ++n) {
+      const QString socket = QString("/tmp/.X11-unix/X%1").arg(n);
+      if (QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n)) || QFileInfo::exists(socket))
+        continue;
+      auto server = std::make_unique<QProcess>();
+      server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      server->start("Xvfb", {QString(":%1").arg(n), "-screen", "0",
+                             QString("%1x%2x24").arg(width).arg(height), "-nolisten", "tcp"});
+      // Another server may take the display first: it ends and the next one is tried.
+      if (WaitUntil(
+              [&] { return QFileInfo::exists(socket) || server->state() == QProcess::NotRunning; },
+              10000) &&
+          server->state() == QProcess::Running) {
+        server_ = std::move(server);
+        display_ = QString(":%1").arg(n);
+      }
+    }
+  }
+  ~XServer() {
+    if (server_) {
+      server_->terminate();
+      server_->waitForFinished(5000);
+    }
+  }
+
+  // Empty when no server could be started.
+  QString Display() const { return display_; }
+
+  // Runs xdotool with the arguments; its output, trimmed. ok: it ended with 0.
+  QString Xdo(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 20000) const {
+    QProcess xdo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    xdo.setProcessEnvironment(env);
+    xdo.start("xdotool", arguments);
+    const bool ended = xdo.waitForFinished(timeoutMs);
+    if (ok)
+      *ok = ended && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
+    return QString::fromUtf8(xdo.readAllStandardOutput()).trimmed();
+  }
+
+  // Waits until a visible window has the name (or, with byClass, the window class), then gives
+  // it the keyboard.
+  bool Focus(const QString& name, bool byClass = false) const {
+    bool ok = false;
+    const QString id =
+        Xdo({"search", "--sync", "--onlyvisible", byClass ? "--class" : "--name", "^" + name + "$"},
+            &ok)
+            .section('\n', 0, 0);
+    if (!ok || id.isEmpty())
+      return false;
+    Xdo({"windowfocus", "--sync", id}, &ok);
+    return ok;
+  }
+  bool Type(const QString& text) const {
+    bool ok = false;
+    Xdo({"type", "--delay", "30", text}, &ok);
+    return ok;
+  }
+  bool Key(const QString& key) const {
+    bool ok = false;
+    Xdo({"key", key}, &ok);
+    return ok;
+  }
+  bool Click(int x, int y) const {
+    bool ok = false;
+    Xdo({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"}, &ok);
+    return ok;
+  }
+
+  // The whole screen; null when it cannot be read.
+  QImage Screenshot() const {
+    QProcess xwd;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    xwd.setProcessEnvironment(env);
+    xwd.start("xwd", {"-root", "-silent"});
+    if (!xwd.waitForFinished(20000))
+      return {};
+    return FromXwd(xwd.readAllStandardOutput());
+  }
+
+  // A window dump of a 24-bit TrueColor screen: a big-endian header of 25 words, the window's
+  // name, the colour map and the rows of 32-bit pixels.
+  static QImage FromXwd(const QByteArray& dump) {
+    if (dump.size() < 100)
+      return {};
+    const auto word = [&](int i) {
+      return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(dump.constData()) + 4 * i);
+    };
+    const quint32 headerSize = word(0), width = word(4), height = word(5), byteOrder = word(7),
+                  bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
+    const qint64 start = qint64(headerSize) + qint64(colours) * 12;
+    if (bitsPerPixel != 32 || width == 0 || height == 0 || bytesPerLine < width * 4 ||
+        start + qint64(bytesPerLine) * height > dump.size())
+      return {};
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const uchar*>(dump.constData() + start) + y * bytesPerLine;
+      auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
+      for (quint32 x = 0; x < width; ++x)
+        out[x] = 0xFF000000u | (byteOrder == 0 ? qFromLittleEndian<quint32>(row + 4 * x)
+                                               : qFromBigEndian<quint32>(row + 4 * x));
+    }
+    return image;
+  }
+
+private:
+  std::unique_ptr<QProcess> server_;
+  QString display_;
+};

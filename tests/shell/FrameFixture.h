@@ -1,0 +1,84 @@
+#pragma once
+// The main frame as the tests start it: through the application's start-up, with a frame that
+// writes down every service, timer work and post it runs.
+
+#include "shell/MainFrame.h"
+#include "shell/ShellFixture.h"
+#include "support/FakeClock.h"
+#include "users/RestartFlag.h"
+
+#include <functional>
+#include <memory>
+
+// A main frame that writes down every service, timer work and post it runs.
+class RecordingFrame : public CMainFrame {
+public:
+  QStringList calls;
+  int exitAnswer = IDOK;
+  int exitQuestions = 0;
+  int unlockAnswer = IDCANCEL;
+  int unlockQuestions = 0;
+  bool reenterPurge = false;
+
+  int Count(const QString& name) const { return int(calls.count(name)); }
+
+protected:
+  void CallService(const char* name, const std::function<void()>& call) override {
+    calls << QString::fromLatin1(name);
+    if (reenterPurge && calls.last() == "CMainFrame::DeleteExpiredLogs")
+      OnTimer(kTimerPurgeLogs); // fires again while its box would be shown
+    call();
+  }
+  int AskUnlock() override {
+    ++unlockQuestions;
+    return unlockAnswer;
+  }
+  int AskExit() override {
+    ++exitQuestions;
+    OnTrayExit(); // a second close while the question is shown asks nothing more
+    return exitAnswer;
+  }
+};
+
+class FrameApp : public TestApp {
+public:
+  RecordingFrame* frame = nullptr;
+  UserRights rights = 0x7FFF;
+  int previewSave = 1;
+  std::function<void()> beforeFrame; // runs once the device cache stands
+
+protected:
+  BOOL CreateMainFrame() override {
+    m_UserRights = rights;
+    m_SysConfig.PreviewWndSave = previewSave;
+    frame_ = std::make_unique<RecordingFrame>();
+    frame = frame_.get();
+    if (beforeFrame)
+      beforeFrame();
+    if (frame->OnCreate() != 0)
+      return FALSE;
+    frame->showMaximized();
+    m_pMainWnd = frame;
+    return TRUE;
+  }
+
+private:
+  std::unique_ptr<RecordingFrame> frame_;
+};
+
+struct MainFrameTest : ::testing::Test {
+  SeededHome home;
+  std::unique_ptr<FakeClock> clock;
+  FrameApp app;
+
+  void Start(QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(8, 0))) {
+    clock = std::make_unique<FakeClock>(at);
+    ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+    ASSERT_TRUE(app.frame);
+  }
+  void TearDown() override { g_nRestartFlag = 0; }
+
+  static int LogRows(const QString& where) {
+    return GetRecordCount("SELECT * FROM [Log] where " + where);
+  }
+};

@@ -1,0 +1,127 @@
+// The main frame against simulated devices: the login threads' results turn devices online and
+// offline in the device tree, and a channel open's result reaches the window showing the channel.
+#include "DeviceSimulator.h"
+#include "FrameFixture.h"
+
+#include "device/DeviceCache.h"
+#include "device/LoginThreads.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "device/tree/BaseTree.h"
+#include "liveview/VideoMngDlg.h"
+#include "support/WaitUntil.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+class MainFrameDevsimTest : public MainFrameTest {
+protected:
+  void SetUp() override {
+    SimulatorConfig config;
+    config.controlPort = -1;
+    config.searchPort = -1;
+    sim = std::make_unique<DeviceSimulator>(config);
+    QString error;
+    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
+    for (int i = 0; i < 2; ++i) {
+      DeviceConfig device = DeviceConfig::ForType(DEVTYPE_VORN, i);
+      device.dataPort = 0;
+      device.httpPort = -1;
+      device.channels = 1;
+      device.main = device.sub = {176, 144, 5};
+      ASSERT_GE(sim->AddDevice(device, &error), 0) << error.toStdString();
+    }
+    sim->Device(1)->SetLoginRefused(true);
+    // The devices are added once the database stands, before the frame loads its tree.
+    app.beforeFrame = [this] {
+      // An administrator: the tree shows every area, the windows play.
+      TreeContext().UserLevel = kUserLevelAdministrator;
+      TreeContext().UserRights = 0x7FFF;
+      const int area = int(ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)",
+                                         {QString("Depot"), 0}));
+      for (int i = 0; i < 2; ++i) {
+        const DeviceConfig d = sim->Device(i)->Config();
+        const qint64 dev = ExecuteInsert(
+            "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
+            "LoginName,LoginPsw) values(?,?,?,?,?,?,?,?,?)",
+            {area, QString("Dock %1").arg(i + 1), d.address, d.dataPort, 80, DEVTYPE_VORN, 1,
+             d.user, d.password});
+        ExecuteInsert("insert into ChannelMng(DevID,ChNo,ChName,StreamType) values(?,?,?,?)",
+                      {dev, 1, QString("Bay"), 0});
+      }
+      GetDeviceCache()->SetAutoLoginPeriods({30, 50, 10});
+    };
+    Start();
+    docks[0] = Dock(0);
+    docks[1] = Dock(1);
+    ASSERT_TRUE(docks[0] && docks[1] && docks[0]->GetTreeItem());
+  }
+  void TearDown() override {
+    GetDeviceCache()->StopAutoLogin();
+    MainFrameTest::TearDown();
+  }
+
+  static CIDevice* Dock(int index) {
+    TDeviceCache::DeviceList found;
+    GetDeviceCache()->RQueryDevice(QString("Dock %1").arg(index + 1).toUtf8(), found);
+    return found.empty() ? nullptr : dynamic_cast<CIDevice*>(found.front());
+  }
+  static int Image(CIDevice* device) { return TBaseTree::GetItemImage(device->GetTreeItem()); }
+  void Send(UINT message, CIDevice* device) {
+    SendMessage(app.frame->GetSafeHwnd(), message, 0, reinterpret_cast<LPARAM>(device));
+  }
+
+  std::unique_ptr<DeviceSimulator> sim;
+  CIDevice* docks[2] = {};
+};
+
+} // namespace
+
+TEST_F(MainFrameDevsimTest, AcceptingDevicesTurnOnlineAndRefusingOnesStayOffline) {
+  ASSERT_TRUE(WaitUntil([&] { return Image(docks[0]) == kImageDeviceOnline; }, kWaitMs));
+  EXPECT_EQ(docks[0]->IsDevOnLine(), 1);
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(Image(docks[1]), kImageDeviceOffline);
+}
+
+// A login result for a device whose channels cannot be walked changes nothing.
+TEST_F(MainFrameDevsimTest, ALoginOfADeviceWithUnusableChannelsChangesNothing) {
+  GetDeviceCache()->StopAutoLogin();
+  CIDevice* dock = docks[1];
+  dock->SetChannelCount(40);
+  Send(WM_DEVICE_LOGIN_OK, dock);
+  EXPECT_EQ(Image(dock), kImageDeviceOffline) << "40 channels";
+  dock->SetChannelCount(1);
+  CIDevice* channel = dock->GetSubChannel(0);
+  ASSERT_TRUE(channel);
+  channel->SetDevType(DEVTYPE_VORN);
+  Send(WM_DEVICE_LOGIN_OK, dock);
+  EXPECT_EQ(Image(dock), kImageDeviceOffline) << "a sub-channel that is no channel";
+  channel->SetDevType(DEVTYPE_CHANNEL);
+  Send(WM_DEVICE_LOGIN_OK, dock);
+  EXPECT_EQ(Image(dock), kImageDeviceOnline);
+}
+
+// Connected, the window plays the channel; refused, the stream stops and the window keeps the
+// channel without playing it.
+TEST_F(MainFrameDevsimTest, ChannelOpenResultsReachTheWindowOfTheChannel) {
+  CIDevice* dock = docks[0];
+  ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
+  CIDevice* channel = dock->GetSubChannel(0);
+  CVideoPViewDlg* window = app.frame->VideoGrid()->PreviewWnd(2);
+  ASSERT_TRUE(window->OpenChannel(channel));
+  EXPECT_TRUE(window->IsPlaying());
+  EXPECT_EQ(channel->GetWndIndex(), 2);
+
+  Send(WM_CHANNEL_OPEN_FAILED, dock);
+  EXPECT_FALSE(window->IsPlaying());
+  EXPECT_EQ(window->ShownChannel(), channel);
+  EXPECT_EQ(channel->GetWndIndex(), -1);
+  EXPECT_EQ(dock->IsPlaying(1), 0);
+
+  channel->SetWndIndex(2); // as a new open of the window leaves it
+  Send(WM_CHANNEL_OPEN_OK, dock);
+  EXPECT_TRUE(window->IsPlaying());
+  EXPECT_EQ(channel->GetWndIndex(), 2);
+}
