@@ -2,7 +2,7 @@
 // The device-management container (dialog 157) with its two groups of pages; for now an empty
 // panel that remembers the page it shows.
 
-#include "liveview/EmptyPanel.h"
+#include "widgets/EmptyPanel.h"
 #include "platform/WinTypes.h"
 
 class TDeviceMngDlg : public QWidget {

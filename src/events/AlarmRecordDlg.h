@@ -1,7 +1,7 @@
 #pragma once
 // The alarm record list under the video grid (dialog 308); for now an empty panel.
 
-#include "liveview/EmptyPanel.h"
+#include "widgets/EmptyPanel.h"
 #include "platform/WinTypes.h"
 
 class TAlarmRecordDlg : public QWidget {

@@ -2,7 +2,7 @@
 // The lower tab panel of the right view (dialog 1695): PTZ, presets, cruise and colour pages. For
 // now an empty panel with the folded flag the right view reads.
 
-#include "liveview/EmptyPanel.h"
+#include "widgets/EmptyPanel.h"
 #include "platform/WinTypes.h"
 
 class CLeftBottomViewDlg : public QWidget {

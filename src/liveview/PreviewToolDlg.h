@@ -2,7 +2,7 @@
 // The preview tool bar of the device-management pages (dialog 322); for now an empty panel that
 // remembers which page's buttons it would show.
 
-#include "liveview/EmptyPanel.h"
+#include "widgets/EmptyPanel.h"
 #include "platform/WinTypes.h"
 
 class TPreviewToolDlg : public QWidget {

@@ -2,7 +2,7 @@
 // The shortcut bar under the video grid (dialog 1696); for now an empty panel with the flags the
 // main screen's layout reads: whether the alarm list is hidden and the shown state of its pop-up.
 
-#include "liveview/EmptyPanel.h"
+#include "widgets/EmptyPanel.h"
 #include "platform/WinTypes.h"
 
 class CShortcutsDlg : public QWidget {

@@ -1,7 +1,10 @@
 #include "shell/ChildView.h"
 
+#include "device/DeviceCache.h"
+#include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
 #include "liveview/GroupTreeDlg.h"
+#include "shell/QelDvrClientApp.h"
 #include "widgets/SkinLayout.h"
 
 #include <QPaintEvent>
@@ -51,9 +54,11 @@ int TChildView::OnCreate() {
   m_bottomTool.ShowPage = [this](int page) { ShowPage(page); };
   RegisterVideoMngDlg(&m_grid);
   RegisterAlarmRecordDlg(&m_alarmList);
-  m_playback = std::make_unique<QWidget>(this);
-  MakeEmptyPanel(m_playback.get(), "PlayBackocx", QColor(24, 28, 36));
+  m_playback = std::make_unique<CPlayBackOcx>(this);
+  m_playback->SetConnection(TheApp().m_pConnection);
   m_playback->hide();
+  m_playback->SetUserID(TheApp().UserID);
+  m_playback->LoginRequest = [this](const QString& host) { OnPlaybackLoginRequest(host); };
   SizeLayout();
   ShowPage(0);
   return 0;
@@ -116,8 +121,10 @@ void TChildView::OnTreeButton() {
 
 void TChildView::ShowPage(int page) {
   m_previewTool.ShowPage(page);
-  if (!m_bPlaybackStopped)
-    m_bPlaybackStopped = 1; // the playback control would stop here
+  if (!m_bPlaybackStopped) {
+    m_playback->StopPlay(-1);
+    m_bPlaybackStopped = 1;
+  }
   if (!m_bSoundReleased) {
     m_shortcuts.ApplySoundToSelectedWindow(0);
     m_bSoundReleased = 1;
@@ -147,12 +154,21 @@ void TChildView::ShowPage(int page) {
       m_rightView.FoldBottomPanel(1);
     RelayoutPanes();
   } else if (playback) {
+    m_playback->Prepare();
+    m_playback->StopPlay(-1);
     m_bPlaybackStopped = 0;
     m_rightView.ShowBottomPanel(0);
   } else {
     m_deviceMng.ShowPage(page == 3 ? m_deviceMng.m_nLastHighPage : m_deviceMng.m_nLastLowPage);
     m_rightView.ShowBottomPanel(0);
   }
+}
+
+void TChildView::OnPlaybackLoginRequest(const QString& host) {
+  TDeviceCache* cache = GetDeviceCache();
+  auto* device = cache ? dynamic_cast<CIDevice*>(cache->FindByHostAndPort(host, 0)) : nullptr;
+  if (device && device->GetLoginHandle() >= 0)
+    m_playback->SetLoginHandle(device->GetLoginHandle());
 }
 
 void TChildView::paintEvent(QPaintEvent* event) {

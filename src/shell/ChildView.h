@@ -7,6 +7,7 @@
 // unless hidden, the alarm list (190). With the tree hidden the grid starts at x 15.
 
 #include "devadmin/DeviceMngDlg.h"
+#include "devadmin/PlayBackOcx.h"
 #include "events/AlarmRecordDlg.h"
 #include "liveview/PreviewToolDlg.h"
 #include "liveview/ShortcutsDlg.h"
@@ -44,8 +45,9 @@ public:
   CShortcutsDlg& Shortcuts() { return m_shortcuts; }
   TDeviceMngDlg& DeviceMng() { return m_deviceMng; }
   CPngButton* TreeButton() const { return m_treeButton.get(); }
-  // Where the playback control stands; the control itself is not part of this system yet.
-  QWidget* Playback() const { return m_playback.get(); }
+  CPlayBackOcx* Playback() const { return m_playback.get(); }
+  // The playback control's login request: the device of the host name hands it its login.
+  void OnPlaybackLoginRequest(const QString& host);
   int TreeShown() const { return m_bTreeShown; }
 
 protected:
@@ -64,7 +66,7 @@ private:
   CShortcutsDlg m_shortcuts;
   TDeviceMngDlg m_deviceMng;
   std::unique_ptr<CPngButton> m_treeButton;
-  std::unique_ptr<QWidget> m_playback;
+  std::unique_ptr<CPlayBackOcx> m_playback;
   int m_bTreeShown = 1;
   BYTE m_bPlaybackStopped = 1;
   BYTE m_bSoundReleased = 1;

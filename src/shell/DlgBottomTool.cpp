@@ -1,13 +1,21 @@
 #include "shell/DlgBottomTool.h"
 
+#include "devadmin/DeviceMngDlg.h"
+#include "device/ObjectRegistry.h"
 #include "emap/DlgMapMng.h"
+#include "events/RecManagerDlg.h"
+#include "events/RecordServices.h"
 #include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
+#include "platform/WindowMessages.h"
 #include "shell/QelDvrClientApp.h"
+#include "users/DlgAdvancedParam.h"
 #include "widgets/SkinLayout.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
 const QString kLayoutIni = QStringLiteral("bottom_config.ini");
@@ -28,6 +36,7 @@ TDlgBottomTool::TDlgBottomTool(QWidget* parent)
   connect(&m_sysConfig, &QAbstractButton::clicked, this, [this] { OnSysConfig(); });
   connect(&m_device, &QAbstractButton::clicked, this, [this] { OnDevice(); });
   connect(&m_emap, &QAbstractButton::clicked, this, [this] { OnEmap(); });
+  connect(&m_export, &QAbstractButton::clicked, this, [this] { OnExport(); });
 }
 
 TDlgBottomTool::~TDlgBottomTool() { delete m_mapDlg; }
@@ -112,6 +121,40 @@ void TDlgBottomTool::OnEmap() {
     m_mapDlg->showNormal();
     m_mapDlg->raise();
   }
+}
+
+void TDlgBottomTool::OnExport() { TRecManagerDlg(this).DoModal(); }
+
+BOOL TDlgBottomTool::OnCommand(UINT id) {
+  switch (id) {
+  case IDC_LIVE: OnLive(); break;
+  case IDC_PLAYBACK: OnPlayback(); break;
+  case IDC_SYSCONFIG: OnSysConfig(); break;
+  case IDC_DEVICE: OnDevice(); break;
+  case IDC_EMAP: OnEmap(); break;
+  case IDC_EXPORT: OnExport(); break;
+  case ID_DEVICE_MANAGER:
+    if (TheApp().CheckRight(kDeviceManagerRight))
+      RunDeviceManager();
+    break;
+  case ID_ADVANCED_PARAM: TDlgAdvancedParam(this).DoModal(); break;
+  case ID_STOP_ALARM_SOUND: PostMessage(GetMainWindow(), WM_STOP_ALARM_SOUND, 0, 0); break;
+  case IDC_ABOUT:
+  case ID_NOTHING: break;
+  default: return FALSE;
+  }
+  return TRUE;
+}
+
+// The container as a dialog of its own, beside the one the child view shows as pages.
+void TDlgBottomTool::RunDeviceManager() {
+  QDialog dialog(this);
+  dialog.setWindowTitle(GetLanText(10918));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new TDeviceMngDlg(&dialog));
+  dialog.resize(1000, 640);
+  dialog.exec();
 }
 
 void TDlgBottomTool::paintEvent(QPaintEvent*) {

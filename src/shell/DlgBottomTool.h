@@ -23,6 +23,13 @@ public:
   static constexpr UINT IDC_DEVICE = 16240;
   static constexpr UINT IDC_EMAP = 1550;
   static constexpr UINT IDC_EXPORT = 16141;
+  // Commands without a control: the device-management container, the advanced parameters,
+  // silencing the alarm sound, and one that does nothing.
+  static constexpr UINT ID_DEVICE_MANAGER = 32951;
+  static constexpr UINT ID_ADVANCED_PARAM = 32970;
+  static constexpr UINT ID_NOTHING = 32971;
+  static constexpr UINT ID_STOP_ALARM_SOUND = 32972;
+  static constexpr int kDeviceManagerRight = 0x1;
   static constexpr int kPlaybackRight = 0x100;
   static constexpr int kEmapRight = 0x10;
 
@@ -37,6 +44,9 @@ public:
   void OnSysConfig();
   void OnDevice();
   void OnEmap();
+  void OnExport();
+  // Runs the command of a button or of the commands above; FALSE for an unknown one.
+  BOOL OnCommand(UINT id);
 
   // Where the pages are shown: the child view's ShowPage.
   std::function<void(int page)> ShowPage;
@@ -52,6 +62,7 @@ protected:
 private:
   void SwitchTo(CPngButton& tab, int page);
   void CheckOnly(CPngButton& tab);
+  void RunDeviceManager();
 
   CPngButton m_about;
   CPngButton m_live;

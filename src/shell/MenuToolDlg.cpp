@@ -1,8 +1,11 @@
 #include "shell/MenuToolDlg.h"
 
+#include "devadmin/DlgBatchSetting.h"
+#include "devadmin/DlgTimingTaskExec.h"
 #include "foundation/LanTable.h"
 #include "shell/ExitSoftDlg.h"
 #include "shell/QelDvrClientApp.h"
+#include "users/LogDlg.h"
 #include "widgets/SkinLayout.h"
 
 #include <QAbstractButton>
@@ -28,12 +31,15 @@ BOOL TMenuToolDlg::OnInitDialog() {
   return TRUE;
 }
 
-// The log search, batch-setting and timing-task dialogs belong to later parts of the system;
-// until they exist these buttons only check the right.
 void TMenuToolDlg::OnButtonClicked(const QString& name) {
-  if (name == QLatin1String("BTN_LOG_SEARCH"))
-    TheApp().CheckRight(kLogQueryRight);
-  else if (name == QLatin1String("BTN_LOCK_SYSTEM"))
+  if (name == QLatin1String("BTN_LOG_SEARCH")) {
+    if (TheApp().CheckRight(kLogQueryRight))
+      TLogDlg(this).DoModal();
+  } else if (name == QLatin1String("BTN_BATCH_SET")) {
+    TDlgBatchSetting(this).DoModal();
+  } else if (name == QLatin1String("BTN_TASK_EXEC")) {
+    TDlgTimingTaskExec(this).DoModal();
+  } else if (name == QLatin1String("BTN_LOCK_SYSTEM"))
     RunLock();
   else if (name == QLatin1String("BTN_ABOUT"))
     TheApp().OnAppAbout();

@@ -1,5 +1,8 @@
 #include "shell/ChildView.h"
+#include "device/DeviceCache.h"
+#include "device/ObjectRegistry.h"
 #include "emap/DlgMapMng.h"
+#include "events/RecordServices.h"
 #include "foundation/LanTable.h"
 #include "shell/AboutDlg.h"
 #include "shell/DemoDevices.h"
@@ -7,12 +10,18 @@
 #include "shell/MenuToolDlg.h"
 #include "shell/ShellFixture.h"
 #include "support/FakeClock.h"
+#include "support/MessageRecorder.h"
 #include "users/RestartFlag.h"
 #include "widgets/SkinLayout.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -59,6 +68,23 @@ struct ChildViewTest : ::testing::Test {
   TDlgBottomTool& bar() { return view->BottomTool(); }
   void Click(UINT id) { QTest::mouseClick(&bar().Button(id), Qt::LeftButton); }
 };
+
+// Runs the action and closes the modal dialog it opens; the dialog's name (or that of the panel
+// it holds), or empty when none opened.
+QString ModalOf(const std::function<void()>& action) {
+  QString name;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      const auto* panel = dialog->findChild<QWidget*>("TDeviceMngDlg");
+      name = panel ? panel->objectName() : dialog->objectName();
+      dialog->reject();
+    }
+  });
+  poll.start(5);
+  action();
+  return name;
+}
 
 TEST_F(ChildViewTest, PanesFollowTheScreenSizeWithTheTreeShownAndHidden) {
   for (QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
@@ -138,11 +164,22 @@ TEST_F(ChildViewTest, TabsSwitchPagesAndTheLiveTabComesBack) {
   EXPECT_EQ(bar().CurrentPage(), 3);
   EXPECT_EQ(view->DeviceMng().m_nCurPage, view->DeviceMng().m_nLastHighPage);
 
+  CPlayBackOcx& playback = *view->Playback();
+  EXPECT_EQ(playback.Connection(), app.m_pConnection);
+  EXPECT_EQ(playback.Stops(), 0);
   Click(TDlgBottomTool::IDC_PLAYBACK);
   EXPECT_EQ(bar().CurrentPage(), 1);
-  EXPECT_TRUE(view->Playback()->isVisible());
+  EXPECT_TRUE(playback.isVisible());
   EXPECT_FALSE(view->DeviceMng().isVisible());
+  EXPECT_EQ(playback.Prepares(), 1);
+  EXPECT_EQ(playback.Stops(), 1);
 
+  // Leaving the page stops the playback once.
+  Click(TDlgBottomTool::IDC_LIVE);
+  EXPECT_EQ(playback.Stops(), 2);
+  EXPECT_EQ(playback.LastStopped(), -1);
+  Click(TDlgBottomTool::IDC_DEVICE);
+  EXPECT_EQ(playback.Stops(), 2);
   Click(TDlgBottomTool::IDC_LIVE);
   EXPECT_EQ(bar().CurrentPage(), 0);
   EXPECT_TRUE(view->VideoGrid().isVisible());
@@ -152,6 +189,25 @@ TEST_F(ChildViewTest, TabsSwitchPagesAndTheLiveTabComesBack) {
   EXPECT_TRUE(bar().Button(TDlgBottomTool::IDC_LIVE).GetChecked());
   EXPECT_FALSE(bar().Button(TDlgBottomTool::IDC_PLAYBACK).GetChecked());
   EXPECT_TRUE(app.messages.isEmpty());
+}
+
+// The control's login request is answered with the login of the device of that host; a host
+// of no device leaves the control as it was.
+TEST_F(ChildViewTest, ThePlaybackControlsLoginRequestGetsTheDevicesLogin) {
+  Start(QSize(1280, 800));
+  CPlayBackOcx& playback = *view->Playback();
+  EXPECT_EQ(playback.UserID(), app.UserID);
+  _tagDEV_DATA record;
+  record.HostName = "10.1.2.3";
+  record.RTSPPort = 0;
+  CIDevice* device = GetDeviceCache()->CreateDevice(DEVTYPE_VORN, &record);
+  ASSERT_TRUE(device);
+  GetDeviceCache()->AddDevice(device);
+  device->SetLoginHandle(42);
+  playback.RaiseLoginRequest("10.9.9.9");
+  EXPECT_EQ(playback.LoginHandle(), -1);
+  playback.RaiseLoginRequest("10.1.2.3");
+  EXPECT_EQ(playback.LoginHandle(), 42);
 }
 
 TEST_F(ChildViewTest, PlaybackAndMapNeedTheirRights) {
@@ -258,10 +314,38 @@ TEST_F(ChildViewTest, TheToolMenuLocksShowsAboutAndChecksTheLogRight) {
   menu.OnLabelClicked("STATIC_TITELINFO");
   menu.OnButtonClicked("BTN_DEPLOY");
   EXPECT_TRUE(app.messages.isEmpty());
-  menu.OnButtonClicked("BTN_LOG_SEARCH");
+  EXPECT_EQ(ModalOf([&] { menu.OnButtonClicked("BTN_LOG_SEARCH"); }), "");
   EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + GetLanText(10616)});
   TheApp().m_UserRights = TMenuToolDlg::kLogQueryRight;
-  menu.OnButtonClicked("BTN_LOG_SEARCH");
+  EXPECT_EQ(ModalOf([&] { menu.OnButtonClicked("BTN_LOG_SEARCH"); }), "TLogDlg");
+  EXPECT_EQ(ModalOf([&] { menu.OnButtonClicked("BTN_BATCH_SET"); }), "TDlgBatchSetting");
+  EXPECT_EQ(ModalOf([&] { menu.OnButtonClicked("BTN_TASK_EXEC"); }), "TDlgTimingTaskExec");
+  EXPECT_EQ(app.messages.size(), 1);
+}
+
+// The commands that have no control: each opens its dialog or posts its message; the device
+// manager needs its right.
+TEST_F(ChildViewTest, TheBarsCommandsWithoutControlsOpenTheirDialogs) {
+  Start(QSize(1280, 800), 0x7FFF & ~TDlgBottomTool::kDeviceManagerRight);
+  EXPECT_EQ(ModalOf([&] { bar().OnCommand(TDlgBottomTool::ID_DEVICE_MANAGER); }), "");
+  EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + GetLanText(10616)});
+  TheApp().m_UserRights = TDlgBottomTool::kDeviceManagerRight;
+  EXPECT_EQ(ModalOf([&] { bar().OnCommand(TDlgBottomTool::ID_DEVICE_MANAGER); }), "TDeviceMngDlg");
+  EXPECT_EQ(ModalOf([&] { bar().OnCommand(TDlgBottomTool::ID_ADVANCED_PARAM); }),
+            "TDlgAdvancedParam");
+  EXPECT_EQ(ModalOf([&] { bar().OnCommand(TDlgBottomTool::IDC_EXPORT); }), "TRecManagerDlg");
+
+  MessageRecorder mainWindow;
+  RegisterMainWindow(mainWindow.GetSafeHwnd());
+  EXPECT_TRUE(bar().OnCommand(TDlgBottomTool::ID_STOP_ALARM_SOUND));
+  EXPECT_TRUE(bar().OnCommand(TDlgBottomTool::ID_NOTHING));
+  EXPECT_FALSE(bar().OnCommand(1));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(mainWindow.messages.size(), 1u);
+  EXPECT_EQ(mainWindow.messages[0].message, WM_STOP_ALARM_SOUND);
+  EXPECT_EQ(mainWindow.messages[0].wParam, 0u);
+  EXPECT_EQ(mainWindow.messages[0].lParam, 0);
+  RegisterMainWindow(app.frame->GetSafeHwnd());
   EXPECT_EQ(app.messages.size(), 1);
 }
 
@@ -273,7 +357,8 @@ TEST_F(ChildViewTest, DemoDevicesFillOnlyAnEmptyDeviceList) {
   Start(QSize(1280, 800));
   EXPECT_EQ(AddDemoDevices(), 3);
   EXPECT_EQ(GetRecordCount("SELECT * FROM [DevMng] where nType=64 and DevPort=8200"), 3);
-  EXPECT_EQ(GetRecordCount("SELECT * FROM [ChannelMng]"), 3);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [ChannelMng] where ChNo=1"), 3)
+      << "channels count from 1";
   EXPECT_EQ(GetRecordCount("SELECT * FROM [AreaMng] where ParentAreaID=0"), 1);
   EXPECT_EQ(AddDemoDevices(), 0);
   EXPECT_EQ(GetRecordCount("SELECT * FROM [DevMng]"), 3);
