@@ -45,14 +45,17 @@ public:
   // Runs xdotool with the arguments; its output, trimmed. ok: it ended with 0.
   QString Xdo(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 20000) const {
     QProcess xdo;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display_);
-    xdo.setProcessEnvironment(env);
+    xdo.setProcessEnvironment(Environment());
     xdo.start("xdotool", arguments);
     const bool ended = xdo.waitForFinished(timeoutMs);
     if (ok)
       *ok = ended && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
     return QString::fromUtf8(xdo.readAllStandardOutput()).trimmed();
+  }
+  bool XdoOk(const QStringList& arguments) const {
+    bool ok = false;
+    Xdo(arguments, &ok);
+    return ok;
   }
 
   // Waits until a visible window has the name (or, with byClass, the window class), then gives
@@ -65,31 +68,18 @@ public:
             .section('\n', 0, 0);
     if (!ok || id.isEmpty())
       return false;
-    Xdo({"windowfocus", "--sync", id}, &ok);
-    return ok;
+    return XdoOk({"windowfocus", "--sync", id});
   }
-  bool Type(const QString& text) const {
-    bool ok = false;
-    Xdo({"type", "--delay", "30", text}, &ok);
-    return ok;
-  }
-  bool Key(const QString& key) const {
-    bool ok = false;
-    Xdo({"key", key}, &ok);
-    return ok;
-  }
+  bool Type(const QString& text) const { return XdoOk({"type", "--delay", "30", text}); }
+  bool Key(const QString& key) const { return XdoOk({"key", key}); }
   bool Click(int x, int y) const {
-    bool ok = false;
-    Xdo({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"}, &ok);
-    return ok;
+    return XdoOk({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"});
   }
 
   // The whole screen; null when it cannot be read.
   QImage Screenshot() const {
     QProcess xwd;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", display_);
-    xwd.setProcessEnvironment(env);
+    xwd.setProcessEnvironment(Environment());
     xwd.start("xwd", {"-root", "-silent"});
     if (!xwd.waitForFinished(20000))
       return {};
@@ -122,6 +112,12 @@ public:
   }
 
 private:
+  QProcessEnvironment Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display_);
+    return env;
+  }
+
   std::unique_ptr<QProcess> server_;
   QString display_;
 };
