@@ -411,6 +411,39 @@ QImage bitmap(const ImageEntry& e, QString* error) {
         return {};
       }
     }
+  } else if (style == "calendar_arrows") {
+    // Ten cells: double left, left, none, right, double right; then the same, hot.
+    p.fillRect(r, Ink::Magenta);
+    const int cell = s.width() / 10;
+    for (int i = 0; i < 10; ++i) {
+      const int kind = i % 5;
+      if (kind == 2)
+        continue;
+      p.setPen(Qt::NoPen);
+      p.setBrush(i < 5 ? QColor(0xc8, 0xcf, 0xd8) : Qt::white);
+      const bool left = kind < 2;
+      const int tips = kind == 0 || kind == 4 ? 2 : 1;
+      for (int t = 0; t < tips; ++t) {
+        const int x0 = i * cell + (tips == 2 ? 1 + t * 4 : 3);
+        const int midY = s.height() / 2;
+        p.drawPolygon(
+            left ? QPolygon({QPoint(x0, midY), QPoint(x0 + 4, midY - 4), QPoint(x0 + 4, midY + 4)})
+                 : QPolygon({QPoint(x0 + 4, midY), QPoint(x0, midY - 4), QPoint(x0, midY + 4)}));
+      }
+    }
+  } else if (style == "wizard_dot" || style == "wizard_dot_on" || style == "wizard_arrow_left" ||
+             style == "wizard_arrow_right") {
+    // Drawn on white, which the image button shows as its own background.
+    p.fillRect(r, Qt::white);
+    p.setPen(Qt::NoPen);
+    p.setBrush(style == "wizard_dot" ? QColor(0x9a, 0xa5, 0xb1) : Ink::Accent);
+    const int w = s.width(), h = s.height();
+    if (style.startsWith("wizard_dot"))
+      p.drawEllipse(QRect(2, 2, w - 4, h - 4));
+    else if (style == "wizard_arrow_left")
+      p.drawPolygon(QPolygon({QPoint(4, h / 2), QPoint(w - 6, 4), QPoint(w - 6, h - 5)}));
+    else
+      p.drawPolygon(QPolygon({QPoint(w - 5, h / 2), QPoint(5, 4), QPoint(5, h - 5)}));
   } else {
     *error = QStringLiteral("%1: unknown bitmap style %2").arg(e.file, style);
     return {};
