@@ -71,15 +71,19 @@ DbErrorSink SetDbErrorSink(DbErrorSink sink) {
 
 void ReportDbError(const QString& message) {
   DebugTrace(u"Database error: %s\n", message);
-  DbErrorSink sink;
-  {
-    std::lock_guard lock(stateMutex);
-    sink = errorSink;
-  }
-  if (sink)
-    sink(message);
-  else
-    logError(message);
+  // A failure inside a caller's transaction is reported once that transaction has let go of the
+  // lock: the sink may show a modal box.
+  db::Transaction::AfterScopes([message] {
+    DbErrorSink sink;
+    {
+      std::lock_guard lock(stateMutex);
+      sink = errorSink;
+    }
+    if (sink)
+      sink(message);
+    else
+      logError(message);
+  });
 }
 
 db::Recordset OpenRecordset(const QString& sql, const QVariantList& params) {
@@ -94,13 +98,19 @@ db::Recordset OpenRecordset(const QString& sql, const QVariantList& params) {
 }
 
 bool ExecuteSql(const QString& sql, const QVariantList& params) {
-  const auto c = connectionOrReport();
-  if (!c)
-    return false;
-  db::Error e;
-  if (c->Execute(sql, params, &e))
+  QString error;
+  if (ExecuteSqlUnreported(sql, params, &error))
     return true;
-  ReportDbError(e.message);
+  ReportDbError(error);
+  return false;
+}
+
+bool ExecuteSqlUnreported(const QString& sql, const QVariantList& params, QString* error) {
+  const auto c = AppConnection();
+  db::Error e{db::kErrorGeneric, "No database connection"};
+  if (c && c->Execute(sql, params, &e))
+    return true;
+  *error = e.message;
   return false;
 }
 

@@ -21,7 +21,8 @@ std::shared_ptr<db::Connection> AppConnection();
 
 // Where failures go, with the engine's message. The default only logs them; the application
 // installs one that shows the system's message box. The sink may be called on any thread and is
-// never called with the connection's lock held. Returns the sink it replaces.
+// never called with the connection's lock held: a failure inside a transaction reaches it when
+// the thread's outermost transaction has ended. Returns the sink it replaces.
 using DbErrorSink = std::function<void(const QString& message)>;
 DbErrorSink SetDbErrorSink(DbErrorSink sink);
 void ReportDbError(const QString& message);
@@ -30,6 +31,8 @@ void ReportDbError(const QString& message);
 db::Recordset OpenRecordset(const QString& sql, const QVariantList& params = {});
 // Runs one INSERT, UPDATE or DELETE; true when it ran.
 bool ExecuteSql(const QString& sql, const QVariantList& params = {});
+// The same, leaving the report of a failure to the caller: its message goes to *error.
+bool ExecuteSqlUnreported(const QString& sql, const QVariantList& params, QString* error);
 // Runs one INSERT; the key of the new row, or -1 when it failed.
 qint64 ExecuteInsert(const QString& sql, const QVariantList& params = {});
 

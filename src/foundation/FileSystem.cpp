@@ -3,6 +3,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/LeadingNumber.h"
 #include "foundation/RecordingFolders.h"
+#include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/Thread.h"
 
@@ -151,6 +152,15 @@ void deleteInFolder(const QString& folder, const DeleteRules& rules) {
 }
 
 } // namespace
+
+QString AsideName(const QString& path, const QString& kind) {
+  const QString base =
+      path + u'.' + kind + u'-' + Clock::instance().now().toString("yyyyMMdd-HHmmss");
+  QString name = base;
+  for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+    name = QString("%1-%2").arg(base).arg(n);
+  return name;
+}
 
 BOOL IsProtectedFolder(const QString& folder) {
   const QString path = QString(folder).replace('\\', '/');

@@ -34,6 +34,10 @@ void CreatePathDirectories(const QString& path);
 BOOL MakeDirectoryPath(const QString& path);
 BOOL DirectoryExists(const QString& folder);
 
+// A free name beside path for something kept aside: "<path>.<kind>-<yyyyMMdd-HHmmss>" by the
+// clock, with "-1", "-2" ... added while that name is taken.
+QString AsideName(const QString& path, const QString& kind);
+
 // TRUE for a folder no delete may empty: the empty text and the root, however written.
 BOOL IsProtectedFolder(const QString& folder);
 

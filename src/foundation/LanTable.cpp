@@ -3,11 +3,12 @@
 #include "foundation/TextTableFile.h"
 
 BOOL CLanTable::Load(const QString& fileName) {
-  ReadTextTable(fileName, "LanTable-en.xml", [this](TextTableItem&& item) {
+  const bool read = ReadTextTable(fileName, "LanTable-en.xml", [this](TextTableItem&& item) {
     items_.try_emplace(item.code,
                        TEXT_ITEM{std::move(item.macro), item.code, std::move(item.desp)});
   });
-  return items_.empty() ? FALSE : TRUE;
+  // A file that failed leaves the entries loaded before as they were, and says so.
+  return read && !items_.empty() ? TRUE : FALSE;
 }
 
 BOOL CLanTable::Lookup(int id, QString& out) const {

@@ -19,7 +19,8 @@ struct TEXT_ITEM {
 class CLanTable {
 public:
   // Adds the items of the named table file ("LanTable-en.xml" for an empty name); the first
-  // item of a code wins. TRUE when the table holds at least one entry afterwards.
+  // item of a code wins. TRUE when the file was read and the table then holds
+  // at least one entry; a file that fails adds nothing and gives FALSE.
   BOOL Load(const QString& fileName);
   BOOL Lookup(int id, QString& out) const;
   int Count() const { return int(items_.size()); }

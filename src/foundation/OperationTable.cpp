@@ -3,11 +3,12 @@
 #include "foundation/TextTableFile.h"
 
 BOOL COperationTable::Load(const QString& fileName) {
-  ReadTextTable(fileName, "OperationTable-en.xml", [this](TextTableItem&& item) {
+  const bool read = ReadTextTable(fileName, "OperationTable-en.xml", [this](TextTableItem&& item) {
     items_.try_emplace(item.code, OPERATION_ITEM{std::move(item.macro), item.code,
                                                  item.code / 10000, std::move(item.desp)});
   });
-  return items_.empty() ? FALSE : TRUE;
+  // A file that failed leaves the entries loaded before as they were, and says so.
+  return read && !items_.empty() ? TRUE : FALSE;
 }
 
 BOOL COperationTable::GetText(int code, QString& out) const {

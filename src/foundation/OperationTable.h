@@ -21,7 +21,8 @@ struct OPERATION_ITEM {
 class COperationTable {
 public:
   // Adds the items of the named table file ("OperationTable-en.xml" for an empty name); the
-  // first item of a code wins. TRUE when the table holds at least one entry afterwards.
+  // first item of a code wins. TRUE when the file was read and the table then holds
+  // at least one entry; a file that fails adds nothing and gives FALSE.
   BOOL Load(const QString& fileName);
   // TRUE with out = the description when the code is listed; otherwise FALSE, out unchanged.
   BOOL GetText(int code, QString& out) const;

@@ -10,7 +10,7 @@ bool ReadTextTable(const QString& name, const QString& defaultName,
   if (!doc.LoadFile(Folders::FindFile(name.isEmpty() ? defaultName : name)))
     return false;
   if (!doc.FindElement("Table"))
-    return true;
+    return false;
   doc.EnterElement();
   while (doc.FindElement("Item"))
     add({doc.GetAttribute("macro"), WideToInt(doc.GetAttribute("code")), doc.GetAttribute("desp")});

@@ -15,8 +15,8 @@ struct TextTableItem {
   QString desp;
 };
 
-// Calls add for each Item in file order. Returns false when the file is missing, unreadable or
-// not well-formed: nothing is then passed on, even what could be read. An empty name means
-// defaultName.
+// Calls add for each Item in file order. Returns false when the file is missing, unreadable, not
+// well-formed or not rooted in "Table": nothing is then passed on, even what could be read. An
+// empty name means defaultName.
 bool ReadTextTable(const QString& name, const QString& defaultName,
                    const std::function<void(TextTableItem&&)>& add);

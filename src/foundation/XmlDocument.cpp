@@ -696,7 +696,9 @@ bool CXmlDocument::SearchAttribute(int element, QStringView name, XmlAttributeMa
     const ElementPosition& e = At(element);
     from = e.start + 1;
     limit = e.start + e.startTagLength;
-    closeAt = text_[limit - 2] == '/' ? limit - 2 : limit - 1;
+    // Only an empty element's '/' closes the tag; in "<a b=1/>" it ends the value.
+    const bool empty = e.endTagLength == 0 && !(e.flags & kNotEnded);
+    closeAt = empty && text_[limit - 2] == '/' ? limit - 2 : limit - 1;
   } else {
     return false;
   }

@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -251,15 +253,43 @@ bool Connection::run(const QString& sql, const QVariantList& params, Error* erro
   return true;
 }
 
+namespace {
+
+// The calling thread's open scopes, on any connection, and the work waiting for them to end.
+thread_local int openScopes = 0;
+thread_local std::vector<std::function<void()>> afterScopes;
+
+} // namespace
+
+void Transaction::AfterScopes(std::function<void()> work) {
+  if (openScopes > 0)
+    afterScopes.push_back(std::move(work));
+  else
+    work();
+}
+
 Transaction::Transaction(Connection& connection, Error* error)
     : connection_(connection), lock_(connection.mutex_) {
+  ++openScopes;
   name_ = QString("vz_%1").arg(connection_.savepoints_);
   active_ = connection_.Execute("savepoint " + name_, {}, error);
   if (active_)
     ++connection_.savepoints_;
 }
 
-Transaction::~Transaction() { Rollback(); }
+Transaction::~Transaction() {
+  Rollback();
+  lock_.unlock();
+  if (--openScopes > 0)
+    return;
+  // Work queued meanwhile may open scopes and queue more work of its own.
+  while (!afterScopes.empty()) {
+    const auto work = std::move(afterScopes);
+    afterScopes.clear();
+    for (const auto& w : work)
+      w();
+  }
+}
 
 bool Transaction::Commit(Error* error) {
   if (!active_) {

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -76,6 +77,11 @@ public:
   bool IsActive() const { return active_; }
   bool Commit(Error* error = nullptr);
   void Rollback();
+
+  // Runs work once the calling thread holds no transaction scope any more (at once when it holds
+  // none), after the lock is let go: what may wait or run an event loop must not stall other
+  // threads on the lock, nor slip its own statements into a scope that is then undone.
+  static void AfterScopes(std::function<void()> work);
 
 private:
   Connection& connection_;

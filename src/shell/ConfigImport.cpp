@@ -4,6 +4,13 @@
 // "Systemcfg.xml", "SoftData.ini" and map pictures in "Map/". Only regular files are taken, and
 // only into places that resolve inside the program folder: a symbolic link, in the import folder
 // or in the way of a destination, never leads a copy or a delete elsewhere.
+//
+// An import replaces nothing before all of it has been checked: the settings file must parse with
+// its Config root, the database must open with this installation's key, pass the integrity check
+// and hold every table a new database gets. A refused import changes nothing; its folder is
+// renamed "SystempConfig.refused-<time>" and the reason is traced and shown once the texts are
+// loaded. An accepted one first copies every file it replaces into
+// "SystempConfig.replaced-<time>/" (same layout as the import folder).
 #include "events/DiskServer.h"
 #include "foundation/AtomicWrite.h"
 #include "foundation/DebugTrace.h"
@@ -17,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <vector>
 
 namespace {
 
@@ -53,6 +62,72 @@ bool importFile(const QString& source, const QString& destination, const QString
   DebugTrace(u"Import CopyFile %s failed\n", source);
   DebugTrace(u"Import: %s\n", error);
   return false;
+}
+
+// A file of the import folder, if there, and the file of the program folder it replaces.
+struct ImportedFile {
+  QString source;
+  QString destination;
+  QString asideName; // its name in the folder of replaced files
+};
+
+QString settingsProblem(const QString& path) {
+  CXmlDocument doc;
+  if (!doc.LoadFile(path))
+    return QString("%1 does not parse: %2").arg(QFileInfo(path).fileName(), doc.GetResult());
+  if (!doc.FindElement("Config"))
+    return QString("%1 has no Config root").arg(QFileInfo(path).fileName());
+  return {};
+}
+
+// The tables a new database gets, from the first database script found.
+QStringList expectedTables(int languageIndex) {
+  for (int index : {languageIndex, 0, 1, 2, 3}) {
+    const QString script = DatabaseScriptName(index);
+    const QStringList tables =
+        script.isEmpty() ? QStringList() : ScriptTableNames(Folders::FindFile(script));
+    if (!tables.isEmpty())
+      return tables;
+  }
+  return {};
+}
+
+// Why the import cannot be applied; empty when every file in it may replace what is in place.
+QString importProblem(const std::vector<ImportedFile>& files, const QString& settingsName,
+                      const QString& databaseName, int languageIndex) {
+  for (const ImportedFile& file : files) {
+    const QFileInfo info(file.source);
+    if (info.isSymLink() || !info.isFile())
+      return QString("%1 is not a regular file").arg(info.fileName());
+    QString problem;
+    if (info.fileName() == settingsName) {
+      problem = settingsProblem(file.source);
+    } else if (info.fileName() == databaseName) {
+      const QStringList tables = expectedTables(languageIndex);
+      problem = tables.isEmpty() ? QString("no database script names the expected tables")
+                                 : DatabaseFileProblem(file.source, DatabasePassword(), tables);
+      if (!problem.isEmpty())
+        problem = QString("%1 is not a usable database: %2").arg(databaseName, problem);
+    }
+    if (!problem.isEmpty())
+      return problem;
+  }
+  return {};
+}
+
+// Copies what each file will replace into the folder of replaced files. False when one could not
+// be kept: then nothing may be replaced.
+bool keepReplaced(const std::vector<ImportedFile>& files, const QString& aside) {
+  for (const ImportedFile& file : files) {
+    if (!QFileInfo::exists(file.destination))
+      continue;
+    const QString kept = aside + u'/' + file.asideName;
+    if (!QDir().mkpath(QFileInfo(kept).absolutePath()) || !QFile::copy(file.destination, kept)) {
+      DebugTrace(u"Import: %s could not be kept aside in %s\n", file.destination, aside);
+      return false;
+    }
+  }
+  return true;
 }
 
 // Keeps the entries of the imported Disk text that are present here; when none is, the first
@@ -103,33 +178,69 @@ BOOL CQelDvrClientApp::ImportConfig() {
     return FALSE;
 
   const QString settings = QString::fromUtf16(kSystemCfgFileName);
-  if (QFileInfo::exists(folder + u'/' + settings) &&
-      importFile(folder + u'/' + settings, m_strAppPath + settings, m_strAppPath))
-    correctImportedDisks(m_strAppPath + settings);
-
   const QString database = QString::fromUtf16(kDatabaseFileName);
-  if (QFileInfo::exists(folder + u'/' + database) &&
-      importFile(folder + u'/' + database, m_strAppPath + database, m_strAppPath)) {
-    // A journal left beside the old file would be rolled back into the new one.
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-      QFile::remove(m_strAppPath + database + QLatin1String(suffix));
+  std::vector<ImportedFile> files;
+  for (const QString& name : {settings, database})
+    if (const QFileInfo file(folder + u'/' + name); file.exists() || file.isSymLink())
+      files.push_back({file.filePath(), m_strAppPath + name, name});
+  std::vector<ImportedFile> maps;
+  const QFileInfo mapFolder(folder + QStringLiteral("/Map"));
+  if (mapFolder.isDir() && !mapFolder.isSymLink())
+    for (const QFileInfo& file :
+         QDir(mapFolder.filePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+      maps.push_back({file.filePath(), m_strAppPath + QStringLiteral("Map/") + file.fileName(),
+                      QStringLiteral("Map/") + file.fileName()});
+
+  QString problem = importProblem(files, settings, database, m_nLanguage);
+  const QString aside = AsideName(folder, QStringLiteral("replaced"));
+  std::vector<ImportedFile> replaced = files;
+  replaced.insert(replaced.end(), maps.begin(), maps.end());
+  if (problem.isEmpty() && !keepReplaced(replaced, aside)) {
+    problem = QString("the files it replaces could not be kept in %1").arg(aside);
+    QDir(aside).removeRecursively();
+  }
+  if (!problem.isEmpty()) {
+    RefuseImport(folder, problem);
+    return FALSE;
   }
 
-  const QFileInfo maps(folder + QStringLiteral("/Map"));
-  if (maps.isDir() && !maps.isSymLink()) {
-    const QFileInfoList files =
-        QDir(maps.filePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& file : files) {
-      QDir().mkpath(m_strAppPath + QStringLiteral("Map"));
-      importFile(file.filePath(), m_strAppPath + QStringLiteral("Map/") + file.fileName(),
-                 m_strAppPath);
+  for (const ImportedFile& file : files) {
+    if (!importFile(file.source, file.destination, m_strAppPath))
+      continue;
+    if (file.asideName == settings) {
+      correctImportedDisks(file.destination);
+    } else {
+      // A journal left beside the old file would be rolled back into the new one: it goes with
+      // the old file.
+      for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const QString journal = file.destination + QLatin1String(suffix);
+        if (QFileInfo::exists(journal) && !QFile::rename(journal, aside + u'/' + database + suffix))
+          QFile::remove(journal);
+      }
     }
+  }
+  for (const ImportedFile& map : maps) {
+    QDir().mkpath(m_strAppPath + QStringLiteral("Map"));
+    importFile(map.source, map.destination, m_strAppPath);
   }
 
   DeleteDirectoryTree(QFile::encodeName(folder));
   if (!QDir().rmdir(folder))
     DebugTrace(u"Import: %s could not be removed\n", folder);
   return TRUE;
+}
+
+void CQelDvrClientApp::RefuseImport(const QString& folder, const QString& reason) {
+  const QString refused = AsideName(folder, QStringLiteral("refused"));
+  const bool moved = QFile::rename(folder, refused);
+  DebugTrace(u"Import refused: %s\n", reason);
+  if (!moved)
+    DebugTrace(u"Import: %s could not be renamed\n", folder);
+  m_strImportRefusal =
+      QString("The configuration waiting in \"%1\" was not imported: %2.\nNothing was changed; "
+              "its files are kept in \"%3\".")
+          .arg(QString::fromUtf16(kImportFolderName), reason,
+               QFileInfo(moved ? refused : folder).fileName());
 }
 
 void CQelDvrClientApp::CreateRecordFolders() {

@@ -2,12 +2,13 @@
 
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
-#include "platform/Clock.h"
+#include "foundation/FileSystem.h"
 #include "platform/SettingsStore.h"
 #include "widgets/MyMessageBox.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 namespace {
@@ -23,15 +24,6 @@ void show(const DbStartMessage& sink, const QString& text, const QString& captio
 
 bool hasTables(db::Connection& connection) {
   return connection.Query("select * from sqlite_master where type = 'table'").RecordCount() > 0;
-}
-
-// "SoftData.ini.broken-<time>", with a number added when that name is taken.
-QString brokenName(const QString& path) {
-  const QString base = path + ".broken-" + Clock::instance().now().toString("yyyyMMdd-HHmmss");
-  QString name = base;
-  for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-    name = QString("%1-%2").arg(base).arg(n);
-  return name;
 }
 
 // The script, the default rows and the commit, on the new file.
@@ -147,6 +139,44 @@ QStringList SplitSqlScript(const QString& text) {
   return statements;
 }
 
+QStringList ScriptTableNames(const QString& scriptPath) {
+  static const QRegularExpression create(R"(^\s*create\s+table\s+\[?(\w+))",
+                                         QRegularExpression::CaseInsensitiveOption);
+  QFile file(scriptPath);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  QStringList names;
+  for (const QString& sql : SplitSqlScript(DecodeSqlScript(file.readAll())))
+    if (const QRegularExpressionMatch m = create.match(sql); m.hasMatch())
+      names << m.captured(1);
+  return names;
+}
+
+QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables) {
+  db::Error e;
+  const auto connection = db::Connection::Open(path, key, db::OpenMode::Existing, &e);
+  if (!connection)
+    return e.message;
+  db::Recordset check = connection->Query("pragma integrity_check", {}, &e);
+  if (e)
+    return e.message;
+  const QString verdict = VariantToString(check.Field("integrity_check"));
+  if (verdict != "ok")
+    return "the integrity check failed: " + verdict;
+  QStringList held;
+  for (db::Recordset rs =
+           connection->Query("select name from sqlite_master where type = 'table'", {}, &e);
+       !rs.IsEOF(); rs.MoveNext())
+    held << VariantToString(rs.Field("name")).toLower();
+  if (e)
+    return e.message;
+  QStringList missing;
+  for (const QString& table : tables)
+    if (!held.contains(table.toLower()))
+      missing << table;
+  return missing.isEmpty() ? QString() : "tables are missing: " + missing.join(", ");
+}
+
 DbFileState IsNullDBTable(const QString& path, const QByteArray& key,
                           std::shared_ptr<db::Connection>* usable, db::Error* error,
                           int busyTimeoutMs) {
@@ -234,7 +264,7 @@ LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
   case DbFileState::Usable: return {connection, false};
   case DbFileState::Unavailable: show(o.show, e.message); return {};
   case DbFileState::NotADatabase: {
-    const QString aside = brokenName(path);
+    const QString aside = AsideName(path, "broken");
     if (!QFile::rename(path, aside)) {
       show(o.show, QString("%1: cannot be moved aside").arg(path));
       return {};

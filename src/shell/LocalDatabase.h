@@ -49,6 +49,12 @@ enum class DbFileState {
   Unavailable,  // busy, locked or unreadable: left alone
 };
 
+// The tables that the script file creates, in script order; empty when it cannot be read.
+QStringList ScriptTableNames(const QString& scriptPath);
+// Why the file at path is no whole database of the program: "" when it opens with the key, passes
+// the engine's integrity check and holds every one of the tables (names compared without case).
+QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables);
+
 // Opens the file at path with the key to see whether it can be used.
 DbFileState IsNullDBTable(const QString& path, const QByteArray& key,
                           std::shared_ptr<db::Connection>* usable, db::Error* error,

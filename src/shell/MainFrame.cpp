@@ -329,14 +329,21 @@ void CMainFrame::LoadTimingTask() {
 void CMainFrame::DeleteExpiredLogs() {
   const SystemConfig& config = TheApp().m_SysConfig;
   const QDateTime now = Clock::instance().now();
-  auto purge = [&](int days, const char16_t* statement) {
+  auto purge = [&](int days, const char16_t* statement, bool& failing) {
     if (days <= 0)
       return;
     const QDateTime cut = now.addSecs(-qint64(days) * 86400);
-    ExecuteSql(FormatText(statement, cut.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    QString error;
+    const bool failed = !ExecuteSqlUnreported(
+        FormatText(statement, cut.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), {}, &error);
+    if (failed && !failing)
+      ReportDbError(error);
+    else if (failed)
+      DebugTrace(u"Purge still failing: %s\n", error);
+    failing = failed;
   };
-  purge(config.AlarmLogSaved, u"delete from [Alarm] where AlarmTime < #%s#");
-  purge(config.OperateLogSaved, u"delete FROM [Log] where OperationTime < #%s#");
+  purge(config.AlarmLogSaved, u"delete from [Alarm] where AlarmTime < #%s#", m_purgeFailing[0]);
+  purge(config.OperateLogSaved, u"delete FROM [Log] where OperationTime < #%s#", m_purgeFailing[1]);
 }
 
 void CMainFrame::LoadFileServerConfig() {

@@ -86,7 +86,8 @@ public:
   LRESULT OnDeviceLoginResult(UINT message, CIDevice* device);
   LRESULT OnChannelOpenResult(UINT message, CIDevice* device);
 
-  // Deletes Alarm and Log rows older than the days the configuration keeps them.
+  // Deletes Alarm and Log rows older than the days the configuration keeps them. A statement that
+  // starts failing shows the database error box once; while it keeps failing it is only traced.
   void DeleteExpiredLogs();
   void LoadFileServerConfig();
   int StartFileServer();
@@ -155,6 +156,7 @@ private:
   std::unique_ptr<QSystemTrayIcon> m_tray;
   std::unique_ptr<InputFilter> m_filter;
   std::set<UINT_PTR> m_busyTimers;
+  bool m_purgeFailing[2] = {}; // the Alarm and the Log statement failed at their last run
   bool m_ircutInside = false;
   bool m_ircutOutside = false;
   std::int64_t m_ircutTick = 0;

@@ -123,6 +123,8 @@ BOOL CQelDvrClientApp::InitInstance() {
   CLanTable::Global().Load(m_strLanTable);
   InstallDbErrorSink();
   m_ownsDbSink = true;
+  if (!m_strImportRefusal.isEmpty())
+    ShowMessage(m_strImportRefusal, GetLanText(10122), 0);
   if (!ours) {
     m_bSaveConfigAtExit = 0; // the configuration belongs to the running program
     ShowMessage(GetLanText(10123), GetLanText(10292), 0);

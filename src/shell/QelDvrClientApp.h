@@ -17,9 +17,9 @@
 
 #include "platform/DbConnection.h"
 #include "platform/WinTypes.h"
+#include "shell/QelDvrClientDoc.h"
 #include "shell/SystemConfig.h"
 #include "users/UserRights.h"
-#include "shell/QelDvrClientDoc.h"
 #include "wizard/SetupWizardDlg.h"
 
 #include <QPointer>
@@ -64,7 +64,8 @@ public:
   // Systemcfg.xml of the program folder into the record and the members below, and back.
   void LoadSystemConfig();
   void SaveSystemConfig();
-  // Puts a configuration waiting in the import folder in place; FALSE when there was none.
+  // Puts a configuration waiting in the import folder in place; FALSE when there was none or it
+  // was refused (see m_strImportRefusal).
   BOOL ImportConfig();
   // The recording folders of every recording disk, then the clip, picture and download folders.
   void CreateRecordFolders();
@@ -96,7 +97,8 @@ public:
   SystemConfig m_SysConfig;
   CSetupWizardDlg m_SetupWizard;
   int m_bWizardAdding = 0;
-  int m_bShowSplash = 0; // the command line asked for the splash window ("--splash")
+  int m_bShowSplash = 0;      // the command line asked for the splash window ("--splash")
+  QString m_strImportRefusal; // why the waiting import was refused; shown once texts are loaded
 
   // The single-document template start-up registers; none before.
   std::optional<CSingleDocTemplate> m_DocTemplate;
@@ -135,6 +137,7 @@ private:
 
   void ListLocalAddresses();
   bool ClaimProgramFolder();
+  void RefuseImport(const QString& folder, const QString& reason);
   void ApplyInstallLanguage();
   bool OpenDatabase();
   bool RunUserStep();

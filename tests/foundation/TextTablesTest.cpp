@@ -99,16 +99,24 @@ TEST(TextTables, FirstItemWinsAndCodesReadLikeTheRuntime) {
   EXPECT_EQ(text, "first");
 }
 
-TEST(TextTables, BadFilesLoadNothing) {
+// A bad file fails whether or not the table already held entries; those entries stay.
+TEST(TextTables, BadFilesLoadNothingAndFail) {
   TableFolders folders(kFixtures);
   for (const char* name : {"table-wrong-root.xml", "table-ill-formed.xml", "missing.xml"}) {
     CLanTable texts;
     EXPECT_FALSE(texts.Load(name)) << name;
     EXPECT_EQ(texts.Count(), 0) << name;
+
+    COperationTable operations;
+    ASSERT_TRUE(texts.Load("table-duplicates.xml"));
+    ASSERT_TRUE(operations.Load("table-duplicates.xml"));
+    const int held = texts.Count();
+    EXPECT_FALSE(texts.Load(name)) << name;
+    EXPECT_FALSE(operations.Load(name)) << name;
+    EXPECT_EQ(texts.Count(), held) << name;
+    QString text;
+    EXPECT_TRUE(operations.GetText(10122, text) && text == "first") << name;
   }
-  CLanTable texts;
-  ASSERT_TRUE(texts.Load("table-duplicates.xml"));
-  EXPECT_TRUE(texts.Load("table-wrong-root.xml")) << "entries loaded before stay";
 }
 
 TEST(TextTables, NamesResolveInTheProgramFolderThenTheResources) {

@@ -114,6 +114,10 @@ TEST(XmlAttributes, ReadingFollowsTheTokenRules) {
   EXPECT_EQ(doc.GetAttribute("d"), "");
   EXPECT_EQ(doc.GetFirstAttributeName(), "b");
 
+  doc = parsed("<a b=1/>t</a>");
+  ASSERT_TRUE(doc.FindElement());
+  EXPECT_EQ(doc.GetAttribute("b"), "1/") << "an unquoted value runs to the '>'";
+
   doc = parsed("<a b c='1' d=\"&#65;&#x41;\" e=plain f = 'spaced'>t</a>");
   ASSERT_TRUE(doc.FindElement());
   EXPECT_EQ(doc.GetAttribute("b"), "");
@@ -137,6 +141,8 @@ TEST(XmlAttributes, SettingReplacesOrInsertsAndKeepsTheTable) {
       {"<a b=1 >t</a>", "b", "<&>'", "<a b=\"&lt;&amp;&gt;&apos;\" >t</a>"},
       {"<a b c='1'/>", "b", "2", "<a b=\"2\" c='1'/>"},
       {"<a>\r\n<k/></a>", "n", "5", "<a n=\"5\">\r\n<k/></a>"},
+      {"<a b=1/>t</a>", "b", "2", "<a b=\"2\">t</a>"}, // the '/' is the value's, a stays open
+      {"<a b=1/>", "b", "2", "<a b=\"2\">"},
   };
   for (const auto& c : cases) {
     CXmlDocument doc = parsed(c.text);

@@ -1,10 +1,32 @@
 #include "events/DiskServer.h"
 #include "foundation/RecordingFolders.h"
+#include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
 
 #include <QTemporaryDir>
 
 namespace {
+
+// An encrypted database file; with the script, it holds every table a new database gets.
+void makeDatabase(const QString& path, const QByteArray& key, bool script = true) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  const auto show = [](const QString& text, const QString&) {
+    ADD_FAILURE() << text.toStdString();
+  };
+  const auto connection = CreateDatabase(path, key, show);
+  ASSERT_TRUE(connection);
+  if (script)
+    ASSERT_TRUE(RunSqlScript(*connection, Folders::FindFile("SoftData_en.ini"), show));
+  else
+    ASSERT_TRUE(connection->Execute("create table UserList (UserID INTEGER PRIMARY KEY)"));
+}
+
+// The bytes of a database whose last pages are damaged.
+QByteArray damaged(QByteArray bytes) {
+  for (qsizetype i = bytes.size() - 3000; i < bytes.size() - 1000; ++i)
+    bytes[i] = char(bytes[i] ^ 0x5A);
+  return bytes;
+}
 
 QString cfgWithDisk(const QString& disk) {
   return "<?xml "
@@ -41,16 +63,19 @@ TEST_F(ConfigImportTest, NothingWaitingImportsNothing) {
   EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
 }
 
-TEST_F(ConfigImportTest, FilesArePutInPlaceAndTheFolderRemoved) {
-  WriteFile(import("SoftData.ini"), "imported database");
+// What an import replaces is kept in one folder beside it, laid out as the import was.
+TEST_F(ConfigImportTest, FilesArePutInPlaceTheReplacedKeptAndTheFolderRemoved) {
+  makeDatabase(import("SoftData.ini"), DatabasePassword());
+  const QByteArray imported = ReadFile(import("SoftData.ini"));
   WriteFile(import("Map/plan.png"), "png");
   WriteFile(import("Map/.hidden.jpg"), "jpg");
   WriteFile(import("Map/sub/deep.png"), "deeper"); // subfolders are not copied
   WriteFile(home.path("SoftData.ini-journal"), "a journal of the old file");
   WriteFile(home.path("Map/old.png"), "old");
+  WriteFile(home.path("Map/plan.png"), "old plan");
 
   EXPECT_TRUE(app.ImportConfig());
-  EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "imported database");
+  EXPECT_EQ(ReadFile(home.path("SoftData.ini")), imported);
   EXPECT_FALSE(QFileInfo::exists(home.path("SoftData.ini-journal")))
       << "the old file's journal must not roll back into the new one";
   EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>")
@@ -60,7 +85,64 @@ TEST_F(ConfigImportTest, FilesArePutInPlaceAndTheFolderRemoved) {
   EXPECT_EQ(ReadFile(home.path("Map/old.png")), "old");
   EXPECT_FALSE(QFileInfo::exists(home.path("Map/sub")));
   EXPECT_FALSE(QFileInfo::exists(import("")));
+  EXPECT_TRUE(app.m_strImportRefusal.isEmpty());
+
+  const QStringList asides = QDir(home.dir()).entryList({"SystempConfig.replaced-*"});
+  ASSERT_EQ(asides.size(), 1) << homeEntries().join(' ').toStdString();
+  const QString kept = home.path(asides[0] + "/");
+  EXPECT_EQ(ReadFile(kept + "SoftData.ini"), "own database");
+  EXPECT_EQ(ReadFile(kept + "SoftData.ini-journal"), "a journal of the old file");
+  EXPECT_EQ(ReadFile(kept + "Map/plan.png"), "old plan");
+  EXPECT_FALSE(QFileInfo::exists(kept + "Systemcfg.xml")) << "only what was replaced";
+  EXPECT_FALSE(QFileInfo::exists(kept + "Map/.hidden.jpg"));
   EXPECT_FALSE(app.ImportConfig()) << "the next start finds nothing";
+}
+
+// Every file is checked before any is put in place: one bad file refuses the whole import, which
+// then changes nothing, keeps its files under another name and says why.
+TEST_F(ConfigImportTest, ARefusedImportChangesNothingAndSaysWhy) {
+  QTemporaryDir made;
+  const QString good = made.filePath("good.db"), otherKey = made.filePath("other-key.db"),
+                fewTables = made.filePath("few-tables.db");
+  makeDatabase(good, DatabasePassword());
+  makeDatabase(otherKey, "another key");
+  makeDatabase(fewTables, DatabasePassword(), false);
+  const QByteArray cfg = "<Config><Path/></Config>";
+  const struct {
+    QByteArray settings; // empty: none in the import
+    QByteArray database;
+    const char* reason;
+  } cases[] = {
+      {"", "garbage, not a database", "SoftData.ini"},
+      {"", ReadFile(otherKey), "SoftData.ini"},
+      {"", ReadFile(fewTables), "tables are missing: AreaMng"},
+      {"", damaged(ReadFile(good)), "SoftData.ini"},
+      {"not xml at all", ReadFile(good), "Systemcfg.xml does not parse"},
+      {"<Other/>", ReadFile(good), "Systemcfg.xml has no Config root"},
+      {cfg, "", "SoftData.ini"}, // an empty file
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.reason + std::string(" / ") + c.settings.left(20).toStdString();
+    for (const QString& old : QDir(home.dir()).entryList({"SystempConfig.refused-*"}))
+      QDir(home.path(old)).removeRecursively();
+    if (!c.settings.isEmpty())
+      WriteFile(import("Systemcfg.xml"), c.settings);
+    WriteFile(import("SoftData.ini"), c.database);
+    WriteFile(import("Map/plan.png"), "png");
+
+    EXPECT_FALSE(app.ImportConfig()) << label;
+    EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>") << label;
+    EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "own database") << label;
+    EXPECT_FALSE(QFileInfo::exists(home.path("Map/plan.png"))) << label;
+    EXPECT_FALSE(QFileInfo::exists(import(""))) << label << ": the next start imports nothing";
+    EXPECT_TRUE(app.m_strImportRefusal.contains(c.reason))
+        << label << ": " << app.m_strImportRefusal.toStdString();
+    const QStringList refused = QDir(home.dir()).entryList({"SystempConfig.refused-*"});
+    ASSERT_EQ(refused.size(), 1) << label;
+    EXPECT_EQ(ReadFile(home.path(refused[0] + "/SoftData.ini")), c.database) << label;
+    EXPECT_TRUE(QDir(home.dir()).entryList({"SystempConfig.replaced-*"}).isEmpty()) << label;
+    app.m_strImportRefusal.clear();
+  }
 }
 
 // Disk entries that are not present here are dropped; with none left, this machine's first
@@ -90,7 +172,7 @@ TEST_F(ConfigImportTest, ImportedDisksAreCorrectedToThoseThatArePresent) {
 }
 
 TEST_F(ConfigImportTest, ASettingsFileWithoutDiskIsCopiedAsItIs) {
-  const QByteArray files[] = {"not xml at all", "<Config><Path/></Config>"};
+  const QByteArray files[] = {"<Config/>", "<Config><Path/></Config>"};
   for (const QByteArray& file : files) {
     WriteFile(import("Systemcfg.xml"), file);
     EXPECT_TRUE(app.ImportConfig());
@@ -105,9 +187,15 @@ TEST_F(ConfigImportTest, EntriesThatPointOutsideAreRefused) {
   WriteFile(secret, "secret");
   WriteFile(import("Map/plan.png"), "png");
   ASSERT_TRUE(QFile::link(secret, import("SoftData.ini")));
+  EXPECT_FALSE(app.ImportConfig()) << "a database that is a link refuses the import";
+  EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "own database");
+  EXPECT_FALSE(QFileInfo::exists(home.path("Map/plan.png")));
+  EXPECT_TRUE(app.m_strImportRefusal.contains("SoftData.ini is not a regular file"));
+  EXPECT_EQ(ReadFile(secret), "secret");
+
+  WriteFile(import("Map/plan.png"), "png");
   ASSERT_TRUE(QFile::link(secret, import("Map/evil.png")));
   EXPECT_TRUE(app.ImportConfig());
-  EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "own database");
   EXPECT_FALSE(QFileInfo::exists(home.path("Map/evil.png")));
   EXPECT_EQ(ReadFile(home.path("Map/plan.png")), "png");
   EXPECT_EQ(ReadFile(secret), "secret");

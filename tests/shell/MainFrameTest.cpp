@@ -92,6 +92,28 @@ TEST_F(MainFrameTest, ThePurgeDeletesRowsOlderThanTheKeptDays) {
   EXPECT_EQ(GetRecordCount("SELECT * FROM [Alarm]"), 0);
 }
 
+// The purge runs every 30 s: a failure shows its box when the purge starts failing, not again
+// while it keeps failing, and again after it worked in between.
+TEST_F(MainFrameTest, AFailingPurgeShowsItsBoxOncePerFailure) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  ASSERT_TRUE(TLogServer::Instance().Flush(30000));
+  app.m_SysConfig.AlarmLogSaved = 1;
+  app.m_SysConfig.OperateLogSaved = 1;
+  const auto boxes = [&] { return app.dbErrors.filter("Alarm").size(); };
+  ASSERT_TRUE(ExecuteSql("alter table Alarm rename to AlarmAside"));
+  clock->Advance(3 * 30000);
+  EXPECT_EQ(frame.Count("CMainFrame::DeleteExpiredLogs"), 3);
+  EXPECT_EQ(boxes(), 1);
+  ASSERT_TRUE(ExecuteSql("alter table AlarmAside rename to Alarm"));
+  clock->Advance(30000);
+  EXPECT_EQ(boxes(), 1);
+  ASSERT_TRUE(ExecuteSql("alter table Alarm rename to AlarmAside"));
+  clock->Advance(2 * 30000);
+  EXPECT_EQ(boxes(), 2);
+  EXPECT_EQ(app.dbErrors.size(), 2) << "the Log statement runs and works all along";
+}
+
 TEST_F(MainFrameTest, ATimerDoesNotRunAgainWhileItsWorkIsRunning) {
   Start();
   RecordingFrame& frame = *app.frame;

@@ -140,6 +140,26 @@ TEST(Startup, AWaitingImportIsAppliedBeforeItIsRead) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// A garbage database waiting in the import folder once replaced the working one, and the next
+// start asked for a first administrator.
+TEST(Startup, ARefusedImportIsShownAndTheStartKeepsItsOwnDatabase) {
+  SeededHome home;
+  {
+    TestApp first;
+    ASSERT_TRUE(first.InitInstance());
+    addUser("admin");
+  }
+  WriteFile(home.path("SystempConfig/SoftData.ini"), "garbage, not a database");
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+  ASSERT_EQ(app.messages.size(), 1);
+  EXPECT_TRUE(app.messages[0].startsWith(GetLanText(10122) + ": ") &&
+              app.messages[0].contains("SoftData.ini is not a usable database"))
+      << app.messages[0].toStdString();
+  EXPECT_EQ(app.registrations, 0);
+  EXPECT_EQ(app.logins, 1);
+}
+
 TEST(Startup, TheCommandLineAsksForTheSplash) {
   for (const bool splash : {false, true}) {
     SeededHome home;
