@@ -45,7 +45,7 @@ struct EchoResult {
   std::int64_t receivedAt = 0;
 };
 
-// Sends the request and waits for its reply. Traces the failures
+// Sends the request and waits for its reply, from the host asked and no other. Traces the failures
 // of the wait and the receive when trace is set; leaves the reason in the last error.
 bool exchangeEcho(IcmpSocket& socket, std::uint32_t address, const QByteArray& request,
                   int timeoutMs, bool trace, EchoResult* result) {
@@ -81,7 +81,7 @@ bool exchangeEcho(IcmpSocket& socket, std::uint32_t address, const QByteArray& r
     }
     int size = 0;
     const BYTE* message = icmpMessage(reply, n, socket.Kind() == IcmpSocketKind::Raw, &size);
-    if (DecodeEchoMessage(message, size, socket.Identifier()))
+    if (result->from == address && DecodeEchoMessage(message, size, socket.Identifier()))
       return true;
     // Our own request, seen on loopback by a raw socket, is no answer of any kind.
     otherReply = otherReply || (message && message[0] == kEchoReply);

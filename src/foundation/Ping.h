@@ -6,8 +6,8 @@
 // socket where the system allows one, else an unprivileged datagram socket; IcmpPing the other
 // way round. Where the system allows neither they fail at once, and the last error says why
 // (EPERM or EACCES). A host name is looked up within the same time-out. A reply is awaited for up
-// to the time-out; datagrams that are not the reply to this request (another program's ping, our
-// own request seen on loopback) are passed over.
+// to the time-out; datagrams that are not the reply to this request (another program's ping, a
+// reply from another host, our own request seen on loopback) are passed over.
 
 #include "platform/WinTypes.h"
 
