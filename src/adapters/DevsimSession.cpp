@@ -1,6 +1,7 @@
 #include "adapters/DevsimSession.h"
 
 #include "adapters/DevsimSocket.h"
+#include "platform/Thread.h"
 
 #include <QLoggingCategory>
 
@@ -617,7 +618,7 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
   d->dispatcherStop = false;
   d->queue.clear();
   d->queuedVideo = 0;
-  d->dispatcher = std::thread([this] { d->DispatchLoop(); });
+  d->dispatcher = StartProgramThread("session events", [this] { d->DispatchLoop(); });
 
   Socket s;
   FrameDecoder dec;
@@ -633,7 +634,7 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
     d->loggedIn = true;
   }
   d->Adopt(std::move(s), std::move(dec));
-  d->reader = std::thread([this] { d->ReaderLoop(); });
+  d->reader = StartProgramThread("session reader", [this] { d->ReaderLoop(); });
   return true;
 }
 

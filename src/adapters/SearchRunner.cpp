@@ -1,6 +1,7 @@
 #include "adapters/SearchRunner.h"
 
 #include "adapters/DevsimDevice.h"
+#include "platform/Thread.h"
 
 bool SearchRunner::Start(const devsim::SearchProbe& probe, int windowMs, int repeatMs, Sink sink) {
   if (runner_ == std::this_thread::get_id())
@@ -10,7 +11,7 @@ bool SearchRunner::Start(const devsim::SearchProbe& probe, int windowMs, int rep
   if (thread_.joinable())
     thread_.join();
   stop_ = false;
-  thread_ = std::thread([this, probe, windowMs, repeatMs, sink = std::move(sink)] {
+  thread_ = StartProgramThread("search", [this, probe, windowMs, repeatMs, sink = std::move(sink)] {
     Run(probe, windowMs, repeatMs, sink);
   });
   return true;

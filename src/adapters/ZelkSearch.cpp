@@ -4,6 +4,7 @@
 #include "adapters/DevsimDevice.h"
 #include "adapters/DevsimSocket.h"
 #include "adapters/SearchRunner.h"
+#include "platform/Thread.h"
 
 #include <QLoggingCategory>
 
@@ -47,9 +48,9 @@ public:
     }
     std::lock_guard lock(mutex_);
     stop_ = false;
-    thread_ = std::thread([this, l = std::move(listener), callback, user]() mutable {
-      Run(std::move(l), callback, user);
-    });
+    thread_ =
+        StartProgramThread("back-connect", [this, l = std::move(listener), callback,
+                                            user]() mutable { Run(std::move(l), callback, user); });
     return 0;
   }
 

@@ -2,6 +2,7 @@
 
 #include "device/DeviceTypes.h"
 #include "platform/Sockets.h"
+#include "platform/Thread.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -85,7 +86,7 @@ std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
       continue;
     }
     ++pending->left;
-    std::thread([pending, i, query = queries[i], services] {
+    StartProgramThread("classify host", [pending, i, query = queries[i], services] {
       const HOST_CLASS result = ClassifyHost(query, services);
       std::lock_guard lock(pending->mutex);
       pending->results[i] = result;
@@ -117,25 +118,7 @@ std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
 }
 
 bool ResolvesWithin(const QString& host, int timeoutMs) {
-  struct Lookup {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool resolved = false;
-  };
-  auto lookup = std::make_shared<Lookup>();
-  // getaddrinfo has no time-out of its own: a late answer is left to the detached worker.
-  std::thread([lookup, name = host.toUtf8()] {
-    const bool resolved = ResolveHostAddress(name.constData()) != 0;
-    std::lock_guard lock(lookup->mutex);
-    lookup->resolved = resolved;
-    lookup->finished = true;
-    lookup->done.notify_all();
-  }).detach();
-  std::unique_lock lock(lookup->mutex);
-  lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                        [&] { return lookup->finished; });
-  return lookup->finished && lookup->resolved;
+  return ResolveHostAddress(host.toUtf8().constData(), timeoutMs) != 0;
 }
 
 void SetHostServices(const HOST_SERVICES& services) {

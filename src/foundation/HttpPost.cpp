@@ -131,7 +131,8 @@ int Request::SendRequest(const char* body, HTTP_REPLY* reply, const char* url, c
     return 1;
   if (!urlPath[0] && path)
     copyCut(urlPath, sizeof urlPath, path, std::strlen(path));
-  const std::uint32_t address = ResolveHostAddress(host);
+  const Deadline connectDeadline(deadlines.connectMs); // the name look-up is part of the connect
+  const std::uint32_t address = ResolveHostAddress(host, connectDeadline.RemainingMs());
   if (!address)
     return 1;
   const int fd = OpenTcpSocket();
@@ -141,7 +142,7 @@ int Request::SendRequest(const char* body, HTTP_REPLY* reply, const char* url, c
   const Deadline deadline(deadlines.exchangeMs);
   ByteBuffer header, replyBody;
   const ByteReader read = SocketReader(fd, deadline);
-  const bool ok = ConnectWithin(fd, address, port, deadlines.connectMs) &&
+  const bool ok = ConnectWithin(fd, address, port, connectDeadline.RemainingMs()) &&
                   SendAll(fd, request.constData(), size_t(request.size()), deadline) &&
                   ReadPostReplyHeader(read, &header) && ReadPostReplyBody(read, &replyBody);
   CloseSocket(fd);

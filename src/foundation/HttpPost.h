@@ -17,7 +17,7 @@
 #include <vector>
 
 struct HttpDeadlines {
-  int connectMs = 5000;
+  int connectMs = 5000;   // the name look-up and the connect
   int exchangeMs = 15000; // sending the request and reading the whole reply
 };
 

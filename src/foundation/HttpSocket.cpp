@@ -87,11 +87,12 @@ BOOL CHttpSocket::Connect(const char* host, int port, int timeoutMs) {
   if (connected_)
     CloseSocket();
   port_ = port;
-  const std::uint32_t address = ResolveHostAddress(host);
+  const Deadline deadline(timeoutMs); // the name look-up counts against the connect's time
+  const std::uint32_t address = ResolveHostAddress(host, deadline.RemainingMs());
   if (!address)
     return FALSE;
   peer_ = DottedAddress(address);
-  if (!ConnectWithin(socket_, address, port, timeoutMs))
+  if (!ConnectWithin(socket_, address, port, deadline.RemainingMs()))
     return FALSE;
   connected_ = true;
   return TRUE;

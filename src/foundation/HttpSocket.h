@@ -2,11 +2,11 @@
 // The blocking HTTP/1.1 GET client of the IP cameras' CGI commands, with Basic authorization,
 // and the calling sequence that every camera command shares (SendCameraCommand).
 //
-// Every wait has a deadline: the connect its time-out, sending and receiving the time-outs of
-// SetTimeout (kDefaultIoMs until it is called), the whole reply header the receive time-out. The
-// reply header is kept up to kHeaderMax bytes; a longer one is cut there. Texts that would break
-// the request's lines (control characters in the host, path or authorization) refuse it.
-// Basic authorization travels in the clear, as the cameras expect.
+// Every wait has a deadline: the name look-up and the connect its time-out, sending and receiving
+// the time-outs of SetTimeout (kDefaultIoMs until it is called), the whole reply header the receive
+// time-out. The reply header is kept up to kHeaderMax bytes; a longer one is cut there. Texts that
+// would break the request's lines (control characters in the host, path or authorization) refuse
+// it. Basic authorization travels in the clear, as the cameras expect.
 
 #include "platform/Sockets.h"
 #include "platform/WinTypes.h"

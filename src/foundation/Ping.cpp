@@ -45,8 +45,8 @@ struct EchoResult {
   std::int64_t receivedAt = 0;
 };
 
-// Sends the request and waits for its reply. Traces the failures of the wait and the receive when
-// trace is set; leaves the reason in the last error.
+// Sends the request and waits for its reply, from the host asked and no other. Traces the failures
+// of the wait and the receive when trace is set; leaves the reason in the last error.
 bool exchangeEcho(IcmpSocket& socket, std::uint32_t address, const QByteArray& request,
                   int timeoutMs, bool trace, EchoResult* result) {
   result->sentAt = counterNow();
@@ -81,7 +81,7 @@ bool exchangeEcho(IcmpSocket& socket, std::uint32_t address, const QByteArray& r
     }
     int size = 0;
     const BYTE* message = icmpMessage(reply, n, socket.Kind() == IcmpSocketKind::Raw, &size);
-    if (DecodeEchoMessage(message, size, socket.Identifier()))
+    if (result->from == address && DecodeEchoMessage(message, size, socket.Identifier()))
       return true;
     // Our own request, seen on loopback by a raw socket, is no answer of any kind.
     otherReply = otherReply || (message && message[0] == kEchoReply);
@@ -154,7 +154,8 @@ void CPing::InitFrequency() {
 }
 
 BOOL CPing::Ping2(const char* host, int timeoutMs) {
-  const std::uint32_t address = ResolveHostAddress(host);
+  const Deadline deadline(timeoutMs); // a name look-up counts against the time
+  const std::uint32_t address = ResolveHostAddress(host, deadline.RemainingMs());
   if (!address)
     return FALSE;
   IcmpSocket socket;
@@ -166,8 +167,8 @@ BOOL CPing::Ping2(const char* host, int timeoutMs) {
   FillEchoRequest(request, socket.Identifier(), GetTickCount());
   EchoResult result;
   if (!exchangeEcho(socket, address,
-                    QByteArray(reinterpret_cast<const char*>(request), kEchoRequestSize), timeoutMs,
-                    true, &result))
+                    QByteArray(reinterpret_cast<const char*>(request), kEchoRequestSize),
+                    deadline.RemainingMs(), true, &result))
     return FALSE;
   replyAddress_ = result.from;
   roundTripMs_ = DWORD((result.receivedAt - result.sentAt) * 1000 / frequency_);
@@ -175,7 +176,8 @@ BOOL CPing::Ping2(const char* host, int timeoutMs) {
 }
 
 BOOL IcmpPing(const char* host, int timeoutMs) {
-  const std::uint32_t address = ResolveHostAddress(host);
+  const Deadline deadline(timeoutMs);
+  const std::uint32_t address = ResolveHostAddress(host, deadline.RemainingMs());
   if (!address)
     return FALSE;
   IcmpSocket socket;
@@ -185,5 +187,5 @@ BOOL IcmpPing(const char* host, int timeoutMs) {
   EchoResult result;
   return exchangeEcho(socket, address,
                       BuildEchoRequest(socket.Identifier(), QByteArrayView(kData, sizeof kData)),
-                      timeoutMs, false, &result);
+                      deadline.RemainingMs(), false, &result);
 }

@@ -5,8 +5,9 @@
 // ping service would. Both speak over an ICMP socket (platform/IcmpSocket.h): Ping2 over a raw
 // socket where the system allows one, else an unprivileged datagram socket; IcmpPing the other
 // way round. Where the system allows neither they fail at once, and the last error says why
-// (EPERM or EACCES). A reply is awaited for up to the time-out; datagrams that are not the reply
-// to this request (another program's ping, our own request seen on loopback) are passed over.
+// (EPERM or EACCES). A host name is looked up within the same time-out. A reply is awaited for up
+// to the time-out; datagrams that are not the reply to this request (another program's ping, a
+// reply from another host, our own request seen on loopback) are passed over.
 
 #include "platform/WinTypes.h"
 

@@ -10,8 +10,9 @@
 // async-signal-safe calls only.
 //
 // A thread gets its alternate stack from ArmCrashSignalsForThread(): the thread that installs
-// the filter and every WorkerThread call it. It also puts our handlers back wherever other code
-// has replaced them since, keeping the replacement as the handler that runs after ours.
+// the filter and every thread the program starts (platform/Thread.h) call it. It also puts our
+// handlers back wherever other code has replaced them since, keeping the replacement as the handler
+// that runs after ours.
 
 #include "platform/WinTypes.h"
 

@@ -1,14 +1,22 @@
 #include "platform/Sockets.h"
 
+#include "platform/Thread.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <resolv.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +44,43 @@ int waitFor(int fd, short events, int timeoutMs) {
   }
 }
 
+struct LookUp {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::uint32_t address = 0;
+};
+
+// The name server of UseNameServer: its address above its port; 0 for the system's.
+std::atomic<std::uint64_t> nameServer{0};
+
+// Points the calling thread's resolver at the chosen name server, if any.
+void applyNameServer() {
+  const std::uint64_t server = nameServer.load();
+  if (!server || ::res_init() != 0)
+    return;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(std::uint16_t(server & 0xFFFF));
+  to.sin_addr.s_addr = std::uint32_t(server >> 16);
+  _res.nscount = 1;
+  _res.nsaddr_list[0] = to;
+}
+
+std::uint32_t lookUpName(const char* host) {
+  applyNameServer();
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &list) != 0 || !list)
+    return 0;
+  const std::uint32_t address =
+      reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr.s_addr;
+  ::freeaddrinfo(list);
+  return address;
+}
+
 } // namespace
 
 bool ParseDottedAddress(const char* text, std::uint32_t* address) {
@@ -47,21 +92,37 @@ bool ParseDottedAddress(const char* text, std::uint32_t* address) {
   return true;
 }
 
-std::uint32_t ResolveHostAddress(const char* host) {
+std::uint32_t ResolveHostAddress(const char* host, int timeoutMs) {
   std::uint32_t address = 0;
   if (!host || !*host)
     return 0;
   if (ParseDottedAddress(host, &address))
     return address;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (::getaddrinfo(host, nullptr, &hints, &list) != 0 || !list)
+  // getaddrinfo has no time-out of its own: it runs on a thread that may outlive the wait.
+  auto lookUp = std::make_shared<LookUp>();
+  try {
+    StartProgramThread("resolve", [lookUp, name = std::string(host)] {
+      const std::uint32_t found = lookUpName(name.c_str());
+      std::lock_guard lock(lookUp->mutex);
+      lookUp->address = found;
+      lookUp->finished = true;
+      lookUp->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    errno = EAGAIN;
     return 0;
-  address = reinterpret_cast<const sockaddr_in*>(list->ai_addr)->sin_addr.s_addr;
-  ::freeaddrinfo(list);
-  return address;
+  }
+  std::unique_lock lock(lookUp->mutex);
+  const auto finished = [&] { return lookUp->finished; };
+  if (timeoutMs < 0)
+    lookUp->done.wait(lock, finished);
+  else if (!lookUp->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), finished))
+    errno = ETIMEDOUT;
+  return lookUp->address;
+}
+
+void UseNameServer(std::uint32_t address, int port) {
+  nameServer = address ? std::uint64_t(address) << 16 | std::uint16_t(port) : 0;
 }
 
 std::string DottedAddress(std::uint32_t address) {

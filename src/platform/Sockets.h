@@ -1,17 +1,23 @@
 #pragma once
 // Blocking IPv4 TCP sockets with deadlines: what the system's HTTP clients are written with.
 //
-// Sockets are plain descriptors. Every wait is bounded: a connect by its time-out, a receive or a
-// send by a Deadline, which counts real time (not the system Clock, which tests may stop). No
-// call raises SIGPIPE. Failures leave errno set; a wait that ran out sets ETIMEDOUT.
+// Sockets are plain descriptors. Every wait is bounded: a name look-up or a connect by its
+// time-out, a receive or a send by a Deadline, which counts real time (not the system Clock, which
+// tests may stop). No call raises SIGPIPE. Failures leave errno set; a wait that ran out sets
+// ETIMEDOUT.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-// The IPv4 address of a dotted text or a host name, in network order; 0 when it does not resolve.
-std::uint32_t ResolveHostAddress(const char* host);
+// The IPv4 address of a dotted text or a host name, in network order; 0 when it does not resolve
+// within timeoutMs (negative: no limit). A dotted text needs no look-up. A look-up still running
+// at the time is left to end by the resolver's own time-outs, on a thread of its own.
+std::uint32_t ResolveHostAddress(const char* host, int timeoutMs);
+// From now on name look-ups ask the server at address (network order) and port instead of the
+// system's; address 0 gives the system's back. For tests that need a name server of their own.
+void UseNameServer(std::uint32_t address, int port);
 // True for a dotted IPv4 text ("10.0.0.1"), which then needs no name look-up.
 bool ParseDottedAddress(const char* text, std::uint32_t* address);
 // "%d.%d.%d.%d" of an address in network order.

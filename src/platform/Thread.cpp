@@ -13,18 +13,18 @@ DWORD GetTickCount() { return DWORD(Clock::instance().tickMs()); }
 
 DWORD GetCurrentThreadId() { return DWORD(::syscall(SYS_gettid)); }
 
+void BeginProgramThread(const QByteArray& name) {
+  pthread_setname_np(pthread_self(), name.left(15).constData());
+  ArmCrashSignalsForThread();
+}
+
 WorkerThread::~WorkerThread() { Stop(); }
 
 bool WorkerThread::Start(const QString& name, std::function<void()> body) {
   if (thread_.joinable())
     return false;
   stop_.Reset();
-  const QByteArray shortName = name.toUtf8().left(15);
-  thread_ = std::thread([shortName, body = std::move(body)] {
-    pthread_setname_np(pthread_self(), shortName.constData());
-    ArmCrashSignalsForThread();
-    body();
-  });
+  thread_ = StartProgramThread(name.toUtf8(), std::move(body));
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/UiLanguage.h"
 #include "foundation/XmlDocument.h"
 #include "platform/Folders.h"
+#include "platform/ProgramRestart.h"
 #include "platform/SettingsStore.h"
 #include "shell/AboutDlg.h"
 #include "shell/DemoDevices.h"
@@ -165,7 +166,7 @@ void CQelDvrClientApp::ListLocalAddresses() {
 // installation's language and a waiting import are applied. False when another program has it.
 bool CQelDvrClientApp::ClaimProgramFolder() {
   m_instance = std::make_unique<SingleInstance>(m_strAppPath);
-  if (!m_instance->Claim())
+  if (!m_instance->Claim(WaitPidArgument(m_Arguments)))
     return false;
   QObject::connect(m_instance.get(), &SingleInstance::activationRequested,
                    [this] { OnActivationRequest(); });

@@ -3,6 +3,7 @@
 #include "foundation/DebugTrace.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -11,7 +12,10 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -54,11 +58,25 @@ QString SingleInstance::ServerName(const QString& programDir) {
   return dir + "/vornzud-" + QString::fromLatin1(hash.toHex().left(24)) + ".sock";
 }
 
-bool SingleInstance::Claim() {
+bool SingleInstance::heldBy(qint64 pid) const {
+  qint64 holder = 0;
+  QString host, application;
+  return pid > 0 && lock_->getLockInfo(&holder, &host, &application) && holder == pid;
+}
+
+bool SingleInstance::Claim(qint64 previousPid, int waitMs) {
   lock_ = std::make_unique<QLockFile>(programDir_ + "/.instance.lock");
   lock_->setStaleLockTime(0); // only a dead owner makes the lock stale
-  if (!lock_->tryLock(0)) {
+  const QDeadlineTimer deadline(waitMs);
+  bool waiting = false;
+  while (!lock_->tryLock(0)) {
     const bool held = lock_->error() == QLockFile::LockFailedError;
+    if (held && heldBy(previousPid) && !deadline.hasExpired()) {
+      if (!std::exchange(waiting, true))
+        DebugTrace(u"SingleInstance: waiting for program %d to end\n", previousPid);
+      QThread::msleep(50);
+      continue;
+    }
     lock_.reset();
     if (held)
       return false;

@@ -4,7 +4,8 @@
 // and asks the running program, over that socket, to show itself.
 //
 // The socket lies in the user's runtime folder and only the user may connect to it. A lock left
-// by a program that died is taken over.
+// by a program that died is taken over. A program started by a restart waits, bounded, for the
+// one that started it to let go of the folder.
 
 #include <QObject>
 #include <QString>
@@ -14,6 +15,8 @@
 class QLocalServer;
 class QLockFile;
 
+inline constexpr int kRestartWaitMs = 20000;
+
 class SingleInstance : public QObject {
   Q_OBJECT
 
@@ -21,8 +24,9 @@ public:
   explicit SingleInstance(const QString& programDir, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  // True when no other program runs for the folder; this one then answers later starts.
-  bool Claim();
+  // True when no other program runs for the folder; this one then answers later starts. While
+  // the program with process id previousPid holds the folder, waits up to waitMs for it to end.
+  bool Claim(qint64 previousPid = 0, int waitMs = kRestartWaitMs);
   // Asks the running program to show itself; true once it confirmed within the time. Waits in
   // an event loop of its own, so a program in the same thread can answer.
   bool ActivateRunning(int timeoutMs = 3000);
@@ -33,6 +37,7 @@ signals:
   void activationRequested();
 
 private:
+  bool heldBy(qint64 pid) const;
   void onConnection();
 
   QString programDir_;

@@ -2,6 +2,7 @@
 
 #include "foundation/DbHelpers.h"
 #include "platform/Clock.h"
+#include "platform/Thread.h"
 
 TLogServer& TLogServer::Instance() {
   static TLogServer server;
@@ -19,7 +20,7 @@ int TLogServer::StartDiskSrvr() {
   std::lock_guard lock(mutex_);
   if (!thread_.joinable()) {
     stopping_ = false;
-    thread_ = std::thread([this] { Run(); });
+    thread_ = StartProgramThread("log server", [this] { Run(); });
   }
   return 1;
 }

@@ -49,6 +49,7 @@ public:
                : -1;
   }
   QString Trace() const { return trace_; }
+  qint64 Pid() const { return process_.processId(); }
 
 private:
   QProcess process_;

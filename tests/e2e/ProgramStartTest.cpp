@@ -2,6 +2,7 @@
 #include "ProgramRun.h"
 
 #include "foundation/XmlDom.h"
+#include "platform/ProgramRestart.h"
 #include "platform/SettingsStore.h"
 #include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
@@ -68,4 +69,16 @@ TEST(ProgramStart, ASecondStartEndsAndRaisesTheRunningProgram) {
   }
   EXPECT_TRUE(running.Reached("Start-up: a second start asks for this program"))
       << running.Trace().toStdString();
+}
+
+// A restart (password or language change) starts the new program while the old one still holds
+// the folder: the new one waits for the old one to end, then starts in its place.
+TEST(ProgramStart, ARestartedProgramStartsOnceTheOldOneEnded) {
+  TempHome home;
+  auto old = std::make_unique<ProgramRun>(home);
+  ASSERT_TRUE(old->Reached("CUserRegister: shown")) << old->Trace().toStdString();
+  ProgramRun restarted(home, {}, RestartArguments({}, old->Pid()));
+  ASSERT_TRUE(restarted.Reached("waiting for program")) << restarted.Trace().toStdString();
+  old.reset();
+  EXPECT_TRUE(restarted.Reached("CUserRegister: shown")) << restarted.Trace().toStdString();
 }

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     onWorker([] { recurse(0); });
   else if (!std::strcmp(mode, "worker-segv"))
     onWorker(writeNowhere);
+  else if (!std::strcmp(mode, "thread-overflow"))
+    StartProgramThread("crash", [] { recurse(0); }).join();
   else if (!std::strcmp(mode, "redirect")) {
     SetUnhandledExceptionFilter(otherFilter);
     writeNowhere();

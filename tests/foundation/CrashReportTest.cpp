@@ -1,6 +1,7 @@
 #include "foundation/CrashReportText.h"
 #include "foundation/ModuleMap.h"
 #include "foundation/PelvoExceptionHandler.h"
+#include "support/CrashingProgram.h"
 
 #include <QDate>
 #include <QFile>
@@ -20,45 +21,6 @@
 namespace {
 
 const QString kRule(74, '=');
-
-// A copy of the crash helper under name in a folder of its own, run with one argument.
-class CrashingProgram {
-public:
-  explicit CrashingProgram(const QString& name) : path_(dir_.filePath(name)) {
-    QFile::copy(CRASH_HELPER, path_);
-    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile file(path_);
-    file.open(QIODevice::ReadOnly);
-    image_ = file.readAll();
-  }
-
-  // Runs it; true when it ended by a crash rather than by returning.
-  bool Crash(const QString& mode, bool trace = false) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (trace)
-      environment.insert("VORNZUD_TRACE", "1");
-    process.setProcessEnvironment(environment);
-    process.start(path_, {mode});
-    process.waitForFinished(30000);
-    errors_ = process.readAllStandardError();
-    return !(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0);
-  }
-
-  QString Path() const { return path_; }
-  QString Folder() const { return dir_.path(); }
-  QByteArray Errors() const { return errors_; }
-  bool Unchanged() const {
-    QFile file(path_);
-    return file.open(QIODevice::ReadOnly) && file.readAll() == image_;
-  }
-
-private:
-  QTemporaryDir dir_;
-  QString path_;
-  QByteArray image_;
-  QByteArray errors_;
-};
 
 // The report file as lines, after checking its encoding: UTF-16 LE, no byte-order mark, CR LF.
 QStringList reportLines(const QString& path) {
@@ -157,7 +119,7 @@ void expectReportLayout(const QStringList& report, const QString& faultModule,
 } // namespace
 
 TEST(CrashReport, SegmentationFaultLeavesAReportBesideTheProgram) {
-  CrashingProgram program("vornzud");
+  CrashingProgram program(CRASH_HELPER, "vornzud");
   ASSERT_TRUE(program.Crash("segv"));
   EXPECT_TRUE(program.Unchanged()) << "the report never goes into the program itself";
   const QStringList lines = reportLines(program.Path() + ".RPT");
@@ -171,7 +133,7 @@ TEST(CrashReport, SegmentationFaultLeavesAReportBesideTheProgram) {
 }
 
 TEST(CrashReport, EachCrashAppendsItsReport) {
-  CrashingProgram program("Zud.exe");
+  CrashingProgram program(CRASH_HELPER, "Zud.exe");
   ASSERT_TRUE(program.Crash("segv"));
   const QStringList first = reportLines(program.Folder() + "/Zud.RPT");
   ASSERT_TRUE(program.Crash("divide"));
@@ -194,10 +156,11 @@ TEST(CrashReport, KindsOfCrash) {
       {"worker-segv", "C0000005 ACCESS_VIOLATION", "", false}, // reached by tail calls
       // reported from the worker's alternate stack, its frames above the guard page listed
       {"overflow", "C00000FD STACK_OVERFLOW", "", true},
+      {"thread-overflow", "C00000FD STACK_OVERFLOW", "", true}, // a thread not a worker
       {"abort", "40000015 Aborted", "/libc.so.6", true},
   };
   for (const Case& c : cases) {
-    CrashingProgram program("vornzud");
+    CrashingProgram program(CRASH_HELPER, "vornzud");
     ASSERT_TRUE(program.Crash(c.mode)) << c.mode;
     const auto all = reports(reportLines(program.Path() + ".RPT"));
     ASSERT_EQ(all.size(), 1u) << c.mode;
@@ -208,7 +171,7 @@ TEST(CrashReport, KindsOfCrash) {
 }
 
 TEST(CrashReport, LaterFilterInstallationsOnlyTrace) {
-  CrashingProgram program("vornzud");
+  CrashingProgram program(CRASH_HELPER, "vornzud");
   ASSERT_TRUE(program.Crash("redirect", true));
   const QByteArray errors = program.Errors();
   EXPECT_TRUE(errors.contains(" SetUnhandledExceptionFilter Return 0\n")) << errors.constData();

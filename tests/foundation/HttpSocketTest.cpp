@@ -153,7 +153,7 @@ TEST(CameraSocket, ConnectGivesUpWhenTheCameraDoesNotAccept) {
   std::vector<int> fillers;
   for (int i = 0; i < 4; ++i) {
     const int fd = OpenTcpSocket();
-    ConnectWithin(fd, ResolveHostAddress("127.0.0.1"), busy.Port(), 100);
+    ConnectWithin(fd, ResolveHostAddress("127.0.0.1", 0), busy.Port(), 100);
     fillers.push_back(fd);
   }
   CHttpSocket http;

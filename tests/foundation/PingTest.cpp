@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +72,13 @@ bool enterOwnNetwork() {
                   (request.ifr_flags |= IFF_UP, ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
   ::close(fd);
   return up && writeSetting("/proc/sys/net/ipv4/ping_group_range", "0 2147483647");
+}
+
+// A network of our own where nothing answers a ping and raw sockets are allowed.
+bool enterNetworkWhereNobodyAnswers() {
+  IcmpSocket probe;
+  return enterOwnNetwork() && writeSetting("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1") &&
+         probe.Open({IcmpSocketKind::Raw}, 1);
 }
 
 } // namespace
@@ -212,13 +220,72 @@ TEST(LivePing, PingSocketsInANetworkOfOurOwn) {
 
 TEST(LivePing, RawSocketWaitRunsOut) {
   const int result = inChild([] {
-    if (!enterOwnNetwork() || !writeSetting("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1"))
-      return kSkipped;
-    IcmpSocket probe;
-    if (!probe.Open({IcmpSocketKind::Raw}, 1))
+    if (!enterNetworkWhereNobodyAnswers())
       return kSkipped;
     CPing ping;
     return !ping.Ping2("127.0.0.1", 200) && GetLastError() == WSAETIMEDOUT ? 0 : 1;
+  });
+  if (result == kSkipped)
+    GTEST_SKIP() << "no network namespace of our own, or no raw socket, here";
+  EXPECT_EQ(result, 0);
+}
+
+namespace {
+
+// Answers each echo request to 127.0.0.2 twice: first in the name of 127.0.0.3, then in its own.
+// Returns after count requests, or when none came for a few seconds; closes watch.
+void answerFromTwoHosts(int watch, int count) {
+  for (int answered = 0; answered < count;) {
+    BYTE packet[1024];
+    const ssize_t n = ::recv(watch, packet, sizeof packet, 0);
+    if (n < 0)
+      break;
+    const int header = n > 0 ? (packet[0] & 0x0F) * 4 : 0;
+    std::uint32_t to;
+    std::memcpy(&to, packet + 16, 4);
+    if (n < header + kEchoHeaderSize || packet[header] != 8 || to != inet_addr("127.0.0.2"))
+      continue;
+    std::vector<BYTE> reply(packet + header, packet + n);
+    reply[0] = 0;
+    reply[2] = reply[3] = 0;
+    const WORD checksum = IcmpChecksum(reply.data(), int(reply.size()));
+    std::memcpy(reply.data() + 2, &checksum, 2);
+    for (const char* from : {"127.0.0.3", "127.0.0.2"}) {
+      const int fd = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = inet_addr(from);
+      ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      std::memcpy(&address.sin_addr, packet + 12, 4); // back to the asker
+      ::sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&address),
+               sizeof address);
+      ::close(fd);
+    }
+    ++answered;
+  }
+  ::close(watch);
+}
+
+} // namespace
+
+TEST(LivePing, AReplyFromAnotherHostIsNoAnswer) {
+  const int result = inChild([] {
+    if (!enterNetworkWhereNobodyAnswers())
+      return kSkipped;
+    const int watch = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    const timeval patience{5, 0};
+    ::setsockopt(watch, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    std::thread other(answerFromTwoHosts, watch, 2);
+    CPing ping;
+    const bool pinged = ping.Ping2("127.0.0.2", 5000);
+    const std::uint32_t from = ping.ReplyAddress();
+    const bool icmpPinged = IcmpPing("127.0.0.2", 5000);
+    other.join();
+    if (!pinged)
+      return 1;
+    if (from != inet_addr("127.0.0.2"))
+      return 2;
+    return icmpPinged ? 0 : 3;
   });
   if (result == kSkipped)
     GTEST_SKIP() << "no network namespace of our own, or no raw socket, here";

@@ -1,6 +1,9 @@
 #include "platform/Sockets.h"
+#include "support/SilentNameServer.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -57,4 +60,21 @@ TEST(Sockets, DeadlineAtCountsInNowMs) {
   EXPECT_GT(left, 59000);
   EXPECT_LE(left, 60000);
   EXPECT_EQ(Deadline(-1).RemainingMs(), -1);
+}
+
+TEST(Sockets, ANameLookUpKeepsItsDeadline) {
+  SilentNameServer server;
+  const std::uint32_t loopback = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(ResolveHostAddress("127.0.0.1", 0), loopback) << "a dotted address needs no look-up";
+  EXPECT_EQ(ResolveHostAddress("localhost", 5000), loopback) << "from the hosts file";
+
+  const std::int64_t start = NowMs();
+  const std::uint32_t address = ResolveHostAddress("camera.silent.test", 300);
+  const int error = errno;
+  const std::int64_t took = NowMs() - start;
+  EXPECT_EQ(address, 0u);
+  EXPECT_EQ(error, ETIMEDOUT);
+  EXPECT_GE(took, 290);
+  EXPECT_LT(took, 2500) << "the resolver itself waits 5 s for each try";
+  EXPECT_TRUE(server.Asked(2000)) << "the question went to the silent server";
 }

@@ -1,5 +1,7 @@
 #include "shell/SingleInstance.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QSignalSpy>
@@ -49,4 +51,20 @@ TEST(SingleInstance, NobodyAnsweringIsNoActivation) {
   SingleInstance second(home.path());
   EXPECT_FALSE(second.Claim());
   EXPECT_FALSE(second.ActivateRunning(200));
+}
+
+TEST(SingleInstance, ARestartWaitsBoundedAndOnlyForTheProgramThatStartedIt) {
+  QTemporaryDir home;
+  SingleInstance running(home.path());
+  ASSERT_TRUE(running.Claim());
+  QElapsedTimer clock;
+  clock.start();
+  SingleInstance other(home.path());
+  EXPECT_FALSE(other.Claim(QCoreApplication::applicationPid() + 1, 5000));
+  EXPECT_LT(clock.elapsed(), 1000) << "another program holds the folder: no wait";
+  clock.restart();
+  SingleInstance restarted(home.path());
+  EXPECT_FALSE(restarted.Claim(QCoreApplication::applicationPid(), 300));
+  EXPECT_GE(clock.elapsed(), 290) << "it waited for the program that started it";
+  EXPECT_LT(clock.elapsed(), 3000) << "and not for ever";
 }

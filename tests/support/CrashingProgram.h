@@ -1,0 +1,52 @@
+#pragma once
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+// A copy of a program that installs the crash report, under name in a folder of its own, run
+// with one argument; its report lands beside the copy.
+class CrashingProgram {
+public:
+  CrashingProgram(const QString& program, const QString& name) : path_(dir_.filePath(name)) {
+    QFile::copy(program, path_);
+    QFile::setPermissions(path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile file(path_);
+    file.open(QIODevice::ReadOnly);
+    image_ = file.readAll();
+  }
+
+  // Runs it; true when it ended by a crash rather than by returning.
+  bool Crash(const QString& mode, bool trace = false) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (trace)
+      environment.insert("VORNZUD_TRACE", "1");
+    process.setProcessEnvironment(environment);
+    process.start(path_, {mode});
+    process.waitForFinished(30000);
+    errors_ = process.readAllStandardError();
+    return !(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0);
+  }
+
+  QString Path() const { return path_; }
+  QString Folder() const { return dir_.path(); }
+  QByteArray Errors() const { return errors_; }
+  // The reports written so far, for a name without an extension.
+  QString ReportText() const {
+    QFile file(path_ + ".RPT");
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()),
+                              bytes.size() / 2);
+  }
+  bool Unchanged() const {
+    QFile file(path_);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == image_;
+  }
+
+private:
+  QTemporaryDir dir_;
+  QString path_;
+  QByteArray image_;
+  QByteArray errors_;
+};
