@@ -177,6 +177,13 @@ TEST_F(SkinList, ArrowScrollsOneLineAtAQuickReleaseAndRepeatsWhileHeld) {
   Press(vbar, {6, 20}); // up arrow
   Release(vbar, {6, 20});
   EXPECT_EQ(Row(), 4);
+
+  // The horizontal bar scrolls a line for any arrow it is released over.
+  const int step = list->horizontalScrollBar()->singleStep();
+  ASSERT_GT(step, 0);
+  Press(hbar, {100, 6});
+  Release(hbar, {hbar->width() - 5, 6});
+  EXPECT_EQ(list->GetScrollPos(Qt::Horizontal), step);
 }
 
 TEST_F(SkinList, AClickOnTheChannelPagesTowardsThePointer) {
