@@ -37,9 +37,9 @@ ScrollPart VerticalHit(QPoint point, int width, int height, int thumb);
 
 enum class ScrollStep { None, LineLow, LineHigh, PageLow, PageHigh };
 
-// What the release of the button does. overArrowScrolls: the arrow under the pointer scrolls
-// (horizontal: any arrow; vertical: only the arrow that was held). A release elsewhere but not
-// on the thumb, when no thumb drag took place, pages towards the pointer.
+// What the release of the button does. Over an arrow the list scrolls a line that way: over any
+// arrow for the horizontal bar (anyArrowScrolls), only over the held one for the vertical bar. A
+// release elsewhere but not on the thumb, when no thumb drag took place, pages towards the pointer.
 struct ScrollRelease {
   ScrollPart part;
   bool lowHeld;
