@@ -331,6 +331,73 @@ QImage fill(const ImageEntry& e, QString* error) {
   return image;
 }
 
+// The parts of the skinned list: header bands and edges, scroll-bar arrows, channels, thumbs and
+// caps, in the blue-grey of the list's frame. A bar's orientation is its image's longer side.
+void skinControlPart(QPainter& p, const ImageEntry& e) {
+  const QSize s = e.size;
+  const QRectF r(QPointF(0, 0), s);
+  const QString& style = e.style;
+  const QColor hi(128, 138, 172), lo(40, 45, 63), mid(76, 85, 118);
+  const bool horizontal = s.width() >= s.height();
+  auto gradient = [&](const QRectF& area, const QColor& a, const QColor& b) {
+    QLinearGradient g(area.topLeft(), horizontal ? area.bottomLeft() : area.topRight());
+    g.setColorAt(0, a);
+    g.setColorAt(1, b);
+    p.fillRect(area, g);
+  };
+  if (style.startsWith("header_")) {
+    verticalGradient(p, r, QColor(104, 114, 152), QColor(64, 72, 101));
+    p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), lo);
+    if (style == "header_edge")
+      p.fillRect(QRectF(1, 0, 1, s.height()), lo);
+    else if (style == "header_first")
+      p.fillRect(QRectF(0, 0, 1, s.height()), hi);
+    return;
+  }
+  if (style == "scroll_channel") {
+    gradient(r, QColor(50, 56, 76), QColor(66, 74, 98));
+    return;
+  }
+  if (style == "scroll_cap") {
+    gradient(r, QColor(86, 95, 126), QColor(60, 67, 90));
+    p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), lo);
+    return;
+  }
+  // Arrows and thumbs: a raised bevel.
+  gradient(r, style == "scroll_thumb" ? QColor(140, 150, 184) : QColor(100, 110, 144),
+           style == "scroll_thumb" ? QColor(98, 108, 142) : QColor(70, 78, 104));
+  p.setPen(hi);
+  p.drawLine(QPointF(0, 0), QPointF(s.width() - 1, 0));
+  p.drawLine(QPointF(0, 0), QPointF(0, s.height() - 1));
+  p.setPen(lo);
+  p.drawLine(QPointF(s.width() - 1, 0), QPointF(s.width() - 1, s.height() - 1));
+  p.drawLine(QPointF(0, s.height() - 1), QPointF(s.width() - 1, s.height() - 1));
+  const QPointF c(s.width() / 2.0, s.height() / 2.0);
+  if (style == "scroll_thumb") {
+    p.setPen(lo);
+    for (int i = -2; i <= 2; i += 2)
+      horizontal ? p.drawLine(QPointF(c.x() + i, 3), QPointF(c.x() + i, s.height() - 4))
+                 : p.drawLine(QPointF(3, c.y() + i), QPointF(s.width() - 4, c.y() + i));
+    return;
+  }
+  QPolygonF arrow;
+  if (e.glyph == "left")
+    arrow << QPointF(c.x() - 3, c.y()) << QPointF(c.x() + 2, c.y() - 4)
+          << QPointF(c.x() + 2, c.y() + 4);
+  else if (e.glyph == "right")
+    arrow << QPointF(c.x() + 3, c.y()) << QPointF(c.x() - 2, c.y() - 4)
+          << QPointF(c.x() - 2, c.y() + 4);
+  else if (e.glyph == "up")
+    arrow << QPointF(c.x(), c.y() - 3) << QPointF(c.x() - 4, c.y() + 2)
+          << QPointF(c.x() + 4, c.y() + 2);
+  else
+    arrow << QPointF(c.x(), c.y() + 3) << QPointF(c.x() - 4, c.y() - 2)
+          << QPointF(c.x() + 4, c.y() - 2);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(222, 228, 240));
+  p.drawPolygon(arrow);
+}
+
 // Slider parts and other bitmaps drawn over a key colour are drawn without antialiasing, so
 // that no blended fringe survives the transparency mask.
 QImage bitmap(const ImageEntry& e, QString* error) {
@@ -385,6 +452,8 @@ QImage bitmap(const ImageEntry& e, QString* error) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF({QPointF(3, 7.5), QPointF(6, 10.5), QPointF(11, 4)}));
+  } else if (style.startsWith("header_") || style.startsWith("scroll_")) {
+    skinControlPart(p, e);
   } else if (style == "tree_bg") {
     p.fillRect(r, QColor(0xe3, 0xe8, 0xee));
   } else if (style == "title_strip") {
