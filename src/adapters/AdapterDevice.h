@@ -68,11 +68,10 @@ public:
     if (handoffMs <= 0)
       return OpenChannel(window, channel);
     std::lock_guard lock(m_workMutex);
-    const auto work = this->HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{window, channel});
-    if (!work->Wait(DWORD(handoffMs)) && this->WithdrawWork(work))
-      return OpenChannel(window, channel);
-    work->Wait(INFINITE); // taken by the login thread, which ends its open in the session's time
-    return work->Result();
+    if (const std::optional<int> opened = this->RunOnLoginThread(
+            WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{window, channel}, DWORD(handoffMs)))
+      return *opened;
+    return OpenChannel(window, channel);
   }
   int OpenChannel(HWND window, long channel) override {
     return Played(m_engine->StartLiveView(window, channel), window, channel);

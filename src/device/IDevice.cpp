@@ -209,6 +209,15 @@ bool CIDevice::WithdrawWork(const std::shared_ptr<TDeviceWork>& work) {
   return true;
 }
 
+std::optional<int> CIDevice::RunOnLoginThread(unsigned long type,
+                                              std::optional<OPEN_CHANNEL_WORK> open, DWORD waitMs) {
+  const std::shared_ptr<TDeviceWork> work = HandOverWork(type, open);
+  if (!work->Wait(waitMs) && WithdrawWork(work))
+    return std::nullopt;
+  work->Wait(INFINITE); // taken late: the thread ends its work in the session's time
+  return work->Result();
+}
+
 LIVE_STREAM_SLOT* CIDevice::LiveSlot(long channel) {
   return IsChannelNumber(channel) ? &m_live[size_t(channel - 1)] : nullptr;
 }

@@ -153,6 +153,10 @@ protected:
   // Takes back an item that is still pending: true when no one took it, so the caller carries
   // it out itself; false when the login thread has it (its result comes through the item).
   bool WithdrawWork(const std::shared_ptr<TDeviceWork>& work);
+  // Hands an item over and waits up to waitMs for the login thread to take it: the result of the
+  // work it carried out, or nothing when no thread took it (withdrawn: the caller does it).
+  std::optional<int> RunOnLoginThread(unsigned long type, std::optional<OPEN_CHANNEL_WORK> open,
+                                      DWORD waitMs);
   WinEvent* GetWorkFinishEvent() const { return m_workFinished.get(); }
 
   // The slots of a channel number; null outside 1 to 32.

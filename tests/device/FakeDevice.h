@@ -45,11 +45,7 @@ public:
   // A work item of any kind for the login thread; its result, -1 when no thread took it in time.
   int HandOver(unsigned long type, std::optional<OPEN_CHANNEL_WORK> open) {
     std::lock_guard lock(m_workMutex);
-    const auto work = HandOverWork(type, open);
-    if (!work->Wait(5000) && WithdrawWork(work))
-      return -1;
-    work->Wait(INFINITE);
-    return work->Result();
+    return RunOnLoginThread(type, open, 5000).value_or(-1);
   }
   void DisConnectLiveView() override {
     ++liveViewDisconnects;
