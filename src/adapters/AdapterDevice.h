@@ -61,19 +61,16 @@ public:
   int Login(int) override { return m_engine->Login(); }
   emReturnType GetLastErrorMsg() override { return m_engine->LastError(); }
   // The open runs on the device's login thread (work item 1), which reports it to the main window;
-  // when no login thread takes the item in time, it runs here.
+  // when no login thread takes the item in time, it runs here instead. Either way it runs once,
+  // and the answer is that open's result.
   int StartLiveView(HWND window, long channel) override {
     const int handoffMs = DevsimDevice::OpenHandoffMs();
-    if (handoffMs > 0) {
-      std::lock_guard lock(m_workMutex);
-      m_work = OPEN_CHANNEL_WORK{window, channel};
-      this->SetWorkInfomation(WORK_OPEN_CHANNEL, &m_work);
-      this->GetWorkEvent()->Set();
-      if (this->GetWorkFinishEvent()->Wait(DWORD(handoffMs)) == WAIT_OBJECT_0)
-        return this->IsPlaying(channel);
-      this->SetWorkInfomation(0, nullptr);
-      this->GetWorkEvent()->Reset();
-    }
+    if (handoffMs <= 0)
+      return OpenChannel(window, channel);
+    std::lock_guard lock(m_workMutex);
+    if (const std::optional<int> opened = this->RunOnLoginThread(
+            WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{window, channel}, DWORD(handoffMs)))
+      return *opened;
     return OpenChannel(window, channel);
   }
   int OpenChannel(HWND window, long channel) override {
@@ -201,7 +198,6 @@ private:
   TSubChannelTable m_channels;
   std::unique_ptr<DevsimDevice> m_engine;
   std::mutex m_workMutex; // one open handed to the login thread at a time
-  OPEN_CHANNEL_WORK m_work;
 };
 
 using TVornDevice = TAdapterDevice<CVornDevice>;

@@ -181,7 +181,7 @@ CIDevice* TDeviceCache::Build(int type, const _tagDEV_DATA* data) {
 TDeviceCache::Kind TDeviceCache::KindOf(const CDeviceBase* object) {
   TMutexGuard lock(&m_listLock);
   return {object->GetGlobalID(), object->GetDevID(), object->IsRegion() != 0,
-          object->IsCamera() != 0, IsAutoLoginType(object) != 0};
+          object->IsCamera() != 0};
 }
 
 void TDeviceCache::RemoveDevice(CDeviceBase* object) {
@@ -202,20 +202,22 @@ void TDeviceCache::RemoveDevice(CDeviceBase* object) {
     auto* device = dynamic_cast<CIDevice*>(object);
     if (device && kind.channel)
       StopChannel(device);
-    const TLoginThreads::Claim claim = m_logins.ClaimDevice(kind.autoLogin ? device : nullptr);
     CIDevice* marked = nullptr;
     {
+      // Marked and queued under the list lock, so the factory never reuses it undisconnected.
       TMutexGuard lock(&m_listLock);
       for (auto it = m_nodes.rbegin(); it != m_nodes.rend() && !marked; ++it)
         if (it->globalId == globalId && it->device) {
           it->device->SetRemoved(1);
           marked = it->device;
         }
+      if (marked && !kind.channel)
+        m_logins.Queue(marked, [this, marked] { Disconnect(marked); });
     }
     if (!marked)
       DebugTrace(u"RemoveDevice: %s (%d) not found\n", object->GetDeviceName(), globalId);
     else if (!kind.channel)
-      Disconnect(marked);
+      m_logins.Settle(marked);
   }
   TMutexGuard lock(&m_listLock);
   RemoveDeviceIndex(m_index, globalId);
@@ -275,30 +277,39 @@ void TDeviceCache::RefreshChannelFromDatabase(CDeviceBase* channel) {
 void TDeviceCache::RefreshDeviceFromDatabase(CDeviceBase* device) {
   if (!device)
     return;
-  const Kind kind = KindOf(device);
-  db::Recordset rs =
-      OpenRecordset(QStringLiteral("SELECT * FROM [DevMng] where DevID = ?"), {kind.devId});
+  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [DevMng] where DevID = ?"),
+                                   {KindOf(device).devId});
   if (rs.IsEOF())
     return;
   const auto number = [&rs](const char* column) { return VariantToInt(rs.Field(column)); };
   const auto text = [&rs](const char* column) { return VariantToString(rs.Field(column)); };
-  // The login thread reads the address and the login while it logs in.
-  const TLoginThreads::Claim claim =
-      m_logins.ClaimDevice(kind.autoLogin ? dynamic_cast<CIDevice*>(device) : nullptr);
-  TMutexGuard lock(&m_listLock);
-  device->SetDeviceName(text("ServerName"));
-  device->SetHostName(text("DevIP"));
-  device->SetRTSPPort(number("DevPort"));
-  device->SetHTTPPort(number("HttpPort"));
-  device->SetUserName(text("LoginName"));
-  device->SetPassword(text("LoginPsw"));
-  device->SetDefence(number("IsDefence"));
-  device->SetDefenceScheduleID(UINT(number("ScheduleID")));
-  device->SetVtduID(UINT(number("VtduID")));
-  device->SetProcDeviceOffline(number("ProcOffline"));
-  _tagDEV_DATA& record = device->GetDeviceData();
-  record.SoundFile = text("SoundFile");
-  record.RingTime = number("RingTime");
+  auto* live = dynamic_cast<CIDevice*>(device);
+  {
+    TMutexGuard lock(&m_listLock);
+    device->SetDeviceName(text("ServerName"));
+    device->SetHTTPPort(number("HttpPort"));
+    device->SetDefence(number("IsDefence"));
+    device->SetDefenceScheduleID(UINT(number("ScheduleID")));
+    device->SetVtduID(UINT(number("VtduID")));
+    device->SetProcDeviceOffline(number("ProcOffline"));
+    _tagDEV_DATA& record = device->GetDeviceData();
+    record.SoundFile = text("SoundFile");
+    record.RingTime = number("RingTime");
+    // The login thread reads the address and the login while it logs in: they change between
+    // its passes.
+    auto login = [this, device, host = text("DevIP"), port = number("DevPort"),
+                  user = text("LoginName"), password = text("LoginPsw")] {
+      TMutexGuard lock(&m_listLock);
+      device->SetHostName(host);
+      device->SetRTSPPort(port);
+      device->SetUserName(user);
+      device->SetPassword(password);
+    };
+    if (!live)
+      return login();
+    m_logins.Queue(live, std::move(login));
+  }
+  m_logins.Settle(live);
 }
 
 template <class Match> CDeviceBase* TDeviceCache::FindFirst(Match match) {

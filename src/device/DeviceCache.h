@@ -7,8 +7,10 @@
 // Devices and channels are listed, newest first; areas are kept in a map by GlobalID. The cache
 // owns them all: a removed device or channel stays listed, marked removed, and every look-up
 // still finds it; the next creation of the same type reuses a removed device with the new record
-// (only its GlobalID and events stay). A removed device is first disconnected: its channels stop,
-// its session is dropped and it raises no more events. Removed areas are deleted.
+// (only its GlobalID and events stay). A removed device is disconnected (its channels stop, its
+// session is dropped and it raises no more events) at once, or when the login attempt that runs
+// on it ends; it is not reused before. Removed areas are deleted. No function here waits for a
+// login attempt.
 //
 // Locks, in this order: a device's login claim (LoginThreads.h), the device-list lock, the
 // login-thread-list lock. The area lock is taken alone, except in the destructor (area lock, then
@@ -60,7 +62,8 @@ public:
   // 0 for null, else 1.
   int RenameDevice(CDeviceBase* object, const QString& name);
   // Re-read the object's row of ChannelMng or DevMng into its record; a row that is missing
-  // changes nothing, a database error goes to the database helpers' error sink.
+  // changes nothing, a database error goes to the database helpers' error sink. A device's
+  // address and login change when no login attempt runs on it: at once, or when it ends.
   void RefreshChannelFromDatabase(CDeviceBase* channel);
   void RefreshDeviceFromDatabase(CDeviceBase* device);
 
@@ -122,7 +125,7 @@ private:
   struct Kind {
     unsigned long globalId;
     UINT devId;
-    bool area, channel, autoLogin;
+    bool area, channel;
   };
   Kind KindOf(const CDeviceBase* object);
   template <class Match> CDeviceBase* FindFirst(Match match);

@@ -62,8 +62,7 @@ using DRAW_CALLBACK = void (*)(QPainter* dc, int width, int height, unsigned lon
 // The one device-event callback of the adapters: connection handle, event code, two event values.
 using DEVICE_MESSAGE_CALLBACK = void (*)(void* handle, long code, void* data, void* user);
 
-// Work item 1 of a device's login thread: open a channel into a window. The adapter keeps the
-// record alive until the login thread signals that the work is finished.
+// Work item 1 of a device's login thread: open a channel into a window (DeviceWork.h).
 inline constexpr unsigned long WORK_OPEN_CHANNEL = 1;
 struct OPEN_CHANNEL_WORK {
   HWND Window;

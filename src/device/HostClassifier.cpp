@@ -37,6 +37,8 @@ bool OnUiThread() {
 
 } // namespace
 
+HOST_CLASS Unclassified(const HOST_QUERY& query) { return {query.Type, 0, {}}; }
+
 bool NeedsNetworkSteps(int type, const QString& host) {
   if (type == DEVTYPE_ONVIF)
     return false;
@@ -113,7 +115,7 @@ std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
   std::vector<HOST_CLASS> out = pending->results;
   for (size_t i = 0; i < out.size(); ++i)
     if (!pending->finished[i])
-      out[i] = {DEVTYPE_GENERIC, 1, {}};
+      out[i] = Unclassified(queries[i]);
   return out;
 }
 

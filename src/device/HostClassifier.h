@@ -29,6 +29,8 @@ struct HOST_SERVICES {
   // TestLoginZELK: 1 when the device at host and port accepts the login. None: always refused.
   std::function<int(const QString& host, int port, const QString& user, const QString& password)>
       Probe;
+  // How long a load waits for the classification of all its hosts.
+  int ClassifyDeadlineMs = 20000;
 };
 
 struct HOST_QUERY {
@@ -47,11 +49,15 @@ struct HOST_CLASS {
 
 // The classification of one host with the services given; blocks for the network steps.
 HOST_CLASS ClassifyHost(const HOST_QUERY& query, const HOST_SERVICES& services);
+// A host whose classification did not end in time: it keeps its stored type, so it still gets
+// its login thread and logs in as its family does, with its name used as given (host-name
+// type 0).
+HOST_CLASS Unclassified(const HOST_QUERY& query);
 // False for the hosts that need no network step: ONVIF devices and dotted IPv4 addresses.
 bool NeedsNetworkSteps(int type, const QString& host);
 
 // Every query classified, in order, each on a worker of its own. A host that has no answer when
-// the deadline runs out counts as a domain whose probe failed (type -1, host-name type 1).
+// the deadline runs out is Unclassified.
 std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
                                       const HOST_SERVICES& services, int deadlineMs);
 
@@ -63,4 +69,3 @@ void SetHostServices(const HOST_SERVICES& services);
 HOST_SERVICES GetHostServices();
 
 inline constexpr int kResolveTimeoutMs = 3000;
-inline constexpr int kClassifyDeadlineMs = 20000;

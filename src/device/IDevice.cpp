@@ -1,5 +1,7 @@
 #include "device/IDevice.h"
 
+#include <utility>
+
 namespace {
 template <class T, size_t N>
 void CopyAtomics(std::atomic<T> (&to)[N], const std::atomic<T> (&from)[N]) {
@@ -54,8 +56,6 @@ void CIDevice::CopyDeviceState(const CIDevice& other) {
   m_loginHandle.store(other.m_loginHandle.load());
   m_adapterWord.store(other.m_adapterWord.load());
   m_workEvent = other.m_workEvent;
-  m_workType.store(other.m_workType.load());
-  m_workInfo.store(other.m_workInfo.load());
   m_workFinished = other.m_workFinished;
   for (size_t i = 0; i < m_live.size(); ++i) {
     m_live[i].CopyFrom(other.m_live[i]);
@@ -171,17 +171,51 @@ void CIDevice::ResetChannelState() {
     m_live[i].CopyFrom(LIVE_STREAM_SLOT{});
     m_record[i].CopyFrom(RECORD_STREAM_SLOT{});
   }
-  SetWorkInfomation(0, nullptr);
+  if (const std::shared_ptr<TDeviceWork> work = TakeWork())
+    work->Finish(0);
 }
 
 void CIDevice::GetWorkInfomation(unsigned long& type, void*& info) const {
-  type = m_workType.load();
-  info = m_workInfo.load();
+  std::lock_guard lock(m_workItemMutex);
+  type = m_work ? m_work->Type() : 0;
+  info = m_work ? const_cast<OPEN_CHANNEL_WORK*>(m_work->Open()) : nullptr;
 }
 
-void CIDevice::SetWorkInfomation(unsigned long type, void* info) {
-  m_workType.store(type);
-  m_workInfo.store(info);
+std::shared_ptr<TDeviceWork> CIDevice::TakeWork() {
+  std::lock_guard lock(m_workItemMutex);
+  return std::exchange(m_work, nullptr);
+}
+
+std::shared_ptr<TDeviceWork> CIDevice::HandOverWork(unsigned long type,
+                                                    std::optional<OPEN_CHANNEL_WORK> open) {
+  auto work = std::make_shared<TDeviceWork>(type, open);
+  std::shared_ptr<TDeviceWork> replaced;
+  {
+    std::lock_guard lock(m_workItemMutex);
+    replaced = std::exchange(m_work, work);
+  }
+  if (replaced)
+    replaced->Finish(0);
+  m_workEvent->Set();
+  return work;
+}
+
+bool CIDevice::WithdrawWork(const std::shared_ptr<TDeviceWork>& work) {
+  std::lock_guard lock(m_workItemMutex);
+  if (!work || m_work != work)
+    return false;
+  m_work.reset();
+  m_workEvent->Reset();
+  return true;
+}
+
+std::optional<int> CIDevice::RunOnLoginThread(unsigned long type,
+                                              std::optional<OPEN_CHANNEL_WORK> open, DWORD waitMs) {
+  const std::shared_ptr<TDeviceWork> work = HandOverWork(type, open);
+  if (!work->Wait(waitMs) && WithdrawWork(work))
+    return std::nullopt;
+  work->Wait(INFINITE); // taken late: the thread ends its work in the session's time
+  return work->Result();
 }
 
 LIVE_STREAM_SLOT* CIDevice::LiveSlot(long channel) {

@@ -10,9 +10,11 @@
 // Channel arguments are channel numbers 1 to 32; per-channel state is kept in one live slot and
 // one record slot per number, and a number outside that range reads as nothing and changes
 // nothing. The words other threads read (the removed flag, the login handle, the work item, the
-// slots) are atomics; the events are shared with every copy of the object.
+// slots) are atomics; the events are shared with every copy of the object. A pending work item
+// is not copied: it is carried out once, for the object it was handed to.
 
 #include "device/DeviceBase.h"
+#include "device/DeviceWork.h"
 #include "platform/WinEvent.h"
 
 #include <QString>
@@ -21,6 +23,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 class QRect;
 
@@ -127,9 +131,13 @@ public:
   // The logged-in event, read without waiting.
   int IsLogined() const { return m_loggedIn->IsSet() ? 1 : 0; }
   void SetLogined(int loggedIn);
-  // The work item that the adapter hands to the device's login thread.
+  // The work item that the adapter hands to the device's login thread (DeviceWork.h).
   WinEvent* GetWorkEvent() const { return m_workEvent.get(); }
+  // The pending item's type and open record (valid while it is pending); 0 and null for none.
   void GetWorkInfomation(unsigned long& type, void*& info) const;
+  // The login thread's side: the pending item, now the taker's to carry out and finish; null
+  // when there is none (withdrawn, or the event came without an item).
+  std::shared_ptr<TDeviceWork> TakeWork();
   void SetWorkFinishEvent() { m_workFinished->Set(); }
   // Nothing plays, records or waits as work on any channel: the state of an object that the
   // device cache reuses for another device.
@@ -138,8 +146,17 @@ public:
 protected:
   virtual void* ConnectDevice(STREAM_MODE stream, unsigned long param);
 
-  // The adapter's side of the work item: store it, then signal GetWorkEvent and wait here.
-  void SetWorkInfomation(unsigned long type, void* info);
+  // The adapter's side of the work item: the new item becomes the pending one (an item still
+  // pending is finished with 0) and the work event is signalled; the caller waits on the item.
+  std::shared_ptr<TDeviceWork> HandOverWork(unsigned long type,
+                                            std::optional<OPEN_CHANNEL_WORK> open);
+  // Takes back an item that is still pending: true when no one took it, so the caller carries
+  // it out itself; false when the login thread has it (its result comes through the item).
+  bool WithdrawWork(const std::shared_ptr<TDeviceWork>& work);
+  // Hands an item over and waits up to waitMs for the login thread to take it: the result of the
+  // work it carried out, or nothing when no thread took it (withdrawn: the caller does it).
+  std::optional<int> RunOnLoginThread(unsigned long type, std::optional<OPEN_CHANNEL_WORK> open,
+                                      DWORD waitMs);
   WinEvent* GetWorkFinishEvent() const { return m_workFinished.get(); }
 
   // The slots of a channel number; null outside 1 to 32.
@@ -157,8 +174,8 @@ protected:
   std::atomic<long> m_loginHandle{0}; // 0 = not logged in
   std::atomic<std::intptr_t> m_adapterWord{0};
   std::shared_ptr<WinEvent> m_workEvent;
-  std::atomic<unsigned long> m_workType{0};
-  std::atomic<void*> m_workInfo{nullptr};
+  mutable std::mutex m_workItemMutex;  // guards m_work
+  std::shared_ptr<TDeviceWork> m_work; // the pending item
   std::shared_ptr<WinEvent> m_workFinished;
   std::array<LIVE_STREAM_SLOT, kMaxChannels> m_live;
   std::array<RECORD_STREAM_SLOT, kMaxChannels> m_record;

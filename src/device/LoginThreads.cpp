@@ -13,7 +13,14 @@ struct TLoginThreads::Record {
   CIDevice* const device;
   WinEvent stop{true}; // manual reset: a stop seen once is seen again
   std::mutex claim;
+  std::mutex queueMutex; // guards queue; taken last
+  std::vector<std::function<void()>> queue;
   WorkerThread thread;
+
+  bool Queued() {
+    std::lock_guard lock(queueMutex);
+    return !queue.empty();
+  }
 };
 
 int IsAutoLoginType(int type) {
@@ -51,15 +58,6 @@ bool TLoginThreads::StartSupervisor(std::function<void(const WorkerThread&)> sca
   });
 }
 
-std::shared_ptr<TLoginThreads::Record> TLoginThreads::RecordOf(const CIDevice* device) {
-  const auto found = std::find_if(m_records.begin(), m_records.end(),
-                                  [device](const auto& r) { return r->device == device; });
-  if (found != m_records.end())
-    return *found;
-  m_records.push_back(std::make_shared<Record>(const_cast<CIDevice*>(device)));
-  return m_records.back();
-}
-
 void TLoginThreads::Start(CIDevice* device) {
   if (!IsAutoLoginType(device))
     return;
@@ -81,8 +79,10 @@ void TLoginThreads::Stop() {
   // Outside the lock: a thread may be finishing a pass that takes the cache's locks.
   for (const auto& record : records)
     record->stop.Set();
-  for (const auto& record : records)
+  for (const auto& record : records) {
     record->thread.Stop();
+    Settle(*record);
+  }
 }
 
 int TLoginThreads::Count() const {
@@ -98,31 +98,65 @@ bool TLoginThreads::HasThread(const CIDevice* device) const {
   });
 }
 
-TLoginThreads::Claim TLoginThreads::ClaimDevice(const CIDevice* device) {
+std::shared_ptr<TLoginThreads::Record> TLoginThreads::FindRecord(const CIDevice* device) const {
+  const auto found = std::find_if(m_records.begin(), m_records.end(),
+                                  [device](const auto& r) { return r->device == device; });
+  return found != m_records.end() ? *found : nullptr;
+}
+
+std::shared_ptr<TLoginThreads::Record> TLoginThreads::RecordOf(const CIDevice* device) {
+  if (std::shared_ptr<Record> found = FindRecord(device))
+    return found;
+  m_records.push_back(std::make_shared<Record>(const_cast<CIDevice*>(device)));
+  return m_records.back();
+}
+
+std::optional<TLoginThreads::Claim> TLoginThreads::TryClaimDevice(const CIDevice* device) {
   Claim claim;
-  if (!device)
-    return claim;
+  TMutexGuard lock(&m_listLock);
+  std::shared_ptr<Record> record = FindRecord(device);
+  if (!record)
+    return claim; // no thread and nothing queued
+  claim.m_lock = std::unique_lock(record->claim, std::try_to_lock);
+  if (!claim.m_lock.owns_lock() || record->Queued())
+    return std::nullopt;
+  claim.m_record = std::move(record);
+  return claim;
+}
+
+void TLoginThreads::Queue(const CIDevice* device, std::function<void()> task) {
   std::shared_ptr<Record> record;
   {
     TMutexGuard lock(&m_listLock);
     record = RecordOf(device);
   }
-  claim.m_lock = std::unique_lock(record->claim);
-  claim.m_record = std::move(record);
-  return claim;
+  std::lock_guard lock(record->queueMutex);
+  record->queue.push_back(std::move(task));
 }
 
-std::optional<TLoginThreads::Claim> TLoginThreads::TryClaimDevice(const CIDevice* device) {
-  Claim claim;
-  if (!IsAutoLoginType(device))
-    return claim;
-  TMutexGuard lock(&m_listLock);
-  std::shared_ptr<Record> record = RecordOf(device);
-  claim.m_lock = std::unique_lock(record->claim, std::try_to_lock);
-  if (!claim.m_lock.owns_lock())
-    return std::nullopt;
-  claim.m_record = std::move(record);
-  return claim;
+void TLoginThreads::Settle(const CIDevice* device) {
+  std::shared_ptr<Record> record;
+  {
+    TMutexGuard lock(&m_listLock);
+    record = FindRecord(device);
+  }
+  if (record)
+    Settle(*record);
+}
+
+void TLoginThreads::Settle(Record& record) {
+  while (record.Queued()) {
+    std::unique_lock claim(record.claim, std::try_to_lock);
+    if (!claim.owns_lock())
+      return; // the holder settles when it lets go
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(record.queueMutex);
+      tasks.swap(record.queue);
+    }
+    for (const auto& task : tasks)
+      task();
+  }
 }
 
 void TLoginThreads::Run(Record& record) {
@@ -140,11 +174,14 @@ void TLoginThreads::Run(Record& record) {
 }
 
 void TLoginThreads::Pass(Record& record, DWORD waitResult) {
-  std::lock_guard claim(record.claim);
-  if (waitResult == WAIT_OBJECT_0 + 1)
-    DoWork(record.device);
-  else if (waitResult == WAIT_TIMEOUT)
-    TryLogin(record.device);
+  {
+    std::lock_guard claim(record.claim);
+    if (waitResult == WAIT_OBJECT_0 + 1)
+      DoWork(record.device);
+    else if (waitResult == WAIT_TIMEOUT)
+      TryLogin(record.device);
+  }
+  Settle(record);
 }
 
 namespace {
@@ -156,7 +193,10 @@ void PostToMainWindow(UINT message, CIDevice* device) {
 void TLoginThreads::TryLogin(CIDevice* device) {
   if (!IsAutoLoginType(device) || device->IsLogined() || device->IsRemoved())
     return;
-  if (device->Login(1)) {
+  const int loggedIn = device->Login(1);
+  if (device->IsRemoved())
+    return; // retired during the attempt: its disconnection follows this pass
+  if (loggedIn) {
     device->SetLogined(1);
     PostToMainWindow(WM_DEVICE_LOGIN_OK, device);
   } else {
@@ -166,19 +206,18 @@ void TLoginThreads::TryLogin(CIDevice* device) {
 }
 
 void TLoginThreads::DoWork(CIDevice* device) {
-  unsigned long type = 0;
-  void* info = nullptr;
-  device->GetWorkInfomation(type, info);
-  if (type == WORK_OPEN_CHANNEL && info) {
-    const OPEN_CHANNEL_WORK work = *static_cast<const OPEN_CHANNEL_WORK*>(info);
-    if (device->OpenChannel(work.Window, work.Channel)) {
-      m_cache.ShareLiveHandleWithTwin(device, work.Channel);
-      SetDeviceChannelFlag(device->GetGlobalID(), int(work.Channel), 0, 1);
-      PostToMainWindow(WM_CHANNEL_OPEN_OK, device);
-    } else {
-      SetDeviceChannelFlag(device->GetGlobalID(), int(work.Channel), 0, 0);
-      PostToMainWindow(WM_CHANNEL_OPEN_FAILED, device);
-    }
+  if (const std::shared_ptr<TDeviceWork> work = device->TakeWork()) {
+    const OPEN_CHANNEL_WORK* open = work->Open();
+    work->Finish(work->Type() == WORK_OPEN_CHANNEL && open ? OpenChannel(device, *open) : 0);
   }
   device->SetWorkFinishEvent();
+}
+
+int TLoginThreads::OpenChannel(CIDevice* device, const OPEN_CHANNEL_WORK& work) {
+  const int opened = device->OpenChannel(work.Window, work.Channel);
+  if (opened)
+    m_cache.ShareLiveHandleWithTwin(device, work.Channel);
+  SetDeviceChannelFlag(device->GetGlobalID(), int(work.Channel), 0, opened ? 1 : 0);
+  PostToMainWindow(opened ? WM_CHANNEL_OPEN_OK : WM_CHANNEL_OPEN_FAILED, device);
+  return opened;
 }

@@ -9,8 +9,11 @@
 // post nor log in.
 //
 // A login thread does one pass at a time, a login attempt or a work item, and holds its device's
-// claim for it. The device cache takes the same claim before it retires, refreshes or reuses the
-// object, so no pass ever runs on a record that is being rewritten or on a session being closed.
+// claim for it. What must not overlap a pass (retiring a device, rewriting the address and login
+// it logs in with) is queued on the device and runs at once when no pass runs, else right after
+// the pass, on the login thread. So no caller ever waits for a login, and no pass runs on a
+// session being closed or on a record being rewritten. The factory reuses an object only while it
+// can take the claim at once and nothing is queued on it.
 // Lock order: a device's claim, the cache's device-list lock, the login-thread-list lock.
 
 #include "device/IDevice.h"
@@ -72,21 +75,28 @@ public:
     std::shared_ptr<void> m_record; // outlives the lock, declared first
     std::unique_lock<std::mutex> m_lock;
   };
-  // Waits for the pass that runs on a device of an auto-login type; null claims nothing. The
-  // caller reads the type where the factory writes it, under the device-list lock.
-  Claim ClaimDevice(const CIDevice* device);
-  // Called under the device-list lock: the claim (empty for a device of another type), or
-  // nothing while a pass runs on the device.
+  // Called under the device-list lock: the claim, or nothing while a pass runs on the device or
+  // something is queued on it.
   std::optional<Claim> TryClaimDevice(const CIDevice* device);
+  // Queues a task on the device; called under the device-list lock, so that the factory sees it.
+  void Queue(const CIDevice* device, std::function<void()> task);
+  // Runs what is queued on the device unless a pass holds its claim (the pass runs it after).
+  // Called without the device-list lock: a task may close a session whose threads look up the
+  // cache.
+  void Settle(const CIDevice* device);
 
 private:
   struct Record;
   // The device's record, made when it has none; under the login-thread-list lock.
   std::shared_ptr<Record> RecordOf(const CIDevice* device);
+  static void Settle(Record& record);
+  // The device's record, or null; under the login-thread-list lock.
+  std::shared_ptr<Record> FindRecord(const CIDevice* device) const;
   void Run(Record& record);
   void Pass(Record& record, DWORD waitResult);
   void TryLogin(CIDevice* device);
   void DoWork(CIDevice* device);
+  int OpenChannel(CIDevice* device, const OPEN_CHANNEL_WORK& work);
 
   TDeviceCache& m_cache;
   std::atomic<DWORD> m_scanMs{10000};

@@ -4,12 +4,14 @@
 #include "adapters/LanSearchSdk.h"
 #include "adapters/LoginProbes.h"
 #include "adapters/P2PSdk.h"
+#include "adapters/ZelkSdk.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "device/DeviceCache.h"
 #include "device/HostClassifier.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/ZhiNuoDevice.h"
+#include "device/tree/RemoteConfig.h"
 #include "events/DeviceEventCallback.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
@@ -381,6 +383,12 @@ void CQelDvrClientApp::CreateDeviceCache() {
   services.DeviceInfo = LookUpDomainDevice;
   services.Probe = TestLoginZELK;
   SetHostServices(services);
+  // The device-management tree tells the system's own devices apart with the SDK's kind query.
+  REMOTE_CONFIG_SERVICES remote;
+  remote.GetServerConfig = [](long handle, DWORD command, void* buffer, DWORD length) {
+    return ZELK_GetServerConfig(handle, command, buffer, length);
+  };
+  SetRemoteConfigServices(remote);
   m_pDeviceCache = new TDeviceCache();
   RegisterDeviceCache(m_pDeviceCache);
 }

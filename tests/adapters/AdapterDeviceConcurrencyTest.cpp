@@ -224,13 +224,10 @@ TEST_F(AdapterDeviceTest, StartLiveViewHandsTheOpenToTheLoginThread) {
     while (!stop) {
       if (device->GetWorkEvent()->Wait(20) != WAIT_OBJECT_0)
         continue;
-      unsigned long type = 0;
-      void* info = nullptr;
-      device->GetWorkInfomation(type, info);
-      if (type == WORK_OPEN_CHANNEL && info) {
-        const auto* work = static_cast<OPEN_CHANNEL_WORK*>(info);
-        if (device->OpenChannel(work->Window, work->Channel))
-          ++opened;
+      if (const auto work = device->TakeWork()) {
+        const int ok = device->OpenChannel(work->Open()->Window, work->Open()->Channel);
+        opened += ok;
+        work->Finish(ok);
       }
       device->SetWorkFinishEvent();
     }

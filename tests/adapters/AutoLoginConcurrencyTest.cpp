@@ -230,3 +230,62 @@ TEST_F(AutoLoginTest, ARemovedDeviceLetsGoOfItsDeviceUntilReusedWithANewRecord) 
   EXPECT_EQ(sim->Device(0)->Stats().links, 0);
   EXPECT_EQ(cache->LoginThreadCount(), 1);
 }
+
+namespace {
+
+// A device of the system's own family that counts the opens carried out on it.
+class CountingVorn : public TVornDevice {
+public:
+  using TVornDevice::TVornDevice;
+  int OpenChannel(HWND window, long channel) override {
+    ++opens;
+    return TVornDevice::OpenChannel(window, channel);
+  }
+  static inline std::atomic<int> opens{0};
+};
+
+} // namespace
+
+// The login thread takes an open and the device keeps silent past the adapter's wait: the open
+// is still carried out once, its own result is the answer, and the next open is not answered by
+// anything the late one left behind.
+TEST_F(AutoLoginTest, ALateOpenOnTheLoginThreadRunsOnceAndAnswersItself) {
+  DevsimOptions options;
+  options.keepAliveMs = 200;
+  options.linkTimeoutMs = 10000; // the stalls below are no link loss
+  options.requestTimeoutMs = 10000;
+  DevsimDevice::SetSessionOptions(options);
+  TDeviceCache::SetDeviceMaker(
+      [](int, const _tagDEV_DATA* data) -> CIDevice* { return new CountingVorn(data); });
+  CountingVorn::opens = 0;
+  Publish();
+  CIDevice* gate = Add(0);
+  ASSERT_TRUE(LoggedIn(gate));
+  DevsimDevice::SetOpenHandoffMs(100);
+
+  const struct {
+    long channel;
+    bool fails;
+    int stallMs; // the device's silence from the hand-off on
+  } cases[] = {{1, true, 800}, {2, false, 0}, {1, false, 800}, {3, false, 0}};
+  size_t messages = frame.Of(gate).size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    if (c.fails)
+      sim->Device(0)->FailNext(SimOp::Stream, 1);
+    if (c.stallMs)
+      sim->Device(0)->Stall(c.stallMs);
+    const int opensBefore = CountingVorn::opens;
+    const int result = gate->StartLiveView(HWND(), c.channel);
+    const bool opens = !c.fails && c.channel <= 2;
+    EXPECT_EQ(result, opens ? 1 : 0);
+    EXPECT_EQ(gate->IsPlaying(c.channel), opens ? 1 : 0);
+    EXPECT_EQ(CountingVorn::opens - opensBefore, 1) << "opened once";
+    ASSERT_TRUE(WaitUntil([&] { return frame.Of(gate).size() == messages + 1; }, kWaitMs));
+    messages = frame.Of(gate).size();
+    EXPECT_EQ(frame.Of(gate).back(), opens ? WM_CHANNEL_OPEN_OK : WM_CHANNEL_OPEN_FAILED)
+        << "the login thread reported what the caller was told";
+    gate->StopLiveView(c.channel);
+  }
+  DevsimDevice::SetOpenHandoffMs(5000);
+}

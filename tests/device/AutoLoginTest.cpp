@@ -148,10 +148,11 @@ TEST_F(AutoLoginTest, WorkItemsOpenChannelsOnTheLoginThread) {
   EXPECT_EQ(device->opens, 1);
   EXPECT_EQ(channel->GetPlayHandle(2), device) << "shared with the newest object of the device";
   EXPECT_EQ(device->StartLiveView(HWND(), 9), 0) << "the device has 4 channels";
-  EXPECT_TRUE(device->HandOver(7, nullptr)) << "another work item is acknowledged";
-  int other = 0;
-  EXPECT_TRUE(device->HandOver(WORK_OPEN_CHANNEL, nullptr)) << "so is one without a channel";
-  EXPECT_TRUE(device->HandOver(2, &other));
+  const int finished = device->opens;
+  EXPECT_EQ(device->HandOver(7, std::nullopt), 0) << "another work item is acknowledged";
+  EXPECT_EQ(device->HandOver(WORK_OPEN_CHANNEL, std::nullopt), 0) << "so is one without a channel";
+  EXPECT_EQ(device->HandOver(2, OPEN_CHANNEL_WORK{HWND(), 1}), 0);
+  EXPECT_EQ(device->opens, finished);
   EXPECT_EQ(device->opens, 2);
 
   ASSERT_TRUE(WaitUntil([&] { return window.messages.size() == 3; }));

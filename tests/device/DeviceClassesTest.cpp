@@ -94,9 +94,10 @@ struct Slots : CIDevice {
 template <class D> struct Probe : D {
   using D::D;
   using D::GetWorkFinishEvent;
+  using D::HandOverWork;
   using D::LiveSlot;
   using D::RecordSlot;
-  using D::SetWorkInfomation;
+  using D::WithdrawWork;
 };
 } // namespace
 
@@ -411,23 +412,46 @@ TEST(DeviceClasses, LoginStateIsReadWithoutWaitingAndSharedByCopies) {
   EXPECT_EQ(assigned.GetWorkEvent(), device.GetWorkEvent());
 }
 
-TEST(DeviceClasses, WorkItemReachesTheLoginThreadSide) {
+TEST(DeviceClasses, WorkItemReachesTheLoginThreadSideOnceWithItsOwnResult) {
   Probe<CVornDevice> device(nullptr);
-  OPEN_CHANNEL_WORK item{HWND(9), 4};
   std::thread loginThread([&] {
     ASSERT_EQ(device.GetWorkEvent()->Wait(5000), WAIT_OBJECT_0);
     unsigned long type = 0;
     void* info = nullptr;
     device.GetWorkInfomation(type, info);
     EXPECT_EQ(type, WORK_OPEN_CHANNEL);
-    ASSERT_EQ(info, &item);
+    ASSERT_TRUE(info);
     EXPECT_EQ(static_cast<OPEN_CHANNEL_WORK*>(info)->Channel, 4);
+    const std::shared_ptr<TDeviceWork> work = device.TakeWork();
+    ASSERT_TRUE(work);
+    EXPECT_FALSE(device.TakeWork()) << "taken once";
+    work->Finish(7);
     device.SetWorkFinishEvent();
   });
-  device.SetWorkInfomation(WORK_OPEN_CHANNEL, &item);
-  device.GetWorkEvent()->Set();
-  EXPECT_EQ(device.GetWorkFinishEvent()->Wait(5000), WAIT_OBJECT_0);
+  const auto work = device.HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{HWND(9), 4});
+  ASSERT_TRUE(work->Wait(5000));
   loginThread.join();
+  EXPECT_EQ(work->Result(), 7);
+  EXPECT_FALSE(device.WithdrawWork(work)) << "the login thread had it";
+  EXPECT_EQ(device.GetWorkFinishEvent()->Wait(0), WAIT_OBJECT_0);
+
+  // Not taken: withdrawn, and the next item is not answered by anything the first one left.
+  const auto late = device.HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{HWND(9), 1});
+  EXPECT_TRUE(device.WithdrawWork(late));
+  EXPECT_FALSE(device.TakeWork()) << "a withdrawn item is nobody's to run";
+  const auto next = device.HandOverWork(2, std::nullopt);
+  EXPECT_FALSE(next->Wait(0));
+  const auto replacing = device.HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{HWND(9), 2});
+  EXPECT_TRUE(next->Wait(0)) << "a replaced item is finished, so its waiter is not left hanging";
+  EXPECT_EQ(next->Result(), 0);
+  const CVornDevice copy = device;
+  unsigned long type = 1;
+  void* info = &type;
+  copy.GetWorkInfomation(type, info);
+  EXPECT_EQ(info, nullptr) << "a copy carries out no item of the original";
+  device.ResetChannelState();
+  EXPECT_TRUE(replacing->Wait(0)) << "a reused object drops its pending item";
+  EXPECT_FALSE(device.TakeWork());
 }
 
 TEST(DeviceClasses, RecordStreamModeIsOneForAllDevices) {

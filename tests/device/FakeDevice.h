@@ -7,8 +7,10 @@
 #include "device/DeviceCache.h"
 #include "device/DeviceIdentity.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class FakeDevice : public CIDevice {
@@ -36,24 +38,14 @@ public:
     SetPlayHandle(this, channel);
     return 1;
   }
-  // What an adapter does: the open runs on the login thread, which the caller waits for.
+  // What an adapter does: the open runs on the login thread, whose result the caller waits for.
   int StartLiveView(HWND window, long channel) override {
-    std::lock_guard lock(m_workMutex);
-    m_work = OPEN_CHANNEL_WORK{window, channel};
-    SetWorkInfomation(WORK_OPEN_CHANNEL, &m_work);
-    GetWorkEvent()->Set();
-    const bool done = GetWorkFinishEvent()->Wait(5000) == WAIT_OBJECT_0;
-    SetWorkInfomation(0, nullptr);
-    return done ? IsPlaying(channel) : 0;
+    return std::max(0, HandOver(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{window, channel}));
   }
-  // A work item of another kind, for the login thread to acknowledge.
-  bool HandOver(unsigned long type, void* info) {
+  // A work item of any kind for the login thread; its result, -1 when no thread took it in time.
+  int HandOver(unsigned long type, std::optional<OPEN_CHANNEL_WORK> open) {
     std::lock_guard lock(m_workMutex);
-    SetWorkInfomation(type, info);
-    GetWorkEvent()->Set();
-    const bool done = GetWorkFinishEvent()->Wait(5000) == WAIT_OBJECT_0;
-    SetWorkInfomation(0, nullptr);
-    return done;
+    return RunOnLoginThread(type, open, 5000).value_or(-1);
   }
   void DisConnectLiveView() override {
     ++liveViewDisconnects;
@@ -122,7 +114,6 @@ public:
 
 private:
   std::mutex m_workMutex;
-  OPEN_CHANNEL_WORK m_work;
 };
 
 // Installs the fake family for the life of a test.

@@ -8,8 +8,11 @@
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/BaseTree.h"
+#include "device/tree/RemoteConfig.h"
 #include "liveview/VideoMngDlg.h"
 #include "support/WaitUntil.h"
+
+#include <cstring>
 
 namespace {
 
@@ -124,4 +127,17 @@ TEST_F(MainFrameDevsimTest, ChannelOpenResultsReachTheWindowOfTheChannel) {
   Send(WM_CHANNEL_OPEN_OK, dock);
   EXPECT_TRUE(window->IsPlaying());
   EXPECT_EQ(channel->GetWndIndex(), 2);
+}
+
+// The program's remote-configuration services are the device SDK's: the kind query reaches a
+// logged-in device and reads its kind word.
+TEST_F(MainFrameDevsimTest, TheRemoteConfigurationKindQueryReachesTheDevice) {
+  CIDevice* dock = docks[0];
+  ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
+  SERVER_KIND_BLOCK block = NewServerKindBlock();
+  ASSERT_EQ(QueryServerKind(dock->GetLoginHandle(), &block), 0);
+  std::uint32_t kind = 0;
+  std::memcpy(&kind, block.data() + 148, sizeof kind);
+  EXPECT_EQ(kind, sim->Device(0)->Config().configKind);
+  EXPECT_EQ(ServerKindHost(0, block), RemoteConfigHost::DeviceSetup);
 }

@@ -159,8 +159,9 @@ void TQelTree::ClassifyAllHosts() {
                        Text(rs, "LoginName"), Text(rs, "LoginPsw")});
     ids.push_back(UINT(Int(rs, "DevID")));
   }
+  const HOST_SERVICES services = GetHostServices();
   const std::vector<HOST_CLASS> classes =
-      ClassifyHosts(queries, GetHostServices(), kClassifyDeadlineMs);
+      ClassifyHosts(queries, services, services.ClassifyDeadlineMs);
   for (size_t i = 0; i < ids.size(); ++i)
     m_hostClasses[ids[i]] = classes[i];
 }

@@ -16,6 +16,8 @@
 #include "support/WaitUntil.h"
 #include "widgets/MyMenu.h"
 
+#include <QElapsedTimer>
+
 #include <cstring>
 
 namespace {
@@ -59,6 +61,7 @@ protected:
     cache.reset(); // logs every device out before the simulator goes
     sim.reset();
     SetRemoteConfigServices({});
+    DevsimDevice::SetSessionOptions({});
     TreeFixture::TearDown();
   }
 
@@ -182,4 +185,57 @@ TEST_F(ConfigTreeDevsimTest, RemoteConfigurationAndDeletionOfLiveDevices) {
   EXPECT_EQ(log.size(), 1);
   EXPECT_TRUE(log.value(0).startsWith("1/10003 Delete device\nDock ("));
   EXPECT_EQ(dome->IsRemoved(), 0);
+}
+
+// An edit or a delete runs on the user-interface thread while the device's login thread may be
+// inside a login that a silent device stalls: neither may wait for it.
+TEST_F(ConfigTreeDevsimTest, EditingOrDeletingADeviceWhoseLoginStallsReturnsAtOnce) {
+  DevsimOptions options;
+  options.connectTimeoutMs = 1000;
+  options.requestTimeoutMs = 4000; // the stalled login's length
+  DevsimDevice::SetSessionOptions(options);
+  sim->Device(0)->Stall(0);
+  sim->Device(1)->Stall(0);
+  MakeTree();
+  config = std::make_unique<TConfigTree>();
+  config->SetOwner(&owner);
+  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+  RegisterConfigTree(config.get());
+  CIDevice* dock = Device(dockId);
+  CIDevice* dome = Device(domeId);
+  RegisterMainWindow(frame.GetSafeHwnd());
+  ASSERT_TRUE(WaitUntil(
+      [&] { return sim->Device(0)->Stats().links == 1 && sim->Device(1)->Stats().links == 1; },
+      kWaitMs))
+      << "both logins wait for their silent devices";
+
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(
+      ExecuteSql("update DevMng set ServerName = ? where DevID = ?", {"Dock East", dockId}));
+  RefreshDeviceNode(dock);
+  EXPECT_EQ(dock->GetTreeItem()->text(0), "Dock East");
+  EXPECT_EQ(dock->GetLastErrorMsg(), RETURN_OK) << "the edit returned before the login ended";
+
+  BoxAnswers boxes;
+  ChooseFromMenu(config.get(), Node(dome), ID_CONFIG_DELETE_DEVICE);
+  EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
+  EXPECT_EQ(dome->IsRemoved(), 1);
+  EXPECT_EQ(dome->GetLastErrorMsg(), RETURN_OK) << "the delete returned before the login ended";
+  EXPECT_LT(clock.elapsed(), options.requestTimeoutMs / 2) << "well under the stall";
+  EXPECT_EQ(QueryRecordCount("SELECT * FROM [DevMng] where DevID = ?", {domeId}), 0);
+
+  // The devices answer again: the edited one logs in, the deleted one is let go of.
+  sim->Device(0)->Restore();
+  sim->Device(1)->Restore();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return TBaseTree::GetItemImage(dock->GetTreeItem()) == kImageDeviceOnline; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return sim->Device(1)->Stats().links == 0 && dome->GetLoginHandle() == 0; }, kWaitMs))
+      << "the deleted device was disconnected after its login";
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(dome->IsLogined(), 0);
+  EXPECT_EQ(sim->Device(1)->Stats().links, 0);
+  cache->StopAutoLogin();
+  EXPECT_EQ(cache->LoginThreadCount(), 0);
 }

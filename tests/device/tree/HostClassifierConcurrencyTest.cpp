@@ -1,6 +1,6 @@
 // The network steps of loading: every host is classified on a worker of its own, the UI thread's
-// events keep flowing while it waits, and a host whose steps outlast the deadline counts as a
-// refused probe.
+// events keep flowing while it waits, and a host whose steps outlast the deadline keeps its stored
+// type.
 #include "device/HostClassifier.h"
 
 #include <QTimer>
@@ -39,8 +39,8 @@ TEST(HostClassifier, HostsAreClassifiedTogetherWhileTheUiTurns) {
   EXPECT_EQ(out[1].Type, 64);
   EXPECT_EQ(out[1].HostNameType, 0);
   EXPECT_EQ(out[2].Type, -1);
-  EXPECT_EQ(out[3].Type, -1) << "past the deadline";
-  EXPECT_EQ(out[3].HostNameType, 1);
+  EXPECT_EQ(out[3].Type, 64) << "past the deadline: the stored type";
+  EXPECT_EQ(out[3].HostNameType, 0);
   EXPECT_EQ(out[4].Type, 256);
   EXPECT_EQ(most.load(), 3) << "the three domains resolve at the same time";
   EXPECT_GE(ticks, 10) << "the UI thread's timers ran during the wait";

@@ -5,6 +5,8 @@
 #include "LoginFrame.h"
 #include "TreeFixture.h"
 
+#include "adapters/DevsimDevice.h"
+#include "device/HostClassifier.h"
 #include "device/LoginThreads.h"
 #include "device/tree/TreeNodeOps.h"
 #include "liveview/VideoMngDlg.h"
@@ -14,6 +16,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -115,4 +120,44 @@ TEST_F(TreeDevsimTest, DevicesTurnOnlineAndADoubleClickShowsTheirVideo) {
   // The fixture owns the tree and the grid, not the window.
   grid->setParent(nullptr);
   t.setParent(nullptr);
+}
+
+// A host whose name resolution outlasts the load's deadline (a silent name server) keeps the
+// type its row stores: the P2P camera still gets its login thread and turns online.
+TEST_F(TreeDevsimTest, AHostNotClassifiedInTimeKeepsItsTypeAndLogsIn) {
+  DeviceConfig camera = DeviceConfig::ForType(DEVTYPE_TUTKP2P, sim->DeviceCount());
+  camera.dataPort = 0;
+  camera.httpPort = -1;
+  camera.channels = 1;
+  camera.main = camera.sub = {176, 144, 5};
+  QString error;
+  const int index = sim->AddDevice(camera, &error);
+  ASSERT_GE(index, 0) << error.toStdString();
+  const DeviceConfig running = sim->Device(index)->Config();
+  const int dev = int(ExecuteInsert(
+      "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,LoginPsw) "
+      "values(?,?,?,?,?,?,?,?)",
+      {AddArea("Yard"), QString("Yard cam"), running.p2pId, running.dataPort, DEVTYPE_TUTKP2P, 1,
+       running.user, running.password}));
+  AddChannel(dev, 1, "Gate");
+  DevsimDevice::SetSearchEndpoint("127.0.0.1", sim->SearchPort());
+  HOST_SERVICES services;
+  services.Resolve = [](const QString&) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return false;
+  };
+  services.ClassifyDeadlineMs = 200;
+  SetHostServices(services);
+
+  MakeTree();
+  auto* device = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(dev)));
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->GetDevType(), DEVTYPE_TUTKP2P);
+  EXPECT_TRUE(cache->HasLoginThread(device));
+  EXPECT_EQ(TBaseTree::GetItemImage(device->GetTreeItem()), kImageDeviceOffline);
+  RegisterMainWindow(frame.GetSafeHwnd());
+  ASSERT_TRUE(WaitUntil(
+      [&] { return TBaseTree::GetItemImage(device->GetTreeItem()) == kImageDeviceOnline; },
+      kWaitMs));
+  EXPECT_EQ(device->IsLogined(), 1);
 }
