@@ -263,11 +263,14 @@ TEST_F(QelTreeInteractionTest, ChecksSpreadAndNodesGoWithTheirObjects) {
 }
 
 // A drag holds the mouse until it ends; every end lets it go, so the next click reaches the node
-// under it. Only a release over a grid window drops.
+// under it. Only a release over a grid window drops. The mouse goes through the window, so the
+// events reach whichever widget holds the mouse.
 TEST_F(QelTreeInteractionTest, EveryEndOfADragLetsTheMouseGo) {
   QWidget* view = tree->viewport();
-  const auto releaseAt = [view](QPoint global) {
-    QTest::mouseRelease(view, Qt::LeftButton, {}, view->mapFromGlobal(global));
+  QWindow* window = tree->windowHandle();
+  const auto inWindow = [&](QPoint viewPos) { return view->mapTo(tree->window(), viewPos); };
+  const auto releaseAt = [&](QPoint global) {
+    QTest::mouseRelease(window, Qt::LeftButton, {}, tree->window()->mapFromGlobal(global));
   };
   const QPoint gridWindow2(2250, 50);
   QWidget other; // another window of the program, which takes the focus
@@ -305,9 +308,9 @@ TEST_F(QelTreeInteractionTest, EveryEndOfADragLetsTheMouseGo) {
     QTreeWidgetItem* drive = gateNode->child(1);
     CDeviceBase* driveObject = TBaseTree::ItemObject(drive);
     const QPoint press = At(drive);
-    QTest::mousePress(view, Qt::LeftButton, {}, press);
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(press));
     QTest::qWait(20); // the drag may start 10 ms after the press at the earliest
-    QTest::mouseMove(view, press + QPoint(30, 0));
+    QTest::mouseMove(window, inWindow(press + QPoint(30, 0)));
     ASSERT_TRUE(tree->IsDragging());
     EXPECT_NE(QWidget::mouseGrabber(), nullptr) << "the drag holds the mouse";
     e.end();
@@ -323,18 +326,18 @@ TEST_F(QelTreeInteractionTest, EveryEndOfADragLetsTheMouseGo) {
       QCoreApplication::sendPostedEvents();
       EXPECT_TRUE(grid.messages.empty());
     }
-    QTest::mouseClick(view, Qt::LeftButton, {}, At(tree->topLevelItem(0)->child(0)));
+    QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(At(tree->topLevelItem(0)->child(0))));
     ASSERT_TRUE(tree->GetCurrentObject());
     EXPECT_EQ(tree->GetCurrentObject()->GetDeviceName(), "Gate") << "the click reached the node";
   }
 
   // A node with children is not dragged.
   const QPoint devicePress = At(tree->topLevelItem(0)->child(0));
-  QTest::mousePress(view, Qt::LeftButton, {}, devicePress);
+  QTest::mousePress(window, Qt::LeftButton, {}, inWindow(devicePress));
   QTest::qWait(20);
-  QTest::mouseMove(view, devicePress + QPoint(30, 0));
+  QTest::mouseMove(window, inWindow(devicePress + QPoint(30, 0)));
   EXPECT_FALSE(tree->IsDragging());
-  QTest::mouseRelease(view, Qt::LeftButton, {}, devicePress);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(devicePress));
 }
 
 TEST_F(QelTreeInteractionTest, ChildrenOpenInConsecutiveWindowsAndCloseAgain) {
