@@ -274,12 +274,13 @@ void TQelTree::LoadDevices(HTREEITEM parent, UINT areaId) {
     }
     record.DevType = type;
     record.DeviceGuid = DeviceGuidText(type, record.DevID);
+    record.HostNameType = host.HostNameType;
     CIDevice* device = cache->CreateDevice(type, &record);
     if (!device)
       continue;
-    if (RewritesType(type))
+    // A reused device's login thread runs again from here: it has the record's type already.
+    if (RewritesType(type) && device->GetDevType() != type)
       device->SetDevType(type);
-    device->SetHostNameType(host.HostNameType);
     cache->AddDevice(device);
 
     HTREEITEM node = nullptr;

@@ -140,10 +140,8 @@ TEST_F(TreeDevsimTest, AUsersReloadsLeaveEachDeviceOneSession) {
   };
   ASSERT_TRUE(WaitUntil([&] { return logged(docks[0]) && logged(docks[1]); }, kWaitMs));
   WaitUntil([] { return false; }, 500); // a second object of a device would log in meanwhile
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(sim->Device(i)->Stats().links, 1);
-    EXPECT_EQ(sim->Device(i)->Stats().logins, 1u);
-  }
+  // A reload drops a session and logs in again; two sessions at once are two objects.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(sim->Device(i)->Stats().links, 1) << "device " << i;
   EXPECT_EQ(cache->LoginThreadCount(), 2);
 }
