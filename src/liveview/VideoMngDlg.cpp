@@ -7,6 +7,7 @@
 #include "device/tree/TreeNodeOps.h"
 
 #include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -108,6 +109,7 @@ LRESULT CVideoMngDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_OPEN_DEVICE_VIDEO)
     return OnOpenDevice(object, int(lParam));
   if (message == WM_TREE_ITEM_DROP && object && object->IsCamera()) {
+    DebugTrace(u"CVideoMngDlg: %s dropped on window %d\n", object->GetDeviceName(), int(lParam));
     SelectWindow(int(lParam));
     if (CVideoPViewDlg* window = PreviewWnd(int(lParam)))
       window->OpenChannel(object);

@@ -53,5 +53,19 @@ void TDragTreeCtrl::mouseReleaseEvent(QMouseEvent* event) {
   QTreeWidgetItem* item = drag_.End();
   const QRect window(mapToGlobal(QPoint(0, 0)), size());
   if (!window.contains(event->globalPosition().toPoint()))
-    PostToParent(this, WM_TREE_ITEM_DROP, reinterpret_cast<WPARAM>(item), LPARAM(-1));
+    PostToParent(this, WM_TREE_ITEM_DROP, DropHandle(item), LPARAM(-1));
+}
+
+WPARAM TDragTreeCtrl::DropHandle(QTreeWidgetItem* item) {
+  // Drops are taken at once; a few are kept for receivers that lag.
+  constexpr size_t kKeptDrops = 8;
+  while (drops_.size() >= kKeptDrops)
+    drops_.erase(drops_.begin());
+  drops_[++lastHandle_] = QPersistentModelIndex(indexFromItem(item));
+  return lastHandle_;
+}
+
+QTreeWidgetItem* TDragTreeCtrl::DroppedItem(WPARAM handle) const {
+  const auto found = drops_.find(handle);
+  return found != drops_.end() && found->second.isValid() ? itemFromIndex(found->second) : nullptr;
 }

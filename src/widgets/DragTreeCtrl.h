@@ -1,13 +1,16 @@
 #pragma once
 // A tree whose items can be dragged out of it. A drag released outside the tree's window posts
-// WM_TREE_ITEM_DROP to the parent window with the dragged item (QTreeWidgetItem*) as wParam and
-// -1 as lParam; the receiver takes the drop point from the cursor. A click on no item neither
-// selects nor focuses.
+// WM_TREE_ITEM_DROP to the parent window with the dragged item's drop handle as wParam and -1 as
+// lParam; the receiver looks the item up with DroppedItem and takes the drop point from the
+// cursor. A click on no item neither selects nor focuses.
 
 #include "platform/WinTypes.h"
 #include "widgets/TreeDrag.h"
 
+#include <QPersistentModelIndex>
 #include <QTreeWidget>
+
+#include <map>
 
 class TDragTreeCtrl : public QTreeWidget {
   Q_OBJECT
@@ -20,6 +23,8 @@ public:
   bool IsDragging() const { return drag_.IsDragging(); }
   QTreeWidgetItem* GetDragItem() const { return drag_.Item(); }
   QWidget* GetDragImage() const { return drag_.Image(); }
+  // The item of a posted drop handle; null once the item left the tree (a refill, a deletion).
+  QTreeWidgetItem* DroppedItem(WPARAM handle) const;
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -28,6 +33,11 @@ protected:
   virtual void OnBeginDrag(QTreeWidgetItem* item, QPoint globalPos);
 
 private:
+  WPARAM DropHandle(QTreeWidgetItem* item);
+
   bool dragEnabled_ = true;
   TreeDrag drag_;
+  // The items of the latest drops, by handle; a handle is never given twice.
+  std::map<WPARAM, QPersistentModelIndex> drops_;
+  WPARAM lastHandle_ = 0;
 };

@@ -11,8 +11,8 @@ inline constexpr UINT WM_BITMAPSLIDER_MOVED = 10450;
 // Check-box lists: wParam the list's control id, lParam TRUE when every row is checked.
 inline constexpr UINT WM_LIST_CHECKALL_STATE = 1324;
 
-// Drag tree: WM_TREE_ITEM_DROP (DeviceTreeMessages.h) with wParam the dragged item
-// (QTreeWidgetItem*) and lParam -1.
+// Drag tree: WM_TREE_ITEM_DROP (DeviceTreeMessages.h) with wParam the dragged item's drop handle
+// (TDragTreeCtrl::DroppedItem) and lParam -1.
 
 // Map pin cells (the colour picker's cells): wParam the cell's control id, lParam 0.
 inline constexpr UINT WM_MAPPIN_ICON_CLICKED = 2035;

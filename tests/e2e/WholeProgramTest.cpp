@@ -1,7 +1,8 @@
 // The program as an operator meets it: on an X server of its own, on a fresh program folder, with
 // the demonstration devices served by the simulator. The first start registers the
 // administrator, the second logs in; each time the devices come online in the main window and
-// the close asks for the password. Pictures of the main window at both screen sizes are left in
+// the close asks for the password; a channel dragged from the tree to the grid opens there and
+// leaves the mouse free. Pictures of the main window at both screen sizes are left in
 // the working folder (main_window_<width>x<height>.png).
 #include "ProgramRun.h"
 #include "XServer.h"
@@ -113,6 +114,16 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       for (int x0 = 0; x0 < screen.width(); x0 += 7)
         colours.insert(screen.pixel(x0, y));
     EXPECT_GT(colours.size(), 50) << "the main window is drawn";
+
+    if (start.first) {
+      // At 1280 x 800 the tree shows "Entrance" in its second row and the grid four windows. Its
+      // channel, dragged to the last window, opens there; the close button below then gets its
+      // click, so the drag let the mouse go.
+      ASSERT_TRUE(x.Click(31, 139)); // the expand button of "Entrance"
+      ASSERT_TRUE(x.Drag({110, 159}, {1030, 590}));
+      EXPECT_TRUE(run.Reached("CVideoMngDlg: Channel Entrance 1 dropped on window 3"))
+          << run.Trace().toStdString();
+    }
 
     // The title bar's close button, 26 pixels from the right edge.
     ASSERT_TRUE(x.Click(start.width - 26, 15));

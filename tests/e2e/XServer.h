@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QtEndian>
 
@@ -74,6 +75,24 @@ public:
   bool Key(const QString& key) const { return XdoOk({"key", key}); }
   bool Click(int x, int y) const {
     return XdoOk({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"});
+  }
+  // Presses the left button at one point, moves by steps to the other and lets go there.
+  bool Drag(QPoint from, QPoint to) const {
+    QStringList arguments{
+        "mousemove", "--sync", QString::number(from.x()), QString::number(from.y()),
+        "mousedown", "1"};
+    constexpr int kSteps = 4;
+    for (int i = 1; i <= kSteps; ++i) {
+      const QPoint at = from + (to - from) * i / kSteps;
+      arguments << "sleep"
+                << "0.1"
+                << "mousemove"
+                << "--sync" << QString::number(at.x()) << QString::number(at.y());
+    }
+    return XdoOk(arguments << "sleep"
+                           << "0.1"
+                           << "mouseup"
+                           << "1");
   }
 
   // The whole screen; null when it cannot be read.

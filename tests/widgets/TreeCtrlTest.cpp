@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QImage Solid(int w, int h, QColor colour) {
@@ -167,8 +169,52 @@ TEST_F(DragTreeTest, ADropOutsideTheTreeTellsTheParentTheItem) {
   EXPECT_TRUE(tree->GetDragImage()->isVisible()) << "the image follows the mouse outside";
   QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, outside);
   EXPECT_FALSE(tree->IsDragging());
-  EXPECT_EQ(parent.Take(),
-            (std::vector<Message>{{WM_TREE_ITEM_DROP, reinterpret_cast<WPARAM>(channel), -1}}));
+  const std::vector<Message> posted = parent.Take();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].message, WM_TREE_ITEM_DROP);
+  EXPECT_EQ(posted[0].lParam, -1);
+  EXPECT_EQ(tree->DroppedItem(posted[0].wParam), channel);
+}
+
+// What the tree does between the post of a drop and its handling: the handle finds the dragged
+// item while it is in the tree, and nothing once it is gone.
+TEST_F(DragTreeTest, ADropHandleOutlivesNoItem) {
+  struct Change {
+    const char* name;
+    std::function<void()> change;
+    bool found;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}, true},
+      {"an item inserted before it", [&] { group->insertChild(0, new QTreeWidgetItem({"New"})); },
+       true},
+      {"the item deleted",
+       [&] {
+         delete channel;
+         channel = nullptr;
+       },
+       false},
+      {"a refill",
+       [&] {
+         tree->clear();
+         group = new QTreeWidgetItem(tree, QStringList{"Group 1"});
+         channel = new QTreeWidgetItem(group, QStringList{"Channel 1"});
+         tree->expandAll();
+       },
+       false},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    if (!channel) // deleted by the case before
+      channel = new QTreeWidgetItem(group, QStringList{"Channel 1"});
+    QTreeWidgetItem* dragged = channel;
+    Drag(channel, QPoint(250, 100), 50);
+    QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, QPoint(250, 100));
+    c.change();
+    const std::vector<Message> posted = parent.Take();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(tree->DroppedItem(posted[0].wParam), c.found ? dragged : nullptr);
+  }
 }
 
 TEST_F(DragTreeTest, DropsInsideOrTooEarlyOrAPlainClickPostNothing) {

@@ -120,6 +120,8 @@ void TBaseTree::DeleteNode(HTREEITEM item) {
     }
     if (m_pressItem == child)
       m_pressItem = nullptr;
+    if (m_drag.Item() == child)
+      CancelDrag();
     delete child;
   }
 }
@@ -291,6 +293,8 @@ void TBaseTree::DeleteItem(HTREEITEM item) {
     SetCurrentNode(nullptr);
   if (inside(m_pressItem))
     m_pressItem = nullptr;
+  if (inside(m_drag.Item()))
+    CancelDrag();
   delete item;
 }
 
@@ -305,6 +309,7 @@ HTREEITEM TBaseTree::PreviousOrParent(HTREEITEM item) const {
 }
 
 void TBaseTree::ClearNodes() {
+  CancelDrag();
   SetCurrentNode(nullptr);
   m_pressItem = nullptr;
   clear();
@@ -419,12 +424,13 @@ void TBaseTree::mouseMoveEvent(QMouseEvent* event) {
   const QPoint global = event->globalPosition().toPoint();
   QTreeWidgetItem* pressed = nullptr;
   if (m_dragEnabled && (event->buttons() & Qt::LeftButton) && m_drag.BeginDragDue(pos, &pressed) &&
-      pressed && pressed->childCount() == 0 && !m_drag.TooSoonAfterClick()) {
-    m_drag.Begin(this, pressed, global);
-    grabMouse();
-  }
+      pressed && pressed->childCount() == 0 && !m_drag.TooSoonAfterClick())
+    BeginDrag(pressed, global);
   if (!m_drag.IsDragging())
     return QTreeWidget::mouseMoveEvent(event);
+  // The button went up where no release reached us.
+  if (!(event->buttons() & Qt::LeftButton))
+    return CancelDrag();
   const IVideoGrid* grid = GetVideoGrid();
   const bool allowed =
       grid && DragCursorAllowed(grid->GridScreenRect(), global, GetItemImage(m_drag.Item()));
@@ -483,6 +489,10 @@ void TBaseTree::mouseDoubleClickEvent(QMouseEvent* event) {
 void TBaseTree::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
 
 void TBaseTree::keyPressEvent(QKeyEvent* event) {
+  if (m_drag.IsDragging() && event->key() == Qt::Key_Escape) {
+    CancelDrag();
+    return event->accept();
+  }
   switch (event->key()) {
   case Qt::Key_Left:
   case Qt::Key_Right:
@@ -497,10 +507,28 @@ void TBaseTree::keyPressEvent(QKeyEvent* event) {
   QTreeWidget::keyPressEvent(event);
 }
 
-void TBaseTree::EndDrag(QPoint globalPos) {
-  QTreeWidgetItem* item = m_drag.End();
-  releaseMouse();
+void TBaseTree::focusOutEvent(QFocusEvent* event) {
+  CancelDrag();
+  QTreeWidget::focusOutEvent(event);
+}
+
+void TBaseTree::BeginDrag(HTREEITEM item, QPoint globalPos) {
+  // The viewport takes the mouse: the tree itself hands mouse events on unread.
+  if (m_drag.Begin(this, item, globalPos))
+    viewport()->grabMouse();
+}
+
+void TBaseTree::CancelDrag() {
+  if (!m_drag.IsDragging())
+    return;
+  m_drag.End();
+  viewport()->releaseMouse();
   unsetCursor();
+}
+
+void TBaseTree::EndDrag(QPoint globalPos) {
+  QTreeWidgetItem* item = m_drag.Item();
+  CancelDrag();
   IVideoGrid* grid = GetVideoGrid();
   const CDeviceBase* object = ItemObject(item);
   TREE_DROP drop;

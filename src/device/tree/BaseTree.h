@@ -136,6 +136,7 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -146,7 +147,11 @@ private:
   bool OnBranch(HTREEITEM item, QPoint pos) const;
   void ToggleCheck(HTREEITEM item);
   void ShowOfflineTip(HTREEITEM item, QPoint globalPos);
+  // The drag holds the mouse from its start until a release, Escape, the loss of the focus or
+  // the deletion of the dragged node; only the release drops.
+  void BeginDrag(HTREEITEM item, QPoint globalPos);
   void EndDrag(QPoint globalPos);
+  void CancelDrag();
   void OnCurrentItemChanged(QTreeWidgetItem* current);
 
   QList<QPixmap> m_images;

@@ -92,21 +92,6 @@ void DeleteMainNode(HTREEITEM node) {
   main->DeleteItem(node);
 }
 
-// Objects of a deleted subtree that the main tree does not show: they leave the cache directly.
-void RemoveHidden(CDeviceBase* object) {
-  TDeviceCache* cache = GetDeviceCache();
-  if (!cache || !object || object->GetTreeItem())
-    return;
-  if (auto* device = dynamic_cast<CIDevice*>(object)) {
-    if (device->IsRemoved())
-      return;
-    for (int i = 0; i < int(std::min<long>(device->GetChannelCount(), kMaxChannels)); ++i)
-      if (CIDevice* channel = device->GetSubChannel(i); channel && !channel->IsRemoved())
-        cache->RemoveDevice(channel);
-  }
-  cache->RemoveDevice(object);
-}
-
 } // namespace
 
 TConfigTree::TConfigTree(QWidget* parent) : TBaseTree(parent) {}
@@ -290,7 +275,7 @@ void TConfigTree::DeleteArea(CDeviceBase* area) {
   if (TDeviceCache* cache = GetDeviceCache())
     cache->RemoveDevice(area);
   for (CDeviceBase* object : hidden)
-    RemoveHidden(object);
+    RemoveHiddenObject(object);
   for (const CASCADE_ROW& row : rows)
     WriteTreeOperation(DeviceOperationText(row.area ? 10107 : 10102, row.name, row.host, row.port));
 }
@@ -329,7 +314,7 @@ BOOL TConfigTree::DeleteDeviceNode(HTREEITEM item) {
   WriteTreeOperation(DeviceOperationText(10102, device->GetDeviceName(), device->GetHostName(),
                                          int(device->GetRTSPPort())));
   if (!mainNode)
-    RemoveHidden(device);
+    RemoveHiddenObject(device);
   else if (TDeviceCache* cache = GetDeviceCache())
     cache->RemoveDevice(device);
   if (next)

@@ -99,6 +99,7 @@ BOOL TQelTree::LoadTree() {
   // The network steps run before the old nodes go, so the tree stays whole while they wait.
   ClassifyAllHosts();
   DeleteAllNodes();
+  RemoveHiddenObjects();
   LoadAreas(nullptr, 0);
   ExpandAreas(topLevelItemCount() > 0 ? topLevelItem(0) : nullptr);
   m_hostClasses.clear();
@@ -166,6 +167,14 @@ void TQelTree::ClassifyAllHosts() {
     m_hostClasses[ids[i]] = classes[i];
 }
 
+void TQelTree::RemoveHiddenObjects() {
+  TDeviceCache* cache = GetDeviceCache();
+  // Newest first: sub-areas and devices before their areas.
+  for (auto it = m_hidden.rbegin(); cache && it != m_hidden.rend(); ++it)
+    RemoveHiddenObject(cache->FindByGlobalIDOrArea(*it));
+  m_hidden.clear();
+}
+
 void TQelTree::LoadAreas(HTREEITEM parent, UINT parentAreaId) {
   TDeviceCache* cache = GetDeviceCache();
   if (!cache)
@@ -210,6 +219,8 @@ void TQelTree::LoadAreas(HTREEITEM parent, UINT parentAreaId) {
       node = InsertNode(name, kImageArea, parent);
       SetItemObject(node, area);
       area->SetTreeItem(node);
+    } else {
+      m_hidden.push_back(area->GetGlobalID());
     }
     DebugTrace(u"InsertItem Area hCurItem = 0x%08X name = %s pDevice=%0x\n", Ptr(node), name,
                Ptr(area));
@@ -264,18 +275,21 @@ void TQelTree::LoadDevices(HTREEITEM parent, UINT areaId) {
     }
     record.DevType = type;
     record.DeviceGuid = DeviceGuidText(type, record.DevID);
+    record.HostNameType = host.HostNameType;
     CIDevice* device = cache->CreateDevice(type, &record);
     if (!device)
       continue;
-    if (RewritesType(type))
+    // A reused device's login thread runs again from here: it has the record's type already.
+    if (RewritesType(type) && device->GetDevType() != type)
       device->SetDevType(type);
-    device->SetHostNameType(host.HostNameType);
     cache->AddDevice(device);
 
     HTREEITEM node = nullptr;
     if (parent && (!Filtered() || IsDeviceAssigned(int(record.DevID)))) {
       node = InsertNode(record.DeviceName, kImageDeviceOnline, parent);
       SetItemObject(node, device);
+    } else {
+      m_hidden.push_back(device->GetGlobalID());
     }
     DebugTrace(u"InsertItem Dev =%0x  hCurItem = 0x%08X  hParentItem = 0x%08X name = %s\n",
                Ptr(device), Ptr(node), Ptr(parent), record.DeviceName);

@@ -82,6 +82,8 @@ protected:
 private:
   bool Filtered() const;
   void ClassifyAllHosts();
+  // A reload rebuilds every object: the ones this tree loaded without a node go too.
+  void RemoveHiddenObjects();
   void SelectWindowOf(CDeviceBase* object);
   void RemoveDeviceFromTree(CDeviceBase* device);
   void SetDefence(CDeviceBase* device, int armed);
@@ -92,6 +94,7 @@ private:
   bool m_rootPending = true;
   bool m_loading = false;
   std::map<UINT, HOST_CLASS> m_hostClasses; // DevID: the classification of this load
+  std::vector<unsigned long> m_hidden;      // GlobalIDs of the areas and devices loaded unshown
 };
 
 // The first top-level node of the registered main tree, which the other trees copy; null when

@@ -12,6 +12,8 @@
 #include "foundation/OperationTable.h"
 #include "platform/Format.h"
 
+#include <algorithm>
+
 namespace {
 
 CIDevice* ParentOf(const CDeviceBase* channel) {
@@ -214,6 +216,20 @@ void StopNodeVideo(HTREEITEM item) {
   }
   for (int i = 0; i < item->childCount(); ++i)
     StopNodeVideo(item->child(i));
+}
+
+void RemoveHiddenObject(CDeviceBase* object) {
+  TDeviceCache* cache = GetDeviceCache();
+  if (!cache || !object || object->GetTreeItem())
+    return;
+  if (auto* device = dynamic_cast<CIDevice*>(object)) {
+    if (device->IsRemoved())
+      return;
+    for (int i = 0; i < int(std::min<long>(device->GetChannelCount(), kMaxChannels)); ++i)
+      if (CIDevice* channel = device->GetSubChannel(i); channel && !channel->IsRemoved())
+        cache->RemoveDevice(channel);
+  }
+  cache->RemoveDevice(object);
 }
 
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port) {

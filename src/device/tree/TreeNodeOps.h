@@ -38,6 +38,10 @@ BOOL ReopenDeviceChannels(UINT devId);
 CDeviceBase* ClearChannelRecSchedule(UINT channelId);
 CDeviceBase* ApplyRecSchedule(CDeviceBase* channel);
 void StopNodeVideo(HTREEITEM item);
+// An object that the main tree does not show (a non-administrator's unassigned area, device or
+// channel) leaves the cache directly, a device with its channels; one on a node, or one removed
+// already, stays.
+void RemoveHiddenObject(CDeviceBase* object);
 
 // The operation-log text of a tree change: the operation's text, then "name (host_port)".
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port);

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 // A preview window that keeps what it was asked to do.
@@ -260,37 +262,82 @@ TEST_F(QelTreeInteractionTest, ChecksSpreadAndNodesGoWithTheirObjects) {
   tree->DeleteAllNodes();
 }
 
-TEST_F(QelTreeInteractionTest, ADraggedCameraIsPostedToTheWindowUnderTheDrop) {
-  gate->GetTreeItem()->setExpanded(true);
-  QTreeWidgetItem* drive = gate->GetTreeItem()->child(1);
-  const QPoint press = At(drive);
+// A drag holds the mouse until it ends; every end lets it go, so the next click reaches the node
+// under it. Only a release over a grid window drops. The mouse goes through the window, so the
+// events reach whichever widget holds the mouse.
+TEST_F(QelTreeInteractionTest, EveryEndOfADragLetsTheMouseGo) {
   QWidget* view = tree->viewport();
-  const auto send = [view](QEvent::Type type, QPoint local, QPoint global,
-                           Qt::MouseButtons buttons) {
-    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(view, &event);
+  QWindow* window = tree->windowHandle();
+  const auto inWindow = [&](QPoint viewPos) { return view->mapTo(tree->window(), viewPos); };
+  const auto releaseAt = [&](QPoint global) {
+    QTest::mouseRelease(window, Qt::LeftButton, {}, tree->window()->mapFromGlobal(global));
   };
-  const QPoint global = view->mapToGlobal(press);
-  send(QEvent::MouseButtonPress, press, global, Qt::LeftButton);
-  QTest::qWait(20); // the drag may start 10 ms after the press at the earliest
-  send(QEvent::MouseMove, press + QPoint(30, 0), global + QPoint(30, 0), Qt::LeftButton);
-  ASSERT_TRUE(tree->IsDragging());
-  const QPoint drop(2250, 50); // window 2 of the grid
-  send(QEvent::MouseButtonRelease, view->mapFromGlobal(drop), drop, Qt::NoButton);
-  EXPECT_FALSE(tree->IsDragging());
-  ASSERT_TRUE(WaitUntil([&] { return !grid.messages.empty(); }, 2000));
-  EXPECT_EQ(grid.messages[0].message, WM_TREE_ITEM_DROP);
-  EXPECT_EQ(grid.messages[0].wParam, reinterpret_cast<WPARAM>(TBaseTree::ItemObject(drive)));
-  EXPECT_EQ(grid.messages[0].lParam, 2);
+  const QPoint gridWindow2(2250, 50);
+  QWidget other; // another window of the program, which takes the focus
+  other.resize(100, 100);
+  struct End {
+    const char* name;
+    std::function<void()> end;
+    bool drops;
+  };
+  const End ends[] = {
+      {"a release over grid window 2", [&] { releaseAt(gridWindow2); }, true},
+      {"a release outside the tree and the grid",
+       [&] {
+         releaseAt({1500, 500});
+       },
+       false},
+      {"Escape", [&] { QTest::keyClick(tree->windowHandle(), Qt::Key_Escape); }, false},
+      {"the loss of the focus",
+       [&] {
+         other.show();
+         other.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+       },
+       false},
+      {"a reload that takes the dragged node", [&] { tree->LoadTree(); }, false},
+  };
+  for (const End& e : ends) {
+    SCOPED_TRACE(e.name);
+    grid.messages.clear();
+    other.hide();
+    tree->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(tree.get()));
+    QTreeWidgetItem* gateNode = tree->topLevelItem(0)->child(0);
+    gateNode->setExpanded(true);
+    QTreeWidgetItem* drive = gateNode->child(1);
+    CDeviceBase* driveObject = TBaseTree::ItemObject(drive);
+    const QPoint press = At(drive);
+    QTest::mousePress(window, Qt::LeftButton, {}, inWindow(press));
+    QTest::qWait(20); // the drag may start 10 ms after the press at the earliest
+    QTest::mouseMove(window, inWindow(press + QPoint(30, 0)));
+    ASSERT_TRUE(tree->IsDragging());
+    EXPECT_NE(QWidget::mouseGrabber(), nullptr) << "the drag holds the mouse";
+    e.end();
+    EXPECT_FALSE(tree->IsDragging());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    if (e.drops) {
+      ASSERT_TRUE(WaitUntil([&] { return !grid.messages.empty(); }, 2000));
+      EXPECT_EQ(grid.messages[0].message, WM_TREE_ITEM_DROP);
+      EXPECT_EQ(grid.messages[0].wParam, reinterpret_cast<WPARAM>(driveObject));
+      EXPECT_EQ(grid.messages[0].lParam, 2);
+    } else {
+      releaseAt(gridWindow2); // the button, still held, goes up over the grid: no drop
+      QCoreApplication::sendPostedEvents();
+      EXPECT_TRUE(grid.messages.empty());
+    }
+    QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(At(tree->topLevelItem(0)->child(0))));
+    ASSERT_TRUE(tree->GetCurrentObject());
+    EXPECT_EQ(tree->GetCurrentObject()->GetDeviceName(), "Gate") << "the click reached the node";
+  }
 
   // A node with children is not dragged.
-  const QPoint devicePress = At(gate->GetTreeItem());
-  send(QEvent::MouseButtonPress, devicePress, view->mapToGlobal(devicePress), Qt::LeftButton);
+  const QPoint devicePress = At(tree->topLevelItem(0)->child(0));
+  QTest::mousePress(window, Qt::LeftButton, {}, inWindow(devicePress));
   QTest::qWait(20);
-  send(QEvent::MouseMove, devicePress + QPoint(30, 0),
-       view->mapToGlobal(devicePress) + QPoint(30, 0), Qt::LeftButton);
+  QTest::mouseMove(window, inWindow(devicePress + QPoint(30, 0)));
   EXPECT_FALSE(tree->IsDragging());
-  send(QEvent::MouseButtonRelease, devicePress, view->mapToGlobal(devicePress), Qt::NoButton);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow(devicePress));
 }
 
 TEST_F(QelTreeInteractionTest, ChildrenOpenInConsecutiveWindowsAndCloseAgain) {

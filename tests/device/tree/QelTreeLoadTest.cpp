@@ -1,6 +1,6 @@
 // Loading the main device tree from the database: the tree's shape, texts and images, the
 // objects in the cache with their GUIDs and types, the root area of an empty database, the
-// assignments of a non-administrator, and inserting devices and channels later.
+// assignments of a non-administrator and their reloads, and inserting devices and channels later.
 #include "TreeFixture.h"
 
 #include "device/DevArea.h"
@@ -9,6 +9,8 @@
 #include "device/tree/DeviceInsertion.h"
 
 #include <QDir>
+
+#include <map>
 
 namespace {
 
@@ -151,6 +153,45 @@ TEST_F(QelTreeLoadTest, AUserSeesOnlyTheAssignedAreasAndDevices) {
   EXPECT_EQ(TreeShape(), "North[0]{Gate[2], Yard[0]}");
   EXPECT_TRUE(cache->FindDeviceByID(UINT(shed))) << "the cache still holds every object";
   EXPECT_TRUE(cache->FindDeviceByID(UINT(far)));
+}
+
+// A user's reloads rebuild the unshown objects too: every area, device and channel stays in the
+// cache once, and every device keeps one login thread.
+TEST_F(QelTreeLoadTest, AUsersReloadsKeepOneObjectAndOneLoginThreadPerDevice) {
+  const int north = AddArea("North");
+  AddArea("Yard", north);
+  const int south = AddArea("South");
+  const int gate = AddDevice(north, "Gate", 64, "127.0.31.5");
+  AddChannel(gate, 1, "Entrance");
+  AddChannel(AddDevice(north, "Shed", 64, "127.0.31.6"), 1, "Door");
+  AddChannel(AddDevice(south, "Far", 16, "127.0.31.7"), 1, "Road");
+  TreeContext().UserLevel = 2;
+  TreeContext().UserID = 5;
+  Assign(5, 32, north);
+  Assign(5, 64, gate);
+  // Live objects by GUID: removed devices and channels stay listed and do not count.
+  const auto live = [this] {
+    TDeviceCache::DeviceList all;
+    cache->RQueryDevice("", all);
+    std::map<QString, int> count;
+    for (CDeviceBase* object : all)
+      if (auto* device = dynamic_cast<CIDevice*>(object); !device || !device->IsRemoved())
+        ++count[object->GetDeviceGuid()];
+    return count;
+  };
+  TQelTree& t = MakeTree();
+  const std::map<QString, int> loaded = live();
+  EXPECT_EQ(loaded.size(), 9u) << "three areas, three devices, three channels";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(t.LoadTree());
+    EXPECT_EQ(TreeShape(), "North[0]{Gate[2]{Channel Entrance[5]}}");
+    const std::map<QString, int> now = live();
+    EXPECT_EQ(now, loaded);
+    for (const auto& [guid, n] : now)
+      EXPECT_EQ(n, 1) << guid.toStdString();
+    EXPECT_EQ(cache->LoginThreadCount(), 3);
+  }
 }
 
 TEST_F(QelTreeLoadTest, InsertedDevicesAndChannelsGoLastUnderTheirParents) {

@@ -35,7 +35,7 @@ protected:
     sim = std::make_unique<DeviceSimulator>(config);
     QString error;
     ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
-    const int area = AddArea("Depot");
+    depot = AddArea("Depot");
     for (int i = 0; i < 2; ++i) {
       DeviceConfig device = DeviceConfig::ForType(DEVTYPE_VORN, sim->DeviceCount());
       device.dataPort = 0;
@@ -47,8 +47,9 @@ protected:
       const int dev = int(ExecuteInsert(
           "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,"
           "LoginPsw) values(?,?,?,?,?,?,?,?)",
-          {area, QString("Dock %1").arg(i + 1), running.address, running.dataPort, DEVTYPE_VORN, 2,
+          {depot, QString("Dock %1").arg(i + 1), running.address, running.dataPort, DEVTYPE_VORN, 2,
            running.user, running.password}));
+      docks.push_back(dev);
       AddChannel(dev, 1, "Bay A");
       AddChannel(dev, 2, "Bay B");
     }
@@ -63,6 +64,8 @@ protected:
     TreeFixture::TearDown();
   }
 
+  int depot = 0;
+  std::vector<int> docks; // DevIDs
   std::unique_ptr<DeviceSimulator> sim;
   LoginFrame frame;
   std::unique_ptr<CVideoMngDlg> grid;
@@ -160,4 +163,30 @@ TEST_F(TreeDevsimTest, AHostNotClassifiedInTimeKeepsItsTypeAndLogsIn) {
       [&] { return TBaseTree::GetItemImage(device->GetTreeItem()) == kImageDeviceOnline; },
       kWaitMs));
   EXPECT_EQ(device->IsLogined(), 1);
+}
+
+// A user who sees one of the two devices reloads the tree: the unshown device is rebuilt like the
+// shown one, so each device keeps one object, one login thread and one session.
+TEST_F(TreeDevsimTest, AUsersReloadsLeaveEachDeviceOneSession) {
+  sim->Device(1)->SetLoginRefused(false);
+  TreeContext().UserLevel = 2;
+  TreeContext().UserID = 5;
+  Assign(5, DEVTYPE_AREA, depot);
+  Assign(5, DEVTYPE_VORN, docks[0]);
+  TQelTree& t = MakeTree();
+  RegisterMainWindow(frame.GetSafeHwnd());
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(t.LoadTree());
+  EXPECT_EQ(TreeShape(), "Depot[0]{Dock 1[2]{Channel Bay A[5], Channel Bay B[5]}}");
+  EXPECT_EQ(cache->LoginThreadCount(), 2);
+  const auto logged = [&](int dev) {
+    const auto* device = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(dev)));
+    return device && !device->IsRemoved() && device->IsLogined() == 1;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return logged(docks[0]) && logged(docks[1]); }, kWaitMs));
+  WaitUntil([] { return false; }, 500); // a second object of a device would log in meanwhile
+  // A reload drops a session and logs in again; two sessions at once are two objects.
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(sim->Device(i)->Stats().links, 1) << "device " << i;
+  EXPECT_EQ(cache->LoginThreadCount(), 2);
 }
