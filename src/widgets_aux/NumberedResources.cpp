@@ -1,6 +1,6 @@
 #include "widgets_aux/NumberedResources.h"
 
-#include "platform/Folders.h"
+#include "widgets/SkinLayout.h"
 
 #include <QHash>
 #include <QMutex>
@@ -23,9 +23,9 @@ Registry& registry() {
 
 QString resourceFile(ResourceKind kind, UINT id) {
   switch (kind) {
-  case ResourceKind::Bitmap: return QStringLiteral("SkinVorn/res/bitmap/%1.bmp").arg(id);
-  case ResourceKind::Icon: return QStringLiteral("SkinVorn/res/icon/%1.png").arg(id);
-  case ResourceKind::Cursor: return QStringLiteral("SkinVorn/res/cursor/%1.png").arg(id);
+  case ResourceKind::Bitmap: return QStringLiteral("res/bitmap/%1.bmp").arg(id);
+  case ResourceKind::Icon: return QStringLiteral("res/icon/%1.png").arg(id);
+  case ResourceKind::Cursor: return QStringLiteral("res/cursor/%1.png").arg(id);
   }
   return {};
 }
@@ -44,7 +44,7 @@ QImage LoadImageResource(ResourceKind kind, UINT id) {
     if (it != registry().images.end())
       return it->second;
   }
-  return QImage(Folders::ResourcePath(resourceFile(kind, id)));
+  return QImage(Skin::Folder() + resourceFile(kind, id));
 }
 
 QString ResourceName(UINT id) { return QString::number(id); }

@@ -2,8 +2,8 @@
 // Resources known by number, as the widgets name them: bitmaps, icons and cursors, and the menu
 // and tool-bar descriptions that stand for menu and tool-bar resources.
 //
-// An image is looked for among the registered ones first, then in the skin's "res/" folder as
-// "SkinVorn/res/<kind>/<id>.png" (".bmp" for bitmaps). Menus and tool bars exist only when
+// An image is looked for among the registered ones first, then in the skin folder as
+// "res/<kind>/<id>.png" (".bmp" for bitmaps). Menus and tool bars exist only when
 // registered.
 
 #include "platform/WinTypes.h"
