@@ -1,13 +1,15 @@
 // The program as an operator meets it: on an X server of its own, on a fresh program folder, with
 // the demonstration devices served by the simulator. The first start registers the
 // administrator, the second logs in; each time the devices come online in the main window and
-// the close asks for the password. Pictures of the main window at both screen sizes are left in
-// the working folder (main_window_<width>x<height>.png).
+// the close asks for the password. On the first start the operator closes a video window, selects
+// another and opens a device there from the tree. Pictures of the main window at both screen
+// sizes are left in the working folder (main_window_<width>x<height>.png, video_opened.png).
 #include "ProgramRun.h"
 #include "XServer.h"
 
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
+#include "liveview/GridLayout.h"
 #include "shell/DemoDevices.h"
 #include "shell/LocalDatabase.h"
 
@@ -55,6 +57,15 @@ private:
   QProcess process_;
   QString output_;
 };
+
+// The number of colours inside a rectangle of a picture.
+int Colours(const QImage& picture, const QRect& area) {
+  QSet<QRgb> colours;
+  for (int y = area.top(); y <= area.bottom(); y += 3)
+    for (int x = area.left(); x <= area.right(); x += 3)
+      colours.insert(picture.pixel(x, y));
+  return int(colours.size());
+}
 
 int LogRows(const QString& path, int subType) {
   const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
@@ -113,6 +124,24 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       for (int x0 = 0; x0 < screen.width(); x0 += 7)
         colours.insert(screen.pixel(x0, y));
     EXPECT_GT(colours.size(), 50) << "the main window is drawn";
+
+    if (start.first) {
+      // The grid of four windows right of the device panel, above the shortcut bar.
+      QRect cells[kMaxGridCells];
+      ASSERT_TRUE(BuildGridLayout(0, cells, 289, 74, start.width - 2, start.height - 40, 4,
+                                  QMargins(2, 2, 2, 2)));
+      const QRect firstPicture = cells[0].adjusted(4, 20, -4, -4);
+      EXPECT_GT(Colours(screen, firstPicture), 20) << "the first device opened by itself";
+      ASSERT_TRUE(x.Click(cells[0].right() - 9, cells[0].top() + 7)); // its close button
+      ASSERT_TRUE(x.Click(cells[3].center().x(), cells[3].center().y()));
+      ASSERT_TRUE(x.DoubleClick(95, 139)); // "Entrance" in the device tree
+      WaitUntil([] { return false; }, 1500);
+      const QImage opened = x.Screenshot();
+      EXPECT_TRUE(opened.save(QDir::current().absoluteFilePath("video_opened.png")));
+      EXPECT_LT(Colours(opened, firstPicture), 3) << "the closed window is empty";
+      EXPECT_GT(Colours(opened, cells[3].adjusted(4, 20, -4, -4)), 20)
+          << "the device opened in the selected fourth window";
+    }
 
     // The title bar's close button, 26 pixels from the right edge.
     ASSERT_TRUE(x.Click(start.width - 26, 15));

@@ -75,6 +75,10 @@ public:
   bool Click(int x, int y) const {
     return XdoOk({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"});
   }
+  bool DoubleClick(int x, int y) const {
+    return XdoOk({"mousemove", "--sync", QString::number(x), QString::number(y), "click",
+                  "--repeat", "2", "--delay", "80", "1"});
+  }
 
   // The whole screen; null when it cannot be read.
   QImage Screenshot() const {
