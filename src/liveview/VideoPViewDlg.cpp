@@ -632,13 +632,13 @@ void CVideoPViewDlg::DrawCallback(QPainter* painter, int width, int height, unsi
   CVideoMngDlg* grid = GetVideoMngDlg();
   if (!channel || !grid || !painter)
     return;
-  const int index = channel->GetWndIndex();
-  if (index == -1)
+  // The window is found by its channel: the channel's window index is the UI thread's.
+  CVideoPViewDlg* window = nullptr;
+  for (int i = 0; i < kPreviewWindows && !window; ++i)
+    if (CVideoPViewDlg* candidate = grid->PreviewWnd(i);
+        candidate && candidate->ShownChannel() == channel)
+      window = candidate;
+  if (!window)
     return;
-  CVideoPViewDlg* window = grid->PreviewWnd(index);
-  if (!window) {
-    DebugTrace(u"m_nIndex = %d\n", index);
-    return;
-  }
   window->DrawOnFrame(*painter, width, height);
 }

@@ -115,6 +115,17 @@ TEST_F(LiveGridDevsimTest, AFourChannelDeviceFillsFourWindowsWhosePicturesMove) 
       << "the picture moves";
   Save("live_grid_4.png");
 
+  // An alarm blinks a red mark into the frames, ten frames on and ten off.
+  grid->PreviewWnd(1)->SetAlarmState(1);
+  const auto marked = [&] {
+    const QImage frame = LastFrame(1);
+    return frame.size() == kMain && frame.pixelColor(177, 22) == QColor(255, 0, 0);
+  };
+  EXPECT_TRUE(WaitUntil(marked, kWaitMs)) << "the mark shows";
+  EXPECT_TRUE(WaitUntil([&] { return !marked(); }, kWaitMs)) << "and blinks";
+  EXPECT_FALSE(QColor(LastFrame(0).pixelColor(177, 22)) == QColor(255, 0, 0));
+  grid->PreviewWnd(1)->SetAlarmState(0);
+
   // Nine windows take the sub streams, four the main ones again; the channels stay.
   grid->SetSplitMode(9, 0);
   EXPECT_TRUE(WaitUntil([&] { return LastFrame(2).size() == kSub; }, kWaitMs));
