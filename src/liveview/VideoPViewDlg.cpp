@@ -507,6 +507,11 @@ void CVideoPViewDlg::ToggleMaximize() {
   }
 }
 
+void CVideoPViewDlg::SetRubberBand(const QRect& band) {
+  std::lock_guard lock(m_bandMutex);
+  m_rubberBand = band.normalized();
+}
+
 void CVideoPViewDlg::OnButton(int id) {
   CVideoMngDlg* grid = Grid();
   switch (id) {
@@ -613,6 +618,17 @@ void CVideoPViewDlg::DrawOnFrame(QPainter& painter, int width, int height) {
     painter.setPen(QColor(255, 0, 0));
     painter.drawText(QRect(QPoint(width - 60, 10), QPoint(width - 20, 40)), Qt::AlignCenter,
                      QStringLiteral("REC"));
+    return;
+  }
+  QRect band;
+  {
+    std::lock_guard lock(m_bandMutex);
+    band = m_rubberBand;
+  }
+  if (band.width() > 7 && band.height() > 7) {
+    painter.setPen(QPen(QColor(0, 255, 0), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(band);
     return;
   }
   if (!m_alarm.load() || !LiveViewContext().ShowAlarmStatus)

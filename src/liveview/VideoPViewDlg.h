@@ -17,6 +17,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 
 class CIDevice;
 class CPngButton;
@@ -82,6 +83,8 @@ public:
   int SetTalk(int on);
   void ToggleBitRate();
   void ToggleMaximize();
+  // The area-zoom rubber band being dragged, in picture pixels (empty: none).
+  void SetRubberBand(const QRect& band);
 
   // Given to the devices with SetDrawCB; user is the channel's GlobalID.
   static void DrawCallback(QPainter* painter, int width, int height, unsigned long user);
@@ -132,6 +135,8 @@ private:
   QString m_rightText;
   QString m_caption;
   CVORNCriticalSection m_lock;
+  mutable std::mutex m_bandMutex; // the draw callback reads the band
+  QRect m_rubberBand;
   QWidget* m_surface = nullptr;
   std::array<CPngButton*, 7> m_buttons{};
 };

@@ -125,6 +125,14 @@ TEST_F(LiveGridDevsimTest, AFourChannelDeviceFillsFourWindowsWhosePicturesMove) 
   EXPECT_TRUE(WaitUntil([&] { return !marked(); }, kWaitMs)) << "and blinks";
   EXPECT_FALSE(QColor(LastFrame(0).pixelColor(177, 22)) == QColor(255, 0, 0));
   grid->PreviewWnd(1)->SetAlarmState(0);
+  // A rubber band being dragged is drawn in green instead; one of 7 pixels or less is not.
+  grid->PreviewWnd(2)->SetRubberBand(QRect(40, 40, 6, 60));
+  WaitUntil([] { return false; }, 300);
+  EXPECT_NE(LastFrame(2).pixelColor(40, 60), QColor(0, 255, 0));
+  grid->PreviewWnd(2)->SetRubberBand(QRect(40, 40, 100, 60));
+  EXPECT_TRUE(
+      WaitUntil([&] { return LastFrame(2).pixelColor(40, 60) == QColor(0, 255, 0); }, kWaitMs));
+  grid->PreviewWnd(2)->SetRubberBand(QRect());
 
   // Nine windows take the sub streams, four the main ones again; the channels stay.
   grid->SetSplitMode(9, 0);
