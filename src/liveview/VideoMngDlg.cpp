@@ -45,12 +45,20 @@ CVideoMngDlg::CVideoMngDlg(int windows, QWidget* parent) : QWidget(parent) {
 
 CVideoMngDlg::~CVideoMngDlg() {
   DetachMessages();
-  if (GetVideoMngDlg() == this)
-    RegisterVideoMngDlg(nullptr, nullptr);
-  // The windows close their channels as they go; the draw callback finds none of them by then.
-  for (auto& entry : m_map)
-    entry = nullptr;
+  {
+    // The windows close their channels as they go; no draw callback finds them by then.
+    std::unique_lock lock(WindowsLock());
+    if (GetVideoMngDlg() == this)
+      RegisterVideoMngDlg(nullptr, nullptr);
+    for (auto& entry : m_map)
+      entry = nullptr;
+  }
   m_owned.clear();
+}
+
+std::shared_mutex& CVideoMngDlg::WindowsLock() {
+  static std::shared_mutex lock;
+  return lock;
 }
 
 CVideoPViewDlg* CVideoMngDlg::PreviewWnd(int index) const {

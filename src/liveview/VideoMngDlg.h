@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
 class CVideoMngDlg : public QWidget, public MessageTarget, public IVideoGrid {
@@ -75,6 +76,9 @@ public:
 
   // 1 while SetSplitMode switches the windows' streams (the windows keep their zoom then).
   static int LayoutChanging() { return s_layoutChanging.load(); }
+  // Held shared by the draw callbacks of the adapters' threads while they use a window, and
+  // exclusively while the grid lets its windows go.
+  static std::shared_mutex& WindowsLock();
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

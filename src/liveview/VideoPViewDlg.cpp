@@ -643,6 +643,7 @@ void CVideoPViewDlg::DrawOnFrame(QPainter& painter, int width, int height) {
 }
 
 void CVideoPViewDlg::DrawCallback(QPainter* painter, int width, int height, unsigned long user) {
+  std::shared_lock lock(CVideoMngDlg::WindowsLock());
   TDeviceCache* cache = GetDeviceCache();
   CDeviceBase* channel = cache ? cache->FindByGlobalID(user) : nullptr;
   CVideoMngDlg* grid = GetVideoMngDlg();
