@@ -131,11 +131,17 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       ASSERT_TRUE(BuildGridLayout(0, cells, 289, 74, start.width - 2, start.height - 40, 4,
                                   QMargins(2, 2, 2, 2)));
       const QRect firstPicture = cells[0].adjusted(4, 20, -4, -4);
-      EXPECT_GT(Colours(screen, firstPicture), 20) << "the first device opened by itself";
+      const auto shows = [&](const QRect& cell) {
+        return Colours(x.Screenshot(), cell.adjusted(4, 20, -4, -4)) > 20;
+      };
+      // The devices open by themselves as they log in, each moving the selection on.
+      ASSERT_TRUE(
+          WaitUntil([&] { return shows(cells[0]) && shows(cells[1]) && shows(cells[2]); }, 20000))
+          << "the three devices opened by themselves";
       ASSERT_TRUE(x.Click(cells[0].right() - 9, cells[0].top() + 7)); // its close button
       ASSERT_TRUE(x.Click(cells[3].center().x(), cells[3].center().y()));
       ASSERT_TRUE(x.DoubleClick(95, 139)); // "Entrance" in the device tree
-      WaitUntil([] { return false; }, 1500);
+      EXPECT_TRUE(WaitUntil([&] { return shows(cells[3]); }, 20000));
       const QImage opened = x.Screenshot();
       EXPECT_TRUE(opened.save(QDir::current().absoluteFilePath("video_opened.png")));
       EXPECT_LT(Colours(opened, firstPicture), 3) << "the closed window is empty";
