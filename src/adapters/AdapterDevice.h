@@ -155,8 +155,13 @@ public:
     m_engine->SetDrawCB(callback, user, channel);
   }
   void ZoomImage(QRect* area, long channel) override { m_engine->ZoomImage(area, channel); }
+  // A device asked for channel 0 answers for its first channel.
   CONNECT_STATE GetConnectState(long channel) override {
-    return m_engine->GetConnectState(channel);
+    return m_engine->GetConnectState(channel ? channel : 1);
+  }
+  int IsPlaying(long channel) const override { return Family::IsPlaying(channel ? channel : 1); }
+  int IsRecording(long channel) const override {
+    return Family::IsRecording(channel ? channel : 1);
   }
 
 private:

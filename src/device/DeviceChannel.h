@@ -62,6 +62,23 @@ public:
     return parent ? parent->GetPassword() : Device::GetPassword();
   }
 
+  // A linked channel answers for itself whatever number it is given (callers pass 0): its
+  // device's state of the channel's own number.
+  int IsPlaying(long channel) const override {
+    const CIDevice* parent = m_parent.load();
+    return parent ? parent->IsPlaying(Own()) : Device::IsPlaying(channel);
+  }
+  int IsRecording(long channel) const override {
+    const CIDevice* parent = m_parent.load();
+    return parent ? parent->IsRecording(Own()) : Device::IsRecording(channel);
+  }
+  CONNECT_STATE GetConnectState(long channel) override {
+    CIDevice* parent = m_parent.load();
+    return parent ? parent->GetConnectState(Own()) : Device::GetConnectState(channel);
+  }
+
 private:
+  long Own() const { return long(this->GetChannelNumber()); }
+
   std::atomic<CIDevice*> m_parent{nullptr};
 };

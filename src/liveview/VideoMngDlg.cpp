@@ -1,141 +1,343 @@
 #include "liveview/VideoMngDlg.h"
 
+#include "device/DVRDevice.h"
+#include "device/DeviceCache.h"
 #include "device/DeviceTreeMessages.h"
 #include "device/IDevice.h"
 #include "device/LoginThreads.h"
 #include "device/ObjectRegistry.h"
-#include "device/tree/TreeNodeOps.h"
-
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
+#include "liveview/GridLayout.h"
+#include "liveview/GridRules.h"
+#include "liveview/LiveViewContext.h"
+#include "liveview/LiveViewMessages.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
-
-#include <cmath>
 
 namespace {
 
-constexpr int kFrame = 2;
+const QColor kBackground(27, 27, 27);
+const QColor kSelectedFrame(5, 150, 210);
+constexpr int kMargin = 2;
 
-// The channels a request opens: a device's channels in order, or the one object.
-std::vector<CDeviceBase*> ChannelsOf(CDeviceBase* object) {
-  auto* device = dynamic_cast<CIDevice*>(object);
-  if (!device || !IsAutoLoginType(object))
-    return {object};
-  std::vector<CDeviceBase*> out;
-  const long count = device->GetChannelCount();
-  if (count < 1 || count > kMaxChannels)
-    return out;
-  for (int i = 0; i < count; ++i)
-    if (CIDevice* channel = device->GetSubChannel(i))
-      out.push_back(channel);
-  return out;
+CIDevice* ParentOf(CDeviceBase* channel) {
+  auto* device = dynamic_cast<CIDevice*>(channel);
+  return device ? device->GetParentDevice() : nullptr;
 }
 
 } // namespace
 
 CVideoMngDlg::CVideoMngDlg(int windows, QWidget* parent) : QWidget(parent) {
-  for (int i = 0; i < windows; ++i)
-    m_windows.push_back(std::make_unique<CVideoPViewDlg>(i, this));
+  setObjectName(QStringLiteral("CVideoMngDlg"));
+  m_count = IsGridLayoutCount(windows) ? windows : 4;
+  m_style = LiveViewContext().PreWndSpType;
+  for (int i = 0; i < kPreviewWindows; ++i) {
+    auto window = std::make_unique<CVideoPViewDlg>(i, this);
+    window->SetWndIndex(1, i);
+    m_map[size_t(i)] = window.get();
+    m_owned.push_back(std::move(window));
+  }
+  m_host.OnCancel = [this] { SetFullScreen(0); };
   setMinimumSize(160, 120);
+  LayoutPage();
 }
 
 CVideoMngDlg::~CVideoMngDlg() {
   DetachMessages();
-  if (GetVideoMngDlg() == this)
-    RegisterVideoMngDlg(nullptr, nullptr);
+  {
+    // The windows close their channels as they go; no draw callback finds them by then.
+    std::unique_lock lock(WindowsLock());
+    if (GetVideoMngDlg() == this)
+      RegisterVideoMngDlg(nullptr, nullptr);
+    for (auto& entry : m_map)
+      entry = nullptr;
+  }
+  m_owned.clear();
+}
+
+std::shared_mutex& CVideoMngDlg::WindowsLock() {
+  static std::shared_mutex lock;
+  return lock;
 }
 
 CVideoPViewDlg* CVideoMngDlg::PreviewWnd(int index) const {
-  return index >= 0 && index < WindowCount() ? m_windows[size_t(index)].get() : nullptr;
+  return index >= 0 && index < kPreviewWindows ? m_map[size_t(index)].load() : nullptr;
 }
+
+std::vector<QRect> CVideoMngDlg::Cells() const {
+  std::vector<QRect> cells(kMaxGridCells);
+  BuildGridLayout(m_style, cells.data(), 0, 0, width(), height(), m_count,
+                  QMargins(kMargin, kMargin, kMargin, kMargin));
+  cells.resize(size_t(m_count));
+  return cells;
+}
+
+QRect CVideoMngDlg::SingleRect() const { return QRect(2, 2, width() - 6, height() - 6); }
 
 QRect CVideoMngDlg::GridScreenRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
 
-int CVideoMngDlg::HitTestWindow(QPoint screen) {
-  for (const auto& window : m_windows)
-    if (QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(screen))
-      return window->Index();
-  return -1;
+void CVideoMngDlg::LayoutPage() {
+  const std::vector<QRect> cells = Cells();
+  const int shown = std::min(m_count, kPreviewWindows);
+  for (int i = 0; i < kPreviewWindows; ++i) {
+    CVideoPViewDlg* window = PreviewWnd(WindowOfCell(m_page * m_count + i));
+    if (i >= shown || !window) {
+      if (CVideoPViewDlg* hidden = PreviewWnd(i))
+        hidden->hide();
+      continue;
+    }
+    window->setGeometry(cells[size_t(i)]);
+    window->SetCellRect(cells[size_t(i)]);
+    window->setVisible(!m_single);
+  }
+  if (m_single)
+    if (CVideoPViewDlg* window = PreviewWnd(m_selected)) {
+      window->setGeometry(SingleRect());
+      window->show();
+    }
+  if (!m_resizing)
+    m_selected = WindowOfCell(m_page * m_count);
+  update();
+  m_resizing = 0;
+}
+
+void CVideoMngDlg::resizeEvent(QResizeEvent*) {
+  m_resizing = 1;
+  LayoutPage();
+}
+
+void CVideoMngDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), kBackground);
+  const CVideoPViewDlg* selected = PreviewWnd(m_selected);
+  if (!selected)
+    return;
+  const QRect cell = m_single ? SingleRect() : selected->CellRect();
+  painter.setPen(QPen(kSelectedFrame, 2));
+  painter.drawRect(cell.adjusted(-1, -1, 1, 1));
+}
+
+void CVideoMngDlg::SetSplitMode(int count, int style) {
+  if (!IsGridLayoutCount(count))
+    return;
+  setUpdatesEnabled(false);
+  if (m_single)
+    for (const auto& window : m_owned)
+      if (window->IsMaximized())
+        window->ToggleMaximize();
+  if (count == m_count && style == m_style) {
+    setUpdatesEnabled(true);
+    update();
+    return;
+  }
+  s_layoutChanging = 1;
+  for (int i = 0; i < std::min(m_count, kPreviewWindows); ++i)
+    if (CVideoPViewDlg* window = PreviewWnd(i); window && window->ShownChannel())
+      window->ApplyDisplayStream(DisplayStreamFor(count, false));
+  s_layoutChanging = 0;
+  m_style = style;
+  m_count = count;
+  m_page = 0;
+  LayoutPage();
+  setUpdatesEnabled(true);
+  update();
 }
 
 void CVideoMngDlg::SelectWindow(int index) {
-  if (index < 0 || index >= WindowCount())
+  if (index < 0 || index >= std::min(m_count, kPreviewWindows))
     return;
   m_selected = index;
   update();
 }
 
+int CVideoMngDlg::HitTestWindow(QPoint screen) {
+  const QPoint point = mapFromGlobal(screen);
+  if (m_single)
+    return rect().contains(point) ? m_selected : -1;
+  const std::vector<QRect> cells = Cells();
+  return HitTestCells(cells.data(), m_count, m_page, point);
+}
+
+void CVideoMngDlg::OpenInWindow(CDeviceBase* channel, int index) {
+  CVideoPViewDlg* window = PreviewWnd(index);
+  if (!window)
+    return;
+  if (window->State() == 2 || (window->IsPlaying() && window->State() == 3))
+    window->CloseShownChannel();
+  window->OpenChannel(channel);
+}
+
 int CVideoMngDlg::OnOpenDevice(CDeviceBase* object, int mode) {
   if (!object || object->IsRegion())
     return 0;
-  std::vector<CDeviceBase*> channels = ChannelsOf(object);
-  if (mode == kOpenVideoNextWindow && channels.size() > 1)
-    channels.resize(1);
-  int start = m_selected;
   auto* device = dynamic_cast<CIDevice*>(object);
-  if (mode == kOpenVideoNextWindow && start == m_lastStart && start != 0 && device &&
+  int count = 1;
+  if (IsAutoLoginType(object)) {
+    count = int(object->GetChannelCount());
+    if (count < 1 || count > kMaxChannels)
+      return 0;
+  }
+  int start = m_selected;
+  if (mode == kOpenVideoNextWindow && start != 0 && start == m_lastStart && device &&
       device->GetConnectState(0) == CONNECT_OK)
-    start = std::min(start + 1, WindowCount() - 1);
+    ++start;
   m_lastStart = start;
-  int window = start;
-  for (CDeviceBase* channel : channels) {
-    if (window >= WindowCount())
-      break;
-    if (ChannelPlays(channel)) {
+  if (LiveViewContext().DefaultOpenVideo)
+    count = 1;
+  for (int i = 0; i < count; ++i) {
+    const int target = start + i;
+    CDeviceBase* channel = object->IsCamera() || !device ? object : device->GetSubChannel(i);
+    if (!channel || !channel->IsCamera())
+      return 0;
+    CIDevice* parent = ParentOf(channel);
+    if (!parent)
+      return 0;
+    const long number = long(channel->GetChannelNumber());
+    if (parent->IsPlaying(number)) {
       if (mode == kOpenVideoStopAtPlaying)
-        break;
-      for (int i = 0; i < WindowCount(); ++i) {
-        if (mode == kOpenVideoCloseUpToSelected && i > m_selected)
+        return 0;
+      for (int j = 0; j < kPreviewWindows; ++j) {
+        CVideoPViewDlg* window = PreviewWnd(j);
+        if (window->ShownChannel() != channel || parent->GetConnectState(number) != CONNECT_OK)
+          continue;
+        if (j == m_selected || mode == kOpenVideoCloseFirst) {
+          window->CloseShownChannel();
           break;
-        if (m_windows[size_t(i)]->ShownChannel() == channel) {
-          m_windows[size_t(i)]->CloseChannel();
-          if (mode == kOpenVideoCloseFirst)
-            break;
         }
+        window->DetachChannel();
       }
-      continue;
+    } else {
+      if (target >= std::min(m_count, kPreviewWindows))
+        return 0;
+      OpenInWindow(channel, target);
     }
-    m_windows[size_t(window)]->OpenChannel(channel);
-    ++window;
+    if (mode == kOpenVideoNextWindow)
+      return 0;
   }
   return 0;
+}
+
+int CVideoMngDlg::OnTreeItemDrop(CDeviceBase* object, int index) {
+  if (!object)
+    return 0;
+  SelectWindow(index);
+  // The window under the drop, whatever stopping the channel elsewhere does to the selection.
+  const int target = m_selected;
+  DebugTrace(u"Camera[%s] Play Video PlayWindow[%d]\n", object->GetDeviceName(), target);
+  if (auto* typed = dynamic_cast<CIDevice*>(object); typed && typed->IsPlaying(0))
+    for (int j = 0; j < kPreviewWindows; ++j) {
+      CVideoPViewDlg* window = PreviewWnd(j);
+      if (window->ShownChannel() != object)
+        continue;
+      if (j == target)
+        return 0;
+      window->DetachChannel();
+    }
+  SelectWindow(target);
+  PreviewWnd(target)->OpenChannel(object);
+  return 0;
+}
+
+int CVideoMngDlg::OnToggleTalk(int index) {
+  if (m_talk) {
+    if (CVideoPViewDlg* window = PreviewWnd(m_talkIndex); window && window->ShownChannel())
+      window->SetTalk(0);
+    m_talk = 0;
+    m_talkIndex = -1;
+    return 0;
+  }
+  SelectWindow(index);
+  if (PreviewWnd(m_selected)->SetTalk(1)) {
+    m_talk = 1;
+    m_talkIndex = m_selected;
+  }
+  return 0;
+}
+
+int CVideoMngDlg::OnToggleSound(int turnOffOnly, int index) {
+  if (m_sound) {
+    if (CVideoPViewDlg* window = PreviewWnd(m_soundIndex))
+      window->SetSound(0);
+    m_sound = 0;
+    m_soundIndex = -1;
+  }
+  if (turnOffOnly)
+    return 0;
+  SelectWindow(index);
+  if (!PreviewWnd(m_selected)->SetSound(1))
+    return 0;
+  m_sound = 1;
+  m_soundIndex = m_selected;
+  for (int j = 0; j < kPreviewWindows; ++j) {
+    CVideoPViewDlg* window = PreviewWnd(j);
+    CDeviceBase* channel = window->ShownChannel();
+    CIDevice* parent = ParentOf(channel);
+    if (window->IsPlaying() && parent && parent->GetDevType() == DEVTYPE_DVR)
+      CDVRDevice::SetSoundState(int(channel->GetChannelNumber()) - 1, j == m_selected ? 0 : 1);
+  }
+  return 0;
+}
+
+void CVideoMngDlg::SwapWindows(int a, int b) {
+  CVideoPViewDlg* first = PreviewWnd(a);
+  CVideoPViewDlg* second = PreviewWnd(b);
+  if (a == b || !first || !second)
+    return;
+  first->RemoveDrawCallback();
+  second->RemoveDrawCallback();
+  const QRect cellA = first->CellRect();
+  const QRect cellB = second->CellRect();
+  first->setGeometry(cellB);
+  first->SetCellRect(cellB);
+  first->SetWndIndex(0, b);
+  second->setGeometry(cellA);
+  second->SetCellRect(cellA);
+  second->SetWndIndex(0, a);
+  m_map[size_t(a)] = second;
+  m_map[size_t(b)] = first;
+  SelectWindow(b);
+  for (const auto& [window, index] : {std::pair{first, b}, std::pair{second, a}}) {
+    if (window->TalkOn())
+      m_talkIndex = index;
+    if (window->SoundOn())
+      m_soundIndex = index;
+  }
+}
+
+void CVideoMngDlg::ShowSingleWindow(CVideoPViewDlg* window) {
+  setUpdatesEnabled(false);
+  m_single = 1;
+  for (const auto& other : m_owned)
+    if (other.get() != window)
+      other->hide();
+  m_selected = window->Index();
+  window->setGeometry(SingleRect());
+  window->show();
+  setUpdatesEnabled(true);
+  update();
+}
+
+void CVideoMngDlg::RestoreFromSingleWindow(CVideoPViewDlg* window) {
+  setUpdatesEnabled(false);
+  m_single = 0;
+  m_resizing = 1;
+  LayoutPage();
+  SelectWindow(window->Index());
+  setUpdatesEnabled(true);
+  update();
 }
 
 LRESULT CVideoMngDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   auto* object = reinterpret_cast<CDeviceBase*>(wParam);
-  if (message == WM_OPEN_DEVICE_VIDEO)
-    return OnOpenDevice(object, int(lParam));
-  if (message == WM_TREE_ITEM_DROP && object && object->IsCamera()) {
-    DebugTrace(u"CVideoMngDlg: %s dropped on window %d\n", object->GetDeviceName(), int(lParam));
-    SelectWindow(int(lParam));
-    if (CVideoPViewDlg* window = PreviewWnd(int(lParam)))
-      window->OpenChannel(object);
+  switch (message) {
+  case WM_OPEN_DEVICE_VIDEO: return OnOpenDevice(object, int(lParam));
+  case WM_TREE_ITEM_DROP: return OnTreeItemDrop(object, int(lParam));
+  case WM_AUTO_PREVIEW: RestoreWindowState(); return 0;
+  case WM_TOGGLE_TALK: return OnToggleTalk(int(lParam));
+  case WM_TOGGLE_SOUND: return OnToggleSound(int(wParam), int(lParam));
+  default: return 0;
   }
-  return 0;
-}
-
-void CVideoMngDlg::resizeEvent(QResizeEvent*) {
-  const int side = std::max(1, int(std::lround(std::sqrt(double(WindowCount())))));
-  const int w = width() / side, h = height() / side;
-  for (int i = 0; i < WindowCount(); ++i)
-    m_windows[size_t(i)]->setGeometry((i % side) * w + kFrame, (i / side) * h + kFrame,
-                                      w - 2 * kFrame, h - 2 * kFrame);
-}
-
-void CVideoMngDlg::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), QColor(40, 40, 40));
-  if (const CVideoPViewDlg* selected = PreviewWnd(m_selected))
-    painter.fillRect(selected->geometry().adjusted(-kFrame, -kFrame, kFrame, kFrame),
-                     QColor(255, 200, 0));
-}
-
-CVideoPViewDlg* GetPreviewWnd(int index) {
-  CVideoMngDlg* grid = GetVideoMngDlg();
-  return grid ? grid->PreviewWnd(index) : nullptr;
 }
 
 void CVideoMngDlg::SetFullScreen(int enter) {
@@ -144,26 +346,78 @@ void CVideoMngDlg::SetFullScreen(int enter) {
   m_fullScreen = enter != 0;
   if (m_fullScreen) {
     m_normalParent = parentWidget();
-    setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    QScreen* screen = m_normalParent ? m_normalParent->screen() : QGuiApplication::primaryScreen();
-    setGeometry(screen->geometry());
-    showFullScreen();
+    if (m_host.ShowFullScreen(m_normalParent ? m_normalParent : this)) {
+      setParent(&m_host);
+      setGeometry(m_host.rect());
+      show();
+    }
   } else {
-    setParent(m_normalParent, Qt::Widget);
+    setParent(m_normalParent);
+    m_host.hide();
     setGeometry(m_normalRect);
     show();
   }
 }
 
-// Which channel each window played is not kept yet; the old rows go so that no stale layout
-// reopens at the next start.
-void CVideoMngDlg::SaveWindowState() { ExecuteSql(QStringLiteral("delete from [WndMng]")); }
+void CVideoMngDlg::ShowWindowToolbars(int show) {
+  m_showToolbars = show ? 1 : 0;
+  LiveViewContext().ShowCaption = m_showToolbars;
+  for (const auto& window : m_owned)
+    window->ShowTitleStrip(m_showToolbars);
+}
+
+void CVideoMngDlg::SaveWindowState() {
+  ExecuteSql(QStringLiteral("delete from WndMng "));
+  if (LiveViewContext().PreviewWndSave)
+    for (int i = 0; i < kPreviewWindows; ++i) {
+      const CVideoPViewDlg* window = PreviewWnd(i);
+      const CDeviceBase* channel = window->ShownChannel();
+      if (!window->IsPlaying() || !channel)
+        continue;
+      const QString sql =
+          QStringLiteral("insert into WndMng(WndIndex,PreType,PreID) values(?,?,?)");
+      DebugTrace(u"SaveWindowStatus:%s\n", sql);
+      ExecuteSql(sql, {QString::number(i), QStringLiteral("0"), int(channel->GetDevID())});
+    }
+  if (const auto& save = LiveViewContext().SaveSplitCount)
+    save(m_count);
+}
+
+void CVideoMngDlg::RestoreWindowState() {
+  db::Recordset rows = OpenRecordset(QStringLiteral("SELECT * FROM [WndMng] order by WndID asc"));
+  if (!rows.IsOpen())
+    return;
+  DebugTrace(u"AutoPreview::WndMng count=%d\n", GetTableRowCount(QStringLiteral("WndMng")));
+  for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext()) {
+    const QString type = VariantToString(rows.Field(QStringLiteral("PreType")));
+    const QString id = VariantToString(rows.Field(QStringLiteral("PreID")));
+    const QString index = VariantToString(rows.Field(QStringLiteral("WndIndex")));
+    OpenSavedChannel(id.toInt(), index.toInt());
+    DebugTrace(u"AutoPreview:strType:%s, strID=%s, strIndex=%s\n", type, id, index);
+  }
+}
+
+int CVideoMngDlg::OpenSavedChannel(int channelId, int index) {
+  if (index == -1 || channelId == 0)
+    return 0;
+  TDeviceCache* cache = GetDeviceCache();
+  CDeviceBase* channel = cache ? cache->FindChannelByID(UINT(channelId)) : nullptr;
+  CVideoPViewDlg* window = PreviewWnd(index);
+  return channel && window ? window->OpenChannel(channel) : 0;
+}
 
 void CVideoMngDlg::CloseAllWindows() {
-  for (auto& window : m_windows)
+  for (const auto& window : m_owned)
     if (window->ShownChannel())
-      window->CloseChannel();
+      window->CloseShownChannel();
+  m_talk = m_sound = 0;
+  m_talkIndex = m_soundIndex = -1;
   SelectWindow(0);
+}
+
+CVideoPViewDlg* GetPreviewWnd(int index) {
+  CVideoMngDlg* grid = GetVideoMngDlg();
+  return grid ? grid->PreviewWnd(index) : nullptr;
 }
 
 CVideoPViewDlg* GetSelectedPreviewWnd() {

@@ -1,28 +1,44 @@
 #pragma once
-// The video grid: preview windows in a square layout, one of them selected. So far it holds what
-// the device trees use: opening a device or channel (WM_OPEN_DEVICE_VIDEO and OnOpenDevice),
-// taking a dropped camera (WM_TREE_ITEM_DROP), selecting and hit-testing windows.
+// The video grid: 36 preview windows, of which the current layout shows the first cells, one of
+// them selected. It opens devices and channels on request (WM_OPEN_DEVICE_VIDEO, a dropped tree
+// node), keeps talk and sound to one window at a time, swaps and maximises windows, moves into a
+// full-screen host, and keeps the channels shown at exit in table WndMng for the next start.
 
 #include "device/TreeLinks.h"
+#include "liveview/FullScreenDlg.h"
 #include "liveview/VideoPViewDlg.h"
 #include "platform/WindowMessages.h"
 
 #include <QWidget>
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
 class CVideoMngDlg : public QWidget, public MessageTarget, public IVideoGrid {
   Q_OBJECT
 
 public:
-  // windows: 1, 4, 9, 16, 25 or 36 (a square layout).
+  static constexpr UINT IDD = 124;
+
+  // windows: the layout's cell count; one without a layout gives 4. The style is the
+  // "PreWndSpType" setting.
   explicit CVideoMngDlg(int windows = 4, QWidget* parent = nullptr);
   ~CVideoMngDlg() override;
 
-  int WindowCount() const { return int(m_windows.size()); }
+  // The cells of the current layout (1 to 64).
+  int WindowCount() const { return m_count; }
+  int SplitStyle() const { return m_style; }
   int SelectedWindow() const override { return m_selected; }
+  // The window of an index 0..35, or null; safe on any thread.
   CVideoPViewDlg* PreviewWnd(int index) const;
+  int IsSingleWindow() const { return m_single; }
+  int TalkIndex() const { return m_talk ? m_talkIndex : -1; }
+  int SoundIndex() const { return m_sound ? m_soundIndex : -1; }
+  // The cells of the current layout over the client area.
+  std::vector<QRect> Cells() const;
 
   HWND GridWindow() const override { return GetSafeHwnd(); }
   QRect GridScreenRect() const override;
@@ -31,33 +47,67 @@ public:
   int OnOpenDevice(CDeviceBase* object, int mode) override;
   IPreviewWnd* GetPreviewWnd(int index) override { return PreviewWnd(index); }
 
+  void SetSplitMode(int count, int style);
+  int OnTreeItemDrop(CDeviceBase* object, int index);
+  int OnToggleTalk(int index);
+  int OnToggleSound(int turnOffOnly, int index);
+  void SwapWindows(int a, int b);
+  void ShowSingleWindow(CVideoPViewDlg* window);
+  void RestoreFromSingleWindow(CVideoPViewDlg* window);
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // Full screen: 1 covers the screen, 0 returns to the normal rectangle; the same state again
-  // does nothing.
+  // Full screen: 1 moves the grid into the full-screen host, 0 back to its parent at the saved
+  // rectangle; the same state again does nothing.
   void SetFullScreen(int enter);
   int IsFullScreen() const { return m_fullScreen ? 1 : 0; }
-  // Where the grid returns from full screen, set by the layout of its parent.
+  // The saved rectangle: where the grid returns from full screen, set by its parent's layout.
   QRect m_normalRect;
-  // Shows or hides the title icons of every preview window.
-  void ShowWindowToolbars(int show) { m_showToolbars = show; }
+  // Shows or hides the title strips of all 36 windows.
+  void ShowWindowToolbars(int show);
   int WindowToolbarsShown() const { return m_showToolbars; }
-  // The windows' channels at exit: every WndMng row is replaced by the playing windows.
+  // At exit: every WndMng row is replaced by the playing windows (with "PreviewWndSave").
   void SaveWindowState();
+  // WM_AUTO_PREVIEW: opens the saved channels in their windows.
+  void RestoreWindowState();
+  int OpenSavedChannel(int channelId, int index);
   // Closes the channel of every window and selects window 0.
   void CloseAllWindows();
+
+  // 1 while SetSplitMode switches the windows' streams (the windows keep their zoom then).
+  static int LayoutChanging() { return s_layoutChanging.load(); }
+  // Held shared by the draw callbacks of the adapters' threads while they use a window, and
+  // exclusively while the grid lets its windows go.
+  static std::shared_mutex& WindowsLock();
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  std::vector<std::unique_ptr<CVideoPViewDlg>> m_windows;
+  void LayoutPage();
+  QRect SingleRect() const;
+  void OpenInWindow(CDeviceBase* channel, int index);
+
+  std::vector<std::unique_ptr<CVideoPViewDlg>> m_owned;
+  std::array<std::atomic<CVideoPViewDlg*>, 36> m_map{};
+  int m_count = 4;
+  int m_style = 0;
   int m_selected = 0;
-  int m_lastStart = -1;
+  int m_page = 0;
+  int m_single = 0;
+  int m_resizing = 0;
+  int m_lastStart = 0;
+  int m_talk = 0;
+  int m_talkIndex = -1;
+  int m_sound = 0;
+  int m_soundIndex = -1;
   bool m_fullScreen = false;
-  int m_showToolbars = 0;
+  int m_showToolbars = 1;
+  CFullScreenDlg m_host;
   QWidget* m_normalParent = nullptr;
+
+  static inline std::atomic<int> s_layoutChanging{0};
 };
 
 // The preview window of a window index in the registered grid, or null.

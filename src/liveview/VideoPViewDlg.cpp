@@ -1,115 +1,661 @@
 #include "liveview/VideoPViewDlg.h"
 
 #include "adapters/VideoSurface.h"
+#include "device/DeviceCache.h"
 #include "device/IDevice.h"
+#include "device/LoginThreads.h"
+#include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/TreeNodeOps.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+#include "liveview/GridRules.h"
+#include "liveview/LiveViewContext.h"
+#include "liveview/LiveViewMessages.h"
+#include "liveview/VideoMngDlg.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/PngButton.h"
+#include "widgets/SkinLayout.h"
 
+#include <QMouseEvent>
 #include <QPainter>
-
-#include <algorithm>
+#include <QPointer>
 
 namespace {
 
-constexpr int kTitleHeight = 20;
+const QColor kBackground(27, 27, 27);
+const QColor kFrameGrey(100, 100, 100);
 
-CIDevice* ParentOf(CDeviceBase* channel) {
-  auto* device = dynamic_cast<CIDevice*>(channel);
-  return device ? device->GetParentDevice() : nullptr;
+// The button images and tooltips, in the order of kButtonIds.
+struct ButtonFace {
+  const char* image;
+  int tip;
+};
+constexpr ButtonFace kFaces[] = {
+    {"Preview_Close.png", 10243}, {"Preview_Capture.png", 10112}, {"Preview_Record.png", 10111},
+    {"Preview_Sound.png", 10113}, {"Preview_Talk.png", 10114},    {"Preview_Zoom_In.png", 10187},
+    {"Preview_Zoom.png", 10188},
+};
+
+const QImage& TitlePicture() {
+  static const QImage picture(Skin::MainPath(QStringLiteral("PreViewTitle.bmp")));
+  return picture;
+}
+
+QString LinkDetail(int operation, const CIDevice* parent) {
+  QString text;
+  COperationTable::Global().GetText(operation, text);
+  return FormatText(u"%s %s( %s_%d)", text, parent->GetDeviceName(), parent->GetHostName(),
+                    int(parent->GetRTSPPort()));
+}
+
+void WriteLiveLog(const QString& detail) {
+  if (const auto& write = TreeContext().WriteLog)
+    write(detail, 6, 60004);
 }
 
 } // namespace
 
+// The video surface (control 1002): the frames of the channel, or the status caption.
+class PreviewSurface : public QWidget {
+public:
+  explicit PreviewSurface(CVideoPViewDlg* owner) : QWidget(owner), m_owner(owner) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    m_owner->PaintSurface(painter, rect());
+  }
+
+private:
+  CVideoPViewDlg* m_owner;
+};
+
 CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_index(index) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  m_surface = new PreviewSurface(this);
+  m_surface->hide();
+  for (size_t k = 0; k < m_buttons.size(); ++k) {
+    auto* button = new CPngButton(this);
+    button->SetImage(Skin::MainPath(QString::fromLatin1(kFaces[k].image)), FALSE);
+    button->SetToolTipText(GetLanText(kFaces[k].tip));
+    button->setObjectName(QString::number(kButtonIds[k]));
+    const int id = kButtonIds[k];
+    connect(button, &QAbstractButton::clicked, this, [this, id] { OnButton(id); });
+    m_buttons[k] = button;
+  }
+  SetButtonState(0);
+  SetEmptyTitle();
   auto surface = std::make_shared<VideoSurface>();
-  surface->SetUpdateCallback([this, target = GetSafeHwnd()] {
+  surface->SetUpdateCallback([target = QPointer<QWidget>(m_surface)] {
     // Presented on an adapter thread: the repaint is asked for on the UI thread.
-    QMetaObject::invokeMethod(this, [this, target] {
-      if (IsWindow(target))
-        update();
+    QMetaObject::invokeMethod(target.data(), [target] {
+      if (target)
+        target->update();
     });
   });
   VideoSurface::Attach(GetSafeHwnd(), surface);
+  SetTimer(kTimerAlarm, 1000);
 }
 
 CVideoPViewDlg::~CVideoPViewDlg() {
-  CloseChannel();
+  CloseShownChannel();
   VideoSurface::Detach(GetSafeHwnd());
   DetachMessages();
 }
 
-BOOL CVideoPViewDlg::OpenChannel(CDeviceBase* channel) {
-  if (!channel || !TreeContext().HasRight(kRightLiveView))
-    return FALSE;
-  CloseChannel();
-  CIDevice* parent = ParentOf(channel);
-  if (!parent)
-    return FALSE;
-  const long number = long(channel->GetChannelNumber());
-  const BOOL ok = parent->IsPlaying(number)
-                      ? parent->ShowVideo(GetSafeHwnd(), channel->GetPlayStreamMode() == 0, number)
-                      : parent->StartLiveView(GetSafeHwnd(), number);
-  if (!ok)
-    return FALSE;
-  m_channel = channel;
-  // A device that opens at once plays now; the others tell it with their channel-open result.
-  m_playing = parent->IsPlaying(number) != 0;
-  channel->SetWndIndex(m_index);
-  UpdateTitle();
-  ChangeChIcon(kChannelLinked, channel, 1);
-  return TRUE;
+CPngButton* CVideoPViewDlg::Button(int id) const {
+  for (size_t k = 0; k < kButtonIds.size(); ++k)
+    if (kButtonIds[k] == id)
+      return m_buttons[k];
+  return nullptr;
 }
 
-void CVideoPViewDlg::CloseChannel() {
-  CDeviceBase* channel = std::exchange(m_channel, nullptr);
-  m_playing = false;
+CVideoMngDlg* CVideoPViewDlg::Grid() const { return qobject_cast<CVideoMngDlg*>(parentWidget()); }
+
+CIDevice* CVideoPViewDlg::Parent() const {
+  auto* channel = dynamic_cast<CIDevice*>(m_channel.load());
+  return channel ? channel->GetParentDevice() : nullptr;
+}
+
+long CVideoPViewDlg::Number() const {
+  const CDeviceBase* channel = m_channel.load();
+  return channel ? long(channel->GetChannelNumber()) : 0;
+}
+
+BOOL CVideoPViewDlg::OpenChannel(CDeviceBase* channel) {
   if (!channel)
-    return;
-  if (CIDevice* parent = ParentOf(channel))
-    parent->StopLiveView(long(channel->GetChannelNumber()));
+    return 0;
+  if (!TreeContext().HasRight(kRightLiveView)) {
+    MyMessageBox(GetLanText(10616), GetLanText(10292), 0, this).DoModal();
+    return 0;
+  }
+  if (IsPlaying())
+    CloseShownChannel();
+  auto* typed = dynamic_cast<CIDevice*>(channel);
+  CIDevice* parent = typed ? typed->GetParentDevice() : nullptr;
+  if (!parent)
+    return 0;
+  CScopedLock lock(&m_lock);
+  const long number = long(channel->GetChannelNumber());
+  if (parent->IsPlaying(number)) {
+    parent->ShowVideo(GetSafeHwnd(), m_displayStream, number);
+    m_channel = channel;
+    channel->SetWndIndex(m_index);
+    m_surface->show();
+    m_playing = 1;
+    SetStatus(2, 1);
+    SetStatus(5, 1);
+    if (parent->IsRecording(number)) {
+      SetStatus(6, 1);
+      ChangeChIcon(kChannelRecording, channel, 1);
+    }
+    return 1;
+  }
+  m_channel = channel;
+  SetStatus(5, 1);
+  channel->SetWndIndex(m_index);
+  const int started = parent->StartLiveView(GetSafeHwnd(), number);
+  // The device opens the stream of its own setting; the window shows the one its cell wants.
+  if (started && m_channel.load() == channel)
+    parent->ShowVideo(GetSafeHwnd(), m_displayStream, number);
+  return started;
+}
+
+void CVideoPViewDlg::CloseFlags(CIDevice* parent, long number) {
+  CDeviceBase* channel = m_channel.load();
+  if (m_sound) {
+    parent->OpenAudio(0, number);
+    Button(1066)->SetChecked(FALSE);
+    m_sound = 0;
+  }
+  if (m_talk) {
+    parent->StartTalk(0, number);
+    Button(1134)->SetChecked(FALSE);
+    m_talk = 0;
+  }
+  if (m_localRecording) {
+    if (const auto& record = LiveViewContext().SetLocalRecording)
+      record(channel, 0);
+    m_localRecording = 0;
+    Button(1116)->SetChecked(FALSE);
+  }
+  if (m_bitRate) {
+    KillTimer(kTimerBitRate);
+    m_bitRate = 0;
+  }
+}
+
+int CVideoPViewDlg::CloseShownChannel() {
+  CScopedLock lock(&m_lock);
+  CDeviceBase* channel = m_channel.load();
+  if (!channel)
+    return 0;
+  CIDevice* parent = Parent();
+  const long number = Number();
+  if (!IsPlaying() || !parent) {
+    // A channel that never connected is forgotten, so that no window keeps an object the
+    // trees may delete.
+    channel->SetWndIndex(-1);
+    m_channel = nullptr;
+    SetStatus(5, 0);
+    m_state = 0;
+    m_surface->hide();
+    update();
+    return 1;
+  }
+  CloseFlags(parent, number);
+  m_surface->hide();
+  if (!parent->StopLiveView(number)) {
+    m_surface->show();
+    return 0;
+  }
+  parent->SetPlayHandle(nullptr, number);
   channel->SetWndIndex(-1);
   ChangeChIcon(kChannelLinked, channel, 0);
-  m_title.clear();
+  SetStatus(5, 0);
+  parent->SetDrawCB(&DrawCallback, channel->GetGlobalID(), number);
+  m_playing = 0;
+  m_restoreLevel = 3;
+  m_zoomLevel = 0;
+  m_channel = nullptr;
+  m_state = 0;
+  update();
+  return 1;
+}
+
+void CVideoPViewDlg::DetachChannel() {
+  CDeviceBase* channel = m_channel.load();
+  CIDevice* parent = Parent();
+  if (!IsPlaying() || !channel || !parent)
+    return;
+  const long number = Number();
+  if (m_sound)
+    parent->OpenAudio(0, number);
+  if (m_talk)
+    parent->StartTalk(0, number);
+  m_sound = m_talk = 0;
+  if (m_localRecording) {
+    m_localRecording = 0;
+    Button(1116)->SetToolTipText(GetLanText(10111));
+  }
+  KillTimer(kTimerBitRate);
+  m_bitRate = 0;
+  m_surface->hide();
+  parent->ShowVideo(HWND(), m_displayStream, number);
+  if (parent->StopLiveView(number))
+    parent->SetPlayHandle(nullptr, number);
+  channel->SetWndIndex(-1);
+  ChangeChIcon(kChannelLinked, channel, 0);
+  m_playing = 0;
+  SetStatus(5, 0);
+  m_channel = nullptr;
+  m_state = 0;
+  m_restoreLevel = 3;
   update();
 }
 
 void CVideoPViewDlg::UpdateConnectState(CDeviceBase* channel, int connected) {
-  if (!channel || channel != m_channel)
+  CIDevice* parent = Parent();
+  if (!channel || channel != m_channel.load() || !parent)
     return;
+  const long number = Number();
   if (connected) {
+    parent->ShowToScale(LiveViewContext().ShowScale != 0, number);
     channel->SetWndIndex(m_index);
-    m_playing = true;
-    UpdateTitle();
+    m_surface->show();
+    m_playing = 1;
+    SetStatus(2, 1);
+    WriteLiveLog(LinkDetail(60110, parent));
+    PostMessage(GetMainWindow(), WM_DEVICE_LINK_OK, WPARAM(channel->GetGlobalID()), 0);
+    update();
     return;
   }
   channel->SetWndIndex(-1);
-  m_playing = false;
-  m_title.clear();
-  if (CIDevice* parent = ParentOf(channel))
-    parent->StopLiveView(long(channel->GetChannelNumber()));
+  m_surface->hide();
+  SetEmptyTitle();
+  m_rightText.clear();
+  SetButtonState(0);
+  m_playing = 0;
+  parent->StopLiveView(number);
+  const QString detail = LinkDetail(60112, parent) + "\n\n";
+  WriteLiveLog(detail);
+  if (const auto& show = TreeContext().ShowInfo)
+    show(detail, QString());
   update();
 }
 
 void CVideoPViewDlg::UpdateTitle() {
-  CIDevice* parent = ParentOf(m_channel);
-  m_title = parent ? parent->GetDeviceName() + "-" + m_channel->GetDeviceName() : QString();
+  CDeviceBase* channel = m_channel.load();
+  CIDevice* parent = Parent();
+  if (!channel || !parent)
+    return;
+  m_title = m_fullTitle = FormatText(u"%s-%s", parent->GetDeviceName(), channel->GetDeviceName());
+  if (m_titleStrip)
+    update(0, 0, width(), kTitleHeight);
+}
+
+void CVideoPViewDlg::SetEmptyTitle() {
+  m_title = m_fullTitle = FormatText(u"%s%d", GetLanText(10098), m_index + 1);
+  if (m_titleStrip)
+    update(0, 0, width(), kTitleHeight);
+}
+
+void CVideoPViewDlg::RegisterDrawCallback() {
+  if (CIDevice* parent = Parent())
+    parent->SetDrawCB(&DrawCallback, m_channel.load()->GetGlobalID(), Number());
+}
+
+void CVideoPViewDlg::SetWndIndex(int indexOnly, int index) {
+  m_index = index;
+  if (indexOnly)
+    return;
+  if (IsPlaying() && m_channel.load()) {
+    m_channel.load()->SetWndIndex(index);
+    RegisterDrawCallback();
+  } else if (!m_channel.load()) {
+    SetEmptyTitle();
+    update();
+  }
+}
+
+void CVideoPViewDlg::RemoveDrawCallback() {
+  if (CIDevice* parent = Parent(); parent && IsPlaying())
+    parent->SetDrawCB(nullptr, 0, Number());
+}
+
+void CVideoPViewDlg::ApplyDisplayStream(int stream) {
+  CIDevice* parent = Parent();
+  if (!parent)
+    return;
+  if (!CVideoMngDlg::LayoutChanging())
+    m_zoomLevel = 0;
+  m_displayStream = stream;
+  parent->ShowVideo(GetSafeHwnd(), stream, Number());
+  RegisterDrawCallback();
   update();
+}
+
+void CVideoPViewDlg::SetButtonState(int state) {
+  m_buttonState = state;
+  for (size_t k = 0; k < m_buttons.size(); ++k)
+    m_buttons[k]->setEnabled(state == 2 || (state == 1 && k == 0));
+}
+
+void CVideoPViewDlg::SetStatus(int code, int on) {
+  CDeviceBase* channel = m_channel.load();
+  CIDevice* parent = Parent();
+  if (!channel || !parent)
+    return;
+  CVideoMngDlg* grid = Grid();
+  const auto plays = [grid](int j) {
+    const CVideoPViewDlg* window = grid ? grid->PreviewWnd(j) : nullptr;
+    return window && window->IsPlaying();
+  };
+  const auto record = [channel](int on) {
+    if (const auto& set = LiveViewContext().SetLocalRecording)
+      set(channel, on);
+  };
+  switch (code) {
+  case 2:
+    m_caption = GetLanText(10891);
+    UpdateTitle();
+    ChangeChIcon(kChannelConnecting, channel, 1);
+    // A connected window keeps its buttons usable; only a window that waits has just close.
+    SetButtonState(IsPlaying() ? 2 : 1);
+    m_state = 2;
+    break;
+  case 3:
+    m_caption = GetLanText(10892);
+    if (m_localRecording)
+      record(1);
+    SetButtonState(IsPlaying() ? 2 : 1);
+    m_state = 2;
+    break;
+  case 4:
+    m_caption = GetLanText(10893);
+    if (m_localRecording)
+      record(0);
+    SetButtonState(1);
+    m_state = 3;
+    break;
+  case 5:
+    if (on) {
+      m_caption.clear();
+      if (m_index < 0 || m_index >= kPreviewWindows)
+        break;
+      SetButtonState(2);
+      m_state = 2;
+      ApplyDisplayStream(
+          DisplayStreamFor(grid ? grid->WindowCount() : 1, m_maximized != 0 || !grid));
+      if (grid) {
+        const int next =
+            NextSelection(m_index, std::min(grid->WindowCount(), kPreviewWindows), plays);
+        if (next >= 0)
+          grid->SelectWindow(next);
+      }
+    } else {
+      SetEmptyTitle();
+      if (grid)
+        grid->SelectWindow(PreviousSelection(m_index, plays));
+      m_rightText.clear();
+      SetButtonState(0);
+      m_state = 0;
+    }
+    break;
+  case 6:
+    Button(1116)->SetChecked(on ? TRUE : FALSE);
+    Button(1116)->SetToolTipText(GetLanText(on ? 10335 : 10111));
+    m_localRecording = on;
+    break;
+  case 9:
+    m_caption = GetLanText(10894);
+    m_state = 4;
+    break;
+  case 10:
+    m_caption = GetLanText(11098);
+    m_state = 5;
+    break;
+  default: break;
+  }
+  update(QRect(QPoint(0, 0), m_surface->size()));
+  m_surface->update();
+}
+
+void CVideoPViewDlg::SetAlarmState(int on) {
+  m_alarm = on ? 1 : 0;
+  if (on) {
+    m_blink = 0;
+    m_alarmCountdown = LiveViewContext().ClearAlarmStatusTime;
+  } else {
+    m_alarmCountdown = 0;
+  }
+}
+
+void CVideoPViewDlg::OnTimer(UINT_PTR id) {
+  if (id == kTimerAlarm && m_alarmCountdown > 0 && --m_alarmCountdown == 0) {
+    SetAlarmState(0);
+    update();
+    m_surface->update();
+  } else if (id == kTimerBitRate && m_titleStrip && m_channel.load()) {
+    unsigned long rate = 0, rate2 = 0;
+    if (CIDevice* parent = Parent(); parent && parent->GetBitRate(rate, rate2, Number()) && rate) {
+      m_rightText = FormatText(u"%d Kbps", int(rate / 1000));
+      update(0, 0, width(), kTitleHeight);
+    }
+  }
+}
+
+void CVideoPViewDlg::ToggleBitRate() {
+  m_bitRate = !m_bitRate;
+  if (m_bitRate) {
+    SetTimer(kTimerBitRate, 1000);
+  } else {
+    KillTimer(kTimerBitRate);
+    m_rightText.clear();
+  }
+  LayoutChildren();
+  update(0, 0, width(), kTitleHeight);
+}
+
+void CVideoPViewDlg::ShowTitleStrip(int show) {
+  m_titleStrip = show ? 1 : 0;
+  for (CPngButton* button : m_buttons)
+    button->setVisible(m_titleStrip != 0);
+  LayoutChildren();
+  update();
+}
+
+int CVideoPViewDlg::SetSound(int on) {
+  CIDevice* parent = Parent();
+  if (!IsPlaying() || !parent)
+    return 0;
+  const int ok = parent->OpenAudio(on, Number());
+  Button(1066)->SetChecked(on && ok ? TRUE : FALSE);
+  DebugTrace(on ? u"[%s] Open Sound\n" : u"[%s] Close Sound\n", m_channel.load()->GetDeviceName());
+  m_sound = on ? 1 : 0;
+  return 1;
+}
+
+int CVideoPViewDlg::SetTalk(int on) {
+  CIDevice* parent = Parent();
+  if (!m_channel.load() || !parent || !parent->StartTalk(on, Number()))
+    return 0;
+  Button(1134)->SetChecked(on ? TRUE : FALSE);
+  m_talk = on ? 1 : 0;
+  return 1;
+}
+
+void CVideoPViewDlg::ToggleMaximize() {
+  CVideoMngDlg* grid = Grid();
+  if (!grid || grid->WindowCount() == 1)
+    return;
+  m_maximized = !m_maximized;
+  if (m_maximized) {
+    grid->ShowSingleWindow(this);
+    if (m_channel.load())
+      ApplyDisplayStream(1);
+  } else {
+    grid->RestoreFromSingleWindow(this);
+    if (m_channel.load() && grid->WindowCount() != 4)
+      ApplyDisplayStream(0);
+    LayoutChildren();
+  }
+}
+
+void CVideoPViewDlg::SetRubberBand(const QRect& band) {
+  std::lock_guard lock(m_bandMutex);
+  m_rubberBand = band.normalized();
+}
+
+void CVideoPViewDlg::OnButton(int id) {
+  CVideoMngDlg* grid = Grid();
+  switch (id) {
+  case 1072: CloseShownChannel(); break;
+  case 1066:
+    if (grid)
+      PostMessage(grid->GetSafeHwnd(), WM_TOGGLE_SOUND, WPARAM(m_sound), LPARAM(m_index));
+    break;
+  case 1134:
+    if (grid)
+      PostMessage(grid->GetSafeHwnd(), WM_TOGGLE_TALK, WPARAM(m_talk), LPARAM(m_index));
+    break;
+  default: break;
+  }
+}
+
+LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM, LPARAM) {
+  if (message == kCommandBitRate)
+    ToggleBitRate();
+  return 0;
+}
+
+void CVideoPViewDlg::LayoutChildren() {
+  const int w = width();
+  const int h = height();
+  if (m_titleStrip) {
+    m_surface->setGeometry(1, kTitleHeight, w - 2, h - kTitleHeight - 1);
+    for (size_t k = 0; k < m_buttons.size(); ++k)
+      m_buttons[k]->setGeometry(w - 15 * int(k) - 16, 0, kTitleHeight, kTitleHeight);
+  } else {
+    m_surface->setGeometry(1, 1, w - 2, h - 2);
+  }
+}
+
+void CVideoPViewDlg::resizeEvent(QResizeEvent*) { LayoutChildren(); }
+
+void CVideoPViewDlg::mousePressEvent(QMouseEvent* event) {
+  if (CVideoMngDlg* grid = Grid(); grid && event->button() == Qt::LeftButton)
+    grid->SelectWindow(m_index);
+}
+
+void CVideoPViewDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton)
+    ToggleMaximize();
 }
 
 void CVideoPViewDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
-  if (!m_channel)
+  const int w = width();
+  painter.fillRect(rect(), kBackground);
+  painter.setPen(QPen(kFrameGrey, 2));
+  painter.drawRect(rect().adjusted(1, 1, -1, -1));
+  if (!m_titleStrip)
     return;
-  // The title has a strip of its own so that it never covers the picture's own captions.
-  const QRect strip(0, 0, width(), std::min(kTitleHeight, height()));
-  if (const auto surface = VideoSurface::Find(GetSafeHwnd())) {
-    const QImage frame = surface->TakeFrame();
-    if (!frame.isNull())
-      painter.drawImage(rect().adjusted(0, strip.height(), 0, 0), frame);
+  const QImage& strip = TitlePicture();
+  if (!strip.isNull() && strip.width() > 10) {
+    const int edge = 5;
+    painter.drawImage(QRect(0, 0, edge, kTitleHeight), strip, QRect(0, 0, edge, strip.height()));
+    painter.drawImage(QRect(w - edge, 0, edge, kTitleHeight), strip,
+                      QRect(strip.width() - edge, 0, edge, strip.height()));
+    painter.drawImage(QRect(edge, 0, w - 2 * edge, kTitleHeight), strip,
+                      QRect(edge, 0, strip.width() - 2 * edge, strip.height()));
   }
-  painter.fillRect(strip, QColor(24, 28, 36));
-  painter.setPen(m_playing ? QColor(235, 238, 242) : QColor(140, 148, 160));
-  painter.drawText(strip.adjusted(6, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   painter.fontMetrics().elidedText(m_title, Qt::ElideRight, strip.width() - 12));
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(12);
+  painter.setFont(font);
+  painter.setPen(Qt::white);
+  const int titleRight = w - 2 - (m_bitRate ? 197 : 112);
+  const QRect titleRect(QPoint(4, 0), QPoint(titleRight, kTitleHeight - 1));
+  painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   painter.fontMetrics().elidedText(m_title, Qt::ElideRight, titleRect.width()));
+  if (!m_rightText.isEmpty())
+    painter.drawText(QRect(QPoint(w - 2 - 192, 0), QPoint(w - 2 - 112, kTitleHeight - 1)),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_rightText);
+}
+
+void CVideoPViewDlg::PaintSurface(QPainter& painter, const QRect& area) {
+  painter.fillRect(area, Qt::black);
+  QImage frame;
+  if (const auto surface = VideoSurface::Find(GetSafeHwnd()); surface && IsPlaying())
+    frame = surface->TakeFrame();
+  if (!frame.isNull()) {
+    QRect target = area;
+    if (LiveViewContext().ShowScale) {
+      const QSize fitted = frame.size().scaled(area.size(), Qt::KeepAspectRatio);
+      target = QRect(QPoint(0, 0), fitted);
+      target.moveCenter(area.center());
+    }
+    painter.drawImage(target, frame);
+  }
+  if ((frame.isNull() || m_state != 2) && !m_caption.isEmpty()) {
+    painter.setPen(Qt::white);
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, m_caption);
+  }
+}
+
+void CVideoPViewDlg::DrawOnFrame(QPainter& painter, int width, int height) {
+  auto* channel = dynamic_cast<CIDevice*>(m_channel.load());
+  if (channel && channel->IsRecording(0)) {
+    QFont font;
+    font.setPixelSize(18);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(255, 0, 0));
+    painter.drawText(QRect(QPoint(width - 60, 10), QPoint(width - 20, 40)), Qt::AlignCenter,
+                     QStringLiteral("REC"));
+    return;
+  }
+  QRect band;
+  {
+    std::lock_guard lock(m_bandMutex);
+    band = m_rubberBand;
+  }
+  if (band.width() > 7 && band.height() > 7) {
+    painter.setPen(QPen(QColor(0, 255, 0), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(band);
+    return;
+  }
+  if (!m_alarm.load() || !LiveViewContext().ShowAlarmStatus)
+    return;
+  const int before = m_blink.fetch_add(1);
+  if ((before / 10) % 2 == 1) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 0, 0));
+    painter.drawEllipse(width / 2 - (width / 380) * 12, 5, 35, 35);
+  }
+  (void)height;
+}
+
+void CVideoPViewDlg::DrawCallback(QPainter* painter, int width, int height, unsigned long user) {
+  std::shared_lock lock(CVideoMngDlg::WindowsLock());
+  TDeviceCache* cache = GetDeviceCache();
+  CDeviceBase* channel = cache ? cache->FindByGlobalID(user) : nullptr;
+  CVideoMngDlg* grid = GetVideoMngDlg();
+  if (!channel || !grid || !painter)
+    return;
+  // The window is found by its channel: the channel's window index is the UI thread's.
+  CVideoPViewDlg* window = nullptr;
+  for (int i = 0; i < kPreviewWindows && !window; ++i)
+    if (CVideoPViewDlg* candidate = grid->PreviewWnd(i);
+        candidate && candidate->ShownChannel() == channel)
+      window = candidate;
+  if (!window)
+    return;
+  window->DrawOnFrame(*painter, width, height);
 }

@@ -1,45 +1,142 @@
 #pragma once
 // One preview window of the video grid: it shows one channel, whose device renders into the
-// window's video surface. So far it holds what the device trees use: opening a channel (with the
-// live-view right), closing it and rebuilding its title.
+// window's handle (VideoSurface). It opens and closes the channel under its lock, follows the
+// connection result, shows status captions, a title strip with seven buttons and the bit-rate,
+// and marks alarms with a blinking spot drawn into the frames by its draw callback.
+//
+// The draw callback runs on the adapter's thread and reads only the atomics below.
 
 #include "device/TreeLinks.h"
+#include "foundation/VornSync.h"
+#include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
-class CIDevice;
+#include <array>
+#include <atomic>
+#include <mutex>
 
-class CVideoPViewDlg : public QWidget, public MessageTarget, public IPreviewWnd {
+class CIDevice;
+class CPngButton;
+class CVideoMngDlg;
+class QPainter;
+
+class CVideoPViewDlg : public QWidget, public MessageTarget, public IPreviewWnd, private TimerHost {
   Q_OBJECT
 
 public:
+  static constexpr UINT IDD = 126;
+  static constexpr int kTitleHeight = 14;
+  // The title buttons from the right edge: close, snapshot, record, sound, talk, zoom out, in.
+  static constexpr std::array<int, 7> kButtonIds = {1072, 1126, 1116, 1066, 1134, 16108, 1520};
+  static constexpr UINT kCommandBitRate = 32907;
+  static constexpr UINT_PTR kTimerBitRate = 121;
+  static constexpr UINT_PTR kTimerAlarm = 125;
+
   CVideoPViewDlg(int index, QWidget* parent = nullptr);
   ~CVideoPViewDlg() override;
 
   int Index() const { return m_index; }
   QString Title() const { return m_title; }
+  QString RightText() const { return m_rightText; }
+  QString Caption() const { return m_caption; }
+  int State() const { return m_state; }
+  int DisplayStream() const { return m_displayStream; }
+  bool IsPlaying() const { return m_playing.load() != 0; }
+  int IsMaximized() const { return m_maximized; }
+  int SoundOn() const { return m_sound; }
+  int TalkOn() const { return m_talk; }
+  int AlarmOn() const { return m_alarm.load(); }
+  int AlarmCountdown() const { return m_alarmCountdown; }
+  int TitleStripShown() const { return m_titleStrip; }
+  int BitRateShown() const { return m_bitRate; }
+  // 0 all title buttons disabled, 1 only close, 2 all.
+  int ButtonState() const { return m_buttonState; }
+  CPngButton* Button(int id) const;
+  QWidget* Surface() const { return m_surface; }
+  QRect CellRect() const { return m_cellRect; }
+  void SetCellRect(const QRect& cell) { m_cellRect = cell; }
 
-  CDeviceBase* ShownChannel() const override { return m_channel; }
-  // Needs the user's live-view right; attaches to a stream the device already plays, else starts
-  // one into this window.
+  CDeviceBase* ShownChannel() const override { return m_channel.load(); }
+  // 1 when the channel shows at once (its device plays it), else what StartLiveView gave; 0
+  // without the live-view right.
   BOOL OpenChannel(CDeviceBase* channel) override;
-  void CloseChannel() override;
-  void UpdateTitle() override;
-  // The device's answer to opening the channel: connected, the window plays it; not connected,
-  // the stream stops and the window stays with the channel, empty, until it is opened again.
+  // CloseChannel with its result: 1 when a channel was closed, 0 when the device would not stop
+  // it (the window then stays as it was).
+  int CloseShownChannel();
+  void CloseChannel() override { CloseShownChannel(); }
+  // Stops the channel here without the lock, when it moves to another window.
+  void DetachChannel();
   void UpdateConnectState(CDeviceBase* channel, int connected);
-  bool IsPlaying() const { return m_playing; }
+  void UpdateTitle() override;
+  void SetWndIndex(int indexOnly, int index);
+  void RemoveDrawCallback();
+  // stream: 1 main, 0 sub.
+  void ApplyDisplayStream(int stream);
+  void SetStatus(int code, int on);
+  void SetAlarmState(int on);
+  void ShowTitleStrip(int show);
+  int SetSound(int on);
+  int SetTalk(int on);
+  void ToggleBitRate();
+  void ToggleMaximize();
+  // The area-zoom rubber band being dragged, in picture pixels (empty: none).
+  void SetRubberBand(const QRect& band);
 
-  LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
+  // Given to the devices with SetDrawCB; user is the channel's GlobalID.
+  static void DrawCallback(QPainter* painter, int width, int height, unsigned long user);
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void OnTimer(UINT_PTR id) override;
 
 private:
+  friend class PreviewSurface;
+  CVideoMngDlg* Grid() const;
+  CIDevice* Parent() const;
+  long Number() const;
+  void PaintSurface(QPainter& painter, const QRect& area);
+  void DrawOnFrame(QPainter& painter, int width, int height);
+  void LayoutChildren();
+  void SetButtonState(int state);
+  void SetEmptyTitle();
+  void RegisterDrawCallback();
+  void OnButton(int id);
+  void CloseFlags(CIDevice* parent, long number);
+
   int m_index;
-  CDeviceBase* m_channel = nullptr;
-  bool m_playing = false;
+  std::atomic<CDeviceBase*> m_channel{nullptr};
+  std::atomic<int> m_playing{0};
+  int m_sound = 0;
+  int m_talk = 0;
+  std::atomic<int> m_localRecording{0};
+  int m_state = 0;
+  int m_displayStream = 1;
+  std::atomic<int> m_alarm{0};
+  std::atomic<int> m_blink{0};
+  int m_alarmCountdown = 0;
+  int m_maximized = 0;
+  int m_titleStrip = 1;
+  int m_bitRate = 0;
+  int m_restoreLevel = 3;
+  int m_zoomLevel = 0;
+  int m_buttonState = 0;
+  QRect m_cellRect;
   QString m_title;
+  QString m_fullTitle;
+  QString m_rightText;
+  QString m_caption;
+  CVORNCriticalSection m_lock;
+  mutable std::mutex m_bandMutex; // the draw callback reads the band
+  QRect m_rubberBand;
+  QWidget* m_surface = nullptr;
+  std::array<CPngButton*, 7> m_buttons{};
 };

@@ -13,6 +13,8 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "foundation/XmlDocument.h"
+#include "foundation/XmlDom.h"
+#include "liveview/LiveViewContext.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
@@ -137,6 +139,29 @@ private:
   CMainFrame* frame_;
 };
 
+namespace {
+
+// What the live view reads of the system configuration, and where it keeps the window count.
+void InstallLiveViewContext() {
+  CQelDvrClientApp& app = TheApp();
+  TLiveViewContext& live = LiveViewContext();
+  live.PreviewWndSpliter = app.PreviewWndSpliter;
+  live.PreWndSpType = app.PreWndSpType;
+  live.PreviewWndSave = app.m_SysConfig.PreviewWndSave;
+  live.DefaultOpenVideo = app.m_SysConfig.DefaultOpenVideo;
+  live.ShowCaption = app.ShowCaption;
+  live.ShowScale = app.m_SysConfig.ShowScale;
+  live.ShowAlarmStatus = app.m_SysConfig.ShowAlarmStatus;
+  live.ClearAlarmStatusTime = app.m_SysConfig.ClearAlarmStatusTime;
+  live.SaveSplitCount = [](int count) {
+    TheApp().PreviewWndSpliter = count;
+    SetSystemCfgText(QStringLiteral("PreviewWndSpliter"), QString::number(count));
+    TheApp().m_bSaveConfigAtExit = 1;
+  };
+}
+
+} // namespace
+
 CMainFrame::CMainFrame() {
   setWindowTitle(QString::fromUtf16(kProgramName));
   setObjectName(QStringLiteral("ZUD"));
@@ -179,6 +204,7 @@ int CMainFrame::OnCreate() {
     return FindMapVideoWnd(guid, index);
   };
   TreeContext().CloseMapVideoWnd = [this](int index) { CloseMapVideoWnd(index); };
+  InstallLiveViewContext();
   CreateChildView();
   setWindowIcon(FrameIcon());
   m_filter = std::make_unique<InputFilter>(this);
@@ -411,7 +437,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       showMinimized();
     return 0;
   case WM_CLOSE: close(); return 0;
-  case WM_SET_SPLIT_MODE: return 1; // the grid keeps its layout until it can switch layouts
+  case WM_SET_SPLIT_MODE:
+    if (m_grid)
+      m_grid->SetSplitMode(int(wParam), int(lParam));
+    return 1;
   case WM_MAINFRAME_READY: SendMessage(GetSafeHwnd(), 2040); return 1;
   case WM_TRAY_NOTIFY:
     if (UINT(lParam) == kMouseLeftDoubleClick)

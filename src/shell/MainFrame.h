@@ -8,6 +8,7 @@
 // order of the calls and may stand in for them. Timers run on the process clock.
 
 #include "emap/MapVideoWnds.h"
+#include "liveview/LiveViewMessages.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
 #include "servers/FenqFileServer.h"
@@ -28,8 +29,6 @@ class QSystemTrayIcon;
 class TChildView;
 
 inline constexpr UINT WM_TRAY_NOTIFY = 2025;
-inline constexpr UINT WM_SET_SPLIT_MODE = 2031;
-inline constexpr UINT WM_AUTO_PREVIEW = 2032;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;

@@ -1,14 +1,17 @@
 // The program as an operator meets it: on an X server of its own, on a fresh program folder, with
 // the demonstration devices served by the simulator. The first start registers the
 // administrator, the second logs in; each time the devices come online in the main window and
-// the close asks for the password; a channel dragged from the tree to the grid opens there and
-// leaves the mouse free. Pictures of the main window at both screen sizes are left in
-// the working folder (main_window_<width>x<height>.png).
+// the close asks for the password. On the first start the operator closes a video window, selects
+// another and opens a device there from the tree, then drags a channel from the tree to the
+// emptied window, which opens it there and leaves the mouse free. Pictures of the main window at
+// both screen sizes are left in the working folder (main_window_<width>x<height>.png,
+// video_opened.png).
 #include "ProgramRun.h"
 #include "XServer.h"
 
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
+#include "liveview/GridLayout.h"
 #include "shell/DemoDevices.h"
 #include "shell/LocalDatabase.h"
 
@@ -56,6 +59,15 @@ private:
   QProcess process_;
   QString output_;
 };
+
+// The number of colours inside a rectangle of a picture.
+int Colours(const QImage& picture, const QRect& area) {
+  QSet<QRgb> colours;
+  for (int y = area.top(); y <= area.bottom(); y += 3)
+    for (int x = area.left(); x <= area.right(); x += 3)
+      colours.insert(picture.pixel(x, y));
+  return int(colours.size());
+}
 
 int LogRows(const QString& path, int subType) {
   const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
@@ -116,13 +128,35 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
     EXPECT_GT(colours.size(), 50) << "the main window is drawn";
 
     if (start.first) {
-      // At 1280 x 800 the tree shows "Entrance" in its second row and the grid four windows. Its
-      // channel, dragged to the last window, opens there; the close button below then gets its
-      // click, so the drag let the mouse go.
+      // The grid of four windows right of the device panel, above the shortcut bar.
+      QRect cells[kMaxGridCells];
+      ASSERT_TRUE(BuildGridLayout(0, cells, 289, 74, start.width - 2, start.height - 40, 4,
+                                  QMargins(2, 2, 2, 2)));
+      const QRect firstPicture = cells[0].adjusted(4, 20, -4, -4);
+      const auto shows = [&](const QRect& cell) {
+        return Colours(x.Screenshot(), cell.adjusted(4, 20, -4, -4)) > 20;
+      };
+      // The devices open by themselves as they log in, each moving the selection on.
+      ASSERT_TRUE(
+          WaitUntil([&] { return shows(cells[0]) && shows(cells[1]) && shows(cells[2]); }, 20000))
+          << "the three devices opened by themselves";
+      ASSERT_TRUE(x.Click(cells[0].right() - 9, cells[0].top() + 7)); // its close button
+      ASSERT_TRUE(x.Click(cells[3].center().x(), cells[3].center().y()));
+      ASSERT_TRUE(x.DoubleClick(95, 139)); // "Entrance" in the device tree
+      EXPECT_TRUE(WaitUntil([&] { return shows(cells[3]); }, 20000));
+      const QImage opened = x.Screenshot();
+      EXPECT_TRUE(opened.save(QDir::current().absoluteFilePath("video_opened.png")));
+      EXPECT_LT(Colours(opened, firstPicture), 3) << "the closed window is empty";
+      EXPECT_GT(Colours(opened, cells[3].adjusted(4, 20, -4, -4)), 20)
+          << "the device opened in the selected fourth window";
+      // Expanded, "Entrance" shows its channel in the row below; dragged to the emptied first
+      // window, it opens there, and the close button below then gets its click, so the drag let
+      // the mouse go.
       ASSERT_TRUE(x.Click(31, 139)); // the expand button of "Entrance"
-      ASSERT_TRUE(x.Drag({110, 159}, {1030, 590}));
-      EXPECT_TRUE(run.Reached("CVideoMngDlg: Channel Entrance 1 dropped on window 3"))
+      ASSERT_TRUE(x.Drag({110, 159}, cells[0].center()));
+      EXPECT_TRUE(run.Reached("Camera[Channel Entrance 1] Play Video PlayWindow[0]"))
           << run.Trace().toStdString();
+      EXPECT_TRUE(WaitUntil([&] { return shows(cells[0]); }, 20000));
     }
 
     // The title bar's close button, 26 pixels from the right edge.

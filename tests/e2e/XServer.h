@@ -76,6 +76,11 @@ public:
   bool Click(int x, int y) const {
     return XdoOk({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"});
   }
+  bool DoubleClick(int x, int y) const {
+    return XdoOk({"mousemove", "--sync", QString::number(x), QString::number(y), "click",
+                  "--repeat", "2", "--delay", "80", "1"});
+  }
+
   // Presses the left button at one point, moves by steps to the other and lets go there.
   bool Drag(QPoint from, QPoint to) const {
     QStringList arguments{

@@ -9,6 +9,7 @@
 #include "users/UserTestSupport.h"
 
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -220,7 +221,9 @@ TEST_F(MainFrameTest, EscLeavesFullScreen) {
   CVideoMngDlg* grid = frame.VideoGrid();
   frame.ToggleFullScreen();
   ASSERT_EQ(grid->IsFullScreen(), 1);
-  EXPECT_TRUE(grid->isWindow());
+  EXPECT_TRUE(grid->window()->isFullScreen() ||
+              grid->window()->geometry() == grid->screen()->geometry())
+      << "the grid sits in the full-screen host";
   QTest::keyClick(grid, Qt::Key_Escape);
   EXPECT_EQ(grid->IsFullScreen(), 0);
   EXPECT_EQ(grid->parentWidget(), frame.centralWidget());

@@ -182,8 +182,9 @@ TEST_F(ConfigTreeDevsimTest, RemoteConfigurationAndDeletionOfLiveDevices) {
   EXPECT_EQ(QueryRecordCount("SELECT * FROM [ChannelMng] where DevID = ?", {dockId}), 0);
   EXPECT_EQ(Node(dock), nullptr);
   EXPECT_EQ(tree->FindItemByObject(nullptr, dock), nullptr);
-  EXPECT_EQ(log.size(), 1);
-  EXPECT_TRUE(log.value(0).startsWith("1/10003 Delete device\nDock ("));
+  const QStringList configuration = log.filter(QRegularExpression("^1/"));
+  EXPECT_EQ(configuration.size(), 1) << "the live view logs its link states apart";
+  EXPECT_TRUE(configuration.value(0).startsWith("1/10003 Delete device\nDock ("));
   EXPECT_EQ(dome->IsRemoved(), 0);
 }
 

@@ -101,7 +101,10 @@ TEST_F(TreeDevsimTest, DevicesTurnOnlineAndADoubleClickShowsTheirVideo) {
   window.show();
   RegisterVideoMngDlg(grid.get());
   QTest::mouseDClick(t.viewport(), Qt::LeftButton, {}, t.visualItemRect(dock1).center());
-  ASSERT_TRUE(WaitUntil([&] { return device->IsPlaying(1) && device->IsPlaying(2); }, kWaitMs));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return grid->PreviewWnd(0)->IsPlaying() && grid->PreviewWnd(1)->IsPlaying(); },
+      kWaitMs))
+      << "connected";
   EXPECT_EQ(grid->PreviewWnd(0)->ShownChannel(), device->GetSubChannel(0));
   EXPECT_EQ(grid->PreviewWnd(1)->ShownChannel(), device->GetSubChannel(1));
   EXPECT_EQ(device->GetSubChannel(1)->GetWndIndex(), 1);

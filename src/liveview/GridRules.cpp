@@ -1,0 +1,29 @@
+#include "liveview/GridRules.h"
+
+#include <algorithm>
+
+int WindowOfCell(int cell) { return cell >= kPreviewWindows ? cell - kPreviewWindows : cell; }
+
+int DisplayStreamFor(int windowCount, bool maximised) {
+  return windowCount < 5 || maximised ? 1 : 0;
+}
+
+int NextSelection(int index, int windowCount, const std::function<bool(int)>& plays) {
+  const int last = std::min(windowCount, kPreviewWindows) - 1;
+  const int next = std::min(index + 1, last);
+  if (next < 0)
+    return -1;
+  if (!plays(next))
+    return next;
+  for (int j = next + 1; j <= last; ++j)
+    if (!plays(j))
+      return j;
+  return -1;
+}
+
+int PreviousSelection(int index, const std::function<bool(int)>& plays) {
+  for (int j = std::min(index, kPreviewWindows - 1); j >= 0; --j)
+    if (plays(j))
+      return j + 1;
+  return 0;
+}

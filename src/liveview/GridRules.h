@@ -1,0 +1,21 @@
+#pragma once
+// The grid's small decisions, as pure functions: which window a cell holds, which stream a window
+// shows, and where the selection goes when a window starts or stops showing a channel.
+
+#include <functional>
+
+// The grid has this many preview windows, whatever the layout.
+inline constexpr int kPreviewWindows = 36;
+
+// The window in a cell: cells past the last window hold the windows from 0 again.
+int WindowOfCell(int cell);
+// The stream a window shows: 1 main while the grid shows 4 windows or fewer or the window is
+// maximised, else 0 sub.
+int DisplayStreamFor(int windowCount, bool maximised);
+// After a window began to show a channel: the next window (at most the last cell holding one of
+// the 36 windows) when it does not
+// play, else the first later one that does not; -1 when every later window plays.
+int NextSelection(int index, int windowCount, const std::function<bool(int)>& plays);
+// After a window stopped: the window after the nearest playing one from this index down, 0 when
+// none plays. May be windowCount, which selects nothing.
+int PreviousSelection(int index, const std::function<bool(int)>& plays);

@@ -1,0 +1,6 @@
+#include "liveview/LiveViewContext.h"
+
+TLiveViewContext& LiveViewContext() {
+  static TLiveViewContext context;
+  return context;
+}

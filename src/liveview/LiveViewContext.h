@@ -1,0 +1,31 @@
+#pragma once
+// What the live view reads of the system configuration and the services of the main frame that it
+// calls. The main frame fills it when it builds its panels; tests set what they need. The numbers
+// may be read on any thread (the draw callback reads the alarm settings); the hooks are set and
+// called on the UI thread and may be empty.
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class CDeviceBase;
+
+class TLiveViewContext {
+public:
+  std::atomic<int> PreviewWndSpliter{4};
+  std::atomic<int> PreWndSpType{0};
+  std::atomic<int> PreviewWndSave{0};
+  std::atomic<int> DefaultOpenVideo{0};
+  std::atomic<int> ShowCaption{1};
+  std::atomic<int> ShowScale{0};
+  std::atomic<int> ShowAlarmStatus{1};
+  std::atomic<int> ClearAlarmStatusTime{5};
+
+  // The window count to keep for the next start (the "PreviewWndSpliter" value of Systemcfg.xml).
+  std::function<void(int count)> SaveSplitCount;
+  // CMainFrame::SetLocalRecording: starts (1) or stops (0) the local recording of a channel.
+  std::function<void(CDeviceBase* channel, int on)> SetLocalRecording;
+};
+
+TLiveViewContext& LiveViewContext();

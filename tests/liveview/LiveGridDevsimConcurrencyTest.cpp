@@ -1,0 +1,245 @@
+// The video grid against simulated devices over an encrypted database: devices log in on their
+// own threads, open requests fill the windows, pictures move, layouts switch streams, a closed
+// window stops its stream, and the channels shown at exit reopen in the same windows in a new
+// grid over the same database. Pictures: live_grid_4.png, live_grid_9.png in the working folder.
+#include "DeviceSimulator.h"
+#include "device/tree/LoginFrame.h"
+#include "device/tree/TreeFixture.h"
+
+#include "adapters/VideoSurface.h"
+#include "device/DeviceTreeMessages.h"
+#include "device/LoginThreads.h"
+#include "liveview/LiveViewContext.h"
+#include "liveview/LiveViewMessages.h"
+#include "liveview/VideoMngDlg.h"
+#include "support/WaitUntil.h"
+#include "widgets/PngButton.h"
+
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+const QSize kMain(320, 240);
+const QSize kSub(176, 144);
+
+} // namespace
+
+class LiveGridDevsimTest : public TreeFixture {
+protected:
+  void SetUp() override {
+    TreeFixture::SetUp();
+    SimulatorConfig config;
+    sim = std::make_unique<DeviceSimulator>(config);
+    QString error;
+    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
+    const int area = AddArea("Yard");
+    for (int channels : {4, 1, 1, 1}) {
+      DeviceConfig device = DeviceConfig::ForType(DEVTYPE_VORN, sim->DeviceCount());
+      device.dataPort = 0;
+      device.httpPort = -1;
+      device.channels = channels;
+      device.main = {kMain.width(), kMain.height(), 10};
+      device.sub = {kSub.width(), kSub.height(), 10};
+      const int index = sim->AddDevice(device, &error);
+      ASSERT_GE(index, 0) << error.toStdString();
+      const DeviceConfig running = sim->Device(index)->Config();
+      const int dev = int(ExecuteInsert(
+          "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,"
+          "LoginPsw) values(?,?,?,?,?,?,?,?)",
+          {area, QString("Cam %1").arg(index + 1), running.address, running.dataPort, DEVTYPE_VORN,
+           channels, running.user, running.password}));
+      for (int ch = 1; ch <= channels; ++ch)
+        AddChannel(dev, ch, QString("View %1").arg(ch));
+    }
+    cache->SetAutoLoginPeriods({30, 50, 10});
+    MakeTree();
+    RegisterMainWindow(frame.GetSafeHwnd());
+    for (int i = 0; i < 4; ++i)
+      ASSERT_TRUE(WaitUntil([&] { return Device(i) && Device(i)->IsLogined(); }, kWaitMs)) << i;
+    LiveViewContext().PreviewWndSave = 1;
+    NewGrid();
+  }
+  void TearDown() override {
+    grid.reset();
+    tree.reset();
+    cache.reset(); // logs every device out before the simulator goes
+    sim.reset();
+    LiveViewContext().PreviewWndSave = 0;
+    TreeFixture::TearDown();
+  }
+
+  void NewGrid() {
+    grid.reset();
+    grid = std::make_unique<CVideoMngDlg>(4);
+    grid->resize(640, 480);
+    grid->show();
+    RegisterVideoMngDlg(grid.get());
+  }
+  CIDevice* Device(int index) {
+    TDeviceCache::DeviceList found;
+    cache->RQueryDevice(QString("Cam %1").arg(index + 1).toUtf8(), found);
+    return found.empty() ? nullptr : dynamic_cast<CIDevice*>(found.front());
+  }
+  void Open(CIDevice* object, int mode = 0) {
+    SendMessage(grid->GetSafeHwnd(), WM_OPEN_DEVICE_VIDEO, reinterpret_cast<WPARAM>(object), mode);
+  }
+  bool Plays(int window) { return grid->PreviewWnd(window)->IsPlaying(); }
+  QImage LastFrame(int window) {
+    const auto surface = VideoSurface::Find(grid->PreviewWnd(window)->GetSafeHwnd());
+    return surface ? surface->LastFrame() : QImage();
+  }
+  void Save(const char* name) {
+    WaitUntil([] { return false; }, 300);
+    EXPECT_TRUE(grid->grab().save(QDir::current().absoluteFilePath(name)));
+  }
+
+  std::unique_ptr<DeviceSimulator> sim;
+  LoginFrame frame;
+  std::unique_ptr<CVideoMngDlg> grid;
+};
+
+TEST_F(LiveGridDevsimTest, AFourChannelDeviceFillsFourWindowsWhosePicturesMove) {
+  CIDevice* cam = Device(0);
+  Open(cam);
+  ASSERT_TRUE(WaitUntil([&] { return Plays(0) && Plays(1) && Plays(2) && Plays(3); }, kWaitMs));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(grid->PreviewWnd(i)->ShownChannel(), cam->GetSubChannel(i)) << i;
+    EXPECT_EQ(grid->PreviewWnd(i)->Title(), QString("Cam 1-Channel View %1").arg(i + 1));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return LastFrame(3).size() == kMain; }, kWaitMs)) << "main stream";
+  const QImage first = grid->PreviewWnd(0)->Surface()->grab().toImage();
+  EXPECT_TRUE(
+      WaitUntil([&] { return grid->PreviewWnd(0)->Surface()->grab().toImage() != first; }, kWaitMs))
+      << "the picture moves";
+  Save("live_grid_4.png");
+
+  // An alarm blinks a red mark into the frames, ten frames on and ten off.
+  grid->PreviewWnd(1)->SetAlarmState(1);
+  const auto marked = [&] {
+    const QImage frame = LastFrame(1);
+    return frame.size() == kMain && frame.pixelColor(177, 22) == QColor(255, 0, 0);
+  };
+  EXPECT_TRUE(WaitUntil(marked, kWaitMs)) << "the mark shows";
+  EXPECT_TRUE(WaitUntil([&] { return !marked(); }, kWaitMs)) << "and blinks";
+  EXPECT_FALSE(QColor(LastFrame(0).pixelColor(177, 22)) == QColor(255, 0, 0));
+  grid->PreviewWnd(1)->SetAlarmState(0);
+  // A rubber band being dragged is drawn in green instead; one of 7 pixels or less is not.
+  grid->PreviewWnd(2)->SetRubberBand(QRect(40, 40, 6, 60));
+  WaitUntil([] { return false; }, 300);
+  EXPECT_NE(LastFrame(2).pixelColor(40, 60), QColor(0, 255, 0));
+  grid->PreviewWnd(2)->SetRubberBand(QRect(40, 40, 100, 60));
+  EXPECT_TRUE(
+      WaitUntil([&] { return LastFrame(2).pixelColor(40, 60) == QColor(0, 255, 0); }, kWaitMs));
+  grid->PreviewWnd(2)->SetRubberBand(QRect());
+
+  // Nine windows take the sub streams, four the main ones again; the channels stay.
+  grid->SetSplitMode(9, 0);
+  EXPECT_TRUE(WaitUntil([&] { return LastFrame(2).size() == kSub; }, kWaitMs));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(grid->PreviewWnd(i)->ShownChannel(), cam->GetSubChannel(i)) << i;
+    EXPECT_TRUE(Plays(i));
+    EXPECT_EQ(grid->PreviewWnd(i)->DisplayStream(), 0);
+  }
+  Save("live_grid_9.png");
+  grid->resize(700, 520); // a resize reopens nothing
+  grid->SetSplitMode(4, 0);
+  EXPECT_TRUE(WaitUntil([&] { return LastFrame(2).size() == kMain; }, kWaitMs));
+  EXPECT_TRUE(Plays(1));
+
+  // The close button of window 2 stops its stream and selects the window after it.
+  QTest::mouseClick(grid->PreviewWnd(2)->Button(1072), Qt::LeftButton);
+  EXPECT_EQ(grid->PreviewWnd(2)->ShownChannel(), nullptr);
+  EXPECT_EQ(cam->IsPlaying(3), 0);
+  EXPECT_EQ(cam->GetSubChannel(2)->GetWndIndex(), -1);
+  EXPECT_EQ(grid->SelectedWindow(), 3);
+  EXPECT_EQ(cam->IsPlaying(4), 1);
+}
+
+TEST_F(LiveGridDevsimTest, DevicesOpenedOneAfterAnotherFillConsecutiveWindows) {
+  for (int i = 1; i <= 3; ++i)
+    Open(Device(i));
+  ASSERT_TRUE(WaitUntil([&] { return Plays(0) && Plays(1) && Plays(2); }, kWaitMs));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(grid->PreviewWnd(i)->ShownChannel(), Device(i + 1)->GetSubChannel(0)) << i;
+  EXPECT_FALSE(grid->PreviewWnd(3)->ShownChannel());
+  EXPECT_EQ(grid->SelectedWindow(), 3);
+
+  // A channel that already plays: mode 1 leaves it, mode 2 closes it wherever it is.
+  grid->SelectWindow(3);
+  Open(Device(2), kOpenVideoStopAtPlaying);
+  EXPECT_TRUE(Plays(1));
+  Open(Device(2), kOpenVideoCloseFirst);
+  EXPECT_FALSE(grid->PreviewWnd(1)->ShownChannel());
+  EXPECT_EQ(Device(2)->IsPlaying(1), 0);
+
+  // A drop moves a playing channel to the window under it.
+  SendMessage(grid->GetSafeHwnd(), WM_TREE_ITEM_DROP,
+              reinterpret_cast<WPARAM>(Device(1)->GetSubChannel(0)), 3);
+  EXPECT_FALSE(grid->PreviewWnd(0)->ShownChannel());
+  EXPECT_EQ(grid->PreviewWnd(3)->ShownChannel(), Device(1)->GetSubChannel(0));
+  EXPECT_TRUE(WaitUntil([&] { return Plays(3); }, kWaitMs));
+}
+
+TEST_F(LiveGridDevsimTest, TalkAndSoundStayWithOneWindow) {
+  Open(Device(1));
+  Open(Device(2));
+  ASSERT_TRUE(WaitUntil([&] { return Plays(0) && Plays(1); }, kWaitMs));
+  const auto sound = [&](int index) {
+    QTest::mouseClick(grid->PreviewWnd(index)->Button(1066), Qt::LeftButton);
+    QCoreApplication::processEvents();
+  };
+  sound(0);
+  EXPECT_EQ(grid->SoundIndex(), 0);
+  EXPECT_EQ(Device(1)->IsOpenAudio(1), 1);
+  sound(1);
+  EXPECT_EQ(grid->SoundIndex(), 1);
+  EXPECT_EQ(Device(1)->IsOpenAudio(1), 0);
+  EXPECT_EQ(Device(2)->IsOpenAudio(1), 1);
+  sound(1);
+  EXPECT_EQ(grid->SoundIndex(), -1) << "the window's own button turns it off";
+
+  QTest::mouseClick(grid->PreviewWnd(0)->Button(1134), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid->TalkIndex(), 0);
+  grid->SwapWindows(0, 2);
+  EXPECT_EQ(grid->TalkIndex(), 2) << "talk follows its window";
+  grid->CloseAllWindows();
+  EXPECT_EQ(grid->TalkIndex(), -1);
+  EXPECT_EQ(Device(1)->IsTalking(1), 0);
+  SendMessage(grid->GetSafeHwnd(), WM_TREE_ITEM_DROP,
+              reinterpret_cast<WPARAM>(Device(3)->GetSubChannel(0)), 1);
+  ASSERT_TRUE(WaitUntil([&] { return Plays(1); }, kWaitMs));
+  QTest::mouseClick(grid->PreviewWnd(1)->Button(1134), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid->TalkIndex(), 1) << "after closing all, talk starts at once";
+}
+
+TEST_F(LiveGridDevsimTest, TheChannelsShownAtExitReopenInTheSameWindows) {
+  Open(Device(0), 0);
+  ASSERT_TRUE(WaitUntil([&] { return Plays(0) && Plays(3); }, kWaitMs));
+  grid->SwapWindows(0, 2);
+  grid->PreviewWnd(1)->CloseShownChannel();
+  std::vector<CDeviceBase*> shown;
+  for (int i = 0; i < 4; ++i)
+    shown.push_back(grid->PreviewWnd(i)->ShownChannel());
+  ASSERT_EQ(shown[2], Device(0)->GetSubChannel(0));
+  ASSERT_EQ(shown[1], nullptr);
+  grid->SaveWindowState();
+  EXPECT_EQ(GetTableRowCount("WndMng"), 3);
+
+  NewGrid(); // the old grid closes its windows: their streams stop
+  EXPECT_EQ(Device(0)->IsPlaying(1), 0);
+  PostMessage(grid->GetSafeHwnd(), WM_AUTO_PREVIEW);
+  ASSERT_TRUE(WaitUntil([&] { return Plays(0) && Plays(2) && Plays(3); }, kWaitMs));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(grid->PreviewWnd(i)->ShownChannel(), shown[size_t(i)]) << i;
+
+  // A saved channel that no longer exists leaves its window empty.
+  ExecuteSql("update WndMng set PreID = 9999 where WndIndex = '3'");
+  NewGrid();
+  grid->RestoreWindowState();
+  ASSERT_TRUE(WaitUntil([&] { return Plays(0) && Plays(2); }, kWaitMs));
+  EXPECT_EQ(grid->PreviewWnd(3)->ShownChannel(), nullptr);
+}

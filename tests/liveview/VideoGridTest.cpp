@@ -1,0 +1,177 @@
+// The video grid and its windows without devices, driven by mouse and keys: selection by click,
+// layouts, swapping, maximising, full screen, the split selector and the alarm countdown. The
+// pictures are left in the working folder (grid_9.png, split_selector.png).
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "foundation/LanTable.h"
+#include "liveview/LiveViewContext.h"
+#include "liveview/LiveViewMessages.h"
+#include "liveview/SplitWndDlg.h"
+#include "liveview/VideoMngDlg.h"
+#include "support/FakeClock.h"
+#include "support/MessageRecorder.h"
+#include "widgets/PngButton.h"
+#include "widgets/SkinLayout.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor kSelected(5, 150, 210);
+
+class VideoGridTest : public testing::Test {
+protected:
+  void SetUp() override {
+    CLanTable::Global().Load("LanTable-en.xml");
+    Skin::SetFolder(VZ_SKIN_DIR);
+    grid = std::make_unique<CVideoMngDlg>(4);
+    grid->resize(640, 480);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+  }
+  void TearDown() override {
+    grid.reset();
+    Skin::SetFolder(QString());
+  }
+
+  QPoint CenterOf(int index) const { return grid->PreviewWnd(index)->geometry().center(); }
+  QColor FramePixel(const QImage& picture, int index) const {
+    return picture.pixelColor(grid->PreviewWnd(index)->CellRect().topLeft() + QPoint(-1, 20));
+  }
+
+  std::unique_ptr<CVideoMngDlg> grid;
+};
+
+} // namespace
+
+TEST_F(VideoGridTest, AClickSelectsAndALayoutChangeShowsItsWindows) {
+  QTest::mouseClick(grid->PreviewWnd(2), Qt::LeftButton, {}, QPoint(30, 40));
+  EXPECT_EQ(grid->SelectedWindow(), 2);
+  QImage picture = grid->grab().toImage();
+  EXPECT_EQ(FramePixel(picture, 2), kSelected);
+  EXPECT_NE(FramePixel(picture, 0), kSelected);
+  EXPECT_EQ(grid->HitTestWindow(grid->mapToGlobal(CenterOf(3))), 3);
+  EXPECT_EQ(grid->HitTestWindow(grid->mapToGlobal(QPoint(320, 240))), -1) << "between cells";
+
+  grid->SetSplitMode(9, 0);
+  EXPECT_EQ(grid->WindowCount(), 9);
+  EXPECT_EQ(grid->SelectedWindow(), 0) << "a new layout selects its first window";
+  for (int i = 0; i < 36; ++i)
+    EXPECT_EQ(grid->PreviewWnd(i)->isVisible(), i < 9) << i;
+  EXPECT_EQ(grid->PreviewWnd(8)->geometry().bottomRight(), QPoint(637, 477));
+  grid->SelectWindow(9);
+  EXPECT_EQ(grid->SelectedWindow(), 0) << "no window past the layout";
+  QTest::mouseClick(grid->PreviewWnd(7), Qt::LeftButton, {}, QPoint(20, 30));
+  picture = grid->grab().toImage();
+  EXPECT_EQ(FramePixel(picture, 7), kSelected);
+  EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath("grid_9.png")));
+
+  grid->SetSplitMode(64, 0);
+  EXPECT_TRUE(grid->PreviewWnd(35)->isVisible());
+  EXPECT_EQ(grid->HitTestWindow(grid->mapToGlobal(QPoint(4 * 80 + 40, 4 * 60 + 30))), 0)
+      << "cell 36 holds window 0";
+  grid->SetSplitMode(5, 0);
+  EXPECT_EQ(grid->WindowCount(), 64) << "a count without a layout changes nothing";
+}
+
+TEST_F(VideoGridTest, ADoubleClickMaximisesAndRestoresAWindow) {
+  const QRect cell = grid->PreviewWnd(1)->geometry();
+  QTest::mouseDClick(grid->PreviewWnd(1), Qt::LeftButton, {}, QPoint(30, 40));
+  EXPECT_EQ(grid->IsSingleWindow(), 1);
+  EXPECT_EQ(grid->PreviewWnd(1)->geometry(), QRect(2, 2, 634, 474));
+  EXPECT_FALSE(grid->PreviewWnd(0)->isVisible());
+  EXPECT_EQ(grid->HitTestWindow(grid->mapToGlobal(QPoint(5, 5))), 1);
+  QTest::mouseDClick(grid->PreviewWnd(1), Qt::LeftButton, {}, QPoint(30, 40));
+  EXPECT_EQ(grid->IsSingleWindow(), 0);
+  EXPECT_EQ(grid->PreviewWnd(1)->geometry(), cell);
+  EXPECT_TRUE(grid->PreviewWnd(0)->isVisible());
+  EXPECT_EQ(grid->SelectedWindow(), 1);
+
+  grid->SetSplitMode(1, 0);
+  QTest::mouseDClick(grid->PreviewWnd(0), Qt::LeftButton, {}, QPoint(30, 40));
+  EXPECT_EQ(grid->IsSingleWindow(), 0) << "one window is never maximised";
+}
+
+TEST_F(VideoGridTest, SwappedWindowsTakeEachOthersCellsAndIndices) {
+  CVideoPViewDlg* first = grid->PreviewWnd(0);
+  CVideoPViewDlg* third = grid->PreviewWnd(2);
+  const QRect cellA = first->geometry();
+  const QRect cellC = third->geometry();
+  grid->SwapWindows(0, 2);
+  EXPECT_EQ(grid->PreviewWnd(0), third);
+  EXPECT_EQ(grid->PreviewWnd(2), first);
+  EXPECT_EQ(first->geometry(), cellC);
+  EXPECT_EQ(third->geometry(), cellA);
+  EXPECT_EQ(third->Index(), 0);
+  EXPECT_EQ(third->Title(), GetLanText(10098) + "1");
+  EXPECT_EQ(grid->SelectedWindow(), 2);
+  grid->SwapWindows(1, 1);
+  grid->SwapWindows(1, 40);
+  EXPECT_EQ(grid->PreviewWnd(1)->Index(), 1);
+}
+
+TEST_F(VideoGridTest, FullScreenMovesTheGridIntoAHostThatOnlyEscLeaves) {
+  QWidget parent;
+  parent.resize(700, 520);
+  grid->setParent(&parent);
+  parent.show();
+  grid->m_normalRect = QRect(0, 0, 640, 480);
+  grid->SetFullScreen(1);
+  ASSERT_EQ(grid->IsFullScreen(), 1);
+  auto* host = qobject_cast<CFullScreenDlg*>(grid->parentWidget());
+  ASSERT_TRUE(host);
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(grid->size(), host->size());
+  host->close();
+  EXPECT_TRUE(host->isVisible()) << "the window's close is refused";
+  QTest::keyClick(host, Qt::Key_Return);
+  EXPECT_EQ(grid->IsFullScreen(), 1);
+  QTest::keyClick(host, Qt::Key_Escape);
+  EXPECT_EQ(grid->IsFullScreen(), 0);
+  EXPECT_EQ(grid->parentWidget(), &parent);
+  EXPECT_FALSE(host->isVisible());
+  EXPECT_EQ(grid->geometry(), QRect(0, 0, 640, 480));
+  grid->setParent(nullptr); // the fixture owns the grid
+}
+
+TEST_F(VideoGridTest, TheSplitSelectorAsksTheMainWindowForALayout) {
+  MessageRecorder main;
+  RegisterMainWindow(main.GetSafeHwnd());
+  CSplitWndDlg selector;
+  selector.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&selector));
+  QTest::mouseClick(selector.Button(9), Qt::LeftButton);
+  QTest::mouseClick(selector.Button(16), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(main.messages.size(), 2u);
+  EXPECT_EQ(main.messages[0].message, WM_SET_SPLIT_MODE);
+  EXPECT_EQ(main.messages[1].wParam, WPARAM(16));
+  EXPECT_EQ(main.messages[1].lParam, 0);
+  EXPECT_TRUE(selector.Button(16)->GetChecked());
+  EXPECT_FALSE(selector.Button(9)->GetChecked());
+  EXPECT_TRUE(selector.grab().save(QDir::current().absoluteFilePath("split_selector.png")));
+
+  TreeContext().PreviewMode = kPreviewGroupCycle;
+  QTest::mouseClick(selector.Button(1), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main.messages.size(), 2u) << "a running view-group sequence keeps its layout";
+  EXPECT_TRUE(selector.Button(16)->GetChecked());
+  TreeContext().PreviewMode = kPreviewSingle;
+  RegisterMainWindow(HWND());
+}
+
+TEST_F(VideoGridTest, AnAlarmMarkEndsWithItsCountdown) {
+  FakeClock clock;
+  CVideoPViewDlg window(0);
+  LiveViewContext().ClearAlarmStatusTime = 5;
+  window.SetAlarmState(1);
+  clock.Advance(4000);
+  EXPECT_EQ(window.AlarmOn(), 1);
+  window.SetAlarmState(1); // a new alarm restarts the countdown
+  clock.Advance(4000);
+  EXPECT_EQ(window.AlarmOn(), 1);
+  clock.Advance(1000);
+  EXPECT_EQ(window.AlarmOn(), 0);
+}
