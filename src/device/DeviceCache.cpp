@@ -312,12 +312,20 @@ void TDeviceCache::RefreshDeviceFromDatabase(CDeviceBase* device) {
   m_logins.Settle(live);
 }
 
+// A removed object keeps its ids until it is reused, so a live match is preferred to it: a removed
+// device still in a login pass is not reused, and its successor must be the one found.
 template <class Match> CDeviceBase* TDeviceCache::FindFirst(Match match) {
   TMutexGuard lock(&m_listLock);
-  for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it)
-    if (match(*it))
+  CDeviceBase* removed = nullptr;
+  for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
+    if (!match(*it))
+      continue;
+    if (!it->device || !it->device->IsRemoved())
       return it->object;
-  return nullptr;
+    if (!removed)
+      removed = it->object;
+  }
+  return removed;
 }
 
 template <class Match> bool TDeviceCache::Collect(DeviceList& out, Match match) {
