@@ -14,13 +14,13 @@
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
 #include "liveview/VideoMngDlg.h"
+#include "platform/ThreadHandoff.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 namespace {
 
@@ -91,11 +91,12 @@ CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_
   SetButtonState(0);
   SetEmptyTitle();
   auto surface = std::make_shared<VideoSurface>();
-  surface->SetUpdateCallback([target = QPointer<QWidget>(m_surface)] {
-    // Presented on an adapter thread: the repaint is asked for on the UI thread.
-    QMetaObject::invokeMethod(target.data(), [target] {
-      if (target)
-        target->update();
+  surface->SetUpdateCallback([this, window = GetSafeHwnd()] {
+    // Presented on an adapter thread: the repaint is asked for on the UI thread, while the window
+    // still exists there.
+    PostToUiThread([this, window] {
+      if (IsWindow(window))
+        m_surface->update();
     });
   });
   VideoSurface::Attach(GetSafeHwnd(), surface);
