@@ -1,21 +1,37 @@
-// Live view of a full grid: 36 channels of simulated devices at 25 frames a second, each shown in
-// a window of a 6 x 6 grid, on a machine of two cores. See README.md for what it reports.
+// Live view of a full grid, through the program's own video grid: simulated devices stream at 25
+// frames a second into the preview windows of a CVideoMngDlg of 36 (or 16) windows, on a machine
+// of two cores. See README.md for what it reports.
 //
 // The devices run in the devsim program, on CPUs of their own; this process keeps to two CPUs,
 // so its CPU time is the client's alone: the sessions, the decoding and the painting.
+#include "TestPattern.h"
+
 #include "adapters/AdapterDevice.h"
 #include "adapters/VideoSurface.h"
+#include "device/DeviceCache.h"
+#include "device/DeviceTreeMessages.h"
+#include "device/HostClassifier.h"
+#include "device/LoginThreads.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "device/tree/QelTree.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+#include "liveview/VideoMngDlg.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
+#include "shell/LocalDatabase.h"
+#include "widgets/SkinLayout.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGridLayout>
-#include <QPainter>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -26,16 +42,15 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kGridSide = 6;
 constexpr int kChannelsPerDevice = 4;
 constexpr UINT kProbeMessage = 0x7001;
 constexpr int kProbeEveryMs = 20;
+constexpr int kWaitMs = 30000;
 
 void PinTo(int first, int count) {
   cpu_set_t set;
@@ -71,77 +86,90 @@ double CpuSeconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// One preview window: paints the newest frame of its surface, scaled to its size.
-class Tile : public QWidget {
-public:
-  explicit Tile(HWND handle) : handle_(handle), surface_(std::make_shared<VideoSurface>()) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    surface_->SetUpdateCallback([this] {
-      QMetaObject::invokeMethod(
-          this, [this] { update(); }, Qt::QueuedConnection);
-    });
-    VideoSurface::Attach(handle_, surface_);
+void RunEventLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms)
+      return false;
+    RunEventLoop(20);
   }
-  ~Tile() override { VideoSurface::Detach(handle_); }
+  return true;
+}
 
-  HWND Handle() const { return handle_; }
-  std::uint64_t Presented() const { return surface_->FrameCount(); }
-  std::uint64_t Dropped() const { return surface_->DroppedCount(); }
-  std::uint64_t Shown() const { return shown_; }
-  std::uint64_t PaintNs() const { return paintNs_; }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
+// Times the paint events of the preview windows' video surfaces, which the grid's windows paint
+// with the newest frame scaled into their cell.
+class TimedApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !surfaces.contains(receiver))
+      return QApplication::notify(receiver, event);
     QElapsedTimer timer;
     timer.start();
-    bool fresh = false;
-    const QImage frame = surface_->TakeFrame(&fresh);
-    QPainter painter(this);
-    if (frame.isNull())
-      painter.fillRect(rect(), Qt::black);
-    else
-      painter.drawImage(rect(), frame);
-    if (fresh) {
-      ++shown_;
-      paintNs_ += std::uint64_t(timer.nsecsElapsed());
-    }
+    const bool done = QApplication::notify(receiver, event);
+    paintNs += std::uint64_t(timer.nsecsElapsed());
+    ++paints;
+    return done;
   }
-
-private:
-  HWND handle_;
-  std::shared_ptr<VideoSurface> surface_;
-  std::uint64_t shown_ = 0;
-  std::uint64_t paintNs_ = 0;
+  QSet<QObject*> surfaces; // UI thread only
+  std::uint64_t paintNs = 0;
+  std::uint64_t paints = 0;
 };
 
-// Answers the probe messages of a worker thread and keeps the worst and the spread of delays.
+TimedApplication* App() { return static_cast<TimedApplication*>(qApp); }
+
+// Answers the probe messages of a worker thread and keeps the spread of delays.
 class Probe : public MessageTarget {
 public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override {
     if (message == kProbeMessage) {
       const auto sent = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wParam));
-      const double ms =
+      delays.push_back(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
-              .count();
-      delays.push_back(ms);
+              .count());
     }
     return 0;
   }
   std::vector<double> delays; // UI thread only
 };
 
+// The main window's part: a channel's open result reaches the preview window that shows it.
+class Frame : public MessageTarget {
+public:
+  LRESULT WindowProc(UINT message, WPARAM, LPARAM lParam) override {
+    if (message != WM_CHANNEL_OPEN_OK && message != WM_CHANNEL_OPEN_FAILED)
+      return 0;
+    auto* device = reinterpret_cast<CIDevice*>(lParam);
+    for (int i = 0; device && i < int(device->GetChannelCount()); ++i)
+      if (CIDevice* channel = device->GetSubChannel(i))
+        if (CVideoPViewDlg* window = GetPreviewWnd(channel->GetWndIndex());
+            window && window->ShownChannel() == channel)
+          window->UpdateConnectState(channel, message == WM_CHANNEL_OPEN_OK ? 1 : 0);
+    return 0;
+  }
+};
+
 // The devsim program with the grid's devices, on the CPUs the client does not use.
 class Simulator {
 public:
-  bool Start(int devices, int fps, QString* error) {
+  bool Start(int devices, int fps, QSize main, QString* error) {
     QStringList args{"--control-port", "0", "--search-port", "-1"};
     for (int i = 0; i < devices; ++i)
       args << "--device"
            << QStringLiteral("type=64,address=127.0.1.%1,dataPort=0,httpPort=-1,channels=%2,"
-                             "sub=352x288@%3,main=704x576@%3,audio=false")
+                             "sub=352x288@%3,main=%4x%5@%3,audio=false")
                   .arg(i + 1)
                   .arg(kChannelsPerDevice)
-                  .arg(fps);
+                  .arg(fps)
+                  .arg(main.width())
+                  .arg(main.height());
     process_.setProgram(QStringLiteral(VZ_DEVSIM_PROGRAM));
     process_.setArguments(args);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -181,6 +209,10 @@ public:
       answer += socket.readAll();
     return QString::fromUtf8(answer).trimmed();
   }
+  void CommandAll(const QString& verb) {
+    for (int d = 0; d < int(ports_.size()); ++d)
+      Command(verb + QLatin1Char(' ') + QString::number(d));
+  }
 
   // A number of the "stats" answer of a device.
   std::uint64_t Stat(int device, const QString& key) {
@@ -198,16 +230,123 @@ private:
   std::vector<std::uint16_t> ports_;
 };
 
-void RunEventLoop(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
+// What the program has before its video grid opens anything: a program folder, the encrypted
+// database with one row per device and channel, the language tables, the skin, the device cache
+// that logs the devices in, and the device tree built from the database.
+class Client {
+public:
+  bool Start(Simulator& sim, int devices, QString* error) {
+    Folders::SetProgramDir(home_.path());
+    Folders::SetResourceDir(QStringLiteral(VZ_RESOURCE_DIR));
+    SettingsStore::setFile(home_.path() + QStringLiteral("/settings.ini"));
+    CLanTable::Global().Load(QStringLiteral("LanTable-en.xml"));
+    COperationTable::Global().Load(QStringLiteral("OperationTable-en.xml"));
+    Skin::SetFolder(QStringLiteral(VZ_SKIN_DIR));
+    LocalDatabaseOptions options;
+    options.programDir = home_.path();
+    options.scriptPath = QStringLiteral(VZ_RESOURCE_DIR "/SoftData_en.ini");
+    options.password = QByteArrayLiteral("bench");
+    options.localAddress = QStringLiteral("127.0.0.1");
+    LocalDatabase db = OpenLocalDatabase(options);
+    if (!db.connection) {
+      *error = QStringLiteral("no database");
+      return false;
+    }
+    SetAppConnection(db.connection);
+    InstallAdapterDevices();
+    cache_ = std::make_unique<TDeviceCache>();
+    RegisterDeviceCache(cache_.get());
+    TTreeContext& context = TreeContext();
+    context.UserID = 1;
+    context.UserLevel = kUserLevelAdministrator;
+    context.UserRights = 0x7FFF;
+    context.PreviewMode = kPreviewSingle;
+    SetHostServices({[](const QString&) { return false; }, {}, {}});
+
+    const int area = int(ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)",
+                                       {QStringLiteral("Bench"), 0}));
+    for (int d = 0; d < devices; ++d) {
+      const int dev = int(ExecuteInsert(
+          "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,"
+          "LoginPsw) values(?,?,?,?,?,?,?,?)",
+          {area, QStringLiteral("Cam %1").arg(d + 1), QStringLiteral("127.0.1.%1").arg(d + 1),
+           sim.Port(d), DEVTYPE_VORN, kChannelsPerDevice, QStringLiteral("qorte"),
+           QStringLiteral("qorte")}));
+      for (int ch = 1; ch <= kChannelsPerDevice; ++ch)
+        ExecuteInsert("insert into ChannelMng(DevID,ChNo,ChName,StreamType) values(?,?,?,?)",
+                      {dev, ch, QStringLiteral("View %1").arg(ch), 0});
+    }
+    cache_->SetAutoLoginPeriods({30, 50, 10});
+    tree_ = std::make_unique<TQelTree>();
+    tree_->resize(260, 320);
+    tree_->CreateTree(252, nullptr, TRUE);
+    RegisterQelTree(tree_.get());
+    RegisterMainWindow(frame_.GetSafeHwnd());
+    for (int d = 0; d < devices; ++d)
+      if (!WaitFor([&] { return Device(d) && Device(d)->IsLogined(); }, kWaitMs)) {
+        *error = QStringLiteral("device %1 did not log in").arg(d + 1);
+        return false;
+      }
+    return true;
+  }
+
+  ~Client() {
+    RegisterQelTree(nullptr);
+    tree_.reset();
+    cache_.reset(); // logs every device out
+    SetAppConnection(nullptr);
+    RegisterMainWindow(HWND());
+    TDeviceCache::SetDeviceMaker(nullptr);
+    TDeviceCache::SetDeviceDisconnector(nullptr);
+    SetHostServices({});
+  }
+
+  CIDevice* Device(int index) {
+    TDeviceCache::DeviceList found;
+    cache_->RQueryDevice(QStringLiteral("Cam %1").arg(index + 1).toUtf8(), found);
+    return found.empty() ? nullptr : dynamic_cast<CIDevice*>(found.front());
+  }
+
+private:
+  QTemporaryDir home_;
+  Frame frame_;
+  std::unique_ptr<TDeviceCache> cache_;
+  std::unique_ptr<TQelTree> tree_;
+};
+
+// The bare decode: frames of the simulator's pattern and encoder, of the stream's size, decoded
+// one after another, three times over; ns per frame.
+double BareDecodeNs(QSize size, bool subStream) {
+  constexpr int kFrames = 100;
+  constexpr int kRounds = 3;
+  std::vector<QByteArray> frames;
+  for (int i = 0; i < kFrames; ++i) {
+    PatternParams params;
+    params.width = size.width();
+    params.height = size.height();
+    params.device = QStringLiteral("Cam %1").arg(i % 9 + 1);
+    params.channel = i % kChannelsPerDevice + 1;
+    params.subStream = subStream;
+    params.frame = std::uint32_t(i);
+    params.time = QStringLiteral("2026-01-01 00:00:%1.000").arg(i % 60, 2, 10, QLatin1Char('0'));
+    frames.push_back(EncodeJpeg(RenderPattern(params)));
+  }
+  QElapsedTimer timer;
+  timer.start();
+  qint64 pixels = 0;
+  for (int round = 0; round < kRounds; ++round)
+    for (const QByteArray& jpeg : frames)
+      pixels += QImage::fromData(jpeg, "JPEG").width();
+  benchmark::DoNotOptimize(pixels);
+  return double(timer.nsecsElapsed()) / (kFrames * kRounds);
 }
 
 void BM_LiveGrid(benchmark::State& state) {
   const int channels = int(state.range(0));
   const int fps = int(state.range(1));
-  const bool mainStream = state.range(2) != 0; // 704x576 instead of 352x288
+  const bool mainStream = state.range(2) != 0; // 1280x720 main streams instead of the sub ones
+  const QSize main(1280, 720);
+  const QSize shownSize = mainStream ? main : QSize(352, 288);
   const int seconds = qEnvironmentVariableIntValue("VZ_BENCH_SECONDS") > 0
                           ? qEnvironmentVariableIntValue("VZ_BENCH_SECONDS")
                           : 20;
@@ -219,48 +358,88 @@ void BM_LiveGrid(benchmark::State& state) {
     PinTo(clientCpus, cpus - clientCpus);
     Simulator sim;
     QString error;
-    if (!sim.Start(devices, fps, &error)) {
+    if (!sim.Start(devices, fps, main, &error)) {
       state.SkipWithError(error.toStdString().c_str());
       return;
     }
     PinTo(0, clientCpus);
-
-    QWidget grid;
-    grid.resize(1920, 1080);
-    auto* layout = new QGridLayout(&grid);
-    layout->setSpacing(1);
-    layout->setContentsMargins(0, 0, 0, 0);
-    std::vector<Tile*> tiles;
-    for (int i = 0; i < channels; ++i) {
-      tiles.push_back(new Tile(HWND(std::uintptr_t(0x100000 + i))));
-      layout->addWidget(tiles.back(), i / kGridSide, i % kGridSide);
-    }
-    grid.show();
-
-    DevsimDevice::SetOpenHandoffMs(0); // no login threads here: the open runs in place
-    std::vector<std::unique_ptr<CIDevice>> objects;
-    for (int d = 0; d < devices; ++d) {
-      _tagDEV_DATA data;
-      data.DevType = DEVTYPE_VORN;
-      data.HostName = QStringLiteral("127.0.1.%1").arg(d + 1);
-      data.RTSPPort = sim.Port(d);
-      data.UserName = QStringLiteral("qorte");
-      data.Password = QStringLiteral("qorte");
-      objects.emplace_back(CreateAdapterDevice(DEVTYPE_VORN, &data));
-      objects.back()->SetPlayStreamMode(mainStream ? STREAM_MAIN : STREAM_SUB);
-      if (!objects.back()->Login(1)) {
-        state.SkipWithError("login failed");
-        return;
-      }
+    auto client = std::make_unique<Client>();
+    if (!client->Start(sim, devices, &error)) {
+      state.SkipWithError(error.toStdString().c_str());
+      return;
     }
 
-    const double cpuBefore = CpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
+    auto grid = std::make_unique<CVideoMngDlg>(channels);
+    grid->resize(1920, 1080);
+    grid->show();
+    RegisterVideoMngDlg(grid.get());
+    App()->surfaces.clear();
     for (int i = 0; i < channels; ++i)
-      objects[size_t(i / kChannelsPerDevice)]->StartLiveView(tiles[size_t(i)]->Handle(),
-                                                             i % kChannelsPerDevice + 1);
-    // The UI thread's answer time while the streams run (the opens above block it briefly).
+      App()->surfaces.insert(grid->PreviewWnd(i)->Surface());
+
+    // The operator opens the devices one after another; each fills the next windows.
+    for (int d = 0; d < devices; ++d)
+      SendMessage(grid->GetSafeHwnd(), WM_OPEN_DEVICE_VIDEO,
+                  reinterpret_cast<WPARAM>(client->Device(d)), kOpenVideoCloseUpToSelected);
+    const auto frameOf = [&](int i) {
+      const auto surface = VideoSurface::Find(grid->PreviewWnd(i)->GetSafeHwnd());
+      return surface ? surface->LastFrame() : QImage();
+    };
+    const bool playing = WaitFor(
+        [&] {
+          for (int i = 0; i < channels; ++i)
+            if (!grid->PreviewWnd(i)->IsPlaying())
+              return false;
+          return true;
+        },
+        kWaitMs);
+    if (!playing) {
+      state.SkipWithError("not every window plays");
+      return;
+    }
+    if (mainStream) // a window shows the main stream as when it is maximised
+      for (int i = 0; i < channels; ++i)
+        grid->PreviewWnd(i)->ApplyDisplayStream(1);
+    if (!WaitFor(
+            [&] {
+              for (int i = 0; i < channels; ++i)
+                if (frameOf(i).size() != shownSize)
+                  return false;
+              return true;
+            },
+            kWaitMs)) {
+      state.SkipWithError("not every window shows its stream");
+      return;
+    }
+
+    // Counted from a quiet start: the devices pause, what is on its way is shown, then they send.
+    const auto snapshot = [&](std::uint64_t* sent, std::uint64_t* deviceDropped,
+                              DevsimDevice::VideoStats* video, std::uint64_t* presented,
+                              std::uint64_t* surfaceDropped) {
+      *sent = *deviceDropped = *presented = *surfaceDropped = 0;
+      *video = {};
+      for (int d = 0; d < devices; ++d) {
+        *sent += sim.Stat(d, QStringLiteral("frames"));
+        *deviceDropped += sim.Stat(d, QStringLiteral("dropped"));
+        const DevsimDevice::VideoStats v = AdapterEngine(client->Device(d))->GetVideoStats();
+        video->received += v.received;
+        video->dropped += v.dropped;
+        video->decoded += v.decoded;
+        video->decodeNs += v.decodeNs;
+      }
+      for (int i = 0; i < channels; ++i) {
+        const auto surface = VideoSurface::Find(grid->PreviewWnd(i)->GetSafeHwnd());
+        *presented += surface->FrameCount();
+        *surfaceDropped += surface->DroppedCount();
+      }
+    };
+    sim.CommandAll(QStringLiteral("pause"));
+    RunEventLoop(1000);
+    std::uint64_t sent0, deviceDropped0, presented0, surfaceDropped0;
+    DevsimDevice::VideoStats video0;
+    snapshot(&sent0, &deviceDropped0, &video0, &presented0, &surfaceDropped0);
+    const std::uint64_t paintNs0 = App()->paintNs, paints0 = App()->paints;
+
     Probe probe;
     std::atomic<bool> probing{true};
     std::thread poster([&] {
@@ -271,46 +450,51 @@ void BM_LiveGrid(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kProbeEveryMs));
       }
     });
-
+    const double cpuBefore = CpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    sim.CommandAll(QStringLiteral("restore"));
     RunEventLoop(seconds * 1000);
     const double streaming = double(wall.elapsed()) / 1000.0;
-    // The devices stop sending; what is on its way is shown before the count.
-    for (int d = 0; d < devices; ++d)
-      sim.Command(QStringLiteral("pause %1").arg(d));
+    sim.CommandAll(QStringLiteral("pause"));
     RunEventLoop(1000);
     const double elapsed = double(wall.elapsed()) / 1000.0;
     const double cpu = CpuSeconds() - cpuBefore;
-    const int unpinned = UnpinnedThreads(clientCpus);
     probing = false;
     poster.join();
+    const int unpinned = UnpinnedThreads(clientCpus);
 
-    std::uint64_t sent = 0, deviceDropped = 0, received = 0, sessionDropped = 0, decoded = 0,
-                  decodeNs = 0, presented = 0, surfaceDropped = 0, shown = 0, paintNs = 0;
-    for (int d = 0; d < devices; ++d) {
-      sent += sim.Stat(d, QStringLiteral("frames"));
-      deviceDropped += sim.Stat(d, QStringLiteral("dropped"));
-      const DevsimDevice::VideoStats v = AdapterEngine(objects[size_t(d)].get())->GetVideoStats();
-      received += v.received;
-      sessionDropped += v.dropped;
-      decoded += v.decoded;
-      decodeNs += v.decodeNs;
-    }
-    for (const Tile* tile : tiles) {
-      presented += tile->Presented();
-      surfaceDropped += tile->Dropped();
-      shown += tile->Shown();
-      paintNs += tile->PaintNs();
-    }
+    std::uint64_t sent, deviceDropped, presented, surfaceDropped;
+    DevsimDevice::VideoStats video;
+    snapshot(&sent, &deviceDropped, &video, &presented, &surfaceDropped);
+    sent -= sent0;
+    deviceDropped -= deviceDropped0;
+    presented -= presented0;
+    surfaceDropped -= surfaceDropped0;
+    const std::uint64_t received = video.received - video0.received;
+    const std::uint64_t sessionDropped = video.dropped - video0.dropped;
+    const std::uint64_t decoded = video.decoded - video0.decoded;
+    const std::uint64_t decodeNs = video.decodeNs - video0.decodeNs;
+    const std::uint64_t paintNs = App()->paintNs - paintNs0;
+    const std::uint64_t paints = App()->paints - paints0;
+    // Every window was idle at both counts: a frame presented and not dropped was painted.
+    const std::uint64_t shown = presented - surfaceDropped;
+
     std::vector<double> delays = probe.delays;
     std::sort(delays.begin(), delays.end());
     const double worst = delays.empty() ? 0 : delays.back();
     const double p99 = delays.empty() ? 0 : delays[size_t(double(delays.size() - 1) * 0.99)];
 
-    for (int d = 0; d < devices; ++d)
-      sim.Command(QStringLiteral("restore %1").arg(d));
-    for (auto& object : objects)
-      object->DisConnectLiveView();
-    objects.clear();
+    // The yardstick, in the same run on the same CPUs: the bare decode of such frames.
+    const double bareNs = BareDecodeNs(shownSize, !mainStream);
+    const double costNs = shown ? cpu * 1e9 / double(shown) : 0;
+
+    if (const QString grab = qEnvironmentVariable("VZ_BENCH_GRAB"); !grab.isEmpty())
+      grid->grab().save(grab.arg(channels));
+    sim.CommandAll(QStringLiteral("restore"));
+    App()->surfaces.clear();
+    grid.reset(); // its windows close their channels
+    client.reset();
 
     state.counters["sent"] = double(sent);
     state.counters["device_dropped"] = double(deviceDropped);
@@ -322,7 +506,10 @@ void BM_LiveGrid(benchmark::State& state) {
     state.counters["lost"] = double(sent) - double(shown);
     state.counters["sent_fps"] = double(sent) / streaming;
     state.counters["decode_us"] = decoded ? double(decodeNs) / double(decoded) / 1000 : 0;
-    state.counters["paint_us"] = shown ? double(paintNs) / double(shown) / 1000 : 0;
+    state.counters["paint_us"] = paints ? double(paintNs) / double(paints) / 1000 : 0;
+    state.counters["bare_decode_us"] = bareNs / 1000;
+    state.counters["cost_us"] = costNs / 1000;
+    state.counters["cost_ratio"] = bareNs > 0 ? costNs / bareNs : 0;
     state.counters["cpu_ms_per_stream_s"] = cpu * 1000 / channels / elapsed;
     state.counters["cpu_cores"] = cpu / elapsed;
     state.counters["ui_delay_p99_ms"] = p99;
@@ -335,8 +522,7 @@ void BM_LiveGrid(benchmark::State& state) {
 BENCHMARK(BM_LiveGrid)
     ->ArgNames({"channels", "fps", "main"})
     ->Args({36, 25, 0})
-    ->Args({16, 25, 0})
-    ->Args({36, 25, 1})
+    ->Args({16, 25, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -345,7 +531,7 @@ BENCHMARK(BM_LiveGrid)
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-  QApplication app(argc, argv);
+  TimedApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
