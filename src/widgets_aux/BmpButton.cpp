@@ -23,7 +23,7 @@ BmpFrame ChooseBmpFrame(bool down, bool disabled, bool hover, bool pressed) {
 QRegion BmpShapeRegion(const QImage& frame, COLORREF transparent) {
   const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
   const QColor key = ColorFromRef(transparent);
-  return QRegion(QBitmap::fromImage(rgb.createMaskFromColor(key.rgb(), Qt::MaskOutColor)));
+  return QRegion(QBitmap::fromImage(rgb.createMaskFromColor(key.rgb(), Qt::MaskInColor)));
 }
 
 CBmpButton::CBmpButton(QWidget* parent) : QPushButton(parent) {

@@ -13,7 +13,8 @@ QRect DialogUnitsToPixels(const QRect& units, const QFont& font) {
                units.height() * baseY / 8);
 }
 
-CPreZoomWndDlg::CPreZoomWndDlg(QWidget* parent) : QDialog(parent, Qt::Widget) {
+CPreZoomWndDlg::CPreZoomWndDlg(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Widget); // a child panel, not a window of its own
   QFont font(QStringLiteral("Arial"));
   font.setPointSize(9);
   setFont(font);

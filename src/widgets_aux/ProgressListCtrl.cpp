@@ -1,11 +1,25 @@
 #include "widgets_aux/ProgressListCtrl.h"
 
 #include "platform/WindowMessages.h"
+#include "foundation/WidgetHelpers.h"
 #include "widgets/CheckHeadCtrl.h"
 #include "widgets_aux/TextProgressCtrl.h"
 
+#include <algorithm>
+
 CProgressListCtrl::CProgressListCtrl(QWidget* parent)
     : ReportListCtrl(new CCheckHeadCtrl, parent) {}
+
+BOOL CProgressListCtrl::SetHeadings(const QString& spec) {
+  return InsertListColumns(spec, [this](int, const ListColumn& column) {
+    const int index = columnCounter_++;
+    setColumnCount(std::max(columnCount(), index + 1));
+    headerItem()->setText(index, column.title);
+    headerItem()->setTextAlignment(index, Qt::AlignLeft | Qt::AlignVCenter);
+    setColumnWidth(index, column.width);
+    return true;
+  });
+}
 
 CTextProgressCtrl* CProgressListCtrl::GetProgressBar(int row) const {
   QTreeWidgetItem* item = Row(row);

@@ -14,6 +14,9 @@ class CProgressListCtrl : public ReportListCtrl {
 public:
   explicit CProgressListCtrl(QWidget* parent = nullptr);
 
+  // Adds the columns after those it added before; existing columns stay.
+  BOOL SetHeadings(const QString& spec) override;
+
   void SetProgressColumn(int column) { progressColumn_ = column; }
   int GetProgressColumn() const { return progressColumn_; }
   // Shows position (0..100) in the row's progress bar, made on first use; FALSE for a row or a
@@ -24,4 +27,5 @@ public:
 
 private:
   int progressColumn_ = 0;
+  int columnCounter_ = 0;
 };

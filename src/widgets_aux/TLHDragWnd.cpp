@@ -16,7 +16,7 @@ bool CTLHDragWnd::LoadLayeredFunctions() {
 }
 
 CTLHDragWnd::CTLHDragWnd()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput),
       layered_(LoadLayeredFunctions()) {
   setAttribute(Qt::WA_ShowWithoutActivating);

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 
 CWndStatic::CWndStatic(QWidget* parent) : QLabel(parent) {
-  setFocusPolicy(Qt::ClickFocus);
+  setFocusPolicy(Qt::NoFocus); // only a left click gives it the focus
   setAutoFillBackground(true);
   SetBkColor(kNormal);
 }

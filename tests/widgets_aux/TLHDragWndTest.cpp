@@ -13,10 +13,11 @@
 TEST(DragWindow, FlagsMakeItAPassiveTopMostToolWindow) {
   CTLHDragWnd drag;
   const Qt::WindowFlags flags = drag.windowFlags();
+  EXPECT_EQ(drag.windowType(), Qt::ToolTip) << "never activated, kept off the task bar";
   const struct {
     Qt::WindowType flag;
     const char* name;
-  } wanted[] = {{Qt::Tool, "tool window"},
+  } wanted[] = {
                 {Qt::FramelessWindowHint, "no frame"},
                 {Qt::WindowStaysOnTopHint, "top-most"},
                 {Qt::WindowDoesNotAcceptFocus, "no focus"},
@@ -30,7 +31,7 @@ TEST(DragWindow, FlagsMakeItAPassiveTopMostToolWindow) {
   EXPECT_FALSE(drag.IsLayered());
 }
 
-TEST(DragWindow, ShowsAndHidesWithoutTakingTheFocus) {
+TEST(DragWindow, ShowsAndHidesAtItsRectangleWithoutTakingTheFocus) {
   QLineEdit owner;
   owner.show();
   owner.activateWindow();
@@ -46,9 +47,9 @@ TEST(DragWindow, ShowsAndHidesWithoutTakingTheFocus) {
   EXPECT_TRUE(owner.hasFocus());
   const QImage image = drag.grab().toImage();
   SaveShot(image, "drag-window");
-  EXPECT_EQ(image.pixelColor(0, 0), GetSysColor(COLOR_BTNHIGHLIGHT));
-  EXPECT_EQ(image.pixelColor(119, 39), GetSysColor(COLOR_BTNSHADOW));
-  EXPECT_EQ(image.pixelColor(60, 20), GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(image.pixel(0, 0), GetSysColor(COLOR_BTNHIGHLIGHT).rgb());
+  EXPECT_EQ(image.pixel(119, 39), GetSysColor(COLOR_BTNSHADOW).rgb());
+  EXPECT_EQ(image.pixel(60, 20), GetSysColor(COLOR_BTNFACE).rgb());
   EXPECT_EQ(drag.Hide(), 1);
   EXPECT_FALSE(drag.isVisible());
   EXPECT_FALSE(drag.Create(10, 10, 5, 20));
@@ -58,6 +59,6 @@ TEST(DragWindow, TheLayeredFaceIsTheShadowColourWithoutAFrame) {
   QImage image(40, 20, QImage::Format_RGB32);
   QPainter p(&image);
   CTLHDragWnd::PaintFace(&p, image.rect(), true);
-  EXPECT_EQ(image.pixelColor(0, 0), GetSysColor(COLOR_BTNSHADOW));
-  EXPECT_EQ(image.pixelColor(20, 10), GetSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(image.pixel(0, 0), GetSysColor(COLOR_BTNSHADOW).rgb());
+  EXPECT_EQ(image.pixel(20, 10), GetSysColor(COLOR_BTNSHADOW).rgb());
 }
