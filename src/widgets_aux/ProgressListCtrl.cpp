@@ -1,7 +1,7 @@
 #include "widgets_aux/ProgressListCtrl.h"
 
-#include "platform/WindowMessages.h"
 #include "foundation/WidgetHelpers.h"
+#include "platform/WindowMessages.h"
 #include "widgets/CheckHeadCtrl.h"
 #include "widgets_aux/TextProgressCtrl.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // A borderless, top-most, disabled pop-up rectangle that shows where something is being dragged.
-// It never takes the focus or the mouse, and no window manager places or decorates it. Where the window system can blend windows it is a
-// half-transparent block of the shadow colour; otherwise a button face with a raised frame.
+// It never takes the focus or the mouse, and no window manager places or decorates it. Where the
+// window system can blend windows it is a half-transparent block of the shadow colour; otherwise a
+// button face with a raised frame.
 
 #include <QRect>
 #include <QWidget>

@@ -105,6 +105,7 @@ TEST_F(MoveStaticGrid, SelectAllAndClearAll) {
   EXPECT_FALSE(grid.GetCell(179));
   grid.ClearAll();
   EXPECT_TRUE(onCells(grid).empty());
+  SaveShot(grid.grab().toImage(), "cell-grid"); // the surface draws nothing of its own
   EXPECT_FALSE(grid.SetCell(180, true));
   EXPECT_FALSE(grid.GetCell(-1));
 }

@@ -17,8 +17,7 @@ TEST(DragWindow, FlagsMakeItAPassiveTopMostToolWindow) {
   const struct {
     Qt::WindowType flag;
     const char* name;
-  } wanted[] = {
-                {Qt::FramelessWindowHint, "no frame"},
+  } wanted[] = {{Qt::FramelessWindowHint, "no frame"},
                 {Qt::WindowStaysOnTopHint, "top-most"},
                 {Qt::WindowDoesNotAcceptFocus, "no focus"},
                 {Qt::WindowTransparentForInput, "no mouse"}};

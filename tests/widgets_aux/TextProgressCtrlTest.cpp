@@ -197,3 +197,29 @@ TEST(TextProgressPaint, TextInTwoColoursOverBarAndBackground) {
   EXPECT_EQ(image.pixelColor(5, 3), QColor(200, 0, 0));
   EXPECT_EQ(image.pixelColor(195, 3), QColor(Qt::white));
 }
+
+TEST(TextProgressPaint, VerticalBarsGrowUpwardsWithTurnedText) {
+  CTextProgressCtrl bar;
+  bar.SetVertical(true);
+  bar.resize(26, 162);
+  send(bar, PBM_SETBARCOLOR, 0, kRed);
+  send(bar, CCM_SETBKCOLOR, 0, kWhite);
+  send(bar, TPC_SETTEXTCOLOR, 0, kBlack);
+  send(bar, TPC_SETTEXTBKCOLOR, 0, kYellow);
+  send(bar, PBM_SETPOS, 25);
+  const QImage image = bar.grab().toImage();
+  SaveShot(image, "text-progress-vertical");
+  EXPECT_EQ(image.pixelColor(2, 158), QColor(200, 0, 0)) << "the bar starts at the bottom";
+  EXPECT_EQ(image.pixelColor(2, 100), QColor(Qt::white));
+  const QRect upper(1, 1, 24, 120), lower(1, 121, 24, 40);
+  EXPECT_GT(count(image, upper, dark), 3) << "the text runs up the middle";
+  EXPECT_EQ(count(image, lower, dark), 0);
+  int textTop = 162, textBottom = 0; // the turned text is taller than it is wide
+  for (int y = 0; y < 162; ++y)
+    for (int x = 1; x < 25; ++x)
+      if (dark(image.pixelColor(x, y)) || yellowish(image.pixelColor(x, y))) {
+        textTop = std::min(textTop, y);
+        textBottom = std::max(textBottom, y);
+      }
+  EXPECT_GT(textBottom - textTop, 14);
+}
