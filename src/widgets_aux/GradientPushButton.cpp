@@ -72,7 +72,8 @@ void CGradientPushButton::paintEvent(QPaintEvent*) {
     DrawFrame(&p, r);
   p.setPen(isEnabled() ? palette().color(QPalette::ButtonText)
                        : palette().color(QPalette::Disabled, QPalette::ButtonText));
-  p.drawText(isDown() ? r.translated(1, 1) : r, Qt::AlignCenter | Qt::TextShowMnemonic, text());
+  p.drawText(isDown() ? r.translated(1, 1) : r, Qt::AlignCenter | Qt::TextShowMnemonic,
+             text().left(kMaxText));
 }
 
 void CGradientPushButton::mouseMoveEvent(QMouseEvent* event) {

@@ -25,6 +25,7 @@ class CGradientPushButton : public QPushButton {
 
 public:
   static constexpr int kEdge = 2; // the system's edge width and height
+  static constexpr int kMaxText = 259;
 
   explicit CGradientPushButton(QWidget* parent = nullptr);
   explicit CGradientPushButton(const QString& text, QWidget* parent = nullptr);

@@ -35,7 +35,7 @@ QWidget* CSplitterEx::Pane(int id) const {
 }
 
 void CSplitterEx::SetPane(int row, int column, QWidget* pane) {
-  if (!pane || row < 0 || row >= rows_ || column < 0 || column >= columns_)
+  if (!pane || row < 0 || row >= rowsAxis_.count || column < 0 || column >= columnsAxis_.count)
     return;
   pane->setParent(this);
   SetDlgCtrlID(pane, IdFromRowCol(row, column));
@@ -69,7 +69,7 @@ void CSplitterEx::SetRowInfo(int row, int ideal, int minimum) {
 }
 
 BOOL CSplitterEx::GetColumnInfo(int column, int* current, int* minimum) const {
-  if (column < 0 || column >= columns_)
+  if (column < 0 || column >= columnsAxis_.count)
     return FALSE;
   *current = columnsAxis_.info[column].current;
   *minimum = columnsAxis_.info[column].minimum;
@@ -77,7 +77,7 @@ BOOL CSplitterEx::GetColumnInfo(int column, int* current, int* minimum) const {
 }
 
 BOOL CSplitterEx::GetRowInfo(int row, int* current, int* minimum) const {
-  if (row < 0 || row >= rows_)
+  if (row < 0 || row >= rowsAxis_.count)
     return FALSE;
   *current = rowsAxis_.info[row].current;
   *minimum = rowsAxis_.info[row].minimum;
@@ -166,10 +166,10 @@ void CSplitterEx::RecalcLayout() {
   Lay(columnsAxis_, width());
   Lay(rowsAxis_, height());
   int y = 0;
-  for (int r = 0; r < rows_; ++r) {
+  for (int r = 0; r < rowsAxis_.count; ++r) {
     int x = 0;
     const int h = rowsAxis_.info[r].current;
-    for (int c = 0; c < columns_; ++c) {
+    for (int c = 0; c < columnsAxis_.count; ++c) {
       const int w = columnsAxis_.info[c].current;
       if (QWidget* pane = GetPane(r, c))
         pane->setGeometry(x, y, w, h);
@@ -183,13 +183,13 @@ void CSplitterEx::RecalcLayout() {
 std::vector<QRect> CSplitterEx::Bars() const {
   std::vector<QRect> bars;
   int x = 0;
-  for (int c = 0; c + 1 < columns_; ++c) {
+  for (int c = 0; c + 1 < columnsAxis_.count; ++c) {
     x += columnsAxis_.info[c].current;
     bars.emplace_back(x, 0, kBar, height());
     x += kBar;
   }
   int y = 0;
-  for (int r = 0; r + 1 < rows_; ++r) {
+  for (int r = 0; r + 1 < rowsAxis_.count; ++r) {
     y += rowsAxis_.info[r].current;
     bars.emplace_back(0, y, width(), kBar);
     y += kBar;

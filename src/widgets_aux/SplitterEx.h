@@ -35,8 +35,8 @@ public:
   QWidget* GetPane(int row, int column) const;
   static int IdFromRowCol(int row, int column) { return AFX_IDW_PANE_FIRST + 16 * row + column; }
 
-  int GetRowCount() const { return rows_; }
-  int GetColumnCount() const { return columns_; }
+  int GetRowCount() const { return rowsAxis_.count; }
+  int GetColumnCount() const { return columnsAxis_.count; }
   void SetColumnInfo(int column, int ideal, int minimum);
   void SetRowInfo(int row, int ideal, int minimum);
   // The current (laid out) and minimum size; FALSE for a column (row) that does not exist.
@@ -50,8 +50,8 @@ public:
   void ShowColumn(bool recalc = true);
   void HideRow(int row);
   void ShowRow(bool recalc = true);
-  int HiddenColumn() const { return hiddenColumn_; }
-  int HiddenRow() const { return hiddenRow_; }
+  int HiddenColumn() const { return columnsAxis_.hidden; }
+  int HiddenRow() const { return rowsAxis_.hidden; }
 
   void RecalcLayout();
   // The bars between the visible columns and rows.
@@ -79,9 +79,5 @@ private:
   bool PlaceOf(const QWidget* pane, int* row, int* column) const;
 
   Axis rowsAxis_, columnsAxis_;
-  int& rows_ = rowsAxis_.count;
-  int& columns_ = columnsAxis_.count;
-  int& hiddenRow_ = rowsAxis_.hidden;
-  int& hiddenColumn_ = columnsAxis_.hidden;
   QWidget* active_ = nullptr;
 };

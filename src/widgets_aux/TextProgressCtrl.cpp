@@ -15,6 +15,9 @@ COLORREF resolve(COLORREF stored, int sysColour) {
   return stored == CLR_DEFAULT ? RefFromColor(GetSysColor(sysColour)) : stored;
 }
 
+// The shortest period a window timer runs at.
+constexpr int kMinimumPeriodMs = 10;
+
 LRESULT packRange(int low, int high) {
   return LRESULT((DWORD(low) & 0xFFFF) | ((DWORD(high) & 0xFFFF) << 16));
 }
@@ -105,7 +108,7 @@ LRESULT CTextProgressCtrl::SetMarquee(bool on, int periodMs) {
   showPercent_ = false;
   marquee_ = on;
   if (on)
-    SetTimer(kMarqueeTimer, UINT(std::max(periodMs, 1)));
+    SetTimer(kMarqueeTimer, UINT(std::max(periodMs, kMinimumPeriodMs)));
   else
     KillTimer(kMarqueeTimer);
   Redraw();
