@@ -10,8 +10,8 @@
 CProgressListCtrl::CProgressListCtrl(QWidget* parent)
     : ReportListCtrl(new CCheckHeadCtrl, parent) {}
 
-BOOL CProgressListCtrl::SetHeadings(const QString& spec) {
-  return InsertListColumns(spec, [this](int, const ListColumn& column) {
+BOOL CProgressListCtrl::SetHeadings(const QString& headings) {
+  return InsertListColumns(headings, [this](int, const ListColumn& column) {
     const int index = columnCounter_++;
     setColumnCount(std::max(columnCount(), index + 1));
     headerItem()->setText(index, column.title);

@@ -15,7 +15,7 @@ public:
   explicit CProgressListCtrl(QWidget* parent = nullptr);
 
   // Adds the columns after those it added before; existing columns stay.
-  BOOL SetHeadings(const QString& spec) override;
+  BOOL SetHeadings(const QString& headings) override;
 
   void SetProgressColumn(int column) { progressColumn_ = column; }
   int GetProgressColumn() const { return progressColumn_; }
