@@ -17,6 +17,7 @@ QColor GetSysColor(int index) {
   case COLOR_BTNSHADOW: return pal.color(QPalette::Dark);
   case COLOR_GRAYTEXT: return pal.color(QPalette::Disabled, QPalette::Text);
   case COLOR_BTNTEXT: return pal.color(QPalette::ButtonText);
+  case COLOR_INACTIVECAPTIONTEXT: return pal.color(QPalette::Disabled, QPalette::WindowText);
   case COLOR_BTNHIGHLIGHT: return pal.color(QPalette::Light);
   case COLOR_3DDKSHADOW: return pal.color(QPalette::Shadow);
   case COLOR_3DLIGHT: return pal.color(QPalette::Midlight);
