@@ -185,3 +185,16 @@ TEST(Startup, InstallationLanguageValues) {
   EXPECT_EQ(LanguageIdOfIndex(-1), 0);
   EXPECT_EQ(LanguageIdOfIndex(4), 0);
 }
+
+// A broken table of the program folder is reported once; the shipped table gives the texts.
+TEST(Startup, ABrokenTextTableIsReportedOnce) {
+  SeededHome home;
+  WriteFile(home.path("LanTable-en.xml"), "<Table><Item code='10294' desp='Abort'/>");
+  WriteFile(home.path("OperationTable-en.xml"), "not xml");
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+  ASSERT_EQ(app.messages.size(), 1) << app.messages.join('\n').toStdString();
+  EXPECT_TRUE(app.messages[0].contains(home.path("LanTable-en.xml")));
+  EXPECT_TRUE(app.messages[0].contains(home.path("OperationTable-en.xml")));
+  EXPECT_EQ(GetLanText(10294), "Cancel");
+}
