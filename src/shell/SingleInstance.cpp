@@ -107,7 +107,8 @@ bool SingleInstance::claimSocket(qint64 previousPid, const QDeadlineTimer& deadl
     DebugTrace(u"SingleInstance: taking over the stale socket %s\n", name);
     QLocalServer::removeServer(name);
   }
-  return listen(name);
+  listen(name); // a socket that cannot be made is no sign of another program either
+  return true;
 }
 
 bool SingleInstance::listen(const QString& name) {
