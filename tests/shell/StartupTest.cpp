@@ -6,6 +6,7 @@
 #include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
 #include "shell/SingleInstance.h"
+#include "support/ScopedMount.h"
 
 #include <QSignalSpy>
 
@@ -197,4 +198,29 @@ TEST(Startup, ABrokenTextTableIsReportedOnce) {
   EXPECT_TRUE(app.messages[0].contains(home.path("LanTable-en.xml")));
   EXPECT_TRUE(app.messages[0].contains(home.path("OperationTable-en.xml")));
   EXPECT_EQ(GetLanText(10294), "Cancel");
+}
+
+// On a read-only disk every write of the start fails alike (here the login's two updates and the
+// main window's own): each cause is shown once.
+TEST(Startup, AReadOnlyDiskShowsEachCauseOnce) {
+  struct LoginThatWrites : TestApp {
+    int RunLogin() override {
+      ExecuteSql("Update [userList] set DefaultUser = '0'");
+      ExecuteSql("Update [userList] set RememberPwd = '1', DefaultUser = '1' where UserID = 1");
+      return TestApp::RunLogin();
+    }
+  };
+  SeededHome home;
+  {
+    TestApp first;
+    ASSERT_TRUE(first.InitInstance());
+    addUser("admin");
+  }
+  ScopedMount readOnly(ScopedMount::ReadOnly, home.dir());
+  if (!readOnly.ok())
+    GTEST_SKIP() << "no mount here";
+  LoginThatWrites app;
+  app.InitInstance();
+  ASSERT_EQ(app.dbErrors.size(), 1) << app.dbErrors.join('\n').toStdString();
+  EXPECT_TRUE(app.dbErrors[0].contains("readonly")) << app.dbErrors[0].toStdString();
 }
