@@ -9,6 +9,10 @@
 #include "support/ScopedMount.h"
 
 #include <QSignalSpy>
+#include <QThread>
+
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -203,11 +207,24 @@ TEST(Startup, ABrokenTextTableIsReportedOnce) {
 // On a read-only disk every write of the start fails alike (here the login's two updates and the
 // main window's own): each cause is shown once.
 TEST(Startup, AReadOnlyDiskShowsEachCauseOnce) {
+  // The log server's thread reports too, and may outlive the application: the record is shared.
+  struct Shown {
+    std::mutex mutex;
+    QStringList onUiThread;
+  };
   struct LoginThatWrites : TestApp {
+    std::shared_ptr<Shown> shown = std::make_shared<Shown>();
     int RunLogin() override {
       ExecuteSql("Update [userList] set DefaultUser = '0'");
       ExecuteSql("Update [userList] set RememberPwd = '1', DefaultUser = '1' where UserID = 1");
       return TestApp::RunLogin();
+    }
+    void InstallDbErrorSink() override {
+      SetDbErrorSink([shown = shown](const QString& message) {
+        std::lock_guard lock(shown->mutex);
+        if (QThread::currentThread() == qApp->thread())
+          shown->onUiThread << message;
+      });
     }
   };
   SeededHome home;
@@ -221,6 +238,8 @@ TEST(Startup, AReadOnlyDiskShowsEachCauseOnce) {
     GTEST_SKIP() << "no mount here";
   LoginThatWrites app;
   app.InitInstance();
-  ASSERT_EQ(app.dbErrors.size(), 1) << app.dbErrors.join('\n').toStdString();
-  EXPECT_TRUE(app.dbErrors[0].contains("readonly")) << app.dbErrors[0].toStdString();
+  std::lock_guard lock(app.shown->mutex);
+  const QStringList shown = app.shown->onUiThread;
+  ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+  EXPECT_TRUE(shown[0].contains("readonly")) << shown[0].toStdString();
 }
