@@ -45,6 +45,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
   const bool existed = ::stat(target.constData(), &old) == 0;
   if (existed && S_ISDIR(old.st_mode))
     return fail(error, EISDIR);
+  // The rename would replace a file its user may not write; even root keeps a write-protection.
+  if (existed && ::access(target.constData(), W_OK) != 0)
+    return fail(error, errno);
+  if (existed && (old.st_mode & 0222) == 0)
+    return fail(error, EACCES);
 
   QByteArray temp = target + ".tmp-XXXXXX";
   const int fd = ::mkstemp(temp.data());

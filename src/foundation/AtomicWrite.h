@@ -2,7 +2,8 @@
 // Replacing a file so that a crash or a full disk leaves either the old file or the new one,
 // never a truncated mix: the bytes go to a temporary file beside it, which is flushed to the
 // disk and then renamed over the file. The file keeps its permissions; a symbolic link is
-// followed, so the file it names is replaced.
+// followed, so the file it names is replaced. A file that may not be written (no write permission
+// for the user, or no write bit at all) is refused, not replaced.
 
 #include <QByteArray>
 #include <QString>

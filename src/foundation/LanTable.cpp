@@ -3,10 +3,14 @@
 #include "foundation/TextTableFile.h"
 
 BOOL CLanTable::Load(const QString& fileName) {
-  const bool read = ReadTextTable(fileName, "LanTable-en.xml", [this](TextTableItem&& item) {
-    items_.try_emplace(item.code,
-                       TEXT_ITEM{std::move(item.macro), item.code, std::move(item.desp)});
-  });
+  problem_.clear();
+  const bool read = ReadTextTable(
+      fileName, "LanTable-en.xml",
+      [this](TextTableItem&& item) {
+        items_.try_emplace(item.code,
+                           TEXT_ITEM{std::move(item.macro), item.code, std::move(item.desp)});
+      },
+      &problem_);
   // A file that failed leaves the entries loaded before as they were, and says so.
   return read && !items_.empty() ? TRUE : FALSE;
 }

@@ -24,10 +24,13 @@ public:
   BOOL Load(const QString& fileName);
   BOOL Lookup(int id, QString& out) const;
   int Count() const { return int(items_.size()); }
+  // Why the last Load found a file unusable (path and reason), empty when it did not.
+  const QString& LoadProblem() const { return problem_; }
 
   static CLanTable& Global();
 
 private:
+  QString problem_;
   std::map<int, TEXT_ITEM> items_;
 };
 

@@ -3,10 +3,14 @@
 #include "foundation/TextTableFile.h"
 
 BOOL COperationTable::Load(const QString& fileName) {
-  const bool read = ReadTextTable(fileName, "OperationTable-en.xml", [this](TextTableItem&& item) {
-    items_.try_emplace(item.code, OPERATION_ITEM{std::move(item.macro), item.code,
-                                                 item.code / 10000, std::move(item.desp)});
-  });
+  problem_.clear();
+  const bool read = ReadTextTable(
+      fileName, "OperationTable-en.xml",
+      [this](TextTableItem&& item) {
+        items_.try_emplace(item.code, OPERATION_ITEM{std::move(item.macro), item.code,
+                                                     item.code / 10000, std::move(item.desp)});
+      },
+      &problem_);
   // A file that failed leaves the entries loaded before as they were, and says so.
   return read && !items_.empty() ? TRUE : FALSE;
 }

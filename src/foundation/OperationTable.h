@@ -27,9 +27,12 @@ public:
   // TRUE with out = the description when the code is listed; otherwise FALSE, out unchanged.
   BOOL GetText(int code, QString& out) const;
   int Count() const { return int(items_.size()); }
+  // Why the last Load found a file unusable (path and reason), empty when it did not.
+  const QString& LoadProblem() const { return problem_; }
 
   static COperationTable& Global();
 
 private:
+  QString problem_;
   std::map<int, OPERATION_ITEM> items_;
 };

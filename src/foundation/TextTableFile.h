@@ -3,7 +3,9 @@
 // root "Table" holds "Item" elements with the attributes "macro", "code" and "desp".
 //
 // A table file is looked for in the program folder, then in the resource folder; a name with a
-// folder part is relative to those folders.
+// folder part is relative to those folders. A table of the program folder that cannot be read, or
+// holds no item, gives way to the resource folder's table of that name, so that an operator's
+// broken copy never leaves the program without texts.
 
 #include <QString>
 
@@ -15,8 +17,9 @@ struct TextTableItem {
   QString desp;
 };
 
-// Calls add for each Item in file order. Returns false when the file is missing, unreadable, not
-// well-formed or not rooted in "Table": nothing is then passed on, even what could be read. An
-// empty name means defaultName.
+// Calls add for each Item in file order. Returns false when no file could be read: missing,
+// unreadable, not well-formed or not rooted in "Table" (nothing of such a file is passed on, even
+// what could be read). An empty name means defaultName. *problem, when given, receives the path and
+// the reason of a file that failed, also when the shipped table then took its place.
 bool ReadTextTable(const QString& name, const QString& defaultName,
-                   const std::function<void(TextTableItem&&)>& add);
+                   const std::function<void(TextTableItem&&)>& add, QString* problem = nullptr);

@@ -7,8 +7,11 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,8 +32,8 @@ QString defaultResourceDir() {
   const QString env = envPath("VORNZUD_RESOURCES");
   if (!env.isEmpty())
     return env;
-  const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                                      : QDir::currentPath();
+  const QString exeDir =
+      QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
   const QString beside = exeDir + "/resources";
   if (QFileInfo(beside).isDir())
     return beside;
@@ -57,14 +60,39 @@ namespace Folders {
 bool Init(const QStringList& arguments, QString* error) {
   const QString home = QDir(defaultProgramDir(arguments)).absolutePath();
   SetResourceDir(QDir(defaultResourceDir()).absolutePath());
-  if (!QDir().mkpath(home) || ::chmod(QFile::encodeName(home).constData(), 0700) != 0) {
+  const QString problem = PrepareProgramDir(home);
+  if (!problem.isEmpty()) {
     if (error)
-      *error = QString("Cannot create the program folder \"%1\"").arg(home);
+      *error = problem;
     return false;
   }
   SetProgramDir(home);
   SeedProgramDir();
   return true;
+}
+
+QString PrepareProgramDir(const QString& dir) {
+  const QByteArray path = QFile::encodeName(dir);
+  const auto reason = [&](const char* what) {
+    return QString("The program folder \"%1\" %2: %3")
+        .arg(dir, QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+  };
+  struct stat st {};
+  if (::stat(path.constData(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) {
+      errno = ENOTDIR;
+      return reason("cannot be used");
+    }
+    // An existing folder keeps the mode its owner gave it.
+    return ::access(path.constData(), R_OK | W_OK | X_OK) == 0 ? QString()
+                                                               : reason("cannot be written");
+  }
+  const QString parent = QFileInfo(dir).absolutePath();
+  if (!QDir().mkpath(parent) && !QFileInfo(parent).isDir())
+    return reason("cannot be created");
+  if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    return reason("cannot be created");
+  return {};
 }
 
 QString ProgramDir() {

@@ -5,12 +5,17 @@
 // VORNZUD_RESOURCES, else "resources/" beside the executable, else "../share/vornzud" from it.
 // The program folder is writable: configuration, database, logs, recordings. It is the command
 // line's "--home DIR", else VORNZUD_HOME, else "$XDG_DATA_HOME/VornZUD". It is created with mode
-// 0700 and, the first time, seeded with the resource folder's "home/" files. Paths end with '/'.
+// 0700 (an existing one keeps its mode) and, the first time, seeded with the resource folder's
+// "home/" files. Paths end with '/'.
 
 #include <QString>
 #include <QStringList>
 
 namespace Folders {
+
+// Makes the program folder, mode 0700, unless it is there; an existing folder keeps its mode but
+// must be writable. Returns "" or what failed, with the system's reason.
+QString PrepareProgramDir(const QString& dir);
 
 // Resolves both folders from the command line and the environment and prepares the program
 // folder. Returns false with a reason when the program folder cannot be made.

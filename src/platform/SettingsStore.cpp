@@ -1,11 +1,16 @@
 #include "platform/SettingsStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,12 +29,28 @@ QString profileKey(const QString& section, const QString& entry) {
   return "Profile/" + section + "/" + entry;
 }
 
+// The store holds the remembered-login token: only its owner may read it. QSettings replaces the
+// file keeping the mode of the one it replaces, so the file is made (or mended) 0600 first.
+void keepPrivate(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+      ::fchmod(fd, 0600);
+    ::close(fd);
+  }
+}
+
 // Runs f on the store's QSettings under the store's lock.
 template <class F> auto withSettings(F&& f) {
   std::lock_guard lock(storeMutex);
   if (storeFile.isEmpty())
     storeFile = defaultFile();
-  QDir().mkpath(QFileInfo(storeFile).absolutePath());
+  const QString folder = QFileInfo(storeFile).absolutePath();
+  if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
+    QDir().mkpath(folder);
+  keepPrivate(storeFile);
   QSettings settings(storeFile, QSettings::IniFormat);
   return f(settings);
 }
@@ -102,7 +123,8 @@ QString SettingsStore::GetProfileString(const QString& section, const QString& e
   return value(profileKey(section, entry), defaultValue).toString();
 }
 
-bool SettingsStore::GetProfileBinary(const QString& section, const QString& entry, QByteArray* out) {
+bool SettingsStore::GetProfileBinary(const QString& section, const QString& entry,
+                                     QByteArray* out) {
   const QVariant v = value(profileKey(section, entry));
   if (!v.isValid())
     return false;

@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "widgets/MyMessageBox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -80,6 +81,21 @@ bool build(const QString& path, const LocalDatabaseOptions& o) {
 }
 
 } // namespace
+
+int RemoveStaleDatabaseTemps(const QString& path) {
+  const QFileInfo info(path);
+  const QString name = info.fileName();
+  const QString any6 = QString(6, u'?');
+  const QStringList patterns = {name + ".new-" + any6, name + ".new-" + any6 + "-journal"};
+  int removed = 0;
+  for (const QFileInfo& stale : info.dir().entryInfoList(patterns, QDir::Files | QDir::Hidden)) {
+    if (QFile::remove(stale.filePath())) {
+      DebugTrace(u"Removed the stale temporary file %s\n", stale.filePath());
+      ++removed;
+    }
+  }
+  return removed;
+}
 
 QByteArray DatabasePassword() {
   return SettingsStore::value(QString::fromUtf16(kDatabasePasswordSetting),
@@ -258,6 +274,7 @@ bool InsertDefaultHttpServer(db::Connection& connection, const QString& localAdd
 
 LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
   const QString path = o.programDir + QString::fromUtf16(kDatabaseFileName);
+  RemoveStaleDatabaseTemps(path); // no other program has the folder: they are from a killed start
   std::shared_ptr<db::Connection> connection;
   db::Error e;
   switch (IsNullDBTable(path, o.password, &connection, &e, o.busyTimeoutMs)) {

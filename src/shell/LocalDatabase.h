@@ -88,5 +88,9 @@ struct LocalDatabase {
   bool created = false;                       // a new database was built
 };
 
+// Removes what a start killed while building the database left beside it: "<name>.new-XXXXXX"
+// and its journal. Only safe while this program holds the folder. Returns how many went.
+int RemoveStaleDatabaseTemps(const QString& path);
+
 // The start's database step: opens the file, or builds it first when it is missing or unusable.
 LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& options);

@@ -30,6 +30,7 @@
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
 #include "shell/MainFrame.h"
+#include "shell/OncePerCause.h"
 #include "shell/SingleInstance.h"
 #include "shell/SplashWnd.h"
 #include "users/LogServer.h"
@@ -122,12 +123,15 @@ BOOL CQelDvrClientApp::InitInstance() {
   ListLocalAddresses();
   const bool ours = ClaimProgramFolder();
   LoadSystemConfig();
-  COperationTable::Global().Load(m_strOperationTable);
-  CLanTable::Global().Load(m_strLanTable);
+  LoadTextTables();
   InstallDbErrorSink();
   m_ownsDbSink = true;
+  m_startupCauses = std::make_shared<OncePerCause>();
+  SetDbErrorSink(OncePerCauseSink(SetDbErrorSink({}), m_startupCauses));
   if (!m_strImportRefusal.isEmpty())
     ShowMessage(m_strImportRefusal, GetLanText(10122), 0);
+  if (!m_TableProblems.isEmpty())
+    ShowMessage(m_TableProblems.join('\n'), GetLanText(10122), 0);
   if (!ours) {
     m_bSaveConfigAtExit = 0; // the configuration belongs to the running program
     ShowMessage(GetLanText(10123), GetLanText(10292), 0);
@@ -152,6 +156,7 @@ BOOL CQelDvrClientApp::InitInstance() {
   CreateMainFrame();
   RegisterDeviceEventCallback();
   m_bStarted = 1;
+  m_startupCauses->Stop();
   DebugTrace(u"Start-up: complete\n");
   return TRUE;
 }
@@ -209,6 +214,20 @@ void CQelDvrClientApp::ApplyInstallLanguage() {
     DebugTrace(u"Install language: %s not saved: %s\n", path, doc.GetResult());
 }
 
+// A table file that cannot be read gives way to the shipped table; why is kept to be shown once.
+void CQelDvrClientApp::LoadTextTables() {
+  COperationTable& operations = COperationTable::Global();
+  CLanTable& texts = CLanTable::Global();
+  operations.Load(m_strOperationTable);
+  texts.Load(m_strLanTable);
+  for (const QString& problem : {operations.LoadProblem(), texts.LoadProblem()}) {
+    if (problem.isEmpty())
+      continue;
+    DebugTrace(u"Text table not read: %s\n", problem);
+    m_TableProblems << "Text table not read: " + problem;
+  }
+}
+
 bool CQelDvrClientApp::OpenDatabase() {
   LocalDatabaseOptions options;
   options.programDir = m_strAppPath;
@@ -218,7 +237,8 @@ bool CQelDvrClientApp::OpenDatabase() {
   options.password = DatabasePassword();
   options.localAddress = m_LocalIpList.value(0);
   options.show = [this](const QString& text, const QString& caption) {
-    ShowMessage(text, caption.isEmpty() ? GetLanText(10122) : caption, 0);
+    if (!caption.isEmpty() || m_startupCauses->First(text))
+      ShowMessage(text, caption.isEmpty() ? GetLanText(10122) : caption, 0);
   };
   const LocalDatabase database = OpenLocalDatabase(options);
   if (!database.connection)

@@ -32,6 +32,7 @@
 class QEvent;
 class QObject;
 class QWidget;
+class OncePerCause;
 class SingleInstance;
 class TDeviceCache;
 
@@ -97,8 +98,9 @@ public:
   SystemConfig m_SysConfig;
   CSetupWizardDlg m_SetupWizard;
   int m_bWizardAdding = 0;
-  int m_bShowSplash = 0;      // the command line asked for the splash window ("--splash")
-  QString m_strImportRefusal; // why the waiting import was refused; shown once texts are loaded
+  int m_bShowSplash = 0;       // the command line asked for the splash window ("--splash")
+  QString m_strImportRefusal;  // why the waiting import was refused; shown once texts are loaded
+  QStringList m_TableProblems; // text table files that could not be read; shown once
 
   // The single-document template start-up registers; none before.
   std::optional<CSingleDocTemplate> m_DocTemplate;
@@ -139,12 +141,14 @@ private:
   bool ClaimProgramFolder();
   void RefuseImport(const QString& folder, const QString& reason);
   void ApplyInstallLanguage();
+  void LoadTextTables();
   bool OpenDatabase();
   bool RunUserStep();
 
   std::unique_ptr<QWidget> m_mainWindow;
   std::unique_ptr<QObject> m_eventFilter;
   std::unique_ptr<SingleInstance> m_instance;
+  std::shared_ptr<OncePerCause> m_startupCauses; // database errors shown once each until started
   CQelDvrClientApp* m_previousApp = nullptr;
   bool m_ownsDbSink = false;
   bool m_exited = false;

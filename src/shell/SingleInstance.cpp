@@ -17,6 +17,9 @@
 
 #include <utility>
 
+#include <cerrno>
+#include <signal.h>
+
 namespace {
 
 constexpr char kActivate[] = "activate\n";
@@ -80,18 +83,55 @@ bool SingleInstance::Claim(qint64 previousPid, int waitMs) {
     lock_.reset();
     if (held)
       return false;
-    // A folder that takes no lock file is no sign of another program; what fails later says so.
-    DebugTrace(u"SingleInstance: no lock file in %s\n", programDir_);
-    return true;
+    // A full or read-only folder takes no lock file: the socket alone decides.
+    DebugTrace(u"SingleInstance: no lock file in %s; the socket decides\n", programDir_);
+    return claimSocket(previousPid, deadline);
   }
   const QString name = ServerName(programDir_);
   QLocalServer::removeServer(name); // left behind by a program that died
+  listen(name);
+  return true;
+}
+
+// Without the lock the socket is the check: one that answers belongs to a running program; one
+// that does not was left by a program that died and is taken over.
+bool SingleInstance::claimSocket(qint64 previousPid, const QDeadlineTimer& deadline) {
+  const QString name = ServerName(programDir_);
+  // Listening replaces the socket file, so whether it answers is asked first.
+  while (answers(name)) {
+    if (previousPid <= 0 || !processAlive(previousPid) || deadline.hasExpired())
+      return false;
+    QThread::msleep(50); // the program that restarted this one is still ending
+  }
+  if (QFileInfo::exists(name)) {
+    DebugTrace(u"SingleInstance: taking over the stale socket %s\n", name);
+    QLocalServer::removeServer(name);
+  }
+  listen(name); // a socket that cannot be made is no sign of another program either
+  return true;
+}
+
+bool SingleInstance::listen(const QString& name) {
+  delete server_;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
-  if (!server_->listen(name))
-    DebugTrace(u"SingleInstance: cannot listen on %s: %s\n", name, server_->errorString());
-  return true;
+  if (server_->listen(name))
+    return true;
+  DebugTrace(u"SingleInstance: cannot listen on %s: %s\n", name, server_->errorString());
+  return false;
+}
+
+bool SingleInstance::answers(const QString& name) {
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  const bool connected = probe.waitForConnected(1000);
+  probe.abort();
+  return connected;
+}
+
+bool SingleInstance::processAlive(qint64 pid) {
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 void SingleInstance::onConnection() {

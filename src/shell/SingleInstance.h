@@ -3,15 +3,17 @@
 // folder and listens on a local socket named after the folder; a later start finds the lock held
 // and asks the running program, over that socket, to show itself.
 //
-// The socket lies in the user's runtime folder and only the user may connect to it. A lock left
-// by a program that died is taken over. A program started by a restart waits, bounded, for the
-// one that started it to let go of the folder.
+// The socket lies in the user's runtime folder and only the user may connect to it. A lock or a
+// socket left by a program that died is taken over. Where the folder takes no lock file (a full
+// or read-only disk), listening on the socket is the claim. A program started by a restart waits,
+// bounded, for the one that started it to let go of the folder.
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
+class QDeadlineTimer;
 class QLocalServer;
 class QLockFile;
 
@@ -38,6 +40,10 @@ signals:
 
 private:
   bool heldBy(qint64 pid) const;
+  bool claimSocket(qint64 previousPid, const QDeadlineTimer& deadline);
+  bool listen(const QString& name);
+  static bool answers(const QString& name);
+  static bool processAlive(qint64 pid);
   void onConnection();
 
   QString programDir_;

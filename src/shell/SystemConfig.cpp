@@ -10,10 +10,61 @@
 
 #include <QFileInfo>
 
+#include <limits>
+
 #include <vector>
 
 int IntOrDefault(const QString& text, int defaultValue) {
   return text.isEmpty() ? defaultValue : LeadingDecimal(text);
+}
+
+std::optional<SettingRange> RangeOfSetting(QStringView key) {
+  constexpr int kAny = std::numeric_limits<int>::max();
+  static const std::pair<const char*, SettingRange> ranges[] = {
+      {"ResSize", {0, kAny}}, // MB kept free; the shipped file keeps 2048
+      {"SwitchTime", {10, 60}},
+      {"NormalRecSaved", {1, 365}},
+      {"AlarmRecSaved", {1, 365}},
+      {"ProcDiskFull", {0, 1}},
+      {"RecordStreamType", {0, 1}},
+      {"ShowCaption", {0, 1}},
+      {"PreviewWndSpliter", {1, kMaxPreviewWindows}},
+      {"PreWndSpType", {0, 1}},
+      {"PreviewWndSave", {0, 1}},
+      {"ShowPicture", {0, 1}},
+      {"MainStreamOnDbClick", {0, 1}},
+      {"PopupAlarmWnd", {0, 1}},
+      {"AutoLogin", {0, 1}},
+      {"ComPortOpen", {0, 1}},
+      {"TimedCapture", {1, 3600}},
+      {"ClearAlarmStatusTime", {1, 60}},
+      {"StartupDisplayWizard", {0, 1}},
+      {"DefaultOpenVideo", {0, 1}},
+      {"StartNotifyServer", {0, 1}},
+      {"NotifyServerPort", {1, 65535}},
+      {"AutoSearchAddDevice", {0, 1}},
+      {"ShowAlarmStatus", {0, 1}},
+      {"AlarmLogSaved", {1, 365}},
+      {"OperateLogSaved", {1, 365}},
+      {"ConnectionTime", {-1, 3600}},
+      {"AutoRun", {0, 1}},
+      {"ShowScale", {0, 1}},
+      {"ping_interval", {1, 3600}},
+      {"cursel", {0, 4}},
+  };
+  for (const auto& [name, range] : ranges)
+    if (key == QLatin1String(name))
+      return range;
+  return std::nullopt;
+}
+
+int HeldToRange(QStringView key, int value, int defaultValue) {
+  const std::optional<SettingRange> range = RangeOfSetting(key);
+  if (!range || (value >= range->min && value <= range->max))
+    return value;
+  DebugTrace(u"Systemcfg.xml: %s %d is outside %d to %d; %d is used\n", key.toString(), value,
+             range->min, range->max, defaultValue);
+  return defaultValue;
 }
 
 QString SettingsFolderPath(const QString& setting) {
@@ -61,7 +112,9 @@ bool nextKey(CXmlDocument& doc, const char* tag, QString* text) {
 
 int readInt(CXmlDocument& doc, const char* tag, int loadValue) {
   QString text;
-  return nextKey(doc, tag, &text) ? IntOrDefault(text, loadValue) : loadValue;
+  if (!nextKey(doc, tag, &text))
+    return loadValue;
+  return HeldToRange(QString::fromLatin1(tag), IntOrDefault(text, loadValue), loadValue);
 }
 
 // Integer keys of one block, in the order they are looked for, with their load values.
@@ -222,7 +275,7 @@ void CQelDvrClientApp::LoadSystemConfig() {
       r.NormalRecSaved = readInt(doc, "NormalRecSaved", 30);
       r.AlarmRecSaved = readInt(doc, "AlarmRecSaved", 60);
       if (nextKey(doc, "ProcDiskFull", &text))
-        r.ProcDiskFull = IntOrDefault(text, 0);
+        r.ProcDiskFull = HeldToRange(u"ProcDiskFull", IntOrDefault(text, 0), 0);
       r.RecordStreamType = readInt(doc, "RecordStreamType", 0);
       doc.LeaveElement();
     }
@@ -259,7 +312,7 @@ void CQelDvrClientApp::LoadSystemConfig() {
     doc.LeaveElement();
   }
   if (doc.FindElement("Language")) {
-    m_nLanguage = IntOrDefault(doc.GetAttribute("cursel"), 0) - 1;
+    m_nLanguage = HeldToRange(u"cursel", IntOrDefault(doc.GetAttribute("cursel"), 0), 0) - 1;
     doc.EnterElement();
     for (int i = 0; doc.FindElement("language"); ++i) {
       if (i == m_nLanguage) {

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 inline constexpr char16_t kSystemCfgFileName[] = u"Systemcfg.xml";
 inline constexpr QChar kDiskSeparator = u';';
 
@@ -56,6 +58,19 @@ struct SystemConfig {
 // The default when the text is empty, otherwise the value of its leading decimal number (0 when
 // it has none).
 int IntOrDefault(const QString& text, int defaultValue);
+
+// The grid has no more preview windows than this.
+inline constexpr int kMaxPreviewWindows = 36;
+
+// The values a numeric key of the file may take ("cursel" for the language's attribute).
+struct SettingRange {
+  int min;
+  int max;
+};
+// The range of a numeric key; none for a key that is no number of the file.
+std::optional<SettingRange> RangeOfSetting(QStringView key);
+// The value when the key's range holds it, else the default; the replacement is traced.
+int HeldToRange(QStringView key, int value, int defaultValue);
 
 // The local folder of a folder setting: an absolute path stands as it is; a Windows path
 // ("D:\Pictures") or a relative one is taken below the program folder. A final separator is kept

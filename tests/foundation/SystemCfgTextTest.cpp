@@ -1,9 +1,11 @@
+#include "foundation/AtomicWrite.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "foundation/QStringPrinter.h"
 #include "foundation/UiLanguage.h"
 #include "foundation/XmlDom.h"
 #include "platform/Folders.h"
+#include "support/ScopedMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,4 +156,25 @@ TEST(UiLanguage, FollowsTheLanguageIds) {
   EXPECT_EQ(QLocale().language(), QLocale::Russian) << "an unknown id changes nothing";
   EXPECT_EQ(LocaleOfLanguageId(1046).territory(), QLocale::Brazil);
   QLocale::setDefault(before);
+}
+
+// A write-protected file is refused, not replaced by the temporary file's rename.
+TEST(SystemCfgText, AWriteProtectedFileIsRefused) {
+  ProgramFolder home;
+  ASSERT_TRUE(QFile::setPermissions(home.cfg, QFile::ReadOwner | QFile::ReadGroup));
+  EXPECT_FALSE(SetSystemCfgText("AutoLogin", "1"));
+  EXPECT_EQ(readAll(home.cfg), home.original);
+  QString error;
+  EXPECT_FALSE(WriteFileAtomically(home.cfg, "x", &error));
+  EXPECT_EQ(error, "Permission denied");
+  EXPECT_EQ(QDir(home.dir.path()).entryList(QDir::Files), QStringList({"Systemcfg.xml"}))
+      << "no temporary file is left";
+
+  ASSERT_TRUE(QFile::setPermissions(home.cfg, QFile::ReadOwner | QFile::WriteOwner));
+  ScopedMount readOnly(ScopedMount::ReadOnly, home.dir.path());
+  if (!readOnly.ok())
+    GTEST_SKIP() << "no mount here";
+  EXPECT_FALSE(WriteFileAtomically(home.cfg, "x", &error));
+  EXPECT_EQ(error, "Read-only file system");
+  EXPECT_EQ(readAll(home.cfg), home.original);
 }

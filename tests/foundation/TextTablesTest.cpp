@@ -154,3 +154,31 @@ TEST(TextTables, GlobalTableAnswersEmptyForUnknownIds) {
   EXPECT_TRUE(COperationTable::Global().GetText(10002, text));
   EXPECT_EQ(text, u"退出"_qs);
 }
+
+// A broken table of the program folder gives way to the shipped one, and says why.
+TEST(TextTables, ABrokenOwnTableFallsBackToTheShippedOne) {
+  TableFolders folders(VZ_RESOURCE_DIR);
+  const char* const broken[] = {"<Table><Item code='10294' desp='Abort'/>", "<Other/>", "<Table/>"};
+  for (const char* bytes : broken) {
+    for (const char* name : {"LanTable-en.xml", "OperationTable-en.xml"}) {
+      QFile own(folders.home.filePath(name));
+      ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+      own.write(bytes);
+    }
+    CLanTable texts;
+    EXPECT_TRUE(texts.Load("LanTable-en.xml")) << bytes;
+    QString text;
+    EXPECT_TRUE(texts.Lookup(10294, text) && text == "Cancel") << bytes;
+    EXPECT_TRUE(texts.LoadProblem().startsWith(folders.home.filePath("LanTable-en.xml")))
+        << texts.LoadProblem().toStdString();
+
+    COperationTable operations;
+    EXPECT_TRUE(operations.Load("")) << bytes;
+    EXPECT_TRUE(operations.GetText(10001, text) && text == "Log in") << bytes;
+    EXPECT_FALSE(operations.LoadProblem().isEmpty());
+  }
+  CLanTable again;
+  ASSERT_TRUE(QFile::remove(folders.home.filePath("LanTable-en.xml")));
+  EXPECT_TRUE(again.Load("LanTable-en.xml"));
+  EXPECT_EQ(again.LoadProblem(), "") << "a missing own table is no problem";
+}

@@ -1,4 +1,5 @@
 #include "platform/Folders.h"
+#include "support/ScopedMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,4 +86,41 @@ TEST(Folders, LegacyFoldersStayBelowTheProgramFolder) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(Folders::LegacyFolder(c.windows), c.here) << c.windows;
+}
+
+// A new program folder is private; an existing one keeps the mode its operator gave it.
+TEST(Folders, ANewFolderIs0700AndAnExistingOneKeepsItsMode) {
+  QTemporaryDir tmp;
+  const QString fresh = tmp.path() + "/a/b/home";
+  EXPECT_EQ(Folders::PrepareProgramDir(fresh), "");
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  const QString shared = tmp.path() + "/shared";
+  ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0750), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0750), 0);
+  EXPECT_EQ(Folders::PrepareProgramDir(shared), "");
+  ASSERT_EQ(::stat(QFile::encodeName(shared).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
+
+  const QString file = tmp.path() + "/file";
+  writeFile(file, "x");
+  EXPECT_TRUE(Folders::PrepareProgramDir(file).contains("Not a directory"));
+}
+
+// On a read-only mount the folder exists: the message says it cannot be written, and why.
+TEST(Folders, AReadOnlyFolderIsReportedAsNotWritable) {
+  QTemporaryDir tmp;
+  const QString home = tmp.path() + "/home";
+  ScopedMount readOnly(ScopedMount::ReadOnly, home);
+  if (!readOnly.ok())
+    GTEST_SKIP() << "no mount here";
+  const QString problem = Folders::PrepareProgramDir(home);
+  EXPECT_TRUE(problem.contains("cannot be written")) << problem.toStdString();
+  EXPECT_TRUE(problem.contains("Read-only file system")) << problem.toStdString();
+  EXPECT_FALSE(problem.contains("created")) << problem.toStdString();
+  const QString below = Folders::PrepareProgramDir(home + "/sub");
+  EXPECT_TRUE(below.contains("cannot be created") && below.contains("Read-only file system"))
+      << below.toStdString();
 }

@@ -1,4 +1,6 @@
 #include "platform/SettingsStore.h"
+#include <QFile>
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,5 +34,36 @@ TEST(SettingsStore, ValuesPersistInTheRedirectedFile) {
   EXPECT_EQ(SettingsStore::GetProfileString("Login", "User", "none"), "none");
   SettingsStore::setFile(dir.path() + "/sub/store.ini");
   EXPECT_EQ(SettingsStore::GetProfileString("Login", "User", "none"), "admin");
+  SettingsStore::setFile(previous);
+}
+
+// The store holds the remembered-login token: only its owner may read it, also when an older
+// store was left readable by others.
+TEST(SettingsStore, TheFileIsPrivate) {
+  QTemporaryDir dir;
+  const QString previous = SettingsStore::file();
+  const auto modeOf = [](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  const mode_t umask = ::umask(022);
+  const QString fresh = dir.path() + "/new/VornZUD.ini";
+  SettingsStore::setFile(fresh);
+  SettingsStore::setValue("Login/Token", "secret");
+  EXPECT_EQ(modeOf(fresh), 0600u);
+  EXPECT_EQ(modeOf(dir.path() + "/new"), 0700u);
+  SettingsStore::setValue("Login/Token", "other");
+  EXPECT_EQ(modeOf(fresh), 0600u) << "a rewrite keeps the mode";
+
+  const QString old = dir.path() + "/old.ini";
+  QFile f(old);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("[Login]\nToken=kept\n");
+  f.close();
+  ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0644), 0);
+  SettingsStore::setFile(old);
+  EXPECT_EQ(SettingsStore::value("Login/Token").toString(), "kept");
+  EXPECT_EQ(modeOf(old), 0600u);
+  ::umask(umask);
   SettingsStore::setFile(previous);
 }

@@ -408,3 +408,15 @@ TEST(SqlScript, TheFourLanguagesDoNotDrift) {
   }
   EXPECT_EQ(allNames.size(), 4u * 30u) << "each language names its rows in its own words";
 }
+
+// A start killed while it built the database left its temporary file and journal behind.
+TEST_F(LocalDatabaseTest, AStartRemovesTheTemporaryFilesOfAKilledOne) {
+  for (const char* name :
+       {"SoftData.ini.new-a1B2c3", "SoftData.ini.new-a1B2c3-journal", "SoftData.ini.new-Zz9yY8",
+        "SoftData.ini.broken-2026", "SoftData.ini.new-toolongname", "Other.ini.new-a1B2c3"})
+    writeFile(home + name, "left behind");
+  LocalDatabase database = OpenLocalDatabase(options);
+  ASSERT_TRUE(database.connection);
+  EXPECT_EQ(folder(), QStringList({"Other.ini.new-a1B2c3", "SoftData.ini",
+                                   "SoftData.ini.broken-2026", "SoftData.ini.new-toolongname"}));
+}

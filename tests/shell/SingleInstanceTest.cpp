@@ -1,4 +1,5 @@
 #include "shell/SingleInstance.h"
+#include "support/ScopedMount.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -7,6 +8,29 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// The socket file that a killed program leaves: bound once, nobody listening.
+void leaveStaleSocket(const QString& name) {
+  QLocalServer::removeServer(name);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(name);
+  ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+  memcpy(address.sun_path, path.constData(), size_t(path.size()));
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  ::close(fd);
+  ASSERT_TRUE(QFile::exists(name));
+}
+
+} // namespace
 
 TEST(SingleInstance, TheFirstClaimAnswersTheLaterOnes) {
   QTemporaryDir home, other;
@@ -67,4 +91,39 @@ TEST(SingleInstance, ARestartWaitsBoundedAndOnlyForTheProgramThatStartedIt) {
   EXPECT_FALSE(restarted.Claim(QCoreApplication::applicationPid(), 300));
   EXPECT_GE(clock.elapsed(), 290) << "it waited for the program that started it";
   EXPECT_LT(clock.elapsed(), 3000) << "and not for ever";
+}
+
+// A full or read-only program folder takes no lock file: the socket holds the check alone, and a
+// stale one is taken over.
+TEST(SingleInstance, TheCheckHoldsWithoutALockFile) {
+  QTemporaryDir home;
+  ScopedMount readOnly(ScopedMount::ReadOnly, home.path());
+  if (!readOnly.ok())
+    GTEST_SKIP() << "no mount here";
+  const QString name = SingleInstance::ServerName(home.path());
+  leaveStaleSocket(name);
+
+  auto first = std::make_unique<SingleInstance>(home.path());
+  ASSERT_TRUE(first->Claim()) << "the stale socket is taken over";
+  QSignalSpy asked(first.get(), &SingleInstance::activationRequested);
+  SingleInstance second(home.path());
+  EXPECT_FALSE(second.Claim()) << "the running program still answers";
+  EXPECT_TRUE(second.ActivateRunning());
+  EXPECT_EQ(asked.count(), 1);
+
+  first.reset();
+  SingleInstance after(home.path());
+  EXPECT_TRUE(after.Claim());
+}
+
+TEST(SingleInstance, AStaleSocketIsTakenOverWithTheLock) {
+  QTemporaryDir home;
+  leaveStaleSocket(SingleInstance::ServerName(home.path()));
+  SingleInstance first(home.path());
+  ASSERT_TRUE(first.Claim());
+  QSignalSpy asked(&first, &SingleInstance::activationRequested);
+  SingleInstance second(home.path());
+  EXPECT_FALSE(second.Claim());
+  EXPECT_TRUE(second.ActivateRunning());
+  EXPECT_EQ(asked.count(), 1);
 }

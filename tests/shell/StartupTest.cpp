@@ -6,8 +6,13 @@
 #include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
 #include "shell/SingleInstance.h"
+#include "support/ScopedMount.h"
 
 #include <QSignalSpy>
+#include <QThread>
+
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -184,4 +189,57 @@ TEST(Startup, InstallationLanguageValues) {
     EXPECT_EQ(LanguageIdOfIndex(i), ids[i]);
   EXPECT_EQ(LanguageIdOfIndex(-1), 0);
   EXPECT_EQ(LanguageIdOfIndex(4), 0);
+}
+
+// A broken table of the program folder is reported once; the shipped table gives the texts.
+TEST(Startup, ABrokenTextTableIsReportedOnce) {
+  SeededHome home;
+  WriteFile(home.path("LanTable-en.xml"), "<Table><Item code='10294' desp='Abort'/>");
+  WriteFile(home.path("OperationTable-en.xml"), "not xml");
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+  ASSERT_EQ(app.messages.size(), 1) << app.messages.join('\n').toStdString();
+  EXPECT_TRUE(app.messages[0].contains(home.path("LanTable-en.xml")));
+  EXPECT_TRUE(app.messages[0].contains(home.path("OperationTable-en.xml")));
+  EXPECT_EQ(GetLanText(10294), "Cancel");
+}
+
+// On a read-only disk every write of the start fails alike (here the login's two updates and the
+// main window's own): each cause is shown once.
+TEST(Startup, AReadOnlyDiskShowsEachCauseOnce) {
+  // The log server's thread reports too, and may outlive the application: the record is shared.
+  struct Shown {
+    std::mutex mutex;
+    QStringList onUiThread;
+  };
+  struct LoginThatWrites : TestApp {
+    std::shared_ptr<Shown> shown = std::make_shared<Shown>();
+    int RunLogin() override {
+      ExecuteSql("Update [userList] set DefaultUser = '0'");
+      ExecuteSql("Update [userList] set RememberPwd = '1', DefaultUser = '1' where UserID = 1");
+      return TestApp::RunLogin();
+    }
+    void InstallDbErrorSink() override {
+      SetDbErrorSink([shown = shown](const QString& message) {
+        std::lock_guard lock(shown->mutex);
+        if (QThread::currentThread() == qApp->thread())
+          shown->onUiThread << message;
+      });
+    }
+  };
+  SeededHome home;
+  {
+    TestApp first;
+    ASSERT_TRUE(first.InitInstance());
+    addUser("admin");
+  }
+  ScopedMount readOnly(ScopedMount::ReadOnly, home.dir());
+  if (!readOnly.ok())
+    GTEST_SKIP() << "no mount here";
+  LoginThatWrites app;
+  app.InitInstance();
+  std::lock_guard lock(app.shown->mutex);
+  const QStringList shown = app.shown->onUiThread;
+  ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+  EXPECT_TRUE(shown[0].contains("readonly")) << shown[0].toStdString();
 }

@@ -5,6 +5,10 @@
 
 #include <QRegularExpression>
 
+#include <climits>
+#include <functional>
+#include <vector>
+
 namespace {
 
 // Every key with a value that differs from its defaults. DISK stands for the Disk text.
@@ -28,7 +32,7 @@ const char kFullFile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 	<SYS>
 		<ShowCaption>0</ShowCaption>
 		<PreviewWndSpliter>9</PreviewWndSpliter>
-		<PreWndSpType>2</PreWndSpType>
+		<PreWndSpType>1</PreWndSpType>
 		<PreviewWndSave>1</PreviewWndSave>
 		<ShowPicture>0</ShowPicture>
 		<MainStreamOnDbClick>0</MainStreamOnDbClick>
@@ -138,7 +142,7 @@ TEST_F(SystemConfigTest, FullFileFillsTheRecordTheAppAndTheDiskServer) {
   EXPECT_EQ(app.m_SysConfig, fullRecord());
   EXPECT_EQ(app.ShowCaption, 0);
   EXPECT_EQ(app.PreviewWndSpliter, 9);
-  EXPECT_EQ(app.PreWndSpType, 2);
+  EXPECT_EQ(app.PreWndSpType, 1);
   EXPECT_EQ(app.m_nLanguage, 3);
   EXPECT_EQ(app.m_strLanTable, "LanTable-ru.xml");
   EXPECT_EQ(app.m_strOperationTable, "OperationTable-ru.xml");
@@ -185,6 +189,96 @@ TEST_F(SystemConfigTest, EmptyOrMissingKeysTakeTheirLoadValues) {
   expected.RecordConfig.ProcDiskFull = 1;
   expected.ShowAlarmStatus = 0;
   EXPECT_EQ(other.m_SysConfig, expected);
+}
+
+// Each numeric key with the field it fills and its load value.
+struct NumericKey {
+  const char* key;
+  int loadValue;
+  std::function<int(const CQelDvrClientApp&)> field;
+};
+
+const std::vector<NumericKey>& numericKeys() {
+  using A = const CQelDvrClientApp&;
+  static const std::vector<NumericKey> keys = {
+      {"ResSize", 256, [](A a) { return a.m_SysConfig.RecordConfig.ResSize; }},
+      {"SwitchTime", 30, [](A a) { return a.m_SysConfig.RecordConfig.SwitchTime; }},
+      {"NormalRecSaved", 30, [](A a) { return a.m_SysConfig.RecordConfig.NormalRecSaved; }},
+      {"AlarmRecSaved", 60, [](A a) { return a.m_SysConfig.RecordConfig.AlarmRecSaved; }},
+      {"ProcDiskFull", 0, [](A a) { return a.m_SysConfig.RecordConfig.ProcDiskFull; }},
+      {"RecordStreamType", 0, [](A a) { return a.m_SysConfig.RecordConfig.RecordStreamType; }},
+      {"ShowCaption", 1, [](A a) { return a.ShowCaption; }},
+      {"PreviewWndSpliter", 4, [](A a) { return a.PreviewWndSpliter; }},
+      {"PreWndSpType", 0, [](A a) { return a.PreWndSpType; }},
+      {"PreviewWndSave", 0, [](A a) { return a.m_SysConfig.PreviewWndSave; }},
+      {"ShowPicture", 1, [](A a) { return a.m_SysConfig.ShowPicture; }},
+      {"MainStreamOnDbClick", 1, [](A a) { return a.m_SysConfig.MainStreamOnDbClick; }},
+      {"PopupAlarmWnd", 1, [](A a) { return a.m_SysConfig.PopupAlarmWnd; }},
+      {"AutoLogin", 0, [](A a) { return a.m_SysConfig.AutoLogin; }},
+      {"ComPortOpen", 0, [](A a) { return a.m_SysConfig.ComPortOpen; }},
+      {"TimedCapture", 60, [](A a) { return a.m_SysConfig.TimedCapture; }},
+      {"ClearAlarmStatusTime", 5, [](A a) { return a.m_SysConfig.ClearAlarmStatusTime; }},
+      {"StartupDisplayWizard", 1, [](A a) { return a.m_SysConfig.StartupDisplayWizard; }},
+      {"DefaultOpenVideo", 1, [](A a) { return a.m_SysConfig.DefaultOpenVideo; }},
+      {"StartNotifyServer", 1, [](A a) { return a.m_SysConfig.StartNotifyServer; }},
+      {"NotifyServerPort", 5566, [](A a) { return a.m_SysConfig.NotifyServerPort; }},
+      {"AutoSearchAddDevice", 0, [](A a) { return a.m_SysConfig.AutoSearchAddDevice; }},
+      {"AlarmLogSaved", 30, [](A a) { return a.m_SysConfig.AlarmLogSaved; }},
+      {"OperateLogSaved", 30, [](A a) { return a.m_SysConfig.OperateLogSaved; }},
+      {"ConnectionTime", 0, [](A a) { return a.m_SysConfig.ConnectionTime; }},
+      {"AutoRun", 0, [](A a) { return a.m_SysConfig.AutoRun; }},
+      {"ShowScale", 0, [](A a) { return a.m_SysConfig.ShowScale; }},
+      {"ping_interval", 50, [](A a) { return a.m_SysConfig.ping_interval; }},
+      {"cursel", 0, [](A a) { return a.m_nLanguage + 1; }},
+  };
+  return keys;
+}
+
+TEST_F(SystemConfigTest, EveryNumericKeyIsHeldToItsRange) {
+  // Every number of the file has a range, and this table covers it.
+  QStringList covered;
+  for (const NumericKey& k : numericKeys())
+    covered << k.key;
+  const QRegularExpression number(R"(<(\w+)>-?\d+</\1>|(cursel)=")");
+  for (auto it = number.globalMatch(full); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const QString key = m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+    EXPECT_TRUE(covered.contains(key) || key == "ShowAlarmStatus")
+        << key.toStdString(); // not loaded
+    EXPECT_TRUE(RangeOfSetting(key)) << key.toStdString();
+  }
+  EXPECT_EQ(RangeOfSetting(u"PreviewWndSpliter")->max, 36);
+
+  for (const NumericKey& k : numericKeys()) {
+    const SettingRange range = *RangeOfSetting(QString::fromLatin1(k.key));
+    const long long min = range.min, max = range.max;
+    for (const long long value : {min, max, min - 1, max + 1, 2147483647LL, -2147483648LL}) {
+      if (value > INT_MAX || value < INT_MIN)
+        continue;
+      const bool kept = value >= min && value <= max;
+      const QString text = QString::number(value);
+      QString file = full;
+      if (QLatin1String(k.key) == "cursel")
+        file.replace("cursel=\"4\"", "cursel=\"" + text + "\"");
+      else
+        file.replace(QRegularExpression(QString("<%1>[^<]*</%1>").arg(k.key)),
+                     QString("<%1>%2</%1>").arg(k.key, text));
+      write(file);
+      CQelDvrClientApp app;
+      app.LoadSystemConfig();
+      EXPECT_EQ(k.field(app), kept ? int(value) : k.loadValue) << k.key << " " << value;
+    }
+  }
+}
+
+TEST_F(SystemConfigTest, AHugeOrNegativeCurselSelectsNoLanguage) {
+  for (const char* cursel : {"-2147483648", "-99999999999", "2147483647", "5"}) {
+    write(QString(full).replace("cursel=\"4\"", QString("cursel=\"%1\"").arg(cursel)));
+    CQelDvrClientApp app;
+    app.LoadSystemConfig();
+    EXPECT_EQ(app.m_nLanguage, -1) << cursel;
+    EXPECT_EQ(app.m_strLanTable, "") << cursel;
+  }
 }
 
 TEST_F(SystemConfigTest, KeysAndBlocksAreLookedForInTheirOrder) {

@@ -1,0 +1,28 @@
+#include "shell/OncePerCause.h"
+
+#include "foundation/DebugTrace.h"
+
+bool OncePerCause::First(const QString& cause) {
+  std::lock_guard lock(mutex_);
+  if (stopped_)
+    return true;
+  if (seen_.contains(cause)) {
+    DebugTrace(u"Shown before: %s\n", cause);
+    return false;
+  }
+  seen_.insert(cause);
+  return true;
+}
+
+void OncePerCause::Stop() {
+  std::lock_guard lock(mutex_);
+  stopped_ = true;
+  seen_.clear();
+}
+
+DbErrorSink OncePerCauseSink(DbErrorSink sink, std::shared_ptr<OncePerCause> filter) {
+  return [sink = std::move(sink), filter = std::move(filter)](const QString& message) {
+    if (sink && filter->First(message))
+      sink(message);
+  };
+}
