@@ -19,6 +19,7 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "liveview/VideoMngDlg.h"
+#include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
@@ -335,15 +336,14 @@ double BareDecodeNs(QSize size, bool subStream) {
   }
   tjhandle decoder = tjInitDecompress();
   std::vector<unsigned char> pixels(size_t(size.width()) * size_t(size.height()) * 4);
-  QElapsedTimer timer;
-  timer.start();
+  const std::int64_t began = ThreadCpuNs();
   int failed = 0;
   for (int round = 0; round < kRounds; ++round)
     for (const QByteArray& jpeg : frames)
       failed += tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(jpeg.constData()),
                               static_cast<unsigned long>(jpeg.size()), pixels.data(), size.width(),
                               size.width() * 4, size.height(), TJPF_BGRX, 0) != 0;
-  const double ns = double(timer.nsecsElapsed()) / (kFrames * kRounds);
+  const double ns = double(ThreadCpuNs() - began) / (kFrames * kRounds);
   benchmark::DoNotOptimize(pixels.data());
   tjDestroy(decoder);
   return failed ? 0 : ns;

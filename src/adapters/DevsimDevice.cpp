@@ -7,11 +7,11 @@
 #include "adapters/VideoSurface.h"
 #include "platform/Clock.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
 #include <set>
+
 
 using namespace devsim;
 
@@ -601,8 +601,7 @@ void DevsimDevice::Show(const VideoFrame& frame) {
   if (surfaces.empty())
     return;
   thread_local JpegDecoder decoder;
-  QElapsedTimer decodeTime;
-  decodeTime.start();
+  const std::int64_t began = ThreadCpuNs();
   QSize source;
   if (!decoder.ReadSize(frame.jpeg, &source))
     return;
@@ -612,7 +611,7 @@ void DevsimDevice::Show(const VideoFrame& frame) {
   QImage image = decoder.Decode(frame.jpeg, divisor, *buffers);
   if (image.isNull())
     return;
-  decodeNs_ += std::uint64_t(decodeTime.nsecsElapsed());
+  decodeNs_ += std::uint64_t(ThreadCpuNs() - began);
   ++decoded_;
   if (region != whole)
     image = image.copy(QRect(QPoint(region.x() / divisor, region.y() / divisor),
