@@ -1,5 +1,6 @@
 #include "adapters/DecodePool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -46,6 +47,7 @@ void DecodePool::Schedule(std::shared_ptr<Strand> strand) {
 }
 
 void DecodePool::Work() {
+  pthread_setname_np(pthread_self(), "vz-decode");
   for (;;) {
     std::shared_ptr<Strand> strand;
     {
