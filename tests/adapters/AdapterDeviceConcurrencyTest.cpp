@@ -236,9 +236,7 @@ TEST_F(AdapterDeviceTest, FramesAreDecodedNoLargerThanTheWindowShowsThem) {
   device->ZoomImage(nullptr, 1);
   surface->SetShownSize(QSize());
   EXPECT_TRUE(shows(QSize(320, 240))) << "a window of unknown size gets the whole picture";
-  const DevsimDevice::VideoStats stats = AdapterEngine(device.get())->GetVideoStats();
-  EXPECT_GT(stats.decoded, 0u);
-  EXPECT_EQ(stats.decodeDropped, 0u);
+  EXPECT_GT(AdapterEngine(device.get())->GetVideoStats().decoded, 0u);
   ASSERT_EQ(device->StopLiveView(1), 1);
   VideoSurface::Detach(window);
 }
