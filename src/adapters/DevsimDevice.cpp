@@ -12,7 +12,6 @@
 
 #include <set>
 
-
 using namespace devsim;
 
 namespace {
