@@ -19,6 +19,7 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "liveview/VideoMngDlg.h"
+#include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <turbojpeg.h>
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -315,7 +317,8 @@ private:
 };
 
 // The bare decode: frames of the simulator's pattern and encoder, of the stream's size, decoded
-// one after another, three times over; ns per frame.
+// by libjpeg-turbo straight into 32-bit pixels of one buffer, one after another, three times
+// over; ns per frame.
 double BareDecodeNs(QSize size, bool subStream) {
   constexpr int kFrames = 100;
   constexpr int kRounds = 3;
@@ -331,14 +334,19 @@ double BareDecodeNs(QSize size, bool subStream) {
     params.time = QStringLiteral("2026-01-01 00:00:%1.000").arg(i % 60, 2, 10, QLatin1Char('0'));
     frames.push_back(EncodeJpeg(RenderPattern(params)));
   }
-  QElapsedTimer timer;
-  timer.start();
-  qint64 pixels = 0;
+  tjhandle decoder = tjInitDecompress();
+  std::vector<unsigned char> pixels(size_t(size.width()) * size_t(size.height()) * 4);
+  const std::int64_t began = ThreadCpuNs();
+  int failed = 0;
   for (int round = 0; round < kRounds; ++round)
     for (const QByteArray& jpeg : frames)
-      pixels += QImage::fromData(jpeg, "JPEG").width();
-  benchmark::DoNotOptimize(pixels);
-  return double(timer.nsecsElapsed()) / (kFrames * kRounds);
+      failed += tjDecompress2(decoder, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                              static_cast<unsigned long>(jpeg.size()), pixels.data(), size.width(),
+                              size.width() * 4, size.height(), TJPF_BGRX, 0) != 0;
+  const double ns = double(ThreadCpuNs() - began) / (kFrames * kRounds);
+  benchmark::DoNotOptimize(pixels.data());
+  tjDestroy(decoder);
+  return failed ? 0 : ns;
 }
 
 void BM_LiveGrid(benchmark::State& state) {
@@ -346,7 +354,7 @@ void BM_LiveGrid(benchmark::State& state) {
   const int fps = int(state.range(1));
   const bool mainStream = state.range(2) != 0; // 1280x720 main streams instead of the sub ones
   const QSize main(1280, 720);
-  const QSize shownSize = mainStream ? main : QSize(352, 288);
+  const QSize streamSize = mainStream ? main : QSize(352, 288);
   const int seconds = qEnvironmentVariableIntValue("VZ_BENCH_SECONDS") > 0
                           ? qEnvironmentVariableIntValue("VZ_BENCH_SECONDS")
                           : 20;
@@ -381,9 +389,9 @@ void BM_LiveGrid(benchmark::State& state) {
     for (int d = 0; d < devices; ++d)
       SendMessage(grid->GetSafeHwnd(), WM_OPEN_DEVICE_VIDEO,
                   reinterpret_cast<WPARAM>(client->Device(d)), kOpenVideoCloseUpToSelected);
-    const auto frameOf = [&](int i) {
+    const auto sourceOf = [&](int i) {
       const auto surface = VideoSurface::Find(grid->PreviewWnd(i)->GetSafeHwnd());
-      return surface ? surface->LastFrame() : QImage();
+      return surface ? surface->LastSourceSize() : QSize();
     };
     const bool playing = WaitFor(
         [&] {
@@ -403,7 +411,7 @@ void BM_LiveGrid(benchmark::State& state) {
     if (!WaitFor(
             [&] {
               for (int i = 0; i < channels; ++i)
-                if (frameOf(i).size() != shownSize)
+                if (sourceOf(i) != streamSize)
                   return false;
               return true;
             },
@@ -424,6 +432,7 @@ void BM_LiveGrid(benchmark::State& state) {
         const DevsimDevice::VideoStats v = AdapterEngine(client->Device(d))->GetVideoStats();
         video->received += v.received;
         video->dropped += v.dropped;
+        video->decodeDropped += v.decodeDropped;
         video->decoded += v.decoded;
         video->decodeNs += v.decodeNs;
       }
@@ -473,6 +482,7 @@ void BM_LiveGrid(benchmark::State& state) {
     surfaceDropped -= surfaceDropped0;
     const std::uint64_t received = video.received - video0.received;
     const std::uint64_t sessionDropped = video.dropped - video0.dropped;
+    const std::uint64_t decodeDropped = video.decodeDropped - video0.decodeDropped;
     const std::uint64_t decoded = video.decoded - video0.decoded;
     const std::uint64_t decodeNs = video.decodeNs - video0.decodeNs;
     const std::uint64_t paintNs = App()->paintNs - paintNs0;
@@ -486,7 +496,7 @@ void BM_LiveGrid(benchmark::State& state) {
     const double p99 = delays.empty() ? 0 : delays[size_t(double(delays.size() - 1) * 0.99)];
 
     // The yardstick, in the same run on the same CPUs: the bare decode of such frames.
-    const double bareNs = BareDecodeNs(shownSize, !mainStream);
+    const double bareNs = BareDecodeNs(streamSize, !mainStream);
     const double costNs = shown ? cpu * 1e9 / double(shown) : 0;
 
     if (const QString grab = qEnvironmentVariable("VZ_BENCH_GRAB"); !grab.isEmpty())
@@ -500,6 +510,7 @@ void BM_LiveGrid(benchmark::State& state) {
     state.counters["device_dropped"] = double(deviceDropped);
     state.counters["received"] = double(received);
     state.counters["session_dropped"] = double(sessionDropped);
+    state.counters["decode_dropped"] = double(decodeDropped);
     state.counters["presented"] = double(presented);
     state.counters["surface_dropped"] = double(surfaceDropped);
     state.counters["shown"] = double(shown);

@@ -2,11 +2,11 @@
 
 #include "adapters/DeviceEvents.h"
 #include "adapters/DevsimSocket.h"
+#include "adapters/JpegDecoder.h"
 #include "adapters/SdkConnections.h"
 #include "adapters/VideoSurface.h"
 #include "platform/Clock.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 
@@ -57,6 +57,8 @@ emReturnType FromSessionError(int error) {
 }
 
 constexpr int kBitRateWindowMs = 1000;
+// Frames of a channel waiting for its decoding: about a quarter of a second at 25 a second.
+constexpr size_t kDecodeDepth = 6;
 
 } // namespace
 
@@ -78,6 +80,19 @@ DevsimDevice::~DevsimDevice() {
   session_->Logout();
   PublishHandle(false);
   session_->SetCallbacks({}); // an SDK call may still hold the session
+  CloseDecoding();
+}
+
+void DevsimDevice::CloseDecoding() {
+  std::vector<std::shared_ptr<DecodePool::Strand>> strands;
+  {
+    std::lock_guard lock(mutex_);
+    for (Channel& c : channels_)
+      if (c.decode)
+        strands.push_back(c.decode);
+  }
+  for (const auto& strand : strands) // a running decode takes the lock
+    strand->Close();
 }
 
 void DevsimDevice::SetSessionOptions(const DevsimOptions& options) {
@@ -219,6 +234,7 @@ void DevsimDevice::Reset() {
   linkUp_ = false;
   session_->Logout();
   PublishHandle(false);
+  CloseDecoding();
   std::lock_guard lock(mutex_);
   for (Channel& c : channels_)
     c = Channel{};
@@ -475,7 +491,14 @@ CONNECT_STATE DevsimDevice::GetConnectState(long channel) const {
 }
 
 DevsimDevice::VideoStats DevsimDevice::GetVideoStats() const {
-  return VideoStats{received_, session_->DroppedVideoFrames(), decoded_, decodeNs_};
+  std::uint64_t decodeDropped = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (const Channel& c : channels_)
+      if (c.decode)
+        decodeDropped += c.decode->Dropped();
+  }
+  return VideoStats{received_, session_->DroppedVideoFrames(), decodeDropped, decoded_, decodeNs_};
 }
 
 void DevsimDevice::SetDrawCB(DRAW_CALLBACK callback, unsigned long user, long channel) {
@@ -510,10 +533,7 @@ void DevsimDevice::Record(Recording& r, const VideoFrame& frame, int fps, bool a
 }
 
 void DevsimDevice::OnVideo(const VideoFrame& frame) {
-  std::vector<HWND> windows;
-  DRAW_CALLBACK draw = nullptr;
-  unsigned long user = 0;
-  QRect zoom;
+  std::shared_ptr<DecodePool::Strand> strand;
   std::vector<std::pair<long, QByteArray>> events;
   {
     std::lock_guard lock(mutex_);
@@ -536,36 +556,71 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
         c->bytes = 0;
         c->rateSince = now;
       }
-      windows = c->windows;
-      draw = c->draw;
-      user = c->drawUser;
-      zoom = c->zoom;
+      if (!c->windows.empty()) {
+        if (!c->decode)
+          c->decode = DecodePool::Instance().NewStrand(kDecodeDepth);
+        strand = c->decode;
+      }
     }
   }
   for (const auto& [code, file] : events)
     RaiseDeviceEvent(this, code, ChannelGlobalId(&owner_, frame.channel), &file);
-  std::vector<std::shared_ptr<VideoSurface>> surfaces;
-  for (HWND window : windows)
-    if (auto surface = VideoSurface::Find(window))
-      surfaces.push_back(std::move(surface));
-  if (surfaces.empty())
+  if (!strand)
     return;
   ++received_;
-  QElapsedTimer decodeTime;
-  decodeTime.start();
-  QImage image = QImage::fromData(frame.jpeg, "JPEG");
+  strand->Post([this, frame] { Show(frame); });
+}
+
+void DevsimDevice::Show(const VideoFrame& frame) {
+  std::vector<HWND> windows;
+  DRAW_CALLBACK draw = nullptr;
+  unsigned long user = 0;
+  QRect zoom;
+  std::shared_ptr<FrameBufferPool> buffers;
+  {
+    std::lock_guard lock(mutex_);
+    Channel* c = ChannelOf(frame.channel);
+    if (!c || !c->open || c->kind != frame.stream)
+      return;
+    windows = c->windows;
+    draw = c->draw;
+    user = c->drawUser;
+    zoom = c->zoom;
+    if (!c->buffers)
+      c->buffers = FrameBufferPool::Create();
+    buffers = c->buffers;
+  }
+  std::vector<std::shared_ptr<VideoSurface>> surfaces;
+  QSize shown;
+  for (HWND window : windows)
+    if (auto surface = VideoSurface::Find(window)) {
+      shown = shown.expandedTo(surface->ShownSize());
+      surfaces.push_back(std::move(surface));
+    }
+  if (surfaces.empty())
+    return;
+  thread_local JpegDecoder decoder;
+  const std::int64_t began = ThreadCpuNs();
+  QSize source;
+  if (!decoder.ReadSize(frame.jpeg, &source))
+    return;
+  const QRect whole(QPoint(0, 0), source);
+  const QRect region = zoom.isValid() && whole.intersects(zoom) ? zoom.intersected(whole) : whole;
+  const int divisor = JpegScaleDivisor(region.size(), shown);
+  QImage image = decoder.Decode(frame.jpeg, divisor, *buffers);
   if (image.isNull())
     return;
-  decodeNs_ += std::uint64_t(decodeTime.nsecsElapsed());
+  decodeNs_ += std::uint64_t(ThreadCpuNs() - began);
   ++decoded_;
-  if (zoom.isValid() && image.rect().intersects(zoom))
-    image = image.copy(zoom.intersected(image.rect()));
+  if (region != whole)
+    image = image.copy(QRect(QPoint(region.x() / divisor, region.y() / divisor),
+                             JpegScaledSize(region.size(), divisor)));
   if (draw) {
     QPainter painter(&image);
     draw(&painter, image.width(), image.height(), user);
   }
   for (const auto& surface : surfaces)
-    surface->Present(image);
+    surface->Present(image, source);
 }
 
 void DevsimDevice::OnEvent(const Event& event) {

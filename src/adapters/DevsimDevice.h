@@ -3,15 +3,18 @@
 // adapter layer (AdapterDevice.h) does when the system calls it.
 //
 // One engine per device object. Per-channel operations take channel numbers 1 to 32. Pictures of
-// a playing channel go to the VideoSurface of each window that shows it, after the channel's
-// digital zoom and draw callback. Link states, alarms and snapshot results go to the device-event
+// a playing channel are decoded on the DecodePool (in order per channel, at the size the windows
+// show) and go to the VideoSurface of each window that shows it, after the channel's digital
+// zoom and draw callback. Link states, alarms and snapshot results go to the device-event
 // callback (DeviceEvents.h) with the GlobalID of the channel, or of the device for a lost device.
 // A device whose host is a P2P id (host-name type 3, or a P2P family) is found through the
 // simulator's LAN search first. A logged-in device's login handle names its session for the
 // vendor SDK calls (SdkConnections.h), which also receive the device's messages.
 
+#include "adapters/DecodePool.h"
 #include "adapters/DevsimSearch.h"
 #include "adapters/DevsimSession.h"
+#include "adapters/FrameBufferPool.h"
 #include "adapters/RecordFile.h"
 #include "device/IDevice.h"
 
@@ -88,10 +91,12 @@ public:
   DevsimSession& Session() { return *session_; }
 
   // Video figures since the engine was built: frames that reached a shown channel, frames the
-  // session dropped before that (its queue behind), and the pictures decoded and their time.
+  // session dropped before that (its queue behind), frames dropped undecoded (the decoding of
+  // their channel behind), and the pictures decoded and their time.
   struct VideoStats {
     std::uint64_t received = 0;
     std::uint64_t dropped = 0;
+    std::uint64_t decodeDropped = 0;
     std::uint64_t decoded = 0;
     std::uint64_t decodeNs = 0;
   };
@@ -113,6 +118,8 @@ private:
     DRAW_CALLBACK draw = nullptr;
     unsigned long drawUser = 0;
     QRect zoom;
+    std::shared_ptr<DecodePool::Strand> decode;
+    std::shared_ptr<FrameBufferPool> buffers;
     std::uint64_t bytes = 0;
     std::int64_t rateSince = 0;
     unsigned long bitRate = 0;
@@ -136,6 +143,10 @@ private:
               std::vector<std::pair<long, QByteArray>>* events);
   std::vector<long> OpenChannels();
   void OnVideo(const devsim::VideoFrame& frame);
+  // On the decode pool: decodes a frame and presents it to the channel's windows.
+  void Show(const devsim::VideoFrame& frame);
+  // Ends the channels' decoding (nothing of this object runs on the pool afterwards).
+  void CloseDecoding();
   void OnEvent(const devsim::Event& event);
   void OnLink(DevsimLink state);
   // Gives the owner the login handle of a logged-in session, or takes it back (0).

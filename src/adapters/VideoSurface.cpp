@@ -7,7 +7,7 @@ std::mutex g_surfacesMutex;
 std::map<std::uintptr_t, std::shared_ptr<VideoSurface>> g_surfaces;
 } // namespace
 
-void VideoSurface::Present(const QImage& frame) {
+void VideoSurface::Present(const QImage& frame, QSize source) {
   std::function<void()> update;
   {
     std::lock_guard lock(mutex_);
@@ -17,6 +17,7 @@ void VideoSurface::Present(const QImage& frame) {
       ++dropped_;
     }
     last_ = frame;
+    lastSource_ = source.isEmpty() ? frame.size() : source;
     ++count_;
     if (!updatePending_ && update_) {
       updatePending_ = true;
@@ -51,6 +52,21 @@ QImage VideoSurface::TakeFrame(bool* fresh) {
 QImage VideoSurface::LastFrame() const {
   std::lock_guard lock(mutex_);
   return last_;
+}
+
+QSize VideoSurface::LastSourceSize() const {
+  std::lock_guard lock(mutex_);
+  return lastSource_;
+}
+
+void VideoSurface::SetShownSize(QSize size) {
+  std::lock_guard lock(mutex_);
+  shownSize_ = size;
+}
+
+QSize VideoSurface::ShownSize() const {
+  std::lock_guard lock(mutex_);
+  return shownSize_;
 }
 
 std::uint64_t VideoSurface::FrameCount() const {

@@ -22,14 +22,20 @@ class VideoSurface {
 public:
   static constexpr size_t kQueuedFrames = 3;
 
-  // Queues a frame; calls the update callback unless an update is still pending.
-  void Present(const QImage& frame);
+  // Queues a frame, decoded from a picture of the source size (empty: the frame's own size);
+  // calls the update callback unless an update is still pending.
+  void Present(const QImage& frame, QSize source = {});
   // The next frame to show, oldest first; with none waiting, the frame shown last. Clears the
   // pending update, and asks for the next one at once when more frames wait. fresh, when given,
   // tells whether the frame came from the queue (is not the one shown last).
   QImage TakeFrame(bool* fresh = nullptr);
-  // The frame presented last.
+  // The frame presented last, and the size of the picture it was decoded from.
   QImage LastFrame() const;
+  QSize LastSourceSize() const;
+  // The size the window shows the frames at, in device pixels (empty: unknown): the adapters
+  // decode no larger than they must to cover it.
+  void SetShownSize(QSize size);
+  QSize ShownSize() const;
   // Frames presented, and those of them dropped unshown from a full queue.
   std::uint64_t FrameCount() const;
   std::uint64_t DroppedCount() const;
@@ -45,6 +51,8 @@ private:
   std::deque<QImage> queue_;
   QImage shown_;
   QImage last_;
+  QSize lastSource_;
+  QSize shownSize_;
   std::uint64_t count_ = 0;
   std::uint64_t dropped_ = 0;
   bool updatePending_ = false;

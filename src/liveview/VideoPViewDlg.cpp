@@ -1,7 +1,6 @@
 #include "liveview/VideoPViewDlg.h"
 
 #include "adapters/VideoSurface.h"
-#include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/LoginThreads.h"
 #include "device/ObjectRegistry.h"
@@ -21,6 +20,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <unordered_map>
 
 namespace {
 
@@ -55,6 +56,13 @@ void WriteLiveLog(const QString& detail) {
     write(detail, 6, 60004);
 }
 
+// The window that draws over each channel's frames, by the channel's GlobalID, so that the draw
+// callback finds it without a search. Guarded by CVideoMngDlg::WindowsLock().
+std::unordered_map<unsigned long, CVideoPViewDlg*>& DrawTargets() {
+  static std::unordered_map<unsigned long, CVideoPViewDlg*> targets;
+  return targets;
+}
+
 } // namespace
 
 // The video surface (control 1002): the frames of the channel, or the status caption.
@@ -69,6 +77,11 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     m_owner->PaintSurface(painter, rect());
+  }
+  // The devices decode the frames no larger than this.
+  void resizeEvent(QResizeEvent*) override {
+    if (const auto video = VideoSurface::Find(m_owner->GetSafeHwnd()))
+      video->SetShownSize(size() * devicePixelRatio());
   }
 
 private:
@@ -105,6 +118,7 @@ CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_
 
 CVideoPViewDlg::~CVideoPViewDlg() {
   CloseShownChannel();
+  SetShownChannel(nullptr); // also when the device would not stop it
   VideoSurface::Detach(GetSafeHwnd());
   DetachMessages();
 }
@@ -145,7 +159,7 @@ BOOL CVideoPViewDlg::OpenChannel(CDeviceBase* channel) {
   const long number = long(channel->GetChannelNumber());
   if (parent->IsPlaying(number)) {
     parent->ShowVideo(GetSafeHwnd(), m_displayStream, number);
-    m_channel = channel;
+    SetShownChannel(channel);
     channel->SetWndIndex(m_index);
     m_surface->show();
     m_playing = 1;
@@ -157,7 +171,7 @@ BOOL CVideoPViewDlg::OpenChannel(CDeviceBase* channel) {
     }
     return 1;
   }
-  m_channel = channel;
+  SetShownChannel(channel);
   SetStatus(5, 1);
   channel->SetWndIndex(m_index);
   const int started = parent->StartLiveView(GetSafeHwnd(), number);
@@ -202,7 +216,7 @@ int CVideoPViewDlg::CloseShownChannel() {
     // A channel that never connected is forgotten, so that no window keeps an object the
     // trees may delete.
     channel->SetWndIndex(-1);
-    m_channel = nullptr;
+    SetShownChannel(nullptr);
     SetStatus(5, 0);
     m_state = 0;
     m_surface->hide();
@@ -223,7 +237,7 @@ int CVideoPViewDlg::CloseShownChannel() {
   m_playing = 0;
   m_restoreLevel = 3;
   m_zoomLevel = 0;
-  m_channel = nullptr;
+  SetShownChannel(nullptr);
   m_state = 0;
   update();
   return 1;
@@ -254,7 +268,7 @@ void CVideoPViewDlg::DetachChannel() {
   ChangeChIcon(kChannelLinked, channel, 0);
   m_playing = 0;
   SetStatus(5, 0);
-  m_channel = nullptr;
+  SetShownChannel(nullptr);
   m_state = 0;
   m_restoreLevel = 3;
   update();
@@ -590,18 +604,22 @@ void CVideoPViewDlg::paintEvent(QPaintEvent*) {
 }
 
 void CVideoPViewDlg::PaintSurface(QPainter& painter, const QRect& area) {
-  painter.fillRect(area, Qt::black);
   QImage frame;
   if (const auto surface = VideoSurface::Find(GetSafeHwnd()); surface && IsPlaying())
     frame = surface->TakeFrame();
+  QRect target = area;
+  if (!frame.isNull() && LiveViewContext().ShowScale) {
+    target.setSize(frame.size().scaled(area.size(), Qt::KeepAspectRatio));
+    target.moveCenter(area.center());
+  }
+  if (frame.isNull() || target != area)
+    painter.fillRect(area, Qt::black);
   if (!frame.isNull()) {
-    QRect target = area;
-    if (LiveViewContext().ShowScale) {
-      const QSize fitted = frame.size().scaled(area.size(), Qt::KeepAspectRatio);
-      target = QRect(QPoint(0, 0), fitted);
-      target.moveCenter(area.center());
-    }
-    painter.drawImage(target, frame);
+    // A frame decoded at the size shown is copied as it is, not scaled.
+    if (frame.size() == target.size() && painter.device()->devicePixelRatio() == 1)
+      painter.drawImage(target.topLeft(), frame);
+    else
+      painter.drawImage(target, frame);
   }
   if ((frame.isNull() || m_state != 2) && !m_caption.isEmpty()) {
     painter.setPen(Qt::white);
@@ -643,20 +661,32 @@ void CVideoPViewDlg::DrawOnFrame(QPainter& painter, int width, int height) {
   (void)height;
 }
 
+void CVideoPViewDlg::SetShownChannel(CDeviceBase* channel) {
+  std::unique_lock lock(CVideoMngDlg::WindowsLock());
+  CDeviceBase* old = m_channel.exchange(channel);
+  auto& targets = DrawTargets();
+  if (old && old != channel) {
+    const auto found = targets.find(old->GetGlobalID());
+    if (found != targets.end() && found->second == this) {
+      targets.erase(found);
+      CVideoMngDlg* grid = Grid();
+      for (int i = 0; grid && i < kPreviewWindows; ++i)
+        if (CVideoPViewDlg* other = grid->PreviewWnd(i);
+            other && other != this && other->ShownChannel() == old) {
+          targets[old->GetGlobalID()] = other;
+          break;
+        }
+    }
+  }
+  if (channel)
+    targets[channel->GetGlobalID()] = this;
+}
+
 void CVideoPViewDlg::DrawCallback(QPainter* painter, int width, int height, unsigned long user) {
   std::shared_lock lock(CVideoMngDlg::WindowsLock());
-  TDeviceCache* cache = GetDeviceCache();
-  CDeviceBase* channel = cache ? cache->FindByGlobalID(user) : nullptr;
-  CVideoMngDlg* grid = GetVideoMngDlg();
-  if (!channel || !grid || !painter)
+  const auto& targets = DrawTargets();
+  const auto found = targets.find(user);
+  if (!painter || found == targets.end() || !GetVideoMngDlg())
     return;
-  // The window is found by its channel: the channel's window index is the UI thread's.
-  CVideoPViewDlg* window = nullptr;
-  for (int i = 0; i < kPreviewWindows && !window; ++i)
-    if (CVideoPViewDlg* candidate = grid->PreviewWnd(i);
-        candidate && candidate->ShownChannel() == channel)
-      window = candidate;
-  if (!window)
-    return;
-  window->DrawOnFrame(*painter, width, height);
+  found->second->DrawOnFrame(*painter, width, height);
 }

@@ -108,6 +108,8 @@ private:
   void LayoutChildren();
   void SetButtonState(int state);
   void SetEmptyTitle();
+  // Every change of the channel shown goes through here, so that the draw callback finds it.
+  void SetShownChannel(CDeviceBase* channel);
   void RegisterDrawCallback();
   void OnButton(int id);
   void CloseFlags(CIDevice* parent, long number);

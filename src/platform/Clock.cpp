@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include <time.h>
+
 namespace {
 std::atomic<Clock*> installed{nullptr};
 }
@@ -62,4 +64,10 @@ void SystemClock::stopTimer(TimerId id) {
   // The timer may be the one whose timeout is running right now.
   timer->stop();
   timer->deleteLater();
+}
+
+std::int64_t ThreadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }

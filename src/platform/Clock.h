@@ -40,3 +40,7 @@ private:
   struct Timers;
   Timers* timers_;
 };
+
+// CPU time the calling thread has used, ns: what a piece of work costs, however busy the machine
+// (not a clock of the system's time).
+std::int64_t ThreadCpuNs();

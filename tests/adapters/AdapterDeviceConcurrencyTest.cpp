@@ -214,6 +214,33 @@ TEST_F(AdapterDeviceTest, LiveViewRendersIntoTheWindowsSurface) {
   VideoSurface::Detach(window);
 }
 
+TEST_F(AdapterDeviceTest, FramesAreDecodedNoLargerThanTheWindowShowsThem) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  const HWND window(0x5102);
+  auto surface = std::make_shared<VideoSurface>();
+  VideoSurface::Attach(window, surface);
+  const auto shows = [&](QSize frame) {
+    return WaitUntil([&] {
+      return surface->LastFrame().size() == frame && surface->LastSourceSize() == QSize(320, 240);
+    });
+  };
+  surface->SetShownSize(QSize(150, 100));
+  ASSERT_EQ(device->StartLiveView(window, 1), 1);
+  EXPECT_TRUE(shows(QSize(160, 120))) << "half size still covers 150 x 100";
+  surface->SetShownSize(QSize(50, 40));
+  EXPECT_TRUE(shows(QSize(80, 60)));
+  QRect zoom(0, 0, 100, 80);
+  device->ZoomImage(&zoom, 1);
+  EXPECT_TRUE(shows(QSize(50, 40))) << "the zoomed part at the scale that covers the window";
+  device->ZoomImage(nullptr, 1);
+  surface->SetShownSize(QSize());
+  EXPECT_TRUE(shows(QSize(320, 240))) << "a window of unknown size gets the whole picture";
+  EXPECT_GT(AdapterEngine(device.get())->GetVideoStats().decoded, 0u);
+  ASSERT_EQ(device->StopLiveView(1), 1);
+  VideoSurface::Detach(window);
+}
+
 TEST_F(AdapterDeviceTest, StartLiveViewHandsTheOpenToTheLoginThread) {
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);

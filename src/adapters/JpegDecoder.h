@@ -1,0 +1,40 @@
+#pragma once
+// Decodes JPEG pictures straight into the pixels that a window paints: 32-bit 0xffRRGGBB
+// (QImage::Format_RGB32), with no conversion pass, at one of libjpeg's fast scales (1, 1/2, 1/4,
+// 1/8), into a buffer of a FrameBufferPool. One decoder per thread.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+class FrameBufferPool;
+
+// The divisor of a picture's size (1, 2, 4 or 8) for showing it at shown: the largest whose
+// scaled picture still covers shown in both directions; 1 for an empty shown size.
+int JpegScaleDivisor(QSize picture, QSize shown);
+// The size libjpeg gives a picture decoded at 1/divisor (rounded up); divisor 1, 2, 4 or 8.
+QSize JpegScaledSize(QSize picture, int divisor);
+
+class JpegDecoder {
+public:
+  // Larger pictures are refused rather than allocated (as many pixels as Qt's image readers
+  // allow by default).
+  static constexpr qint64 kMaxPixels = 64 * 1024 * 1024;
+
+  JpegDecoder();
+  ~JpegDecoder();
+  JpegDecoder(const JpegDecoder&) = delete;
+  JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+  // The picture's size from its header; false when it is not a JPEG picture we decode.
+  bool ReadSize(const QByteArray& jpeg, QSize* size);
+  // The picture at 1/divisor of its size; a null image when it is malformed or too large.
+  QImage Decode(const QByteArray& jpeg, int divisor, FrameBufferPool& pool);
+  // The same into caller's pixels of JpegScaledSize(size, divisor), bytesPerLine apart.
+  bool DecodeInto(const QByteArray& jpeg, int divisor, uchar* pixels, int bytesPerLine);
+
+private:
+  bool Run(const QByteArray& jpeg, QSize scaled, uchar* pixels, int bytesPerLine);
+
+  void* handle_;
+};
