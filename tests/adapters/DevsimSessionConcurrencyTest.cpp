@@ -558,5 +558,6 @@ TEST_F(DevsimSessionTest, SessionsShareAFewThreads) {
       },
       20000))
       << "every session recovered its link";
-  EXPECT_LE(threads() - before, 6) << "reconnectors only";
+  // At most the shared dispatchers and reconnectors, which start with the first delivery.
+  EXPECT_LE(threads() - before, 12);
 }
