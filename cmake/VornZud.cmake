@@ -15,7 +15,8 @@ function(vz_add_library name)
 endfunction()
 
 # vz_add_tests(folder DEPENDS targets...): one test executable per *Test.cpp of the calling folder.
-# Files named *ConcurrencyTest.cpp carry the ctest label "concurrency", the others the folder's.
+# Files named *ConcurrencyTest.cpp carry the ctest label "concurrency", *SoakTest.cpp "soak" (long
+# reliability runs), the others the folder's.
 function(vz_add_tests folder)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
@@ -30,6 +31,8 @@ function(vz_add_tests folder)
     if(base MATCHES "ConcurrencyTest$")
       set(label concurrency)
       set_property(GLOBAL APPEND PROPERTY VZ_CONCURRENCY_TESTS ${target})
+    elseif(base MATCHES "SoakTest$")
+      set(label soak)
     endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
