@@ -27,6 +27,8 @@ public:
   // TRUE with out = the description when the code is listed; otherwise FALSE, out unchanged.
   BOOL GetText(int code, QString& out) const;
   int Count() const { return int(items_.size()); }
+  // Every entry in ascending code order.
+  const std::map<int, OPERATION_ITEM>& Items() const { return items_; }
 
   static COperationTable& Global();
 

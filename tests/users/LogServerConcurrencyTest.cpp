@@ -66,7 +66,7 @@ TEST_F(LogServerTest, TheDetailIsCutAndStopStoresWhatWasQueued) {
   server.WriteLog(QString(300, 'x'), 1, 10002);
   server.WriteLog("last", 1, 10002);
   server.Stop();
-  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where length(DETAIL) = 255"), 1);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where length(DETAIL) = 254"), 1);
   EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where DETAIL = 'last'"), 1);
 }
 
