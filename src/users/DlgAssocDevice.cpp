@@ -17,6 +17,8 @@ TDlgAssocDevice::TDlgAssocDevice(std::vector<CDeviceBase*>& chosen, QWidget* par
   setWindowTitle(GetLanText(11143));
   m_tree->SetCopyMode(kCopyAllNodes);
   m_tree->CreateTree(kTreeId, this, FALSE);
+  m_tree->expandAll();
+  m_tree->setFocus();
   auto* buttons = new QDialogButtonBox(this);
   auto* ok = buttons->addButton(GetLanText(10293), QDialogButtonBox::AcceptRole);
   auto* cancel = buttons->addButton(GetLanText(10294), QDialogButtonBox::RejectRole);

@@ -208,6 +208,6 @@ void TLogDlg::hideEvent(QHideEvent* event) {
 void TLogDlg::resizeEvent(QResizeEvent*) {
   const QRect area = rect();
   m_tree->setGeometry(area.left(), kTop, kTreeWidth, area.bottom() - kTop);
-  m_list->setGeometry(area.left() + kTreeWidth + 5, kTop, area.width() - kTreeWidth,
+  m_list->setGeometry(area.left() + kTreeWidth + 5, kTop, area.width() - kTreeWidth - 5,
                       area.bottom() - kTop);
 }

@@ -1,6 +1,7 @@
 #include "users/UserManagerDlg.h"
 
 #include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "foundation/WidgetHelpers.h"
 #include "users/DlgAdduser.h"
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
+const QSize kButtonSize(120, 28);
 
 } // namespace
 
@@ -27,7 +29,8 @@ TUserManagerDlg::TUserManagerDlg(QWidget* parent)
       m_administrator(CurrentActor().IsAdministrator()) {
   setObjectName(QStringLiteral("TUserManagerDlg"));
   for (QPushButton* button : {m_add, m_delete, m_infoButton, m_devicesButton})
-    button->adjustSize();
+    button->resize(kButtonSize);
+  DebugTrace(u"TUserManagerDlg: administrator %d\n", int(m_administrator));
   m_list->setRootIsDecorated(false);
   m_list->setAllColumnsShowFocus(true);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
