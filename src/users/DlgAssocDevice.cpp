@@ -6,6 +6,9 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QTreeWidgetItemIterator>
+
+#include <set>
 
 namespace {
 constexpr int kTreeId = 1007;
@@ -30,9 +33,19 @@ TDlgAssocDevice::TDlgAssocDevice(std::vector<CDeviceBase*>& chosen, QWidget* par
   resize(360, 420);
 }
 
+// A device or area reached only through its areas: the areas above a checked item come with it,
+// so what was checked is what the user sees.
 void TDlgAssocDevice::accept() {
   m_chosen.clear();
-  m_tree->GetCheckedItems(m_chosen);
+  std::set<const QTreeWidgetItem*> chosen;
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+    if (m_tree->IsItemChecked(*it))
+      for (const QTreeWidgetItem* up = *it; up; up = up->parent())
+        chosen.insert(up);
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+    if (chosen.count(*it))
+      if (CDeviceBase* object = TBaseTree::ItemObject(*it))
+        m_chosen.push_back(object);
   done(IDOK);
 }
 

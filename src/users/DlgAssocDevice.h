@@ -1,7 +1,7 @@
 #pragma once
 // TDlgAssocDevice: the choice of the areas, devices and channels to assign, on a copy of the main
-// device tree with check boxes. IDOK leaves every checked object in the caller's list, from the
-// root down; IDCANCEL leaves it empty.
+// device tree with check boxes. IDOK leaves every checked object and the areas above it in the
+// caller's list, from the root down; IDCANCEL leaves it empty.
 
 #include <QDialog>
 

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
-const QSize kButtonSize(120, 28);
+const QSize kButtonSize(116, 28);
 
 } // namespace
 

@@ -130,14 +130,13 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
         << "the root area and the three devices";
 
     // The devices page of the new user; its assign button, 20 from the right, 15 from the bottom.
-    ASSERT_TRUE(x.Click(312 + 120 + 60, kPageTop + 5 + 14));
+    ASSERT_TRUE(x.Click(312 + 116 + 60, kPageTop + 5 + 14));
     WaitUntil([] { return false; }, 500);
     ASSERT_TRUE(x.Click(kWidth - 25 - 20 - 60, kPageTop + kPageHeight - 20 - 15 - 14));
     ASSERT_TRUE(x.Focus(GetLanText(11143)));
-    x.Key("Down"); // the root area
+    x.Key("Down"); // from the root area to its first device, "Entrance"
     x.Key("space");
-    x.Key("Down"); // its first device, "Entrance"
-    x.Key("space");
+    SavePicture(x, "choose_devices");
     x.Key("Return");
     ASSERT_TRUE(WaitUntil(
         [&] {

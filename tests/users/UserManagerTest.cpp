@@ -265,13 +265,11 @@ TEST_F(UserManagerTest, AssignmentsAreReplacedByTheCheckedItemsAndRemovedByBranc
   WhenShown<TDlgAssocDevice> choose([&](TDlgAssocDevice* d) {
     TCheckBoxTree* tree = d->Tree();
     QTreeWidgetItem* top = tree->topLevelItem(0);
-    tree->SetItemCheck(top, 1);
+    // Only the device: its areas come with it.
     for (int i = 0; i < top->childCount(); ++i)
-      if (top->child(i)->text(0) == "Yard") {
-        tree->SetItemCheck(top->child(i), 1);
+      if (top->child(i)->text(0) == "Yard")
         for (int k = 0; k < top->child(i)->childCount(); ++k)
           tree->SetItemCheck(top->child(i)->child(k), 1);
-      }
     tree->expandAll();
     Save(*d, "assign_devices");
     QTest::mouseClick(d->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
