@@ -568,7 +568,7 @@ void CMainFrame::OnClose() {
   m_tray->hide();
   TLogServer::Instance().WriteLog(GetLanText(10643), 1, 10002);
   TLogServer::Instance().Flush(kExitLogFlushMs);
-  if (g_nRestartFlag.load() != 0)
+  if (g_bStartAgainAtExit.exchange(false))
     StartProgramAgain();
   processEnd()(0);
 }

@@ -7,6 +7,8 @@
 #include <functional>
 
 inline std::atomic<int> g_nRestartFlag{0};
+// Set with the flag by a change that wants the program started again once this one has ended.
+inline std::atomic<bool> g_bStartAgainAtExit{false};
 
 // How the running program closes for a restart; the main frame sets it.
 inline std::function<void()> g_closeForRestart;
@@ -14,6 +16,7 @@ inline std::function<void()> g_closeForRestart;
 // Sets the flag and closes the program through the main frame (nothing without one).
 inline void RequestProgramRestart() {
   g_nRestartFlag = 1;
+  g_bStartAgainAtExit = true;
   if (g_closeForRestart)
     g_closeForRestart();
 }

@@ -334,6 +334,8 @@ TEST_F(UserManagerTest, ThePasswordDialogChecksTheOldPasswordExactlyAndRestarts)
   EXPECT_TRUE(VerifyPassword(StoredPassword(bob), "New3"));
   EXPECT_EQ(restarts, 1);
   EXPECT_EQ(g_nRestartFlag.load(), 1);
+  EXPECT_TRUE(g_bStartAgainAtExit.load());
   g_nRestartFlag = 0;
+  g_bStartAgainAtExit = false;
   g_closeForRestart = nullptr;
 }
