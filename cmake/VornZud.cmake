@@ -14,11 +14,16 @@ function(vz_add_library name)
   set_property(GLOBAL APPEND PROPERTY VZ_LIBRARIES ${name})
 endfunction()
 
-# vz_add_tests(folder DEPENDS targets...): one test executable per *Test.cpp of the calling folder.
-# Files named *ConcurrencyTest.cpp carry the ctest label "concurrency", *SoakTest.cpp "soak" (long
-# reliability runs), the others the folder's.
+# vz_add_tests(folder DEPENDS targets... [RESOURCE_LOCK name]): one test executable per *Test.cpp
+# of the calling folder. Files named *ConcurrencyTest.cpp carry the ctest label "concurrency",
+# *SoakTest.cpp "soak" (long reliability runs), the others the folder's.
 function(vz_add_tests folder)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPENDS" ${ARGN})
+  # Tests that hold one resource (fixed addresses, a demo simulator) run one at a time.
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   foreach(test IN LISTS tests)
     get_filename_component(base ${test} NAME_WE)
@@ -37,7 +42,7 @@ function(vz_add_tests folder)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${folder}."
-      PROPERTIES LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+      PROPERTIES LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen ${lock})
   endforeach()
 endfunction()
 

@@ -24,6 +24,12 @@ inline constexpr int DEVTYPE_TUTKP2P = 128;
 inline constexpr int DEVTYPE_ONVIF = 256;
 inline constexpr int DEVTYPE_LTP2P = 288;
 
+// The one rule for which DeviceAssignInfo rows assign a device: every type but an area and a
+// channel (channels come with their device).
+inline constexpr bool IsAssignedDeviceType(int type) {
+  return type != DEVTYPE_AREA && type != DEVTYPE_CHANNEL;
+}
+
 // Channel numbers run from 1 to this; per-channel state outside that range answers nothing.
 inline constexpr int kMaxChannels = 32;
 

@@ -29,6 +29,8 @@ public:
   int Count() const { return int(items_.size()); }
   // Why the last Load found a file unusable (path and reason), empty when it did not.
   const QString& LoadProblem() const { return problem_; }
+  // Every entry in ascending code order.
+  const std::map<int, OPERATION_ITEM>& Items() const { return items_; }
 
   static COperationTable& Global();
 

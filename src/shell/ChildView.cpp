@@ -5,6 +5,8 @@
 #include "device/ObjectRegistry.h"
 #include "liveview/GroupTreeDlg.h"
 #include "shell/QelDvrClientApp.h"
+#include "users/LogDlg.h"
+#include "users/UserManagerDlg.h"
 #include "widgets/SkinLayout.h"
 
 #include <QPaintEvent>
@@ -52,6 +54,9 @@ int TChildView::OnCreate() {
   m_rightView.OnInitDialog();
   m_bottomTool.OnInitDialog();
   m_bottomTool.ShowPage = [this](int page) { ShowPage(page); };
+  m_deviceMng.SetPage(5, new TUserManagerDlg);
+  m_deviceMng.SetPage(6, new TLogDlg(nullptr, true));
+  m_previewTool.ShowManagementPage = [this](int page) { m_deviceMng.ShowPage(page); };
   RegisterVideoMngDlg(&m_grid);
   RegisterAlarmRecordDlg(&m_alarmList);
   m_playback = std::make_unique<CPlayBackOcx>(this);

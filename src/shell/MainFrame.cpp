@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/Format.h"
+#include "platform/ProgramRestart.h"
 #include "servers/VtduMgr.h"
 #include "shell/ChildView.h"
 #include "shell/DlgInfo.h"
@@ -187,6 +188,7 @@ CMainFrame::~CMainFrame() {
   context.ShowInfo = nullptr;
   context.FindMapVideoWnd = nullptr;
   context.CloseMapVideoWnd = nullptr;
+  g_closeForRestart = nullptr;
   TLogServer::Instance().Flush(kExitLogFlushMs);
 }
 
@@ -204,6 +206,7 @@ int CMainFrame::OnCreate() {
     return FindMapVideoWnd(guid, index);
   };
   TreeContext().CloseMapVideoWnd = [this](int index) { CloseMapVideoWnd(index); };
+  g_closeForRestart = [this] { OnClose(); };
   InstallLiveViewContext();
   CreateChildView();
   setWindowIcon(FrameIcon());
@@ -565,5 +568,7 @@ void CMainFrame::OnClose() {
   m_tray->hide();
   TLogServer::Instance().WriteLog(GetLanText(10643), 1, 10002);
   TLogServer::Instance().Flush(kExitLogFlushMs);
+  if (g_bStartAgainAtExit.exchange(false))
+    StartProgramAgain();
   processEnd()(0);
 }

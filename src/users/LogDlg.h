@@ -1,12 +1,67 @@
 #pragma once
-// The log and alarm query dialog, opened by the tool menu's log search.
-// Empty until it is built.
+// TLogDlg: the search of the operation log and the alarm log over a time span, by category (a
+// tree built from the operation table) and, for some categories, by camera. A page of the
+// device-management window or a modal dialog of the menu panel. Without the log-query right it
+// lists nothing; an administrator sees every user's rows, anyone else only the own.
 
-#include "foundation/LanTable.h"
-#include "widgets/EmptyPanel.h"
+#include "users/LogQuery.h"
+#include "users/UserDialogs.h"
 
-class TLogDlg : public CEmptyDialog {
+#include <QDateTime>
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QPushButton;
+class QTimeEdit;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TLogDlg : public QDialog {
+  Q_OBJECT
+
 public:
-  explicit TLogDlg(QWidget* parent = nullptr)
-      : CEmptyDialog("TLogDlg", GetLanText(10999), parent) {}
+  static constexpr int IDD = 283;
+
+  // A page when asPage is set (a child of the parent), else a dialog of its own.
+  explicit TLogDlg(QWidget* parent = nullptr, bool asPage = false);
+
+  int DoModal() { return exec(); }
+  QWidget* GetDlgItem(int id) const { return FindDlgItem(this, id); }
+  QTreeWidget* Tree() const { return m_tree; }
+  QTreeWidget* List() const { return m_list; }
+
+  // Sets the four pickers.
+  void SetRange(const QDateTime& start, const QDateTime& end);
+  void OnSearch();
+  void OnTreeDoubleClick(QTreeWidgetItem* item);
+  // Appends the rows of one category code's queries; the root's code lists all three.
+  void RunQuery(int code);
+
+  void accept() override { done(IDOK); }
+  void reject() override { done(IDCANCEL); }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void BuildTree();
+  void FillHosts();
+  void ResetRange();
+  bool MayQuery();
+  LogQueryRange Range() const;
+  void AppendRows(const std::vector<LogRow>& rows);
+
+  QTreeWidget* m_tree;
+  QTreeWidget* m_list;
+  QDateEdit* m_startDate;
+  QTimeEdit* m_startTime;
+  QDateEdit* m_endDate;
+  QTimeEdit* m_endTime;
+  QComboBox* m_hosts;
+  QPushButton* m_search;
+  QPushButton* m_close;
+  QTreeWidgetItem* m_remembered = nullptr;
 };

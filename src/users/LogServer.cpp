@@ -20,18 +20,28 @@ int TLogServer::StartDiskSrvr() {
   std::lock_guard lock(mutex_);
   if (!thread_.joinable()) {
     stopping_ = false;
+    {
+      std::lock_guard alarmLock(alarmMutex_);
+      alarmStopping_ = false;
+    }
     thread_ = StartProgramThread("log server", [this] { Run(); });
+    alarmThread_ = StartProgramThread("alarm log", [this] { AlarmLogProc(); });
   }
   return 1;
 }
 
+size_t TLogServer::PoolSize() {
+  std::lock_guard lock(mutex_);
+  return pool_.size();
+}
+
 void TLogServer::SetCurrentUser(const QString& userName, int userId) {
   std::lock_guard lock(mutex_);
-  userName_ = userName;
+  userName_ = userName.left(kLogUserNameMax);
   userId_ = userId;
 }
 
-void TLogServer::WriteLog(const QString& detail, int logType, int logSubType) {
+int TLogServer::WriteLog(const QString& detail, int logType, int logSubType) {
   const QString time = Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   std::lock_guard lock(mutex_);
   Entry entry;
@@ -47,6 +57,7 @@ void TLogServer::WriteLog(const QString& detail, int logType, int logSubType) {
   entry.detail = detail.left(kLogDetailMax);
   queue_.push_back(std::move(entry));
   wake_.notify_one();
+  return 1;
 }
 
 bool TLogServer::Flush(int timeoutMs) {
@@ -63,8 +74,45 @@ void TLogServer::Stop() {
     stopping_ = true;
     wake_.notify_one();
   }
+  {
+    std::lock_guard lock(alarmMutex_);
+    alarmStopping_ = true;
+    alarmWake_.notify_one();
+  }
   if (thread_.joinable())
     thread_.join();
+  if (alarmThread_.joinable())
+    alarmThread_.join();
+}
+
+int TLogServer::WriteAlarmLog(const AlarmRecord& alarm) {
+  std::lock_guard lock(alarmMutex_);
+  if (!alarmPool_.empty())
+    alarmPool_.pop_front();
+  alarmQueue_.push_back(alarm);
+  alarmWake_.notify_one();
+  return 1;
+}
+
+bool TLogServer::FlushAlarms(int timeoutMs) {
+  std::unique_lock lock(alarmMutex_);
+  if (!alarmThread_.joinable())
+    return alarmQueue_.empty();
+  return alarmIdle_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [this] { return alarmQueue_.empty(); });
+}
+
+void TLogServer::AlarmLogProc() {
+  std::unique_lock lock(alarmMutex_);
+  for (;;) {
+    alarmWake_.wait(lock, [this] { return alarmStopping_ || !alarmQueue_.empty(); });
+    if (alarmQueue_.empty())
+      return;
+    alarmPool_.push_back(std::move(alarmQueue_.front()));
+    alarmQueue_.pop_front();
+    if (alarmQueue_.empty())
+      alarmIdle_.notify_all();
+  }
 }
 
 void TLogServer::Run() {
@@ -80,8 +128,7 @@ void TLogServer::Run() {
     Insert(entry);
     lock.lock();
     writing_ = false;
-    if (pool_.size() < kLogPoolSize)
-      pool_.push_back(Entry{});
+    pool_.push_back(Entry{});
     if (queue_.empty())
       idle_.notify_all();
   }

@@ -2,6 +2,10 @@
 // TLogServer: the operation log. WriteLog queues an entry and returns at once; one consumer
 // thread inserts the entries into the Log table in the order they were queued. Flush waits, for
 // a bounded time, until the queue is empty, so the exit entry is stored before the process ends.
+// Records come from a free pool that only grows, to the most entries in flight at once.
+//
+// Beside it stands the alarm-log queue, which takes whole alarm records and whose consumer only
+// hands them back to their pool: the alarm rows themselves are written by the alarm handling.
 
 #include <QString>
 
@@ -10,7 +14,8 @@
 #include <mutex>
 #include <thread>
 
-inline constexpr int kLogDetailMax = 255;
+inline constexpr int kLogDetailMax = 254;
+inline constexpr int kLogUserNameMax = 63;
 inline constexpr int kLogPoolSize = 1024;
 
 class TLogServer {
@@ -26,14 +31,32 @@ public:
   // Starts the consumer thread once; returns 1.
   int StartDiskSrvr();
   // Queues one entry: time now, the type and subtype, the current user, the detail cut to
-  // kLogDetailMax characters. Never fails towards the caller.
-  void WriteLog(const QString& detail, int logType, int logSubType);
+  // kLogDetailMax characters. Returns 1: the entry is queued.
+  int WriteLog(const QString& detail, int logType, int logSubType);
   // The user written with every entry from now on.
   void SetCurrentUser(const QString& userName, int userId);
   // Waits until every queued entry was written, at most timeoutMs; true when the queue is empty.
   bool Flush(int timeoutMs);
-  // Stops the consumer after the entries already queued.
+  // Stops the consumers after the entries already queued.
   void Stop();
+  int StopDiskSrvr() {
+    Stop();
+    return 1;
+  }
+  size_t PoolSize();
+
+  // One alarm as the alarm handling knows it.
+  struct AlarmRecord {
+    QString time;
+    int alarmType = 0;
+    QString userName;
+    QString detail;
+    int userId = 0;
+  };
+  // Queues a copy of the alarm; returns 1.
+  int WriteAlarmLog(const AlarmRecord& alarm);
+  // Waits until the alarm queue is empty, at most timeoutMs.
+  bool FlushAlarms(int timeoutMs);
 
 private:
   struct Entry {
@@ -45,6 +68,7 @@ private:
     QString detail;
   };
   void Run();
+  void AlarmLogProc();
   static void Insert(const Entry& entry);
 
   std::mutex mutex_;
@@ -57,4 +81,12 @@ private:
   QString userName_;
   int userId_ = 0;
   std::thread thread_;
+
+  std::mutex alarmMutex_;
+  std::condition_variable alarmWake_;
+  std::condition_variable alarmIdle_;
+  std::deque<AlarmRecord> alarmQueue_;
+  std::deque<AlarmRecord> alarmPool_;
+  bool alarmStopping_ = false;
+  std::thread alarmThread_;
 };

@@ -6,6 +6,7 @@
 #include "foundation/LanTable.h"
 #include "foundation/Validators.h"
 #include "users/PasswordHash.h"
+#include "users/UserDialogs.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
@@ -16,23 +17,8 @@
 
 namespace {
 
-constexpr int kNameMax = 10;
-constexpr int kPasswordMax = 15;
 const QSize kDialogSize(490, 321);
 const QString kLayoutFile = QStringLiteral("register_config.ini");
-
-template <class W> W* control(QWidget* parent, int id) {
-  auto* w = new W(parent);
-  w->setObjectName(QString::number(id));
-  return w;
-}
-
-QLineEdit* passwordEdit(QWidget* parent, int id) {
-  auto* edit = control<QLineEdit>(parent, id);
-  edit->setEchoMode(QLineEdit::Password);
-  edit->setMaxLength(kPasswordMax);
-  return edit;
-}
 
 } // namespace
 
@@ -46,16 +32,16 @@ QWidget* CUserRegister::GetDlgItem(int id) const {
 }
 
 void CUserRegister::OnInitDialog() {
-  m_name = control<QLineEdit>(this, 1151);
-  m_name->setMaxLength(kNameMax);
-  m_password = passwordEdit(this, 1152);
-  m_confirm = passwordEdit(this, 1153);
-  m_title = control<CColorStatic>(this, 1001);
-  m_nameLabel = control<CColorStatic>(this, 1208);
-  m_passwordLabel = control<CColorStatic>(this, 1229);
-  m_confirmLabel = control<CColorStatic>(this, 1253);
-  m_ok = control<QPushButton>(this, IDOK);
-  m_cancel = control<QPushButton>(this, IDCANCEL);
+  m_name = MakeControl<QLineEdit>(this, 1151);
+  m_name->setMaxLength(kUserNameMax);
+  m_password = MakePasswordEdit(this, 1152);
+  m_confirm = MakePasswordEdit(this, 1153);
+  m_title = MakeControl<CColorStatic>(this, 1001);
+  m_nameLabel = MakeControl<CColorStatic>(this, 1208);
+  m_passwordLabel = MakeControl<CColorStatic>(this, 1229);
+  m_confirmLabel = MakeControl<CColorStatic>(this, 1253);
+  m_ok = MakeControl<QPushButton>(this, IDOK);
+  m_cancel = MakeControl<QPushButton>(this, IDCANCEL);
   m_ok->setDefault(true);
   connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -97,7 +83,7 @@ int CUserRegister::CheckEntries() const {
     return 10007;
   if (!IsAlphaNumeric(m_strConfirm))
     return 10074;
-  if (m_strPassword.compare(m_strConfirm, Qt::CaseInsensitive) != 0)
+  if (m_strPassword != m_strConfirm)
     return 10008;
   return 0;
 }

@@ -6,6 +6,7 @@
 // emptied window, which opens it there and leaves the mouse free. Pictures of the main window at
 // both screen sizes are left in the working folder (main_window_<width>x<height>.png,
 // video_opened.png).
+#include "DemoSimulator.h"
 #include "ProgramRun.h"
 #include "XServer.h"
 
@@ -22,43 +23,6 @@
 namespace {
 
 constexpr char kPassword[] = "Secret17"; // letters and digits, as the dialogs ask
-
-// The simulator serving the demonstration devices.
-class DemoSimulator {
-public:
-  DemoSimulator() {
-    QStringList arguments{"--control-port", "-1", "--search-port", "-1"};
-    for (const DemoDevice& d : kDemoDevices)
-      arguments << "--device"
-                << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")
-                       .arg(kDemoDeviceType)
-                       .arg(d.name, d.address)
-                       .arg(kDemoDataPort);
-    process_.start(VZ_DEVSIM_PROGRAM, arguments);
-  }
-  ~DemoSimulator() {
-    process_.terminate();
-    if (!process_.waitForFinished(5000))
-      process_.kill();
-    process_.waitForFinished();
-  }
-  // Waits until every device listens.
-  bool Serving() {
-    return WaitUntil(
-               [&] {
-                 output_ += QString::fromUtf8(process_.readAllStandardError());
-                 return output_.count(" type 64 on ") == int(std::size(kDemoDevices)) ||
-                        process_.state() == QProcess::NotRunning;
-               },
-               20000) &&
-           process_.state() == QProcess::Running;
-  }
-  QString Output() const { return output_; }
-
-private:
-  QProcess process_;
-  QString output_;
-};
 
 // The number of colours inside a rectangle of a picture.
 int Colours(const QImage& picture, const QRect& area) {

@@ -66,7 +66,7 @@ TEST_F(LogServerTest, TheDetailIsCutAndStopStoresWhatWasQueued) {
   server.WriteLog(QString(300, 'x'), 1, 10002);
   server.WriteLog("last", 1, 10002);
   server.Stop();
-  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where length(DETAIL) = 255"), 1);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where length(DETAIL) = 254"), 1);
   EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where DETAIL = 'last'"), 1);
 }
 
@@ -75,4 +75,24 @@ TEST_F(LogServerTest, FlushWithoutAConsumerReportsWhatIsLeft) {
   EXPECT_TRUE(server.Flush(0));
   server.WriteLog("queued", 1, 10001);
   EXPECT_FALSE(server.Flush(0));
+}
+
+TEST_F(LogServerTest, EntriesQueuedBeforeTheStartAreStoredAndThePoolOnlyGrows) {
+  TLogServer server;
+  server.InitRecordPool();
+  constexpr int kEntries = kLogPoolSize + 200;
+  for (int i = 0; i < kEntries; ++i)
+    EXPECT_EQ(server.WriteLog(QString::number(i), 6, 6), 1);
+  EXPECT_EQ(server.PoolSize(), 0u);
+  server.StartDiskSrvr();
+  std::thread alarms([&server] {
+    for (int i = 0; i < 100; ++i)
+      server.WriteAlarmLog({"2026-03-04 05:06:07", 40001, "boss", QString::number(i), 7});
+  });
+  alarms.join();
+  ASSERT_TRUE(server.Flush(60000));
+  EXPECT_TRUE(server.FlushAlarms(60000));
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where LogType = 6"), kEntries);
+  EXPECT_EQ(server.PoolSize(), size_t(kEntries)) << "every record went back to the pool";
+  server.Stop();
 }

@@ -37,6 +37,7 @@ TEST_F(UserRegisterTest, RefusedEntriesKeepTheDialogOpenAndWriteNothing) {
       {"admin", "pw", "pw_", 10074},
       {"admin", "pw", "pwx", 10008},
       {"admin", "pw", "", 10008},
+      {"admin", "Secret7", "sECRET7", 10008}, // compared exactly, as the stored hash is
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + std::string("/") + c.password + "/" + c.confirm);
@@ -58,7 +59,7 @@ TEST_F(UserRegisterTest, TheAdministratorIsStoredWithEveryRightAndAHashedPasswor
   CUserRegister dialog;
   BoxAnswerer answerer;
   const int result = RunModal(dialog, [&] {
-    Fill(dialog, "admin", "Secret7", "sECRET7"); // the confirmation ignores case
+    Fill(dialog, "admin", "Secret7", "Secret7");
     QTest::keyClick(dialog.GetDlgItem(1153), Qt::Key_Return);
   });
   ASSERT_EQ(result, IDOK) << answerer.boxes.join('\n').toStdString();

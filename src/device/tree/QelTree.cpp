@@ -132,10 +132,9 @@ void TQelTree::LoadUserAssignments() {
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const ASSIGN_RECORD record{Int(rs, "UserID"), Int(rs, "DevType"), Int(rs, "DevID"),
                                Int(rs, "ParentID")};
-    // Assignments are access rights: every device type counts, channels are not assigned alone.
     if (record.DevType == DEVTYPE_AREA)
       m_areaAssign.push_back(record);
-    else if (record.DevType != DEVTYPE_CHANNEL)
+    else if (IsAssignedDeviceType(record.DevType))
       m_devAssign.push_back(record);
   }
 }

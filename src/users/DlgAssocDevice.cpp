@@ -1,0 +1,60 @@
+#include "users/DlgAssocDevice.h"
+
+#include "device/tree/CheckBoxTree.h"
+#include "foundation/LanTable.h"
+#include "platform/WinTypes.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTreeWidgetItemIterator>
+
+#include <set>
+
+namespace {
+constexpr int kTreeId = 1007;
+constexpr int kButtonsHeight = 45;
+} // namespace
+
+TDlgAssocDevice::TDlgAssocDevice(std::vector<CDeviceBase*>& chosen, QWidget* parent)
+    : QDialog(parent), m_chosen(chosen), m_tree(new TCheckBoxTree(this)) {
+  setWindowTitle(GetLanText(11143));
+  m_tree->SetCopyMode(kCopyAllNodes);
+  m_tree->CreateTree(kTreeId, this, FALSE);
+  m_tree->expandAll();
+  m_tree->setFocus();
+  auto* buttons = new QDialogButtonBox(this);
+  auto* ok = buttons->addButton(GetLanText(10293), QDialogButtonBox::AcceptRole);
+  auto* cancel = buttons->addButton(GetLanText(10294), QDialogButtonBox::RejectRole);
+  ok->setObjectName(QString::number(IDOK));
+  cancel->setObjectName(QString::number(IDCANCEL));
+  connect(buttons, &QDialogButtonBox::accepted, this, &TDlgAssocDevice::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &TDlgAssocDevice::reject);
+  m_buttons = buttons;
+  resize(360, 420);
+}
+
+// A device or area reached only through its areas: the areas above a checked item come with it,
+// so what was checked is what the user sees.
+void TDlgAssocDevice::accept() {
+  m_chosen.clear();
+  std::set<const QTreeWidgetItem*> chosen;
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+    if (m_tree->IsItemChecked(*it))
+      for (const QTreeWidgetItem* up = *it; up; up = up->parent())
+        chosen.insert(up);
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+    if (chosen.count(*it))
+      if (CDeviceBase* object = TBaseTree::ItemObject(*it))
+        m_chosen.push_back(object);
+  done(IDOK);
+}
+
+void TDlgAssocDevice::reject() {
+  m_chosen.clear();
+  done(IDCANCEL);
+}
+
+void TDlgAssocDevice::resizeEvent(QResizeEvent*) {
+  m_tree->setGeometry(0, 0, width(), height() - kButtonsHeight);
+  m_buttons->setGeometry(8, height() - kButtonsHeight + 6, width() - 16, kButtonsHeight - 12);
+}

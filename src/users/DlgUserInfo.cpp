@@ -1,0 +1,150 @@
+#include "users/DlgUserInfo.h"
+
+#include "foundation/DebugTrace.h"
+#include "foundation/LanTable.h"
+#include "users/PasswordHash.h"
+#include "users/UserStore.h"
+#include "widgets/ColorStatic.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TDlgUserInfo::TDlgUserInfo(QWidget* parent)
+    : QWidget(parent), m_name(MakeControl<QLineEdit>(this, 1602)),
+      m_phone(MakeControl<QLineEdit>(this, 1609)), m_info(MakeControl<QPlainTextEdit>(this, 1611)),
+      m_old(MakePasswordEdit(this, 1585)), m_new(MakePasswordEdit(this, 1132)),
+      m_confirm(MakePasswordEdit(this, 1124)), m_rights(this),
+      m_saveRights(MakeButton(this, 1292, 10295)) {
+  setObjectName(QStringLiteral("TDlgUserInfo"));
+  m_name->setMaxLength(kUserNameMax);
+  m_name->setEnabled(false);
+
+  auto* infoGroup = MakeControl<QGroupBox>(this, 1498);
+  infoGroup->setTitle(GetLanText(10570));
+  auto* infoForm = new QFormLayout;
+  infoForm->addRow(MakeLabel(infoGroup, 1607, 10572), m_name);
+  infoForm->addRow(MakeLabel(infoGroup, 1601, 10582), m_phone);
+  infoForm->addRow(MakeLabel(infoGroup, 1155, 10575), m_info);
+  auto* saveInfo = MakeButton(infoGroup, 1293, 10295);
+  auto* infoBox = new QVBoxLayout(infoGroup);
+  infoBox->addLayout(infoForm);
+  infoBox->addWidget(saveInfo, 0, Qt::AlignRight);
+  m_info->setFixedHeight(56);
+
+  auto* rightsBox = static_cast<QGridLayout*>(m_rights.Group()->layout());
+  rightsBox->addWidget(m_saveRights, rightsBox->rowCount(), 1, Qt::AlignRight);
+
+  auto* pswGroup = MakeControl<QGroupBox>(this, 16203);
+  pswGroup->setTitle(GetLanText(11016));
+  auto* pswForm = new QFormLayout;
+  pswForm->addRow(MakeLabel(pswGroup, 1582, 11017), m_old);
+  pswForm->addRow(MakeLabel(pswGroup, 1583, 11018), m_new);
+  pswForm->addRow(MakeLabel(pswGroup, 1584, 11019), m_confirm);
+  auto* change = MakeButton(pswGroup, 16102, 11016);
+  auto* pswBox = new QVBoxLayout(pswGroup);
+  pswBox->addLayout(pswForm);
+  pswBox->addWidget(change, 0, Qt::AlignRight);
+
+  auto* columns = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  left->addWidget(infoGroup);
+  left->addWidget(pswGroup);
+  left->addStretch();
+  columns->addLayout(left, 1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(m_rights.Group());
+  right->addStretch();
+  columns->addLayout(right, 1);
+
+  connect(m_saveRights, &QPushButton::clicked, this, [this] { OnSaveRights(); });
+  connect(saveInfo, &QPushButton::clicked, this, [this] { OnSaveInfo(); });
+  connect(change, &QPushButton::clicked, this, [this] { OnChangePassword(); });
+}
+
+void TDlgUserInfo::ShowUser(int userId) {
+  m_userId = userId;
+  ClearPasswords();
+  const auto user = ReadUser(userId);
+  m_name->setText(user ? user->UserName : QString());
+  m_phone->setText(user ? user->UserPhone : QString());
+  m_info->setPlainText(user ? user->Info : QString());
+  m_rights.SetRights(user ? user->UserRight : 0);
+  // Only the own password needs the old one; an administrator replaces another's outright.
+  m_old->setEnabled(NeedsOldPassword(CurrentActor(), userId));
+  update();
+}
+
+void TDlgUserInfo::EnableRightsChecks(bool enable) {
+  m_rightsEnabled = enable;
+  m_rights.SetEnabled(enable);
+  m_saveRights->setEnabled(enable);
+}
+
+void TDlgUserInfo::OnSaveRights() {
+  if (!m_rightsEnabled || !MayChangeRightsOf(CurrentActor(), m_userId)) {
+    ShowNoRight(this);
+    return;
+  }
+  const UserRights rights = m_rights.Rights();
+  DebugTrace(u"User %d: rights %d\n", m_userId, rights);
+  if (StoreUserRights(m_userId, rights))
+    ShowTextBox(11276, 10292, 0, this);
+}
+
+void TDlgUserInfo::OnSaveInfo() {
+  if (!MayEditUser(CurrentActor(), m_userId)) {
+    ShowNoRight(this);
+    return;
+  }
+  const QString name = m_name->text();
+  if (name.isEmpty()) {
+    ShowTextBox(10009, 10292, 0, this);
+    m_name->setFocus();
+    return;
+  }
+  if (StoreUserInfo(m_userId, name, m_phone->text(), m_info->toPlainText()) && NameStored)
+    NameStored(name);
+}
+
+void TDlgUserInfo::OnChangePassword() {
+  const UserActor actor = CurrentActor();
+  if (!MayEditUser(actor, m_userId)) {
+    ShowNoRight(this);
+    return;
+  }
+  const bool needOld = NeedsOldPassword(actor, m_userId);
+  const auto user = ReadUser(m_userId);
+  const bool oldMatches = user && VerifyPassword(user->UserPsw, m_old->text());
+  int refusal = PasswordChangeRefusal(m_new->text(), m_confirm->text(), needOld, oldMatches);
+  if (!refusal && !user)
+    refusal = 10012; // the user went away meanwhile: nothing to change
+  if (refusal) {
+    ShowTextBox(refusal, 10122, 0, this);
+    return;
+  }
+  if (!StoreUserPassword(m_userId, m_new->text()))
+    return;
+  ShowTextBox(11032, 10292, 0, this);
+  ClearPasswords();
+}
+
+void TDlgUserInfo::ClearPasswords() {
+  m_old->clear();
+  m_new->clear();
+  m_confirm->clear();
+}
+
+void TDlgUserInfo::paintEvent(QPaintEvent*) { PaintSetupBackground(this); }
+
+void TDlgUserInfo::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+      event->key() == Qt::Key_Enter)
+    return;
+  QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,213 @@
+#include "users/LogDlg.h"
+
+#include "device/DeviceCache.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "foundation/LanTable.h"
+#include "foundation/WidgetHelpers.h"
+#include "platform/Clock.h"
+#include "widgets/ColorStatic.h"
+#include "widgets/SkinLayout.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kCodeRole = Qt::UserRole;
+constexpr int kTop = 125;
+constexpr int kTreeWidth = 250;
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+QString TimeText(const QDateEdit* date, const QTimeEdit* time) {
+  return QDateTime(date->date(), time->time()).toString(kTimeFormat);
+}
+
+} // namespace
+
+TLogDlg::TLogDlg(QWidget* parent, bool asPage)
+    : QDialog(parent), m_tree(MakeControl<QTreeWidget>(this, 1320)),
+      m_list(MakeControl<QTreeWidget>(this, 1321)), m_startDate(MakeControl<QDateEdit>(this, 1316)),
+      m_startTime(MakeControl<QTimeEdit>(this, 1317)),
+      m_endDate(MakeControl<QDateEdit>(this, 1224)), m_endTime(MakeControl<QTimeEdit>(this, 1225)),
+      m_hosts(MakeControl<QComboBox>(this, 16364)), m_search(MakeControl<QPushButton>(this, 1077)),
+      m_close(MakeControl<QPushButton>(this, 1581)) {
+  setObjectName(QStringLiteral("TLogDlg"));
+  if (asPage)
+    setWindowFlags(Qt::Widget);
+  setWindowTitle(GetLanText(10999));
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor(229, 232, 234));
+  setPalette(palette);
+
+  m_close->setIcon(QIcon(Skin::MainPath(QStringLiteral("close.png"))));
+  m_close->hide();
+  connect(m_close, &QPushButton::clicked, this, &TLogDlg::reject);
+  m_search->setText(GetLanText(11021));
+  m_search->setAutoDefault(false);
+  connect(m_search, &QPushButton::clicked, this, [this] { OnSearch(); });
+  for (QDateEdit* date : {m_startDate, m_endDate}) {
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  }
+  for (QTimeEdit* time : {m_startTime, m_endTime})
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+
+  auto* filters = new QWidget(this);
+  filters->setObjectName(QStringLiteral("filters"));
+  auto* grid = new QGridLayout(filters);
+  grid->addWidget(MakeLabel(this, 1323, 10220), 0, 0);
+  grid->addWidget(m_startDate, 0, 1);
+  grid->addWidget(m_startTime, 0, 2);
+  grid->addWidget(MakeLabel(this, 16110, 11156), 0, 3);
+  grid->addWidget(m_hosts, 0, 4);
+  grid->addWidget(MakeLabel(this, 1324, 10221), 1, 0);
+  grid->addWidget(m_endDate, 1, 1);
+  grid->addWidget(m_endTime, 1, 2);
+  grid->addWidget(m_search, 1, 4, Qt::AlignRight);
+  grid->setColumnStretch(5, 1);
+  filters->setGeometry(0, 10, 760, kTop - 20);
+
+  InsertListColumns(GetLanText(10019), m_list);
+  m_list->setRootIsDecorated(false);
+  m_list->setAllColumnsShowFocus(true);
+  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_list->setStyleSheet(QStringLiteral("QTreeWidget { color: rgb(0, 0, 255); }"));
+  m_tree->setHeaderHidden(true);
+  m_tree->setRootIsDecorated(true);
+  connect(m_tree, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item) { m_remembered = item; });
+  connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
+          [this](QTreeWidgetItem* item) { OnTreeDoubleClick(item); });
+
+  ResetRange();
+  BuildTree();
+  FillHosts();
+  resize(1000, 620);
+}
+
+void TLogDlg::BuildTree() {
+  auto* root = new QTreeWidgetItem(m_tree, {GetLanText(11022)});
+  root->setData(0, kCodeRole, kAllLogCategories);
+  for (const LogCategory& category : LogCategories()) {
+    auto* item = new QTreeWidgetItem(root, {category.text});
+    item->setData(0, kCodeRole, category.code);
+    for (const LogCategory& child : category.children)
+      (new QTreeWidgetItem(item, {child.text}))->setData(0, kCodeRole, child.code);
+  }
+  m_tree->expandAll();
+}
+
+void TLogDlg::FillHosts() {
+  m_hosts->clear();
+  m_hosts->addItem(GetLanText(11155));
+  TDeviceCache::DeviceList cameras;
+  if (TDeviceCache* cache = GetDeviceCache(); cache && cache->GetCameras(cameras))
+    for (const CDeviceBase* camera : cameras)
+      m_hosts->addItem(QStringLiteral("%1(%2_%3)")
+                           .arg(camera->GetDeviceName(), camera->GetHostName())
+                           .arg(camera->GetRTSPPort()));
+  m_hosts->setCurrentIndex(0);
+}
+
+void TLogDlg::SetRange(const QDateTime& start, const QDateTime& end) {
+  m_startDate->setDate(start.date());
+  m_startTime->setTime(start.time());
+  m_endDate->setDate(end.date());
+  m_endTime->setTime(end.time());
+}
+
+void TLogDlg::ResetRange() {
+  const QDateTime now = Clock::instance().now();
+  SetRange(now.addSecs(-3600), now);
+}
+
+bool TLogDlg::MayQuery() {
+  if (TreeContext().HasRight(kRightLogQuery))
+    return true;
+  ShowNoRight(this);
+  return false;
+}
+
+LogQueryRange TLogDlg::Range() const {
+  LogQueryRange range;
+  range.administrator = CurrentActor().IsAdministrator();
+  range.userId = CurrentActor().userId;
+  range.start = TimeText(m_startDate, m_startTime);
+  range.end = TimeText(m_endDate, m_endTime);
+  if (m_hosts->currentIndex() > 0)
+    range.host = HostFilterOf(m_hosts->currentText());
+  return range;
+}
+
+void TLogDlg::OnSearch() {
+  if (!MayQuery())
+    return;
+  if (!m_remembered) {
+    ShowTextBox(11034, 10292, 0, this);
+    return;
+  }
+  const LogQueryRange range = Range();
+  if (range.start > range.end) {
+    ShowTextBox(11033, 10292, 0, this);
+    return;
+  }
+  m_list->clear();
+  RunQuery(m_remembered->data(0, kCodeRole).toInt());
+}
+
+void TLogDlg::OnTreeDoubleClick(QTreeWidgetItem* item) {
+  m_remembered = item;
+  if (!item) {
+    ShowTextBox(11034, 10292, 0, this);
+    return;
+  }
+  if (!MayQuery())
+    return;
+  m_list->clear();
+  RunQuery(item->data(0, kCodeRole).toInt());
+}
+
+void TLogDlg::RunQuery(int code) {
+  const LogQueryRange range = Range();
+  for (const LogStatement& statement : LogStatementsOf(code, range)) {
+    std::vector<LogRow> rows;
+    if (!ReadLogRows(statement, rows)) {
+      ShowTextBox(10871, 10292, 0, this);
+      continue;
+    }
+    AppendRows(rows);
+  }
+}
+
+void TLogDlg::AppendRows(const std::vector<LogRow>& rows) {
+  for (const LogRow& row : rows)
+    new QTreeWidgetItem(m_list, {QString::number(m_list->topLevelItemCount() + 1), row.time,
+                                 row.user, row.category, row.detail});
+}
+
+void TLogDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ResetRange();
+  const bool allowed = TreeContext().HasRight(kRightLogQuery);
+  m_tree->setEnabled(allowed);
+  m_search->setEnabled(allowed);
+}
+
+void TLogDlg::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  m_list->clear();
+  m_remembered = nullptr;
+}
+
+void TLogDlg::resizeEvent(QResizeEvent*) {
+  const QRect area = rect();
+  m_tree->setGeometry(area.left(), kTop, kTreeWidth, area.bottom() - kTop);
+  m_list->setGeometry(area.left() + kTreeWidth + 5, kTop, area.width() - kTreeWidth - 5,
+                      area.bottom() - kTop);
+}

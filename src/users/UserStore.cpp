@@ -1,0 +1,173 @@
+#include "users/UserStore.h"
+
+#include "device/DeviceBase.h"
+#include "device/tree/BaseTree.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
+#include "users/PasswordHash.h"
+
+#include <QTreeWidgetItem>
+
+namespace {
+
+const QString kInsertAssignment =
+    QStringLiteral("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,?)");
+
+// Runs the work inside one transaction; false (and nothing kept) when it fails.
+template <class Work> bool InTransaction(Work work) {
+  const auto connection = AppConnection();
+  if (!connection)
+    return false;
+  db::Error error;
+  db::Transaction transaction(*connection, &error);
+  if (!transaction.IsActive()) {
+    ReportDbError(error.message);
+    return false;
+  }
+  if (!work())
+    return false;
+  if (!transaction.Commit(&error)) {
+    ReportDbError(error.message);
+    return false;
+  }
+  return true;
+}
+
+bool InsertAssignments(int userId, const std::vector<AssignmentRow>& rows) {
+  for (const AssignmentRow& row : rows)
+    if (!ExecuteSql(kInsertAssignment, {userId, row.DevType, row.DevID, row.ParentID}))
+      return false;
+  return true;
+}
+
+QString Text(const db::Recordset& rs, const char* column) {
+  return VariantToString(rs.Field(QString::fromLatin1(column)));
+}
+int Int(const db::Recordset& rs, const char* column) {
+  return VariantToInt(rs.Field(QString::fromLatin1(column)));
+}
+
+void CollectBranch(const QTreeWidgetItem* item, std::vector<AssignmentRow>& rows) {
+  for (int i = 0; i < item->childCount(); ++i) {
+    const QTreeWidgetItem* child = item->child(i);
+    const CDeviceBase* object = TBaseTree::ItemObject(child);
+    if (object && !object->IsCamera())
+      rows.push_back(AssignmentOf(*object));
+    CollectBranch(child, rows);
+  }
+}
+
+} // namespace
+
+bool UserNameExists(const QString& name) {
+  bool ok = false;
+  const int count = GetRecordCount(
+      QStringLiteral("SELECT UserID FROM [UserList] where UserName = ? COLLATE NOCASE"), {name},
+      &ok);
+  return ok && count > 0;
+}
+
+int InsertUser(const NewUser& user, const std::vector<AssignmentRow>& assignments) {
+  qint64 id = -1;
+  const bool stored = InTransaction([&] {
+    DebugTrace(u"Adding the user %s\n", user.name);
+    id = ExecuteInsert(QStringLiteral("insert into UserList(UserName,UserPsw,UserRight,UserSex,"
+                                      "UserPhone,Info,RememberPwd,DefaultUser,UserLevel) "
+                                      "values(?,?,?,?,?,?,?,?,?)"),
+                       {user.name, HashPassword(user.password), user.rights, user.sex, user.phone,
+                        user.info, 0, 0, kOrdinaryUserLevel});
+    return id > 0 && InsertAssignments(int(id), assignments);
+  });
+  return stored ? int(id) : -1;
+}
+
+bool DeleteUser(int userId) {
+  return InTransaction([userId] {
+    return ExecuteSql(QStringLiteral("delete * from UserList where UserID = ?"), {userId}) &&
+           ExecuteSql(QStringLiteral("delete * from DeviceAssignInfo where UserID = ?"),
+                      {userId}) &&
+           ExecuteSql(QStringLiteral("DELETE FROM [GroupCHMng] where UserID=?"), {userId});
+  });
+}
+
+std::optional<UserDetails> ReadUser(int userId) {
+  db::Recordset rs =
+      OpenRecordset(QStringLiteral("SELECT * FROM [UserList] where UserID = ?"), {userId});
+  if (!rs.IsOpen() || rs.IsEOF())
+    return std::nullopt;
+  UserDetails user;
+  user.UserID = Int(rs, "UserID");
+  user.UserName = Text(rs, "UserName");
+  user.UserPhone = Text(rs, "UserPhone");
+  user.Info = Text(rs, "Info");
+  user.UserPsw = Text(rs, "UserPsw");
+  user.UserRight = Int(rs, "UserRight");
+  user.UserLevel = Int(rs, "UserLevel");
+  return user;
+}
+
+bool StoreUserRights(int userId, UserRights rights) {
+  return ExecuteSql(QStringLiteral("update UserList set UserRight = ? where UserID = ?"),
+                    {rights, userId});
+}
+
+bool StoreUserInfo(int userId, const QString& name, const QString& phone, const QString& info) {
+  return ExecuteSql(
+      QStringLiteral("update UserList set UserName = ?,UserPhone = ?, Info = ? where UserID = ?"),
+      {name, phone, info, userId});
+}
+
+bool StoreUserPassword(int userId, const QString& password) {
+  return InTransaction([&] {
+    return ReadUser(userId).has_value() &&
+           ExecuteSql(QStringLiteral("Update [UserList] Set UserPsw = ?,RememberPwd = 0 where "
+                                     "UserID = ?"),
+                      {HashPassword(password), userId});
+  });
+}
+
+std::vector<AssignmentRow> ReadAssignments(int userId) {
+  std::vector<AssignmentRow> rows;
+  for (db::Recordset rs = OpenRecordset(
+           QStringLiteral("SELECT * FROM [DeviceAssignInfo] where UserID=? order by ID asc"),
+           {userId});
+       rs.IsOpen() && !rs.IsEOF(); rs.MoveNext())
+    rows.push_back({Int(rs, "DevType"), Int(rs, "DevID"), Int(rs, "ParentID")});
+  return rows;
+}
+
+bool ReplaceAssignments(int userId, const std::vector<AssignmentRow>& rows) {
+  return InTransaction([&] {
+    return ExecuteSql(QStringLiteral("DELETE FROM [DeviceAssignInfo] where UserID = ?"),
+                      {userId}) &&
+           InsertAssignments(userId, rows);
+  });
+}
+
+bool DeleteAssignment(int userId, int devType, int devId) {
+  return ExecuteSql(QStringLiteral("DELETE FROM [DeviceAssignInfo] where DevType = ? and DevID = "
+                                   "? and UserID = ?"),
+                    {devType, devId, userId});
+}
+
+AssignmentRow AssignmentOf(const CDeviceBase& object) {
+  return {object.GetDevType(), int(object.GetDevID()), int(object.GetParentDevID())};
+}
+
+std::vector<AssignmentRow> AssignmentsOf(const std::vector<CDeviceBase*>& objects) {
+  std::vector<AssignmentRow> rows;
+  for (const CDeviceBase* object : objects)
+    if (object)
+      rows.push_back(AssignmentOf(*object));
+  return rows;
+}
+
+std::vector<AssignmentRow> TreeAssignments(const QTreeWidgetItem* root) {
+  std::vector<AssignmentRow> rows;
+  if (!root)
+    return rows;
+  if (const CDeviceBase* object = TBaseTree::ItemObject(root))
+    rows.push_back(AssignmentOf(*object));
+  CollectBranch(root, rows);
+  return rows;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The statements of the user windows on UserList, DeviceAssignInfo and GroupCHMng. Every value
+// is a bound parameter; changes of several rows run in one transaction and leave nothing behind
+// when one of them fails (the database helpers have reported it).
+
+#include "users/UserRights.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class CDeviceBase;
+class QTreeWidgetItem;
+
+struct NewUser {
+  QString name;
+  QString password; // stored as its salted hash
+  QString phone;
+  QString info;
+  UserRights rights = kNewUserRights;
+  int sex = 0;
+};
+
+struct UserDetails {
+  int UserID = 0;
+  QString UserName;
+  QString UserPhone;
+  QString Info;
+  QString UserPsw; // the stored hash: checked, never shown
+  UserRights UserRight = 0;
+  int UserLevel = 0;
+};
+
+// One DeviceAssignInfo row of a user.
+struct AssignmentRow {
+  int DevType = 0;
+  int DevID = 0;
+  int ParentID = 0;
+  bool operator==(const AssignmentRow&) const = default;
+};
+
+// Whether a row has the name; compared without regard to case, as the name column always was.
+bool UserNameExists(const QString& name);
+// Inserts an ordinary user (level 2) with the assignment rows; the new UserID, or -1 when any
+// statement failed, and then no row was written.
+int InsertUser(const NewUser& user, const std::vector<AssignmentRow>& assignments);
+// Removes the user's UserList, DeviceAssignInfo and GroupCHMng rows together.
+bool DeleteUser(int userId);
+std::optional<UserDetails> ReadUser(int userId);
+bool StoreUserRights(int userId, UserRights rights);
+bool StoreUserInfo(int userId, const QString& name, const QString& phone, const QString& info);
+// Stores the hash of the password and clears the remember flag; false when no row has the id.
+bool StoreUserPassword(int userId, const QString& password);
+
+std::vector<AssignmentRow> ReadAssignments(int userId);
+// Replaces every row of the user by the rows given.
+bool ReplaceAssignments(int userId, const std::vector<AssignmentRow>& rows);
+bool DeleteAssignment(int userId, int devType, int devId);
+
+AssignmentRow AssignmentOf(const CDeviceBase& object);
+std::vector<AssignmentRow> AssignmentsOf(const std::vector<CDeviceBase*>& objects);
+// The rows of a new user: the node, then every area and device below it, depth first, each
+// before the nodes below it; no channel.
+std::vector<AssignmentRow> TreeAssignments(const QTreeWidgetItem* root);

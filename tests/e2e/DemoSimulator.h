@@ -1,0 +1,45 @@
+#pragma once
+// The device simulator serving the demonstration devices of "--demo", for whole-program runs.
+
+#include "shell/DemoDevices.h"
+#include "support/WaitUntil.h"
+
+#include <QProcess>
+#include <QString>
+
+// The simulator serving the demonstration devices.
+class DemoSimulator {
+public:
+  DemoSimulator() {
+    QStringList arguments{"--control-port", "-1", "--search-port", "-1"};
+    for (const DemoDevice& d : kDemoDevices)
+      arguments << "--device"
+                << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")
+                       .arg(kDemoDeviceType)
+                       .arg(d.name, d.address)
+                       .arg(kDemoDataPort);
+    process_.start(VZ_DEVSIM_PROGRAM, arguments);
+  }
+  ~DemoSimulator() {
+    process_.terminate();
+    if (!process_.waitForFinished(5000))
+      process_.kill();
+    process_.waitForFinished();
+  }
+  // Waits until every device listens.
+  bool Serving() {
+    return WaitUntil(
+               [&] {
+                 output_ += QString::fromUtf8(process_.readAllStandardError());
+                 return output_.count(" type 64 on ") == int(std::size(kDemoDevices)) ||
+                        process_.state() == QProcess::NotRunning;
+               },
+               20000) &&
+           process_.state() == QProcess::Running;
+  }
+  QString Output() const { return output_; }
+
+private:
+  QProcess process_;
+  QString output_;
+};

@@ -1,0 +1,192 @@
+// The users road as an operator meets it, on an X server of its own with the demonstration
+// devices: the first administrator adds a user on the users page and narrows the user's devices
+// to one; the user logs in, the device tree holds only that device and the users page offers
+// no administration; the administrator logs in again and deletes the user, whose rows go and
+// nobody else's. Pictures of the users page are left in the working folder (users_page_*.png).
+#include "DemoSimulator.h"
+#include "ProgramRun.h"
+#include "XServer.h"
+
+#include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
+#include "shell/LocalDatabase.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr char kAdminPassword[] = "Secret17";
+constexpr char kUserPassword[] = "Pw1";
+constexpr int kWidth = 1280;
+constexpr int kHeight = 800;
+// The management container below the preview tool bar, and the users page in it.
+constexpr int kPageTop = 133;
+constexpr int kPageHeight = kHeight - kPageTop;
+
+QStringList Rows(const QString& path, const QString& sql) {
+  const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
+  QStringList rows;
+  if (!db)
+    return {"no database"};
+  for (db::Recordset rs = db->Query(sql); !rs.IsEOF(); rs.MoveNext())
+    rows << rs.Field("Row").toString();
+  return rows;
+}
+
+// Logs in as the user: the name box is before the password box.
+void LogIn(ProgramRun& run, const XServer& x, const QString& name, const QString& password) {
+  ASSERT_TRUE(run.Reached("CLoginDlg: shown (mode 0)")) << run.Trace().toStdString();
+  ASSERT_TRUE(x.Focus("vornzud", true));
+  x.Key("shift+Tab");
+  x.Key("ctrl+a");
+  x.Type(name);
+  x.Key("Tab");
+  x.Type(password);
+  x.Key("Return");
+  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+}
+
+// The bottom bar's system-configuration tab, then the users tab of the preview tool bar.
+void OpenUsersPage(const XServer& x) {
+  ASSERT_TRUE(x.Click(393, 55));
+  WaitUntil([] { return false; }, 500);
+  ASSERT_TRUE(x.Click(84, 103));
+  WaitUntil([] { return false; }, 500);
+}
+
+void Close(ProgramRun& run, const XServer& x, const QString& password) {
+  ASSERT_TRUE(x.Click(kWidth - 26, 15));
+  ASSERT_TRUE(run.Reached("TExitSoftDlg: shown")) << run.Trace().toStdString();
+  ASSERT_TRUE(x.Focus(GetLanText(11184)));
+  x.Type(password);
+  x.Key("Return");
+  EXPECT_EQ(run.Ended(), 0) << run.Trace().toStdString();
+}
+
+// Whether the trace shows the device loaded with a node of the main tree.
+bool Shown(const QString& trace, const QString& device) {
+  const QRegularExpression line("InsertItem Dev =\\S+\\s+hCurItem = (0x[0-9A-Fa-f]+) .* name = " +
+                                QRegularExpression::escape(device) + "\\n");
+  QRegularExpressionMatchIterator it = line.globalMatch(trace);
+  QString last;
+  while (it.hasNext())
+    last = it.next().captured(1);
+  return !last.isEmpty() && last.toULongLong(nullptr, 16) != 0;
+}
+
+void SavePicture(const XServer& x, const char* name) {
+  EXPECT_TRUE(x.Screenshot().save(
+      QDir::current().absoluteFilePath(QString("users_page_%1.png").arg(name))));
+}
+
+} // namespace
+
+TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndThenDeletesIt) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  DemoSimulator sim;
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  TempHome home;
+  const QString database = home.path("SoftData.ini");
+  XServer x(kWidth, kHeight);
+  const QString kAdminRows = "SELECT count(*) as Row FROM DeviceAssignInfo d join UserList u on "
+                             "u.UserID = d.UserID where u.UserName = 'admin'";
+  QStringList adminRows;
+  ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+
+  {
+    SCOPED_TRACE("the administrator adds the user");
+    ProgramRun run(home, x.Display(), {"--demo"});
+    ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
+    ASSERT_TRUE(x.Focus(GetLanText(10515)));
+    x.Type("admin");
+    x.Key("Tab");
+    x.Type(kAdminPassword);
+    x.Key("Tab");
+    x.Type(kAdminPassword);
+    x.Key("Return");
+    ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+    ASSERT_TRUE(run.Reached("CMainFrame: Parking online")) << run.Trace().toStdString();
+    OpenUsersPage(x);
+    SavePicture(x, "administrator");
+
+    ASSERT_TRUE(x.Click(5 + 60, kPageTop + kPageHeight - 45 + 14)); // add
+    ASSERT_TRUE(x.Focus(GetLanText(10021)));
+    x.Type("bob");
+    x.Key("Tab");
+    x.Type(kUserPassword);
+    x.Key("Tab");
+    x.Type(kUserPassword);
+    x.Key("Return");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return !Rows(database, "SELECT UserName as Row FROM UserList").filter("bob").isEmpty();
+        },
+        20000));
+    EXPECT_EQ(Rows(database, "SELECT count(*) as Row FROM DeviceAssignInfo d join UserList u on "
+                             "u.UserID = d.UserID where u.UserName = 'bob'"),
+              QStringList("4"))
+        << "the root area and the three devices";
+
+    // The devices page of the new user; its assign button, 20 from the right, 15 from the bottom.
+    ASSERT_TRUE(x.Click(312 + 116 + 60, kPageTop + 5 + 14));
+    WaitUntil([] { return false; }, 500);
+    ASSERT_TRUE(x.Click(kWidth - 25 - 20 - 60, kPageTop + kPageHeight - 20 - 15 - 14));
+    ASSERT_TRUE(x.Focus(GetLanText(11143)));
+    x.Key("Down"); // from the root area to its first device, "Entrance"
+    x.Key("space");
+    SavePicture(x, "choose_devices");
+    x.Key("Return");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return Rows(database, "SELECT d.DevType as Row FROM DeviceAssignInfo d join UserList u "
+                                "on u.UserID = d.UserID where u.UserName = 'bob' order by d.ID")
+                     .join(',') == "32,64";
+        },
+        20000))
+        << Rows(database, "SELECT d.DevType as Row FROM DeviceAssignInfo d join UserList u "
+                          "on u.UserID = d.UserID where u.UserName = 'bob'")
+               .join(',')
+               .toStdString();
+    SavePicture(x, "assigned");
+    Close(run, x, kAdminPassword);
+  }
+  {
+    SCOPED_TRACE("the user logs in");
+    ProgramRun run(home, x.Display(), {"--demo"});
+    LogIn(run, x, "bob", kUserPassword);
+    ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
+    EXPECT_TRUE(Shown(run.Trace(), "Entrance")) << run.Trace().toStdString();
+    EXPECT_FALSE(Shown(run.Trace(), "Warehouse"));
+    EXPECT_FALSE(Shown(run.Trace(), "Parking"));
+    EXPECT_TRUE(run.Trace().contains("TUserManagerDlg: administrator 0"));
+    OpenUsersPage(x);
+    SavePicture(x, "ordinary");
+    Close(run, x, kUserPassword);
+  }
+  {
+    SCOPED_TRACE("the administrator deletes the user");
+    ProgramRun run(home, x.Display(), {"--demo"});
+    LogIn(run, x, "admin", kAdminPassword);
+    adminRows = Rows(database, kAdminRows);
+    OpenUsersPage(x);
+    ASSERT_TRUE(x.Click(100, kPageTop + 37 + 35)); // the first row, the administrator's
+    x.Key("Down");                                 // bob's row
+    ASSERT_TRUE(x.Click(162 + 60, kPageTop + kPageHeight - 45 + 14)); // delete
+    ASSERT_TRUE(x.Focus(GetLanText(10122)));
+    x.Key("Return");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return Rows(database, "SELECT UserName as Row FROM UserList").filter("bob").isEmpty();
+        },
+        20000))
+        << run.Trace().toStdString();
+    Close(run, x, kAdminPassword);
+  }
+  EXPECT_EQ(Rows(database, "SELECT UserName as Row FROM UserList"), QStringList("admin"));
+  EXPECT_EQ(Rows(database, "SELECT count(*) as Row FROM DeviceAssignInfo where UserID not in "
+                           "(select UserID from UserList)"),
+            QStringList("0"));
+  EXPECT_EQ(Rows(database, kAdminRows), adminRows) << "the administrator's rows stay";
+}

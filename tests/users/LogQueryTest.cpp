@@ -1,0 +1,181 @@
+#include "users/LogQuery.h"
+#include "users/LogDlg.h"
+#include "users/UsersFixture.h"
+
+#include <QDir>
+#include <QTreeWidget>
+
+namespace {
+
+class LogQueryTest : public UsersFixture {
+protected:
+  void SetUp() override {
+    UsersFixture::SetUp();
+    const struct {
+      const char* time;
+      const char* user;
+      int type, sub;
+      const char* detail;
+      int userId;
+    } log[] = {
+        {"2026-05-01 10:00:00", "admin", 1, 10001, "L1 login", 1},
+        {"2026-05-01 10:05:00", "admin", 1, 10003, "L2 Gate( 10.0.0.5_8200)", 1},
+        {"2026-05-01 10:06:00", "bob", 1, 10003, "L3 Yard( 10.0.0.6_8200)", 2},
+        {"2026-05-01 10:07:00", "bob", 6, 60004, "L4 Gate( 10.0.0.5_8200)", 2},
+        {"2026-05-01 10:08:00", "admin", 4, 40005, "L5 disk full", 1},
+        {"2026-05-01 10:09:00", "admin", 6, 60112, "L6 no device", 1},
+        {"2026-05-02 09:00:00", "admin", 1, 10001, "L7 next day", 1},
+        {"2026-05-01 10:10:00", "admin", 1, 10003, "L9 Fake( 10.0.0.5x8200)", 1},
+    };
+    for (const auto& r : log)
+      ASSERT_GT(ExecuteInsert("insert into Log(OperationTime,UserName,LogType,LogSubType,DETAIL,"
+                              "UserID) values(?,?,?,?,?,?)",
+                              {r.time, r.user, r.type, r.sub, r.detail, r.userId}),
+                0);
+    const struct {
+      const char* time;
+      const char* user;
+      int type;
+      const char* detail;
+      int userId;
+    } alarms[] = {{"2026-05-01 10:01:00", "admin", 40001, "A1 Gate( 10.0.0.5_8200)", 1},
+                  {"2026-05-01 10:02:00", "bob", 40002, "A2 Yard( 10.0.0.6_8200)", 2}};
+    for (const auto& a : alarms)
+      ASSERT_GT(ExecuteInsert("insert into Alarm(AlarmTime,UserName,AlarmType,DETAIL,UserID) "
+                              "values(?,?,?,?,?)",
+                              {a.time, a.user, a.type, a.detail, a.userId}),
+                0);
+  }
+
+  // The first word of each listed detail, in list order.
+  static QStringList Listed(int code, const LogQueryRange& range) {
+    QStringList out;
+    for (const LogStatement& statement : LogStatementsOf(code, range)) {
+      std::vector<LogRow> rows;
+      ReadLogRows(statement, rows);
+      for (const LogRow& row : rows)
+        out << row.detail.section(' ', 0, 0);
+    }
+    return out;
+  }
+};
+
+const QString kDayStart = "2026-05-01 00:00:00";
+const QString kDayEnd = "2026-05-01 23:59:59";
+
+} // namespace
+
+TEST_F(LogQueryTest, CategoriesUsersAndHostsSelectTheirRows) {
+  const struct {
+    bool admin;
+    int code;
+    const char* host;
+    const char* end;
+    const char* listed;
+  } cases[] = {
+      // The root: type 1, then every alarm, then type 6; type 4 never.
+      {true, kAllLogCategories, "", "", "L9 L3 L2 L1 A2 A1 L6 L4"},
+      {false, kAllLogCategories, "", "", "L3 A2 L4"},
+      {true, 1, "", "", "L9 L3 L2 L1"},
+      {true, 4, "10.0.0.6_8200", "", "A2 A1"}, // all alarms are never narrowed by host
+      {true, 40001, "", "", "A1"},
+      {true, 40001, "10.0.0.6_8200", "", ""},
+      {false, 40002, "10.0.0.6_8200", "", "A2"},
+      // The host narrows an administrator's configuration changes; "_" is no wildcard.
+      {true, 10003, "10.0.0.5_8200", "", "L2"},
+      {true, 10003, "", "", "L9 L3 L2"},
+      {false, 10003, "10.0.0.5_8200", "", "L3"},
+      {true, 60004, "10.0.0.5_8200", "", "L4"},
+      {true, 60004, "10.0.0.6_8200", "", ""},
+      {true, 40005, "", "", ""}, // the disk-full code asks the alarm table
+      // The bounds are exclusive.
+      {true, 1, "", "2026-05-01 10:05:00", "L1"},
+      {true, 1, "", "2026-05-01 09:00:00", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << (c.admin ? "admin " : "bob ") << c.code << " " << c.host << " " << c.end);
+    LogQueryRange range{c.admin, c.admin ? 1 : 2, kDayStart, *c.end ? c.end : kDayEnd, c.host};
+    EXPECT_EQ(Listed(c.code, range).join(' '), c.listed);
+  }
+}
+
+TEST_F(LogQueryTest, HostFilterAndCategoryTree) {
+  const struct {
+    const char* entry;
+    const char* filter;
+  } cases[] = {{"Gate(10.0.0.5_8200)", "10.0.0.5_8200"},
+               {"A(b)(10.0.0.5_8200)", "10.0.0.5_8200"},
+               {"Gate(1_)", ""}, // fewer than four characters after "("
+               {"Gate(1_2)", "1_2"},
+               {"Gate(10.0.0.5_8200", ""},
+               {"Gate", ""},
+               {"Gate(x)y(1234)", "1234"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(HostFilterOf(c.entry), c.filter) << c.entry;
+
+  QStringList shape;
+  for (const LogCategory& top : LogCategories()) {
+    QStringList children;
+    for (const LogCategory& child : top.children)
+      children << QString::number(child.code);
+    shape << QString("%1{%2}").arg(top.code).arg(children.join(','));
+  }
+  EXPECT_EQ(shape.join(' '), "1{10001,10002,10003} "
+                             "4{40001,40002,40003,40005,40007,40008,40009} "
+                             "6{60002,60003,60004,60006,60007}")
+      << "codes from c * 10000 + 100 on, such as 60112, have no item";
+}
+
+TEST_F(LogQueryTest, TheDialogListsNumberedRowsAndRefusesWithoutTheRight) {
+  LogInAs(1, 1, 0x7FFF);
+  TLogDlg dialog;
+  dialog.resize(1000, 600);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  dialog.SetRange(QDateTime::fromString(kDayStart, "yyyy-MM-dd HH:mm:ss"),
+                  QDateTime::fromString(kDayEnd, "yyyy-MM-dd HH:mm:ss"));
+  QTreeWidget* tree = dialog.Tree();
+  QTreeWidgetItem* root = tree->topLevelItem(0);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->text(0), GetLanText(11022));
+  {
+    BoxAnswerer answerer;
+    const QPoint at = tree->visualItemRect(root).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_TRUE(answerer.boxes.isEmpty()) << answerer.boxes.join('\n').toStdString();
+  }
+  QTreeWidget* list = dialog.List();
+  ASSERT_EQ(list->topLevelItemCount(), 8);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(list->topLevelItem(i)->text(0), QString::number(i + 1));
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "2026-05-01 10:10:00");
+  EXPECT_EQ(list->topLevelItem(0)->text(2), "admin");
+  EXPECT_EQ(list->topLevelItem(4)->text(3), "Alarm input");
+  EXPECT_EQ(list->topLevelItem(7)->text(4), "L4 Gate( 10.0.0.5_8200)");
+  EXPECT_TRUE(dialog.grab().save(QDir::current().absoluteFilePath("users_log_dialog.png")));
+
+  {
+    BoxAnswerer answerer;
+    dialog.SetRange(QDateTime::fromString(kDayEnd, "yyyy-MM-dd HH:mm:ss"),
+                    QDateTime::fromString(kDayStart, "yyyy-MM-dd HH:mm:ss"));
+    QTest::mouseClick(dialog.GetDlgItem(1077), Qt::LeftButton);
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(11033, 10292)));
+    EXPECT_EQ(list->topLevelItemCount(), 8) << "a refused search keeps the list";
+  }
+  dialog.hide();
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  {
+    BoxAnswerer answerer;
+    dialog.show();
+    QTest::mouseClick(dialog.GetDlgItem(1077), Qt::LeftButton);
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(11034, 10292))) << "no category chosen";
+  }
+
+  LogInAs(2, 2, 0x740); // no log-query right
+  BoxAnswerer answerer;
+  dialog.OnTreeDoubleClick(root);
+  EXPECT_EQ(answerer.boxes, QStringList(BoxText(10616, 10292)));
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+}
