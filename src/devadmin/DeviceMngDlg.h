@@ -2,14 +2,14 @@
 // The device-management container (dialog 157) with its two groups of pages; for now an empty
 // panel that remembers the page it shows.
 
-#include "widgets/EmptyPanel.h"
 #include "platform/WinTypes.h"
+#include "widgets/EmptyPanel.h"
 
 class TDeviceMngDlg : public QWidget {
 public:
   static constexpr UINT IDD = 157;
   explicit TDeviceMngDlg(QWidget* parent = nullptr) : QWidget(parent) {
-    MakeEmptyPanel(this, "TDeviceMngDlg", QColor(236, 239, 244));
+    MakeEmptyPanel(this, "TDeviceMngDlg");
   }
   void ShowPage(int page) { m_nCurPage = page; }
 

@@ -18,9 +18,12 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
+#include "widgets/SkinPalette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -295,7 +298,7 @@ void CVideoPViewDlg::UpdateTitle() {
   CIDevice* parent = Parent();
   if (!channel || !parent)
     return;
-  m_title = m_fullTitle = FormatText(u"%s-%s", parent->GetDeviceName(), channel->GetDeviceName());
+  m_title = m_fullTitle = PreviewTitle(parent->GetDeviceName(), channel->GetDeviceName());
   if (m_titleStrip)
     update(0, 0, width(), kTitleHeight);
 }
@@ -606,6 +609,14 @@ void CVideoPViewDlg::PaintSurface(QPainter& painter, const QRect& area) {
   if ((frame.isNull() || m_state != 2) && !m_caption.isEmpty()) {
     painter.setPen(Qt::white);
     painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, m_caption);
+  } else if (!m_channel.load()) {
+    // An empty window shows its number, so that the operator can tell where a channel goes.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::clamp(area.height() / 5, 12, 48));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(SkinPalette::Frame));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_index + 1));
   }
 }
 

@@ -5,7 +5,8 @@
 // another and opens a device there from the tree, then drags a channel from the tree to the
 // emptied window, which opens it there and leaves the mouse free. Pictures of the main window at
 // both screen sizes are left in the working folder (main_window_<width>x<height>.png,
-// video_opened.png).
+// video_opened.png), and pictures of every page and dialog in its folder "look"
+// (<width>x<height>_<step>_<what>.png), to be looked at side by side.
 #include "ProgramRun.h"
 #include "XServer.h"
 
@@ -96,10 +97,22 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
     SCOPED_TRACE(QString("%1x%2").arg(start.width).arg(start.height).toStdString());
     XServer x(start.width, start.height);
     ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+    int step = 0;
+    const auto snap = [&](const QString& what) {
+      WaitUntil([] { return false; }, 600); // painted
+      const QDir folder(QDir::current().absoluteFilePath("look"));
+      folder.mkpath(".");
+      EXPECT_TRUE(x.Screenshot().save(folder.absoluteFilePath(QString("%1x%2_%3_%4.png")
+                                                                  .arg(start.width)
+                                                                  .arg(start.height)
+                                                                  .arg(++step, 2, 10, QChar('0'))
+                                                                  .arg(what))));
+    };
     ProgramRun run(home, x.Display(), {"--demo"});
     if (start.first) {
       ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
       ASSERT_TRUE(x.Focus(GetLanText(10515)));
+      snap("registration");
       x.Type("admin");
       x.Key("Tab");
       x.Type(kPassword);
@@ -108,7 +121,14 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
     } else {
       ASSERT_TRUE(run.Reached("CLoginDlg: shown (mode 0)")) << run.Trace().toStdString();
       ASSERT_TRUE(x.Focus("vornzud", true)); // the dialog has no title of its own
-      x.Type(kPassword);                     // the last user is chosen already
+      snap("login");
+      x.Type("wrong1");
+      x.Key("Return");
+      ASSERT_TRUE(x.Focus(GetLanText(10122))); // the refusal's box
+      snap("login_refused");
+      x.Key("Return");
+      ASSERT_TRUE(x.Focus("vornzud", true));
+      x.Type(kPassword); // the last user is chosen already
     }
     x.Key("Return");
     ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
@@ -159,10 +179,41 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       EXPECT_TRUE(WaitUntil([&] { return shows(cells[0]); }, 20000));
     }
 
+    // Every page by its tab under the title bar, the map window over them, the about box and the
+    // lock, each in a picture.
+    snap("live");
+    const struct {
+      int x;
+      const char* what;
+    } tabs[] = {{313, "playback"}, {513, "system_configuration"}, {713, "device"}};
+    for (const auto& tab : tabs) {
+      ASSERT_TRUE(x.Click(tab.x, 55));
+      snap(tab.what);
+    }
+    ASSERT_TRUE(x.Click(913, 55));
+    ASSERT_TRUE(x.Focus(GetLanText(11197)));
+    snap("emap");
+    x.Key("Escape");
+    ASSERT_TRUE(x.Click(113, 55));
+    snap("live_after_emap");
+    ASSERT_TRUE(x.Click(start.width - 128, 15)); // the about button
+    ASSERT_TRUE(x.Focus(GetLanText(10002)));
+    snap("about");
+    x.Key("Escape");
+    ASSERT_TRUE(x.Click(start.width - 94, 15)); // the lock button
+    ASSERT_TRUE(x.Focus(GetLanText(10248)));
+    snap("lock");
+    x.Type("wrong1");
+    x.Key("Return");
+    snap("lock_refused");
+    x.Type(kPassword);
+    x.Key("Return");
+
     // The title bar's close button, 26 pixels from the right edge.
     ASSERT_TRUE(x.Click(start.width - 26, 15));
     ASSERT_TRUE(run.Reached("TExitSoftDlg: shown")) << run.Trace().toStdString();
     ASSERT_TRUE(x.Focus(GetLanText(11184)));
+    snap("exit");
     x.Type(kPassword);
     x.Key("Return");
     EXPECT_EQ(run.Ended(), 0) << run.Trace().toStdString();
