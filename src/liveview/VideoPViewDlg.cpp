@@ -568,6 +568,16 @@ void CVideoPViewDlg::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), kBackground);
   painter.setPen(QPen(kFrameGrey, 2));
   painter.drawRect(rect().adjusted(1, 1, -1, -1));
+  if (!m_channel.load()) {
+    // An empty window shows its number, so that the operator can tell where a channel goes.
+    const QRect area = rect().adjusted(2, m_titleStrip ? kTitleHeight : 2, -2, -2);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::clamp(area.height() / 5, 12, 48));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(SkinPalette::Frame));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_index + 1));
+  }
   if (!m_titleStrip)
     return;
   const QImage& strip = TitlePicture();
@@ -609,14 +619,6 @@ void CVideoPViewDlg::PaintSurface(QPainter& painter, const QRect& area) {
   if ((frame.isNull() || m_state != 2) && !m_caption.isEmpty()) {
     painter.setPen(Qt::white);
     painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, m_caption);
-  } else if (!m_channel.load()) {
-    // An empty window shows its number, so that the operator can tell where a channel goes.
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(std::clamp(area.height() / 5, 12, 48));
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(SkinPalette::Frame));
-    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_index + 1));
   }
 }
 
