@@ -1,6 +1,7 @@
 #include "foundation/PelvoExceptionHandler.h"
 #include "platform/Folders.h"
 #include "shell/QelDvrClientApp.h"
+#include "widgets/SkinTheme.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
   InstallCrashReportHandler();
   QApplication app(argc, argv);
   QApplication::setApplicationName("VornZUD");
+  ApplySkinTheme();
 
   QString error;
   if (!Folders::Init(QApplication::arguments(), &error)) {

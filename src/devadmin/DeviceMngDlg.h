@@ -15,7 +15,7 @@ public:
   static constexpr int kPageCount = 7;
 
   explicit TDeviceMngDlg(QWidget* parent = nullptr) : QWidget(parent) {
-    MakeEmptyPanel(this, "TDeviceMngDlg", QColor(236, 239, 244));
+    MakeEmptyPanel(this, "TDeviceMngDlg");
   }
   // The container takes the page as its child, hidden until its page shows.
   void SetPage(int page, QWidget* widget) {

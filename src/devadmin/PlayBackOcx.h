@@ -20,7 +20,7 @@ public:
   static constexpr UINT IDC = 12526;
 
   explicit CPlayBackOcx(QWidget* parent = nullptr) : QWidget(parent) {
-    MakeEmptyPanel(this, "PlayBackocx", QColor(24, 28, 36));
+    MakeEmptyPanel(this, "PlayBackocx", SkinPalette::WindowDeep);
   }
 
   // Member 13: stops playing in a window; -1 stops every window.

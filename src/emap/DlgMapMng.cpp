@@ -1,6 +1,12 @@
 #include "emap/DlgMapMng.h"
 
-CDlgMapMng::CDlgMapMng(QWidget* parent) : QDialog(parent) {}
+#include "foundation/LanTable.h"
+
+CDlgMapMng::CDlgMapMng(QWidget* parent) : CFramedDialog(parent) {
+  setObjectName(QStringLiteral("CDlgMapMng"));
+  setWindowTitle(GetLanText(11197));
+  resize(960, 640);
+}
 
 CDlgMapMng::~CDlgMapMng() { DetachMessages(); }
 

@@ -1,15 +1,15 @@
 #pragma once
 // The e-map management dialog. So far it holds what the start-up uses: it loads its map tree when
-// the main frame posts WM_EMAP_INIT.
+// the main frame posts WM_EMAP_INIT. It is a window of its own in the dialog frame, which the map
+// tab shows and its caption closes.
 
 #include "platform/WindowMessages.h"
-
-#include <QDialog>
+#include "widgets/FramedDialog.h"
 
 // Posted by the main frame's creation to the map dialog: wParam 0, lParam 0.
 inline constexpr UINT WM_EMAP_INIT = 2036;
 
-class CDlgMapMng : public QDialog, public MessageTarget {
+class CDlgMapMng : public CFramedDialog, public MessageTarget {
   Q_OBJECT
 
 public:

@@ -27,3 +27,9 @@ int PreviousSelection(int index, const std::function<bool(int)>& plays) {
       return j + 1;
   return 0;
 }
+
+QString PreviewTitle(const QString& device, const QString& channel) {
+  if (device.isEmpty() || channel.contains(device, Qt::CaseInsensitive))
+    return channel;
+  return device + u'-' + channel;
+}

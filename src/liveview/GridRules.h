@@ -2,6 +2,8 @@
 // The grid's small decisions, as pure functions: which window a cell holds, which stream a window
 // shows, and where the selection goes when a window starts or stops showing a channel.
 
+#include <QString>
+
 #include <functional>
 
 // The grid has this many preview windows, whatever the layout.
@@ -19,3 +21,6 @@ int NextSelection(int index, int windowCount, const std::function<bool(int)>& pl
 // After a window stopped: the window after the nearest playing one from this index down, 0 when
 // none plays. May be windowCount, which selects nothing.
 int PreviousSelection(int index, const std::function<bool(int)>& plays);
+// The title of a window showing a channel: "device-channel", or the channel's name alone when
+// it already names its device, so that no name stands twice.
+QString PreviewTitle(const QString& device, const QString& channel);

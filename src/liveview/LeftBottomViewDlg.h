@@ -2,14 +2,14 @@
 // The lower tab panel of the right view (dialog 1695): PTZ, presets, cruise and colour pages. For
 // now an empty panel with the folded flag the right view reads.
 
-#include "widgets/EmptyPanel.h"
 #include "platform/WinTypes.h"
+#include "widgets/EmptyPanel.h"
 
 class CLeftBottomViewDlg : public QWidget {
 public:
   static constexpr UINT IDD = 1695;
   explicit CLeftBottomViewDlg(QWidget* parent = nullptr) : QWidget(parent) {
-    MakeEmptyPanel(this, "CLeftBottomViewDlg", QColor(232, 236, 242));
+    MakeEmptyPanel(this, "CLeftBottomViewDlg");
   }
   int m_bFolded = 0;
 };

@@ -18,7 +18,7 @@ public:
   static constexpr int IDC_LOG = 16199;
 
   explicit TPreviewToolDlg(QWidget* parent = nullptr) : QWidget(parent) {
-    MakeEmptyPanel(this, "TPreviewToolDlg", QColor(52, 60, 74));
+    MakeEmptyPanel(this, "TPreviewToolDlg", SkinPalette::Caption);
     AddTab(IDC_USER, 10995, 5, 0);
     AddTab(IDC_LOG, 10999, 6, 1);
   }

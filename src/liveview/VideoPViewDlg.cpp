@@ -17,10 +17,12 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
+#include "widgets/SkinPalette.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -309,7 +311,7 @@ void CVideoPViewDlg::UpdateTitle() {
   CIDevice* parent = Parent();
   if (!channel || !parent)
     return;
-  m_title = m_fullTitle = FormatText(u"%s-%s", parent->GetDeviceName(), channel->GetDeviceName());
+  m_title = m_fullTitle = PreviewTitle(parent->GetDeviceName(), channel->GetDeviceName());
   if (m_titleStrip)
     update(0, 0, width(), kTitleHeight);
 }
@@ -579,6 +581,16 @@ void CVideoPViewDlg::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), kBackground);
   painter.setPen(QPen(kFrameGrey, 2));
   painter.drawRect(rect().adjusted(1, 1, -1, -1));
+  if (!m_channel.load()) {
+    // An empty window shows its number, so that the operator can tell where a channel goes.
+    const QRect area = rect().adjusted(2, m_titleStrip ? kTitleHeight : 2, -2, -2);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(std::clamp(area.height() / 5, 12, 48));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(SkinPalette::Frame));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, QString::number(m_index + 1));
+  }
   if (!m_titleStrip)
     return;
   const QImage& strip = TitlePicture();

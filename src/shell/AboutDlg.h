@@ -1,13 +1,13 @@
 #pragma once
-// The about box: the program's name, its version and a line of text.
+// The about box, in the dialog frame: the program's name, its version ("Verinfo.ini") and a few
+// lines of text.
 
 #include "platform/WinTypes.h"
-
-#include <QDialog>
+#include "widgets/FramedDialog.h"
 
 class QLabel;
 
-class CAboutDlg : public QDialog {
+class CAboutDlg : public CFramedDialog {
 public:
   static constexpr UINT IDD = 100;
   static constexpr int IDC_TEXT_LINE = 1262;

@@ -56,6 +56,8 @@ BOOL TDlgBottomTool::OnInitDialog() {
   LayoutButtons();
   m_mapDlg = new CDlgMapMng(this);
   m_mapDlg->hide();
+  // Closing the map window gives the check mark back to the page underneath.
+  connect(m_mapDlg, &QDialog::finished, this, [this] { CheckOnly(PageTab(m_nCurPage)); });
   m_about.setEnabled(false);
   m_live.SetChecked(TRUE);
   return TRUE;
@@ -83,6 +85,15 @@ CPngButton& TDlgBottomTool::Button(UINT id) {
   case IDC_DEVICE: return m_device;
   case IDC_EMAP: return m_emap;
   case IDC_EXPORT: return m_export;
+  default: return m_live;
+  }
+}
+
+CPngButton& TDlgBottomTool::PageTab(int page) {
+  switch (page) {
+  case 1: return m_playback;
+  case 3: return m_sysConfig;
+  case 4: return m_device;
   default: return m_live;
   }
 }
@@ -118,6 +129,8 @@ void TDlgBottomTool::OnEmap() {
     return;
   CheckOnly(m_emap);
   if (m_mapDlg) {
+    if (!m_mapDlg->isVisible())
+      m_mapDlg->CentreOver(window());
     m_mapDlg->showNormal();
     m_mapDlg->raise();
   }

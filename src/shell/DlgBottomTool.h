@@ -61,6 +61,8 @@ protected:
 
 private:
   void SwitchTo(CPngButton& tab, int page);
+  // The tab button of a page.
+  CPngButton& PageTab(int page);
   void CheckOnly(CPngButton& tab);
   void RunDeviceManager();
 

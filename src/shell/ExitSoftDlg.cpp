@@ -4,10 +4,11 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
-#include "shell/LoginLook.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/UserAccounts.h"
 #include "widgets/ColorStatic.h"
+#include "widgets/DialogLook.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
 
@@ -121,25 +122,27 @@ void TExitSoftDlg::OnInitDialog() {
 void TExitSoftDlg::OnOK() {
   m_strUserName = m_nameBox->text();
   m_strPassword = m_passwordBox->text();
-  if (m_strUserName.isEmpty()) {
-    m_error->setText(GetLanText(10009));
-    return;
-  }
-  if (CheckPassword())
+  if (m_strUserName.isEmpty())
+    return Refuse(GetLanText(10009));
+  QString failure;
+  if (CheckPassword(&failure))
     return accept();
-  if (m_error->text().isEmpty())
-    m_error->setText(GetLanText(10012));
   m_passwordBox->clear();
+  Refuse(failure.isEmpty() ? GetLanText(10012) : failure);
   m_passwordBox->setFocus();
 }
 
+// Refusals show as the login and the registration show theirs: in the program's message box.
+void TExitSoftDlg::Refuse(const QString& text) {
+  MyMessageBox(text, GetLanText(10122), 0, this).DoModal();
+}
+
 // A database error is the failure's text in place of the wrong-password text.
-bool TExitSoftDlg::CheckPassword() {
-  m_error->clear();
+bool TExitSoftDlg::CheckPassword(QString* failure) {
   DbErrorCapture errors;
   const std::vector<UserRow> rows = ReadUserRows();
   if (!errors.Message().isEmpty()) {
-    m_error->setText(errors.Message());
+    *failure = errors.Message();
     return false;
   }
   const UserRow* found = FindUserRow(rows, m_strUserName, Qt::CaseSensitive);

@@ -26,8 +26,8 @@ TChangePswDlg::TChangePswDlg(QWidget* parent)
   QFont titleFont(QStringLiteral("Arial"));
   titleFont.setPixelSize(13);
   title->setFont(titleFont);
-  auto* ok = MakeControl<QPushButton>(this, IDOK);
-  auto* cancel = MakeControl<QPushButton>(this, IDCANCEL);
+  auto* ok = CreateControl<QPushButton>(this, IDOK);
+  auto* cancel = CreateControl<QPushButton>(this, IDCANCEL);
   ok->setText(GetLanText(10293));
   cancel->setText(GetLanText(10294));
   ok->setDefault(true);

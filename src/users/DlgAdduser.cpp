@@ -16,10 +16,10 @@
 #include <QVBoxLayout>
 
 TDlgAdduser::TDlgAdduser(QWidget* parent)
-    : QDialog(parent), m_name(MakeControl<QLineEdit>(this, 1602)),
+    : QDialog(parent), m_name(CreateControl<QLineEdit>(this, 1602)),
       m_password(MakePasswordEdit(this, 1604)), m_confirm(MakePasswordEdit(this, 1606)),
-      m_phone(MakeControl<QLineEdit>(this, 1609)), m_info(MakeControl<QPlainTextEdit>(this, 1611)),
-      m_sex(MakeControl<QComboBox>(this, 1610)), m_rights(this) {
+      m_phone(CreateControl<QLineEdit>(this, 1609)), m_info(CreateControl<QPlainTextEdit>(this, 1611)),
+      m_sex(CreateControl<QComboBox>(this, 1610)), m_rights(this) {
   setWindowTitle(GetLanText(10021));
   m_name->setMaxLength(kUserNameMax);
   m_info->setFixedHeight(60);
@@ -31,7 +31,7 @@ TDlgAdduser::TDlgAdduser(QWidget* parent)
   sexLabel->hide();
   sexLabel->setEnabled(false);
 
-  auto* infoGroup = MakeControl<QGroupBox>(this, 1498);
+  auto* infoGroup = CreateControl<QGroupBox>(this, 1498);
   infoGroup->setTitle(GetLanText(10570));
   auto* form = new QFormLayout(infoGroup);
   form->addRow(MakeLabel(infoGroup, 1607, 10572), m_name);

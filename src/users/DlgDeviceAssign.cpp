@@ -50,8 +50,8 @@ QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const CDeviceBase& object, int
 } // namespace
 
 TDlgDeviceAssign::TDlgDeviceAssign(QWidget* parent)
-    : QWidget(parent), m_tree(MakeControl<QTreeWidget>(this, 16098)),
-      m_assign(MakeControl<QPushButton>(this, 16357)) {
+    : QWidget(parent), m_tree(CreateControl<QTreeWidget>(this, 16098)),
+      m_assign(CreateControl<QPushButton>(this, 16357)) {
   setObjectName(QStringLiteral("TDlgDeviceAssign"));
   m_tree->setHeaderHidden(true);
   m_tree->setRootIsDecorated(true);

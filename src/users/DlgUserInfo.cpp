@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 TDlgUserInfo::TDlgUserInfo(QWidget* parent)
-    : QWidget(parent), m_name(MakeControl<QLineEdit>(this, 1602)),
-      m_phone(MakeControl<QLineEdit>(this, 1609)), m_info(MakeControl<QPlainTextEdit>(this, 1611)),
+    : QWidget(parent), m_name(CreateControl<QLineEdit>(this, 1602)),
+      m_phone(CreateControl<QLineEdit>(this, 1609)), m_info(CreateControl<QPlainTextEdit>(this, 1611)),
       m_old(MakePasswordEdit(this, 1585)), m_new(MakePasswordEdit(this, 1132)),
       m_confirm(MakePasswordEdit(this, 1124)), m_rights(this),
       m_saveRights(MakeButton(this, 1292, 10295)) {
@@ -25,7 +25,7 @@ TDlgUserInfo::TDlgUserInfo(QWidget* parent)
   m_name->setMaxLength(kUserNameMax);
   m_name->setEnabled(false);
 
-  auto* infoGroup = MakeControl<QGroupBox>(this, 1498);
+  auto* infoGroup = CreateControl<QGroupBox>(this, 1498);
   infoGroup->setTitle(GetLanText(10570));
   auto* infoForm = new QFormLayout;
   infoForm->addRow(MakeLabel(infoGroup, 1607, 10572), m_name);
@@ -40,7 +40,7 @@ TDlgUserInfo::TDlgUserInfo(QWidget* parent)
   auto* rightsBox = static_cast<QGridLayout*>(m_rights.Group()->layout());
   rightsBox->addWidget(m_saveRights, rightsBox->rowCount(), 1, Qt::AlignRight);
 
-  auto* pswGroup = MakeControl<QGroupBox>(this, 16203);
+  auto* pswGroup = CreateControl<QGroupBox>(this, 16203);
   pswGroup->setTitle(GetLanText(11016));
   auto* pswForm = new QFormLayout;
   pswForm->addRow(MakeLabel(pswGroup, 1582, 11017), m_old);

@@ -30,12 +30,12 @@ QString TimeText(const QDateEdit* date, const QTimeEdit* time) {
 } // namespace
 
 TLogDlg::TLogDlg(QWidget* parent, bool asPage)
-    : QDialog(parent), m_tree(MakeControl<QTreeWidget>(this, 1320)),
-      m_list(MakeControl<QTreeWidget>(this, 1321)), m_startDate(MakeControl<QDateEdit>(this, 1316)),
-      m_startTime(MakeControl<QTimeEdit>(this, 1317)),
-      m_endDate(MakeControl<QDateEdit>(this, 1224)), m_endTime(MakeControl<QTimeEdit>(this, 1225)),
-      m_hosts(MakeControl<QComboBox>(this, 16364)), m_search(MakeControl<QPushButton>(this, 1077)),
-      m_close(MakeControl<QPushButton>(this, 1581)) {
+    : QDialog(parent), m_tree(CreateControl<QTreeWidget>(this, 1320)),
+      m_list(CreateControl<QTreeWidget>(this, 1321)), m_startDate(CreateControl<QDateEdit>(this, 1316)),
+      m_startTime(CreateControl<QTimeEdit>(this, 1317)),
+      m_endDate(CreateControl<QDateEdit>(this, 1224)), m_endTime(CreateControl<QTimeEdit>(this, 1225)),
+      m_hosts(CreateControl<QComboBox>(this, 16364)), m_search(CreateControl<QPushButton>(this, 1077)),
+      m_close(CreateControl<QPushButton>(this, 1581)) {
   setObjectName(QStringLiteral("TLogDlg"));
   if (asPage)
     setWindowFlags(Qt::Widget);

@@ -15,21 +15,21 @@
 #include <QPushButton>
 
 QLineEdit* MakePasswordEdit(QWidget* parent, int id) {
-  auto* edit = MakeControl<QLineEdit>(parent, id);
+  auto* edit = CreateControl<QLineEdit>(parent, id);
   edit->setEchoMode(QLineEdit::Password);
   edit->setMaxLength(kPasswordMax);
   return edit;
 }
 
 CColorStatic* MakeLabel(QWidget* parent, int id, int textId) {
-  auto* label = MakeControl<CColorStatic>(parent, id);
+  auto* label = CreateControl<CColorStatic>(parent, id);
   label->setText(GetLanText(textId));
   label->SetTextColor(RGB(0, 0, 0));
   return label;
 }
 
 QPushButton* MakeButton(QWidget* parent, int id, int textId) {
-  auto* button = MakeControl<QPushButton>(parent, id);
+  auto* button = CreateControl<QPushButton>(parent, id);
   button->setText(GetLanText(textId));
   button->setAutoDefault(false);
   return button;
@@ -52,11 +52,11 @@ void ShowNoRight(QWidget* parent) { ShowTextBox(10616, 10292, 0, parent); }
 
 UserActor CurrentActor() { return {TreeContext().UserID.load(), TreeContext().UserLevel.load()}; }
 
-RightsChecks::RightsChecks(QWidget* parent) : m_group(MakeControl<QGroupBox>(parent, 16202)) {
+RightsChecks::RightsChecks(QWidget* parent) : m_group(CreateControl<QGroupBox>(parent, 16202)) {
   m_group->setTitle(GetLanText(10578));
   auto* grid = new QGridLayout(m_group);
   for (size_t bit = 0; bit < kRightChecks.size(); ++bit) {
-    auto* box = MakeControl<QCheckBox>(m_group, kRightChecks[bit].controlId);
+    auto* box = CreateControl<QCheckBox>(m_group, kRightChecks[bit].controlId);
     box->setText(GetLanText(kRightChecks[bit].textId));
     grid->addWidget(box, int(bit / 2), int(bit % 2));
     m_boxes[bit] = box;

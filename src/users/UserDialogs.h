@@ -5,6 +5,7 @@
 #include "platform/WinTypes.h"
 #include "users/UserRights.h"
 #include "users/UserRules.h"
+#include "widgets/DialogLook.h"
 
 #include <QString>
 #include <QWidget>
@@ -12,12 +13,6 @@
 class QCheckBox;
 class QGroupBox;
 
-// A child control named by its template id, as tests and GetDlgItem find it.
-template <class W> W* MakeControl(QWidget* parent, int id) {
-  auto* w = new W(parent);
-  w->setObjectName(QString::number(id));
-  return w;
-}
 class CColorStatic;
 class QLineEdit;
 class QPushButton;

@@ -22,7 +22,7 @@ const QSize kButtonSize(116, 28);
 } // namespace
 
 TUserManagerDlg::TUserManagerDlg(QWidget* parent)
-    : QWidget(parent), m_list(MakeControl<QTreeWidget>(this, 16099)),
+    : QWidget(parent), m_list(CreateControl<QTreeWidget>(this, 16099)),
       m_add(MakeButton(this, 16100, 10021)), m_delete(MakeButton(this, 16101, 10023)),
       m_infoButton(MakeButton(this, 16232, 11136)), m_devicesButton(MakeButton(this, 16097, 11137)),
       m_info(new TDlgUserInfo(this)), m_assign(new TDlgDeviceAssign(this)),

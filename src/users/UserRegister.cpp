@@ -8,16 +8,17 @@
 #include "users/PasswordHash.h"
 #include "users/UserDialogs.h"
 #include "widgets/ColorStatic.h"
+#include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 
 namespace {
 
-const QSize kDialogSize(490, 321);
 const QString kLayoutFile = QStringLiteral("register_config.ini");
 
 } // namespace
@@ -32,34 +33,34 @@ QWidget* CUserRegister::GetDlgItem(int id) const {
 }
 
 void CUserRegister::OnInitDialog() {
-  m_name = MakeControl<QLineEdit>(this, 1151);
+  m_name = CreateControl<QLineEdit>(this, 1151);
   m_name->setMaxLength(kUserNameMax);
   m_password = MakePasswordEdit(this, 1152);
   m_confirm = MakePasswordEdit(this, 1153);
-  m_title = MakeControl<CColorStatic>(this, 1001);
-  m_nameLabel = MakeControl<CColorStatic>(this, 1208);
-  m_passwordLabel = MakeControl<CColorStatic>(this, 1229);
-  m_confirmLabel = MakeControl<CColorStatic>(this, 1253);
-  m_ok = MakeControl<QPushButton>(this, IDOK);
-  m_cancel = MakeControl<QPushButton>(this, IDCANCEL);
-  m_ok->setDefault(true);
-  connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
-  connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+  m_title = CreateControl<CColorStatic>(this, 1001);
+  m_nameLabel = CreateControl<CColorStatic>(this, 1208);
+  m_passwordLabel = CreateControl<CColorStatic>(this, 1229);
+  m_confirmLabel = CreateControl<CColorStatic>(this, 1253);
+  m_ok = CreateControl<CPngButton>(this, IDOK);
+  m_cancel = CreateControl<CPngButton>(this, IDCANCEL);
+  connect(m_ok, &CPngButton::clicked, this, [this] { OnOK(); });
+  connect(m_cancel, &CPngButton::clicked, this, &QDialog::reject);
 
   setWindowTitle(GetLanText(10515));
   m_title->setText(GetLanText(10515));
   m_nameLabel->setText(GetLanText(10517));
   m_passwordLabel->setText(GetLanText(10518));
   m_confirmLabel->setText(GetLanText(10519));
-  m_ok->setText(GetLanText(10293));
-  m_cancel->setText(GetLanText(10294));
-  for (CColorStatic* label : {m_title, m_nameLabel, m_passwordLabel, m_confirmLabel})
-    label->SetTextColor(RGB(0, 0, 0));
-  QFont titleFont(QStringLiteral("Arial"));
-  titleFont.setPixelSize(13);
-  m_title->setFont(titleFont);
+  SetupLoginButton(m_ok, GetLanText(10293));
+  SetupLoginButton(m_cancel, GetLanText(10294));
+  // The look of the login and lock dialogs: their label font and the skin's text colour.
+  const COLORREF color = ReadSkinColor(kLayoutFile, "FONT", "FONTCOLOR");
+  for (CColorStatic* label : {m_title, m_nameLabel, m_passwordLabel, m_confirmLabel}) {
+    label->setFont(LoginLabelFont());
+    label->SetTextColor(color);
+  }
 
-  resize(kDialogSize);
+  resize(kLoginDialogSize);
   const std::pair<const char*, QWidget*> places[] = {{"BTN_OK", m_ok},
                                                      {"BTN_EXIT", m_cancel},
                                                      {"STATIC_NAME", m_nameLabel},
@@ -121,4 +122,11 @@ void CUserRegister::paintEvent(QPaintEvent*) {
 void CUserRegister::resizeEvent(QResizeEvent* event) {
   TBaseDialog::resizeEvent(event);
   setMask(RoundedWindowRegion(size(), kCornerEllipse, kCornerEllipse));
+}
+
+// Enter registers from any field, as the login and lock dialogs log in.
+void CUserRegister::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    return OnOK();
+  TBaseDialog::keyPressEvent(event);
 }

@@ -12,7 +12,7 @@
 
 class CColorStatic;
 class QLineEdit;
-class QPushButton;
+class CPngButton;
 
 class CUserRegister : public TBaseDialog {
   Q_OBJECT
@@ -39,6 +39,7 @@ public:
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void OnInitDialog();
@@ -54,6 +55,6 @@ private:
   CColorStatic* m_nameLabel = nullptr;
   CColorStatic* m_passwordLabel = nullptr;
   CColorStatic* m_confirmLabel = nullptr;
-  QPushButton* m_ok = nullptr;
-  QPushButton* m_cancel = nullptr;
+  CPngButton* m_ok = nullptr;
+  CPngButton* m_cancel = nullptr;
 };

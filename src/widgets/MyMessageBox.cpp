@@ -17,12 +17,13 @@
 
 namespace {
 
-// The template is laid out in dialog units of its font; these are their pixels.
+// The template is laid out in dialog units of its font; these are their pixels, below the
+// caption strip of the dialog frame.
 QRect fromDialogUnits(int x, int y, int w, int h) {
-  return QRect(x * 3 / 2, y * 7 / 4, w * 3 / 2, h * 7 / 4);
+  return QRect(x * 3 / 2, y * 7 / 4 + CFramedDialog::kCaptionHeight, w * 3 / 2, h * 7 / 4);
 }
 
-const QSize kClientSize(196 * 3 / 2, 53 * 7 / 4);
+const QSize kClientSize(196 * 3 / 2, 53 * 7 / 4 + CFramedDialog::kCaptionHeight + 6);
 constexpr int kGap = 60;
 
 std::mutex noticeMutex;
@@ -33,7 +34,7 @@ bool onUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
 } // namespace
 
 MyMessageBox::MyMessageBox(const QString& text, const QString& caption, int type, QWidget* parent)
-    : QDialog(parent), text_(text), caption_(caption), type_(type) {
+    : CFramedDialog(parent), text_(text), caption_(caption), type_(type) {
   OnInitDialog();
 }
 
@@ -47,8 +48,6 @@ QWidget* MyMessageBox::GetDlgItem(int id) const {
 }
 
 void MyMessageBox::OnInitDialog() {
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
   setFont(QFont("Arial", 9));
   setFixedSize(kClientSize);
   setWindowTitle(caption_);
@@ -72,6 +71,7 @@ void MyMessageBox::OnInitDialog() {
     button->setGeometry(b.place);
     buttons_[b.id] = button;
   }
+  setTexts();
   buttons_[IDOK]->setDefault(true);
   buttons_[kNoId]->hide();
   connect(buttons_[IDOK], &QPushButton::clicked, this, &MyMessageBox::accept);
@@ -81,23 +81,34 @@ void MyMessageBox::OnInitDialog() {
   buttons_[IDOK]->setFocus();
 }
 
+// The texts of the box type; a button wider than its template place where its text needs it.
+void MyMessageBox::setTexts() {
+  if (type_ == 3 || type_ == 4)
+    buttons_[IDOK]->setText(GetLanText(10290));
+  if (type_ == 4)
+    buttons_[IDCANCEL]->setText(GetLanText(10291));
+  for (const auto& [id, button] : buttons_) {
+    const int needed = button->fontMetrics().horizontalAdvance(button->text()) + 16;
+    if (button->width() < needed)
+      button->resize(needed, button->height());
+  }
+}
+
 void MyMessageBox::layoutButtons() {
   QPushButton* ok = buttons_[IDOK];
   QPushButton* cancel = buttons_[IDCANCEL];
   QPushButton* no = buttons_[kNoId];
   const int W = width();
   const int w1 = ok->width();
-  const int w2 = cancel->width();
+  // The three-button box gives its two right buttons one width.
+  const int w2 = type_ == 3 ? std::max(cancel->width(), no->width()) : cancel->width();
   switch (type_) {
   case 0:
     cancel->hide();
     ok->move((W - w1) / 2, ok->y());
     break;
-  case 4:
-    ok->setText(GetLanText(10290));
-    cancel->setText(GetLanText(10291));
-    [[fallthrough]];
-  case 1: {
+  case 1:
+  case 4: {
     const int x = (W - w1 - w2 - kGap) / 2;
     ok->move(x, ok->y());
     cancel->move(x + w1 + kGap, cancel->y());
@@ -107,10 +118,9 @@ void MyMessageBox::layoutButtons() {
     // Centred by the buttons' own widths, so that the left one stays inside the box.
     const int gap = std::min(kGap, std::max(0, (W - w1 - 2 * w2) / 2));
     const int x = (W - w1 - 2 * w2 - 2 * gap) / 2;
-    ok->setText(GetLanText(10290));
     ok->move(x, ok->y());
     no->setGeometry(x + w1 + gap, cancel->y(), w2, cancel->height());
-    cancel->move(x + w1 + w2 + 2 * gap, cancel->y());
+    cancel->setGeometry(x + w1 + w2 + 2 * gap, cancel->y(), w2, cancel->height());
     no->show();
     setTabOrder(ok, no); // Tab walks the buttons from left to right
     setTabOrder(no, cancel);

@@ -16,8 +16,8 @@
 // thread shows the box. Notify() never waits.
 
 #include "platform/WinTypes.h"
+#include "widgets/FramedDialog.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <map>
@@ -25,7 +25,7 @@
 class QLabel;
 class QPushButton;
 
-class MyMessageBox : public QDialog {
+class MyMessageBox : public CFramedDialog {
   Q_OBJECT
 
 public:
@@ -59,6 +59,7 @@ public:
 
 private:
   void OnInitDialog();
+  void setTexts();
   void layoutButtons();
 
   QString text_;

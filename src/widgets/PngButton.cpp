@@ -91,16 +91,25 @@ void CPngButton::paintEvent(QPaintEvent*) {
   }
   if (m_caption.isEmpty())
     return;
+  const QFont font = CaptionFont();
+  p.setFont(font);
+  p.setPen(ColorRefToQColor(m_textColor));
+  p.drawText(CaptionRect().topLeft() + QPoint(0, QFontMetrics(font).ascent()), m_caption);
+}
+
+QFont CPngButton::CaptionFont() const {
   QFont font(QStringLiteral("Arial"));
   font.setPixelSize(std::max(1, m_fontHeight));
   font.setWeight(QFont::Weight(m_fontWeight));
-  p.setFont(font);
-  p.setPen(ColorRefToQColor(m_textColor));
-  const QFontMetrics metrics(font);
+  return font;
+}
+
+QRect CPngButton::CaptionRect() const {
+  const QFontMetrics metrics(CaptionFont());
   const QSize extent(metrics.horizontalAdvance(m_caption), metrics.height());
   const int x = width() / 2 - extent.width() / 2 + m_offsetX;
   const int y = height() / 2 - extent.height() / 2 + m_offsetY;
-  p.drawText(QPoint(x, y + metrics.ascent()), m_caption);
+  return QRect(QPoint(x, y), extent);
 }
 
 void CPngButton::enterEvent(QEnterEvent* event) {

@@ -7,6 +7,7 @@
 #include "platform/WinTypes.h"
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QImage>
 #include <QRegion>
 
@@ -41,6 +42,9 @@ public:
   int FrameWidth() const { return m_frameWidth; }
   QSize ImageSize() const { return m_image.size(); }
   QString Caption() const { return m_caption; }
+  // The caption's font (bold while checked) and the rectangle its text takes.
+  QFont CaptionFont() const;
+  QRect CaptionRect() const;
   int FontWeight() const { return m_fontWeight; }
   BOOL IsHover() const { return m_hover; }
 

@@ -5,7 +5,8 @@
 // another and opens a device there from the tree, then drags a channel from the tree to the
 // emptied window, which opens it there and leaves the mouse free. Pictures of the main window at
 // both screen sizes are left in the working folder (main_window_<width>x<height>.png,
-// video_opened.png).
+// video_opened.png), and pictures of every page and dialog in its folder "look"
+// (<width>x<height>_<step>_<what>.png), to be looked at side by side.
 #include "DemoSimulator.h"
 #include "ProgramRun.h"
 #include "XServer.h"
@@ -60,6 +61,19 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
     SCOPED_TRACE(QString("%1x%2").arg(start.width).arg(start.height).toStdString());
     XServer x(start.width, start.height);
     ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+    int step = 0;
+    const auto snap = [&](const QString& what) {
+      WaitUntil([] { return false; }, 600); // painted
+      QImage picture;
+      WaitUntil([&] { return !(picture = x.Screenshot()).isNull(); }, 10000);
+      const QDir folder(QDir::current().absoluteFilePath("look"));
+      QDir().mkpath(folder.path());
+      EXPECT_TRUE(picture.save(folder.absoluteFilePath(QString("%1x%2_%3_%4.png")
+                                                           .arg(start.width)
+                                                           .arg(start.height)
+                                                           .arg(++step, 2, 10, QChar('0'))
+                                                           .arg(what))));
+    };
     ProgramRun run(home, x.Display(), {"--demo"});
     if (start.first) {
       ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
@@ -110,7 +124,7 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       EXPECT_TRUE(WaitUntil([&] { return shows(cells[3]); }, 20000));
       const QImage opened = x.Screenshot();
       EXPECT_TRUE(opened.save(QDir::current().absoluteFilePath("video_opened.png")));
-      EXPECT_LT(Colours(opened, firstPicture), 3) << "the closed window is empty";
+      EXPECT_LT(Colours(opened, firstPicture), 12) << "the closed window shows its number only";
       EXPECT_GT(Colours(opened, cells[3].adjusted(4, 20, -4, -4)), 20)
           << "the device opened in the selected fourth window";
       // Expanded, "Entrance" shows its channel in the row below; dragged to the emptied first
@@ -123,10 +137,38 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       EXPECT_TRUE(WaitUntil([&] { return shows(cells[0]); }, 20000));
     }
 
+    // Every page by its tab under the title bar, the map window over them, the about box and the
+    // lock, each in a picture.
+    snap("live");
+    const struct {
+      int x;
+      const char* what;
+    } tabs[] = {{313, "playback"}, {513, "system_configuration"}, {713, "device"}};
+    for (const auto& tab : tabs) {
+      ASSERT_TRUE(x.Click(tab.x, 55));
+      snap(tab.what);
+    }
+    ASSERT_TRUE(x.Click(913, 55));
+    ASSERT_TRUE(x.Focus(GetLanText(11197)));
+    snap("emap");
+    x.Key("Escape");
+    ASSERT_TRUE(x.Click(113, 55));
+    snap("live_after_emap");
+    ASSERT_TRUE(x.Click(start.width - 128, 15)); // the about button
+    ASSERT_TRUE(x.Focus(GetLanText(10002)));
+    snap("about");
+    x.Key("Escape");
+    ASSERT_TRUE(x.Click(start.width - 94, 15)); // the lock button
+    ASSERT_TRUE(x.Focus(GetLanText(10248)));
+    snap("lock");
+    x.Type(kPassword);
+    x.Key("Return");
+
     // The title bar's close button, 26 pixels from the right edge.
     ASSERT_TRUE(x.Click(start.width - 26, 15));
     ASSERT_TRUE(run.Reached("TExitSoftDlg: shown")) << run.Trace().toStdString();
     ASSERT_TRUE(x.Focus(GetLanText(11184)));
+    snap("exit");
     x.Type(kPassword);
     x.Key("Return");
     EXPECT_EQ(run.Ended(), 0) << run.Trace().toStdString();

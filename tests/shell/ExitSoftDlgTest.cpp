@@ -18,9 +18,6 @@ protected:
   static QLineEdit* edit(TExitSoftDlg& d, int id) {
     return static_cast<QLineEdit*>(d.GetDlgItem(id));
   }
-  static QString errorText(TExitSoftDlg& d) {
-    return d.GetDlgItem(1575)->property("text").toString();
-  }
   // Types the password and confirms with the button or Enter.
   static void Confirm(TExitSoftDlg& d, const QString& password, bool enter = false) {
     TypeInto(edit(d, 1152), password);
@@ -50,8 +47,9 @@ TEST_F(ExitLockTest, ExitAsksForTheLoggedInUsersPassword) {
                                    dialog.m_strTitle);
                          EXPECT_EQ(edit(dialog, 1152)->echoMode(), QLineEdit::Password);
                          EXPECT_EQ(edit(dialog, 1152)->maxLength(), 15);
+                         BoxAnswerer refusals;
                          Confirm(dialog, "right2");
-                         EXPECT_EQ(errorText(dialog), GetLanText(10012));
+                         EXPECT_EQ(refusals.boxes, QStringList{BoxText(10012)});
                          EXPECT_TRUE(edit(dialog, 1152)->text().isEmpty());
                          EXPECT_EQ(dialog.focusWidget(), edit(dialog, 1152));
                          Confirm(dialog, "right1", mode == 1);
@@ -99,6 +97,7 @@ TEST_F(ExitLockTest, TheNameMatchesExactlyAndOnlyItsFirstRowCounts) {
       {"admin", "second", kStillOpen}, {"admin", "right1", IDOK},  {"boss", "boss1", kStillOpen},
       {"Boss", "boss1", IDOK},         {"nobody", "", kStillOpen},
   };
+  BoxAnswerer refusals; // the refused ones
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.user) + "/" + c.password);
     app.m_strUserName = c.user;
@@ -113,8 +112,9 @@ TEST_F(ExitLockTest, WithoutAUserOrADatabaseNothingCloses) {
     TExitSoftDlg dialog;
     EXPECT_EQ(RunModal(dialog,
                        [&] {
+                         BoxAnswerer refusals;
                          Confirm(dialog, "right1");
-                         EXPECT_EQ(errorText(dialog), GetLanText(10009));
+                         EXPECT_EQ(refusals.boxes, QStringList{BoxText(10009)});
                        }),
               kStillOpen);
   }
@@ -123,13 +123,15 @@ TEST_F(ExitLockTest, WithoutAUserOrADatabaseNothingCloses) {
   TExitSoftDlg dialog;
   EXPECT_EQ(RunModal(dialog,
                      [&] {
+                       BoxAnswerer refusals;
                        Confirm(dialog, "right1");
-                       EXPECT_TRUE(errorText(dialog).contains("UserList"))
-                           << errorText(dialog).toStdString();
+                       ASSERT_EQ(refusals.boxes.size(), 1);
+                       EXPECT_TRUE(refusals.boxes[0].contains("UserList"))
+                           << refusals.boxes[0].toStdString();
                        EXPECT_TRUE(edit(dialog, 1152)->text().isEmpty());
                      }),
             kStillOpen);
-  EXPECT_TRUE(dbErrors.isEmpty()) << "the failure is the dialog's own text, no box";
+  EXPECT_TRUE(dbErrors.isEmpty()) << "the failure is the refusal's own box, no second one";
 }
 
 TEST_F(ExitLockTest, AClearPasswordOfAnOlderInstallationIsHashedOnUse) {
@@ -146,11 +148,9 @@ TEST_F(ExitLockTest, LooksAsTheSkinSays) {
   dialog.m_strTitle = GetLanText(10248);
   RunModal(dialog, [&] {
     EXPECT_EQ(dialog.size(), QSize(490, 321));
-    EXPECT_EQ(dialog.GetDlgItem(1152)->geometry(), QRect(205, 134, 250, 26));
-    EXPECT_EQ(dialog.GetDlgItem(1575)->geometry(), QRect(30, 180, 425, 24));
+    EXPECT_EQ(dialog.GetDlgItem(1152)->geometry(), QRect(180, 104, 286, 28));
     EXPECT_EQ(static_cast<CPngButton*>(dialog.GetDlgItem(IDOK))->Caption(), GetLanText(10293));
     EXPECT_EQ(static_cast<CPngButton*>(dialog.GetDlgItem(IDCANCEL))->Caption(), GetLanText(10294));
-    Confirm(dialog, "wrong");
     SaveShot(dialog.grab().toImage(), "lock_dialog");
   });
 }

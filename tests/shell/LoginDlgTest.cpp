@@ -128,7 +128,7 @@ TEST_F(LoginTest, RememberPasswordOnAndOff) {
                        [&] {
                          EXPECT_TRUE(passwordBox(dialog)->text().isEmpty());
                          EXPECT_FALSE(remember(dialog)->isChecked());
-                         QTest::mouseClick(remember(dialog), Qt::LeftButton);
+                         ClickCheckBox(remember(dialog));
                          LogIn(dialog, "ann", "pw4ann");
                        }),
               IDOK);
@@ -152,7 +152,7 @@ TEST_F(LoginTest, RememberPasswordOnAndOff) {
     CLoginDlg dialog;
     ASSERT_EQ(RunModal(dialog,
                        [&] {
-                         QTest::mouseClick(remember(dialog), Qt::LeftButton); // off
+                         ClickCheckBox(remember(dialog)); // off
                          QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
                        }),
               IDOK);
@@ -244,15 +244,15 @@ TEST_F(LoginTest, TheCheckBoxesFollowEachOther) {
   AddUser({"ann", "pw"});
   CLoginDlg dialog;
   RunModal(dialog, [&] {
-    QTest::mouseClick(autoLogin(dialog), Qt::LeftButton);
+    ClickCheckBox(autoLogin(dialog));
     EXPECT_TRUE(autoLogin(dialog)->isChecked());
     EXPECT_TRUE(remember(dialog)->isChecked());
-    QTest::mouseClick(remember(dialog), Qt::LeftButton);
+    ClickCheckBox(remember(dialog));
     EXPECT_FALSE(remember(dialog)->isChecked());
     EXPECT_FALSE(autoLogin(dialog)->isChecked());
-    QTest::mouseClick(remember(dialog), Qt::LeftButton);
+    ClickCheckBox(remember(dialog));
     EXPECT_FALSE(autoLogin(dialog)->isChecked());
-    QTest::mouseClick(autoLogin(dialog), Qt::LeftButton);
+    ClickCheckBox(autoLogin(dialog));
     LogIn(dialog, "ann", "pw");
   });
   EXPECT_EQ(AutoLoginSetting(), "1");
@@ -318,11 +318,11 @@ TEST_F(LoginTest, LooksAsTheSkinSays) {
       QRect rect;
       int text;
     } controls[] = {
-        {1001, {40, 30, 410, 32}, 11057},       {IDOK, {130, 256, 100, 34}, 10445},
-        {IDCANCEL, {260, 256, 100, 34}, 10446}, {1208, {30, 90, 170, 28}, 10442},
-        {1229, {30, 134, 170, 28}, 10443},      {1154, {205, 90, 250, 26}, 0},
-        {1152, {205, 134, 250, 26}, 0},         {1107, {205, 176, 120, 22}, 10545},
-        {16252, {330, 176, 156, 22}, 10444},
+        {1001, {14, 2, 462, 26}, 11057},        {IDOK, {120, 256, 115, 36}, 10445},
+        {IDCANCEL, {255, 256, 115, 36}, 10446}, {1208, {24, 62, 152, 28}, 10442},
+        {1229, {24, 104, 152, 28}, 10443},      {1154, {180, 62, 286, 28}, 0},
+        {1152, {180, 104, 286, 28}, 0},         {1107, {180, 144, 286, 24}, 10545},
+        {16252, {180, 174, 286, 24}, 10444},
     };
     for (const auto& c : controls) {
       SCOPED_TRACE(c.id);
@@ -338,9 +338,9 @@ TEST_F(LoginTest, LooksAsTheSkinSays) {
     EXPECT_EQ(shot.size(), QSize(490, 321));
     // The title is drawn in the skin's colour over the background.
     bool titleInk = false;
-    for (int x = 40; x < 450 && !titleInk; ++x)
-      for (int y = 30; y < 62 && !titleInk; ++y)
-        titleInk = shot.pixelColor(x, y) == QColor(34, 45, 58);
+    for (int x = 14; x < 476 && !titleInk; ++x)
+      for (int y = 2; y < 28 && !titleInk; ++y)
+        titleInk = shot.pixelColor(x, y) == QColor(230, 236, 242);
     EXPECT_TRUE(titleInk);
     // Dragging by the client area.
     QTest::mousePress(&dialog, Qt::LeftButton, {}, QPoint(20, 300));

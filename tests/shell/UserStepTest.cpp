@@ -6,6 +6,7 @@
 #include "shell/ShellFixture.h"
 #include "users/UserRegister.h"
 #include "users/UserTestSupport.h"
+#include "widgets/WidgetTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -103,7 +104,7 @@ TEST_F(UserStep, AutomaticLoginOfTheRememberedDefaultUser) {
     TestApp app;
     app.realDialogs = true;
     WhenShown<CLoginDlg> login([](CLoginDlg* d) {
-      QTest::mouseClick(d->GetDlgItem(1107), Qt::LeftButton); // also remembers
+      ClickCheckBox(d->GetDlgItem(1107)); // also remembers
       QTest::mouseClick(d->GetDlgItem(IDOK), Qt::LeftButton);
     });
     ASSERT_TRUE(app.InitInstance());
@@ -132,7 +133,9 @@ TEST_F(UserStep, ClosingTheMainWindowAsksForThePassword) {
       EXPECT_EQ(d->GetDlgItem(1151)->property("text").toString(), "boss");
       EXPECT_EQ(d->windowTitle(), GetLanText(11184));
       TypeInto(d->GetDlgItem(1152), "pw2");
+      BoxAnswerer refusal;
       QTest::mouseClick(d->GetDlgItem(IDOK), Qt::LeftButton);
+      EXPECT_EQ(refusal.boxes, QStringList{BoxText(10012)});
       QTest::mouseClick(d->GetDlgItem(IDCANCEL), Qt::LeftButton);
     });
     EXPECT_FALSE(frame->close());

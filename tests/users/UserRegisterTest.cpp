@@ -1,9 +1,9 @@
 #include "users/UserRegister.h"
 #include "users/UserTestSupport.h"
+#include "widgets/PngButton.h"
 #include "widgets/WidgetTestSupport.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -133,11 +133,11 @@ TEST_F(UserRegisterTest, LayoutTextsAndLimits) {
       QRect rect;
       int text;
     } controls[] = {
-        {IDOK, {130, 256, 100, 34}, 10293}, {IDCANCEL, {260, 256, 100, 34}, 10294},
-        {1208, {60, 74, 110, 26}, 10517},   {1229, {60, 114, 110, 26}, 10518},
-        {1253, {60, 154, 110, 26}, 10519},  {1001, {40, 26, 410, 24}, 10515},
-        {1151, {180, 74, 250, 24}, 0},      {1152, {180, 114, 250, 24}, 0},
-        {1153, {180, 154, 250, 24}, 0},
+        {IDOK, {120, 256, 115, 36}, 10293}, {IDCANCEL, {255, 256, 115, 36}, 10294},
+        {1208, {24, 62, 152, 28}, 10517},   {1229, {24, 104, 152, 28}, 10518},
+        {1253, {24, 146, 152, 28}, 10519},  {1001, {14, 2, 462, 26}, 10515},
+        {1151, {180, 62, 286, 28}, 0},      {1152, {180, 104, 286, 28}, 0},
+        {1153, {180, 146, 286, 28}, 0},
     };
     for (const auto& c : controls) {
       SCOPED_TRACE(c.id);
@@ -145,7 +145,8 @@ TEST_F(UserRegisterTest, LayoutTextsAndLimits) {
       ASSERT_TRUE(w);
       EXPECT_EQ(w->geometry(), c.rect);
       if (c.text) {
-        EXPECT_EQ(w->property("text").toString(), GetLanText(c.text));
+        const auto* button = qobject_cast<CPngButton*>(w);
+        EXPECT_EQ(button ? button->Caption() : w->property("text").toString(), GetLanText(c.text));
       }
     }
     QTest::keyClicks(dialog.GetDlgItem(1151), "abcdefghijkl");

@@ -62,7 +62,7 @@ TEST_F(MessageBoxTest, TypesDecideButtonsTextsPlacesAndResults) {
       MyMessageBox box("Delete the device?", "Prompt", c.type);
       box.show();
       EXPECT_EQ(box.windowTitle(), "Prompt");
-      EXPECT_EQ(box.size(), QSize(W, 92));
+      EXPECT_EQ(box.size(), QSize(W, 128)); // the caption strip above the template
       std::vector<int> visible;
       for (int id : {IDOK, MyMessageBox::kNoId, IDCANCEL})
         if (button(box, id)->isVisible())
@@ -92,10 +92,15 @@ TEST_F(MessageBoxTest, ButtonPlaces) {
     MyMessageBox box("", "", type);
     return box.GetDlgItem(id)->geometry().right() + 1;
   };
+  // A button is as wide as its template place, or as its text needs ("Отмена" needs more).
+  auto width = [](int type, int id) {
+    MyMessageBox box("", "", type);
+    return box.GetDlgItem(id)->width();
+  };
   // One button centred; two centred with 60 pixels between them; the template's places else.
   EXPECT_EQ(x(0, IDOK), (294 - 73) / 2);
   for (int type : {1, 4}) {
-    EXPECT_EQ(x(type, IDOK), (294 - 73 - 49 - 60) / 2);
+    EXPECT_EQ(x(type, IDOK), (294 - 73 - width(type, IDCANCEL) - 60) / 2);
     EXPECT_EQ(x(type, IDCANCEL) - right(type, IDOK), 60);
   }
   EXPECT_EQ(x(2, IDOK), 45);

@@ -124,7 +124,8 @@ TEST_F(SkinCompleteness, ControlsFitThePanelsTheyArePlacedIn) {
   };
   const Panel panels[] = {
       {"header.ini", keysOf("header.ini"), QSize(1024, 30), LayoutMode::EdgeRelative},
-      {"bottom_config.ini", bottomBar, QSize(1024, 43), LayoutMode::Absolute},
+      // The page tabs are wide enough for their longest language at the narrowest screen.
+      {"bottom_config.ini", bottomBar, QSize(1280, 43), LayoutMode::Absolute},
       {"bottom_config.ini", previewTool, QSize(1280, 60), LayoutMode::EdgeRelative},
       // The shortcut bar spans the screen less the tree column, at 1280 pixels the narrowest.
       {"shortcuts.ini", keysOf("shortcuts.ini"), QSize(1280 - 291, 40), LayoutMode::EdgeRelative},

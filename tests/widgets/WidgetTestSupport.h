@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 #include <vector>
@@ -47,6 +48,12 @@ inline void HoverAt(QWidget* widget, QPoint pos) {
   QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
   QCoreApplication::sendEvent(widget, &move);
+}
+
+// A click on a check box's indicator: the box may be wider than its text, and only the indicator
+// and the text take clicks.
+inline void ClickCheckBox(QWidget* box) {
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(7, box->height() / 2));
 }
 
 // Writes the picture to the folder named by VZ_SHOTS_DIR, when it is set.

@@ -1,6 +1,7 @@
 #include "Painters.h"
 
 #include "Glyphs.h"
+#include "widgets/SkinPalette.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -11,18 +12,26 @@
 
 namespace {
 
-// The console palette: dark slate surfaces, one calm blue accent, light chips for dark text.
+// The console palette (shared with the application style): dark slate surfaces, one calm blue
+// accent, light chips for dark text.
 namespace Ink {
-const QColor Accent(0x3f, 0xa7, 0xd6);
-const QColor AccentDeep(0x2b, 0x7b, 0xb5);
-const QColor Text(0xe6, 0xec, 0xf2);
-const QColor Muted(0x8a, 0x94, 0xa3);
-const QColor Line(0x2d, 0x34, 0x3d);
+const QColor Accent(SkinPalette::Accent);
+const QColor AccentDeep(SkinPalette::AccentDeep);
+const QColor Text(SkinPalette::Text);
+const QColor Muted(SkinPalette::Muted);
+const QColor Line(SkinPalette::Line);
+const QColor Window(SkinPalette::Window);
+const QColor WindowDeep(SkinPalette::WindowDeep);
+const QColor Caption(SkinPalette::Caption);
+const QColor Frame(SkinPalette::Frame);
+const QColor Base(SkinPalette::Base);
 const QColor Magenta(255, 0, 255);
 const QColor ImageListMask(205, 205, 207);
 } // namespace Ink
 
 enum Frame { Normal, Hover, Down, Disabled };
+
+constexpr double kDialogCaption = SkinPalette::CaptionHeight;
 
 struct Face {
   QColor top, bottom, border, glyph;
@@ -291,17 +300,19 @@ QImage fill(const ImageEntry& e, QString* error) {
   } else if (style == "logo") {
     wordmark(p, r.adjusted(2, 2, -2, -2), s.height() * 0.62, Ink::Text);
   } else if (style == "dialog") {
-    // Dialog card: light body for dark labels, an accent rule on top and a footer for buttons.
-    verticalGradient(p, r, QColor(0xf1, 0xf4, 0xf7), QColor(0xe2, 0xe8, 0xee));
-    p.fillRect(QRectF(0, 0, s.width(), 6), Ink::AccentDeep);
-    p.fillRect(QRectF(0, s.height() * 0.72, s.width(), s.height() * 0.28),
-               QColor(0xd9, 0xe0, 0xe8));
-    p.fillRect(QRectF(0, s.height() * 0.72, s.width(), 1), QColor(0xc2, 0xcc, 0xd7));
-    p.setPen(QPen(QColor(0x9a, 0xa8, 0xb6), 1));
+    // The dialog frame: a caption strip over an accent rule, the body, a footer for the buttons.
+    p.fillRect(r, Ink::Window);
+    p.fillRect(QRectF(0, 0, s.width(), kDialogCaption), Ink::Caption);
+    p.fillRect(QRectF(0, kDialogCaption - 2, s.width(), 2), Ink::AccentDeep);
+    const double footer = s.height() * 0.72;
+    p.fillRect(QRectF(0, footer, s.width(), s.height() - footer), Ink::WindowDeep);
+    p.fillRect(QRectF(0, footer, s.width(), 1), Ink::Line);
+    p.setPen(QPen(Ink::Frame, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
   } else if (style == "light_page") {
-    verticalGradient(p, r, QColor(0xec, 0xf0, 0xf4), QColor(0xe2, 0xe7, 0xed));
+    // Named for the original's light pages; here they share the console's dark surface.
+    verticalGradient(p, r, Ink::Window, Ink::WindowDeep);
   } else if (style == "alarm_bg") {
     p.fillRect(r, QColor(0x1b, 0x1f, 0x24));
     verticalGradient(p, QRectF(0, 0, s.width(), 24), QColor(0x2a, 0x30, 0x39),
@@ -455,7 +466,7 @@ QImage bitmap(const ImageEntry& e, QString* error) {
   } else if (style.startsWith("header_") || style.startsWith("scroll_")) {
     skinControlPart(p, e);
   } else if (style == "tree_bg") {
-    p.fillRect(r, QColor(0xe3, 0xe8, 0xee));
+    p.fillRect(r, Ink::Base); // under the trees' light texts
   } else if (style == "title_strip") {
     verticalGradient(p, r, QColor(0x2c, 0x33, 0x3c), QColor(0x22, 0x27, 0x2e));
     p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), QColor(0x14, 0x17, 0x1b));

@@ -1,7 +1,7 @@
 #pragma once
-// What the login dialog and the exit and lock dialog share: the window's size and place, the
-// background, the bold font of the title and labels, the skinned buttons, and controls named by
-// their template ids.
+// The one look of the program's own dialogs (login, exit and lock, registration): the window's
+// size and place, the background with its caption strip, the bold font of the title and labels,
+// the skinned buttons, and controls named by their template ids.
 
 #include "platform/WinTypes.h"
 
@@ -19,7 +19,7 @@ inline constexpr QSize kLoginDialogSize(490, 321);
 
 // "main/Login_background.png" of the skin folder.
 QImage LoginBackground();
-// Arial, 22 pixels high, bold.
+// Arial, bold, for the title and the labels.
 QFont LoginLabelFont();
 // A white caption 20 pixels high over the skin's "main/login_buttom.png".
 void SetupLoginButton(CPngButton* button, const QString& caption);

@@ -1,4 +1,4 @@
-#include "shell/LoginLook.h"
+#include "widgets/DialogLook.h"
 
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
@@ -8,9 +8,12 @@
 
 QImage LoginBackground() { return QImage(Skin::MainPath(QStringLiteral("Login_background.png"))); }
 
+// The original's height 22 is a cell height; its letters stand about 18 pixels high.
+constexpr int kLabelPixels = 18;
+
 QFont LoginLabelFont() {
   QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(22);
+  font.setPixelSize(kLabelPixels);
   font.setWeight(QFont::Bold);
   return font;
 }
