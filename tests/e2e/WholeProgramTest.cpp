@@ -121,7 +121,7 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       ASSERT_TRUE(x.Click(cells[0].right() - 9, cells[0].top() + 7)); // its close button
       ASSERT_TRUE(x.Click(cells[3].center().x(), cells[3].center().y()));
       ASSERT_TRUE(x.DoubleClick(95, 139)); // "Entrance" in the device tree
-      EXPECT_TRUE(WaitUntil([&] { return shows(cells[3]); }, 20000));
+      EXPECT_TRUE(WaitUntil([&] { return shows(cells[3]); }, 20000)) << run.Trace().toStdString();
       const QImage opened = x.Screenshot();
       EXPECT_TRUE(opened.save(QDir::current().absoluteFilePath("video_opened.png")));
       EXPECT_LT(Colours(opened, firstPicture), 12) << "the closed window shows its number only";
