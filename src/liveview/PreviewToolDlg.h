@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 
+#include <algorithm>
 #include <functional>
 
 class TPreviewToolDlg : public QWidget {
@@ -35,7 +36,10 @@ private:
   void AddTab(int id, int text, int page, int index) {
     auto* tab = new QPushButton(GetLanText(text), this);
     tab->setObjectName(QString::number(id));
-    tab->setGeometry(14 + index * 150, 14, 140, 32);
+    // Each tab as wide as its text, at least 140; the second follows the first.
+    const int x = index == 0 ? 14 : m_tabs[0]->geometry().right() + 11;
+    const int width = std::max(140, tab->sizeHint().width());
+    tab->setGeometry(x, 14, width, 32);
     tab->hide();
     connect(tab, &QPushButton::clicked, this, [this, page] {
       if (ShowManagementPage)
