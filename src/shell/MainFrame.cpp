@@ -20,6 +20,7 @@
 #include "platform/Folders.h"
 #include "platform/Format.h"
 #include "platform/ProgramRestart.h"
+#include "platform/ThreadHandoff.h"
 #include "servers/VtduMgr.h"
 #include "shell/ChildView.h"
 #include "shell/DlgInfo.h"
@@ -96,6 +97,7 @@ public:
   explicit InputFilter(CMainFrame* frame) : frame_(frame) {}
 
   bool eventFilter(QObject* target, QEvent* event) override {
+    HandoffAcquire(event); // messages posted by workers pass here before their receiver
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
       return OnKey(target, static_cast<QKeyEvent*>(event));
