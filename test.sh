@@ -2,7 +2,7 @@
 # Installs what is missing, builds and runs every test: the whole suite, the concurrency tests
 # under the thread sanitizer, and each fuzz target for a few seconds.
 #   ./test.sh            everything
-#   ./test.sh --quick    the default build's tests only
+#   ./test.sh --quick    the default build's tests only (without the soak tests)
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/deps.sh
@@ -13,9 +13,12 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 echo "== build and test"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs" --timeout 300
+ctest --preset default -j "$jobs" --timeout 300 -LE soak
 
 [ "${1:-}" = "--quick" ] && exit 0
+
+echo "== soak tests, shortened (VZ_SOAK_SECONDS to change)"
+VZ_SOAK_SECONDS=${VZ_SOAK_SECONDS:-15} ctest --preset default -L soak --timeout 600
 
 echo "== concurrency tests under the thread sanitizer"
 cmake --preset tsan >/dev/null

@@ -1,13 +1,15 @@
 #include "adapters/DevsimSession.h"
 
+#include "adapters/DevsimIoLoop.h"
 #include "adapters/DevsimSocket.h"
-#include "platform/Thread.h"
+#include "platform/TaskPool.h"
 
 #include <QLoggingCategory>
 
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -15,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <variant>
 
 using namespace devsim;
@@ -23,8 +26,23 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcDevsim, "vz.devsim.session", QtWarningMsg)
 
-constexpr int kReadChunk = 64 * 1024;
+constexpr int kExchangeChunk = 8 * 1024; // login and reconnection answers are small
 constexpr int kLogoutTimeoutMs = 1000;
+constexpr int kDrainBatch = 16; // deliveries of one session before the next one's turn
+constexpr int kPingFinishMs = 100;
+
+// Every session's callbacks run here, each session's in arrival order, one at a time.
+TaskPool& Dispatchers() {
+  static TaskPool* pool =
+      new TaskPool("session events", std::clamp(int(std::thread::hardware_concurrency()), 2, 8));
+  return *pool;
+}
+
+// Reconnections after a link loss: blocking connects and logins, kept off the I/O thread.
+TaskPool& Reconnectors() {
+  static TaskPool* pool = new TaskPool("session connect", 4, 256 * 1024);
+  return *pool;
+}
 
 struct Pending {
   bool done = false;
@@ -48,12 +66,12 @@ int ErrorFromCode(ErrorCode code) {
 
 } // namespace
 
-struct DevsimSession::Impl {
+struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<DevsimSession::Impl> {
   explicit Impl(const DevsimOptions& o) : options(o) {}
 
   const DevsimOptions options;
 
-  // Credentials and target, written by Login before the threads start.
+  // Credentials and target, written by Login before the link is adopted.
   QString host;
   std::uint16_t port = 0;
   QString user;
@@ -69,30 +87,44 @@ struct DevsimSession::Impl {
   std::set<std::pair<int, int>> streams; // channel, stream kind
   std::set<int> audioChannels;
 
-  // The link: the reader thread replaces the socket under sendMutex; senders use it under it.
+  // The link: Adopt and the I/O thread replace the socket under sendMutex; senders use it under it.
   std::mutex sendMutex;
   Socket socket;
   std::atomic<bool> linkUp{false};
   std::atomic<std::int64_t> lastSend{0};
+  std::atomic<std::int64_t> lastReceive{0};
+  FrameDecoder decoder; // the I/O thread's while the link is up
 
   std::mutex pendingMutex;
   std::condition_variable pendingCv;
   std::map<std::uint32_t, Pending*> pending;
   std::atomic<std::uint32_t> nextId{1};
 
-  std::thread reader;
-  Waker waker;
+  // Link phases; a lost link waits for its next attempt, which runs on a reconnector.
+  enum class Phase { Idle, Linked, Waiting, Connecting };
+  std::atomic<Phase> phase{Phase::Idle};
+  std::atomic<std::int64_t> recoverAt{0};
+  std::atomic<int> attempts{0}; // since the link was lost
+  std::mutex phaseMutex;        // guards stop, generation and attemptRunning
+  std::condition_variable attemptDone;
   std::atomic<bool> stop{false};
+  std::uint64_t generation = 0; // one per Login: a late task of an earlier login does nothing
+  bool attemptRunning = false;
   std::atomic<bool> loggingOut{false}; // the device closing the link now is no loss
-  FrameDecoder decoder;                // reader thread only
-  std::int64_t lastReceive = 0;
 
-  std::thread dispatcher;
+  // The socket a blocking login or reconnection exchanges on; Logout shuts it to end the wait.
+  std::mutex connectingMutex;
+  int connectingFd = -1;
+
+  // Deliveries to the callbacks, drained by the shared dispatchers.
   std::mutex queueMutex;
-  std::condition_variable queueCv;
+  std::condition_variable queueIdle;
   std::deque<Item> queue;
   int queuedVideo = 0;
   bool dispatcherStop = false;
+  bool scheduled = false; // a drain task is queued or running
+  bool draining = false;
+  std::thread::id drainer;
   std::atomic<std::uint64_t> dropped{0};
 
   std::mutex callbacksMutex;
@@ -116,51 +148,80 @@ struct DevsimSession::Impl {
   // ----- dispatcher
 
   void Post(Item item) {
-    std::lock_guard lock(queueMutex);
-    if (std::holds_alternative<VideoFrame>(item)) {
-      if (queuedVideo >= std::max(1, options.maxQueuedVideoFrames)) {
-        for (auto it = queue.begin(); it != queue.end(); ++it) {
-          if (std::holds_alternative<VideoFrame>(*it)) {
-            queue.erase(it);
-            --queuedVideo;
-            ++dropped;
-            break;
+    bool submit = false;
+    {
+      std::lock_guard lock(queueMutex);
+      if (std::holds_alternative<VideoFrame>(item)) {
+        if (queuedVideo >= std::max(1, options.maxQueuedVideoFrames)) {
+          for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (std::holds_alternative<VideoFrame>(*it)) {
+              queue.erase(it);
+              --queuedVideo;
+              ++dropped;
+              break;
+            }
           }
         }
+        ++queuedVideo;
       }
-      ++queuedVideo;
+      queue.push_back(std::move(item));
+      submit = !scheduled && !dispatcherStop;
+      scheduled = scheduled || submit;
     }
-    queue.push_back(std::move(item));
-    queueCv.notify_one();
+    if (submit)
+      Dispatchers().Submit([self = shared_from_this()] { self->Drain(); });
   }
 
-  void DispatchLoop() {
-    for (;;) {
-      Item item;
-      {
-        std::unique_lock lock(queueMutex);
-        queueCv.wait(lock, [&] { return dispatcherStop || !queue.empty(); });
-        if (dispatcherStop)
-          return;
-        item = std::move(queue.front());
-        queue.pop_front();
-        if (std::holds_alternative<VideoFrame>(item))
-          --queuedVideo;
-      }
-      Callbacks cb;
-      {
-        std::lock_guard lock(callbacksMutex);
-        cb = callbacks;
-      }
-      if (auto* v = std::get_if<VideoFrame>(&item); v && cb.video)
-        cb.video(*v);
-      else if (auto* a = std::get_if<AudioFrame>(&item); a && cb.audio)
-        cb.audio(*a);
-      else if (auto* e = std::get_if<Event>(&item); e && cb.event)
-        cb.event(*e);
-      else if (auto* l = std::get_if<DevsimLink>(&item); l && cb.link)
-        cb.link(*l);
+  void Deliver(const Item& item) {
+    Callbacks cb;
+    {
+      std::lock_guard lock(callbacksMutex);
+      cb = callbacks;
     }
+    if (auto* v = std::get_if<VideoFrame>(&item); v && cb.video)
+      cb.video(*v);
+    else if (auto* a = std::get_if<AudioFrame>(&item); a && cb.audio)
+      cb.audio(*a);
+    else if (auto* e = std::get_if<Event>(&item); e && cb.event)
+      cb.event(*e);
+    else if (auto* l = std::get_if<DevsimLink>(&item); l && cb.link)
+      cb.link(*l);
+  }
+
+  // Delivers a batch, then leaves the dispatcher to other sessions and comes back for the rest.
+  void Drain() {
+    std::unique_lock lock(queueMutex);
+    if (draining)
+      return; // a task of an earlier login still runs; it drains
+    draining = true;
+    drainer = std::this_thread::get_id();
+    for (int n = 0; n < kDrainBatch && !dispatcherStop && !queue.empty(); ++n) {
+      Item item = std::move(queue.front());
+      queue.pop_front();
+      if (std::holds_alternative<VideoFrame>(item))
+        --queuedVideo;
+      lock.unlock();
+      Deliver(item);
+      lock.lock();
+    }
+    draining = false;
+    drainer = {};
+    const bool again = !dispatcherStop && !queue.empty();
+    scheduled = again;
+    queueIdle.notify_all();
+    lock.unlock();
+    if (again)
+      Dispatchers().Submit([self = shared_from_this()] { self->Drain(); });
+  }
+
+  // Drops what waits and waits for a running callback, unless the caller is that callback.
+  void StopDispatch() {
+    std::unique_lock lock(queueMutex);
+    dispatcherStop = true;
+    queue.clear();
+    queuedVideo = 0;
+    if (drainer != std::this_thread::get_id())
+      queueIdle.wait(lock, [&] { return !draining; });
   }
 
   // ----- frames from the device
@@ -247,7 +308,7 @@ struct DevsimSession::Impl {
       *text = QStringLiteral("cannot send %1").arg(MsgTypeName(type));
       return DevsimError::Unreachable;
     }
-    char buffer[kReadChunk];
+    char buffer[kExchangeChunk];
     for (;;) {
       Frame frame;
       QString why;
@@ -271,16 +332,13 @@ struct DevsimSession::Impl {
         *text = QStringLiteral("no answer to %1").arg(MsgTypeName(type));
         return DevsimError::TimedOut;
       }
-      pollfd fds[2] = {{s.fd(), POLLIN, 0}, {waker.fd(), POLLIN, 0}};
-      if (::poll(fds, 2, int(left)) <= 0)
-        continue;
-      if (fds[1].revents)
-        waker.Drain();
+      pollfd fd{s.fd(), POLLIN, 0};
+      const int ready = ::poll(&fd, 1, int(left));
       if (stop) {
         *text = QStringLiteral("stopped");
         return DevsimError::Unreachable;
       }
-      if (!fds[0].revents)
+      if (ready <= 0)
         continue;
       const qsizetype n = ReadSome(s.fd(), buffer, sizeof buffer);
       if (n == 0 || n == -1) {
@@ -292,12 +350,28 @@ struct DevsimSession::Impl {
     }
   }
 
-  // Connects and logs in on a new socket; on success s holds the link.
+  // Connects and logs in on a new socket; on success s holds the link. Stop() interrupts it.
   int Connect(Socket* s, FrameDecoder* dec, QString* text) {
     ConnectResult result;
     *s = ConnectTcp(host, port, options.connectTimeoutMs, options.loopbackOnly, &result, text);
     if (result != ConnectResult::Ok)
       return DevsimError::Unreachable;
+    {
+      std::lock_guard lock(connectingMutex);
+      if (stop) {
+        *text = QStringLiteral("stopped");
+        return DevsimError::Unreachable;
+      }
+      connectingFd = s->fd();
+    }
+    const int error = Greet(s, dec, text);
+    std::lock_guard lock(connectingMutex);
+    connectingFd = -1;
+    return error;
+  }
+
+  // Hello and login proof on a connected socket.
+  int Greet(Socket* s, FrameDecoder* dec, QString* text) {
     const std::int64_t deadline = NowMs() + options.requestTimeoutMs;
     Frame reply;
     int error =
@@ -350,21 +424,36 @@ struct DevsimSession::Impl {
                deadline, &reply, &text);
   }
 
-  // ----- reader thread
+  // ----- the link on the shared I/O thread
 
+  std::int64_t Due() const {
+    return std::min(lastSend + options.keepAliveMs, lastReceive + options.linkTimeoutMs + 1);
+  }
+
+  // Hands a logged-in socket to the I/O thread.
   void Adopt(Socket&& s, FrameDecoder&& dec) {
+    int fd;
     {
       std::lock_guard lock(sendMutex);
       socket = std::move(s);
+      fd = socket.fd();
     }
     decoder = std::move(dec);
     lastReceive = NowMs();
-    lastSend = lastReceive;
+    lastSend = lastReceive.load();
+    attempts = 0;
+    phase = Phase::Linked;
     linkUp = true;
+    IoLoop::Shared().Watch(this, fd, Due());
   }
 
-  void LinkLost(const QString& why) {
+  // On the I/O thread; returns the next due time.
+  std::int64_t LinkLost(const QString& why) {
     linkUp = false;
+    const int fd = socket.fd();
+    if (fd >= 0)
+      ::shutdown(fd, SHUT_RDWR); // ends a sender's wait before its lock is taken here
+    IoLoop::Shared().Watch(this, -1, IoLoop::kNever); // before the close frees the number
     {
       std::lock_guard lock(sendMutex);
       socket.Close();
@@ -374,69 +463,85 @@ struct DevsimSession::Impl {
     SetError(DevsimError::Unreachable, why);
     qCInfo(lcDevsim) << "link to" << host << port << "lost:" << why;
     Post(DevsimLink::Reconnect);
+    return ScheduleRecovery();
   }
 
-  bool WaitStop(int ms) {
-    const std::int64_t deadline = NowMs() + ms;
-    for (;;) {
-      if (stop)
-        return true;
-      const std::int64_t left = deadline - NowMs();
-      if (left <= 0)
-        return false;
-      pollfd p{waker.fd(), POLLIN, 0};
-      if (::poll(&p, 1, int(left)) > 0)
-        waker.Drain();
+  // The next attempt's time, or giving up; returns the next due time.
+  std::int64_t ScheduleRecovery() {
+    if (!options.autoReconnect ||
+        (options.reconnectAttempts > 0 && attempts >= options.reconnectAttempts)) {
+      GiveUp();
+      return IoLoop::kNever;
     }
+    recoverAt = NowMs() + options.reconnectIntervalMs;
+    phase = Phase::Waiting;
+    return recoverAt;
   }
 
-  // Reconnection after a link loss; false when stopped or given up.
-  bool Recover() {
-    for (int attempt = 1; options.autoReconnect; ++attempt) {
-      if (options.reconnectAttempts > 0 && attempt > options.reconnectAttempts)
-        break;
-      if (WaitStop(options.reconnectIntervalMs))
-        return false;
-      Post(DevsimLink::Connecting);
-      Socket s;
-      FrameDecoder dec;
-      QString text;
-      const int error = Connect(&s, &dec, &text);
-      if (error != DevsimError::Ok) {
-        SetError(error, text);
-        // The same credentials would be refused again, and a device may lock an account that
-        // keeps failing: a refusal ends the recovery (the login thread tries again later).
-        if (error == DevsimError::LoginRefused)
-          break;
-        continue;
-      }
-      Reopen(s, dec);
-      Adopt(std::move(s), std::move(dec));
-      SetError(DevsimError::Ok, {});
-      Post(DevsimLink::Ok);
-      return true;
-    }
+  void GiveUp() {
     {
       std::lock_guard lock(stateMutex);
       loggedIn = false;
     }
+    phase = Phase::Idle;
+    IoLoop::Shared().Remove(this);
     Post(DevsimLink::Failed);
-    return false;
   }
 
+  // One reconnection attempt, on a reconnector.
+  void Attempt(std::uint64_t forLogin) {
+    {
+      std::lock_guard lock(phaseMutex);
+      if (stop || forLogin != generation)
+        return;
+      attemptRunning = true;
+    }
+    Post(DevsimLink::Connecting);
+    Socket s;
+    FrameDecoder dec;
+    QString text;
+    const int error = Connect(&s, &dec, &text);
+    if (!stop) {
+      if (error == DevsimError::Ok) {
+        Reopen(s, dec);
+        Adopt(std::move(s), std::move(dec));
+        SetError(DevsimError::Ok, {});
+        Post(DevsimLink::Ok);
+      } else {
+        SetError(error, text);
+        // The same credentials would be refused again, and a device may lock an account that
+        // keeps failing: a refusal ends the recovery (the login thread tries again later).
+        if (error == DevsimError::LoginRefused)
+          GiveUp();
+        else
+          IoLoop::Shared().Reschedule(this, ScheduleRecovery());
+      }
+    }
+    std::lock_guard lock(phaseMutex);
+    attemptRunning = false;
+    attemptDone.notify_all();
+  }
+
+  // A ping when nothing was sent for a while; skipped while a sender holds the link, which
+  // sends anyway. The I/O thread never waits long for a full socket.
   void SendPing() {
+    std::unique_lock lock(sendMutex, std::try_to_lock);
+    if (!lock.owns_lock() || !socket.valid())
+      return;
     const QByteArray bytes = EncodeMessage(MsgType::Ping, NewId(), Ping{std::uint64_t(NowMs())});
-    std::lock_guard lock(sendMutex);
-    if (!SendAll(socket.fd(), bytes.constData(), bytes.size(), NowMs() + options.requestTimeoutMs))
+    const qsizetype n = WriteSome(socket.fd(), bytes.constData(), bytes.size());
+    if (n == -2)
+      return;
+    if (n < 0 || (n < bytes.size() && !SendAll(socket.fd(), bytes.constData() + n, bytes.size() - n,
+                                               NowMs() + kPingFinishMs)))
       ::shutdown(socket.fd(), SHUT_RDWR);
     lastSend = NowMs();
   }
 
   // Reads what waits; false with a reason when the link broke.
-  bool ReadAvailable(QString* why) {
-    static thread_local char buffer[kReadChunk];
+  bool ReadAvailable(char* buffer, std::size_t capacity, QString* why) {
     for (int reads = 0; reads < 16; ++reads) {
-      const qsizetype n = ReadSome(socket.fd(), buffer, sizeof buffer);
+      const qsizetype n = ReadSome(socket.fd(), buffer, qsizetype(capacity));
       if (n == -2)
         return true;
       if (n <= 0) {
@@ -460,34 +565,42 @@ struct DevsimSession::Impl {
     return true;
   }
 
-  void ReaderLoop() {
-    while (!stop) {
-      if (!linkUp && !Recover())
-        return;
-      const std::int64_t now = NowMs();
-      const std::int64_t untilPing = options.keepAliveMs - (now - lastSend);
-      const std::int64_t untilTimeout = options.linkTimeoutMs - (now - lastReceive);
-      const int timeout = int(std::clamp<std::int64_t>(std::min(untilPing, untilTimeout), 0, 1000));
-      pollfd fds[2] = {{socket.fd(), POLLIN, 0}, {waker.fd(), POLLIN, 0}};
-      ::poll(fds, 2, timeout);
-      if (fds[1].revents)
-        waker.Drain();
-      if (stop)
-        return;
-      QString why;
-      if (fds[0].revents && !ReadAvailable(&why)) {
-        if (loggingOut)
-          return;
-        LinkLost(why);
-        continue;
+  std::int64_t OnReadable(char* buffer, std::size_t capacity) override {
+    if (!linkUp || stop)
+      return IoLoop::kNever;
+    QString why;
+    if (ReadAvailable(buffer, capacity, &why))
+      return Due();
+    if (!loggingOut)
+      return LinkLost(why);
+    linkUp = false; // the device closed the link of a logout; Logout closes the socket
+    IoLoop::Shared().Watch(this, -1, IoLoop::kNever);
+    return IoLoop::kNever;
+  }
+
+  std::int64_t OnTimer(std::int64_t now) override {
+    if (stop)
+      return IoLoop::kNever;
+    if (phase == Phase::Waiting) {
+      if (now < recoverAt)
+        return recoverAt;
+      phase = Phase::Connecting;
+      ++attempts;
+      std::uint64_t forLogin;
+      {
+        std::lock_guard lock(phaseMutex);
+        forLogin = generation;
       }
-      if (NowMs() - lastReceive > options.linkTimeoutMs) {
-        LinkLost(QStringLiteral("no answer for %1 ms").arg(options.linkTimeoutMs));
-        continue;
-      }
-      if (NowMs() - lastSend >= options.keepAliveMs)
-        SendPing();
+      Reconnectors().Submit([self = shared_from_this(), forLogin] { self->Attempt(forLogin); });
+      return IoLoop::kNever;
     }
+    if (phase != Phase::Linked || !linkUp)
+      return IoLoop::kNever;
+    if (now - lastReceive > options.linkTimeoutMs)
+      return LinkLost(QStringLiteral("no answer for %1 ms").arg(options.linkTimeoutMs));
+    if (now - lastSend >= options.keepAliveMs)
+      SendPing();
+    return Due();
   }
 
   // ----- requests from any thread
@@ -568,29 +681,31 @@ struct DevsimSession::Impl {
     return loggedIn;
   }
 
-  void StopThreads() {
-    stop = true;
-    waker.Wake();
-    if (reader.joinable())
-      reader.join();
+  // Ends the recovery and the deliveries; afterwards no thread but the caller's touches the link.
+  void Stop() {
     {
-      std::lock_guard lock(queueMutex);
-      dispatcherStop = true;
-      queueCv.notify_all();
+      std::lock_guard lock(phaseMutex);
+      stop = true;
     }
-    // From a callback the dispatcher cannot join itself; it ends after the callback returns.
-    if (dispatcher.joinable() && dispatcher.get_id() != std::this_thread::get_id())
-      dispatcher.join();
+    {
+      std::lock_guard lock(connectingMutex);
+      if (connectingFd >= 0)
+        ::shutdown(connectingFd, SHUT_RDWR);
+    }
+    {
+      std::unique_lock lock(phaseMutex);
+      attemptDone.wait(lock, [&] { return !attemptRunning; });
+    }
+    IoLoop::Shared().Remove(this); // after the attempt, which may have adopted a link
+    phase = Phase::Idle;
+    StopDispatch();
   }
 };
 
-DevsimSession::DevsimSession(const DevsimOptions& options) : d(std::make_unique<Impl>(options)) {}
+DevsimSession::DevsimSession(const DevsimOptions& options) : d(std::make_shared<Impl>(options)) {}
 
-DevsimSession::~DevsimSession() {
-  Logout();
-  if (d->dispatcher.joinable())
-    d->dispatcher.detach(); // only when destroyed from its own callback
-}
+// Destroyed from its own callback, the delivery task keeps the state alive until it returns.
+DevsimSession::~DevsimSession() { Logout(); }
 
 void DevsimSession::SetCallbacks(Callbacks callbacks) {
   std::lock_guard lock(d->callbacksMutex);
@@ -606,19 +721,24 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
 bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString& user,
                           const QString& password, const QList<std::uint32_t>& families) {
   Logout();
-  if (d->dispatcher.joinable())
-    d->dispatcher.join();
   d->host = host;
   d->port = port;
   d->user = user;
   d->password = password;
   d->families = families;
-  d->stop = false;
   d->loggingOut = false;
-  d->dispatcherStop = false;
-  d->queue.clear();
-  d->queuedVideo = 0;
-  d->dispatcher = StartProgramThread("session events", [this] { d->DispatchLoop(); });
+  {
+    std::lock_guard lock(d->phaseMutex);
+    ++d->generation;
+    d->stop = false;
+  }
+  {
+    std::lock_guard lock(d->queueMutex);
+    d->dispatcherStop = false;
+    d->scheduled = false;
+    d->queue.clear();
+    d->queuedVideo = 0;
+  }
 
   Socket s;
   FrameDecoder dec;
@@ -626,7 +746,7 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
   const int error = d->Connect(&s, &dec, &text);
   d->SetError(error, text);
   if (error != DevsimError::Ok) {
-    d->StopThreads();
+    d->Stop();
     return false;
   }
   {
@@ -634,7 +754,6 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
     d->loggedIn = true;
   }
   d->Adopt(std::move(s), std::move(dec));
-  d->reader = StartProgramThread("session reader", [this] { d->ReaderLoop(); });
   return true;
 }
 
@@ -652,7 +771,7 @@ void DevsimSession::Logout() {
     d->Call(MsgType::Logout, {}, &reply, kLogoutTimeoutMs);
     d->SetError(error, text);
   }
-  d->StopThreads();
+  d->Stop();
   d->linkUp = false;
   {
     std::lock_guard lock(d->sendMutex);

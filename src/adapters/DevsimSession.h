@@ -6,13 +6,15 @@
 // operation allows it. Operations block their caller until the device answers or the request
 // time-out passes; they return true on success, else false with GetLastError() telling why.
 //
-// Threads: a reader thread owns the link (replies, keep-alive, link-loss detection and
-// reconnection); a dispatcher thread calls the callbacks in arrival order, so a slow callback
-// never stalls the link. Video frames that pile up behind a slow callback are dropped, oldest
-// first. Callbacks may call the session's operations but not Logout or the destructor.
-// After a link loss the session reports DevsimLink::Reconnect, then Connecting on each attempt,
-// and Ok once it has logged in again and reopened its streams, or Failed when it gives up: after
-// its attempts, or at once when the device refuses the login (GetLastError() then tells which).
+// Threads: the sessions of the process share one I/O thread, which reads every link (replies,
+// keep-alive, link-loss detection), and a few reconnector threads for the logins after a link
+// loss; a small shared set of dispatcher threads calls each session's callbacks in arrival order,
+// one at a time, so a slow callback never stalls a link. Video frames that pile up behind a slow
+// callback are dropped, oldest first. Callbacks may call the session's operations but not Logout or
+// the destructor. After a link loss the session reports DevsimLink::Reconnect, then Connecting on
+// each attempt, and Ok once it has logged in again and reopened its streams, or Failed when it
+// gives up: after its attempts, or at once when the device refuses the login (GetLastError() then
+// tells which).
 //
 // The password is kept only to log in again after a link loss; it never travels (the device
 // checks an HMAC over its challenge) and is never logged.
@@ -115,5 +117,5 @@ public:
 
 private:
   struct Impl;
-  std::unique_ptr<Impl> d;
+  std::shared_ptr<Impl> d; // shared with the tasks that deliver to its callbacks
 };

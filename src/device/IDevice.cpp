@@ -47,7 +47,23 @@ CIDevice& CIDevice::operator=(const CIDevice& other) {
   return *this;
 }
 
-CIDevice::~CIDevice() = default;
+CIDevice::~CIDevice() { delete m_slots.load(); }
+
+CIDevice::CHANNEL_SLOTS& CIDevice::Slots() {
+  CHANNEL_SLOTS* table = m_slots.load(std::memory_order_acquire);
+  if (table)
+    return *table;
+  auto made = std::make_unique<CHANNEL_SLOTS>();
+  if (m_slots.compare_exchange_strong(table, made.get(), std::memory_order_acq_rel))
+    return *made.release();
+  return *table; // another thread made them first
+}
+
+const CIDevice::CHANNEL_SLOTS& CIDevice::SlotsOrEmpty() const {
+  static const CHANNEL_SLOTS kUnchanged;
+  const CHANNEL_SLOTS* table = m_slots.load(std::memory_order_acquire);
+  return table ? *table : kUnchanged;
+}
 
 void CIDevice::CopyDeviceState(const CIDevice& other) {
   CopyAtomics(m_adapterWords, other.m_adapterWords);
@@ -57,9 +73,13 @@ void CIDevice::CopyDeviceState(const CIDevice& other) {
   m_adapterWord.store(other.m_adapterWord.load());
   m_workEvent = other.m_workEvent;
   m_workFinished = other.m_workFinished;
-  for (size_t i = 0; i < m_live.size(); ++i) {
-    m_live[i].CopyFrom(other.m_live[i]);
-    m_record[i].CopyFrom(other.m_record[i]);
+  if (other.m_slots.load() || m_slots.load()) {
+    const CHANNEL_SLOTS& from = other.SlotsOrEmpty();
+    CHANNEL_SLOTS& to = Slots();
+    for (size_t i = 0; i < to.live.size(); ++i) {
+      to.live[i].CopyFrom(from.live[i]);
+      to.record[i].CopyFrom(from.record[i]);
+    }
   }
   m_adapterText = other.m_adapterText;
 }
@@ -167,9 +187,11 @@ void CIDevice::SetLogined(int loggedIn) {
 }
 
 void CIDevice::ResetChannelState() {
-  for (size_t i = 0; i < m_live.size(); ++i) {
-    m_live[i].CopyFrom(LIVE_STREAM_SLOT{});
-    m_record[i].CopyFrom(RECORD_STREAM_SLOT{});
+  if (CHANNEL_SLOTS* table = m_slots.load()) {
+    for (size_t i = 0; i < table->live.size(); ++i) {
+      table->live[i].CopyFrom(LIVE_STREAM_SLOT{});
+      table->record[i].CopyFrom(RECORD_STREAM_SLOT{});
+    }
   }
   if (const std::shared_ptr<TDeviceWork> work = TakeWork())
     work->Finish(0);
@@ -219,17 +241,17 @@ std::optional<int> CIDevice::RunOnLoginThread(unsigned long type,
 }
 
 LIVE_STREAM_SLOT* CIDevice::LiveSlot(long channel) {
-  return IsChannelNumber(channel) ? &m_live[size_t(channel - 1)] : nullptr;
+  return IsChannelNumber(channel) ? &Slots().live[size_t(channel - 1)] : nullptr;
 }
 
 const LIVE_STREAM_SLOT* CIDevice::LiveSlot(long channel) const {
-  return IsChannelNumber(channel) ? &m_live[size_t(channel - 1)] : nullptr;
+  return IsChannelNumber(channel) ? &SlotsOrEmpty().live[size_t(channel - 1)] : nullptr;
 }
 
 RECORD_STREAM_SLOT* CIDevice::RecordSlot(long channel) {
-  return IsChannelNumber(channel) ? &m_record[size_t(channel - 1)] : nullptr;
+  return IsChannelNumber(channel) ? &Slots().record[size_t(channel - 1)] : nullptr;
 }
 
 const RECORD_STREAM_SLOT* CIDevice::RecordSlot(long channel) const {
-  return IsChannelNumber(channel) ? &m_record[size_t(channel - 1)] : nullptr;
+  return IsChannelNumber(channel) ? &SlotsOrEmpty().record[size_t(channel - 1)] : nullptr;
 }

@@ -177,13 +177,21 @@ protected:
   mutable std::mutex m_workItemMutex;  // guards m_work
   std::shared_ptr<TDeviceWork> m_work; // the pending item
   std::shared_ptr<WinEvent> m_workFinished;
-  std::array<LIVE_STREAM_SLOT, kMaxChannels> m_live;
-  std::array<RECORD_STREAM_SLOT, kMaxChannels> m_record;
+  // The channels' slots, made at their first change: a thousand devices of a few channels each
+  // would otherwise carry 32 of each, zeroed, in every object.
+  struct CHANNEL_SLOTS {
+    std::array<LIVE_STREAM_SLOT, kMaxChannels> live;
+    std::array<RECORD_STREAM_SLOT, kMaxChannels> record;
+  };
+  std::atomic<CHANNEL_SLOTS*> m_slots{nullptr}; // owned
   QString m_adapterText;
 
   static inline std::atomic<STREAM_MODE> m_record_streamMode{STREAM_MAIN};
 
 private:
   void CopyDeviceState(const CIDevice& other);
+  CHANNEL_SLOTS& Slots();
+  // The slots as they stand: the unchanged ones when none were made yet.
+  const CHANNEL_SLOTS& SlotsOrEmpty() const;
   int LiveFlagWhilePlaying(long channel, std::atomic<int> LIVE_STREAM_SLOT::*flag) const;
 };

@@ -23,6 +23,11 @@ struct TLoginThreads::Record {
   }
 };
 
+namespace {
+// A thousand devices have a thousand login threads; a pass needs little stack.
+constexpr std::size_t kLoginThreadStack = 256 * 1024;
+} // namespace
+
 int IsAutoLoginType(int type) {
   switch (type) {
   case DEVTYPE_VORN:
@@ -66,7 +71,9 @@ void TLoginThreads::Start(CIDevice* device) {
   if (record->thread.IsRunning())
     return;
   Record* r = record.get();
-  r->thread.Start(QStringLiteral("vz-login-%1").arg(device->GetGlobalID()), [this, r] { Run(*r); });
+  r->thread.Start(
+      QStringLiteral("vz-login-%1").arg(device->GetGlobalID()), [this, r] { Run(*r); },
+      kLoginThreadStack);
 }
 
 void TLoginThreads::Stop() {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -28,6 +29,27 @@ template <typename Body> std::thread StartProgramThread(QByteArray name, Body&& 
   });
 }
 
+// A program thread with a stack of a chosen size (0: the system's default), for threads that
+// exist by the thousand and need little stack. Joinable like std::thread; the destructor joins.
+class ProgramThread {
+public:
+  ProgramThread() = default;
+  ~ProgramThread();
+  ProgramThread(const ProgramThread&) = delete;
+  ProgramThread& operator=(const ProgramThread&) = delete;
+
+  // False when it runs already or the system refuses the thread.
+  bool Start(const QByteArray& name, std::size_t stackBytes, std::function<void()> body);
+  bool joinable() const { return started_; }
+  bool IsCurrent() const;
+  void join();
+  void detach();
+
+private:
+  unsigned long handle_ = 0; // pthread_t
+  bool started_ = false;
+};
+
 // A worker thread with a stop request. The body polls StopRequested() or sleeps with WaitStop(),
 // which returns true as soon as a stop is asked for. Stop() asks and joins; the destructor stops.
 class WorkerThread {
@@ -37,8 +59,9 @@ public:
   WorkerThread(const WorkerThread&) = delete;
   WorkerThread& operator=(const WorkerThread&) = delete;
 
-  // Starts body on a new thread named name (at most 15 bytes are kept). False when running.
-  bool Start(const QString& name, std::function<void()> body);
+  // Starts body on a new thread named name (at most 15 bytes are kept), with a stack of
+  // stackBytes (0: the system's default). False when running.
+  bool Start(const QString& name, std::function<void()> body, std::size_t stackBytes = 0);
   void RequestStop() { stop_.Set(); }
   void Stop();
   bool IsRunning() const { return thread_.joinable(); }
@@ -47,5 +70,5 @@ public:
 
 private:
   WinEvent stop_{true};
-  std::thread thread_;
+  ProgramThread thread_;
 };

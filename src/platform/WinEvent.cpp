@@ -1,24 +1,46 @@
 #include "platform/WinEvent.h"
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace {
-// One lock for all events keeps multi-event waits simple; waits are rare and short.
+// One lock for all events keeps multi-event waits simple; each waiter has its own condition.
 std::mutex eventsMutex;
-std::condition_variable eventsChanged;
+
+using WaiterList = std::vector<std::condition_variable*>;
+
+// Registers a waiter with its events' lists for the length of a wait.
+class WaitRegistration {
+public:
+  WaitRegistration(std::vector<WaiterList*> lists, std::condition_variable* cv)
+      : lists_(std::move(lists)), cv_(cv) {
+    for (WaiterList* list : lists_)
+      list->push_back(cv_);
+  }
+  ~WaitRegistration() {
+    for (WaiterList* list : lists_)
+      list->erase(std::find(list->begin(), list->end(), cv_));
+  }
+  WaitRegistration(const WaitRegistration&) = delete;
+  WaitRegistration& operator=(const WaitRegistration&) = delete;
+
+private:
+  const std::vector<WaiterList*> lists_;
+  std::condition_variable* const cv_;
+};
 } // namespace
 
 WinEvent::WinEvent(bool manualReset, bool initialState)
     : manualReset_(manualReset), signalled_(initialState) {}
 
 void WinEvent::Set() {
-  {
-    std::lock_guard lock(eventsMutex);
-    signalled_ = true;
-  }
-  eventsChanged.notify_all();
+  // Notified under the lock: a waiter's condition lives only as long as its registration.
+  std::lock_guard lock(eventsMutex);
+  signalled_ = true;
+  for (std::condition_variable* waiter : waiters_)
+    waiter->notify_one();
 }
 
 void WinEvent::Reset() {
@@ -38,6 +60,8 @@ DWORD WaitForMultipleEvents(const std::vector<WinEvent*>& events, bool waitAll, 
     return WAIT_FAILED;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::unique_lock lock(eventsMutex);
+  std::condition_variable changed;
+  std::optional<WaitRegistration> registration;
   for (;;) {
     if (waitAll) {
       bool all = true;
@@ -58,9 +82,15 @@ DWORD WaitForMultipleEvents(const std::vector<WinEvent*>& events, bool waitAll, 
         }
       }
     }
+    if (!registration) {
+      std::vector<WaiterList*> lists;
+      for (WinEvent* e : events)
+        lists.push_back(&e->waiters_);
+      registration.emplace(std::move(lists), &changed);
+    }
     if (timeoutMs == INFINITE)
-      eventsChanged.wait(lock);
-    else if (eventsChanged.wait_until(lock, deadline) == std::cv_status::timeout &&
+      changed.wait(lock);
+    else if (changed.wait_until(lock, deadline) == std::cv_status::timeout &&
              std::chrono::steady_clock::now() >= deadline)
       return WAIT_TIMEOUT;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/WinTypes.h"
 
+#include <condition_variable>
 #include <initializer_list>
 #include <vector>
 
@@ -26,8 +27,11 @@ private:
   friend DWORD WaitForMultipleEvents(const std::vector<WinEvent*>&, bool, DWORD);
   const bool manualReset_;
   bool signalled_;
+  // Only the threads that wait on this event wake when it is set, not every waiter of the process.
+  std::vector<std::condition_variable*> waiters_;
 };
 
 // Waits until one (waitAll false: the lowest index among the signalled ones wins) or all of the
-// events are signalled. With waitAll, auto-reset events are consumed together, only when all are set.
+// events are signalled. With waitAll, auto-reset events are consumed together, only when all are
+// set.
 DWORD WaitForMultipleEvents(const std::vector<WinEvent*>& events, bool waitAll, DWORD timeoutMs);

@@ -6,12 +6,15 @@
 
 #include "support/WaitUntil.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -522,4 +525,39 @@ TEST_F(DevsimSessionTest, LogoutAndDestructionStopCleanly) {
   } // destroyed while streaming
   ASSERT_TRUE(WaitUntil([&] { return sim.Device(0)->Stats().links == 0; }))
       << "the device saw the links end";
+}
+
+// Sessions share their threads: many logged-in sessions, failed logins and a lost link that is
+// recovered add only the shared ones, however many sessions there are.
+TEST_F(DevsimSessionTest, SessionsShareAFewThreads) {
+  const auto threads = [] {
+    return QDir(QStringLiteral("/proc/self/task"))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+  };
+  {
+    DevsimSession warm(Fast()); // the shared threads start with the first session
+    ASSERT_TRUE(LogIn(warm));
+  }
+  const qsizetype before = threads();
+  std::vector<std::unique_ptr<DevsimSession>> sessions;
+  for (int i = 0; i < 12; ++i) { // the device serves 16 links
+    sessions.push_back(std::make_unique<DevsimSession>(Fast()));
+    ASSERT_TRUE(sessions.back()->Login("127.0.0.1", port, "qorte", "qorte"))
+        << i << ": " << sessions.back()->GetLastErrorText().toStdString();
+    DevsimSession unreachable(Fast());
+    EXPECT_FALSE(unreachable.Login("127.0.0.1", 1, "qorte", "qorte"));
+  }
+  sim.Device(0)->DropLinks(200);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return std::all_of(sessions.begin(), sessions.end(), [](const auto& s) {
+          DeviceInfo info;
+          return s->GetDeviceInfo(&info);
+        });
+      },
+      20000))
+      << "every session recovered its link";
+  // At most the shared dispatchers and reconnectors, which start with the first delivery.
+  EXPECT_LE(threads() - before, 12);
 }

@@ -100,9 +100,12 @@ BOOL TQelTree::LoadTree() {
   ClassifyAllHosts();
   DeleteAllNodes();
   RemoveHiddenObjects();
+  ReadAllChannels();
   LoadAreas(nullptr, 0);
   ExpandAreas(topLevelItemCount() > 0 ? topLevelItem(0) : nullptr);
   m_hostClasses.clear();
+  m_channelRows.clear();
+  m_mapPins.clear();
   m_loading = false;
   return TRUE;
 }
@@ -298,20 +301,21 @@ void TQelTree::LoadDevices(HTREEITEM parent, UINT areaId) {
   }
 }
 
-void TQelTree::LoadChannels(HTREEITEM deviceNode, CIDevice* device, UINT devId) {
-  TDeviceCache* cache = GetDeviceCache();
-  if (!cache)
-    return;
-  int loaded = 0;
-  db::Recordset rs = OpenRecordset(
-      QStringLiteral("SELECT * FROM [ChannelMng] where DevID =? order by ChannelID asc"), {devId});
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    const QString name = ChannelNodeText(Text(rs, "ChName"));
+void TQelTree::ReadAllChannels() {
+  m_channelRows.clear();
+  m_mapPins.clear();
+  for (db::Recordset rs =
+           OpenRecordset(QStringLiteral("SELECT * FROM [MapPinMng] order by PinID asc"));
+       !rs.IsEOF(); rs.MoveNext())
+    m_mapPins.emplace(UINT(Int(rs, "ChannelID")), Int(rs, "PinID")); // the first pin wins
+  for (db::Recordset rs = OpenRecordset(
+           QStringLiteral("SELECT * FROM [ChannelMng] order by DevID asc, ChannelID asc"));
+       !rs.IsEOF(); rs.MoveNext()) {
     const UINT channelId = UINT(Int(rs, "ChannelID"));
     _tagDEV_DATA record;
     record.DevType = DEVTYPE_CHANNEL;
     record.DevID = channelId;
-    record.DeviceName = name;
+    record.DeviceName = ChannelNodeText(Text(rs, "ChName"));
     record.ChannelNumber = UINT(Int(rs, "ChNo"));
     record.RecScheduleID = UINT(Int(rs, "RecScheduleID"));
     record.TriggerID[0] = UINT(Int(rs, "TriggerID_md"));
@@ -321,12 +325,25 @@ void TQelTree::LoadChannels(HTREEITEM deviceNode, CIDevice* device, UINT devId) 
     record.StreamType = Int(rs, "StreamType");
     record.ProtocolType = Int(rs, "ProtocolType");
     record.DeviceGuid = ChannelGuidText(Int(rs, "DevID"), channelId);
-    record.GlobalID = NextGlobalID();
-    db::Recordset pin = OpenRecordset(
-        QStringLiteral("SELECT * FROM [MapPinMng] where ChannelID=? order by PinID asc"),
-        {channelId});
-    record.MapPinID = pin.IsEOF() ? 0 : Int(pin, "PinID");
+    const auto pin = m_mapPins.find(channelId);
+    record.MapPinID = pin == m_mapPins.end() ? 0 : pin->second;
+    m_channelRows[UINT(Int(rs, "DevID"))].push_back(std::move(record));
+  }
+}
 
+void TQelTree::LoadChannels(HTREEITEM deviceNode, CIDevice* device, UINT devId) {
+  TDeviceCache* cache = GetDeviceCache();
+  if (!cache)
+    return;
+  if (!m_loading)
+    ReadAllChannels(); // a load of its own; LoadTree reads them once for every device
+  static const std::vector<_tagDEV_DATA> kNoRows;
+  const auto rows = m_channelRows.find(devId);
+  int loaded = 0;
+  for (const _tagDEV_DATA& row : rows == m_channelRows.end() ? kNoRows : rows->second) {
+    _tagDEV_DATA record = row;
+    record.GlobalID = NextGlobalID();
+    const QString& name = record.DeviceName;
     CIDevice* channel = MakeChannelObject(device->GetDevType(), &record, true);
     channel->SetParentDevice(device);
     device->SetSubChannel(channel, -1);

@@ -51,6 +51,8 @@ public:
   void LoadAreas(HTREEITEM parent, UINT parentAreaId);
   void LoadDevices(HTREEITEM parent, UINT areaId);
   void LoadChannels(HTREEITEM deviceNode, CIDevice* device, UINT devId);
+  // Reads every channel row and map pin for one load.
+  void ReadAllChannels();
 
   BOOL IsAreaAssigned(int areaId) const;
   BOOL IsDeviceAssigned(int devId) const;
@@ -94,7 +96,11 @@ private:
   bool m_rootPending = true;
   bool m_loading = false;
   std::map<UINT, HOST_CLASS> m_hostClasses; // DevID: the classification of this load
-  std::vector<unsigned long> m_hidden;      // GlobalIDs of the areas and devices loaded unshown
+  // The channel rows of this load by DevID, in ChannelID order, and the first map pin by
+  // ChannelID: read once, not once a device and once a channel.
+  std::map<UINT, std::vector<_tagDEV_DATA>> m_channelRows;
+  std::map<UINT, int> m_mapPins;
+  std::vector<unsigned long> m_hidden; // GlobalIDs of the areas and devices loaded unshown
 };
 
 // The first top-level node of the registered main tree, which the other trees copy; null when
