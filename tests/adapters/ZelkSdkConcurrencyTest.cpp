@@ -76,7 +76,9 @@ TEST_F(ZelkSdkTest, OpenServerRefusesAndCloseServerEndsTheLink) {
   EXPECT_NE(ZELK_OpenServer(c.address.toUtf8().constData(), 0, "qorte", "qorte", &refused), 0);
   EXPECT_NE(ZELK_OpenServer(nullptr, c.dataPort, "qorte", "qorte", &refused), 0);
 
-  EXPECT_EQ(sim.Device(64).Stats().links, 1);
+  // The device drops a refused link after its answer, so the count may lag behind the return.
+  EXPECT_TRUE(WaitUntil([&] { return sim.Device(64).Stats().links == 1; }))
+      << sim.Device(64).Stats().links << " links: a failed open left its link";
   EXPECT_EQ(ZELK_CloseServer(handle), 0);
   EXPECT_TRUE(WaitUntil([&] { return sim.Device(64).Stats().links == 0; }));
   EXPECT_NE(ZELK_CloseServer(handle), 0) << "closed twice";

@@ -18,6 +18,7 @@
 #include "shell/LocalDatabase.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,17 @@ int LogRows(const QString& path, int subType) {
   for (; !rs.IsEOF(); rs.MoveNext())
     ++rows;
   return rows;
+}
+
+// The place of a device among the devices that came online, in the order the program traced
+// them; -1 when it did not come online.
+int OnlinePlace(const QString& trace, const QString& name) {
+  static const QRegularExpression online(QStringLiteral("CMainFrame: (.+) online"));
+  int place = 0;
+  for (auto it = online.globalMatch(trace); it.hasNext(); ++place)
+    if (it.next().captured(1) == name)
+      return place;
+  return -1;
 }
 
 } // namespace
@@ -110,7 +122,6 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       QRect cells[kMaxGridCells];
       ASSERT_TRUE(BuildGridLayout(0, cells, 289, 74, start.width - 2, start.height - 40, 4,
                                   QMargins(2, 2, 2, 2)));
-      const QRect firstPicture = cells[0].adjusted(4, 20, -4, -4);
       const auto shows = [&](const QRect& cell) {
         return Colours(x.Screenshot(), cell.adjusted(4, 20, -4, -4)) > 20;
       };
@@ -118,23 +129,29 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       ASSERT_TRUE(
           WaitUntil([&] { return shows(cells[0]) && shows(cells[1]) && shows(cells[2]); }, 20000))
           << "the three devices opened by themselves";
-      ASSERT_TRUE(x.Click(cells[0].right() - 9, cells[0].top() + 7)); // its close button
+      // The logins run side by side, so the order of their windows is the order in which they
+      // came online, not the tree's.
+      const int place = OnlinePlace(run.Trace(), kDemoDevices[0].name);
+      ASSERT_TRUE(place >= 0 && place < 3) << run.Trace().toStdString();
+      const QRect& emptied = cells[place];
+      ASSERT_TRUE(x.Click(emptied.right() - 9, emptied.top() + 7)); // its close button
       ASSERT_TRUE(x.Click(cells[3].center().x(), cells[3].center().y()));
       ASSERT_TRUE(x.DoubleClick(95, 139)); // "Entrance" in the device tree
       EXPECT_TRUE(WaitUntil([&] { return shows(cells[3]); }, 20000)) << run.Trace().toStdString();
       const QImage opened = x.Screenshot();
       EXPECT_TRUE(opened.save(QDir::current().absoluteFilePath("video_opened.png")));
-      EXPECT_LT(Colours(opened, firstPicture), 12) << "the closed window shows its number only";
+      EXPECT_LT(Colours(opened, emptied.adjusted(4, 20, -4, -4)), 12)
+          << "the closed window shows its number only";
       EXPECT_GT(Colours(opened, cells[3].adjusted(4, 20, -4, -4)), 20)
           << "the device opened in the selected fourth window";
-      // Expanded, "Entrance" shows its channel in the row below; dragged to the emptied first
-      // window, it opens there, and the close button below then gets its click, so the drag let
-      // the mouse go.
+      // Expanded, "Entrance" shows its channel in the row below; dragged to the emptied window, it
+      // opens there, and the close button below then gets its click, so the drag let the mouse go.
       ASSERT_TRUE(x.Click(31, 139)); // the expand button of "Entrance"
-      ASSERT_TRUE(x.Drag({110, 159}, cells[0].center()));
-      EXPECT_TRUE(run.Reached("Camera[Channel Entrance 1] Play Video PlayWindow[0]"))
+      ASSERT_TRUE(x.Drag({110, 159}, emptied.center()));
+      EXPECT_TRUE(
+          run.Reached(QString("Camera[Channel Entrance 1] Play Video PlayWindow[%1]").arg(place)))
           << run.Trace().toStdString();
-      EXPECT_TRUE(WaitUntil([&] { return shows(cells[0]); }, 20000));
+      EXPECT_TRUE(WaitUntil([&] { return shows(emptied); }, 20000));
     }
 
     // Every page by its tab under the title bar, the map window over them, the about box and the
