@@ -50,7 +50,7 @@ void LogIn(ProgramRun& run, const XServer& x, const QString& name, const QString
 
 // The bottom bar's system-configuration tab, then the users tab of the preview tool bar.
 void OpenUsersPage(const XServer& x) {
-  ASSERT_TRUE(x.Click(393, 55));
+  ASSERT_TRUE(x.Click(513, 55)); // the "System Configuration" tab
   WaitUntil([] { return false; }, 500);
   ASSERT_TRUE(x.Click(84, 103));
   WaitUntil([] { return false; }, 500);

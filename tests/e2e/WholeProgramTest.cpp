@@ -140,8 +140,9 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
       EXPECT_TRUE(WaitUntil([&] { return shows(cells[3]); }, 20000)) << run.Trace().toStdString();
       const QImage opened = x.Screenshot();
       EXPECT_TRUE(opened.save(QDir::current().absoluteFilePath("video_opened.png")));
-      EXPECT_LT(Colours(opened, emptied.adjusted(4, 20, -4, -4)), 12)
-          << "the closed window shows its number only";
+      // Its top-left corner, clear of the number in its middle.
+      const QRect corner(emptied.topLeft() + QPoint(4, 20), emptied.size() / 3 - QSize(4, 20));
+      EXPECT_LT(Colours(opened, corner), 3) << "the closed window shows its number only";
       EXPECT_GT(Colours(opened, cells[3].adjusted(4, 20, -4, -4)), 20)
           << "the device opened in the selected fourth window";
       // Expanded, "Entrance" shows its channel in the row below; dragged to the emptied window, it
