@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/SkinLayout.h"
+#include "widgets/SkinPalette.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -41,9 +42,6 @@ TLogDlg::TLogDlg(QWidget* parent, bool asPage)
     setWindowFlags(Qt::Widget);
   setWindowTitle(GetLanText(10999));
   setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(229, 232, 234));
-  setPalette(palette);
 
   m_close->setIcon(QIcon(Skin::MainPath(QStringLiteral("close.png"))));
   m_close->hide();
@@ -77,7 +75,9 @@ TLogDlg::TLogDlg(QWidget* parent, bool asPage)
   m_list->setRootIsDecorated(false);
   m_list->setAllColumnsShowFocus(true);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_list->setStyleSheet(QStringLiteral("QTreeWidget { color: rgb(0, 0, 255); }"));
+  QPalette rows = m_list->palette();
+  rows.setColor(QPalette::Text, QColor(SkinPalette::Accent));
+  m_list->setPalette(rows);
   m_tree->setHeaderHidden(true);
   m_tree->setRootIsDecorated(true);
   connect(m_tree, &QTreeWidget::itemClicked, this,

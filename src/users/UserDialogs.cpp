@@ -3,9 +3,11 @@
 #include "device/TreeContext.h"
 #include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
+#include "widgets/ColorRef.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
+#include "widgets/SkinPalette.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -24,7 +26,7 @@ QLineEdit* MakePasswordEdit(QWidget* parent, int id) {
 CColorStatic* MakeLabel(QWidget* parent, int id, int textId) {
   auto* label = CreateControl<CColorStatic>(parent, id);
   label->setText(GetLanText(textId));
-  label->SetTextColor(RGB(0, 0, 0));
+  label->SetTextColor(QColorToColorRef(QColor(SkinPalette::Text)));
   return label;
 }
 

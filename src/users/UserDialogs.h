@@ -22,7 +22,7 @@ inline constexpr int kPasswordMax = 15;
 
 // A masked edit of at most kPasswordMax characters.
 QLineEdit* MakePasswordEdit(QWidget* parent, int id);
-// A label with a language text in black.
+// A label with a language text in the palette's text colour.
 CColorStatic* MakeLabel(QWidget* parent, int id, int textId);
 // A push button with a language text that Enter does not press.
 QPushButton* MakeButton(QWidget* parent, int id, int textId);

@@ -34,7 +34,6 @@ TUserManagerDlg::TUserManagerDlg(QWidget* parent)
   m_list->setRootIsDecorated(false);
   m_list->setAllColumnsShowFocus(true);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_list->setStyleSheet(QStringLiteral("QTreeWidget { background: white; }"));
   InsertListColumns(GetLanText(11035), m_list);
   connect(m_list, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { OnUserListClick(m_list->indexOfTopLevelItem(item)); });
