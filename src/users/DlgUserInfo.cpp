@@ -15,41 +15,54 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+struct FormRow {
+  int labelId;
+  int textId;
+  QWidget* field;
+};
+
+// A titled group of labelled fields with its button below them, right-aligned.
+QGroupBox* FormGroup(QWidget* parent, std::pair<int, int> idAndTitle,
+                     std::initializer_list<FormRow> rows, QPushButton* button) {
+  auto* group = CreateControl<QGroupBox>(parent, idAndTitle.first);
+  group->setTitle(GetLanText(idAndTitle.second));
+  auto* form = new QFormLayout;
+  for (const FormRow& row : rows)
+    form->addRow(MakeLabel(group, row.labelId, row.textId), row.field);
+  button->setParent(group);
+  auto* box = new QVBoxLayout(group);
+  box->addLayout(form);
+  box->addWidget(button, 0, Qt::AlignRight);
+  return group;
+}
+
+} // namespace
+
 TDlgUserInfo::TDlgUserInfo(QWidget* parent)
     : QWidget(parent), m_name(CreateControl<QLineEdit>(this, 1602)),
-      m_phone(CreateControl<QLineEdit>(this, 1609)), m_info(CreateControl<QPlainTextEdit>(this, 1611)),
-      m_old(MakePasswordEdit(this, 1585)), m_new(MakePasswordEdit(this, 1132)),
-      m_confirm(MakePasswordEdit(this, 1124)), m_rights(this),
+      m_phone(CreateControl<QLineEdit>(this, 1609)),
+      m_info(CreateControl<QPlainTextEdit>(this, 1611)), m_old(MakePasswordEdit(this, 1585)),
+      m_new(MakePasswordEdit(this, 1132)), m_confirm(MakePasswordEdit(this, 1124)), m_rights(this),
       m_saveRights(MakeButton(this, 1292, 10295)) {
   setObjectName(QStringLiteral("TDlgUserInfo"));
   m_name->setMaxLength(kUserNameMax);
   m_name->setEnabled(false);
 
-  auto* infoGroup = CreateControl<QGroupBox>(this, 1498);
-  infoGroup->setTitle(GetLanText(10570));
-  auto* infoForm = new QFormLayout;
-  infoForm->addRow(MakeLabel(infoGroup, 1607, 10572), m_name);
-  infoForm->addRow(MakeLabel(infoGroup, 1601, 10582), m_phone);
-  infoForm->addRow(MakeLabel(infoGroup, 1155, 10575), m_info);
-  auto* saveInfo = MakeButton(infoGroup, 1293, 10295);
-  auto* infoBox = new QVBoxLayout(infoGroup);
-  infoBox->addLayout(infoForm);
-  infoBox->addWidget(saveInfo, 0, Qt::AlignRight);
+  auto* saveInfo = MakeButton(this, 1293, 10295);
+  QGroupBox* infoGroup =
+      FormGroup(this, {1498, 10570},
+                {{1607, 10572, m_name}, {1601, 10582, m_phone}, {1155, 10575, m_info}}, saveInfo);
   m_info->setFixedHeight(56);
 
   auto* rightsBox = static_cast<QGridLayout*>(m_rights.Group()->layout());
   rightsBox->addWidget(m_saveRights, rightsBox->rowCount(), 1, Qt::AlignRight);
 
-  auto* pswGroup = CreateControl<QGroupBox>(this, 16203);
-  pswGroup->setTitle(GetLanText(11016));
-  auto* pswForm = new QFormLayout;
-  pswForm->addRow(MakeLabel(pswGroup, 1582, 11017), m_old);
-  pswForm->addRow(MakeLabel(pswGroup, 1583, 11018), m_new);
-  pswForm->addRow(MakeLabel(pswGroup, 1584, 11019), m_confirm);
-  auto* change = MakeButton(pswGroup, 16102, 11016);
-  auto* pswBox = new QVBoxLayout(pswGroup);
-  pswBox->addLayout(pswForm);
-  pswBox->addWidget(change, 0, Qt::AlignRight);
+  auto* change = MakeButton(this, 16102, 11016);
+  QGroupBox* pswGroup =
+      FormGroup(this, {16203, 11016},
+                {{1582, 11017, m_old}, {1583, 11018, m_new}, {1584, 11019, m_confirm}}, change);
 
   auto* columns = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
