@@ -60,16 +60,37 @@ public:
   }
 
   // Waits until a visible window has the name (or, with byClass, the window class), then gives
-  // it the keyboard.
-  bool Focus(const QString& name, bool byClass = false) const {
-    bool ok = false;
-    const QString id =
-        Xdo({"search", "--sync", "--onlyvisible", byClass ? "--class" : "--name", "^" + name + "$"},
-            &ok)
-            .section('\n', 0, 0);
-    if (!ok || id.isEmpty())
-      return false;
-    return XdoOk({"windowfocus", "--sync", id});
+  // it the keyboard. A window found while it is still being mapped refuses the focus, so both
+  // steps are tried again until the deadline; on failure the visible windows are printed.
+  bool Focus(const QString& name, bool byClass = false, int timeoutMs = 30000) const {
+    const QStringList search{"search", "--onlyvisible", byClass ? "--class" : "--name",
+                             "^" + name + "$"};
+    const bool focused = WaitUntil(
+        [&] {
+          bool ok = false;
+          const QString id = Xdo(search, &ok, 5000).section('\n', 0, 0);
+          if (!ok || id.isEmpty()) {
+            QThread::msleep(100);
+            return false;
+          }
+          bool done = false;
+          Xdo({"windowfocus", "--sync", id}, &done, 5000);
+          if (!done)
+            QThread::msleep(200);
+          return done;
+        },
+        timeoutMs);
+    if (!focused)
+      qWarning("no window \"%s\" took the focus; visible: %s", qPrintable(name),
+               qPrintable(VisibleWindowNames().join(", ")));
+    return focused;
+  }
+  QStringList VisibleWindowNames() const {
+    QStringList names;
+    for (const QString& id : Xdo({"search", "--onlyvisible", "--name", "."}).split('\n'))
+      if (!id.isEmpty())
+        names << Xdo({"getwindowname", id});
+    return names;
   }
   bool Type(const QString& text) const { return XdoOk({"type", "--delay", "30", text}); }
   bool Key(const QString& key) const { return XdoOk({"key", key}); }
