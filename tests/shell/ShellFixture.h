@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 
 class TestApp : public CQelDvrClientApp {
 public:
@@ -25,6 +26,9 @@ public:
   int registrationResult = IDOK;
   int loginResult = IDOK;
   bool realDialogs = false; // the registration and the login show their dialogs
+
+  // The sink outlives no test: a worker reporting late must not write into a freed object.
+  ~TestApp() override { SetDbErrorSink(previousSink); }
 
 protected:
   int RunUserRegistration() override {
@@ -40,8 +44,19 @@ protected:
     return IDOK;
   }
   void InstallDbErrorSink() override {
-    SetDbErrorSink([this](const QString& message) { dbErrors << message; });
+    DbErrorSink previous = SetDbErrorSink([this](const QString& message) {
+      std::lock_guard lock(dbErrorsMutex);
+      dbErrors << message;
+    });
+    if (!sinkInstalled)
+      previousSink = std::move(previous);
+    sinkInstalled = true;
   }
+
+private:
+  DbErrorSink previousSink;
+  bool sinkInstalled = false;
+  std::mutex dbErrorsMutex;
 };
 
 inline QByteArray ReadFile(const QString& path) {
