@@ -101,6 +101,7 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
     DebugTrace(u"HTTP service not started: %s\n", error_);
     return false;
   }
+  DebugTrace(u"HTTP service listening on %s\n", QString::fromLatin1(ports));
   return true;
 }
 
