@@ -4,6 +4,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "platform/SettingsStore.h"
+#include "servers/HttpServerConfig.h"
 #include "widgets/MyMessageBox.h"
 
 #include <QDir>
@@ -266,7 +267,7 @@ bool InsertDefaultHttpServer(db::Connection& connection, const QString& localAdd
   const QString address = localAddress.isEmpty() ? QString("127.0.0.1") : localAddress;
   if (connection.Execute("insert into HTTPSERVER(EnableServer,HttpSvrIP,ListenPort,HttpHomePath) "
                          "values(?,?,?,?)",
-                         {0, address, 80, programDir + "www/"}, &e))
+                         {0, address, kDefaultHttpPort, programDir + "www/"}, &e))
     return true;
   show(sink, e.message);
   return false;

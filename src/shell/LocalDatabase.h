@@ -69,8 +69,8 @@ bool RunSqlScript(db::Connection& connection, const QString& scriptPath,
 // The alarm sound of linkage plans 1 to 10: the program folder's "Sound/Alarm1.wav".
 bool SetDefaultTriggerSounds(db::Connection& connection, const QString& programDir,
                              const DbStartMessage& show);
-// The HTTP service row: disabled, the first local address, port 80, the folder "www/" of the
-// program folder.
+// The HTTP service row: disabled, the first local address, a port that a normal user may open
+// (kDefaultHttpPort), the folder "www/" of the program folder.
 bool InsertDefaultHttpServer(db::Connection& connection, const QString& localAddress,
                              const QString& programDir, const DbStartMessage& show);
 

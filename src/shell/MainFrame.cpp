@@ -25,6 +25,7 @@
 #include "shell/ChildView.h"
 #include "shell/DlgInfo.h"
 #include "shell/ExitSoftDlg.h"
+#include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
 #include "shell/QelDvrClientApp.h"
 #include "shell/SplashWnd.h"
@@ -267,7 +268,7 @@ int CMainFrame::StartServices() {
   if (m_bFileServerEnabled)
     CallService("CMainFrame::StartFileServer", [this] { StartFileServer(); });
   CallService("CMainFrame::LoadHttpServerConfig", [this] { LoadHttpServerConfig(); });
-  if (m_HttpServerConfig.Enable)
+  if (m_HttpServerConfig.EnableServer)
     CallService("CMainFrame::StartHttpServer", [this] { StartHttpServer(); });
   return 1;
 }
@@ -398,33 +399,49 @@ void CMainFrame::LoadStreamServers() {
       OpenRecordset(QStringLiteral("SELECT * FROM [StreamSvrMng] order by SvrID asc"));
   for (; !rs.IsEOF(); rs.MoveNext()) {
     VtduInfo info;
-    info.Id = VariantToInt(rs.Field("SvrID"));
-    info.Name = VariantToString(rs.Field("SvrName")).toUtf8().left(kVtduTextMax);
-    info.Address = VariantToString(rs.Field("SvrIP")).toUtf8().left(kVtduTextMax);
-    info.InstallSpace = VariantToString(rs.Field("InstallSpace")).toUtf8().left(kVtduTextMax);
-    info.Port = VariantToInt(rs.Field("svrPort"));
-    info.WebPort = VariantToInt(rs.Field("svrWebPort"));
+    info.SvrID = VariantToInt(rs.Field("SvrID"));
+    info.SvrName = VtduText(VariantToString(rs.Field("SvrName")));
+    info.SvrIP = VtduText(VariantToString(rs.Field("SvrIP")));
+    info.svrPort = VariantToInt(rs.Field("svrPort"));
+    info.svrWebPort = VariantToInt(rs.Field("svrWebPort"));
     info.Channels = VariantToInt(rs.Field("Channels"));
     VtduMgr::Instance().AddVtdu(info);
   }
 }
 
 void CMainFrame::LoadHttpServerConfig() {
-  m_HttpServerConfig = HttpServerConfig();
   db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [HTTPSERVER]"));
   for (; !rs.IsEOF(); rs.MoveNext()) {
-    m_HttpServerConfig.Enable = VariantToInt(rs.Field("EnableServer"));
-    m_HttpServerConfig.Address = VariantToString(rs.Field("HttpSvrIP"));
-    m_HttpServerConfig.Port = VariantToInt(rs.Field("ListenPort"));
-    m_HttpServerConfig.HomePath = VariantToString(rs.Field("HttpHomePath"));
+    m_HttpServerConfig.EnableServer = VariantToInt(rs.Field("EnableServer"));
+    m_HttpServerConfig.HttpSvrIP = VariantToString(rs.Field("HttpSvrIP"));
+    m_HttpServerConfig.ListenPort = VariantToInt(rs.Field("ListenPort"));
+    m_HttpServerConfig.HttpHomePath = VariantToString(rs.Field("HttpHomePath"));
   }
+  if (m_HttpServerConfig.HttpHomePath.isEmpty())
+    m_HttpServerConfig.HttpHomePath = Folders::ProgramPath(QStringLiteral("www/"));
 }
 
-// The embedded HTTP service is not part of this program yet; no port is opened.
 int CMainFrame::StartHttpServer() {
-  DebugTrace(u"HTTP service on port %d: not available in this build\n", m_HttpServerConfig.Port);
-  return 0;
+  if (m_HttpServer)
+    return TRUE;
+  const std::shared_ptr<db::Connection> connection = AppConnection();
+  if (!connection)
+    return FALSE;
+  HttpRequestHandler::Options options;
+  options.databasePath = connection->Path();
+  options.databaseKey = DatabasePassword();
+  options.languageIndex = TheApp().m_nLanguage;
+  auto service = std::make_unique<HttpService>(options);
+  if (!service->Start(m_HttpServerConfig, Folders::ProgramDir())) {
+    m_strHttpServerError = service->LastError();
+    return FALSE;
+  }
+  m_strHttpServerError.clear();
+  m_HttpServer = std::move(service);
+  return TRUE;
 }
+
+void CMainFrame::StopHttpServer() { m_HttpServer.reset(); }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -13,6 +13,7 @@
 #include "platform/WindowMessages.h"
 #include "servers/FenqFileServer.h"
 #include "servers/HttpServerConfig.h"
+#include "servers/HttpService.h"
 
 #include <QMainWindow>
 #include <QTime>
@@ -92,8 +93,12 @@ public:
   int StartFileServer();
   int StopFileServer();
   void LoadStreamServers();
+  // The HTTPSERVER row; an empty home folder stands for "www/" of the program folder.
   void LoadHttpServerConfig();
+  // TRUE when the service runs; a running service keeps the settings it was started with. Why it
+  // could not start is traced and kept in m_strHttpServerError.
   int StartHttpServer();
+  void StopHttpServer();
   // TaskConfig.xml of the program folder: the IR-cut window.
   void LoadTimingTask();
   void StartIrcutTask(int mode);
@@ -121,6 +126,8 @@ public:
   int m_nFileServerPort = 5000;
   CFenqFileServer m_FileServer;
   HttpServerConfig m_HttpServerConfig;
+  std::unique_ptr<HttpService> m_HttpServer; // null while the service does not run
+  QString m_strHttpServerError;
   IrcutTask m_IrcutTask;
   QString m_strRecordDay;
   int m_nJoystickId = -1;

@@ -152,7 +152,7 @@ TEST_F(LocalDatabaseTest, NewFolderGetsAnEncryptedDatabaseWithTablesRowsAndDefau
   EXPECT_EQ(http[0].at("ID"), "1");
   EXPECT_EQ(http[0].at("EnableServer"), "0");
   EXPECT_EQ(http[0].at("HttpSvrIP"), "192.0.2.7");
-  EXPECT_EQ(http[0].at("ListenPort"), "80");
+  EXPECT_EQ(http[0].at("ListenPort"), "8080") << "a port that a normal user may open";
   EXPECT_EQ(http[0].at("HttpHomePath"), home + "www/");
   EXPECT_TRUE(rows(c, "SELECT * FROM [UserList]").empty()) << "no user: registration follows";
 }

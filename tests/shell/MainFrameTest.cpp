@@ -242,10 +242,10 @@ TEST_F(MainFrameTest, FileServiceAndStreamServersComeFromTheDatabase) {
   ASSERT_TRUE(ExecuteSql("insert into [StreamSvrMng](SvrID,SvrName,SvrIP,svrPort,svrWebPort,"
                          "Channels) values(7,'vtdu','10.0.0.9',9000,8080,16)"));
   frame.LoadStreamServers();
-  const std::optional<VtduInfo> vtdu = VtduMgr::Instance().FindVtdu(7);
-  ASSERT_TRUE(vtdu);
-  EXPECT_EQ(vtdu->Address, "10.0.0.9");
-  EXPECT_EQ(vtdu->Channels, 16);
+  VtduInfo vtdu;
+  ASSERT_EQ(VtduMgr::Instance().GetVtdu(7, vtdu), 0);
+  EXPECT_EQ(vtdu.SvrIP, "10.0.0.9");
+  EXPECT_EQ(vtdu.Channels, 16);
 }
 
 TEST_F(MainFrameTest, SpaceWhileLockedAsksToUnlockAndACancelDisablesTheWindow) {

@@ -1,0 +1,47 @@
+#pragma once
+// The embedded HTTP service on civetweb: the request handler's answers under "/vb.htm" and the
+// files of the home folder, nothing else. No folder is listed, and configuration, database, log
+// and report files are never served even when they lie in the home folder. A home folder that is
+// the root, the program folder or a folder above it is refused. The service binds to the
+// configured address when it is one of this machine's, else to the port on every address.
+
+#include "servers/HttpRequestHandler.h"
+#include "servers/HttpServerConfig.h"
+
+#include <QString>
+
+#include <memory>
+
+struct mg_context;
+
+inline constexpr int kHttpWorkerThreads = 5;
+
+// Why the folder may not be the home folder ("" when it may): it is missing, or it is the root,
+// the program folder or a folder that holds the program folder.
+QString HttpHomeFolderProblem(const QString& home, const QString& programDir);
+// "address:port" when the address is one of this machine's, else the port alone.
+QByteArray HttpListeningPorts(const QString& address, int port);
+
+class HttpService {
+public:
+  explicit HttpService(const HttpRequestHandler::Options& options);
+  ~HttpService();
+  HttpService(const HttpService&) = delete;
+  HttpService& operator=(const HttpService&) = delete;
+
+  // True when the service runs (also when it ran already: it keeps its settings). On failure
+  // LastError says why, for example that the port is taken or needs privileges.
+  bool Start(const HttpServerConfig& config, const QString& programDir);
+  void Stop();
+  bool IsRunning() const { return context_ != nullptr; }
+  // The port the service listens on; 0 when it does not run.
+  int Port() const;
+  QString LastError() const { return error_; }
+
+private:
+  static int OnBeginRequest(struct mg_connection* connection);
+
+  HttpRequestHandler handler_;
+  mg_context* context_ = nullptr;
+  QString error_;
+};

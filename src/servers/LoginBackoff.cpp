@@ -1,0 +1,32 @@
+#include "servers/LoginBackoff.h"
+
+#include <algorithm>
+
+bool LoginBackoff::IsBlocked(const QByteArray& address, std::int64_t nowMs) const {
+  std::lock_guard lock(mutex_);
+  const auto it = failures_.find(address);
+  if (it == failures_.end() || it->second.size() < std::size_t(kBackoffFailures))
+    return false;
+  const std::deque<std::int64_t>& times = it->second;
+  // The last kBackoffFailures failures came within the window, and the last is recent.
+  return times.back() - times.front() < kBackoffWindowMs && nowMs - times.back() < kBackoffWindowMs;
+}
+
+void LoginBackoff::RecordFailure(const QByteArray& address, std::int64_t nowMs) {
+  std::lock_guard lock(mutex_);
+  if (failures_.size() >= kBackoffAddresses && !failures_.contains(address)) {
+    const auto quietest =
+        std::min_element(failures_.begin(), failures_.end(),
+                         [](auto& a, auto& b) { return a.second.back() < b.second.back(); });
+    failures_.erase(quietest);
+  }
+  std::deque<std::int64_t>& times = failures_[address];
+  times.push_back(nowMs);
+  while (times.size() > std::size_t(kBackoffFailures))
+    times.pop_front();
+}
+
+void LoginBackoff::RecordSuccess(const QByteArray& address) {
+  std::lock_guard lock(mutex_);
+  failures_.erase(address);
+}

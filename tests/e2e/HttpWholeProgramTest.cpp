@@ -1,0 +1,76 @@
+// The HTTP service in the running program: with the service enabled in its settings row, the
+// program listens on the configured loopback address once it has started, and curl gets the
+// device list with the administrator's credentials and a refusal without them.
+#include "ProgramRun.h"
+
+#include "foundation/XmlDom.h"
+#include "shell/LocalDatabase.h"
+#include "users/PasswordHash.h"
+#include "users/RememberedPassword.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Curl(const QStringList& arguments) {
+  QProcess curl;
+  curl.start("curl", QStringList{"-s", "--max-time", "10"} + arguments);
+  curl.waitForFinished(20000);
+  return curl.readAllStandardOutput();
+}
+
+int FreePort() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress("127.0.0.1")) ? probe.serverPort() : 0;
+}
+
+} // namespace
+
+TEST(HttpWholeProgram, CurlGetsTheDeviceListOnlyWithAnAdministratorsCredentials) {
+  TempHome home;
+  {
+    ProgramRun run(home);
+    ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
+  }
+  const auto db =
+      db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(), db::OpenMode::Existing);
+  ASSERT_TRUE(db);
+  UserRow admin;
+  admin.UserPsw = HashPassword("admin-pw");
+  qint64 id = 0;
+  ASSERT_TRUE(db->Insert("insert into UserList(UserName,UserPsw,UserRight,RememberPwd,"
+                         "DefaultUser,UserLevel) values('admin',?,'32767','1','1','1')",
+                         {admin.UserPsw}, &id));
+  admin.UserID = int(id);
+  RememberPassword(admin);
+  ASSERT_TRUE(SetSystemCfgText("AutoLogin", "1"));
+  ASSERT_TRUE(db->Execute("insert into AreaMng(AreaName,ParentAreaID) values('Hall',0)"));
+  ASSERT_TRUE(db->Execute("insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,Desired) "
+                          "values(1,'Lobby','127.0.0.77','8200',64,0)"));
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  ASSERT_TRUE(db->Execute("update HTTPSERVER set EnableServer=1, HttpSvrIP='127.0.0.1', "
+                          "ListenPort=?",
+                          {port}));
+  const QString list =
+      QString("http://127.0.0.1:%1/vb.htm?cmd=get&device=all&username=admin").arg(port);
+
+  ProgramRun run(home);
+  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  QByteArray body;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        body = Curl({"-u", "admin:admin-pw", list});
+        return !body.isEmpty();
+      },
+      20000))
+      << run.Trace().toStdString();
+  EXPECT_TRUE(body.startsWith("<node1>\r\ntype-id=32-1\r\nparentid=32-0\r\nname=Hall\r\n"))
+      << body.toStdString();
+  EXPECT_TRUE(body.contains("name=Lobby\r\nhost=127.0.0.77\r\n")) << body.toStdString();
+  EXPECT_EQ(Curl({"-o", "/dev/null", "-w", "%{http_code}", list}), "401");
+  EXPECT_EQ(Curl({"-o", "/dev/null", "-w", "%{http_code}", "-u", "admin:wrong", list}), "401");
+  EXPECT_FALSE(run.Trace().contains("admin-pw")) << "no password in the trace";
+}

@@ -1,0 +1,196 @@
+// The HTTP service as a web client meets it: the exact reply bytes of the three queries, the
+// requests it leaves to the library, the files it serves and refuses, and how it starts.
+#include "HttpFixture.h"
+
+#include "support/FakeClock.h"
+
+#include <QTcpServer>
+#include <QTimeZone>
+
+namespace {
+
+const QByteArray kNoCache = kNoCacheHeader;
+const QByteArray kRefusal = kRefusalHeader;
+const QByteArray kAuthorityPath = "/vb.htm?paratest=authority";
+
+bool IsLibraryNotFound(const QByteArray& reply) { return reply.startsWith("HTTP/1.1 404 "); }
+
+TEST_F(HttpFixture, RepliesAreByteExactAndOnePerRequest) {
+  ASSERT_EQ(AddUser("colon", "pass:word", 2, 0x11), 3);
+  ASSERT_TRUE(Start());
+  ASSERT_EQ(kNoCache.size(), 81);
+  ASSERT_EQ(kRefusal.size(), 91);
+  struct Case {
+    const char* what;
+    QByteArray target;
+    QByteArray headers;
+    QByteArray reply; // empty: left to the library, which answers 404
+  };
+  const Case cases[] = {
+      {"language", "/vb.htm?getweblanguage", {}, kNoCache + "OK getweblanguage=9-1\r\n"},
+      {"authority", kAuthorityPath, BasicHeader("admin", "admin-pw"),
+       kNoCache + "OK authority=32767\r\n"},
+      {"ordinary user", kAuthorityPath, BasicHeader("op", "op-pw"),
+       kNoCache + "OK authority=1856\r\n"},
+      {"password with colons", kAuthorityPath, BasicHeader("colon", "pass:word"),
+       kNoCache + "OK authority=17\r\n"},
+      {"header name in capitals", kAuthorityPath,
+       "AUTHORIZATION: Basic " + Base64Encode("op:op-pw") + "\r\n",
+       kNoCache + "OK authority=1856\r\n"},
+      {"two header lines: one reply", kAuthorityPath,
+       BasicHeader("op", "op-pw") + BasicHeader("admin", "admin-pw"),
+       kNoCache + "OK authority=1856\r\n"},
+      {"wrong password", kAuthorityPath, BasicHeader("admin", "nope"), kRefusal},
+      {"name differs in case", kAuthorityPath, BasicHeader("ADMIN", "admin-pw"), kRefusal},
+      {"no credentials", kAuthorityPath, {}, kRefusal},
+      {"value shorter than the scheme", kAuthorityPath, "Authorization: Bas\r\n", kRefusal},
+      {"no colon", kAuthorityPath, "Authorization: Basic " + Base64Encode("admin") + "\r\n",
+       kRefusal},
+      {"not Base64", kAuthorityPath, "Authorization: Basic ad%min\r\n", kRefusal},
+      {"other scheme", kAuthorityPath, "Authorization: Digest " + Base64Encode("op:op-pw") + "\r\n",
+       kRefusal},
+      {"credentials past their field", kAuthorityPath,
+       BasicHeader("admin", "admin-pw" + QByteArray(130, 'x')), kRefusal},
+      {"device list without credentials",
+       "/vb.htm?cmd=get&device=all&username=admin",
+       {},
+       kRefusal},
+      {"another user's device list", "/vb.htm?cmd=get&device=all&username=admin",
+       BasicHeader("op", "op-pw"), kRefusal},
+      {"path in capitals", "/VB.HTM?getweblanguage", {}, {}},
+      {"path below the page", "/vb.htm/x?getweblanguage", {}, {}},
+      {"no query", "/vb.htm", {}, {}},
+      {"authority with more", "/vb.htm?paratest=authority&x=1", BasicHeader("op", "op-pw"), {}},
+      {"language with a value", "/vb.htm?getweblanguage=1", {}, {}},
+  };
+  for (const Case& c : cases) {
+    const QByteArray reply = Get(c.target, c.headers);
+    if (c.reply.isEmpty())
+      EXPECT_TRUE(IsLibraryNotFound(reply)) << c.what << ": " << reply.toStdString();
+    else
+      EXPECT_EQ(reply, c.reply) << c.what;
+  }
+}
+
+TEST_F(HttpFixture, ChineseInstallationsAskForTheChineseWebPages) {
+  ASSERT_TRUE(Start(0));
+  EXPECT_EQ(Get("/vb.htm?getweblanguage"), kNoCache + "OK getweblanguage=4-2\r\n");
+}
+
+TEST_F(HttpFixture, WithoutUsersTheAuthorityQueryIsLeftToTheLibrary) {
+  ASSERT_TRUE(ExecuteSql("delete from UserList"));
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(IsLibraryNotFound(Get(kAuthorityPath, BasicHeader("admin", "admin-pw"))));
+}
+
+TEST_F(HttpFixture, RepeatedFailuresFromAnAddressAreRefusedForAMinute) {
+  FakeClock clock;
+  ASSERT_TRUE(Start());
+  const QByteArray good = BasicHeader("admin", "admin-pw");
+  const QByteArray granted = kNoCache + "OK authority=32767\r\n";
+  for (int i = 0; i < kBackoffFailures; ++i)
+    ASSERT_EQ(Get(kAuthorityPath, BasicHeader("admin", "guess")), kRefusal);
+  EXPECT_EQ(Get(kAuthorityPath, good), kRefusal) << "even the right password waits";
+  EXPECT_EQ(Get("/vb.htm?cmd=get&device=all&username=admin", good), kRefusal);
+  clock.Advance(kBackoffWindowMs);
+  EXPECT_EQ(Get(kAuthorityPath, good), granted);
+  EXPECT_EQ(Get(kAuthorityPath, BasicHeader("admin", "guess")), kRefusal);
+  EXPECT_EQ(Get(kAuthorityPath, good), granted) << "a success starts the count again";
+}
+
+TEST_F(HttpFixture, OnlyTheHomeFolderIsServedAndNeverItsSecrets) {
+  ASSERT_TRUE(Start());
+  for (const QByteArray target : {"/", "/index.html"}) {
+    const QByteArray reply = Get(target);
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 ")) << target.toStdString();
+    EXPECT_TRUE(reply.endsWith(kIndexPage)) << target.toStdString();
+  }
+  for (const QByteArray target :
+       {"/SoftData.ini", "/softdata.INI", "/Systemcfg.xml", "/trace.log", "/crash.RPT",
+        "/SysConfig.conf", "/.hidden", "/SoftData.ini.broken-1", "/sub/", "/sub", "/../secret.txt",
+        "/%2e%2e/secret.txt", "/..%2fsecret.txt", "/sub/../../secret.txt", "/%2e%2e%2fSoftData.ini",
+        "//secret.txt", "/nothing.html"}) {
+    const QByteArray reply = Get(target);
+    EXPECT_FALSE(reply.startsWith("HTTP/1.1 200 "))
+        << target.toStdString() << ": " << reply.toStdString();
+    EXPECT_FALSE(reply.contains(kSecretMarker)) << target.toStdString();
+    EXPECT_FALSE(reply.contains("index.html")) << "no listing: " << target.toStdString();
+  }
+}
+
+TEST_F(HttpFixture, CurlIsAnsweredAsAWebClientExpects) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Curl({"-u", "admin:admin-pw", Url(kAuthorityPath)}), "OK authority=32767\r\n");
+  EXPECT_EQ(Curl({"-o", "/dev/null", "-w", "%{http_code}", Url(kAuthorityPath)}), "401");
+  EXPECT_EQ(Curl({"-o", "/dev/null", "-w", "%{http_code}",
+                  Url("/vb.htm?cmd=get&device=all&username=admin")}),
+            "401");
+  EXPECT_EQ(Curl({Url("/vb.htm?getweblanguage")}), "OK getweblanguage=9-1\r\n");
+  EXPECT_EQ(Curl({Url("/")}), kIndexPage);
+  EXPECT_FALSE(Curl({"--path-as-is", Url("/../secret.txt")}).contains(kSecretMarker));
+}
+
+TEST_F(HttpFixture, ARunningServiceKeepsItsSettingsAndStopsForGood) {
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(service->Start(Config(port + 1), home.dir()));
+  EXPECT_EQ(service->Port(), port);
+  service->Stop();
+  EXPECT_FALSE(service->IsRunning());
+  EXPECT_EQ(Get("/vb.htm?getweblanguage"), "") << "nothing listens any more";
+}
+
+TEST_F(HttpFixture, ItListensOnlyOnTheConfiguredAddress) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(RawExchange(port, "GET /vb.htm?getweblanguage HTTP/1.1\r\n\r\n", "127.0.0.2"), "");
+  EXPECT_EQ(HttpListeningPorts("127.0.0.1", 8080), "127.0.0.1:8080");
+  EXPECT_EQ(HttpListeningPorts("192.0.2.9", 8080), "8080") << "not an address of this machine";
+  EXPECT_EQ(HttpListeningPorts("", 81), "81");
+}
+
+TEST_F(HttpFixture, AStartThatCannotBindSaysWhy) {
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress("127.0.0.1")));
+  HttpService second({connection->Path(), "test", 1, &registry});
+  EXPECT_FALSE(second.Start(Config(taken.serverPort()), home.dir()));
+  EXPECT_FALSE(second.IsRunning());
+  EXPECT_TRUE(second.LastError().contains(QString::number(taken.serverPort())))
+      << second.LastError().toStdString();
+}
+
+TEST_F(HttpFixture, HomeFoldersThatWouldExposeTheProgramAreRefused) {
+  const QString program = home.dir();
+  struct Case {
+    QString home;
+    bool refused;
+  };
+  const Case cases[] = {
+      {program + "www", false},
+      {program + "www/sub/", false},
+      {program, true},
+      {program + "www/..", true},
+      {QDir(program).absoluteFilePath(".."), true},
+      {"/", true},
+      {program + "missing", true},
+      {"", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(!HttpHomeFolderProblem(c.home, program).isEmpty(), c.refused) << c.home.toStdString();
+  HttpService refused({connection->Path(), "test", 1, &registry});
+  HttpServerConfig config = Config();
+  config.HttpHomePath = program;
+  EXPECT_FALSE(refused.Start(config, program));
+  EXPECT_FALSE(refused.LastError().isEmpty());
+}
+
+TEST_F(HttpFixture, TheDefaultHomeFolderComesIntoBeing) {
+  ASSERT_TRUE(QDir(home.path("www")).removeRecursively());
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(QFileInfo(home.path("www")).isDir());
+}
+
+TEST(HttpDate, IsUtcWithEnglishNames) {
+  const QDateTime at(QDate(2026, 12, 14), QTime(18, 5, 9), QTimeZone(3600));
+  EXPECT_EQ(FormatHttpDate(at), "Mon, 14 Dec 2026 17:05:09 GMT");
+}
+
+} // namespace

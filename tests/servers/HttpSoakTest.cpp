@@ -1,0 +1,141 @@
+// Eight clients send 500 requests each to the real service, mixing the three queries, files of
+// the home folder, refused files and bad credentials: every reply is whole and single, and no byte
+// from outside the home folder goes out. Bounded by VZ_SOAK_SECONDS (default 60) as well.
+#include "HttpFixture.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr int kClients = 8;
+constexpr int kRequests = 500;
+
+int SoakSeconds() {
+  const int seconds = qEnvironmentVariableIntValue("VZ_SOAK_SECONDS");
+  return seconds > 0 ? seconds : 60;
+}
+
+// One exchange from the given loopback source address: bad credentials come from addresses of
+// their own, so the back-off they cause cannot refuse the good ones.
+QByteArray From(const char* source, int port, const QByteArray& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(quint16(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  QByteArray reply;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+      ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+    char buffer[16384];
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 20000) > 0) {
+      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0)
+        break;
+      reply.append(buffer, n);
+    }
+  }
+  ::close(fd);
+  return reply;
+}
+
+class HttpSoak : public HttpFixture {};
+
+TEST_F(HttpSoak, EightClientsGetWholeSingleRepliesAndNothingFromOutside) {
+  ASSERT_TRUE(ExecuteSql("insert into AreaMng(AreaName,ParentAreaID) values('Hall',0)"));
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(ExecuteSql("insert into DevMng(AreaID,ServerName,DevIP,nType) values(1,?,?,64)",
+                           {QString("Cam %1").arg(i), QString("127.0.1.%1").arg(i)}));
+  ASSERT_TRUE(Start());
+  const QByteArray good = BasicHeader("admin", "admin-pw");
+  const QByteArray list = Get("/vb.htm?cmd=get&device=all&username=admin", good);
+  const QByteArray listBody = list.mid(list.indexOf("\r\n\r\n") + 4);
+  ASSERT_EQ(listBody.count("<node"), 21);
+
+  auto request = [](const QByteArray& target, const QByteArray& headers = {}) {
+    return "GET " + target + " HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n";
+  };
+  struct Kind {
+    QByteArray request;
+    std::function<bool(const QByteArray&)> ok;
+    bool badSource;
+  };
+  const std::vector<Kind> kinds = {
+      {request("/vb.htm?paratest=authority", good),
+       [](const QByteArray& r) {
+         return r == QByteArray(kNoCacheHeader) + "OK authority=32767\r\n";
+       },
+       false},
+      {request("/vb.htm?cmd=get&device=all&username=admin", good),
+       [&](const QByteArray& r) {
+         return r.startsWith("HTTP/1.1 200 OK\r\nDate: ") && r.endsWith("\r\n\r\n" + listBody) &&
+                r.count("HTTP/1.1") == 1;
+       },
+       false},
+      {request("/vb.htm?getweblanguage"),
+       [](const QByteArray& r) {
+         return r == QByteArray(kNoCacheHeader) + "OK getweblanguage=9-1\r\n";
+       },
+       false},
+      {request("/index.html"),
+       [](const QByteArray& r) {
+         return r.startsWith("HTTP/1.1 200 ") && r.endsWith(kIndexPage) && r.count("HTTP/1.1") == 1;
+       },
+       false},
+      {request("/vb.htm?paratest=authority", BasicHeader("admin", "guess")),
+       [](const QByteArray& r) { return r == kRefusalHeader; }, true},
+      {request("/vb.htm?cmd=get&device=all&username=admin"),
+       [](const QByteArray& r) { return r == kRefusalHeader; }, true},
+      {request("/../secret.txt"),
+       [](const QByteArray& r) { return !r.isEmpty() && !r.contains(kSecretMarker); }, true},
+      {request("/SoftData.ini"),
+       [](const QByteArray& r) {
+         return r.startsWith("HTTP/1.1 404 ") && !r.contains(kSecretMarker);
+       },
+       true},
+  };
+
+  std::atomic<int> sent{0};
+  std::atomic<int> failed{0};
+  std::atomic<qint64> slowestMs{0};
+  QElapsedTimer clock;
+  clock.start();
+  const qint64 deadline = qint64(SoakSeconds()) * 1000;
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&, c] {
+      const QByteArray goodSource = "127.0.0." + QByteArray::number(10 + c);
+      const QByteArray badSource = "127.0.0." + QByteArray::number(100 + c);
+      for (int i = 0; i < kRequests && clock.elapsed() < deadline; ++i) {
+        const Kind& kind = kinds[size_t(i + c) % kinds.size()];
+        QElapsedTimer one;
+        one.start();
+        const QByteArray reply = From(kind.badSource ? badSource : goodSource, port, kind.request);
+        qint64 took = one.elapsed();
+        for (qint64 seen = slowestMs;
+             took > seen && !slowestMs.compare_exchange_weak(seen, took);) {
+        }
+        ++sent;
+        if (!kind.ok(reply) && failed++ < 5)
+          ADD_FAILURE() << kind.request.toStdString() << " -> " << reply.left(300).toStdString();
+      }
+    });
+  for (std::thread& t : clients)
+    t.join();
+  const double seconds = double(clock.elapsed()) / 1000.0;
+  std::printf("HTTP soak: %d requests from %d clients in %.1f s (%.0f/s), slowest %lld ms, "
+              "%d failed\n",
+              sent.load(), kClients, seconds, sent / seconds, (long long)slowestMs.load(),
+              failed.load());
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(sent, kClients * 10) << "the run did some work before its deadline";
+}
+
+} // namespace
