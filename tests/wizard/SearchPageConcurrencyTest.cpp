@@ -32,7 +32,9 @@ TEST_F(SearchPageConcurrencyTest, ClosingThePageMidSearchJoinsEveryWorker) {
     page->OnSearch();
     page->ProtocolCombo()->setCurrentIndex(5);
     page->OnSearch();
-    EXPECT_GE(ThreadsNamed("wizard-"), 2) << "the ONVIF worker and a search thread run";
+    // A new thread takes its name once it runs.
+    EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("wizard-a6") == 1; }, 3000))
+        << "the A6 search runs for 5 s";
     page.reset();
     EXPECT_EQ(ThreadsNamed("wizard-"), 0) << "round " << round;
     QCoreApplication::processEvents(); // late results posted to the gone page are dropped
