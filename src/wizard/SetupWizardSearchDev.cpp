@@ -2,6 +2,7 @@
 
 #include "adapters/LanSearchSdk.h"
 #include "device/ObjectRegistry.h"
+#include "device/XMDevice.h"
 #include "device/tree/ConfigTree.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
@@ -75,6 +76,7 @@ BOOL IsAddressInDevMng(const QString& host, const QString& port) {
 
 CSetupWizardSearchDev::CSetupWizardSearchDev(QWidget* parent) : QWidget(parent) {
   BuildControls();
+  CXMDevice::InitXMNetSdk();
   IP_NET_DVR_Init();
   m_engines = std::make_unique<CWizardSearchEngines>(
       [this](const SearchDeviceInfo& record, const SearchRowExtra& extra) { Post(record, extra); });

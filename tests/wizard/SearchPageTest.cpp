@@ -94,6 +94,9 @@ TEST_F(SearchPageTest, DevicesAlreadyAddedAreListedCheckedAndInTheAddedList) {
     row << added->GetItemText(0, c);
   EXPECT_EQ(row, QStringList({"1", "Gate DVR", "A2", dvr.address, QString::number(dvr.dataPort),
                               "80", "4"}));
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kDeleteId), Qt::LeftButton);
+  EXPECT_EQ(page->AddedDeviceCount(), 1) << "no row selected: nothing deleted";
+  EXPECT_EQ(GetTableRowCount("DevMng"), 1);
 }
 
 TEST_F(SearchPageTest, SearchPacketsAreListedOnceAndBadOnesRefusedWithoutABox) {
