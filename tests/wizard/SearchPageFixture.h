@@ -28,7 +28,7 @@ protected:
     TreeFixture::TearDown();
   }
 
-  // Column texts of every result row, "column 1|column 3|column 4|..." as the test asks.
+  // The texts of one column, row by row.
   QStringList Column(int column) const {
     QStringList out;
     for (int row = 0; row < page->ResultList()->GetItemCount(); ++row)
