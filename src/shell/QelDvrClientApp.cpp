@@ -401,7 +401,9 @@ void CQelDvrClientApp::CreateDeviceCache() {
   // The device loader classifies domain hosts with the platform look-up and the ZELK probe.
   HOST_SERVICES services;
   services.DeviceInfo = LookUpDomainDevice;
-  services.Probe = TestLoginZELK;
+  services.Probe = [](const QString& host, int port, const QString& user, const QString& password) {
+    return TestLoginZELK(host, port, user, password);
+  };
   SetHostServices(services);
   // The device-management tree tells the system's own devices apart with the SDK's kind query.
   REMOTE_CONFIG_SERVICES remote;

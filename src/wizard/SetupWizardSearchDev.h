@@ -1,0 +1,102 @@
+#pragma once
+// CSetupWizardSearchDev: the wizard's page that searches the local network for devices of one
+// protocol family, lists what it finds with the outcome of the default login, shows the devices
+// already in the system and deletes them, and hands the checked results to the batch add.
+//
+// The engines run on threads of their own; every result reaches the result list on the
+// user-interface thread, where the kind filter, the duplicate rule and the pre-check against
+// DevMng are applied. Destroying the page stops every search and joins every worker.
+
+#include "platform/TimerHost.h"
+#include "platform/WindowMessages.h"
+#include "wizard/SearchDeviceInfo.h"
+#include "wizard/WizardHostNumbers.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QPushButton;
+class CSortListCtrl;
+class ReportListCtrl;
+class CWizardLoginCheck;
+class CWizardSearchEngines;
+
+// wParam: the own SDK's search packet (at least 108 readable bytes); handled like its callback.
+inline constexpr UINT WM_SEARCH_PACKET = 3072;
+
+// Whether DevMng holds a device with this address and data port.
+BOOL IsAddressInDevMng(const QString& host, const QString& port);
+
+class CSetupWizardSearchDev : public QWidget, public MessageTarget, public TimerHost {
+  Q_OBJECT
+
+public:
+  static constexpr int IDD = 250;
+  static constexpr int kAddedListId = 16256;
+  static constexpr int kResultListId = 1144;
+  static constexpr int kProtocolComboId = 16368;
+  static constexpr int kSearchId = 1290;
+  static constexpr int kBatchAddId = 1293;
+  static constexpr int kDeleteId = 1708;
+  static constexpr int kManualAddId = 1016;
+  static constexpr UINT_PTR kSearchButtonTimer = 2025;
+  static constexpr UINT_PTR kLoginCheckTimer = 3;
+  static constexpr UINT_PTR kIpcPollTimer = 2024;
+
+  explicit CSetupWizardSearchDev(QWidget* parent = nullptr);
+  ~CSetupWizardSearchDev() override;
+
+  void OnSearch();
+  void RefreshAddedList();
+  int AddedDeviceCount() const;
+  void OnDeleteDevice();
+  void OnManualAdd();
+  void OnBatchAdd();
+  // The manual add dialog and the batch add, which live beside the page.
+  std::function<void(CSetupWizardSearchDev*)> ManualAdd;
+  std::function<void(CSetupWizardSearchDev*)> BatchAdd;
+
+  // Lists one record on the user-interface thread.
+  void AddSearchResult(const SearchDeviceInfo* record, const SearchRowExtra* extra);
+  // The extra block of a result row; null when it has none.
+  const SearchRowExtra* RowExtra(int row) const;
+  CSortListCtrl* ResultList() const { return m_result; }
+  ReportListCtrl* AddedList() const { return m_added; }
+  QComboBox* ProtocolCombo() const { return m_protocol; }
+  int KindFilter() const { return m_kindFilter; }
+
+  // Addresses for devices moved into the PC's subnet (see CWizardHostNumbers).
+  std::uint32_t MakeWizardAddress(int kind);
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void OnTimer(UINT_PTR id) override;
+
+private:
+  struct RowData {
+    SearchRowExtra extra;
+  };
+  void BuildControls();
+  void SetIpcSearch(bool on);
+  void PollIpcSearch();
+  void StartLoginCheck();
+  void StopSearch();
+  void Post(const SearchDeviceInfo& record, const SearchRowExtra& extra);
+  void WriteLoginOutcome(const void* key, int textId);
+  void ClearResults();
+
+  ReportListCtrl* m_added;
+  CSortListCtrl* m_result;
+  QComboBox* m_protocol;
+  QPushButton* m_search;
+  int m_kindFilter = 0;
+  int m_ipcTaken = 0;
+  bool m_ipcOn = false;
+  CWizardHostNumbers m_hostNumbers;
+  std::vector<std::unique_ptr<RowData>> m_rows; // item data of the result rows
+  std::unique_ptr<CWizardSearchEngines> m_engines;
+  std::unique_ptr<CWizardLoginCheck> m_loginCheck;
+};

@@ -1,0 +1,80 @@
+#pragma once
+// The LAN search engines of the wizard's search page, apart from the page: the own SDK's search,
+// ONVIF discovery with its queue and worker, and the one-shot A5 and A6 searches. Each turns what
+// it receives into a SearchDeviceInfo and hands it to the sink, on the engine's own thread; the
+// page moves it to the user-interface thread. No engine shows a message: refused packets are
+// traced and dropped.
+//
+// Shutdown (also the destructor) stops the SDK searches, wakes the ONVIF worker and joins every
+// thread; after it the sink is never called again.
+
+#include "wizard/SearchDeviceInfo.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class CWizardSearchEngines {
+public:
+  using Sink = std::function<void(const SearchDeviceInfo& record, const SearchRowExtra& extra)>;
+
+  explicit CWizardSearchEngines(Sink sink);
+  ~CWizardSearchEngines();
+  CWizardSearchEngines(const CWizardSearchEngines&) = delete;
+  CWizardSearchEngines& operator=(const CWizardSearchEngines&) = delete;
+
+  void StartOwnSdk();
+  void StopOwnSdk();
+  void StartOnvif();
+  void ClearOnvifQueue();
+  void StartA5();
+  void StartA6();
+  // Stops the own-SDK search and refuses later packets.
+  void Close();
+  void Shutdown();
+
+  // One own-SDK packet (at least its 108 bytes readable): 0 when it was used, 1 when refused.
+  int TakePacket(const void* packet);
+  // One ONVIF discovery answer, queued for the worker unless its address is queued already.
+  void TakeOnvifAnswer(const char* scopes, const char* xaddrs);
+  size_t QueuedOnvifEntries();
+
+  static int SearchPacketCallback(void* packet, void* value, void* page);
+  static void OnvifFoundCallback(void* text, const char* scopes, const char* addresses, void* text2,
+                                 void* page);
+
+private:
+  // A one-shot search thread with its own stop flag.
+  struct OneShot {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> cancel;
+  };
+  void OnvifProbeWorker();
+  void ProbeOnvifEntry(ONVIF_FOUND_ENTRY entry);
+  void StartOneShot(OneShot& slot, const char* name,
+                    std::function<void(const std::atomic<bool>&)> body);
+  static void EndOneShot(OneShot& slot);
+
+  Sink sink_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> closing_{false};
+  std::mutex queueMutex_;
+  std::condition_variable queueSignal_;
+  std::deque<std::unique_ptr<ONVIF_FOUND_ENTRY>> queue_;
+  std::thread onvifWorker_;
+  std::mutex oneShotMutex_;
+  OneShot a5_;
+  OneShot a6_;
+};
+
+// Gathers the whole records of a vendor search that waits waitMs, in short rounds so that cancel
+// ends it soon; each record once, at most bufferSize bytes. search is the library's call.
+QByteArray GatherSearchRecords(const std::function<int(char*, int, int*, int)>& search,
+                               int recordSize, int bufferSize, int waitMs,
+                               const std::atomic<bool>& cancel);
