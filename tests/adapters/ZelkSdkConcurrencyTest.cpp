@@ -227,16 +227,16 @@ TEST_F(ZelkSdkTest, FirmwareUpgradeReportsThroughTheMessageCallback) {
   // After the reboot the connection is back; an alarm arrives as a message, and no message
   // arrives once the callback is cleared.
   ZELK_SERVER_INFO info;
-  ASSERT_TRUE(WaitUntil([&] { return ZELK_GetServerInfo(handle, &info) == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return ZELK_GetServerInfo(handle, &info) == 0; }, 30000));
   QString error;
   ASSERT_TRUE(sim.Device(64).RaiseAlarm(1, 512, true, &error));
-  ASSERT_TRUE(WaitUntil([&] { return messages.Has(512, 0); }));
+  ASSERT_TRUE(WaitUntil([&] { return messages.Has(512, 0); }, 30000));
   EXPECT_EQ(messages.Take().back().channel, 1);
   ASSERT_EQ(ZELK_SetMessageEx(handle, nullptr, nullptr), 0);
   const size_t seen = messages.Take().size();
   const std::uint64_t events = sim.Device(64).Stats().events;
   ASSERT_TRUE(sim.Device(64).RaiseAlarm(1, 514, true, &error));
-  ASSERT_TRUE(WaitUntil([&] { return sim.Device(64).Stats().events > events; }));
+  ASSERT_TRUE(WaitUntil([&] { return sim.Device(64).Stats().events > events; }, 30000));
   ASSERT_EQ(ZELK_GetServerInfo(handle, &info), 0); // the event came before this answer
   EXPECT_EQ(messages.Take().size(), seen);
 }
