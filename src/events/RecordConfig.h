@@ -11,6 +11,10 @@
 
 inline constexpr int kMaxRecordDisks = 64;
 
+// Posted to the main window when the record stream type changed (wParam 0, lParam 0): it applies
+// the stream mode and restarts the running local recordings.
+inline constexpr unsigned WM_RECORD_MODE_CHANGED = 0x8B1;
+
 struct RECORD_CONFIG {
   int SwitchTime = 30;     // minutes of one record file
   int ProcDiskFull = 0;    // 0 stop all recordings, 1 delete the oldest day

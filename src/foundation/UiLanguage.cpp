@@ -1,5 +1,8 @@
 #include "foundation/UiLanguage.h"
 
+#include "platform/Format.h"
+#include "platform/SettingsStore.h"
+
 QLocale LocaleOfLanguageId(int id) {
   switch (id) {
   case 2052: return QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
@@ -15,4 +18,9 @@ void SetUiLanguage(int id) {
   const QLocale locale = LocaleOfLanguageId(id);
   if (locale.language() != QLocale::C)
     QLocale::setDefault(locale);
+}
+
+bool ReadInstallLanguageValue(QString* value) {
+  return SettingsStore::RegQueryString(FormatText(kInstallLanguageKey, kProgramName), "LANG",
+                                       value);
 }

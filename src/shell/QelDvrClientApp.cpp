@@ -199,7 +199,7 @@ int CQelDvrClientApp::ExitInstance() {
 // written back whenever it has a Config root, as the installer's step always did.
 void CQelDvrClientApp::ApplyInstallLanguage() {
   QString value;
-  if (!SettingsStore::RegQueryString(FormatText(kInstallLanguageKey, kProgramName), "LANG", &value))
+  if (!ReadInstallLanguageValue(&value))
     return;
   const int cursel = CurselOfInstallLanguage(value);
   const QString path = Folders::ProgramPath(QString::fromUtf16(kSystemCfgFileName));

@@ -15,6 +15,7 @@
 // command line, the recording folders, the device cache, the main frame and the device-event
 // callback.
 
+#include "foundation/UiLanguage.h"
 #include "platform/DbConnection.h"
 #include "platform/WinTypes.h"
 #include "shell/QelDvrClientDoc.h"
@@ -37,10 +38,6 @@ class SingleInstance;
 class TDeviceCache;
 
 inline constexpr unsigned WM_MAINFRAME_READY = 2124;
-// Where the installation's interface language is kept: value "LANG" of this key, formatted with
-// the program's name.
-inline constexpr char16_t kInstallLanguageKey[] = u"Software\\TAVMOSOFT\\%s";
-inline constexpr char16_t kProgramName[] = u"VornZUD";
 inline constexpr char16_t kImportFolderName[] = u"SystempConfig";
 
 class CQelDvrClientApp {

@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-serialport-dev qt6-qpa-plugins
   libsqlcipher-dev libcivetweb-dev libminizip-dev libturbojpeg0-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libzbar-dev
   xvfb xauth xdotool x11-apps fonts-liberation2 fonts-wqy-microhei fonts-dejavu-core
   curl
 )

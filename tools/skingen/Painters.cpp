@@ -310,6 +310,34 @@ QImage fill(const ImageEntry& e, QString* error) {
     p.setPen(QPen(Ink::Frame, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
+  } else if (style == "wizard_tour") {
+    // A page of the wizard's picture tour: its number, a large line icon, a title and a line of
+    // text ("title|text"), in the console's colours.
+    p.setRenderHint(QPainter::Antialiasing);
+    verticalGradient(p, r, QColor(0x24, 0x2a, 0x33), QColor(0x16, 0x1a, 0x1f));
+    const QStringList lines = e.text.split('|');
+    const QRectF art(40, 70, s.height() - 140, s.height() - 140);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2c, 0x34, 0x3f));
+    p.drawEllipse(art);
+    if (!DrawGlyph(
+            p, e.glyph,
+            art.adjusted(art.width() / 5, art.height() / 5, -art.width() / 5, -art.height() / 5),
+            Ink::Accent)) {
+      *error = QStringLiteral("%1: unknown glyph %2").arg(e.file, e.glyph);
+      return {};
+    }
+    const QRectF words(art.right() + 40, 60, s.width() - art.right() - 80, s.height() - 120);
+    p.setPen(Ink::Text);
+    p.setFont(font(30, true));
+    p.drawText(words.adjusted(0, 0, 0, -words.height() / 2),
+               Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap, lines.value(0));
+    p.fillRect(QRectF(words.left(), words.center().y() + 10, 60, 3), Ink::Accent);
+    p.setPen(QColor(0xc4, 0xcc, 0xd6));
+    p.setFont(font(17, false));
+    p.drawText(words.adjusted(0, words.height() / 2 + 30, 0, 0),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, lines.value(1));
+    wordmark(p, QRectF(24, 16, 180, 30), 18, Ink::Muted);
   } else if (style == "light_page") {
     // Named for the original's light pages; here they share the console's dark surface.
     verticalGradient(p, r, Ink::Window, Ink::WindowDeep);
