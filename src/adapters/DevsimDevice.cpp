@@ -645,18 +645,21 @@ void DevsimDevice::Show(const VideoFrame& frame) {
   const QSize fit =
       surfaces.size() == 1 ? FittedFrameSize(part.size(), shown, keepAspect) : QSize();
   QImage image;
+  std::int64_t decodedAt = began;
   if (fit.isEmpty()) {
     image = decoder.Decode(frame.jpeg, source, divisor, *buffers);
+    decodedAt = ThreadCpuNs();
     if (!image.isNull() && part.size() != decoded)
       image = image.copy(part);
   } else if (const QImage full = decoder.DecodeInPlace(frame.jpeg, source, divisor);
              !full.isNull()) {
+    decodedAt = ThreadCpuNs();
     image = buffers->Acquire(fit);
     ScaleNearest(full, part, image);
   }
   if (image.isNull())
     return;
-  decodeNs_ += std::uint64_t(ThreadCpuNs() - began);
+  decodeNs_ += std::uint64_t(decodedAt - began);
   ++decoded_;
   if (draw) {
     QPainter painter(&image);
