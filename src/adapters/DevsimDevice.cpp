@@ -2,6 +2,7 @@
 
 #include "adapters/DeviceEvents.h"
 #include "adapters/DevsimSocket.h"
+#include "adapters/FrameFit.h"
 #include "adapters/JpegDecoder.h"
 #include "adapters/SdkConnections.h"
 #include "adapters/VideoSurface.h"
@@ -67,7 +68,8 @@ DevsimDevice::DevsimDevice(CIDevice& owner)
   session_->SetCallbacks({[this](const VideoFrame& f) { OnVideo(f); },
                           {},
                           [this](const Event& e) { OnEvent(e); },
-                          [this](DevsimLink l) { OnLink(l); }});
+                          [this](DevsimLink l) { OnLink(l); },
+                          [this](const VideoFrame& f) { return OnVideoNow(f); }});
   std::lock_guard lock(g_devicesMutex);
   g_devices.insert(this);
 }
@@ -532,6 +534,49 @@ void DevsimDevice::Record(Recording& r, const VideoFrame& frame, int fps, bool a
         {alarm ? MSG_RECORD_BEGIN_ANOTHER : MSG_RECORD_BEGIN, r.file->Path().toUtf8()});
 }
 
+std::shared_ptr<DecodePool::Strand> DevsimDevice::StrandToShow(Channel& c,
+                                                               const VideoFrame& frame) {
+  if (!c.open || c.kind != frame.stream)
+    return nullptr;
+  c.bytes += std::uint64_t(frame.jpeg.size());
+  const std::int64_t now = NowMs();
+  if (now - c.rateSince >= kBitRateWindowMs) {
+    c.bitRate = static_cast<unsigned long>(c.bytes * 8 * 1000 / std::uint64_t(now - c.rateSince));
+    c.bytes = 0;
+    c.rateSince = now;
+  }
+  if (c.windows.empty())
+    return nullptr;
+  if (!c.decode)
+    c.decode = DecodePool::Instance().NewStrand(kDecodeDepth);
+  return c.decode;
+}
+
+void DevsimDevice::PostToShow(std::shared_ptr<DecodePool::Strand> strand, const VideoFrame& frame) {
+  if (!strand)
+    return;
+  ++received_;
+  strand->Post([this, frame] { Show(frame); });
+}
+
+bool DevsimDevice::OnVideoNow(const VideoFrame& frame) {
+  std::shared_ptr<DecodePool::Strand> strand;
+  {
+    // Never waits: the lock may be held over a recording's write.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock())
+      return false;
+    Channel* c = ChannelOf(frame.channel);
+    if (!c)
+      return true;
+    if ((c->record.file || c->alarm.file) && c->recordKind == frame.stream)
+      return false; // written and shown in order by OnVideo
+    strand = StrandToShow(*c, frame);
+  }
+  PostToShow(std::move(strand), frame);
+  return true;
+}
+
 void DevsimDevice::OnVideo(const VideoFrame& frame) {
   std::shared_ptr<DecodePool::Strand> strand;
   std::vector<std::pair<long, QByteArray>> events;
@@ -547,28 +592,11 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
       if (c->alarm.file)
         Record(c->alarm, frame, fps, true, &events);
     }
-    if (c->open && c->kind == frame.stream) {
-      c->bytes += std::uint64_t(frame.jpeg.size());
-      const std::int64_t now = NowMs();
-      if (now - c->rateSince >= kBitRateWindowMs) {
-        c->bitRate =
-            static_cast<unsigned long>(c->bytes * 8 * 1000 / std::uint64_t(now - c->rateSince));
-        c->bytes = 0;
-        c->rateSince = now;
-      }
-      if (!c->windows.empty()) {
-        if (!c->decode)
-          c->decode = DecodePool::Instance().NewStrand(kDecodeDepth);
-        strand = c->decode;
-      }
-    }
+    strand = StrandToShow(*c, frame);
   }
   for (const auto& [code, file] : events)
     RaiseDeviceEvent(this, code, ChannelGlobalId(&owner_, frame.channel), &file);
-  if (!strand)
-    return;
-  ++received_;
-  strand->Post([this, frame] { Show(frame); });
+  PostToShow(std::move(strand), frame);
 }
 
 void DevsimDevice::Show(const VideoFrame& frame) {
@@ -592,9 +620,11 @@ void DevsimDevice::Show(const VideoFrame& frame) {
   }
   std::vector<std::shared_ptr<VideoSurface>> surfaces;
   QSize shown;
+  bool keepAspect = false;
   for (HWND window : windows)
     if (auto surface = VideoSurface::Find(window)) {
       shown = shown.expandedTo(surface->ShownSize());
+      keepAspect = surface->KeepsAspect();
       surfaces.push_back(std::move(surface));
     }
   if (surfaces.empty())
@@ -607,14 +637,30 @@ void DevsimDevice::Show(const VideoFrame& frame) {
   const QRect whole(QPoint(0, 0), source);
   const QRect region = zoom.isValid() && whole.intersects(zoom) ? zoom.intersected(whole) : whole;
   const int divisor = JpegScaleDivisor(region.size(), shown);
-  QImage image = decoder.Decode(frame.jpeg, divisor, *buffers);
+  const QSize decoded = JpegScaledSize(source, divisor);
+  const QRect part = QRect(QPoint(region.x() / divisor, region.y() / divisor),
+                           JpegScaledSize(region.size(), divisor))
+                         .intersected(QRect(QPoint(0, 0), decoded));
+  // Several windows of other sizes scale the frame themselves.
+  const QSize fit =
+      surfaces.size() == 1 ? FittedFrameSize(part.size(), shown, keepAspect) : QSize();
+  QImage image;
+  std::int64_t decodedAt = began;
+  if (fit.isEmpty()) {
+    image = decoder.Decode(frame.jpeg, source, divisor, *buffers);
+    decodedAt = ThreadCpuNs();
+    if (!image.isNull() && part.size() != decoded)
+      image = image.copy(part);
+  } else if (const QImage full = decoder.DecodeInPlace(frame.jpeg, source, divisor);
+             !full.isNull()) {
+    decodedAt = ThreadCpuNs();
+    image = buffers->Acquire(fit);
+    ScaleNearest(full, part, image);
+  }
   if (image.isNull())
     return;
-  decodeNs_ += std::uint64_t(ThreadCpuNs() - began);
+  decodeNs_ += std::uint64_t(decodedAt - began);
   ++decoded_;
-  if (region != whole)
-    image = image.copy(QRect(QPoint(region.x() / divisor, region.y() / divisor),
-                             JpegScaledSize(region.size(), divisor)));
   if (draw) {
     QPainter painter(&image);
     draw(&painter, image.width(), image.height(), user);

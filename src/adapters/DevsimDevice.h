@@ -142,7 +142,14 @@ private:
   void Record(Recording& r, const devsim::VideoFrame& frame, int fps, bool alarm,
               std::vector<std::pair<long, QByteArray>>* events);
   std::vector<long> OpenChannels();
+  // On the session's I/O thread: hands a frame of a shown channel that is not recorded straight to
+  // its decoding; false leaves the frame to OnVideo.
+  bool OnVideoNow(const devsim::VideoFrame& frame);
   void OnVideo(const devsim::VideoFrame& frame);
+  // The decoding of a shown channel's frame, with its bit rate counted; null when not shown.
+  // Under mutex_.
+  std::shared_ptr<DecodePool::Strand> StrandToShow(Channel& c, const devsim::VideoFrame& frame);
+  void PostToShow(std::shared_ptr<DecodePool::Strand> strand, const devsim::VideoFrame& frame);
   // On the decode pool: decodes a frame and presents it to the channel's windows.
   void Show(const devsim::VideoFrame& frame);
   // Ends the channels' decoding (nothing of this object runs on the pool afterwards).

@@ -121,6 +121,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
   std::condition_variable queueIdle;
   std::deque<Item> queue;
   int queuedVideo = 0;
+  bool deliveringVideo = false;
   bool dispatcherStop = false;
   bool scheduled = false; // a drain task is queued or running
   bool draining = false;
@@ -198,11 +199,13 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
     for (int n = 0; n < kDrainBatch && !dispatcherStop && !queue.empty(); ++n) {
       Item item = std::move(queue.front());
       queue.pop_front();
-      if (std::holds_alternative<VideoFrame>(item))
+      deliveringVideo = std::holds_alternative<VideoFrame>(item);
+      if (deliveringVideo)
         --queuedVideo;
       lock.unlock();
       Deliver(item);
       lock.lock();
+      deliveringVideo = false;
     }
     draining = false;
     drainer = {};
@@ -224,6 +227,19 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
       queueIdle.wait(lock, [&] { return !draining; });
   }
 
+  // A frame the videoNow callback takes skips a thread hand-off; it may only while no earlier
+  // frame waits for the dispatcher, so frames keep their order. Only the link's reader posts
+  // frames, so none can slip in between the check and the call.
+  bool TakenAtOnce(const VideoFrame& frame) {
+    {
+      std::lock_guard lock(queueMutex);
+      if (queuedVideo > 0 || deliveringVideo)
+        return false;
+    }
+    std::lock_guard lock(callbacksMutex); // SetCallbacks waits for a running call
+    return callbacks.videoNow && callbacks.videoNow(frame);
+  }
+
   // ----- frames from the device
 
   // A pushed message goes to the dispatcher; false when it is malformed.
@@ -234,7 +250,8 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
       VideoFrame m;
       if (!Decode(frame.payload, &m, &why))
         break;
-      Post(std::move(m));
+      if (!TakenAtOnce(m))
+        Post(std::move(m));
       return true;
     }
     case MsgType::AudioFrame: {

@@ -64,6 +64,9 @@ public:
     std::function<void(const devsim::AudioFrame&)> audio;
     std::function<void(const devsim::Event&)> event;
     std::function<void(DevsimLink)> link;
+    // Called on the I/O thread as a video frame arrives, while no earlier frame waits for video;
+    // must be short and must not block. true: it took the frame, which skips video.
+    std::function<bool(const devsim::VideoFrame&)> videoNow;
   };
 
   explicit DevsimSession(const DevsimOptions& options = {});

@@ -59,15 +59,26 @@ bool JpegDecoder::Run(const QByteArray& jpeg, QSize scaled, uchar* pixels, int b
          tjGetErrorCode(handle_) == TJERR_WARNING;
 }
 
-bool JpegDecoder::DecodeInto(const QByteArray& jpeg, int divisor, uchar* pixels, int bytesPerLine) {
-  QSize size;
-  return ReadSize(jpeg, &size) && Run(jpeg, JpegScaledSize(size, divisor), pixels, bytesPerLine);
+QImage JpegDecoder::DecodeInPlace(const QByteArray& jpeg, QSize size, int divisor) {
+  const QSize scaled = JpegScaledSize(size, divisor);
+  if (scaled.isEmpty() || qint64(scaled.width()) * scaled.height() > kMaxPixels)
+    return {};
+  const int bytesPerLine = scaled.width() * 4;
+  const size_t bytes = size_t(bytesPerLine) * size_t(scaled.height());
+  if (scratch_.size() < bytes)
+    scratch_.resize(bytes);
+  if (!Run(jpeg, scaled, scratch_.data(), bytesPerLine))
+    return {};
+  return QImage(scratch_.data(), scaled.width(), scaled.height(), bytesPerLine,
+                QImage::Format_RGB32);
 }
 
 QImage JpegDecoder::Decode(const QByteArray& jpeg, int divisor, FrameBufferPool& pool) {
   QSize size;
-  if (!ReadSize(jpeg, &size))
-    return {};
+  return ReadSize(jpeg, &size) ? Decode(jpeg, size, divisor, pool) : QImage();
+}
+
+QImage JpegDecoder::Decode(const QByteArray& jpeg, QSize size, int divisor, FrameBufferPool& pool) {
   QImage image = pool.Acquire(JpegScaledSize(size, divisor));
   if (image.isNull() || !Run(jpeg, image.size(), image.bits(), int(image.bytesPerLine())))
     return {};

@@ -1,11 +1,14 @@
 #pragma once
 // Decodes JPEG pictures straight into the pixels that a window paints: 32-bit 0xffRRGGBB
 // (QImage::Format_RGB32), with no conversion pass, at one of libjpeg's fast scales (1, 1/2, 1/4,
-// 1/8), into a buffer of a FrameBufferPool. One decoder per thread.
+// 1/8; its other M/8 scales have no vectorised code and cost 2 to 4 full decodes), into a buffer
+// of a FrameBufferPool or into the decoder's own. One decoder per thread.
 
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+
+#include <vector>
 
 class FrameBufferPool;
 
@@ -30,11 +33,15 @@ public:
   bool ReadSize(const QByteArray& jpeg, QSize* size);
   // The picture at 1/divisor of its size; a null image when it is malformed or too large.
   QImage Decode(const QByteArray& jpeg, int divisor, FrameBufferPool& pool);
-  // The same into caller's pixels of JpegScaledSize(size, divisor), bytesPerLine apart.
-  bool DecodeInto(const QByteArray& jpeg, int divisor, uchar* pixels, int bytesPerLine);
+  // The same for a picture whose size ReadSize gave (its header is not read twice).
+  QImage Decode(const QByteArray& jpeg, QSize size, int divisor, FrameBufferPool& pool);
+  // The same into the decoder's own buffer, which every such decode reuses, so that it stays in
+  // the CPU's cache; the image is valid until the next one.
+  QImage DecodeInPlace(const QByteArray& jpeg, QSize size, int divisor);
 
 private:
   bool Run(const QByteArray& jpeg, QSize scaled, uchar* pixels, int bytesPerLine);
 
   void* handle_;
+  std::vector<uchar> scratch_;
 };

@@ -61,7 +61,7 @@ long SdkConnections::Open(const QString& host, std::uint16_t port, const QString
   entry->session = session;
   entry->own = true;
   const long handle = Insert(std::move(entry));
-  session->SetCallbacks({{}, {}, [handle](const devsim::Event& e) { Deliver(handle, e); }, {}});
+  session->SetCallbacks({{}, {}, [handle](const devsim::Event& e) { Deliver(handle, e); }, {}, {}});
   if (error)
     *error = DevsimError::Ok;
   return handle;

@@ -59,14 +59,20 @@ QSize VideoSurface::LastSourceSize() const {
   return lastSource_;
 }
 
-void VideoSurface::SetShownSize(QSize size) {
+void VideoSurface::SetShownSize(QSize size, bool keepAspect) {
   std::lock_guard lock(mutex_);
   shownSize_ = size;
+  keepAspect_ = keepAspect;
 }
 
 QSize VideoSurface::ShownSize() const {
   std::lock_guard lock(mutex_);
   return shownSize_;
+}
+
+bool VideoSurface::KeepsAspect() const {
+  std::lock_guard lock(mutex_);
+  return keepAspect_;
 }
 
 std::uint64_t VideoSurface::FrameCount() const {

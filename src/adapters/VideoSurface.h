@@ -32,10 +32,12 @@ public:
   // The frame presented last, and the size of the picture it was decoded from.
   QImage LastFrame() const;
   QSize LastSourceSize() const;
-  // The size the window shows the frames at, in device pixels (empty: unknown): the adapters
-  // decode no larger than they must to cover it.
-  void SetShownSize(QSize size);
+  // The size the window shows the frames at, in device pixels (empty: unknown), and whether it
+  // keeps their aspect ratio: the adapters decode no larger than they must to cover it, and fit
+  // the frames to it.
+  void SetShownSize(QSize size, bool keepAspect = false);
   QSize ShownSize() const;
+  bool KeepsAspect() const;
   // Frames presented, and those of them dropped unshown from a full queue.
   std::uint64_t FrameCount() const;
   std::uint64_t DroppedCount() const;
@@ -53,6 +55,7 @@ private:
   QImage last_;
   QSize lastSource_;
   QSize shownSize_;
+  bool keepAspect_ = false;
   std::uint64_t count_ = 0;
   std::uint64_t dropped_ = 0;
   bool updatePending_ = false;

@@ -13,7 +13,7 @@
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
 #include "liveview/VideoMngDlg.h"
-#include "platform/ThreadHandoff.h"
+#include "platform/UiBatch.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
@@ -65,6 +65,12 @@ std::unordered_map<unsigned long, CVideoPViewDlg*>& DrawTargets() {
   return targets;
 }
 
+// The repaints that new frames ask for, one wake-up of the UI thread for all that wait.
+UiBatch& FrameRepaints() {
+  static UiBatch* batch = new UiBatch; // never destroyed: a posted batch may still run
+  return *batch;
+}
+
 } // namespace
 
 // The video surface (control 1002): the frames of the channel, or the status caption.
@@ -80,11 +86,7 @@ protected:
     QPainter painter(this);
     m_owner->PaintSurface(painter, rect());
   }
-  // The devices decode the frames no larger than this.
-  void resizeEvent(QResizeEvent*) override {
-    if (const auto video = VideoSurface::Find(m_owner->GetSafeHwnd()))
-      video->SetShownSize(size() * devicePixelRatio());
-  }
+  void resizeEvent(QResizeEvent*) override { m_owner->PublishShownSize(); }
 
 private:
   CVideoPViewDlg* m_owner;
@@ -108,8 +110,8 @@ CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_
   auto surface = std::make_shared<VideoSurface>();
   surface->SetUpdateCallback([this, window = GetSafeHwnd()] {
     // Presented on an adapter thread: the repaint is asked for on the UI thread, while the window
-    // still exists there.
-    PostToUiThread([this, window] {
+    // still exists there, together with the other windows' that got a frame meanwhile.
+    FrameRepaints().Add([this, window] {
       if (IsWindow(window))
         m_surface->update();
     });
@@ -283,6 +285,7 @@ void CVideoPViewDlg::UpdateConnectState(CDeviceBase* channel, int connected) {
   const long number = Number();
   if (connected) {
     parent->ShowToScale(LiveViewContext().ShowScale != 0, number);
+    PublishShownSize();
     channel->SetWndIndex(m_index);
     m_surface->show();
     m_playing = 1;
@@ -613,6 +616,13 @@ void CVideoPViewDlg::paintEvent(QPaintEvent*) {
   if (!m_rightText.isEmpty())
     painter.drawText(QRect(QPoint(w - 2 - 192, 0), QPoint(w - 2 - 112, kTitleHeight - 1)),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_rightText);
+}
+
+void CVideoPViewDlg::PublishShownSize() {
+  // The devices decode the frames no larger than this and fit them to it.
+  if (const auto video = VideoSurface::Find(GetSafeHwnd()))
+    video->SetShownSize(m_surface->size() * m_surface->devicePixelRatio(),
+                        LiveViewContext().ShowScale != 0);
 }
 
 void CVideoPViewDlg::PaintSurface(QPainter& painter, const QRect& area) {

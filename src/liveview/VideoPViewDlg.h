@@ -104,6 +104,8 @@ private:
   CIDevice* Parent() const;
   long Number() const;
   void PaintSurface(QPainter& painter, const QRect& area);
+  // Tells the devices the size and scaling the surface shows the frames at.
+  void PublishShownSize();
   void DrawOnFrame(QPainter& painter, int width, int height);
   void LayoutChildren();
   void SetButtonState(int state);

@@ -214,7 +214,7 @@ TEST_F(AdapterDeviceTest, LiveViewRendersIntoTheWindowsSurface) {
   VideoSurface::Detach(window);
 }
 
-TEST_F(AdapterDeviceTest, FramesAreDecodedNoLargerThanTheWindowShowsThem) {
+TEST_F(AdapterDeviceTest, FramesAreDecodedAndFittedToTheSizeTheWindowShows) {
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
   const HWND window(0x5102);
@@ -225,15 +225,22 @@ TEST_F(AdapterDeviceTest, FramesAreDecodedNoLargerThanTheWindowShowsThem) {
       return surface->LastFrame().size() == frame && surface->LastSourceSize() == QSize(320, 240);
     });
   };
+  // Decoded at the scale that covers the window (half size still covers 150 x 100), then fitted
+  // to it, so the window copies the frame as it is.
   surface->SetShownSize(QSize(150, 100));
   ASSERT_EQ(device->StartLiveView(window, 1), 1);
-  EXPECT_TRUE(shows(QSize(160, 120))) << "half size still covers 150 x 100";
+  EXPECT_TRUE(shows(QSize(150, 100)));
+  surface->SetShownSize(QSize(150, 100), true);
+  EXPECT_TRUE(shows(QSize(133, 100))) << "a window that keeps the aspect";
   surface->SetShownSize(QSize(50, 40));
-  EXPECT_TRUE(shows(QSize(80, 60)));
+  EXPECT_TRUE(shows(QSize(50, 40)));
   QRect zoom(0, 0, 100, 80);
   device->ZoomImage(&zoom, 1);
-  EXPECT_TRUE(shows(QSize(50, 40))) << "the zoomed part at the scale that covers the window";
+  surface->SetShownSize(QSize(40, 40));
+  EXPECT_TRUE(shows(QSize(40, 40))) << "the zoomed part fitted to the window";
   device->ZoomImage(nullptr, 1);
+  surface->SetShownSize(QSize(640, 480));
+  EXPECT_TRUE(shows(QSize(320, 240))) << "a larger window scales the picture up itself";
   surface->SetShownSize(QSize());
   EXPECT_TRUE(shows(QSize(320, 240))) << "a window of unknown size gets the whole picture";
   EXPECT_GT(AdapterEngine(device.get())->GetVideoStats().decoded, 0u);

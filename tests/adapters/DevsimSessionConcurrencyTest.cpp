@@ -48,7 +48,8 @@ struct Recorder {
             [this](DevsimLink l) {
               std::lock_guard lock(mutex);
               links.push_back(l);
-            }};
+            },
+            {}};
   }
   template <class F> auto With(F f) {
     std::lock_guard lock(mutex);
@@ -497,6 +498,7 @@ TEST_F(DevsimSessionTest, SlowCallbacksDropOldVideoFramesNotEvents) {
                         },
                         {},
                         [&](const Event&) { ++events; },
+                        {},
                         {}});
   ASSERT_TRUE(session.Login("127.0.0.1", port, "qorte", "qorte"));
   ASSERT_TRUE(session.OpenStream(1, StreamKind::Sub));
@@ -506,6 +508,46 @@ TEST_F(DevsimSessionTest, SlowCallbacksDropOldVideoFramesNotEvents) {
   EXPECT_TRUE(session.PtzCommand(1, 0, 0, 0)) << "a blocked callback does not block the link";
   release = true;
   ASSERT_TRUE(WaitUntil([&] { return events == 5; }));
+}
+
+// Frames that videoNow takes as they arrive skip the dispatcher; one it leaves to video (slow
+// here) makes the frames after it wait their turn there, so each frame is seen once, in order.
+TEST_F(DevsimSessionTest, FramesTakenOnArrivalKeepTheirOrderWithTheQueuedOnes) {
+  DevsimSession session(Fast());
+  std::mutex mutex;
+  std::vector<std::uint32_t> seen;
+  int atOnce = 0, queued = 0;
+  const auto see = [&](const VideoFrame& f, int* counter) {
+    std::lock_guard lock(mutex);
+    seen.push_back(f.sequence);
+    ++*counter;
+  };
+  session.SetCallbacks({[&](const VideoFrame& f) {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                          see(f, &queued);
+                        },
+                        {},
+                        {},
+                        {},
+                        [&](const VideoFrame& f) {
+                          if (f.sequence % 4 == 0)
+                            return false;
+                          see(f, &atOnce);
+                          return true;
+                        }});
+  ASSERT_TRUE(session.Login("127.0.0.1", port, "qorte", "qorte"));
+  ASSERT_TRUE(session.OpenStream(1, StreamKind::Sub));
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard lock(mutex);
+    return seen.size() >= 40;
+  }));
+  session.Logout();
+  std::lock_guard lock(mutex);
+  EXPECT_GT(atOnce, 0);
+  EXPECT_GT(queued, 0);
+  for (size_t i = 1; i < seen.size(); ++i)
+    ASSERT_GT(seen[i], seen[i - 1]) << "frame " << i;
+  EXPECT_EQ(session.DroppedVideoFrames(), 0u);
 }
 
 TEST_F(DevsimSessionTest, LogoutAndDestructionStopCleanly) {

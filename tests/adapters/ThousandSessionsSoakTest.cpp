@@ -53,7 +53,7 @@ TEST(ThousandSessionsSoak, StayLoggedInOnAFewThreads) {
   std::vector<std::unique_ptr<DevsimSession>> sessions;
   for (int i = 0; i < kDevices; ++i) {
     auto session = std::make_unique<DevsimSession>(options);
-    session->SetCallbacks({{}, {}, {}, [&](DevsimLink) { ++linkEvents; }});
+    session->SetCallbacks({{}, {}, {}, [&](DevsimLink) { ++linkEvents; }, {}});
     ASSERT_TRUE(session->Login("127.0.0.1", std::uint16_t(sim.Device(i)->Config().dataPort),
                                "qorte", "qorte"))
         << i << ": " << session->GetLastErrorText().toStdString();

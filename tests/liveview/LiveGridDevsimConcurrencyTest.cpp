@@ -90,6 +90,11 @@ protected:
     const auto surface = VideoSurface::Find(grid->PreviewWnd(window)->GetSafeHwnd());
     return surface ? surface->LastFrame() : QImage();
   }
+  // The size of the stream the window shows.
+  QSize Source(int window) {
+    const auto surface = VideoSurface::Find(grid->PreviewWnd(window)->GetSafeHwnd());
+    return surface ? surface->LastSourceSize() : QSize();
+  }
   void Save(const char* name) {
     WaitUntil([] { return false; }, 300);
     EXPECT_TRUE(grid->grab().save(QDir::current().absoluteFilePath(name)));
@@ -108,7 +113,10 @@ TEST_F(LiveGridDevsimTest, AFourChannelDeviceFillsFourWindowsWhosePicturesMove) 
     EXPECT_EQ(grid->PreviewWnd(i)->ShownChannel(), cam->GetSubChannel(i)) << i;
     EXPECT_EQ(grid->PreviewWnd(i)->Title(), QString("Cam 1-Channel View %1").arg(i + 1));
   }
-  ASSERT_TRUE(WaitUntil([&] { return LastFrame(3).size() == kMain; }, kWaitMs)) << "main stream";
+  ASSERT_TRUE(WaitUntil([&] { return Source(3) == kMain; }, kWaitMs)) << "main stream";
+  EXPECT_TRUE(WaitUntil(
+      [&] { return LastFrame(3).size() == grid->PreviewWnd(3)->Surface()->size(); }, kWaitMs))
+      << "fitted to the window, which copies it as it is";
   const QImage first = grid->PreviewWnd(0)->Surface()->grab().toImage();
   EXPECT_TRUE(
       WaitUntil([&] { return grid->PreviewWnd(0)->Surface()->grab().toImage() != first; }, kWaitMs))
@@ -119,7 +127,7 @@ TEST_F(LiveGridDevsimTest, AFourChannelDeviceFillsFourWindowsWhosePicturesMove) 
   grid->PreviewWnd(1)->SetAlarmState(1);
   const auto marked = [&] {
     const QImage frame = LastFrame(1);
-    return frame.size() == kMain && frame.pixelColor(177, 22) == QColor(255, 0, 0);
+    return Source(1) == kMain && frame.pixelColor(177, 22) == QColor(255, 0, 0);
   };
   EXPECT_TRUE(WaitUntil(marked, kWaitMs)) << "the mark shows";
   EXPECT_TRUE(WaitUntil([&] { return !marked(); }, kWaitMs)) << "and blinks";
@@ -136,7 +144,7 @@ TEST_F(LiveGridDevsimTest, AFourChannelDeviceFillsFourWindowsWhosePicturesMove) 
 
   // Nine windows take the sub streams, four the main ones again; the channels stay.
   grid->SetSplitMode(9, 0);
-  EXPECT_TRUE(WaitUntil([&] { return LastFrame(2).size() == kSub; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return Source(2) == kSub; }, kWaitMs));
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(grid->PreviewWnd(i)->ShownChannel(), cam->GetSubChannel(i)) << i;
     EXPECT_TRUE(Plays(i));
@@ -145,7 +153,7 @@ TEST_F(LiveGridDevsimTest, AFourChannelDeviceFillsFourWindowsWhosePicturesMove) 
   Save("live_grid_9.png");
   grid->resize(700, 520); // a resize reopens nothing
   grid->SetSplitMode(4, 0);
-  EXPECT_TRUE(WaitUntil([&] { return LastFrame(2).size() == kMain; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return Source(2) == kMain; }, kWaitMs));
   EXPECT_TRUE(Plays(1));
 
   // The close button of window 2 stops its stream and selects the window after it.
