@@ -2,6 +2,7 @@
 // from the tree's menu, renaming by label editing, edit mode and the drop of a channel, driven
 // with real mouse and key events.
 #include "emap/DlgMapMng.h"
+#include "support/WaitUntil.h"
 #include "MapFixture.h"
 #include "device/tree/BoxAnswers.h"
 
@@ -58,7 +59,8 @@ protected:
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QTest::qWait(50);
+    // A refused name opens the editor again once the event loop has run.
+    WaitUntil([&] { return Editor() != nullptr; }, 1000);
   }
 
   int dev = 0, ch1 = 0, ch2 = 0;

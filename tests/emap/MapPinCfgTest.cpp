@@ -5,6 +5,7 @@
 #include "foundation/LanTable.h"
 #include "widgets/ColorBtn.h"
 #include "widgets/MapPinStatic.h"
+#include "support/WaitUntil.h"
 #include "widgets/SkinLayout.h"
 
 #include <QDir>
@@ -70,8 +71,8 @@ TEST_F(MapPinCfgTest, AnIconAndAColourAreChosenInEditMode) {
     picture = dlg.grab().toImage();
     EXPECT_EQ(dlg.IconPicker()->CellCount(), 9);
     Click(dlg.IconPicker()->Cell(8)); // the second row's one icon
-    QTest::qWait(30);                 // the cell's click is a posted message
-    EXPECT_FALSE(dlg.IconPicker()->isVisible());
+    // The cell's click reaches the dialog as a posted message.
+    EXPECT_TRUE(WaitUntil([&] { return !dlg.IconPicker()->isVisible(); }, 5000));
     Click(dlg.GetDlgItem(1266));
     auto* name = qobject_cast<QLineEdit*>(dlg.GetDlgItem(1151));
     name->selectAll();
