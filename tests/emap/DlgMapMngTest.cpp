@@ -58,9 +58,10 @@ protected:
     ASSERT_TRUE(editor);
     editor->selectAll();
     QTest::keyClicks(editor, text);
+    QPointer<QLineEdit> typed(editor);
     QTest::keyClick(editor, Qt::Key_Return);
-    // A refused name opens the editor again once the event loop has run.
-    WaitUntil([&] { return Editor() != nullptr; }, 1000);
+    // The tree takes the text and closes the editor from its event loop.
+    ASSERT_TRUE(WaitUntil([&] { return !typed || !typed->isVisible(); }, 5000));
   }
 
   int dev = 0, ch1 = 0, ch2 = 0;
@@ -155,6 +156,8 @@ TEST_F(DlgMapMngTest, RenamingChecksSiblingsAndStoresTheTrimmedName) {
   for (const auto& c : cases) {
     Rename(FindMap(c.item), c.typed);
     // A refused name opens the editor again: the operator gives up with Esc.
+    if (!c.boxes.isEmpty())
+      WaitUntil([&] { return Editor() != nullptr; }, 5000);
     QLineEdit* editor = Editor();
     EXPECT_EQ(editor != nullptr, !c.boxes.isEmpty()) << c.item;
     if (editor)
