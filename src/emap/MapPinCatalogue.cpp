@@ -5,6 +5,12 @@
 
 #include <QFileInfo>
 
+namespace {
+QString Attribute(CXmlDocument& doc, int element, const QString& name) {
+  return doc.GotoElement(element) ? doc.GetAttribute(name) : QString();
+}
+} // namespace
+
 QString MapPinFolder() { return Skin::Folder() + QStringLiteral("MapPin/"); }
 
 void MapPinCatalogue::Load(const QString& path) {
@@ -14,19 +20,19 @@ void MapPinCatalogue::Load(const QString& path) {
   const int root = FindFirstElementByTag(doc, QStringLiteral("MapPin"));
   if (!root)
     return;
-  const QString countText = doc.GetAttributeAt(root, QStringLiteral("count"));
+  const QString countText = Attribute(doc, root, QStringLiteral("count"));
   bool ok = false;
   count = countText.toInt(&ok);
   if (!ok)
     return;
-  const QString selected = doc.GetAttributeAt(root, QStringLiteral("defaultSel"));
+  const QString selected = Attribute(doc, root, QStringLiteral("defaultSel"));
   if (selected.isEmpty())
     return;
   defaultIndex = selected.toInt() - 1;
-  defaultColor = doc.GetAttributeAt(root, QStringLiteral("defaultColor"));
+  defaultColor = Attribute(doc, root, QStringLiteral("defaultColor"));
   const QList<int> pins = FindElementsByTag(doc, QStringLiteral("Pin"));
   for (int i = 0; i < count && i < pins.size(); ++i) {
-    const QString name = doc.GetAttributeAt(pins[i], QStringLiteral("name"));
+    const QString name = Attribute(doc, pins[i], QStringLiteral("name"));
     if (name.isEmpty())
       return;
     // An icon is a file of the pin folder, whatever path the catalogue writes.

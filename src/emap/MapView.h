@@ -125,8 +125,7 @@ private:
   void OnLeftDown(QPoint at);
   void OnDoubleClick(QPoint at);
   void OnRightUp(QPoint at);
-  void OnWheel(int delta);
-  void OnDrop(WPARAM handle);
+  void OnDrop(WPARAM handle, LPARAM lParam);
 
   CPicture m_picture;
   BOOL m_loaded = FALSE;
