@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSizeGrip>
+#include <QToolButton>
 
 // The video static: a window handle of its own to which the adapters render the frames.
 class CMapVideoDlg::Surface : public QWidget, public MessageTarget {
@@ -44,10 +46,16 @@ private:
 };
 
 CMapVideoDlg::CMapVideoDlg(QWidget* parent)
-    : QDialog(parent, Qt::Tool), m_surface(new Surface(this)),
-      m_video(MakeChannelObject(DEVTYPE_VORN, nullptr, true)) {
+    : QDialog(parent), m_surface(new Surface(this)), m_closeBox(new QToolButton(this)),
+      m_grip(new QSizeGrip(this)), m_video(MakeChannelObject(DEVTYPE_VORN, nullptr, true)) {
   setObjectName(QStringLiteral("CMapVideoDlg"));
-  setSizeGripEnabled(true);
+  setWindowFlags(Qt::Widget); // a window inside the panel, over the map
+  auto* closeBox = static_cast<QToolButton*>(m_closeBox);
+  closeBox->setText(QStringLiteral("\u2715"));
+  closeBox->setAutoRaise(true);
+  closeBox->setStyleSheet(QStringLiteral("color: white; border: none;"));
+  connect(closeBox, &QToolButton::clicked, this, [this] { close(); });
+  setMinimumSize(120, 90 + kCaptionHeight);
   resize(kTemplateSize);
   m_video->SetMapVieoWndIndex(-1);
 }
@@ -74,6 +82,7 @@ int CMapVideoDlg::Play(CDeviceBase* channel, int index) {
   m_video->SetMapVieoWndIndex(index);
   m_inUse = TRUE;
   setWindowTitle(QStringLiteral("%1 %2").arg(parent->GetDeviceName(), m_video->GetDeviceName()));
+  update();
   show();
   raise();
   return 1;
@@ -94,6 +103,7 @@ void CMapVideoDlg::Stop() {
     m_video->SetParentDevice(nullptr);
   }
   setWindowTitle(QString());
+  update();
   hide();
   m_inUse = FALSE;
   m_surface->update();
@@ -109,7 +119,39 @@ bool CMapVideoDlg::ShownInGrid(const CIDevice* parent, long number) {
 }
 
 void CMapVideoDlg::resizeEvent(QResizeEvent*) {
-  m_surface->setGeometry(rect().adjusted(1, 1, -1, -1));
+  const QRect client = rect().adjusted(0, kCaptionHeight, 0, 0);
+  m_surface->setGeometry(client.adjusted(1, 1, -1, -1));
+  m_closeBox->setGeometry(width() - kCaptionHeight, 0, kCaptionHeight, kCaptionHeight);
+  m_grip->setGeometry(width() - 14, height() - 14, 14, 14);
+  m_grip->raise();
+}
+
+void CMapVideoDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(40, 40, 48));
+  const QRect caption(0, 0, width(), kCaptionHeight);
+  painter.fillRect(caption, QColor(69, 106, 187));
+  painter.setPen(Qt::white);
+  painter.drawText(caption.adjusted(6, 0, -kCaptionHeight, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   painter.fontMetrics().elidedText(windowTitle(), Qt::ElideRight,
+                                                    caption.width() - kCaptionHeight - 8));
+  painter.setPen(QColor(20, 30, 60));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void CMapVideoDlg::mouseMoveEvent(QMouseEvent* event) {
+  if (m_moveGrab.x() < 0 || !parentWidget())
+    return QDialog::mouseMoveEvent(event);
+  const QRect room = parentWidget()->rect();
+  QPoint to = mapToParent(event->position().toPoint()) - m_moveGrab;
+  to.setX(std::clamp(to.x(), 0, std::max(0, room.width() - width())));
+  to.setY(std::clamp(to.y(), 0, std::max(0, room.height() - kCaptionHeight)));
+  move(to);
+}
+
+void CMapVideoDlg::mouseReleaseEvent(QMouseEvent* event) {
+  m_moveGrab = QPoint(-1, -1);
+  QDialog::mouseReleaseEvent(event);
 }
 
 void CMapVideoDlg::closeEvent(QCloseEvent* event) {
@@ -130,7 +172,10 @@ void CMapVideoDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CMapVideoDlg::mousePressEvent(QMouseEvent* event) {
+  raise();
   if (m_onMiddle && event->button() == Qt::MiddleButton)
     m_onMiddle(this);
+  if (event->button() == Qt::LeftButton && event->position().y() < kCaptionHeight)
+    m_moveGrab = event->position().toPoint();
   QDialog::mousePressEvent(event);
 }

@@ -3,6 +3,8 @@
 // It owns, for its whole life, a video object of its own (a channel object) that takes the pinned
 // channel's parent device, protocol type, channel number and GUID when it plays; the pinned channel
 // object itself is never shown here. Enter and Esc do not close it; its close box stops the video.
+// It floats inside the map panel: a caption strip with the title and the close box moves it, the
+// grip at the bottom-right corner sizes it.
 
 #include "device/IDevice.h"
 #include "platform/WinTypes.h"
@@ -18,7 +20,8 @@ class CMapVideoDlg : public QDialog {
 public:
   static constexpr int IDD = 192;
   static constexpr int IDC_VIDEO = 1002;
-  static constexpr QSize kTemplateSize{320, 240};
+  static constexpr QSize kTemplateSize{320, 260};
+  static constexpr int kCaptionHeight = 20;
 
   explicit CMapVideoDlg(QWidget* parent = nullptr);
   ~CMapVideoDlg() override;
@@ -46,10 +49,16 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   class Surface;
   Surface* m_surface;
+  QWidget* m_closeBox;
+  QWidget* m_grip;
+  QPoint m_moveGrab{-1, -1};
   std::unique_ptr<CIDevice> m_video;
   BOOL m_inUse = FALSE;
   static bool ShownInGrid(const CIDevice* parent, long number);
