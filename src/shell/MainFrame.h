@@ -23,6 +23,7 @@
 
 class CDlgInfo;
 class CIDevice;
+class CDeviceBase;
 class CDlgMapMng;
 class CVideoMngDlg;
 class QSystemTrayIcon;
@@ -103,6 +104,7 @@ public:
   BOOL FindMapVideoWnd(const QString& guid, int* index) const;
   void CloseMapVideoWnd(int index);
   int FindFreeMapVideoWnd() const;
+  int PlayMapVideo(CDeviceBase* channel, BOOL play);
   TMapVideoWnds m_MapVideoWnds;
 
   void ToggleFullScreen();
