@@ -5,8 +5,16 @@
 #include "device/tree/BaseTree.h"
 #include "device/tree/QelTree.h"
 #include "emap/MapConfigDlg.h"
+#include "emap/MapMessages.h"
+#include "emap/MapPinCatalogue.h"
+#include "emap/MapPinCfg.h"
 #include "emap/MapTreeRules.h"
+#include "emap/MapVideoDlg.h"
+#include "emap/MapVideoWnds.h"
+#include "emap/MapView.h"
+#include "emap/WindowScroller.h"
 #include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "platform/Folders.h"
 #include "users/UserDialogs.h"
@@ -47,7 +55,7 @@ QCursor DropCursor() {
 
 CDlgMapMng::CDlgMapMng(QWidget* parent)
     : CFramedDialog(parent), m_mapTree(new TBaseTree(this)), m_devTree(new TBaseTree(this)),
-      m_toolbar(this), m_view(new QWidget(this)) {
+      m_toolbar(this), m_view(new CMapView(this)) {
   setObjectName(QStringLiteral("CDlgMapMng"));
   setWindowTitle(GetLanText(11197));
   resize(960, 640);
@@ -63,15 +71,30 @@ CDlgMapMng::CDlgMapMng(QWidget* parent)
   m_mapTree->setEditTriggers(QAbstractItemView::EditKeyPressed);
   connect(m_mapTree, &QTreeWidget::itemChanged, this,
           [this](QTreeWidgetItem* item) { OnLabelEdited(item); });
-  m_view->setObjectName(QStringLiteral("CMapView"));
-  m_view->setAutoFillBackground(true);
-  QPalette black = m_view->palette();
-  black.setColor(QPalette::Window, Qt::black);
-  m_view->setPalette(black);
-  m_toolbar.ZoomLevel = [this] { return m_zoomLevel; };
-  m_toolbar.StoreZoomLevel = [this](int level) { m_zoomLevel = level; };
-  m_toolbar.SetZoom = [this](int level) { m_zoomLevel = level; };
-  m_toolbar.SetPinsMovable = [](BOOL) {};
+  m_view->setFrameShape(QFrame::Box);
+  m_view->LoadPinCatalogue();
+  m_view->OnInitialUpdate();
+  m_view->SetEditModeQuery([this] { return IsEditMode(); });
+  m_view->SetPinEditor([this](MapPinEdit& values) {
+    CMapPinCfg dlg(MapPinFolder(), m_view->Catalogue().names, this);
+    dlg.m_strName = values.name;
+    dlg.m_strBinding = values.binding;
+    dlg.m_textColor = values.colour;
+    dlg.m_strIconPath = values.iconPath;
+    dlg.m_nIconIndex = values.iconIndex;
+    dlg.m_bEditMode = values.editMode;
+    if (dlg.DoModal() != IDOK)
+      return false;
+    values.name = dlg.m_strName;
+    values.colour = dlg.m_textColor;
+    values.iconPath = dlg.m_strIconPath;
+    values.iconIndex = dlg.m_nIconIndex;
+    return true;
+  });
+  m_toolbar.ZoomLevel = [this] { return m_view->GetZoom(); };
+  m_toolbar.StoreZoomLevel = [](int) {}; // without a map the level is not kept: a load resets it
+  m_toolbar.SetZoom = [this](int level) { m_view->SetZoom(level); };
+  m_toolbar.SetPinsMovable = [this](BOOL movable) { m_view->SetPinsMovable(movable); };
   m_toolbar.ShowTreeColumn = [this](BOOL show) { ShowTreeColumn(show); };
   LayoutControls();
 }
@@ -158,16 +181,27 @@ void CDlgMapMng::MakeCurrent(QTreeWidgetItem* item) {
     m_mapTree->scrollToItem(item);
 }
 
+QString CDlgMapMng::ShownMapID() const { return m_view->GetMapID(); }
+
+QString CDlgMapMng::ShownPicture() const { return m_view->GetMapPath(); }
+
 void CDlgMapMng::ShowMap(int mapId, const QString& path) {
-  m_shownMapId = QString::number(mapId);
-  m_shownPicture = path;
-  m_zoomLevel = kMapZoomReal;
+  const QString shown = m_view->GetMapID();
+  m_view->SetMapID(QString::number(mapId));
+  // A picture that does not open leaves the shown map, and the pins it takes, as they were.
+  if (!m_view->LoadMap(path))
+    m_view->SetMapID(shown);
 }
 
-void CDlgMapMng::UnloadMap() {
-  m_shownMapId.clear();
-  m_shownPicture.clear();
-  m_view->update();
+void CDlgMapMng::UnloadMap() { m_view->Unload(); }
+
+void CDlgMapMng::AttachMapVideoWnds(TMapVideoWnds* windows) {
+  windows->Create(this);
+  m_view->SetMapVideoWnds(windows);
+  for (int i = 0; i < TMapVideoWnds::kCount; ++i)
+    windows->Window(i)->SetMiddleButtonHandler([](CMapVideoDlg* window) {
+      CWindowScroller::Open(window, window->VideoObject(), window->rect().center());
+    });
 }
 
 void CDlgMapMng::SelectMap(QTreeWidgetItem* item) {
@@ -250,8 +284,9 @@ void CDlgMapMng::OnMapProperties(bool edit) {
   const QSignalBlocker quiet(m_mapTree);
   m_current->setText(0, dlg.m_strMapName);
   m_current->setData(0, kStoredTextRole, dlg.m_strMapName);
-  if (m_shownMapId == QString::number(mapId))
-    m_shownPicture = dlg.MapPath();
+  // Only the shown map takes the new picture: another map's pins must not stand on it.
+  if (m_view->GetMapID() == QString::number(mapId))
+    m_view->LoadMapPicture(dlg.MapPath());
 }
 
 void CDlgMapMng::OnDeleteMap() {
@@ -309,6 +344,8 @@ void CDlgMapMng::FillDeviceTree() {
     m_devTree->CopyChildrenFrom(from, root, kDeviceImage);
     m_devTree->ExpandAreaLevels(root);
   }
+  if (m_devTree->topLevelItemCount())
+    DebugTrace(u"CDlgMapMng: device rows %d high\n", m_devTree->sizeHintForRow(0));
 }
 
 void CDlgMapMng::OnDeviceTreeMouse(QEvent* event) {
@@ -334,7 +371,7 @@ void CDlgMapMng::OnDeviceTreeMouse(QEvent* event) {
     if (mouse->button() == Qt::LeftButton && m_bDragging) {
       m_bDragging = FALSE;
       QApplication::restoreOverrideCursor();
-      DropOnMap(m_dragItem, m_view->mapFromGlobal(mouse->globalPosition().toPoint()));
+      DropOnMap(m_dragItem, m_view->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
     }
     m_dragItem = nullptr;
     break;
@@ -344,12 +381,14 @@ void CDlgMapMng::OnDeviceTreeMouse(QEvent* event) {
 
 void CDlgMapMng::DropOnMap(QTreeWidgetItem* item, QPoint viewPoint) {
   CDeviceBase* object = TBaseTree::ItemObject(item);
-  if (!object || !object->IsCamera() || !m_view->rect().contains(viewPoint))
+  if (!object || !object->IsCamera() || !m_view->GetVisibleImageRect().contains(viewPoint))
     return;
   if (!IsEditMode()) {
     ShowTextBox(11055, 10292, 0, this);
     return;
   }
+  PostMessage(m_view->GetSafeHwnd(), WM_TREE_ITEM_DROP, WPARAM(object->GetTreeItem()),
+              MakePointParam(viewPoint));
 }
 
 bool CDlgMapMng::eventFilter(QObject* watched, QEvent* event) {
@@ -369,6 +408,8 @@ bool CDlgMapMng::eventFilter(QObject* watched, QEvent* event) {
 void CDlgMapMng::showEvent(QShowEvent* event) {
   CFramedDialog::showEvent(event);
   FillDeviceTree();
+  const QPoint at = mapToGlobal(QPoint(0, 0));
+  DebugTrace(u"CDlgMapMng: shown at %d,%d\n", at.x(), at.y());
 }
 
 void CDlgMapMng::hideEvent(QHideEvent* event) {

@@ -10,8 +10,10 @@
 #include "platform/WindowMessages.h"
 #include "widgets/FramedDialog.h"
 
+class CMapView;
 class QTreeWidgetItem;
 class TBaseTree;
+class TMapVideoWnds;
 
 // Posted by the main frame's creation to the map panel: wParam 0, lParam 0.
 inline constexpr UINT WM_EMAP_INIT = 2036;
@@ -36,20 +38,23 @@ public:
   TBaseTree* MapTree() const { return m_mapTree; }
   TBaseTree* DeviceTree() const { return m_devTree; }
   CMapToolDlg& ToolBar() { return m_toolbar; }
-  QWidget* MapViewWidget() const { return m_view; }
+  CMapView* MapView() const { return m_view; }
   QTreeWidgetItem* CurrentItem() const { return m_current; }
   // The MapID of the shown map as text; empty when none is shown.
-  QString ShownMapID() const { return m_shownMapId; }
-  QString ShownPicture() const { return m_shownPicture; }
+  QString ShownMapID() const;
+  QString ShownPicture() const;
   BOOL IsEditMode() const { return m_toolbar.IsEditMode(); }
 
+  // Creates the map video windows of the main frame as children of the panel and gives them to
+  // the view; a middle-button press in one of them opens the window scroller.
+  void AttachMapVideoWnds(TMapVideoWnds* windows);
   void InitMapTree();
   void FillDeviceTree();
   void ShowTreeColumn(BOOL show);
   void SelectMap(QTreeWidgetItem* item);
   // The commands of the map tree's menus.
   void OnCommand(UINT command);
-  // Drops the device tree's item at a point of the view's client area.
+  // Drops the device tree's item at a point of the view's viewport (its client area).
   void DropOnMap(QTreeWidgetItem* item, QPoint viewPoint);
 
 protected:
@@ -77,14 +82,11 @@ private:
   TBaseTree* m_mapTree;
   TBaseTree* m_devTree;
   CMapToolDlg m_toolbar;
-  QWidget* m_view;
+  CMapView* m_view;
   BOOL m_bShowTreeColumn = TRUE;
   bool m_loaded = false;
   bool m_renaming = false;
   QTreeWidgetItem* m_current = nullptr;
-  QString m_shownMapId;
-  QString m_shownPicture;
-  int m_zoomLevel = kMapZoomReal;
   // The drag of a channel from the device tree.
   BOOL m_bDragEnabled = TRUE;
   BOOL m_bDragging = FALSE;

@@ -3,6 +3,7 @@
 #include "emap/MapRecords.h"
 #include "emap/MapTreeRules.h"
 #include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
 #include "platform/Clock.h"
@@ -80,6 +81,7 @@ QWidget* CMapConfigDlg::GetDlgItem(int id) const { return FindDlgItem(this, id);
 
 int CMapConfigDlg::DoModal() {
   OnInitDialog();
+  DebugTrace(u"CMapConfigDlg: shown (mode %d)\n", m_nMode);
   return exec();
 }
 

@@ -241,6 +241,8 @@ void CMainFrame::CreateChildView() {
   m_view->OnCreate();
   m_grid = &m_view->VideoGrid();
   m_mapDlg = m_view->BottomTool().MapDlg();
+  if (m_mapDlg)
+    m_mapDlg->AttachMapVideoWnds(&m_MapVideoWnds);
 }
 
 int CMainFrame::StartServices() {

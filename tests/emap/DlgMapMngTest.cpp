@@ -2,9 +2,11 @@
 // from the tree's menu, renaming by label editing, edit mode and the drop of a channel, driven
 // with real mouse and key events.
 #include "emap/DlgMapMng.h"
-#include "support/WaitUntil.h"
 #include "MapFixture.h"
 #include "device/tree/BoxAnswers.h"
+#include "emap/MapPin.h"
+#include "emap/MapView.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -171,8 +173,8 @@ TEST_F(DlgMapMngTest, RenamingChecksSiblingsAndStoresTheTrimmedName) {
   EXPECT_EQ(Count("SELECT * FROM [MapMng] where MapName = 'Everything'"), 0);
 }
 
-TEST_F(DlgMapMngTest, DeviceTreeCopiesTheChannelsAndADropNeedsEditMode) {
-  AddMap("Campus", -1, MakePicture(MapFolder() + "campus_1.jpg"), true);
+TEST_F(DlgMapMngTest, AChannelDraggedOntoTheMapInEditModeBecomesAPin) {
+  const int map = AddMap("Campus", -1, MakePicture(MapFolder() + "campus_1.jpg", {400, 300}), true);
   OpenPanel();
   TBaseTree* devices = panel->DeviceTree();
   ASSERT_EQ(devices->topLevelItemCount(), 1);
@@ -180,19 +182,48 @@ TEST_F(DlgMapMngTest, DeviceTreeCopiesTheChannelsAndADropNeedsEditMode) {
   QTreeWidgetItem* gate = devices->topLevelItem(0)->child(0);
   gate->setExpanded(true);
   QTreeWidgetItem* door = gate->child(0);
-  const QPoint inside = panel->MapViewWidget()->rect().center();
+  CMapView* view = panel->MapView();
+  const QRect picture = view->GetVisibleImageRect();
+  ASSERT_FALSE(picture.isEmpty());
+  const QPoint inside = picture.topLeft() + QPoint(100, 100);
+  // The operator's drag: press on the node, move off it, release over the map.
+  const auto drag = [&](QTreeWidgetItem* item, QPoint viewPoint) {
+    QWidget* from = devices->viewport();
+    const QPoint start = devices->visualItemRect(item).center();
+    const QPoint end = view->viewport()->mapToGlobal(viewPoint);
+    QMouseEvent press(QEvent::MouseButtonPress, start, from->mapToGlobal(start), Qt::LeftButton,
+                      Qt::LeftButton, {});
+    QApplication::sendEvent(from, &press);
+    QMouseEvent move(QEvent::MouseMove, from->mapFromGlobal(end), end, Qt::NoButton, Qt::LeftButton,
+                     {});
+    QApplication::sendEvent(from, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, from->mapFromGlobal(end), end, Qt::LeftButton,
+                        Qt::NoButton, {});
+    QApplication::sendEvent(from, &release);
+    WaitUntil([] { return false; }, 100); // the drop is a posted message
+  };
 
-  panel->DropOnMap(gate, inside);
-  EXPECT_TRUE(boxes.Take().isEmpty()) << "a device is no channel";
-  panel->DropOnMap(door, {-5, -5});
-  EXPECT_TRUE(boxes.Take().isEmpty()) << "outside the map";
-  panel->DropOnMap(door, inside);
+  drag(gate, inside);
+  drag(door, picture.bottomRight() + QPoint(5, 5));
+  EXPECT_TRUE(boxes.Take().isEmpty()) << "a device is no channel; outside the picture is no drop";
+  drag(door, inside);
   EXPECT_EQ(boxes.Take(),
             QStringList{"Prompt: Enter edit mode before placing a channel on the map."});
+  EXPECT_EQ(Count("SELECT * FROM [MapPinMng]"), 0);
+
+  panel->OnCommand(ID_MAP_EDIT_MODE);
+  drag(door, inside);
+  ASSERT_TRUE(WaitUntil([&] { return view->Pins().size() == 1; }, 5000));
+  EXPECT_EQ(Count("SELECT * FROM [MapPinMng] where MapID = ? and ChannelID = ? and PinX = ? and "
+                  "PinY = ?",
+                  {QString::number(map), QString::number(ch1), 88, 88}),
+            1)
+      << "stored at the drop point less 12, in picture pixels";
+  EXPECT_EQ(cache->FindChannelByID(UINT(ch1))->GetMapPinID(),
+            GetLastRowFieldInt("MapPinMng", "PinID"));
+  panel->grab().save(QDir::tempPath() + "/vz-emap-panel-pin.png");
 
   // Hiding the panel leaves edit mode; showing it again keeps it off.
-  panel->OnCommand(ID_MAP_EDIT_MODE);
-  ASSERT_TRUE(panel->IsEditMode());
   panel->hide();
   panel->show();
   EXPECT_FALSE(panel->IsEditMode());
@@ -202,11 +233,11 @@ TEST_F(DlgMapMngTest, DeviceTreeCopiesTheChannelsAndADropNeedsEditMode) {
 
 TEST_F(DlgMapMngTest, FullScreenHidesTheTreeColumn) {
   OpenPanel();
-  const int wide = panel->MapViewWidget()->width();
+  const int wide = panel->MapView()->width();
   QTest::mouseClick(&panel->ToolBar().Button(CMapToolDlg::IDC_FULL_SCREEN), Qt::LeftButton);
   EXPECT_FALSE(panel->MapTree()->isVisible());
-  EXPECT_EQ(panel->MapViewWidget()->width(), wide + CDlgMapMng::kTreeColumnWidth);
+  EXPECT_EQ(panel->MapView()->width(), wide + CDlgMapMng::kTreeColumnWidth);
   QTest::mouseClick(&panel->ToolBar().Button(CMapToolDlg::IDC_FULL_SCREEN), Qt::LeftButton);
   EXPECT_TRUE(panel->MapTree()->isVisible());
-  EXPECT_EQ(panel->MapViewWidget()->width(), wide);
+  EXPECT_EQ(panel->MapView()->width(), wide);
 }

@@ -311,9 +311,9 @@ TEST_F(MainFrameTest, TheTrayMenuOffersShowExitAndAbout) {
 TEST_F(MainFrameTest, MapVideoWindowsAreFoundThroughTheFrame) {
   Start();
   RecordingFrame& frame = *app.frame;
-  EXPECT_EQ(frame.FindFreeMapVideoWnd(), -1); // no panel windows yet
-  QWidget panel;
-  frame.m_MapVideoWnds.Create(&panel);
+  // The map panel's four windows come with the frame.
+  ASSERT_TRUE(frame.m_MapVideoWnds.IsCreated());
+  EXPECT_EQ(frame.m_MapVideoWnds.Window(3)->parentWidget(), frame.MapDlg());
   EXPECT_EQ(frame.FindFreeMapVideoWnd(), 0);
   for (int i = 0; i < TMapVideoWnds::kCount; ++i) {
     CMapVideoDlg* window = frame.m_MapVideoWnds.Window(i);
