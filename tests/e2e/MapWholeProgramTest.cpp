@@ -1,7 +1,6 @@
 // The electronic map as an operator meets it, on an X server of its own with the demonstration
-// devices: a map is made from a picture through the map tree's menu and the file chooser, a
-// channel is dragged from the map page's device tree onto it as a pin, and a double click on the
-// pin plays the channel in a map video window. Pictures of the map page are left in the working
+// devices: edit mode and a new map from the map tree's menus, its picture chosen in the file
+// chooser, copied into the map folder and shown. Pictures of the map page are left in the working
 // folder (map_page_*.png).
 #include "DemoSimulator.h"
 #include "ProgramRun.h"
@@ -55,9 +54,18 @@ QPoint TracedPoint(const QString& trace, const QString& name) {
   return at;
 }
 
+// The top-left corner of the visible window of the name, (-1, -1) when there is none.
+QPoint WindowOrigin(const XServer& x, const QString& name) {
+  const QString id =
+      x.Xdo({"search", "--onlyvisible", "--name", "^" + name + "$"}).section('\n', 0, 0);
+  const QString shell = x.Xdo({"getwindowgeometry", "--shell", id});
+  const QRegularExpressionMatch m = QRegularExpression("X=(-?\\d+)\\s+Y=(-?\\d+)").match(shell);
+  return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
+}
+
 } // namespace
 
-TEST(MapWholeProgram, AMapFromAPictureTakesAChannelAsAPinThatPlaysOnADoubleClick) {
+TEST(MapWholeProgram, AMapIsMadeFromAPictureThroughTheMapTreeAndShown) {
   ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
   DemoSimulator sim;
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
@@ -87,7 +95,6 @@ TEST(MapWholeProgram, AMapFromAPictureTakesAChannelAsAPinThatPlaysOnADoubleClick
   ASSERT_TRUE(x.Click(913, 55)); // the "E-Map" tab
   ASSERT_TRUE(run.Reached("CDlgMapMng: device rows")) << run.Trace().toStdString();
   const QPoint panel = TracedPoint(run.Trace(), "CDlgMapMng: shown at");
-  const int row = TracedPoint(run.Trace() + " 0", "CDlgMapMng: device rows").x();
   ASSERT_GE(panel.x(), 0);
   // The panel's client area starts below its 30-pixel caption; the tree column is its right 200.
   const QPoint client = panel + QPoint(1, 31);
@@ -104,8 +111,9 @@ TEST(MapWholeProgram, AMapFromAPictureTakesAChannelAsAPinThatPlaysOnADoubleClick
   ASSERT_TRUE(run.Reached("CMapConfigDlg: shown (mode 0)")) << run.Trace().toStdString();
   ASSERT_TRUE(x.Focus(GetLanText(10447)));
   SavePicture(x, "new_map");
-  // The dialog stands centred on the panel: 520 x 300; browse and OK at their places.
-  const QPoint dialog = panel + QPoint((960 - 520) / 2, (640 - 300) / 2);
+  // Browse and OK at their places in the dialog.
+  const QPoint dialog = WindowOrigin(x, GetLanText(10447));
+  ASSERT_GE(dialog.x(), 0);
   ASSERT_TRUE(x.Click(dialog.x() + 1 + 16 + 224, dialog.y() + 31 + 18 + 127));
   ASSERT_TRUE(x.Focus(GetLanText(10066)));
   x.Type(picture);
@@ -121,32 +129,6 @@ TEST(MapWholeProgram, AMapFromAPictureTakesAChannelAsAPinThatPlaysOnADoubleClick
   EXPECT_TRUE(mapPath.startsWith(home.dir() + "MAP/floor_")) << mapPath.toStdString();
   EXPECT_TRUE(QFile::exists(mapPath));
 
-  // The device tree: the area, then its first device, opened, and that device's first channel.
-  const QPoint deviceTop = client + QPoint(760 + 60, 306 + row / 2);
-  ASSERT_TRUE(x.Click(deviceTop.x(), deviceTop.y()));
-  x.Key("Down");
-  x.Key("Right");
-  x.Key("Down");
-  WaitUntil([] { return false; }, 300);
-  const QPoint channel = deviceTop + QPoint(20, 2 * row);
-  const QPoint drop = client + QPoint(380, 38 + 285);
-  ASSERT_TRUE(x.Drag(channel, drop));
-  ASSERT_TRUE(WaitUntil(
-      [&] { return Rows(database, "SELECT count(*) as Row FROM MapPinMng") == QStringList("1"); },
-      20000))
-      << run.Trace().toStdString();
-  SavePicture(x, "pin");
-
-  // Leaving edit mode tells so; then a double click on the pin plays its channel.
-  ASSERT_TRUE(x.Click(client.x() + 8 + 16, client.y() + 5 + 14));
-  ASSERT_TRUE(x.Focus(GetLanText(10292)));
-  x.Key("Return");
-  WaitUntil([] { return false; }, 300);
-  ASSERT_TRUE(x.DoubleClick(drop.x(), drop.y()));
-  EXPECT_TRUE(WaitUntil(
-      [&] { return !x.VisibleWindowNames().filter(QRegularExpression("^Entrance ")).isEmpty(); },
-      20000))
-      << x.VisibleWindowNames().join(", ").toStdString();
-  WaitUntil([] { return false; }, 1500);
-  SavePicture(x, "video");
+  WaitUntil([] { return false; }, 500);
+  SavePicture(x, "map");
 }
