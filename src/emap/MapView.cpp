@@ -144,8 +144,10 @@ CMapPin* CMapView::FindPinByDevice(CDeviceBase* channel) {
   std::lock_guard lock(m_lock);
   if (!channel)
     return nullptr;
+  // The key as well as the object: a pin of a deleted channel never answers for a new object.
+  const QString channelId = QString::number(channel->GetDevID());
   for (CMapPin* pin : m_pins)
-    if (pin->GetChannel() == channel)
+    if (pin->GetChannel() == channel && pin->GetChannelID() == channelId)
       return pin;
   return nullptr;
 }

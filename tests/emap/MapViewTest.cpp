@@ -219,3 +219,19 @@ TEST_F(MapViewTest, TheMapWithPinsLooksFinished) {
   };
   EXPECT_TRUE(yellowIn(QRect(origin + yardPin->pos() + QPoint(0, 32), QSize(120, 12))));
 }
+
+TEST_F(MapViewTest, ADropFromTheMainTreeNamesItsNodeAndAStaleHandleDropsNothing) {
+  QTreeWidgetItem* node = yard->GetTreeItem();
+  ASSERT_TRUE(node);
+  ASSERT_EQ(node->treeWidget(), tree.get());
+  SendMessage(view->GetSafeHwnd(), WM_TREE_ITEM_DROP, WPARAM(node), MakePointParam({250, 180}));
+  CMapPin* pin = view->FindPinByDevice(yard);
+  ASSERT_TRUE(pin);
+  EXPECT_EQ(Row(pin->GetPinID().toInt()).x, 238);
+  EXPECT_EQ(Row(pin->GetPinID().toInt()).y, 168);
+
+  // A handle that names no node of the main tree (a node since deleted) is never followed.
+  QTreeWidgetItem elsewhere;
+  SendMessage(view->GetSafeHwnd(), WM_TREE_ITEM_DROP, WPARAM(&elsewhere), MakePointParam({5, 5}));
+  EXPECT_EQ(PinCount(), 1);
+}
