@@ -36,6 +36,27 @@ bool ExecuteSqlUnreported(const QString& sql, const QVariantList& params, QStrin
 // Runs one INSERT; the key of the new row, or -1 when it failed.
 qint64 ExecuteInsert(const QString& sql, const QVariantList& params = {});
 
+// Runs the statements of fn on the application's connection in one transaction; false, with
+// nothing kept, when fn fails or the transaction cannot begin or commit (reported).
+template <class Fn> bool InTransaction(Fn fn) {
+  const std::shared_ptr<db::Connection> connection = AppConnection();
+  if (!connection)
+    return false;
+  db::Error error;
+  db::Transaction transaction(*connection, &error);
+  if (!transaction.IsActive()) {
+    ReportDbError(error.message);
+    return false;
+  }
+  if (!fn())
+    return false;
+  if (!transaction.Commit(&error)) {
+    ReportDbError(error.message);
+    return false;
+  }
+  return true;
+}
+
 // Row counts; 0 when the query failed, which ok tells apart from an empty result.
 int GetRecordCount(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
 int QueryRecordCount(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);

@@ -22,11 +22,13 @@ bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source)
   return doc.ParseText(text);
 }
 
-int FindFirstElementByTag(const CXmlDocument& doc, const QString& tag) {
+namespace {
+// The elements in document order, until visit answers false.
+template <class Visit> void WalkElements(const CXmlDocument& doc, Visit visit) {
   int e = doc.Element(0).firstChild;
   while (e) {
-    if (doc.GetTagNameAt(e) == tag)
-      return e;
+    if (!visit(e))
+      return;
     if (doc.Element(e).firstChild) {
       e = doc.Element(e).firstChild;
       continue;
@@ -36,7 +38,27 @@ int FindFirstElementByTag(const CXmlDocument& doc, const QString& tag) {
     if (e)
       e = doc.Element(e).next;
   }
-  return 0;
+}
+} // namespace
+
+int FindFirstElementByTag(const CXmlDocument& doc, const QString& tag) {
+  int found = 0;
+  WalkElements(doc, [&](int e) {
+    if (doc.GetTagNameAt(e) == tag)
+      found = e;
+    return found == 0;
+  });
+  return found;
+}
+
+QList<int> FindElementsByTag(const CXmlDocument& doc, const QString& tag) {
+  QList<int> found;
+  WalkElements(doc, [&](int e) {
+    if (doc.GetTagNameAt(e) == tag)
+      found << e;
+    return true;
+  });
+  return found;
 }
 
 bool SetFirstElementText(CXmlDocument& doc, const QString& tag, const QString& text) {

@@ -8,6 +8,7 @@
 #include "platform/WinTypes.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // Loads a file (fromFile: source is its path) or a text (source is the document itself).
@@ -17,6 +18,8 @@ bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source)
 
 // The first element of that tag name in document order, or 0.
 int FindFirstElementByTag(const CXmlDocument& doc, const QString& tag);
+// Every element of that tag name, in document order.
+QList<int> FindElementsByTag(const CXmlDocument& doc, const QString& tag);
 
 // Replaces the content of the first element of that tag by the text (escaped); false when the
 // document has no such element. The element becomes the current element.

@@ -242,6 +242,8 @@ void CMainFrame::CreateChildView() {
   m_view->OnCreate();
   m_grid = &m_view->VideoGrid();
   m_mapDlg = m_view->BottomTool().MapDlg();
+  if (m_mapDlg)
+    m_mapDlg->AttachMapVideoWnds(&m_MapVideoWnds);
 }
 
 int CMainFrame::StartServices() {
@@ -519,11 +521,10 @@ BOOL CMainFrame::FindMapVideoWnd(const QString& guid, int* index) const {
 
 void CMainFrame::CloseMapVideoWnd(int index) { m_MapVideoWnds.CloseMapVideoWnd(index); }
 
-int CMainFrame::FindFreeMapVideoWnd() const {
-  for (int i = 0; i < TMapVideoWnds::kCount; ++i)
-    if (m_MapVideoWnds.Shown(i).isEmpty())
-      return i;
-  return -1;
+int CMainFrame::FindFreeMapVideoWnd() const { return m_MapVideoWnds.FindFreeMapVideoWnd(); }
+
+int CMainFrame::PlayMapVideo(CDeviceBase* channel, BOOL play) {
+  return m_MapVideoWnds.PlayMapVideo(channel, play);
 }
 
 void CMainFrame::ToggleFullScreen() {

@@ -24,6 +24,7 @@
 
 class CDlgInfo;
 class CIDevice;
+class CDeviceBase;
 class CDlgMapMng;
 class CVideoMngDlg;
 class QSystemTrayIcon;
@@ -108,6 +109,7 @@ public:
   BOOL FindMapVideoWnd(const QString& guid, int* index) const;
   void CloseMapVideoWnd(int index);
   int FindFreeMapVideoWnd() const;
+  int PlayMapVideo(CDeviceBase* channel, BOOL play);
   TMapVideoWnds m_MapVideoWnds;
 
   void ToggleFullScreen();

@@ -13,26 +13,6 @@ namespace {
 const QString kInsertAssignment =
     QStringLiteral("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,?)");
 
-// Runs the work inside one transaction; false (and nothing kept) when it fails.
-template <class Work> bool InTransaction(Work work) {
-  const auto connection = AppConnection();
-  if (!connection)
-    return false;
-  db::Error error;
-  db::Transaction transaction(*connection, &error);
-  if (!transaction.IsActive()) {
-    ReportDbError(error.message);
-    return false;
-  }
-  if (!work())
-    return false;
-  if (!transaction.Commit(&error)) {
-    ReportDbError(error.message);
-    return false;
-  }
-  return true;
-}
-
 bool InsertAssignments(int userId, const std::vector<AssignmentRow>& rows) {
   for (const AssignmentRow& row : rows)
     if (!ExecuteSql(kInsertAssignment, {userId, row.DevType, row.DevID, row.ParentID}))

@@ -2,6 +2,7 @@
 
 #include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
+#include "emap/MapVideoDlg.h"
 #include "foundation/LanTable.h"
 #include "liveview/VideoMngDlg.h"
 #include "servers/VtduMgr.h"
@@ -310,9 +311,15 @@ TEST_F(MainFrameTest, TheTrayMenuOffersShowExitAndAbout) {
 TEST_F(MainFrameTest, MapVideoWindowsAreFoundThroughTheFrame) {
   Start();
   RecordingFrame& frame = *app.frame;
+  // The map panel's four windows come with the frame.
+  ASSERT_TRUE(frame.m_MapVideoWnds.IsCreated());
+  EXPECT_EQ(frame.m_MapVideoWnds.Window(3)->parentWidget(), frame.MapDlg());
   EXPECT_EQ(frame.FindFreeMapVideoWnd(), 0);
-  for (int i = 0; i < TMapVideoWnds::kCount; ++i)
-    frame.m_MapVideoWnds.Show(i, QString("guid%1").arg(i));
+  for (int i = 0; i < TMapVideoWnds::kCount; ++i) {
+    CMapVideoDlg* window = frame.m_MapVideoWnds.Window(i);
+    window->VideoObject()->SetDeviceGuid(QString("guid%1").arg(i));
+    window->SetInUse(TRUE);
+  }
   EXPECT_EQ(frame.FindFreeMapVideoWnd(), -1);
   int index = -1;
   EXPECT_TRUE(TreeContext().FindMapVideoWnd("guid2", &index));

@@ -167,19 +167,17 @@ TEST_F(SkinCompleteness, ControlsFitThePanelsTheyArePlacedIn) {
   EXPECT_LE(logo.bottom, 43);
 }
 
-TEST_F(SkinCompleteness, EveryMapPinOfTheCatalogueExistsInBothPinFolders) {
-  const QString resources = QFileInfo(Skin::Folder() + "..").canonicalFilePath() + "/";
-  QFile catalogue(resources + "Skin/MapPin/MapPinCfg.xml");
+TEST_F(SkinCompleteness, EveryMapPinOfTheCatalogueLivesInTheOnePinFolder) {
+  QFile catalogue(Skin::Folder() + "MapPin/MapPinCfg.xml");
   ASSERT_TRUE(catalogue.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(catalogue.readAll());
   const QRegularExpression pin(R"re(<Pin name="([^"]+)")re");
   int count = 0;
   for (const QRegularExpressionMatch& m : pin.globalMatch(text)) {
     ++count;
-    EXPECT_FALSE(QImage(Skin::Folder() + "MapPin/" + m.captured(1)).isNull())
-        << qPrintable(m.captured(1));
-    EXPECT_FALSE(QImage(resources + "Skin/MapPin/" + m.captured(1)).isNull())
-        << qPrintable(m.captured(1));
+    const QImage strip(Skin::Folder() + "MapPin/" + m.captured(1));
+    EXPECT_FALSE(strip.isNull()) << qPrintable(m.captured(1));
+    EXPECT_EQ(strip.width(), strip.height() * 3) << "three frames: " << qPrintable(m.captured(1));
   }
   EXPECT_GT(count, 0);
   EXPECT_TRUE(text.contains(QStringLiteral("count=\"%1\"").arg(count)));

@@ -414,6 +414,26 @@ QMap<QString, Painter> painters() {
     };
   }
   g["camera"] = camera;
+  // The electronic map: a folded sheet, a stack of them for the map tree's root, and a marker.
+  g["map"] = [](QPainter& p) {
+    p.drawPolygon(poly({{3, 6}, {9, 4}, {15, 6}, {21, 4}, {21, 18}, {15, 20}, {9, 18}, {3, 20}}));
+    p.drawLine(QPointF(9, 4), QPointF(9, 18));
+    p.drawLine(QPointF(15, 6), QPointF(15, 20));
+  };
+  g["maps"] = [](QPainter& p) {
+    p.drawPolyline(poly({{6, 5}, {11, 3}, {16, 5}, {21, 3}, {21, 14}}));
+    p.drawPolygon(poly({{3, 9}, {8, 7}, {13, 9}, {18, 7}, {18, 19}, {13, 21}, {8, 19}, {3, 21}}));
+    p.drawLine(QPointF(8, 7), QPointF(8, 19));
+    p.drawLine(QPointF(13, 9), QPointF(13, 21));
+  };
+  g["marker"] = [](QPainter& p) {
+    QPainterPath drop;
+    drop.moveTo(12, 22);
+    drop.cubicTo(4, 13, 5, 3, 12, 3);
+    drop.cubicTo(19, 3, 20, 13, 12, 22);
+    p.drawPath(drop);
+    p.drawEllipse(QPointF(12, 10), 3, 3);
+  };
   return g;
 }
 

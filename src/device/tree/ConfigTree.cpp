@@ -68,15 +68,6 @@ bool DeleteRowsOfArea(int areaId) {
              {areaId, DEVTYPE_AREA});
 }
 
-// Runs the statements of fn in one transaction; false, with nothing changed, when one failed.
-template <class Fn> bool InTransaction(Fn fn) {
-  const std::shared_ptr<db::Connection> connection = AppConnection();
-  if (!connection)
-    return false;
-  db::Transaction transaction(*connection);
-  return transaction.IsActive() && fn() && transaction.Commit();
-}
-
 QString OperationText(int code) {
   QString text;
   COperationTable::Global().GetText(code, text);
