@@ -73,9 +73,10 @@ protected:
     return found.empty() ? nullptr : dynamic_cast<CIDevice*>(found.front());
   }
   CDeviceBase* Channel(int i) { return cache->FindChannelByID(UINT(channelIds[i])); }
-  QImage LastFrame(int window) {
+  // The stream a window shows, by the size it is sent at (frames reach the window fitted to it).
+  QSize SourceSize(int window) {
     const auto surface = VideoSurface::Find(windows.Window(window)->VideoHwnd());
-    return surface ? surface->LastFrame() : QImage();
+    return surface ? surface->LastSourceSize() : QSize();
   }
   QList<int> InUse() const {
     QList<int> used;
@@ -103,7 +104,7 @@ TEST_F(MapVideoDevsimTest, ADoubleClickOnAPinPlaysItsChannelWhosePictureMoves) {
   EXPECT_EQ(window->VideoObject()->GetDeviceGuid(), Channel(1)->GetDeviceGuid());
   EXPECT_EQ(window->VideoObject()->GetMapVieoWndIndex(), 0);
   EXPECT_EQ(window->pos(), QPoint(240, 75));
-  ASSERT_TRUE(WaitUntil([&] { return LastFrame(0).size() == kMain; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return SourceSize(0) == kMain; }, kWaitMs));
   const QImage first = window->VideoStatic()->grab().toImage();
   EXPECT_TRUE(WaitUntil([&] { return window->VideoStatic()->grab().toImage() != first; }, kWaitMs))
       << "the picture moves";
