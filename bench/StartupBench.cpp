@@ -62,6 +62,18 @@ void Idle(int ms) {
   loop.exec();
 }
 
+// The event loop until pred holds, looked at five times a second (a look walks the cache).
+template <class Pred> bool IdleUntil(Pred pred, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeoutMs)
+      return false;
+    Idle(200);
+  }
+  return true;
+}
+
 QString Address(int device) {
   return QStringLiteral("127.0.%1.%2").arg(2 + device / 250).arg(1 + device % 250);
 }
@@ -184,16 +196,17 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   const double shownMs = double(start.nsecsElapsed()) / 1e6;
   const double processMs = double(sinceMain.nsecsElapsed()) / 1e6;
   double allInMs = 0;
-  if (online && WaitUntil([&] { return LoggedIn() == devices; }, kOnlineWaitMs))
+  if (online && IdleUntil([&] { return LoggedIn() == devices; }, kOnlineWaitMs))
     allInMs = double(start.nsecsElapsed()) / 1e6;
-  const double threads = Status("Threads:") - baseThreads;
-  const double rssMb = Status("VmRSS:") / 1024;
 
   const double cpuBefore = CpuSeconds();
   QElapsedTimer idle;
   idle.start();
   Idle(kIdleMs);
   const double idleCpu = (CpuSeconds() - cpuBefore) / (double(idle.nsecsElapsed()) / 1e9);
+  // After the idle period: the login threads start beside the main window, not before it.
+  const double threads = Status("Threads:") - baseThreads;
+  const double rssMb = Status("VmRSS:") / 1024;
 
   std::printf("start_ms=%f\nshown_ms=%f\nprocess_ms=%f\nall_logged_in_ms=%f\nlogged_in=%d\n"
               "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\n",
