@@ -114,7 +114,8 @@ TEST_F(MainFrameDevsimTest, ChannelOpenResultsReachTheWindowOfTheChannel) {
   CIDevice* channel = dock->GetSubChannel(0);
   CVideoPViewDlg* window = app.frame->VideoGrid()->PreviewWnd(2);
   ASSERT_TRUE(window->OpenChannel(channel));
-  EXPECT_TRUE(window->IsPlaying());
+  ASSERT_TRUE(WaitUntil([&] { return window->IsPlaying(); }, kWaitMs))
+      << "the open is the login thread's, and its result comes by message";
   EXPECT_EQ(channel->GetWndIndex(), 2);
 
   Send(WM_CHANNEL_OPEN_FAILED, dock);
