@@ -176,6 +176,19 @@ int LoggedIn() {
   return count;
 }
 
+// Channels whose live stream is open at the end: what the grid shows, nothing left behind.
+int OpenStreams() {
+  TDeviceCache::DeviceList devices;
+  if (TDeviceCache* cache = GetDeviceCache())
+    cache->RQueryDevice("Cam ", devices);
+  int count = 0;
+  for (CDeviceBase* object : devices)
+    if (auto* device = dynamic_cast<CIDevice*>(object))
+      for (long channel = 1; channel <= kChannels; ++channel)
+        count += device->GetConnectState(channel) == CONNECT_OK ? 1 : 0;
+  return count;
+}
+
 void UseHome(const QString& home) {
   Folders::SetProgramDir(home);
   Folders::SetResourceDir(QStringLiteral(VZ_RESOURCE_DIR));
@@ -209,8 +222,9 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   const double rssMb = Status("VmRSS:") / 1024;
 
   std::printf("start_ms=%f\nshown_ms=%f\nprocess_ms=%f\nall_logged_in_ms=%f\nlogged_in=%d\n"
-              "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\n",
-              initMs, shownMs, processMs, allInMs, LoggedIn(), threads, rssMb, idleCpu * 100);
+              "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\nopen_streams=%d\n",
+              initMs, shownMs, processMs, allInMs, LoggedIn(), threads, rssMb, idleCpu * 100,
+              OpenStreams());
   std::fflush(stdout);
   std::_Exit(0); // as the program ends: no thread is stopped
 }
