@@ -130,6 +130,31 @@ TEST_F(MainFrameDevsimTest, ChannelOpenResultsReachTheWindowOfTheChannel) {
   EXPECT_EQ(channel->GetWndIndex(), 2);
 }
 
+// A window closed while its open still waits on a silent device leaves no stream open behind it.
+TEST_F(MainFrameDevsimTest, AWindowClosedWhileItsOpenWaitsLeavesNoStreamBehind) {
+  CIDevice* dock = docks[0];
+  ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
+  CIDevice* channel = dock->GetSubChannel(0);
+  CVideoPViewDlg* window = app.frame->VideoGrid()->PreviewWnd(2);
+  sim->Device(0)->Stall(800);
+  ASSERT_TRUE(window->OpenChannel(channel));
+  EXPECT_FALSE(window->IsPlaying()) << "still waiting";
+  ASSERT_TRUE(window->CloseShownChannel());
+  EXPECT_EQ(window->ShownChannel(), nullptr);
+
+  unsigned long type = 1;
+  void* info = &type;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        dock->GetWorkInfomation(type, info);
+        return type == 0 && dock->GetConnectState(1) != CONNECT_OK && dock->IsPlaying(1) == 0;
+      },
+      kWaitMs));
+  WaitUntil([] { return false; }, 300);
+  EXPECT_NE(dock->GetConnectState(1), CONNECT_OK);
+  EXPECT_FALSE(window->IsPlaying());
+}
+
 // The program's remote-configuration services are the device SDK's: the kind query reaches a
 // logged-in device and reads its kind word.
 TEST_F(MainFrameDevsimTest, TheRemoteConfigurationKindQueryReachesTheDevice) {
