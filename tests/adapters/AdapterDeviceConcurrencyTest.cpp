@@ -242,6 +242,9 @@ TEST_F(AdapterDeviceTest, FramesAreDecodedNoLargerThanTheWindowShowsThem) {
 }
 
 TEST_F(AdapterDeviceTest, LiveViewGoesToTheLoginThreadInOrderAndTheCallerNeverWaits) {
+  DevsimOptions options = DevsimDevice::SessionOptions();
+  options.linkTimeoutMs = 10000; // a slow run is no link loss here
+  DevsimDevice::SetSessionOptions(options);
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
   DevsimDevice::SetLiveViewOnLoginThread(true);
@@ -271,6 +274,15 @@ TEST_F(AdapterDeviceTest, LiveViewGoesToTheLoginThreadInOrderAndTheCallerNeverWa
       device->SetWorkFinishEvent();
     }
   });
+  struct StopAndJoin {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~StopAndJoin() {
+      stop = true;
+      if (thread.joinable())
+        thread.join();
+    }
+  } joined{stop, loginThread};
   ASSERT_TRUE(WaitUntil([&] { return device->IsPlaying(1) == 1; }, 10000));
   unsigned long type = 1;
   void* info = &type;
