@@ -412,6 +412,8 @@ void CQelDvrClientApp::CreateDeviceCache() {
   };
   SetRemoteConfigServices(remote);
   m_pDeviceCache = new TDeviceCache();
+  // The devices loaded with the tree get their login threads from the supervisor, off this thread.
+  m_pDeviceCache->HoldLoginThreads();
   RegisterDeviceCache(m_pDeviceCache);
 }
 
