@@ -61,6 +61,8 @@ protected:
     parent = channel->GetParentDevice();
     ASSERT_TRUE(WaitUntil([&] { return parent->IsLogined() == 1; }, 20000));
     ASSERT_EQ(parent->StartLiveView(HWND(0x5102), 1), 1);
+    // The open runs on the device's login thread; steering needs the channel playing.
+    ASSERT_TRUE(WaitUntil([&] { return parent->IsPlaying(1); }, 20000));
     owner.resize(320, 240);
     owner.show();
   }
