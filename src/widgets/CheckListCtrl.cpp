@@ -20,10 +20,10 @@ protected:
     const auto background = list_->CellBackground(index.row(), index.column());
     if (!background)
       return;
-    option->backgroundBrush = ColorFromRef(*background);
+    option->backgroundBrush = ColorRefToQColor(*background);
     if (list_->ContrastText())
       option->palette.setColor(QPalette::Text,
-                               ColorFromRef(CCheckListCtrl::ContrastColor(*background)));
+                               ColorRefToQColor(CCheckListCtrl::ContrastColor(*background)));
   }
 
 private:

@@ -32,7 +32,7 @@ QImage CColorBtn::DrawItem() const {
 
   const QRect swatch = buffer.rect().adjusted(7, 7, -7, -7);
   if (!usePicture_)
-    p.fillRect(swatch, ColorFromRef(colour_));
+    p.fillRect(swatch, ColorRefToQColor(colour_));
   else if (!picture_.isNull())
     p.drawImage(swatch, picture_, QRect(0, 0, picture_.width() / 3, picture_.height()));
 

@@ -15,10 +15,10 @@ namespace {
 constexpr QSize kDialogSize(168, 205);
 
 std::optional<COLORREF> StandardColorDialog(COLORREF initial, QWidget* parent) {
-  const QColor chosen = QColorDialog::getColor(ColorFromRef(initial), parent);
+  const QColor chosen = QColorDialog::getColor(ColorRefToQColor(initial), parent);
   if (!chosen.isValid())
     return std::nullopt;
-  return RefFromColor(chosen);
+  return QColorToColorRef(chosen);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ COLORREF CColorBtnDlg::CellColor(int index) {
     const int grey = 255 - step * 255 / (2 * kColumns - 1);
     c = QColor(grey, grey, grey);
   }
-  return RefFromColor(c);
+  return QColorToColorRef(c);
 }
 
 void CColorBtnDlg::OnInitDialog() {

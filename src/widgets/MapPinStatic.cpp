@@ -40,7 +40,7 @@ void CMapPinStatic::paintEvent(QPaintEvent*) {
       Draw3dRect(&p, r, palette().color(QPalette::Shadow), palette().color(QPalette::Light));
     r.adjust(1, 1, -1, -1);
     if (!imageMode_)
-      p.fillRect(r, ColorFromRef(colour_));
+      p.fillRect(r, ColorRefToQColor(colour_));
     else if (!strip_.isNull())
       p.drawImage(r.topLeft(), strip_, QRect(0, 0, strip_.width() / 3, strip_.height()));
   }

@@ -2,14 +2,12 @@
 // Small painting helpers of the owner-drawn widgets.
 
 #include "platform/WinTypes.h"
+#include "widgets/ColorRef.h"
 
 #include <QColor>
 #include <QRect>
 
 class QPainter;
-
-inline QColor ColorFromRef(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
-inline COLORREF RefFromColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
 
 // A frame one pixel wide: the top and left edges in one colour, the right and bottom edges in the
 // other.

@@ -143,7 +143,7 @@ BOOL ReportListCtrl::SetItemSelected(int row, BOOL selected) {
 
 void ReportListCtrl::SetTextColor(COLORREF colour) {
   QPalette p = palette();
-  p.setColor(QPalette::Text, ColorFromRef(colour));
+  p.setColor(QPalette::Text, ColorRefToQColor(colour));
   setPalette(p);
 }
 

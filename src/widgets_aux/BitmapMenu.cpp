@@ -84,7 +84,7 @@ public:
 };
 
 QColor lighten(double f, const QColor& c) {
-  return ColorFromRef(CBitmapMenu::LightenColour(f, RefFromColor(c)));
+  return ColorRefToQColor(CBitmapMenu::LightenColour(f, QColorToColorRef(c)));
 }
 
 bool isBackgroundPixel(QRgb p) { return qAlpha(p) == 0; }
@@ -257,8 +257,8 @@ QSize CBitmapMenu::MeasureItem(const CBitmapMenuData& item) const {
 
 QImage CBitmapMenu::maskedBitmap(const QImage& bitmap) const {
   const COLORREF key =
-      m_useToolbarBackground ? m_toolbarBackground : RefFromColor(GetSysColor(COLOR_BTNFACE));
-  return WithTransparentColor(bitmap, ColorFromRef(key).rgb());
+      m_useToolbarBackground ? m_toolbarBackground : QColorToColorRef(GetSysColor(COLOR_BTNFACE));
+  return WithTransparentColor(bitmap, ColorRefToQColor(key).rgb());
 }
 
 void CBitmapMenu::setImage(CBitmapMenuData* record, const MenuItemImage& image) {

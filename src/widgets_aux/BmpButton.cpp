@@ -22,7 +22,7 @@ BmpFrame ChooseBmpFrame(bool down, bool disabled, bool hover, bool pressed) {
 
 QRegion BmpShapeRegion(const QImage& frame, COLORREF transparent) {
   const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
-  const QColor key = ColorFromRef(transparent);
+  const QColor key = ColorRefToQColor(transparent);
   return QRegion(QBitmap::fromImage(rgb.createMaskFromColor(key.rgb(), Qt::MaskInColor)));
 }
 
@@ -103,7 +103,7 @@ void CBmpButton::paintEvent(QPaintEvent*) {
   font.setPixelSize(std::max(fontHeight_, 1));
   font.setWeight(QFont::Weight(255));
   p.setFont(font);
-  p.setPen(ColorFromRef(textColour_));
+  p.setPen(ColorRefToQColor(textColour_));
   const QRect box = centred_ ? rect() : QRect(QPoint(textX_, textY_), rect().bottomRight());
   p.drawText(box, QtTextFlags(format_), caption_);
 }

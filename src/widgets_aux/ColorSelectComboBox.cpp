@@ -54,14 +54,14 @@ std::vector<QRect> ColorStripSegments(const QRect& swatch, int count) {
 }
 
 ColorItemLook ColorItemColours(bool focus, bool disabled) {
-  ColorItemLook look{RefFromColor(GetSysColor(COLOR_WINDOW)),
-                     RefFromColor(GetSysColor(COLOR_WINDOWTEXT))};
+  ColorItemLook look{QColorToColorRef(GetSysColor(COLOR_WINDOW)),
+                     QColorToColorRef(GetSysColor(COLOR_WINDOWTEXT))};
   if (focus) {
     look.background = RGB(52, 52, 52);
     look.text = complement(look.text);
   }
   if (disabled)
-    look.text = RefFromColor(GetSysColor(COLOR_INACTIVECAPTIONTEXT));
+    look.text = QColorToColorRef(GetSysColor(COLOR_INACTIVECAPTIONTEXT));
   return look;
 }
 
@@ -88,11 +88,11 @@ COLORREF CColorSelectComboBox::ItemColor(int index) const {
 void CColorSelectComboBox::DrawItem(QPainter* p, const QRect& rect, int index, bool focus) const {
   const bool disabled = !isEnabled();
   const ColorItemLook look = ColorItemColours(focus, disabled);
-  const COLORREF grey = RefFromColor(GetSysColor(COLOR_INACTIVECAPTIONTEXT));
+  const COLORREF grey = QColorToColorRef(GetSysColor(COLOR_INACTIVECAPTIONTEXT));
   auto swatchColour = [&](int i) { return disabled ? grey : ItemColor(i); };
-  p->fillRect(rect, ColorFromRef(look.background));
+  p->fillRect(rect, ColorRefToQColor(look.background));
   if (focus) {
-    p->setPen(QPen(ColorFromRef(look.text), 1, Qt::DotLine));
+    p->setPen(QPen(ColorRefToQColor(look.text), 1, Qt::DotLine));
     p->drawRect(rect.adjusted(0, 0, -1, -1));
   }
   const QRect swatch = ColorSwatchRect(rect);
@@ -103,7 +103,7 @@ void CColorSelectComboBox::DrawItem(QPainter* p, const QRect& rect, int index, b
   } else {
     FillVerticalGradient(p, swatch, kShadeStart, swatchColour(index));
   }
-  p->setPen(ColorFromRef(look.text));
+  p->setPen(ColorRefToQColor(look.text));
   p->drawText(rect.adjusted(kTextIndent, 0, 0, 0),
               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, itemText(index));
 }

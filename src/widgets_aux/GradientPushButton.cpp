@@ -38,16 +38,16 @@ void CGradientPushButton::DrawGradient(QPainter* p, const QRect& rect, int itemT
   for (int row = rect.top(); row <= rect.bottom(); ++row) {
     const int shade = GradientRowShade(row - itemTop, rect.height());
     p->fillRect(QRect(rect.left(), row, rect.width(), 1),
-                ColorFromRef(GradientShade(shade, hover_, pressedLook_)));
+                ColorRefToQColor(GradientShade(shade, hover_, pressedLook_)));
   }
 }
 
 void CGradientPushButton::DrawFrame(QPainter* p, const QRect& r) {
   const FrameEdgePens pens = GradientFramePens(hover_, focus_);
-  p->fillRect(QRect(r.left(), r.top(), 3, r.height()), ColorFromRef(pens.left));
-  p->fillRect(QRect(r.right() - 2, r.top(), 3, r.height()), ColorFromRef(pens.right));
-  p->fillRect(QRect(r.left(), r.top(), r.width(), 2), ColorFromRef(pens.top));
-  p->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), ColorFromRef(pens.bottom));
+  p->fillRect(QRect(r.left(), r.top(), 3, r.height()), ColorRefToQColor(pens.left));
+  p->fillRect(QRect(r.right() - 2, r.top(), 3, r.height()), ColorRefToQColor(pens.right));
+  p->fillRect(QRect(r.left(), r.top(), r.width(), 2), ColorRefToQColor(pens.top));
+  p->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), ColorRefToQColor(pens.bottom));
   if (focus_ && !hover_) {
     p->setPen(QPen(Qt::black, 1, Qt::DotLine));
     p->setBrush(Qt::NoBrush);

@@ -187,8 +187,8 @@ int CImageButton::SetCheckState(bool checked) {
 }
 
 int CImageButton::ResetColours() {
-  const COLORREF face = RefFromColor(GetSysColor(COLOR_BTNFACE));
-  const COLORREF text = RefFromColor(GetSysColor(COLOR_BTNTEXT));
+  const COLORREF face = QColorToColorRef(GetSysColor(COLOR_BTNFACE));
+  const COLORREF text = QColorToColorRef(GetSysColor(COLOR_BTNTEXT));
   for (int i = 0; i < 6; ++i)
     m_colours[i] = i % 2 == 0 ? face : text;
   return 0;
@@ -433,7 +433,7 @@ void CImageButton::onClicked() {
 
 int CImageButton::PaintBackground(QPainter* painter, const QRect& rect) {
   const int index = m_hovered || m_pressed ? BackHot : m_focused ? BackFocus : BackIdle;
-  painter->fillRect(rect, ColorFromRef(m_colours[index]));
+  painter->fillRect(rect, ColorRefToQColor(m_colours[index]));
   return 0;
 }
 
@@ -521,7 +521,7 @@ void CImageButton::paintEvent(QPaintEvent*) {
       p.setPen(GetSysColor(COLOR_BTNSHADOW));
       p.drawText(measured, flags, title);
     } else {
-      p.setPen(ColorFromRef(m_colours[m_hovered || m_pressed ? TextHot : TextIdle]));
+      p.setPen(ColorRefToQColor(m_colours[m_hovered || m_pressed ? TextHot : TextIdle]));
       p.drawText(measured, flags, title);
     }
   }

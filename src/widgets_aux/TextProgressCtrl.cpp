@@ -12,7 +12,7 @@
 namespace {
 
 COLORREF resolve(COLORREF stored, int sysColour) {
-  return stored == CLR_DEFAULT ? RefFromColor(GetSysColor(sysColour)) : stored;
+  return stored == CLR_DEFAULT ? QColorToColorRef(GetSysColor(sysColour)) : stored;
 }
 
 // The shortest period a window timer runs at.
@@ -181,8 +181,8 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*) {
   const QRect client = rect();
   Draw3dRect(p, client, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
   const QRect inner = client.adjusted(1, 1, -1, -1);
-  const QColor bar = ColorFromRef(resolve(barColour_, COLOR_HIGHLIGHT));
-  const QColor bk = ColorFromRef(resolve(bkColour_, COLOR_BTNFACE));
+  const QColor bar = ColorRefToQColor(resolve(barColour_, COLOR_HIGHLIGHT));
+  const QColor bk = ColorRefToQColor(resolve(bkColour_, COLOR_BTNFACE));
   const ProgressParts parts = ProgressLayout(inner, Fraction(), vertical_, marquee_, blockLength_);
   p->fillRect(parts.before, bk);
   p->fillRect(parts.rest, bk);
@@ -204,7 +204,7 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*) {
       return;
     p->save();
     p->setClipRect(region.intersected(inner));
-    p->setPen(ColorFromRef(colour));
+    p->setPen(ColorRefToQColor(colour));
     p->translate(origin);
     if (vertical_)
       p->rotate(-90);

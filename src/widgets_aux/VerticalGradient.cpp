@@ -29,6 +29,6 @@ void FillVerticalGradient(QPainter* painter, const QRect& rect, COLORREF start, 
     r -= band;
     d += band;
     painter->fillRect(QRect(rect.left(), rect.top() + r, rect.width(), band).intersected(rect),
-                      ColorFromRef(GradientBandColour(start, end, d, h)));
+                      ColorRefToQColor(GradientBandColour(start, end, d, h)));
   }
 }

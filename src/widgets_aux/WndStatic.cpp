@@ -13,7 +13,7 @@ CWndStatic::CWndStatic(QWidget* parent) : QLabel(parent) {
 void CWndStatic::SetBkColor(COLORREF colour) {
   colour_ = colour;
   QPalette pal = palette();
-  pal.setColor(QPalette::Window, ColorFromRef(colour));
+  pal.setColor(QPalette::Window, ColorRefToQColor(colour));
   pal.setColor(QPalette::WindowText, Qt::black);
   setPalette(pal);
   repaint();

@@ -66,7 +66,7 @@ TEST_F(GradientButtonFixture, FaceOutlineAndText) {
   SaveShot(image, "gradient-button-plain");
   EXPECT_EQ(image.pixelColor(50, 0), QColor(Qt::black)) << "the outline";
   EXPECT_EQ(image.pixelColor(5, 2),
-            ColorFromRef(GradientShade(GradientRowShade(2, 26), false, false)))
+            ColorRefToQColor(GradientShade(GradientRowShade(2, 26), false, false)))
       << "shades count from the button's top";
   const QColor low = image.pixelColor(5, 27);
   EXPECT_LT(low.red(), 240);
