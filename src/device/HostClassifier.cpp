@@ -81,6 +81,8 @@ std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
   auto pending = std::make_shared<Pending>();
   pending->results.resize(queries.size());
   pending->finished.assign(queries.size(), false);
+  // Held while the threads start: they count down and mark their entries under it.
+  std::unique_lock starting(pending->mutex);
   for (size_t i = 0; i < queries.size(); ++i) {
     if (!NeedsNetworkSteps(queries[i].Type, queries[i].Host)) {
       pending->results[i] = ClassifyHost(queries[i], services);
@@ -97,6 +99,7 @@ std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
         pending->done.notify_all();
     }).detach();
   }
+  starting.unlock();
 
   const bool ui = OnUiThread();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
