@@ -62,18 +62,6 @@ void Idle(int ms) {
   loop.exec();
 }
 
-// The event loop until pred holds, looked at five times a second (a look walks the cache).
-template <class Pred> bool IdleUntil(Pred pred, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    Idle(200);
-  }
-  return true;
-}
-
 QString Address(int device) {
   return QStringLiteral("127.0.%1.%2").arg(2 + device / 250).arg(1 + device % 250);
 }
@@ -176,19 +164,6 @@ int LoggedIn() {
   return count;
 }
 
-// Channels whose live stream is open at the end: what the grid shows, nothing left behind.
-int OpenStreams() {
-  TDeviceCache::DeviceList devices;
-  if (TDeviceCache* cache = GetDeviceCache())
-    cache->RQueryDevice("Cam ", devices);
-  int count = 0;
-  for (CDeviceBase* object : devices)
-    if (auto* device = dynamic_cast<CIDevice*>(object))
-      for (long channel = 1; channel <= kChannels; ++channel)
-        count += device->GetConnectState(channel) == CONNECT_OK ? 1 : 0;
-  return count;
-}
-
 void UseHome(const QString& home) {
   Folders::SetProgramDir(home);
   Folders::SetResourceDir(QStringLiteral(VZ_RESOURCE_DIR));
@@ -209,22 +184,20 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   const double shownMs = double(start.nsecsElapsed()) / 1e6;
   const double processMs = double(sinceMain.nsecsElapsed()) / 1e6;
   double allInMs = 0;
-  if (online && IdleUntil([&] { return LoggedIn() == devices; }, kOnlineWaitMs))
+  if (online && WaitUntil([&] { return LoggedIn() == devices; }, kOnlineWaitMs))
     allInMs = double(start.nsecsElapsed()) / 1e6;
+  const double threads = Status("Threads:") - baseThreads;
+  const double rssMb = Status("VmRSS:") / 1024;
 
   const double cpuBefore = CpuSeconds();
   QElapsedTimer idle;
   idle.start();
   Idle(kIdleMs);
   const double idleCpu = (CpuSeconds() - cpuBefore) / (double(idle.nsecsElapsed()) / 1e9);
-  // After the idle period: the login threads start beside the main window, not before it.
-  const double threads = Status("Threads:") - baseThreads;
-  const double rssMb = Status("VmRSS:") / 1024;
 
   std::printf("start_ms=%f\nshown_ms=%f\nprocess_ms=%f\nall_logged_in_ms=%f\nlogged_in=%d\n"
-              "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\nopen_streams=%d\n",
-              initMs, shownMs, processMs, allInMs, LoggedIn(), threads, rssMb, idleCpu * 100,
-              OpenStreams());
+              "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\n",
+              initMs, shownMs, processMs, allInMs, LoggedIn(), threads, rssMb, idleCpu * 100);
   std::fflush(stdout);
   std::_Exit(0); // as the program ends: no thread is stopped
 }

@@ -21,8 +21,8 @@
 #include "device/XMDevice.h"
 #include "device/ZhiNuoDevice.h"
 
-#include <functional>
 #include <memory>
+#include <mutex>
 
 // Reaches the engine of an adapter device from code that holds a CIDevice*.
 class IAdapterDevice {
@@ -60,36 +60,33 @@ public:
 
   int Login(int) override { return m_engine->Login(); }
   emReturnType GetLastErrorMsg() override { return m_engine->LastError(); }
-  // The live view never waits on the device: opens, stream changes and stops run in the order
-  // called on the device's login thread (work items 1 and 2), and an open reports its result to
-  // the main window (WM_CHANNEL_OPEN_OK or WM_CHANNEL_OPEN_FAILED). A stop empties the channel's
-  // slots at once, for the caller reads them next. Without login threads
-  // (DevsimDevice::SetLiveViewOnLoginThread) they run on the caller's thread.
+  // The open runs on the device's login thread (work item 1), which reports it to the main window;
+  // when no login thread takes the item in time, it runs here instead. Either way it runs once,
+  // and the answer is that open's result.
   int StartLiveView(HWND window, long channel) override {
-    if (!DevsimDevice::LiveViewOnLoginThread())
+    const int handoffMs = DevsimDevice::OpenHandoffMs();
+    if (handoffMs <= 0)
       return OpenChannel(window, channel);
-    this->HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{window, channel});
-    return 1;
+    std::lock_guard lock(m_workMutex);
+    if (const std::optional<int> opened = this->RunOnLoginThread(
+            WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{window, channel}, DWORD(handoffMs)))
+      return *opened;
+    return OpenChannel(window, channel);
   }
   int OpenChannel(HWND window, long channel) override {
     return Played(m_engine->StartLiveView(window, channel), window, channel);
   }
   // stream: 1 the main stream, 0 the sub stream.
   int ShowVideo(HWND window, int stream, long channel) override {
-    return InLiveViewOrder([this, window, stream, channel] {
-      const int ok = m_engine->ShowVideo(window, stream, channel);
-      if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)
-        slot->Showing = window ? 1 : 0;
-      return ok;
-    });
+    const int ok = m_engine->ShowVideo(window, stream, channel);
+    if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)
+      slot->Showing = window ? 1 : 0;
+    return ok;
   }
   int StopLiveView(long channel) override {
+    const int ok = m_engine->StopLiveView(channel);
     Stopped(channel);
-    return InLiveViewOrder([this, channel] {
-      const int ok = m_engine->StopLiveView(channel);
-      Stopped(channel); // an open carried out after the call above has set them again
-      return ok;
-    });
+    return ok;
   }
   void DisConnectLiveView() override {
     m_engine->DisConnectLiveView();
@@ -168,13 +165,6 @@ public:
   }
 
 private:
-  // 1 once handed to the login thread; without login threads, the task's own result.
-  int InLiveViewOrder(std::function<int()> task) {
-    if (!DevsimDevice::LiveViewOnLoginThread())
-      return task();
-    this->HandOverTask(std::move(task));
-    return 1;
-  }
   int Played(int ok, HWND window, long channel) {
     if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot) {
       slot->PlayHandle = m_engine.get();
@@ -212,6 +202,7 @@ private:
 
   TSubChannelTable m_channels;
   std::unique_ptr<DevsimDevice> m_engine;
+  std::mutex m_workMutex; // one open handed to the login thread at a time
 };
 
 using TVornDevice = TAdapterDevice<CVornDevice>;

@@ -21,7 +21,7 @@ std::mutex g_settingsMutex;
 DevsimOptions g_options;
 QString g_searchHost = QStringLiteral("127.0.0.1");
 std::uint16_t g_searchPort = 7601;
-std::atomic<bool> g_liveViewOnLoginThread{true};
+std::atomic<int> g_openHandoffMs{5000};
 
 std::mutex g_devicesMutex;
 std::set<DevsimDevice*> g_devices;
@@ -139,9 +139,9 @@ bool DevsimDevice::LocateP2P(const QString& id, int timeoutMs, QString* host, st
   return true;
 }
 
-void DevsimDevice::SetLiveViewOnLoginThread(bool on) { g_liveViewOnLoginThread = on; }
+void DevsimDevice::SetOpenHandoffMs(int ms) { g_openHandoffMs = std::max(0, ms); }
 
-bool DevsimDevice::LiveViewOnLoginThread() { return g_liveViewOnLoginThread; }
+int DevsimDevice::OpenHandoffMs() { return g_openHandoffMs; }
 
 void DevsimDevice::ReleaseAll() {
   std::lock_guard lock(g_devicesMutex);

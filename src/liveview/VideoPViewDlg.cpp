@@ -218,9 +218,7 @@ int CVideoPViewDlg::CloseShownChannel() {
   const long number = Number();
   if (!IsPlaying() || !parent) {
     // A channel that never connected is forgotten, so that no window keeps an object the
-    // trees may delete. Its open may still be on its way: the stop follows it.
-    if (parent && channel->GetWndIndex() == m_index)
-      parent->StopLiveView(number);
+    // trees may delete.
     channel->SetWndIndex(-1);
     SetShownChannel(nullptr);
     SetStatus(5, 0);

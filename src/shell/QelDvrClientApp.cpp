@@ -412,8 +412,6 @@ void CQelDvrClientApp::CreateDeviceCache() {
   };
   SetRemoteConfigServices(remote);
   m_pDeviceCache = new TDeviceCache();
-  // The devices loaded with the tree get their login threads from the supervisor, off this thread.
-  m_pDeviceCache->HoldLoginThreads();
   RegisterDeviceCache(m_pDeviceCache);
 }
 
