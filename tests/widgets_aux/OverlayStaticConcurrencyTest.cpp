@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -31,6 +32,10 @@ TEST(OverlayConcurrency, AReaderSeesOnlyWholeAreas) {
     }
   });
 
+  // On a busy machine the reader may not run at once: the drags start once it reads.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (reads.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
   for (int round = 0; round < 60 || (reads.load() < 20 && round < 5000); ++round) {
     const int k = 5 + round % 40;
     Drag(overlay, {k, k}, {k + 3 * k, k + 3 * k});
