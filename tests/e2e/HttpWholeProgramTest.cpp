@@ -1,12 +1,11 @@
 // The HTTP service in the running program: with the service enabled in its settings row, the
 // program listens on the configured loopback address once it has started, and curl gets the
 // device list with the administrator's credentials and a refusal without them.
+#include "AutoLoginHome.h"
 #include "ProgramRun.h"
 
 #include "foundation/XmlDom.h"
 #include "shell/LocalDatabase.h"
-#include "users/PasswordHash.h"
-#include "users/RememberedPassword.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -30,22 +29,8 @@ int FreePort() {
 
 TEST(HttpWholeProgram, CurlGetsTheDeviceListOnlyWithAnAdministratorsCredentials) {
   TempHome home;
-  {
-    ProgramRun run(home);
-    ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
-  }
-  const auto db =
-      db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(), db::OpenMode::Existing);
+  const auto db = SeedAutoLoginAdministrator(home, "admin-pw");
   ASSERT_TRUE(db);
-  UserRow admin;
-  admin.UserPsw = HashPassword("admin-pw");
-  qint64 id = 0;
-  ASSERT_TRUE(db->Insert("insert into UserList(UserName,UserPsw,UserRight,RememberPwd,"
-                         "DefaultUser,UserLevel) values('admin',?,'32767','1','1','1')",
-                         {admin.UserPsw}, &id));
-  admin.UserID = int(id);
-  RememberPassword(admin);
-  ASSERT_TRUE(SetSystemCfgText("AutoLogin", "1"));
   ASSERT_TRUE(db->Execute("insert into AreaMng(AreaName,ParentAreaID) values('Hall',0)"));
   ASSERT_TRUE(db->Execute("insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,Desired) "
                           "values(1,'Lobby','127.0.0.77','8200',64,0)"));

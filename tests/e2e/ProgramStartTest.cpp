@@ -1,4 +1,5 @@
 // The program as a user starts it: the built executable on a program folder of the test's own.
+#include "AutoLoginHome.h"
 #include "ProgramRun.h"
 
 #include "foundation/XmlDom.h"
@@ -35,22 +36,7 @@ TEST(ProgramStart, FirstStartAsksForTheAdministratorLaterStartsForALogin) {
 // The default user's remembered password and the automatic login start the program unattended.
 TEST(ProgramStart, AutomaticLoginCompletesTheStart) {
   TempHome home;
-  {
-    ProgramRun run(home);
-    ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
-  }
-  const auto db =
-      db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(), db::OpenMode::Existing);
-  ASSERT_TRUE(db);
-  UserRow admin;
-  admin.UserPsw = HashPassword("pw");
-  qint64 id = 0;
-  ASSERT_TRUE(db->Insert("insert into UserList(UserName,UserPsw,UserRight,RememberPwd,"
-                         "DefaultUser,UserLevel) values('admin',?,'32767','1','1','1')",
-                         {admin.UserPsw}, &id));
-  admin.UserID = int(id);
-  RememberPassword(admin);
-  ASSERT_TRUE(SetSystemCfgText("AutoLogin", "1"));
+  ASSERT_TRUE(SeedAutoLoginAdministrator(home, "pw"));
   ProgramRun again(home);
   ASSERT_TRUE(again.Reached("Start-up: complete")) << again.Trace().toStdString();
   EXPECT_TRUE(again.Trace().contains("CLoginDlg: admin logged in"));

@@ -29,9 +29,19 @@ inline constexpr char kSecretMarker[] = "SECRET-MARKER-7c1e";
 inline constexpr char kIndexPage[] = "<html><body>VornZUD</body></html>\n";
 
 // The whole reply to the bytes sent, read until the server closes; "" when nothing connects.
-inline QByteArray RawExchange(int port, const QByteArray& bytes,
-                              const char* address = "127.0.0.1") {
+// A source address, when given, is the loopback address the request comes from.
+inline QByteArray RawExchange(int port, const QByteArray& bytes, const char* address = "127.0.0.1",
+                              const char* source = nullptr) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (source) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source, &from.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+      ::close(fd);
+      return {};
+    }
+  }
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(quint16(port));
@@ -41,7 +51,7 @@ inline QByteArray RawExchange(int port, const QByteArray& bytes,
       ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size()) {
     char buffer[65536];
     pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 10000) > 0) {
+    while (::poll(&p, 1, 20000) > 0) {
       const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
       if (n <= 0)
         break;

@@ -18,34 +18,6 @@ int SoakSeconds() {
   return seconds > 0 ? seconds : 60;
 }
 
-// One exchange from the given loopback source address: bad credentials come from addresses of
-// their own, so the back-off they cause cannot refuse the good ones.
-QByteArray From(const char* source, int port, const QByteArray& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in from{};
-  from.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source, &from.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(quint16(port));
-  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-  QByteArray reply;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-      ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
-    char buffer[16384];
-    pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 20000) > 0) {
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0)
-        break;
-      reply.append(buffer, n);
-    }
-  }
-  ::close(fd);
-  return reply;
-}
-
 class HttpSoak : public HttpFixture {};
 
 TEST_F(HttpSoak, EightClientsGetWholeSingleRepliesAndNothingFromOutside) {
@@ -117,7 +89,8 @@ TEST_F(HttpSoak, EightClientsGetWholeSingleRepliesAndNothingFromOutside) {
         const Kind& kind = kinds[size_t(i + c) % kinds.size()];
         QElapsedTimer one;
         one.start();
-        const QByteArray reply = From(kind.badSource ? badSource : goodSource, port, kind.request);
+        const QByteArray& source = kind.badSource ? badSource : goodSource;
+        const QByteArray reply = RawExchange(port, kind.request, "127.0.0.1", source.constData());
         qint64 took = one.elapsed();
         for (qint64 seen = slowestMs;
              took > seen && !slowestMs.compare_exchange_weak(seen, took);) {

@@ -1,0 +1,49 @@
+#pragma once
+// A program folder made by a first start, with an administrator "admin" whose remembered password
+// and the automatic login start the program unattended.
+
+#include "ProgramRun.h"
+
+#include "foundation/XmlDom.h"
+#include "platform/DbConnection.h"
+#include "shell/LocalDatabase.h"
+#include "users/PasswordHash.h"
+#include "users/RememberedPassword.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The folder's database, open; null (with the failure reported) when a step fails.
+inline std::shared_ptr<db::Connection> SeedAutoLoginAdministrator(const TempHome& home,
+                                                                  const QString& password) {
+  {
+    ProgramRun run(home);
+    if (!run.Reached("CUserRegister: shown")) {
+      ADD_FAILURE() << run.Trace().toStdString();
+      return nullptr;
+    }
+  }
+  auto db =
+      db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(), db::OpenMode::Existing);
+  if (!db) {
+    ADD_FAILURE() << "the first start made no database";
+    return nullptr;
+  }
+  UserRow admin;
+  admin.UserPsw = HashPassword(password);
+  qint64 id = 0;
+  if (!db->Insert("insert into UserList(UserName,UserPsw,UserRight,RememberPwd,DefaultUser,"
+                  "UserLevel) values('admin',?,'32767','1','1','1')",
+                  {admin.UserPsw}, &id)) {
+    ADD_FAILURE() << "the administrator was not stored";
+    return nullptr;
+  }
+  admin.UserID = int(id);
+  RememberPassword(admin);
+  if (!SetSystemCfgText("AutoLogin", "1")) {
+    ADD_FAILURE() << "the automatic login was not set";
+    return nullptr;
+  }
+  return db;
+}
