@@ -2,7 +2,7 @@
 // text fits its control, each control lies inside its parent, each dialog inside the screen, and
 // the map window leaves nothing behind when it closes. One process per language and size, as the
 // text tables are the process's own.
-#include "LookCheck.h"
+#include "support/LookCheck.h"
 
 #include "FrameFixture.h"
 #include "devadmin/DlgBatchSetting.h"
