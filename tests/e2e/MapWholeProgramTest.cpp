@@ -1,7 +1,8 @@
 // The electronic map as an operator meets it, on an X server of its own with the demonstration
 // devices: edit mode and a new map from the map tree's menus, its picture chosen in the file
-// chooser, copied into the map folder and shown. Pictures of the map page are left in the working
-// folder (map_page_*.png).
+// chooser, copied into the map folder and shown; a channel of a simulated device dragged from the
+// panel's device tree onto it as a pin, whose double click plays the channel in a map video
+// window. Pictures of the map page are left in the working folder (map_page_*.png).
 #include "DemoSimulator.h"
 #include "ProgramRun.h"
 #include "XServer.h"
@@ -131,4 +132,53 @@ TEST(MapWholeProgram, AMapIsMadeFromAPictureThroughTheMapTreeAndShown) {
 
   WaitUntil([] { return false; }, 500);
   SavePicture(x, "map");
+
+  // Still in edit mode: "Entrance" below the area in the device tree (the lower half of the tree
+  // column, framed), expanded by its button, then its channel dragged onto the map's middle.
+  const int row = QRegularExpression("CDlgMapMng: device rows (\\d+) high")
+                      .match(run.Trace())
+                      .captured(1)
+                      .toInt();
+  ASSERT_GT(row, 0) << run.Trace().toStdString();
+  const QPoint devices = client + QPoint(760 + 1, 304 + 2 + 1);
+  const auto rowAt = [&](int index) { return devices + QPoint(60, row * index + row / 2); };
+  ASSERT_TRUE(x.Click(rowAt(1).x() - 30, rowAt(1).y())); // its expand button
+  WaitUntil([] { return false; }, 400);
+  SavePicture(x, "device_expanded");
+  const QPoint onMap = client + QPoint(1 + 758 / 2, 38 + 1 + 570 / 2);
+  ASSERT_TRUE(x.Drag(rowAt(2), onMap));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Rows(database, "SELECT ChannelID as Row FROM MapPinMng").size() == 1; }, 20000))
+      << run.Trace().toStdString();
+  WaitUntil([] { return false; }, 500);
+  SavePicture(x, "pin_dropped");
+
+  // Out of edit mode (the toolbar's first button), a double click on the pin plays its channel in
+  // a map video window.
+  ASSERT_TRUE(x.Click(client.x() + 23, client.y() + 19));
+  ASSERT_TRUE(x.Focus(GetLanText(10292))); // leaving edit mode says the pins are locked
+  x.Key("Return");
+  WaitUntil([] { return false; }, 500);
+  const QImage before = x.Screenshot();
+  ASSERT_TRUE(x.DoubleClick(onMap.x(), onMap.y()));
+  const QRect video(panel + QPoint(240 + 4, 75 + 30), QSize(320 - 8, 260 - 34));
+  QImage first;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        first = x.Screenshot();
+        return !first.isNull() && first.copy(video) != before.copy(video) &&
+               Colours(first, video) > 20;
+      },
+      20000))
+      << run.Trace().toStdString();
+  EXPECT_EQ(run.Trace().count("CMapConfigDlg: shown"), 1) << "no dialog over the map";
+  QImage later;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        later = x.Screenshot();
+        return !later.isNull() && later.copy(video) != first.copy(video);
+      },
+      20000))
+      << "the video moves";
+  SavePicture(x, "pin_video");
 }

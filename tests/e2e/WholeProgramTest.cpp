@@ -26,15 +26,6 @@ namespace {
 
 constexpr char kPassword[] = "Secret17"; // letters and digits, as the dialogs ask
 
-// The number of colours inside a rectangle of a picture.
-int Colours(const QImage& picture, const QRect& area) {
-  QSet<QRgb> colours;
-  for (int y = area.top(); y <= area.bottom(); y += 3)
-    for (int x = area.left(); x <= area.right(); x += 3)
-      colours.insert(picture.pixel(x, y));
-  return int(colours.size());
-}
-
 int LogRows(const QString& path, int subType) {
   const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
   if (!db)

@@ -8,9 +8,19 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QSet>
 #include <QtEndian>
 
 #include <memory>
+
+// The number of colours inside a rectangle of a picture (every third pixel each way).
+inline int Colours(const QImage& picture, const QRect& area) {
+  QSet<QRgb> colours;
+  for (int y = area.top(); y <= area.bottom(); y += 3)
+    for (int x = area.left(); x <= area.right(); x += 3)
+      colours.insert(picture.pixel(x, y));
+  return int(colours.size());
+}
 
 class XServer {
 public:
