@@ -67,7 +67,6 @@ CDlgMapMng::CDlgMapMng(QWidget* parent)
     tree->EnableDrag(FALSE);
     tree->viewport()->installEventFilter(this);
   }
-  m_mapTree->setStyleSheet(QStringLiteral("QTreeWidget { background: rgb(184, 185, 189); }"));
   m_mapTree->setEditTriggers(QAbstractItemView::EditKeyPressed);
   connect(m_mapTree, &QTreeWidget::itemChanged, this,
           [this](QTreeWidgetItem* item) { OnLabelEdited(item); });

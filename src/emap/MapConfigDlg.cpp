@@ -48,7 +48,7 @@ CMapConfigDlg::CMapConfigDlg(QWidget* parent)
       m_preview(CreateControl<CShowStaic>(this, 1245)) {
   setObjectName(QStringLiteral("CMapConfigDlg"));
   setModal(true);
-  resize(520, 300);
+  resize(570, 300);
   m_picPath->setReadOnly(true);
   m_parent->setReadOnly(true);
   m_name->setMaxLength(kMapNameMax + 8); // longer names are refused with a message, not cut
@@ -63,16 +63,16 @@ CMapConfigDlg::CMapConfigDlg(QWidget* parent)
   const struct {
     QWidget* widget;
     QRect rect;
-  } places[] = {{MakeLabel(this, 1208, 10449), {x, y, 90, 24}},
-                {m_name, {x + 94, y, 170, 24}},
-                {MakeLabel(this, 1193, 10460), {x, y + 40, 90, 24}},
-                {m_parent, {x + 94, y + 40, 170, 24}},
-                {MakeLabel(this, 1239, 10448), {x, y + 80, 90, 24}},
-                {m_picPath, {x + 94, y + 80, 170, 24}},
-                {m_browse, {x + 184, y + 114, 80, 26}},
-                {m_preview, {x + 282, y, 206, 180}},
-                {ok, {x + 300, y + 206, 88, 28}},
-                {cancel, {x + 400, y + 206, 88, 28}}};
+  } places[] = {{MakeLabel(this, 1208, 10449), {x, y, 136, 24}},
+                {m_name, {x + 140, y, 170, 24}},
+                {MakeLabel(this, 1193, 10460), {x, y + 40, 136, 24}},
+                {m_parent, {x + 140, y + 40, 170, 24}},
+                {MakeLabel(this, 1239, 10448), {x, y + 80, 136, 24}},
+                {m_picPath, {x + 140, y + 80, 170, 24}},
+                {m_browse, {x + 230, y + 114, 80, 26}},
+                {m_preview, {x + 328, y, 206, 180}},
+                {ok, {x + 346, y + 206, 88, 28}},
+                {cancel, {x + 446, y + 206, 88, 28}}};
   for (const auto& place : places)
     place.widget->setGeometry(place.rect);
 }

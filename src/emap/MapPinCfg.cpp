@@ -47,12 +47,12 @@ CMapPinCfg::CMapPinCfg(const QString& iconFolder, const QStringList& icons, QWid
   } places[] = {{MakeLabel(this, 1254, 10599), {x, y, 90, 22}},
                 {MakeLabel(this, 1255, 0), {x + 94, y, 210, 22}},
                 {m_group, {x, y + 30, 310, 130}},
-                {MakeLabel(m_group, 1208, 10596), {10, 24, 90, 24}},
-                {m_name, {104, 24, 190, 24}},
-                {MakeLabel(m_group, 1269, 10597), {10, 58, 90, 24}},
-                {m_iconButton, {104, 56, 34, 30}},
-                {MakeLabel(m_group, 1267, 10598), {10, 92, 90, 24}},
-                {m_colorButton, {104, 92, 60, 26}},
+                {MakeLabel(m_group, 1208, 10596), {10, 24, 96, 24}},
+                {m_name, {110, 24, 186, 24}},
+                {MakeLabel(m_group, 1269, 10597), {10, 58, 96, 24}},
+                {m_iconButton, {110, 56, 34, 30}},
+                {MakeLabel(m_group, 1267, 10598), {10, 92, 96, 24}},
+                {m_colorButton, {110, 92, 60, 26}},
                 {ok, {x + 122, y + 172, 88, 28}},
                 {cancel, {x + 222, y + 172, 88, 28}}};
   for (const auto& place : places)

@@ -10,12 +10,11 @@
 #include "platform/WindowMessages.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/DlgAdvancedParam.h"
+#include "widgets/FramedDialog.h"
 #include "widgets/SkinLayout.h"
 
-#include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QVBoxLayout>
 
 namespace {
 const QString kLayoutIni = QStringLiteral("bottom_config.ini");
@@ -161,12 +160,12 @@ BOOL TDlgBottomTool::OnCommand(UINT id) {
 
 // The container as a dialog of its own, beside the one the child view shows as pages.
 void TDlgBottomTool::RunDeviceManager() {
-  QDialog dialog(this);
+  CFramedDialog dialog(this);
   dialog.setWindowTitle(GetLanText(10918));
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new TDeviceMngDlg(&dialog));
-  dialog.resize(1000, 640);
+  auto* container = new TDeviceMngDlg;
+  container->resize(1000, 640);
+  dialog.SetContent(container);
+  dialog.CentreOver(window());
   dialog.exec();
 }
 

@@ -34,7 +34,7 @@ BOOL TMenuToolDlg::OnInitDialog() {
 void TMenuToolDlg::OnButtonClicked(const QString& name) {
   if (name == QLatin1String("BTN_LOG_SEARCH")) {
     if (TheApp().CheckRight(kLogQueryRight))
-      TLogDlg(this).DoModal();
+      TLogDlg::RunFramed(this);
   } else if (name == QLatin1String("BTN_BATCH_SET")) {
     TDlgBatchSetting(this).DoModal();
   } else if (name == QLatin1String("BTN_TASK_EXEC")) {

@@ -16,9 +16,10 @@
 #include <QVBoxLayout>
 
 TDlgAdduser::TDlgAdduser(QWidget* parent)
-    : QDialog(parent), m_name(CreateControl<QLineEdit>(this, 1602)),
+    : CFramedDialog(parent), m_name(CreateControl<QLineEdit>(this, 1602)),
       m_password(MakePasswordEdit(this, 1604)), m_confirm(MakePasswordEdit(this, 1606)),
-      m_phone(CreateControl<QLineEdit>(this, 1609)), m_info(CreateControl<QPlainTextEdit>(this, 1611)),
+      m_phone(CreateControl<QLineEdit>(this, 1609)),
+      m_info(CreateControl<QPlainTextEdit>(this, 1611)),
       m_sex(CreateControl<QComboBox>(this, 1610)), m_rights(this) {
   setWindowTitle(GetLanText(10021));
   m_name->setMaxLength(kUserNameMax);
@@ -40,6 +41,9 @@ TDlgAdduser::TDlgAdduser(QWidget* parent)
   form->addRow(MakeLabel(infoGroup, 1601, 10582), m_phone);
   form->addRow(MakeLabel(infoGroup, 1155, 10575), m_info);
 
+  for (QWidget* field :
+       std::initializer_list<QWidget*>{m_name, m_password, m_confirm, m_phone, m_info})
+    field->setMinimumWidth(180);
   m_rights.SetRights(kNewUserRights);
 
   auto* buttons = new QDialogButtonBox(this);
@@ -55,6 +59,7 @@ TDlgAdduser::TDlgAdduser(QWidget* parent)
   columns->addWidget(infoGroup, 1);
   columns->addWidget(m_rights.Group(), 1);
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, kCaptionHeight + 12, 12, 12);
   layout->addLayout(columns);
   layout->addWidget(buttons);
   m_name->setFocus();

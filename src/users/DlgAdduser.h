@@ -6,13 +6,13 @@
 
 #include "users/UserDialogs.h"
 
-#include <QDialog>
+#include "widgets/FramedDialog.h"
 
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 
-class TDlgAdduser : public QDialog {
+class TDlgAdduser : public CFramedDialog {
   Q_OBJECT
 
 public:

@@ -16,7 +16,7 @@ constexpr int kButtonsHeight = 45;
 } // namespace
 
 TDlgAssocDevice::TDlgAssocDevice(std::vector<CDeviceBase*>& chosen, QWidget* parent)
-    : QDialog(parent), m_chosen(chosen), m_tree(new TCheckBoxTree(this)) {
+    : CFramedDialog(parent), m_chosen(chosen), m_tree(new TCheckBoxTree(this)) {
   setWindowTitle(GetLanText(11143));
   m_tree->SetCopyMode(kCopyAllNodes);
   m_tree->CreateTree(kTreeId, this, FALSE);
@@ -30,7 +30,7 @@ TDlgAssocDevice::TDlgAssocDevice(std::vector<CDeviceBase*>& chosen, QWidget* par
   connect(buttons, &QDialogButtonBox::accepted, this, &TDlgAssocDevice::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &TDlgAssocDevice::reject);
   m_buttons = buttons;
-  resize(360, 420);
+  resize(360, 420 + kCaptionHeight);
 }
 
 // A device or area reached only through its areas: the areas above a checked item come with it,
@@ -54,7 +54,10 @@ void TDlgAssocDevice::reject() {
   done(IDCANCEL);
 }
 
-void TDlgAssocDevice::resizeEvent(QResizeEvent*) {
-  m_tree->setGeometry(0, 0, width(), height() - kButtonsHeight);
-  m_buttons->setGeometry(8, height() - kButtonsHeight + 6, width() - 16, kButtonsHeight - 12);
+void TDlgAssocDevice::resizeEvent(QResizeEvent* event) {
+  CFramedDialog::resizeEvent(event);
+  const QRect client = ClientArea();
+  m_tree->setGeometry(client.adjusted(0, 0, 0, -kButtonsHeight));
+  m_buttons->setGeometry(client.left() + 8, client.bottom() + 1 - kButtonsHeight + 6,
+                         client.width() - 16, kButtonsHeight - 12);
 }

@@ -3,14 +3,14 @@
 // device tree with check boxes. IDOK leaves every checked object and the areas above it in the
 // caller's list, from the root down; IDCANCEL leaves it empty.
 
-#include <QDialog>
+#include "widgets/FramedDialog.h"
 
 #include <vector>
 
 class CDeviceBase;
 class TCheckBoxTree;
 
-class TDlgAssocDevice : public QDialog {
+class TDlgAssocDevice : public CFramedDialog {
   Q_OBJECT
 
 public:

@@ -59,7 +59,7 @@ TDlgDeviceAssign::TDlgDeviceAssign(QWidget* parent)
   m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
   m_assign->setText(GetLanText(11143));
   m_assign->setAutoDefault(false);
-  m_assign->resize(120, 28);
+  m_assign->resize(170, 28);
   connect(m_assign, &QPushButton::clicked, this, [this] { OnAssignDevices(); });
   connect(m_tree, &QTreeWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { OnTreeRightClick(pos); });

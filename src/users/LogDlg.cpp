@@ -7,6 +7,7 @@
 #include "foundation/WidgetHelpers.h"
 #include "platform/Clock.h"
 #include "widgets/ColorStatic.h"
+#include "widgets/FramedDialog.h"
 #include "widgets/SkinLayout.h"
 #include "widgets/SkinPalette.h"
 
@@ -32,10 +33,13 @@ QString TimeText(const QDateEdit* date, const QTimeEdit* time) {
 
 TLogDlg::TLogDlg(QWidget* parent, bool asPage)
     : QDialog(parent), m_tree(CreateControl<QTreeWidget>(this, 1320)),
-      m_list(CreateControl<QTreeWidget>(this, 1321)), m_startDate(CreateControl<QDateEdit>(this, 1316)),
+      m_list(CreateControl<QTreeWidget>(this, 1321)),
+      m_startDate(CreateControl<QDateEdit>(this, 1316)),
       m_startTime(CreateControl<QTimeEdit>(this, 1317)),
-      m_endDate(CreateControl<QDateEdit>(this, 1224)), m_endTime(CreateControl<QTimeEdit>(this, 1225)),
-      m_hosts(CreateControl<QComboBox>(this, 16364)), m_search(CreateControl<QPushButton>(this, 1077)),
+      m_endDate(CreateControl<QDateEdit>(this, 1224)),
+      m_endTime(CreateControl<QTimeEdit>(this, 1225)),
+      m_hosts(CreateControl<QComboBox>(this, 16364)),
+      m_search(CreateControl<QPushButton>(this, 1077)),
       m_close(CreateControl<QPushButton>(this, 1581)) {
   setObjectName(QStringLiteral("TLogDlg"));
   if (asPage)
@@ -89,6 +93,15 @@ TLogDlg::TLogDlg(QWidget* parent, bool asPage)
   BuildTree();
   FillHosts();
   resize(1000, 620);
+}
+
+int TLogDlg::RunFramed(QWidget* parent) {
+  CFramedDialog dialog(parent);
+  dialog.setWindowTitle(GetLanText(10999));
+  dialog.SetContent(new TLogDlg(nullptr, true));
+  if (parent)
+    dialog.CentreOver(parent->window());
+  return dialog.exec();
 }
 
 void TLogDlg::BuildTree() {

@@ -27,6 +27,8 @@ public:
   explicit TLogDlg(QWidget* parent = nullptr, bool asPage = false);
 
   int DoModal() { return exec(); }
+  // The log query as a dialog of its own, a page in the dialog frame, as the tool menu opens it.
+  static int RunFramed(QWidget* parent);
   QWidget* GetDlgItem(int id) const { return FindDlgItem(this, id); }
   QTreeWidget* Tree() const { return m_tree; }
   QTreeWidget* List() const { return m_list; }

@@ -167,15 +167,18 @@ void TUserManagerDlg::resizeEvent(QResizeEvent*) {
     m_info->setGeometry(12, 37, w - 37, h - 57);
     return;
   }
+  // The list column holds its two buttons side by side in every language.
+  constexpr int kListWidth = 330;
+  constexpr int kPageLeft = kListWidth + 20;
   const int bw = m_infoButton->width();
   const int bh = m_infoButton->height();
-  m_list->setGeometry(10, 37, 290, h - 87);
-  m_add->setGeometry(5, h - 45, bw + 30, bh);
-  m_delete->setGeometry(bw + 42, h - 45, bw + 30, bh);
-  m_infoButton->move(310, 5);
-  m_devicesButton->move(312 + bw, 5);
-  m_info->setGeometry(310, 37, w - 335, h - 57);
-  m_assign->setGeometry(310, 37, w - 335, h - 57);
+  m_list->setGeometry(10, 37, kListWidth, h - 87);
+  m_add->setGeometry(10, h - 45, kListWidth / 2 - 5, bh);
+  m_delete->setGeometry(15 + kListWidth / 2, h - 45, kListWidth / 2 - 5, bh);
+  m_infoButton->move(kPageLeft, 5);
+  m_devicesButton->move(kPageLeft + 2 + bw, 5);
+  m_info->setGeometry(kPageLeft, 37, w - kPageLeft - 25, h - 57);
+  m_assign->setGeometry(kPageLeft, 37, w - kPageLeft - 25, h - 57);
 }
 
 void TUserManagerDlg::keyPressEvent(QKeyEvent* event) {

@@ -29,6 +29,15 @@ void CFramedDialog::CentreOver(const QWidget* window) {
   move(place.topLeft());
 }
 
+void CFramedDialog::SetContent(QWidget* page) {
+  const QSize size = page->size();
+  page->setParent(this);
+  content_ = page;
+  resize(size + this->size() - ClientArea().size());
+  page->setGeometry(ClientArea());
+  page->show();
+}
+
 void CFramedDialog::paintEvent(QPaintEvent*) {
   using namespace SkinPalette;
   QPainter p(this);
@@ -59,6 +68,8 @@ void CFramedDialog::resizeEvent(QResizeEvent* event) {
   close_->setGeometry(caption.right() - kCloseSide - 3,
                       caption.top() + (caption.height() - 2 - kCloseSide) / 2, kCloseSide,
                       kCloseSide);
+  if (content_)
+    content_->setGeometry(ClientArea());
   QDialog::resizeEvent(event);
 }
 

@@ -25,6 +25,9 @@ public:
   QRect CaptionArea() const;
   // Places the dialog in the middle of the window.
   void CentreOver(const QWidget* window);
+  // Takes a page as the dialog's whole content: the dialog takes the page's size around it, and
+  // the page fills the client area from then on.
+  void SetContent(QWidget* page);
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -36,6 +39,7 @@ protected:
 
 private:
   QToolButton* close_ = nullptr;
+  QWidget* content_ = nullptr;
   bool dragging_ = false;
   QPoint grab_;
 };

@@ -70,24 +70,24 @@ CSetupWizardBaseConfig::CSetupWizardBaseConfig(IWizardHost* host, QWidget* paren
   AddDiskRows();
 
   const int rowTop = 246, rowStep = 36;
-  MakeWizardLabel(this, 1248, 10470, {20, rowTop, 200, 24});
-  m_reserve = NumberEdit(1180, {225, rowTop, 90, 24});
-  MakeWizardLabel(this, 1250, 10474, {322, rowTop, 60, 24});
-  MakeWizardLabel(this, 1045, 10471, {20, rowTop + rowStep, 200, 24});
-  m_fileLength = NumberEdit(1182, {225, rowTop + rowStep, 90, 24});
-  MakeWizardLabel(this, 1251, 10485, {322, rowTop + rowStep, 80, 24});
-  MakeWizardLabel(this, 1386, 10497, {20, rowTop + 2 * rowStep, 200, 24});
-  m_normalDays = NumberEdit(1312, {225, rowTop + 2 * rowStep, 90, 24});
-  MakeWizardLabel(this, 1387, 10498, {20, rowTop + 3 * rowStep, 200, 24});
-  m_alarmDays = NumberEdit(1313, {225, rowTop + 3 * rowStep, 90, 24});
-  MakeWizardLabel(this, 1388, 10499, {20, rowTop + 4 * rowStep, 200, 24});
+  MakeWizardLabel(this, 1248, 10470, {20, rowTop, 220, 24});
+  m_reserve = NumberEdit(1180, {245, rowTop, 90, 24});
+  MakeWizardLabel(this, 1250, 10474, {342, rowTop, 60, 24});
+  MakeWizardLabel(this, 1045, 10471, {20, rowTop + rowStep, 220, 24});
+  m_fileLength = NumberEdit(1182, {245, rowTop + rowStep, 90, 24});
+  MakeWizardLabel(this, 1251, 10485, {342, rowTop + rowStep, 80, 24});
+  MakeWizardLabel(this, 1386, 10497, {20, rowTop + 2 * rowStep, 220, 24});
+  m_normalDays = NumberEdit(1312, {245, rowTop + 2 * rowStep, 90, 24});
+  MakeWizardLabel(this, 1387, 10498, {20, rowTop + 3 * rowStep, 220, 24});
+  m_alarmDays = NumberEdit(1313, {245, rowTop + 3 * rowStep, 90, 24});
+  MakeWizardLabel(this, 1388, 10499, {20, rowTop + 4 * rowStep, 220, 24});
   m_diskFull = CreateControl<QComboBox>(this, 1314);
-  m_diskFull->setGeometry(225, rowTop + 4 * rowStep, 245, 24);
+  m_diskFull->setGeometry(245, rowTop + 4 * rowStep, 225, 24);
   m_diskFull->addItems(GetLanText(10622).split(','));
   m_diskFull->setCurrentIndex(s.ProcDiskFull);
-  MakeWizardLabel(this, 16360, 10396, {20, rowTop + 5 * rowStep, 200, 24});
+  MakeWizardLabel(this, 16360, 10396, {20, rowTop + 5 * rowStep, 220, 24});
   m_streamType = CreateControl<QComboBox>(this, 16363);
-  m_streamType->setGeometry(225, rowTop + 5 * rowStep, 245, 24);
+  m_streamType->setGeometry(245, rowTop + 5 * rowStep, 225, 24);
   m_streamType->addItems({GetLanText(10399), GetLanText(10410)});
   m_streamType->setCurrentIndex(s.RecordStreamType);
 
@@ -108,7 +108,7 @@ CSetupWizardBaseConfig::CSetupWizardBaseConfig(IWizardHost* host, QWidget* paren
   MakeWizardGroup(this, 16270, 11292, {490, 320, 260, 80});
   m_openVideo = CreateControl<QCheckBox>(this, 1588);
   m_openVideo->setText(GetLanText(11293));
-  m_openVideo->setGeometry(500, 344, 240, 44);
+  m_openVideo->setGeometry(500, 344, 246, 44);
   m_openVideo->setChecked(s.DefaultOpenVideo != 0);
   auto* save = MakeButton(this, 1187, 10584);
   save->setGeometry(650, 430, 100, 32);

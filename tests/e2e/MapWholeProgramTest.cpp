@@ -115,13 +115,13 @@ TEST(MapWholeProgram, AMapIsMadeFromAPictureThroughTheMapTreeAndShown) {
   // Browse and OK at their places in the dialog.
   const QPoint dialog = WindowOrigin(x, GetLanText(10447));
   ASSERT_GE(dialog.x(), 0);
-  ASSERT_TRUE(x.Click(dialog.x() + 1 + 16 + 224, dialog.y() + 31 + 18 + 127));
+  ASSERT_TRUE(x.Click(dialog.x() + 1 + 16 + 270, dialog.y() + 31 + 18 + 127));
   ASSERT_TRUE(x.Focus(GetLanText(10066)));
   x.Type(picture);
   x.Key("Return");
   WaitUntil([] { return false; }, 500);
   SavePicture(x, "picture_chosen");
-  ASSERT_TRUE(x.Click(dialog.x() + 1 + 16 + 344, dialog.y() + 31 + 18 + 220));
+  ASSERT_TRUE(x.Click(dialog.x() + 1 + 16 + 390, dialog.y() + 31 + 18 + 220));
   ASSERT_TRUE(WaitUntil(
       [&] { return Rows(database, "SELECT MapName as Row FROM MapMng") == QStringList("floor"); },
       20000))

@@ -111,7 +111,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
     OpenUsersPage(x);
     SavePicture(x, "administrator");
 
-    ASSERT_TRUE(x.Click(5 + 60, kPageTop + kPageHeight - 45 + 14)); // add
+    ASSERT_TRUE(x.Click(10 + 60, kPageTop + kPageHeight - 45 + 14)); // add
     ASSERT_TRUE(x.Focus(GetLanText(10021)));
     x.Type("bob");
     x.Key("Tab");
@@ -130,7 +130,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
         << "the root area and the three devices";
 
     // The devices page of the new user; its assign button, 20 from the right, 15 from the bottom.
-    ASSERT_TRUE(x.Click(312 + 116 + 60, kPageTop + 5 + 14));
+    ASSERT_TRUE(x.Click(352 + 116 + 60, kPageTop + 5 + 14));
     WaitUntil([] { return false; }, 500);
     ASSERT_TRUE(x.Click(kWidth - 25 - 20 - 60, kPageTop + kPageHeight - 20 - 15 - 14));
     ASSERT_TRUE(x.Focus(GetLanText(11143)));
@@ -173,7 +173,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
     OpenUsersPage(x);
     ASSERT_TRUE(x.Click(100, kPageTop + 37 + 35)); // the first row, the administrator's
     x.Key("Down");                                 // bob's row
-    ASSERT_TRUE(x.Click(162 + 60, kPageTop + kPageHeight - 45 + 14)); // delete
+    ASSERT_TRUE(x.Click(180 + 60, kPageTop + kPageHeight - 45 + 14)); // delete
     ASSERT_TRUE(x.Focus(GetLanText(10122)));
     x.Key("Return");
     ASSERT_TRUE(WaitUntil(

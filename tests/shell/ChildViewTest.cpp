@@ -76,8 +76,11 @@ QString ModalOf(const std::function<void()>& action) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      const auto* panel = dialog->findChild<QWidget*>("TDeviceMngDlg");
-      name = panel ? panel->objectName() : dialog->objectName();
+      // A page shown in the dialog frame names the dialog.
+      name = dialog->objectName();
+      for (const char* page : {"TDeviceMngDlg", "TLogDlg"})
+        if (dialog->findChild<QWidget*>(page, Qt::FindDirectChildrenOnly))
+          name = page;
       dialog->reject();
     }
   });

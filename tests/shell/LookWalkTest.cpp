@@ -1,32 +1,57 @@
 // Every window and dialog that exists, in each of the four languages at both screen sizes: each
-// text fits its control, each control lies inside its parent, each dialog inside the screen, and
-// the map window leaves nothing behind when it closes. One process per language and size, as the
-// text tables are the process's own.
+// text fits its control, each control lies inside its parent, each dialog inside the screen and in
+// the one dialog frame, and the map window leaves nothing behind when it closes. One process per
+// language and size, as the text tables are the process's own. A picture of each window is left in
+// the working folder ("look/<language>_<width>_<window>.png") to be looked at side by side.
 #include "support/LookCheck.h"
 
 #include "FrameFixture.h"
+#include "devadmin/DeviceMngDlg.h"
 #include "devadmin/DlgBatchSetting.h"
 #include "devadmin/DlgTimingTaskExec.h"
+#include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
+#include "emap/MapConfigDlg.h"
+#include "emap/MapPinCatalogue.h"
+#include "emap/MapPinCfg.h"
+#include "emap/MapVideoDlg.h"
 #include "events/RecManagerDlg.h"
 #include "foundation/LanTable.h"
+#include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "shell/AboutDlg.h"
 #include "shell/ChildView.h"
 #include "shell/DlgBottomTool.h"
 #include "shell/ExitSoftDlg.h"
 #include "shell/LoginDlg.h"
+#include "users/ChangePswDlg.h"
+#include "users/DlgAdduser.h"
+#include "users/DlgAdvancedParam.h"
+#include "users/DlgAssocDevice.h"
 #include "users/LogDlg.h"
+#include "users/UserManagerDlg.h"
 #include "users/UserRegister.h"
+#include "users/UserStore.h"
+#include "widgets/FramedDialog.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
 #include "widgets/SkinTheme.h"
+#include "widgets_aux/PreZoomWndDlg.h"
+#include "wizard/SetupWizardBaseConfig.h"
+#include "wizard/SetupWizardGenQRCode.h"
+#include "wizard/SetupWizardPicShowDlg.h"
+#include "wizard/SetupWizardSearchDev.h"
+#include "wizard/WizardHost.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -39,6 +64,132 @@ std::string LookName(const ::testing::TestParamInfo<Look>& info) {
   return std::string(info.param.langId) + "_" + std::to_string(info.param.screen.width());
 }
 
+// A window as its callers show it over the main window; returns what the window returned.
+struct Window {
+  const char* name;
+  std::function<int(QWidget* frame)> run;
+};
+
+template <class Dialog> int Modal(QWidget* frame) { return Dialog(frame).DoModal(); }
+
+// A page whose own frame is not built yet, shown alone in the dialog frame at its own size.
+int Alone(QWidget* frame, const std::function<QWidget*(QWidget* host)>& make) {
+  CFramedDialog host(frame);
+  QWidget* page = make(&host);
+  host.resize(page->width() + host.width() - host.ClientArea().width(),
+              page->height() + host.height() - host.ClientArea().height());
+  page->move(host.ClientArea().topLeft());
+  host.CentreOver(frame);
+  return host.exec();
+}
+
+int RunExitDialog(QWidget* frame, int mode, int titleId) {
+  TExitSoftDlg dialog(frame);
+  dialog.m_nMode = mode;
+  dialog.m_strTitle = GetLanText(titleId);
+  return dialog.DoModal();
+}
+
+struct WalkWizardHost : IWizardHost {
+  WizardRecordSettings settings;
+  WizardRecordSettings& Settings() override { return settings; }
+  void SaveSystemConfig() override {}
+  HWND MainWindow() const override { return nullptr; }
+};
+
+// Every dialog of the program and every page that waits for its frame; a new window is one line.
+std::vector<Window> Windows() {
+  static WalkWizardHost wizardHost;
+  return {
+      {"login", [](QWidget*) { return CLoginDlg().DoModal(); }},
+      {"unlock",
+       [](QWidget*) {
+         CLoginDlg unlock;
+         unlock.m_nMode = CLoginDlg::kModeUnlock;
+         return unlock.DoModal();
+       }},
+      {"exit", [](QWidget* frame) { return RunExitDialog(frame, TExitSoftDlg::kModeExit, 11184); }},
+      {"lock", [](QWidget* frame) { return RunExitDialog(frame, TExitSoftDlg::kModeLock, 10248); }},
+      {"registration", [](QWidget*) { return CUserRegister().exec(); }},
+      {"about",
+       [](QWidget* frame) {
+         CAboutDlg about(frame);
+         EXPECT_FALSE(
+             static_cast<QLabel*>(about.GetDlgItem(CAboutDlg::IDC_VERSION))->text().isEmpty());
+         return about.DoModal();
+       }},
+      {"log", TLogDlg::RunFramed},
+      {"records", Modal<TRecManagerDlg>},
+      {"batch", Modal<TDlgBatchSetting>},
+      {"tasks", Modal<TDlgTimingTaskExec>},
+      {"advanced settings", Modal<TDlgAdvancedParam>},
+      {"device manager",
+       [](QWidget* frame) {
+         auto* bar = &static_cast<CMainFrame*>(frame)->ChildView()->BottomTool();
+         return int(bar->OnCommand(TDlgBottomTool::ID_DEVICE_MANAGER));
+       }},
+      {"add user", Modal<TDlgAdduser>},
+      {"password", Modal<TChangePswDlg>},
+      {"device choice",
+       [](QWidget* frame) {
+         std::vector<CDeviceBase*> chosen;
+         return TDlgAssocDevice(chosen, frame).DoModal();
+       }},
+      {"map", Modal<CMapConfigDlg>},
+      {"pin",
+       [](QWidget* frame) {
+         MapPinCatalogue catalogue;
+         catalogue.Load(MapPinFolder() + "MapPinCfg.xml");
+         CMapPinCfg pin(MapPinFolder(), catalogue.names, frame);
+         pin.m_strName = "Gate";
+         pin.m_strBinding = "Entrance Channel 1";
+         pin.m_strIconPath = catalogue.IconPath(0);
+         pin.m_bEditMode = TRUE;
+         return pin.DoModal();
+       }},
+      {"wizard QR code",
+       [](QWidget* frame) {
+         return Alone(frame, [](QWidget* host) { return new CSetupWizardGenQRCode(host); });
+       }},
+      {"wizard base configuration",
+       [](QWidget* frame) {
+         return Alone(frame,
+                      [](QWidget* host) { return new CSetupWizardBaseConfig(&wizardHost, host); });
+       }},
+      {"wizard picture tour",
+       [](QWidget* frame) {
+         return Alone(frame, [](QWidget* host) {
+           // The tour's pictures are painted into the built resources.
+           const QString resources = Folders::ResourceDir();
+           Folders::SetResourceDir(QFileInfo(QString(VZ_SKIN_DIR)).path());
+           auto* page = new CSetupWizardPicShowDlg(host);
+           page->ShowPicture(1); // without waiting for the tour's first step
+           Folders::SetResourceDir(resources);
+           return page;
+         });
+       }},
+      {"wizard search",
+       [](QWidget* frame) {
+         return Alone(frame, [](QWidget* host) { return new CSetupWizardSearchDev(host); });
+       }},
+      {"zoom preview",
+       [](QWidget* frame) {
+         return Alone(frame, [](QWidget* host) {
+           auto* panel = new CPreZoomWndDlg(host);
+           panel->setWindowFlags(Qt::Widget);
+           panel->show();
+           return panel;
+         });
+       }},
+  };
+}
+
+QString PictureName(const QString& what) {
+  QString name = what;
+  name.replace(QRegularExpression("[^A-Za-z0-9]+"), "_");
+  return name;
+}
+
 class LookWalk : public MainFrameTest, public ::testing::WithParamInterface<Look> {
 protected:
   void SetUp() override {
@@ -46,10 +197,20 @@ protected:
     ApplySkinTheme();
     SettingsStore::RegSetString("Software\\TAVMOSOFT\\VornZUD", "LANG", GetParam().langId);
     app.realDialogs = false;
+    // An administrator, who sees every page, with one operator in the user list.
+    app.beforeFrame = [] {
+      TreeContext().UserID = 1;
+      TreeContext().UserLevel = 1;
+      NewUser user;
+      user.name = "operator1";
+      user.password = "Secret17";
+      InsertUser(user, {});
+    };
     Start();
     app.frame->showNormal();
     app.frame->setGeometry(QRect(QPoint(0, 0), GetParam().screen));
     QCoreApplication::processEvents();
+    QDir().mkpath("look");
   }
   void TearDown() override {
     Skin::SetFolder(QString());
@@ -57,8 +218,20 @@ protected:
   }
   QRect Screen() const { return QRect(QPoint(0, 0), GetParam().screen); }
 
+  // The faults of a shown window, each named after it, and its picture left for the eye.
+  QStringList WindowFaults(QWidget* window, const QRect& area, const QString& what) {
+    window->grab().save(QString("look/%1_%2_%3.png")
+                            .arg(GetParam().langId)
+                            .arg(GetParam().screen.width())
+                            .arg(PictureName(what)));
+    QStringList faults;
+    for (const QString& fault : look::Faults(window, area))
+      faults << QString("%1: %2").arg(what, fault);
+    return faults;
+  }
+
   // Runs a dialog as its callers do and lists its faults while it is shown.
-  QStringList DialogFaults(const std::function<int()>& run, const char* what) {
+  QStringList DialogFaults(const std::function<int()>& run, const QString& what) {
     QStringList faults;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -66,8 +239,9 @@ protected:
         faults << QString("%1: not shown").arg(what);
         return;
       }
-      for (const QString& fault : look::Faults(dialog, Screen()))
-        faults << QString("%1: %2").arg(what, fault);
+      if (!(dialog->windowFlags() & Qt::FramelessWindowHint))
+        faults << QString("%1: leans on the window manager's frame").arg(what);
+      faults << WindowFaults(dialog, Screen(), what);
       dialog->done(IDOK);
     });
     run();
@@ -78,58 +252,55 @@ protected:
 TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
   ASSERT_GT(CLanTable::Global().Count(), 0);
   QStringList faults;
-  TDlgBottomTool& bar = app.frame->ChildView()->BottomTool();
+  TChildView* view = app.frame->ChildView();
+  TDlgBottomTool& bar = view->BottomTool();
   // Each page with its tab checked, so the bold caption of the active tab is the one measured.
   for (UINT tab : {TDlgBottomTool::IDC_LIVE, TDlgBottomTool::IDC_PLAYBACK,
                    TDlgBottomTool::IDC_SYSCONFIG, TDlgBottomTool::IDC_DEVICE}) {
     QTest::mouseClick(&bar.Button(tab), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(bar.Button(tab).GetChecked());
-    for (const QString& fault : look::Faults(app.frame, Screen()))
-      faults << QString("page of tab %1: %2").arg(tab).arg(fault);
+    faults << WindowFaults(app.frame, Screen(), QString("page of tab %1").arg(tab));
   }
-
-  // The map window stands in its frame inside the main window, and goes when closed.
+  // The map window stands in its frame inside the main window, its video windows inside it, and
+  // it goes when closed.
   QTest::mouseClick(&bar.Button(TDlgBottomTool::IDC_EMAP), Qt::LeftButton);
   QCoreApplication::processEvents();
   CDlgMapMng* map = bar.MapDlg();
   ASSERT_TRUE(map->isVisible());
   EXPECT_GE(map->width(), 400);
   EXPECT_GE(map->height(), 300);
-  faults << look::Faults(map, app.frame->geometry());
+  const auto videos = map->findChildren<CMapVideoDlg*>();
+  ASSERT_FALSE(videos.isEmpty());
+  videos.front()->setWindowTitle(QStringLiteral("Entrance Channel 1"));
+  videos.front()->show();
+  faults << WindowFaults(map, app.frame->geometry(), "map panel");
+  videos.front()->hide();
   QTest::mouseClick(map->findChild<QWidget*>("FrameClose"), Qt::LeftButton);
   QCoreApplication::processEvents();
   EXPECT_FALSE(map->isVisible()) << "nothing floats over the video once the map is closed";
   EXPECT_FALSE(bar.Button(TDlgBottomTool::IDC_EMAP).GetChecked());
   EXPECT_TRUE(bar.Button(TDlgBottomTool::IDC_DEVICE).GetChecked()) << "the page underneath";
 
-  faults << DialogFaults([] { return CLoginDlg().DoModal(); }, "login");
-  faults << DialogFaults(
-      [] {
-        CLoginDlg unlock;
-        unlock.m_nMode = CLoginDlg::kModeUnlock;
-        return unlock.DoModal();
-      },
-      "unlock");
-  for (int mode : {TExitSoftDlg::kModeExit, TExitSoftDlg::kModeLock}) {
-    faults << DialogFaults(
-        [&] {
-          TExitSoftDlg exit(app.frame);
-          exit.m_nMode = mode;
-          exit.m_strTitle = GetLanText(mode == TExitSoftDlg::kModeLock ? 10248 : 11184);
-          return exit.DoModal();
-        },
-        mode == TExitSoftDlg::kModeLock ? "lock" : "exit");
+  // The management container's pages, the user manager's two pages among them.
+  QTest::mouseClick(&bar.Button(TDlgBottomTool::IDC_SYSCONFIG), Qt::LeftButton);
+  TDeviceMngDlg& pages = view->DeviceMng();
+  for (int page = 0; page < TDeviceMngDlg::kPageCount; ++page) {
+    pages.ShowPage(page);
+    QCoreApplication::processEvents();
+    faults << WindowFaults(app.frame, Screen(), QString("management page %1").arg(page));
   }
-  faults << DialogFaults([] { return CUserRegister().exec(); }, "registration");
-  faults << DialogFaults(
-      [&] {
-        CAboutDlg about(app.frame);
-        EXPECT_FALSE(
-            static_cast<QLabel*>(about.GetDlgItem(CAboutDlg::IDC_VERSION))->text().isEmpty());
-        return about.DoModal();
-      },
-      "about");
+  auto* users = qobject_cast<TUserManagerDlg*>(pages.Page(5));
+  ASSERT_TRUE(users);
+  pages.ShowPage(5);
+  for (int page : {1, 0}) {
+    users->ShowPage(page);
+    QCoreApplication::processEvents();
+    faults << WindowFaults(app.frame, Screen(), QString("user manager page %1").arg(page));
+  }
+
+  for (const Window& window : Windows())
+    faults << DialogFaults([&] { return window.run(app.frame); }, window.name);
   // The refusals, questions and errors the program asks most, in every box type.
   for (int type : {0, 1, 3, 4})
     for (int text : {10616, 10012, 10009})
@@ -137,11 +308,7 @@ TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
           [&] {
             return MyMessageBox(GetLanText(text), GetLanText(10292), type, app.frame).DoModal();
           },
-          "message box");
-  faults << DialogFaults([&] { return TLogDlg(app.frame).DoModal(); }, "log");
-  faults << DialogFaults([&] { return TRecManagerDlg(app.frame).DoModal(); }, "records");
-  faults << DialogFaults([&] { return TDlgBatchSetting(app.frame).DoModal(); }, "batch");
-  faults << DialogFaults([&] { return TDlgTimingTaskExec(app.frame).DoModal(); }, "tasks");
+          QString("message box %1 %2").arg(type).arg(text));
   EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
