@@ -10,6 +10,7 @@
 #include "devadmin/DlgBatchSetting.h"
 #include "devadmin/DlgTimingTaskExec.h"
 #include "device/TreeContext.h"
+#include "device/tree/TreeNodeOps.h"
 #include "emap/DlgMapMng.h"
 #include "emap/MapConfigDlg.h"
 #include "emap/MapPinCatalogue.h"
@@ -22,6 +23,7 @@
 #include "shell/AboutDlg.h"
 #include "shell/ChildView.h"
 #include "shell/DlgBottomTool.h"
+#include "shell/DlgInfo.h"
 #include "shell/ExitSoftDlg.h"
 #include "shell/LoginDlg.h"
 #include "users/ChangePswDlg.h"
@@ -298,6 +300,14 @@ TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
     QCoreApplication::processEvents();
     faults << WindowFaults(app.frame, Screen(), QString("user manager page %1").arg(page));
   }
+
+  // The notification pop-up, risen whole, with what the device tree writes when a device is added.
+  TreeContext().ShowInfo(DeviceOperationText(10102, "Parking", "127.0.0.4", 5000), {});
+  clock->Advance(CDlgInfo::kRiseMs * (CDlgInfo::kSize.height() / CDlgInfo::kStepPixels + 2));
+  auto* popUp = app.frame->findChild<CDlgInfo*>();
+  ASSERT_TRUE(popUp && popUp->isVisible());
+  faults << WindowFaults(popUp, popUp->geometry(), "pop-up");
+  popUp->HideNow();
 
   for (const Window& window : Windows())
     faults << DialogFaults([&] { return window.run(app.frame); }, window.name);
