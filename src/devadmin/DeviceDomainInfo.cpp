@@ -72,8 +72,8 @@ int GetDeviceInfoByDomain(const char* host, DeviceDomainInfo* reply,
   if (dot <= 0 || prefix.isEmpty())
     return 0;
   const int port = SettingsStore::value(kDeviceInfoPortKey, 80).toInt();
-  const QByteArray serviceHost =
-      prefix + domain.mid(dot) + (port != 80 ? ":" + QByteArray::number(port) : QByteArray());
+  const QByteArray serviceHost = "http://" + prefix + domain.mid(dot) +
+                                 (port != 80 ? ":" + QByteArray::number(port) : QByteArray());
   char body[kHttpPostBufferSize] = {};
   const QByteArray form = "name=" + FormUrlEncode(domain.left(dot));
   std::memcpy(body, form.constData(), size_t(std::min<qsizetype>(form.size(), sizeof body - 1)));
