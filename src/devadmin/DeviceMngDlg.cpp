@@ -52,6 +52,7 @@ TDeviceMngDlg::TDeviceMngDlg(QWidget* parent) : QWidget(parent) {
   m_tree->SetOwner(this);
   m_tree->CreateTree(IDC_TREE, this, TRUE);
   m_tree->setGeometry(20, 40, 220, 310);
+  m_previousTree = GetConfigTree();
   RegisterConfigTree(m_tree);
 
   m_form = new TServerInfoDlg(this);
@@ -65,8 +66,9 @@ TDeviceMngDlg::TDeviceMngDlg(QWidget* parent) : QWidget(parent) {
 }
 
 TDeviceMngDlg::~TDeviceMngDlg() {
+  // A modal container hands the registration back to the page's own tree.
   if (GetConfigTree() == m_tree)
-    RegisterConfigTree(nullptr);
+    RegisterConfigTree(m_previousTree);
   delete m_setup;
 }
 

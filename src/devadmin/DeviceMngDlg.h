@@ -71,6 +71,7 @@ private:
   void PlacePages();
 
   TConfigTree* m_tree = nullptr;
+  TConfigTree* m_previousTree = nullptr;
   TServerInfoDlg* m_form = nullptr;
   CDlgDeviceAdd* m_deviceAdd = nullptr;
   CPngButton* m_deviceButton = nullptr;

@@ -255,7 +255,8 @@ TEST_F(DeviceFormDevsimTest, TheFormFitsEveryLanguage) {
   AddDevice(area, "Gate", 16, "10.0.0.1", 8200, 1);
   for (const char* lang : {"en", "cn", "ptg", "ru"}) {
     SCOPED_TRACE(lang);
-    CLanTable::Global().Load(QString("LanTable-%1.xml").arg(lang));
+    CLanTable::Global() = CLanTable(); // the first text of an id wins
+    ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(lang)));
     TDeviceMngDlg dialog;
     for (QSize screen : {QSize(1920, 1080), QSize(1280, 800)}) {
       dialog.resize(screen.width(), screen.height() - 120);
@@ -267,5 +268,6 @@ TEST_F(DeviceFormDevsimTest, TheFormFitsEveryLanguage) {
         dialog.grab().save(QString("%1/devform-%2.png").arg(QDir::tempPath(), lang));
     }
   }
+  CLanTable::Global() = CLanTable();
   CLanTable::Global().Load("LanTable-en.xml");
 }
