@@ -63,6 +63,7 @@ TDeviceMngDlg::TDeviceMngDlg(QWidget* parent) : QWidget(parent) {
   SetPlanPage(EmptyPage("TRecPlanCfgDlg"));
   CreateSetupComponent();
   ShowPage(0);
+  m_form->ShowDevice(nullptr, 0); // the area of the tree's first node
 }
 
 TDeviceMngDlg::~TDeviceMngDlg() {

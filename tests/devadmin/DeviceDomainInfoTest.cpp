@@ -73,8 +73,9 @@ TEST(DeviceDomainInfo, LooksUpAtTheServiceHostOfTheDomain) {
     int result;
     const char* status;
   } cases[] = {
-      {"an answer", "HTTP/1.1 200 OK\r\n\r\n" + kXml +
-                        "<DeviceInfo><status>ok</status><dataport>8300</dataport></DeviceInfo>",
+      {"an answer",
+       "HTTP/1.1 200 OK\r\n\r\n" + kXml +
+           "<DeviceInfo><status>ok</status><dataport>8300</dataport></DeviceInfo>",
        1, "ok"},
       {"no XML declaration", "HTTP/1.1 200 OK\r\n\r\n<DeviceInfo><status>ok</status></DeviceInfo>",
        0, ""},

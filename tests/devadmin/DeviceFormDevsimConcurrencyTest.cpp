@@ -8,6 +8,7 @@
 #include "device/tree/LoginFrame.h"
 #include "device/tree/TreeFixture.h"
 
+#include "devadmin/AreaAddDlg.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "devadmin/DlgDeviceAdd.h"
 #include "devadmin/ServerInfoDlg.h"
@@ -56,9 +57,7 @@ protected:
     QTest::mouseClick(config->viewport(), Qt::LeftButton, {}, At(node));
   }
   CDeviceBase* Area() const { return cache->FindAreaByID(UINT(area)); }
-  template <class W> W* Control(int id) const {
-    return form->findChild<W*>(QString::number(id));
-  }
+  template <class W> W* Control(int id) const { return form->findChild<W*>(QString::number(id)); }
   void Type(int id, const QString& text) { Control<QLineEdit>(id)->setText(text); }
   void Press(int id) { QTest::mouseClick(Control<QPushButton>(id), Qt::LeftButton); }
 
@@ -66,11 +65,13 @@ protected:
   CIDevice* AddByForm(const QString& name, int type, const DeviceConfig& c, int channels) {
     Select(Area());
     const bool p2p = type == 128 || type == 288;
-    QTest::mouseClick(Control<QRadioButton>(p2p ? TServerInfoDlg::IDC_KIND_P2P
-                                                : TServerInfoDlg::IDC_KIND_IP),
-                      Qt::LeftButton);
+    // On the indicator: a radio button takes clicks only on its indicator and text.
+    auto* kind =
+        Control<QRadioButton>(p2p ? TServerInfoDlg::IDC_KIND_P2P : TServerInfoDlg::IDC_KIND_IP);
+    QTest::mouseClick(kind, Qt::LeftButton, {}, QPoint(8, kind->height() / 2));
     if (!p2p)
-      Control<QComboBox>(TServerInfoDlg::IDC_PROTOCOL)->setCurrentIndex(ProtocolIndexOfType(type, 0));
+      Control<QComboBox>(TServerInfoDlg::IDC_PROTOCOL)
+          ->setCurrentIndex(ProtocolIndexOfType(type, 0));
     Type(TServerInfoDlg::IDC_NAME, name);
     Type(p2p ? TServerInfoDlg::IDC_ADDRESS : TServerInfoDlg::IDC_IP, p2p ? c.p2pId : c.address);
     Type(TServerInfoDlg::IDC_PORT, QString::number(c.dataPort));
@@ -96,8 +97,7 @@ TEST_F(DeviceFormDevsimTest, EveryFamilyTypedInIsAddedLogsInAndShowsInBothTrees)
   FamilySimulator sim;
   BoxAnswers boxes;
   std::map<int, CIDevice*> added;
-  // The families reached by address; P2P ids are typed in by the P2P kind.
-  for (int type : {16, 18, 20, 22, 64, 256}) {
+  for (int type : FamilySimulator::kFamilies) {
     SCOPED_TRACE("type " + std::to_string(type));
     const DeviceConfig c = sim.Config(type);
     CIDevice* device = AddByForm(QString("Dev%1").arg(type), type, c, type == 16 ? 4 : 1);
@@ -109,11 +109,13 @@ TEST_F(DeviceFormDevsimTest, EveryFamilyTypedInIsAddedLogsInAndShowsInBothTrees)
                    {devId, QString::number(type), area}),
               1);
     EXPECT_EQ(Rows("SELECT * FROM [ChannelMng] where DevID = ?", {devId}), type == 16 ? 4 : 1);
-    EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where DevID = ? and ParentID = ?",
-                   {devId, area}),
-              Rows("SELECT * FROM [UserList]"));
+    EXPECT_EQ(
+        Rows("SELECT * FROM [DeviceAssignInfo] where DevID = ? and ParentID = ?", {devId, area}),
+        Rows("SELECT * FROM [UserList]"));
     EXPECT_NE(mng->Tree()->FindItemByObject(nullptr, device), nullptr);
   }
+  EXPECT_EQ(added[128]->GetHostNameType(), 3);
+  EXPECT_EQ(added[288]->GetHostNameType(), 3);
   EXPECT_EQ(Rows("SELECT * FROM [ChannelMng] where DevID in (SELECT DevID FROM [DevMng] where "
                  "nType = '16') and ChName = '04'"),
             1);
@@ -214,10 +216,8 @@ TEST_F(DeviceFormDevsimTest, PagesTabsAndKeysOfTheContainer) {
     bool tree, form, buttons, plan;
     int low, high;
   } cases[] = {
-      {4, false, false, true, true, 0, 4},
-      {1, true, false, true, false, 1, 4},
-      {5, false, false, false, false, 1, 5},
-      {0, true, true, true, false, 0, 5},
+      {4, false, false, true, true, 0, 4},   {1, true, false, true, false, 1, 4},
+      {5, false, false, false, false, 1, 5}, {0, true, true, true, false, 0, 5},
       {9, true, true, true, false, 0, 9},
   };
   for (const Case& c : cases) {
@@ -270,4 +270,78 @@ TEST_F(DeviceFormDevsimTest, TheFormFitsEveryLanguage) {
   }
   CLanTable::Global() = CLanTable();
   CLanTable::Global().Load("LanTable-en.xml");
+}
+
+TEST_F(DeviceFormDevsimTest, ProbesRunBesideTheUserInterfaceThread) {
+  BoxAnswers boxes;
+  // The probe waits for a tick of the user-interface thread: a probe on that thread would never
+  // see it.
+  std::atomic<bool> ticked{false};
+  std::vector<LoginProbe> tried;
+  std::thread::id probeThread;
+  form->SetProbe([&](LoginProbe probe, const NEW_DEVICE&) {
+    probeThread = std::this_thread::get_id();
+    tried.push_back(probe);
+    QTimer::singleShot(0, qApp, [&] { ticked = true; });
+    for (int i = 0; i < 500 && !ticked; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return probe == LoginProbe::Glnk && ticked;
+  });
+  DeviceConfig c;
+  c.p2pId = "VZ288-777777";
+  c.dataPort = 8200;
+  c.user = "u";
+  c.password = "p";
+  CIDevice* device = AddByForm("Remote", 288, c, 1);
+  ASSERT_NE(device, nullptr) << boxes.Take().join("; ").toStdString();
+  EXPECT_NE(probeThread, std::this_thread::get_id());
+  EXPECT_EQ(tried, (std::vector<LoginProbe>{LoginProbe::HiDvr, LoginProbe::Zelk,
+                                            LoginProbe::TutkP2P, LoginProbe::Glnk}));
+  EXPECT_EQ(device->GetDevType(), 288);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = 'VZ288-777777' and nType = '288'"), 1);
+  cache.reset();
+}
+
+TEST_F(DeviceFormDevsimTest, AreasAreAddedRenamedAndRefusedFromTheFormButtons) {
+  BoxAnswers boxes;
+  // No area selected yet after a device: the buttons only say so.
+  DeviceConfig c;
+  c.address = "127.0.0.252"; // nothing listens there
+  c.dataPort = 8200;
+  c.user = "u";
+  c.password = "p";
+  CIDevice* cam = AddByForm("Cam", 64, c, 1);
+  ASSERT_NE(cam, nullptr);
+  Select(cam);
+  Press(TServerInfoDlg::IDC_ADD_AREA);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10864)});
+
+  const auto answerArea = [](const QString& name) {
+    QTimer::singleShot(100, [name] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<CAreaAddDlg*>(w); dialog && dialog->isVisible()) {
+          dialog->findChild<QLineEdit*>("1160")->setText(name);
+          QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+        }
+    });
+  };
+  Select(Area());
+  answerArea("Yard");
+  Press(TServerInfoDlg::IDC_ADD_AREA);
+  EXPECT_EQ(Rows("SELECT * FROM [AreaMng] where AreaName = 'Yard' and ParentAreaID = ?", {area}),
+            1);
+  Select(Area());
+  answerArea("Depot"); // its own name: refused, the dialog stays
+  QTimer::singleShot(600, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<CAreaAddDlg*>(w); dialog && dialog->isVisible())
+        dialog->reject();
+  });
+  Press(TServerInfoDlg::IDC_RENAME_AREA);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(10812)});
+  Select(Area());
+  answerArea("Store");
+  Press(TServerInfoDlg::IDC_RENAME_AREA);
+  EXPECT_EQ(GetFieldTextByKey("AreaMng", "AreaName", "AreaID", area), "Store");
+  EXPECT_EQ(Area()->GetTreeItem()->text(0), "Store");
 }

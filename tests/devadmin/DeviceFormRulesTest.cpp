@@ -8,9 +8,7 @@
 
 namespace {
 
-DEVICE_FORM_FIELDS Good() {
-  return {"Gate", "192.168.1.20", "8200", "80", "admin", "pw", "1"};
-}
+DEVICE_FORM_FIELDS Good() { return {"Gate", "192.168.1.20", "8200", "80", "admin", "pw", "1"}; }
 
 FORM_CONTEXT Context(bool add, const QString& kept = {}, const QString& edited = {}) {
   FORM_CONTEXT c;
@@ -38,20 +36,84 @@ TEST(DeviceFormRules, RefusalsComeInTheirOrder) {
       {"accepted edit of its own name", [](auto&) {}, false, {}},
       {"empty name", [](auto& f) { f.name.clear(); }, true, {10049, 0, 10122, 0, false}},
       {"33 characters, before the character test",
-       [&](auto& f) { f.name = QString(32, 'n') + "/"; }, true, {11127, 0, 10292, 0, false}},
-      {"illegal character", [](auto& f) { f.name = "a/b"; }, true, {10701, 10538, 10292, 1157, false}},
+       [&](auto& f) { f.name = QString(32, 'n') + "/"; },
+       true,
+       {11127, 0, 10292, 0, false}},
+      {"illegal character",
+       [](auto& f) { f.name = "a/b"; },
+       true,
+       {10701, 10538, 10292, 1157, false}},
       {"stored name in add mode", [](auto&) {}, true, {10812, 0, 10292, 0, false}},
-      {"empty address", [](auto& f) { f.name = "New"; f.address.clear(); }, true, {10063, 0, 10060, 0, false}},
-      {"port 65536", [](auto& f) { f.name = "New"; f.port = "65536"; }, true, {10062, 0, 10060, 0, false}},
-      {"port -1", [](auto& f) { f.name = "New"; f.port = "-1"; }, true, {10062, 0, 10060, 0, false}},
-      {"port not a number", [](auto& f) { f.name = "New"; f.port = "80x"; }, true, {10062, 0, 10060, 0, false}},
-      {"stored address and port", [](auto& f) { f.name = "New"; f.address = "10.0.0.9"; }, true,
+      {"empty address",
+       [](auto& f) {
+         f.name = "New";
+         f.address.clear();
+       },
+       true,
+       {10063, 0, 10060, 0, false}},
+      {"port 65536",
+       [](auto& f) {
+         f.name = "New";
+         f.port = "65536";
+       },
+       true,
+       {10062, 0, 10060, 0, false}},
+      {"port -1",
+       [](auto& f) {
+         f.name = "New";
+         f.port = "-1";
+       },
+       true,
+       {10062, 0, 10060, 0, false}},
+      {"port not a number",
+       [](auto& f) {
+         f.name = "New";
+         f.port = "80x";
+       },
+       true,
+       {10062, 0, 10060, 0, false}},
+      {"stored address and port",
+       [](auto& f) {
+         f.name = "New";
+         f.address = "10.0.0.9";
+       },
+       true,
        {10820, 0, 10122, 0, true}},
-      {"empty HTTP port", [](auto& f) { f.name = "New"; f.httpPort.clear(); }, true, {10075, 0, 10060, 0, false}},
-      {"HTTP port 70000", [](auto& f) { f.name = "New"; f.httpPort = "70000"; }, true, {10062, 0, 10060, 0, false}},
-      {"empty user", [](auto& f) { f.name = "New"; f.user.clear(); }, true, {10009, 0, 10122, 0, false}},
-      {"illegal user", [](auto& f) { f.name = "New"; f.user = "a'b"; }, true, {10701, 10542, 10292, 1135, false}},
-      {"apostrophe in the password is fine", [](auto& f) { f.name = "New"; f.password = "p'w"; }, true, {}},
+      {"empty HTTP port",
+       [](auto& f) {
+         f.name = "New";
+         f.httpPort.clear();
+       },
+       true,
+       {10075, 0, 10060, 0, false}},
+      {"HTTP port 70000",
+       [](auto& f) {
+         f.name = "New";
+         f.httpPort = "70000";
+       },
+       true,
+       {10062, 0, 10060, 0, false}},
+      {"empty user",
+       [](auto& f) {
+         f.name = "New";
+         f.user.clear();
+       },
+       true,
+       {10009, 0, 10122, 0, false}},
+      {"illegal user",
+       [](auto& f) {
+         f.name = "New";
+         f.user = "a'b";
+       },
+       true,
+       {10701, 10542, 10292, 1135, false}},
+      {"apostrophe in the password is fine",
+       [](auto& f) {
+         f.name = "New";
+         f.password = "p'w";
+       },
+       true,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,27 +149,94 @@ TEST(DeviceFormRules, TypeOfATypedInDevice) {
   using P = LoginProbe;
   const std::vector<P> all = {P::HiDvr, P::Zelk, P::TutkP2P, P::Glnk, P::Onvif};
   const Case cases[] = {
-      {"IP: the combo", AddressKind::Ip, "10.1.2.3", false, {}, {}, {TypeOutcome::Decided, 18, 0, 0}, {}},
-      {"IP: broadcast is no address", AddressKind::Ip, "255.255.255.255", false, {}, {},
-       {TypeOutcome::NotAnAddress, -1, 0, 0}, {}},
-      {"own domain, P2P type", AddressKind::Domain, "cam.vorn.test", true, {true, "ok", 2, 9000}, {},
-       {TypeOutcome::Decided, 288, 3, 9000}, {}},
-      {"own domain, no P2P type", AddressKind::Domain, "cam.vorn.test", true, {true, "ok", 0, 8300}, {},
-       {TypeOutcome::Decided, 128, 3, 8300}, {}},
-      {"own domain unknown", AddressKind::Domain, "cam.vorn.test", true,
-       {true, "domainnotexist", 0, 0}, {}, {TypeOutcome::UnknownDomain, -1, 0, 0}, {}},
-      {"own domain, platform silent: the probes", AddressKind::Domain, "cam.vorn.test", true, {},
-       {P::Glnk}, {TypeOutcome::Decided, 288, 3, 0}, {P::HiDvr, P::Zelk, P::TutkP2P, P::Glnk}},
-      {"HiDvr first", AddressKind::Domain, "dvr.example.test", false, {}, {P::HiDvr, P::Zelk},
-       {TypeOutcome::Decided, 16, 0, 0}, {P::HiDvr}},
-      {"ZELK", AddressKind::Domain, "ipc.example.test", false, {}, {P::Zelk, P::Onvif},
-       {TypeOutcome::Decided, 64, 0, 0}, {P::HiDvr, P::Zelk}},
-      {"TUTK P2P id", AddressKind::P2P, "VZ128-000001", false, {}, {P::TutkP2P},
-       {TypeOutcome::Decided, 128, 3, 0}, {P::HiDvr, P::Zelk, P::TutkP2P}},
-      {"ONVIF", AddressKind::Domain, "onvif.example.test", false, {}, {P::Onvif},
-       {TypeOutcome::Decided, 256, 1, 0}, all},
-      {"nothing answers", AddressKind::Domain, "none.example.test", false, {}, {},
-       {TypeOutcome::Decided, 64, 0, 0}, all},
+      {"IP: the combo",
+       AddressKind::Ip,
+       "10.1.2.3",
+       false,
+       {},
+       {},
+       {TypeOutcome::Decided, 18, 0, 0},
+       {}},
+      {"IP: broadcast is no address",
+       AddressKind::Ip,
+       "255.255.255.255",
+       false,
+       {},
+       {},
+       {TypeOutcome::NotAnAddress, -1, 0, 0},
+       {}},
+      {"own domain, P2P type",
+       AddressKind::Domain,
+       "cam.vorn.test",
+       true,
+       {true, "ok", 2, 9000},
+       {},
+       {TypeOutcome::Decided, 288, 3, 9000},
+       {}},
+      {"own domain, no P2P type",
+       AddressKind::Domain,
+       "cam.vorn.test",
+       true,
+       {true, "ok", 0, 8300},
+       {},
+       {TypeOutcome::Decided, 128, 3, 8300},
+       {}},
+      {"own domain unknown",
+       AddressKind::Domain,
+       "cam.vorn.test",
+       true,
+       {true, "domainnotexist", 0, 0},
+       {},
+       {TypeOutcome::UnknownDomain, -1, 0, 0},
+       {}},
+      {"own domain, platform silent: the probes",
+       AddressKind::Domain,
+       "cam.vorn.test",
+       true,
+       {},
+       {P::Glnk},
+       {TypeOutcome::Decided, 288, 3, 0},
+       {P::HiDvr, P::Zelk, P::TutkP2P, P::Glnk}},
+      {"HiDvr first",
+       AddressKind::Domain,
+       "dvr.example.test",
+       false,
+       {},
+       {P::HiDvr, P::Zelk},
+       {TypeOutcome::Decided, 16, 0, 0},
+       {P::HiDvr}},
+      {"ZELK",
+       AddressKind::Domain,
+       "ipc.example.test",
+       false,
+       {},
+       {P::Zelk, P::Onvif},
+       {TypeOutcome::Decided, 64, 0, 0},
+       {P::HiDvr, P::Zelk}},
+      {"TUTK P2P id",
+       AddressKind::P2P,
+       "VZ128-000001",
+       false,
+       {},
+       {P::TutkP2P},
+       {TypeOutcome::Decided, 128, 3, 0},
+       {P::HiDvr, P::Zelk, P::TutkP2P}},
+      {"ONVIF",
+       AddressKind::Domain,
+       "onvif.example.test",
+       false,
+       {},
+       {P::Onvif},
+       {TypeOutcome::Decided, 256, 1, 0},
+       all},
+      {"nothing answers",
+       AddressKind::Domain,
+       "none.example.test",
+       false,
+       {},
+       {},
+       {TypeOutcome::Decided, 64, 0, 0},
+       all},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
