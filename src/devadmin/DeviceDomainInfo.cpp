@@ -4,7 +4,7 @@
 #include "platform/SettingsStore.h"
 
 #include <cstring>
-#include <map>
+#include <vector>
 
 namespace {
 
@@ -29,23 +29,35 @@ bool ParseDeviceInfoReply(const QByteArray& body, DeviceDomainInfo* reply) {
   if (!xml.ParseText(QString::fromUtf8(body)) || !xml.FindElement("DeviceInfo"))
     return false;
   DeviceDomainInfo info = *reply;
-  CopyText(info.Text, xml.GetElementText());
-  std::map<QString, QString> fields;
+  CopyText(info.Text, xml.GetAttribute(QStringLiteral("DeviceInfo")));
+  std::vector<std::pair<QString, QString>> children;
   if (xml.EnterElement())
     while (xml.FindElement())
-      fields.emplace(xml.GetNodeName(), xml.GetElementText());
-  const auto text = [&fields](const char* name) {
-    const auto found = fields.find(QString::fromLatin1(name));
-    return found == fields.end() ? QString() : found->second;
+      children.emplace_back(xml.GetNodeName(), xml.GetElementText());
+  // Each element is looked for after the one found last; one out of order stays unread.
+  size_t next = 0;
+  const auto take = [&](const char* name, auto&& store) {
+    for (size_t i = next; i < children.size(); ++i)
+      if (children[i].first == QLatin1String(name)) {
+        store(children[i].second);
+        next = i + 1;
+        return;
+      }
   };
-  CopyText(info.Status, text("status"));
-  info.P2PSupport = text("p2psupport") == "support" ? 1 : 0;
-  CopyText(info.P2PID, text("p2pid"));
-  info.P2PType = text("p2ptype").toInt();
-  CopyText(info.IP, text("ip"));
-  info.WebPort = text("webport").toInt();
-  info.DataPort = text("dataport").toInt();
-  CopyText(info.DeviceSN, text("deviceSN"));
+  bool unknown = false;
+  take("status", [&](const QString& t) {
+    CopyText(info.Status, t);
+    unknown = t == QLatin1String("domainnotexist");
+  });
+  if (!unknown) {
+    take("ip", [&](const QString& t) { CopyText(info.IP, t); });
+    take("webport", [&](const QString& t) { info.WebPort = t.toInt(); });
+    take("dataport", [&](const QString& t) { info.DataPort = t.toInt(); });
+    take("deviceSN", [&](const QString& t) { CopyText(info.DeviceSN, t); });
+    take("p2psupport", [&](const QString& t) { info.P2PSupport = t == "support" ? 1 : 0; });
+    take("p2ptype", [&](const QString& t) { info.P2PType = t.toInt(); });
+    take("p2pid", [&](const QString& t) { CopyText(info.P2PID, t); });
+  }
   *reply = info;
   return true;
 }
@@ -59,7 +71,9 @@ int GetDeviceInfoByDomain(const char* host, DeviceDomainInfo* reply,
   const QByteArray prefix = SettingsStore::value(kDeviceInfoPrefixKey).toByteArray();
   if (dot <= 0 || prefix.isEmpty())
     return 0;
-  const QByteArray serviceHost = prefix + domain.mid(dot);
+  const int port = SettingsStore::value(kDeviceInfoPortKey, 80).toInt();
+  const QByteArray serviceHost = "http://" + prefix + domain.mid(dot) +
+                                 (port != 80 ? ":" + QByteArray::number(port) : QByteArray());
   char body[kHttpPostBufferSize] = {};
   const QByteArray form = "name=" + FormUrlEncode(domain.left(dot));
   std::memcpy(body, form.constData(), size_t(std::min<qsizetype>(form.size(), sizeof body - 1)));
@@ -67,10 +81,12 @@ int GetDeviceInfoByDomain(const char* host, DeviceDomainInfo* reply,
   char answer[kHttpPostBufferSize] = {};
   if (!HttpPost(body, serviceHost.constData(), "/getdevinfo.aspx", header, answer, deadlines))
     return 0;
-  if (!QByteArray(header).startsWith("HTTP/1.1 200 OK") ||
+  if (!QByteArray(header).contains("HTTP/1.1 200 OK") ||
       !QByteArray(answer).contains("<?xml version=\"1.0\" ?>"))
     return 0;
-  return ParseDeviceInfoReply(answer, reply) ? 1 : 0;
+  // An answer without the element leaves the record as it was.
+  ParseDeviceInfoReply(answer, reply);
+  return 1;
 }
 
 int LookUpDomainDevice(const QString& host, DOMAIN_DEVICE_INFO* out) {

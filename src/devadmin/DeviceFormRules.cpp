@@ -1,0 +1,147 @@
+#include "devadmin/DeviceFormRules.h"
+
+#include "foundation/Validators.h"
+
+#include <array>
+
+namespace {
+
+struct PROTOCOL_ENTRY {
+  int type;
+  const char* kind;
+};
+
+constexpr std::array<PROTOCOL_ENTRY, kProtocolEntries> kProtocols = {{
+    {64, "VEZIDIVU"},
+    {16, "DVR"},
+    {18, "A3"},
+    {256, "ONVIF"},
+    {20, "A5"},
+    {22, "A6"},
+}};
+
+constexpr int kNameMax = 32;
+constexpr int kUserNameControl = 1135;
+constexpr int kNameControl = 1157;
+
+FORM_REFUSAL Refuse(int text, int caption, int prefix = 0, int focus = 0) {
+  return {text, prefix, caption, focus, false};
+}
+
+} // namespace
+
+int ProtocolTypeOfIndex(int index) {
+  return index >= 0 && index < kProtocolEntries ? kProtocols[size_t(index)].type : 64;
+}
+
+int ProtocolIndexOfType(int type, int fallback) {
+  for (int i = 0; i < kProtocolEntries; ++i)
+    if (kProtocols[size_t(i)].type == type)
+      return i;
+  return fallback;
+}
+
+QString ProtocolKindLiteral(int index) {
+  return QString::fromLatin1(
+      kProtocols[size_t(index >= 0 && index < kProtocolEntries ? index : 0)].kind);
+}
+
+QString SuggestedDeviceName(int type, const QString& address, int port, int httpPort) {
+  return QStringLiteral("%1_%2_%3")
+      .arg(ProtocolKindLiteral(ProtocolIndexOfType(type, 0)), address)
+      .arg(type == 256 ? httpPort : port);
+}
+
+bool IsDottedAddress(const QString& address) {
+  return CheckIpAddress(address) == 0 && address != QLatin1String("0.0.0.0");
+}
+
+bool IsPortText(const QString& text) {
+  bool number = false;
+  const uint value = text.toUInt(&number);
+  return number && !text.startsWith('+') && value <= 65535;
+}
+
+FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
+  if (f.name.isEmpty())
+    return Refuse(10049, 10122);
+  if (f.name.size() > kNameMax)
+    return Refuse(11127, 10292);
+  if (HasIllegalChars(f.name))
+    return Refuse(10701, 10292, 10538, kNameControl);
+  const bool ownName = !c.addMode && f.name == c.editedName;
+  if (!ownName && c.nameStored && c.nameStored(f.name))
+    return Refuse(10812, 10292);
+  if (f.address.isEmpty())
+    return Refuse(10063, 10060);
+  if (!IsPortText(f.port))
+    return Refuse(10062, 10060);
+  if ((c.addMode || f.address != c.keptAddress) && c.addressStored &&
+      c.addressStored(f.address, f.port)) {
+    FORM_REFUSAL refusal = Refuse(10820, 10122);
+    refusal.restoreAddress = true;
+    return refusal;
+  }
+  if (f.httpPort.isEmpty())
+    return Refuse(10075, 10060);
+  if (!IsPortText(f.httpPort))
+    return Refuse(10062, 10060);
+  if (f.user.isEmpty())
+    return Refuse(10009, 10122);
+  if (HasIllegalChars(f.user))
+    return Refuse(10701, 10292, 10542, kUserNameControl);
+  return {};
+}
+
+TYPE_DECISION DecideDeviceType(const QString& address, const TYPE_QUERY& q) {
+  if (q.kind == AddressKind::Ip) {
+    if (!IsDottedAddress(address))
+      return {TypeOutcome::NotAnAddress, -1, 0, 0};
+    return {TypeOutcome::Decided, q.comboType, 0, 0};
+  }
+  if (q.ownPlatform && q.platform.answered) {
+    if (q.platform.status == QLatin1String("domainnotexist"))
+      return {TypeOutcome::UnknownDomain, -1, 0, 0};
+    return {TypeOutcome::Decided, q.platform.p2pType != 0 ? 288 : 128, 3, q.platform.dataPort};
+  }
+  // A platform that does not answer leaves the domain to the probes.
+  struct STEP {
+    LoginProbe probe;
+    int type;
+    int hostKind;
+  };
+  static constexpr STEP kSteps[] = {{LoginProbe::HiDvr, 16, 0},
+                                    {LoginProbe::Zelk, 64, 0},
+                                    {LoginProbe::TutkP2P, 128, 3},
+                                    {LoginProbe::Glnk, 288, 3},
+                                    {LoginProbe::Onvif, 256, 1}};
+  for (const STEP& step : kSteps)
+    if (q.probe && q.probe(step.probe))
+      return {TypeOutcome::Decided, step.type, step.hostKind, 0};
+  return {TypeOutcome::Decided, 64, 0, 0};
+}
+
+TYPE_DECISION DecideEditedType(const QString& address, int currentType, const TYPE_QUERY& q) {
+  if (IsDottedAddress(address))
+    return {TypeOutcome::Decided, currentType, 0, 0};
+  if (q.platform.answered) {
+    if (q.platform.status == QLatin1String("domainnotexist"))
+      return {TypeOutcome::UnknownDomain, -1, 0, 0};
+    return {TypeOutcome::Decided, currentType, 0, 0};
+  }
+  // Whether or not a probe answers, the stored type stays: a type of -1 would leave the device
+  // without a class at the next start.
+  return {TypeOutcome::Decided, currentType, 0, 0};
+}
+
+FORM_REFUSAL ValidateAreaName(const QString& name, bool nameStored) {
+  if (name.isEmpty())
+    return Refuse(10815, 10122);
+  if (HasIllegalChars(name))
+    return Refuse(10701, 10292, 10544);
+  if (name.size() > kNameMax)
+    return Refuse(11127, 10292);
+  if (nameStored)
+    return Refuse(10812, 10292);
+  return {};
+}

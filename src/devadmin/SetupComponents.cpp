@@ -1,0 +1,53 @@
+#include "devadmin/SetupComponents.h"
+
+#include <QLocale>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+std::mutex& RegistryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::map<QString, SetupComponentMaker>& Registry() {
+  static std::map<QString, SetupComponentMaker> makers = {
+      {QString::fromLatin1(kZelkOcxClassId),
+       [](QWidget* parent) { return new CSetupComponent(parent); }}};
+  return makers;
+}
+
+} // namespace
+
+void RegisterSetupComponent(const QString& classId, SetupComponentMaker maker) {
+  std::lock_guard lock(RegistryLock());
+  if (maker)
+    Registry()[classId] = std::move(maker);
+  else
+    Registry().erase(classId);
+}
+
+CSetupComponent* CreateSetupComponent(const QString& classId, QWidget* parent, int* error) {
+  SetupComponentMaker maker;
+  {
+    std::lock_guard lock(RegistryLock());
+    const auto found = Registry().find(classId);
+    if (found != Registry().end())
+      maker = found->second;
+  }
+  CSetupComponent* component = maker ? maker(parent) : nullptr;
+  if (error)
+    *error = component ? 0 : kClassNotRegistered;
+  return component;
+}
+
+QString SetupLanguageCode() {
+  switch (QLocale().language()) {
+  case QLocale::Chinese: return QStringLiteral("ch");
+  case QLocale::Portuguese: return QStringLiteral("pt");
+  case QLocale::Russian: return QStringLiteral("ru");
+  default: return QStringLiteral("en");
+  }
+}
