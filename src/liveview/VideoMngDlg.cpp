@@ -429,5 +429,3 @@ void CloseAllPreviewWnds() {
   if (CVideoMngDlg* grid = GetVideoMngDlg())
     grid->CloseAllWindows();
 }
-
-void StopAllPreview() { CloseAllPreviewWnds(); }

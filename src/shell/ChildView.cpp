@@ -3,6 +3,7 @@
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
+#include "liveview/GroupConfigDlg.h"
 #include "liveview/GroupTreeDlg.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/LogDlg.h"
@@ -37,6 +38,7 @@ TChildView::TChildView(int gridWindows, QWidget* parent)
 }
 
 TChildView::~TChildView() {
+  CGroupTreeDlg::SetToolBarPageQuery(nullptr);
   if (GetVideoMngDlg() == &m_grid)
     RegisterVideoMngDlg<CVideoMngDlg>(nullptr);
   if (GetAlarmRecordDlg() == &m_alarmList)
@@ -54,6 +56,8 @@ int TChildView::OnCreate() {
   m_rightView.OnInitDialog();
   m_bottomTool.OnInitDialog();
   m_bottomTool.ShowPage = [this](int page) { ShowPage(page); };
+  CGroupTreeDlg::SetToolBarPageQuery([this] { return m_bottomTool.CurrentPage(); });
+  m_deviceMng.SetPage(2, new TGroupConfigDlg);
   m_deviceMng.SetPage(5, new TUserManagerDlg);
   m_deviceMng.SetPage(6, new TLogDlg(nullptr, true));
   m_previewTool.ShowManagementPage = [this](int page) { m_deviceMng.ShowPage(page); };
