@@ -6,6 +6,7 @@
 
 #include "foundation/LanTable.h"
 #include "liveview/AddGroupDlg.h"
+#include "liveview/GroupConfigDlg.h"
 #include "liveview/GroupRules.h"
 #include "widgets/MyMenu.h"
 
@@ -299,14 +300,13 @@ TEST_F(ViewGroupsTest, ThePanelsMenuAndDropsOpenAGroup) {
 
   ChooseFromMenu(t, t->topLevelItem(1), 0);
   EXPECT_EQ(menuItems, (QStringList{"Preview group (grey)", "-", "Group properties (grey)",
-                                    "Show next in cycle (grey)"}))
+                                    "Play next (grey)"}))
       << "a group without members";
   ChooseFromMenu(t, t->topLevelItem(0)->child(0), 0);
   EXPECT_TRUE(menuItems.isEmpty()) << "no menu on a member";
   EXPECT_TRUE(panel->grab().save(QDir::current().absoluteFilePath("group_panel.png")));
   ChooseFromMenu(t, t->topLevelItem(0), ID_GROUP_PREVIEW);
-  EXPECT_EQ(menuItems,
-            (QStringList{"Preview group", "-", "Group properties", "Show next in cycle (grey)"}));
+  EXPECT_EQ(menuItems, (QStringList{"Preview group", "-", "Group properties", "Play next (grey)"}));
   EXPECT_EQ(grid->WindowCount(), 9) << "the group's layout";
   EXPECT_FALSE(menuPicture.isNull());
   menuPicture.save(QDir::current().absoluteFilePath("group_panel_menu.png"));
@@ -417,4 +417,29 @@ TEST_F(ViewGroupsTest, ThePropertiesDialogShowsAndChecksAGroup) {
   });
   dialog.DoModal();
   EXPECT_EQ(boxes, QStringList{GetLanText(kTextNameTooLong)});
+}
+
+TEST_F(ViewGroupsTest, TheMenuTextsFitTheirItemsInEveryLanguage) {
+  struct Menu {
+    int width;
+    std::vector<TREE_MENU_ITEM> items;
+  };
+  const Menu menus[] = {{CGroupTreeDlg::kMenuWidth, GroupTreeMenu(true, kPreviewSingle, 1)},
+                        {TGroupConfigDlg::kMenuWidth, GroupConfigMenu(true, true)},
+                        {TGroupConfigDlg::kMenuWidth, GroupConfigMenu(false, true)}};
+  constexpr int kTextIndent = 12; // the menu's own, beside its edge of 1 pixel a side
+  for (const char* language : {"cn", "en", "ptg", "ru"}) {
+    ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(language)));
+    for (const Menu& m : menus) {
+      CMyMenu menu(m.width, kTreeMenuItemHeight);
+      const int room = m.width - menu.Background().width() - 2 - kTextIndent;
+      for (const TREE_MENU_ITEM& item : m.items) {
+        if (!item.TextId)
+          continue;
+        EXPECT_LE(QFontMetrics(menu.font()).horizontalAdvance(GetLanText(item.TextId)), room)
+            << language << " " << GetLanText(item.TextId).toStdString();
+      }
+    }
+  }
+  CLanTable::Global().Load("LanTable-en.xml");
 }
