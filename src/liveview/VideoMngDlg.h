@@ -116,5 +116,6 @@ CVideoPViewDlg* GetPreviewWnd(int index);
 CVideoPViewDlg* GetSelectedPreviewWnd();
 // Closes the channel of every window of the registered grid and selects window 0.
 void CloseAllPreviewWnds();
-// Stops every playing channel of the registered grid.
+// Stops every playing channel and the view groups' cyclic preview (GroupTreeDlg.cpp); the
+// preview mode is left to the caller.
 void StopAllPreview();
