@@ -25,6 +25,7 @@
 #include "shell/QelDvrClientApp.h"
 #include "users/LogServer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -58,9 +59,12 @@ QString DeviceEntry(int operation, const CDeviceBase* device) {
                     device->GetRTSPPort());
 }
 
+// A channel's record state lives with its device under its number; a device stands for its
+// first channel.
 void SetRecordStateById(unsigned long id, int state) {
   if (CIDevice* object = DeviceOf(id))
-    object->SetRecordState(RECORD_STATE(state), 0);
+    OwnerOf(object)->SetRecordState(RECORD_STATE(state),
+                                    std::max(1L, long(object->GetChannelNumber())));
 }
 
 unsigned long RecordKey(WPARAM wParam) {
@@ -78,8 +82,9 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
   const auto id = static_cast<unsigned long>(wParam);
   if (message >= WM_DEVICE_LINK_OK && message <= WM_DEVICE_LINK_FAILED &&
       (wParam & kRecordConnectionFlag)) {
+    // The same key as the record events: the low 16 bits name the object.
     static constexpr int kRecordLinkStates[] = {2, 1, 4, 3};
-    SetRecordStateById(id, kRecordLinkStates[message - WM_DEVICE_LINK_OK]);
+    SetRecordStateById(RecordKey(wParam), kRecordLinkStates[message - WM_DEVICE_LINK_OK]);
     return 0;
   }
   switch (message) {

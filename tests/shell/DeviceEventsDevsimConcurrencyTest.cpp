@@ -3,7 +3,9 @@
 // back by itself when the device answers again; alarms become throttled alarm events.
 #include "DevsimFrameFixture.h"
 
+#include "events/DiskServer.h"
 #include "foundation/LanTable.h"
+#include "users/LogServer.h"
 
 #include <QThread>
 
@@ -101,4 +103,67 @@ TEST_F(DevsimFrameTest, AlarmsReachTheActionServerAsThrottledEvents) {
   EXPECT_EQ(accepted[4].AlarmType, 40003);
   EXPECT_EQ(accepted[5].AlarmType, 40001);
   app.frame->m_alarmLinkage = nullptr;
+}
+
+// The other cases of the frame's dispatch, as the adapters, the disk server and the settings
+// post them: record states by the record-connection flag or the low 16 bits, the record
+// handlers, the snapshot entries, the disk-full alarm and the record stream mode.
+TEST_F(DevsimFrameTest, RecordSnapshotDiskAndModeMessagesReachTheirHandlers) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  RecordingFrame& frame = *app.frame;
+  const HWND main = frame.GetSafeHwnd();
+  CIDevice* channel3 = device_->GetSubChannel(2);
+  const WPARAM id = channel3->GetGlobalID();
+  ASSERT_LT(id, 0x10000u);
+  auto state = [&] { return int(device_->GetRecordState(3)); };
+
+  const QString caption = Window(0)->Caption();
+  const int windowState = Window(0)->State();
+  SendMessage(main, WM_DEVICE_LINK_RECONNECT, kRecordConnectionFlag | id);
+  EXPECT_EQ(state(), 4) << "record connection reconnecting";
+  EXPECT_EQ(Window(0)->Caption(), caption) << "no window changes";
+  EXPECT_EQ(Window(0)->State(), windowState);
+  SendMessage(main, WM_DEVICE_LINK_OK, kRecordConnectionFlag | id);
+  EXPECT_EQ(state(), 2) << "record connection linked";
+  SendMessage(main, WM_DEVICE_LINK_FAILED, kRecordConnectionFlag | id);
+  EXPECT_EQ(state(), 3);
+  EXPECT_EQ(Image(), kImageDeviceOnline) << "a record connection's failure leaves the device";
+
+  const QByteArray name = "/rec/2026_01_05/P_03/08_00_00.asf";
+  PostMessageWithText(main, WM_RECORD_BEGIN, kRecordConnectionFlag | id, name);
+  ASSERT_TRUE(WaitUntil([&] { return frame.Count("CMainFrame::OnRecordBegin") == 1; }));
+  EXPECT_EQ(state(), 6) << "the low 16 bits name the channel";
+  PostMessageWithText(main, WM_RECORD_PACKET_FINISH, id, QByteArray(200, 'f'));
+  ASSERT_TRUE(WaitUntil([&] { return frame.Count("CMainFrame::RestartRecordFile") == 1; }));
+  EXPECT_EQ(state(), 2);
+  SendMessage(main, WM_RECORD_BEGIN_ANOTHER, id);
+  SendMessage(main, WM_RECORD_PACKET_FINISH_ANOTHER, id);
+  EXPECT_EQ(frame.Count("CMainFrame::OnAlarmRecordBegin"), 1);
+  EXPECT_EQ(frame.Count("CMainFrame::OnAlarmRecordFinished"), 1);
+
+  const int snapshots = LogRows("LogSubType = 60003");
+  PostMessageWithText(main, WM_DEVICE_SNAPSHOT_DONE, id, "/snap/a.jpg");
+  SendMessage(main, WM_DEVICE_SNAPSHOT_FAILED, id);
+  SendMessage(main, WM_DEVICE_SNAPSHOT_FAILED, 0xFFFF); // no such object: nothing
+  ASSERT_TRUE(WaitUntil([&] { return frame.Count("CMainFrame::ShowSnapshotPreview") == 1; }));
+  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  EXPECT_EQ(LogRows("LogSubType = 60003"), snapshots + 2);
+
+  std::vector<ALARM_EVENT> accepted;
+  frame.m_alarmLinkage = [&](const ALARM_EVENT& e) { accepted.push_back(e); };
+  SendMessage(main, WM_DISK_FULL);
+  ASSERT_TRUE(WaitUntil([&] { return accepted.size() == 1; }));
+  EXPECT_EQ(accepted[0].AlarmType, 40005);
+  EXPECT_EQ(accepted[0].GlobalID, 0u);
+  EXPECT_EQ(accepted[0].TriggerID, -1);
+  frame.m_alarmLinkage = nullptr;
+
+  const int restarts = frame.Count("RestartAllRecordings");
+  app.m_SysConfig.RecordConfig.RecordStreamType = 1;
+  SendMessage(main, WM_RECORD_MODE_CHANGED);
+  EXPECT_EQ(CIDevice::GetRecStreamMode(), STREAM_MODE(1));
+  SendMessage(main, WM_DISK_RESTART_RECORD);
+  EXPECT_EQ(frame.Count("RestartAllRecordings"), restarts + 2);
+  app.m_SysConfig.RecordConfig.RecordStreamType = 0;
+  SendMessage(main, WM_RECORD_MODE_CHANGED);
 }
