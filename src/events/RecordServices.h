@@ -1,9 +1,11 @@
 #pragma once
-// The recording, alarm-linkage and alarm-sound services the main frame starts and drives from its
-// timers. So far they hold no recordings, schedules or linkage plans: each call
-// it does nothing else yet.
+// The recording and alarm-sound services the main frame starts and drives from its timers. So
+// far they hold no recordings: each call traces at most.
 
 #include "platform/WinTypes.h"
+
+#include <QByteArray>
+#include <QString>
 
 // Restarts the file of every running recording (day change or disk move).
 void RestartAllRecordings();
@@ -14,20 +16,12 @@ void CheckRecordSchedules();
 // Stops the alarm recordings whose duration has run out.
 void StopExpiredAlarmRecords();
 
-class ActionServer {
-public:
-  static ActionServer& Instance();
-  // The target of the linkage thread's WM_ALARM_ACTION posts, stored before the start.
-  void SetMainWindow(HWND window) { mainWindow_ = window; }
-  HWND MainWindow() const { return mainWindow_; }
-  // Starts the alarm-linkage service once; returns 1.
-  int StartActionSrvr();
-  bool IsStarted() const { return started_; }
-
-private:
-  HWND mainWindow_;
-  bool started_ = false;
-};
+// The record events of the devices (GlobalID of the channel): a normal record file began, one
+// was finished (its name, at most 127 bytes), an alarm record file began or ended.
+void OnRecordBegin(unsigned long id, const QString& file);
+void RestartRecordFile(unsigned long id, const QByteArray& finishedFile);
+void OnAlarmRecordBegin(unsigned long id);
+void OnAlarmRecordFinished(unsigned long id);
 
 // Posted to the main window to silence the alarm sound.
 inline constexpr UINT WM_STOP_ALARM_SOUND = 2059;

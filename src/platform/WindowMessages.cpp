@@ -44,12 +44,20 @@ public:
         send(std::move(send)) {
     HandoffRelease(this);
   }
+  // lParam points at the message's own copy of text; no byte is shared with the poster's.
+  MessageEvent(UINT message, WPARAM wParam, const QByteArray& copied)
+      : QEvent(messageEventType()), message(message), wParam(wParam),
+        text(copied.constData(), copied.size()),
+        lParam(reinterpret_cast<LPARAM>(text.constData())) {
+    HandoffRelease(this);
+  }
   ~MessageEvent() override {
     if (send)
       send->finish(0);
   }
   const UINT message;
   const WPARAM wParam;
+  const QByteArray text;
   const LPARAM lParam;
   std::shared_ptr<SendState> send;
 };
@@ -109,6 +117,19 @@ BOOL PostMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
   if (it == registry().end())
     return FALSE;
   QCoreApplication::postEvent(it->second, new MessageEvent(message, wParam, lParam));
+  return TRUE;
+}
+
+BOOL PostMessageWithText(HWND target, UINT message, WPARAM wParam, const QByteArray& text) {
+  auto* event = text.isNull() ? new MessageEvent(message, wParam, 0)
+                              : new MessageEvent(message, wParam, text);
+  std::lock_guard lock(registryMutex);
+  auto it = registry().find(target.value());
+  if (it == registry().end()) {
+    delete event;
+    return FALSE;
+  }
+  QCoreApplication::postEvent(it->second, event);
   return TRUE;
 }
 

@@ -10,6 +10,8 @@
 
 #include "platform/WinTypes.h"
 
+#include <QByteArray>
+
 #include <memory>
 
 class MessageTarget {
@@ -36,6 +38,10 @@ private:
 };
 
 BOOL PostMessage(HWND target, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// Posts with a copy of text that the message owns: the receiver's lParam points at its bytes,
+// NUL-terminated, for the time of its WindowProc, and the copy goes with the message (also when
+// it is never delivered). A null text posts lParam 0.
+BOOL PostMessageWithText(HWND target, UINT message, WPARAM wParam, const QByteArray& text);
 LRESULT SendMessage(HWND target, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 BOOL IsWindow(HWND target);
 MessageTarget* TargetFromHandle(HWND target);

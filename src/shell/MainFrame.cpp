@@ -6,7 +6,9 @@
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
+#include "events/ActionServer.h"
 #include "events/DiskServer.h"
+#include "events/LinkagePlans.h"
 #include "events/RecordServices.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
@@ -220,6 +222,8 @@ int CMainFrame::OnCreate() {
   m_grid->ShowWindowToolbars(app.ShowCaption);
   RegisterMainWindow(GetSafeHwnd());
   CIDevice::SetRecordStreamMode(STREAM_MODE(app.m_SysConfig.RecordConfig.RecordStreamType));
+  CallService("CMainFrame::LoadTimeSchedules", [] { LinkagePlans().LoadTimeSchedules(); });
+  CallService("CMainFrame::LoadTriggers", [] { LinkagePlans().LoadTriggers(); });
   CallService("CMainFrame::LoadTimingTask", [this] { LoadTimingTask(); });
   m_strRecordDay = DayText(Clock::instance().now().date());
   StartTimers();
@@ -253,7 +257,7 @@ int CMainFrame::StartServices() {
   CallService("TLogServer::StartDiskSrvr", [&] { log.StartDiskSrvr(); });
   CallService("ActionServer::StartActionSrvr", [&] {
     ActionServer::Instance().SetMainWindow(self);
-    ActionServer::Instance().StartActionSrvr();
+    ActionServer::Instance().StartActionSrvr(); // a failure is traced; alarms then queue up
   });
   CallService("AlarmSoundThreadProc", [this] { StartAlarmSoundThread(this); });
   CallService("TDiskServer::StartDiskSrvr", [&] {
@@ -459,6 +463,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_SYSCOMMAND:
     if (wParam == SC_MINIMIZE)
       showMinimized();
+    else if (wParam == SC_CLOSE)
+      close(); // leaves full screen first
     return 0;
   case WM_CLOSE: close(); return 0;
   case WM_SET_SPLIT_MODE:
@@ -478,7 +484,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_CHANNEL_OPEN_OK:
   case WM_CHANNEL_OPEN_FAILED:
     return OnChannelOpenResult(message, reinterpret_cast<CIDevice*>(lParam));
-  default: return 0;
+  default: return OnDeviceEvent(message, wParam, lParam);
   }
 }
 

@@ -8,6 +8,7 @@
 // order of the calls and may stand in for them. Timers run on the process clock.
 
 #include "emap/MapVideoWnds.h"
+#include "events/AlarmEvent.h"
 #include "liveview/LiveViewMessages.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
@@ -35,6 +36,7 @@ inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_LBUTTONUP = 0x0202;
 inline constexpr WPARAM SC_MINIMIZE = 0xF020;
+inline constexpr WPARAM SC_CLOSE = 0xF060;
 // From the title bar: a move over it (wParam bit 0: left button down) and a left press (the
 // cursor's x and y in the title bar).
 inline constexpr UINT WM_TITLE_DRAG_MOVE = 2026;
@@ -86,6 +88,26 @@ public:
   // open tells the windows of the device's channels whether they connected.
   LRESULT OnDeviceLoginResult(UINT message, CIDevice* device);
   LRESULT OnChannelOpenResult(UINT message, CIDevice* device);
+
+  // The device events of the adapters' callback, the disk server's and the settings' messages
+  // (MainFrameDeviceEvents.cpp). The link states take the GlobalID the event names.
+  LRESULT OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnDeviceLinkOk(unsigned long id);
+  void OnDeviceLinkConnecting(unsigned long id);
+  void OnDeviceLinkReconnect(unsigned long id);
+  // A device whose link is lost for good: offline, its windows show the state, its login thread
+  // logs it in again, and WM_DEVICE_LOGIN_OK then reopens its windows.
+  LRESULT OnDeviceLinkFailed(unsigned long id);
+  void ReopenChannelWindow(unsigned long id);
+  void OnSnapshotDone(unsigned long id, const char* file);
+  void OnSnapshotFailed(unsigned long id);
+  void OnRecordModeChanged();
+  void StopAllRecordings();
+  // An alarm message becomes one event per channel, queued to the action server; 0 when the
+  // channel walk ended early.
+  LRESULT OnAlarmMessage(UINT message, unsigned long id);
+  // Where each event the action server accepted goes (the alarm linkage); none: only traced.
+  std::function<void(const ALARM_EVENT& event)> m_alarmLinkage;
 
   // Deletes Alarm and Log rows older than the days the configuration keeps them. A statement that
   // starts failing shows the database error box once; while it keeps failing it is only traced.

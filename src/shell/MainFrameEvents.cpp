@@ -8,53 +8,12 @@
 #include "device/tree/ConfigTree.h"
 #include "device/tree/QelTree.h"
 #include "device/tree/TreeNodeOps.h"
+#include "events/ChannelLoop.h"
 #include "foundation/DebugTrace.h"
 #include "liveview/VideoMngDlg.h"
 #include "shell/QelDvrClientApp.h"
 
 #include <vector>
-
-namespace {
-
-// The channels of a device: its sub-channels when it has any, else the object itself. False when
-// the count is outside 1 to 32 or a channel is missing or no channel object.
-bool ChannelsOf(CIDevice* device, bool hasChannels, std::vector<CIDevice*>* channels) {
-  channels->clear();
-  if (!hasChannels) {
-    if (!device->IsCamera())
-      return false;
-    channels->push_back(device);
-    return true;
-  }
-  const long count = device->GetChannelCount();
-  if (count < 1 || count > kMaxChannels)
-    return false;
-  for (int i = 0; i < count; ++i) {
-    CIDevice* channel = device->GetSubChannel(i);
-    if (!channel || !channel->IsCamera())
-      return false;
-    channels->push_back(channel);
-  }
-  return true;
-}
-
-bool HasTypedChannels(const CIDevice* device) {
-  switch (device->GetDevType()) {
-  case DEVTYPE_VORN:
-  case DEVTYPE_TUTKP2P:
-  case DEVTYPE_DVR:
-  case DEVTYPE_ONVIF: return true;
-  default: return false;
-  }
-}
-
-// The preview window that shows the channel, or null.
-CVideoPViewDlg* WindowOf(const CIDevice* channel) {
-  CVideoPViewDlg* window = GetPreviewWnd(channel->GetWndIndex());
-  return window && window->ShownChannel() == channel ? window : nullptr;
-}
-
-} // namespace
 
 LRESULT CMainFrame::OnDeviceLoginResult(UINT message, CIDevice* device) {
   if (!device)
@@ -70,7 +29,7 @@ LRESULT CMainFrame::OnDeviceLoginResult(UINT message, CIDevice* device) {
     return 0;
   // Windows left by a lost login connect again.
   for (CIDevice* channel : channels)
-    if (CVideoPViewDlg* window = WindowOf(channel)) {
+    if (CVideoPViewDlg* window = WindowShowing(channel)) {
       window->CloseChannel();
       window->OpenChannel(channel);
     }
@@ -91,7 +50,7 @@ LRESULT CMainFrame::OnChannelOpenResult(UINT message, CIDevice* device) {
   if (!ChannelsOf(device, hasChannels, &channels))
     return 0;
   for (CIDevice* channel : channels)
-    if (CVideoPViewDlg* window = WindowOf(channel))
+    if (CVideoPViewDlg* window = WindowShowing(channel))
       window->UpdateConnectState(channel, connected ? 1 : 0);
   return 0;
 }

@@ -10,8 +10,9 @@
 // The simulator serving the demonstration devices.
 class DemoSimulator {
 public:
-  DemoSimulator() {
-    QStringList arguments{"--control-port", "-1", "--search-port", "-1"};
+  // A control port of -1 opens none.
+  explicit DemoSimulator(int controlPort = -1) : controlPort_(controlPort) {
+    QStringList arguments{"--control-port", QString::number(controlPort), "--search-port", "-1"};
     for (const DemoDevice& d : kDemoDevices)
       arguments << "--device"
                 << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")
@@ -38,8 +39,17 @@ public:
            process_.state() == QProcess::Running;
   }
   QString Output() const { return output_; }
+  // One command through "devsim --send", as an operator gives it; the answer.
+  QString Send(const QString& command) const {
+    QProcess send;
+    send.start(VZ_DEVSIM_PROGRAM,
+               {"--control-port", QString::number(controlPort_), "--send", command});
+    send.waitForFinished(10000);
+    return QString::fromUtf8(send.readAllStandardOutput() + send.readAllStandardError());
+  }
 
 private:
+  int controlPort_;
   QProcess process_;
   QString output_;
 };

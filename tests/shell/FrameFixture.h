@@ -19,6 +19,15 @@ public:
   int unlockAnswer = IDCANCEL;
   int unlockQuestions = 0;
   bool reenterPurge = false;
+  // Sees every message after the frame handled it.
+  std::function<void(UINT message, WPARAM wParam, LPARAM lParam)> afterMessage;
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    const LRESULT result = CMainFrame::WindowProc(message, wParam, lParam);
+    if (afterMessage)
+      afterMessage(message, wParam, lParam);
+    return result;
+  }
 
   int Count(const QString& name) const { return int(calls.count(name)); }
 

@@ -20,8 +20,9 @@ TEST_F(MainFrameTest, CreationShowsTheWindowThenStartsTheServicesInOrder) {
   EXPECT_EQ(frame.windowTitle(), "VornZUD");
   EXPECT_TRUE(frame.isVisible());
   EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
-  EXPECT_EQ(frame.calls.mid(0, 14),
-            QStringList({"CMainFrame::LoadTimingTask", "WM_AUTO_PREVIEW", "WM_EMAP_INIT",
+  EXPECT_EQ(frame.calls.mid(0, 16),
+            QStringList({"CMainFrame::LoadTimeSchedules", "CMainFrame::LoadTriggers",
+                         "CMainFrame::LoadTimingTask", "WM_AUTO_PREVIEW", "WM_EMAP_INIT",
                          "TLogServer::WriteLog", "TLogServer::InitRecordPool",
                          "TLogServer::StartDiskSrvr", "ActionServer::StartActionSrvr",
                          "AlarmSoundThreadProc", "TDiskServer::StartDiskSrvr",

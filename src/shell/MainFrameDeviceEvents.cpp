@@ -1,0 +1,294 @@
+// The main frame's handling of what the devices report: link states, record events, snapshot
+// results and alarms, and the disk server's and the settings' messages about recording. Every
+// case runs on the user-interface thread in the order of the message queue.
+#include "shell/MainFrame.h"
+
+#include "device/DeviceCache.h"
+#include "device/IDevice.h"
+#include "device/ObjectRegistry.h"
+#include "device/tree/ConfigTree.h"
+#include "device/tree/QelTree.h"
+#include "device/tree/TreeNodeOps.h"
+#include "events/ActionServer.h"
+#include "events/ChannelLoop.h"
+#include "events/DeviceEventMessages.h"
+#include "events/DiskServer.h"
+#include "events/RecordServices.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+#include "liveview/LiveViewContext.h"
+#include "liveview/VideoMngDlg.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
+#include "shell/DlgInfo.h"
+#include "shell/QelDvrClientApp.h"
+#include "users/LogServer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kLogTypeLive = 6;
+constexpr int kLogLinkStates = 60004;
+constexpr int kLogSnapshots = 60003;
+constexpr int kLogDiskChange = 60006;
+// The longest finished-file name handed on, without its terminating zero.
+constexpr size_t kRecordFileChars = 127;
+
+CIDevice* DeviceOf(unsigned long id) {
+  TDeviceCache* cache = GetDeviceCache();
+  return cache ? dynamic_cast<CIDevice*>(cache->FindByGlobalID(id)) : nullptr;
+}
+
+// The channel's parent, or the object itself when it has none.
+CIDevice* OwnerOf(CIDevice* channel) {
+  CIDevice* parent = channel->GetParentDevice();
+  return parent ? parent : channel;
+}
+
+long NumberOf(CIDevice* channel) { return long(channel->GetChannelNumber()); }
+
+// "%s %s( %s_%d)" of an operation text and a device, to the log and, when asked, the pop-up.
+QString DeviceEntry(int operation, const CDeviceBase* device) {
+  QString text;
+  COperationTable::Global().GetText(operation, text);
+  return FormatText(u"%s %s( %s_%d)", text, device->GetDeviceName(), device->GetHostName(),
+                    device->GetRTSPPort());
+}
+
+// A channel's record state lives with its device under its number; a device stands for its
+// first channel.
+void SetRecordStateById(unsigned long id, int state) {
+  if (CIDevice* object = DeviceOf(id))
+    OwnerOf(object)->SetRecordState(RECORD_STATE(state),
+                                    std::max(1L, long(object->GetChannelNumber())));
+}
+
+unsigned long RecordKey(WPARAM wParam) {
+  return (wParam & kRecordConnectionFlag) ? (wParam & 0xFFFF) : wParam;
+}
+
+QByteArray FinishedFileName(LPARAM lParam) {
+  const char* file = reinterpret_cast<const char*>(lParam);
+  return file ? QByteArray(file, qsizetype(strnlen(file, kRecordFileChars))) : QByteArray();
+}
+
+} // namespace
+
+LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto id = static_cast<unsigned long>(wParam);
+  if (message >= WM_DEVICE_LINK_OK && message <= WM_DEVICE_LINK_FAILED &&
+      (wParam & kRecordConnectionFlag)) {
+    // The same key as the record events: the low 16 bits name the object.
+    static constexpr int kRecordLinkStates[] = {2, 1, 4, 3};
+    SetRecordStateById(RecordKey(wParam), kRecordLinkStates[message - WM_DEVICE_LINK_OK]);
+    return 0;
+  }
+  switch (message) {
+  case WM_DEVICE_LINK_OK: OnDeviceLinkOk(id); return 0;
+  case WM_DEVICE_LINK_CONNECTING: OnDeviceLinkConnecting(id); return 0;
+  case WM_DEVICE_LINK_RECONNECT: OnDeviceLinkReconnect(id); return 0;
+  case WM_DEVICE_LINK_FAILED: return OnDeviceLinkFailed(id);
+  case WM_RECORD_BEGIN: {
+    const unsigned long key = RecordKey(wParam);
+    SetRecordStateById(key, 6);
+    const QString file = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
+    CallService("CMainFrame::OnRecordBegin", [&] { OnRecordBegin(key, file); });
+    return 0;
+  }
+  case WM_RECORD_PACKET_FINISH: {
+    const unsigned long key = RecordKey(wParam);
+    SetRecordStateById(key, 2);
+    const QByteArray file = FinishedFileName(lParam);
+    CallService("CMainFrame::RestartRecordFile", [&] { RestartRecordFile(key, file); });
+    return 0;
+  }
+  case WM_RECORD_BEGIN_ANOTHER:
+    CallService("CMainFrame::OnAlarmRecordBegin", [&] { OnAlarmRecordBegin(id); });
+    return 0;
+  case WM_RECORD_PACKET_FINISH_ANOTHER:
+    CallService("CMainFrame::OnAlarmRecordFinished", [&] { OnAlarmRecordFinished(id); });
+    return 0;
+  case WM_DEVICE_SNAPSHOT_DONE:
+    OnSnapshotDone(id, reinterpret_cast<const char*>(lParam));
+    return 0;
+  case WM_DEVICE_SNAPSHOT_FAILED: OnSnapshotFailed(id); return 0;
+  case WM_DISK_FULL:
+    DebugTrace(u"磁盘StopAllDeviceRecord\n");
+    ActionServer::Instance().Enqueue(
+        DiskFullEvent(TheApp().m_strUserName, Clock::instance().now().toSecsSinceEpoch()));
+    StopAllRecordings();
+    return 0;
+  case WM_DISK_RESTART_RECORD: {
+    DebugTrace(u"磁盘ReStartRecord\n");
+    QString text;
+    COperationTable::Global().GetText(kLogDiskChange, text);
+    TLogServer::Instance().WriteLog(text, kLogTypeLive, kLogDiskChange);
+    if (m_info)
+      m_info->ShowInfo(text, QString());
+    CallService("RestartAllRecordings", [] { RestartAllRecordings(); });
+    return 0;
+  }
+  case WM_RECORD_MODE_CHANGED: OnRecordModeChanged(); return 0;
+  case WM_BUILD_IRCUT_LIST:
+    // The IR-cut camera list belongs to the timing task of device administration.
+    CallService("CMainFrame::BuildIrcutList", [] {});
+    return 0;
+  case WM_ALARM_ACTION: {
+    const std::unique_ptr<ALARM_EVENT> event = TakeAlarmAction(wParam);
+    if (!event)
+      return 0;
+    DebugTrace(u"Alarm %d of %s\n", event->AlarmType, event->Source);
+    if (m_alarmLinkage)
+      m_alarmLinkage(*event);
+    return 0;
+  }
+  default: return OnAlarmMessage(message, id);
+  }
+}
+
+void CMainFrame::OnDeviceLinkOk(unsigned long id) {
+  CIDevice* object = DeviceOf(id);
+  if (!object)
+    return;
+  std::vector<CIDevice*> channels;
+  ChannelsOf(object, HasTypedChannels(object), &channels);
+  for (CIDevice* channel : channels) {
+    CIDevice* owner = OwnerOf(channel);
+    if (!owner->IsPlaying(NumberOf(channel)))
+      break;
+    DebugTrace(u"CMainFrame: %s linked\n", channel->GetDeviceName());
+    ChangeChIcon(kChannelLinked, channel, 1);
+    TLogServer::Instance().WriteLog(DeviceEntry(60111, owner), kLogTypeLive, kLogLinkStates);
+    if (CVideoPViewDlg* window = WindowShowing(channel))
+      window->SetStatus(5, 1);
+    // The record schedule of the channel applies once local recording exists.
+  }
+}
+
+void CMainFrame::OnDeviceLinkConnecting(unsigned long id) {
+  CIDevice* object = DeviceOf(id);
+  if (!object || !object->IsPlaying(0))
+    return;
+  ChangeChIcon(kChannelConnecting, object, 1);
+  if (CVideoPViewDlg* window = WindowShowing(object))
+    window->SetStatus(3, 1);
+}
+
+void CMainFrame::OnDeviceLinkReconnect(unsigned long id) {
+  CIDevice* object = DeviceOf(id);
+  if (!object)
+    return;
+  DebugTrace(u"ReconnectVedioMsg %s\n", object->GetDeviceGuid());
+  if (!object->IsPlaying(0))
+    return;
+  ChangeChIcon(kChannelReconnecting, object, 1);
+  if (CVideoPViewDlg* window = WindowShowing(object))
+    window->SetStatus(4, 1);
+}
+
+LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
+  CIDevice* device = DeviceOf(id);
+  TDeviceCache* cache = GetDeviceCache();
+  if (!device || !cache || device->IsRemoved())
+    return 0;
+  DebugTrace(u"CMainFrame: %s link failed\n", device->GetDeviceName());
+  device->SetLogined(0);
+  cache->StartLoginThread(device);
+  const QString entry = DeviceEntry(60112, device);
+  TLogServer::Instance().WriteLog(entry, kLogTypeLive, kLogLinkStates);
+  if (m_info)
+    m_info->ShowInfo(entry, QString());
+  std::vector<CIDevice*> channels;
+  const bool complete = ChannelsOf(device, HasTypedChannels(device), &channels);
+  for (CIDevice* channel : channels) {
+    OwnerOf(channel)->StopLiveView(NumberOf(channel));
+    if (CVideoPViewDlg* window = WindowShowing(channel)) {
+      window->SetStatus(4, 1);
+      if (TheApp().PreviewMode == 2)
+        window->CloseChannel();
+    }
+  }
+  if (!complete)
+    return 0;
+  device->DisConnectLiveView();
+  device->SetLogined(0);
+  SetDeviceLinkIcon(device, GetQelTree(), kLinkStateOffline);
+  UpdateConfigTreeDeviceIcon(device, kLinkStateOffline);
+  cache->StartLoginThread(device);
+  return 0;
+}
+
+void CMainFrame::ReopenChannelWindow(unsigned long id) {
+  CIDevice* object = DeviceOf(id);
+  if (!object)
+    return;
+  CIDevice* owner = OwnerOf(object);
+  if (owner->GetLoginHandle() == 0 || !owner->IsPlaying(NumberOf(object)))
+    return;
+  if (CVideoPViewDlg* window = WindowShowing(object)) {
+    window->CloseChannel();
+    window->OpenChannel(object);
+  }
+}
+
+void CMainFrame::OnSnapshotDone(unsigned long id, const char* file) {
+  CIDevice* object = DeviceOf(id);
+  if (!object)
+    return;
+  const QString entry = DeviceEntry(60108, OwnerOf(object));
+  TLogServer::Instance().WriteLog(entry, kLogTypeLive, kLogSnapshots);
+  if (m_info)
+    m_info->ShowInfo(entry, QString());
+  if (TheApp().m_SysConfig.ShowPicture != 0 && file) {
+    const QString picture = QString::fromUtf8(file);
+    // The snapshot preview window is not part of this program yet.
+    CallService("CMainFrame::ShowSnapshotPreview",
+                [&] { DebugTrace(u"Snapshot %s\n", picture); });
+  }
+}
+
+void CMainFrame::OnSnapshotFailed(unsigned long id) {
+  CIDevice* object = DeviceOf(id);
+  if (!object)
+    return;
+  const QString entry = DeviceEntry(60109, OwnerOf(object));
+  TLogServer::Instance().WriteLog(entry, kLogTypeLive, kLogSnapshots);
+  if (m_info)
+    m_info->ShowInfo(entry, QString());
+}
+
+void CMainFrame::OnRecordModeChanged() {
+  CIDevice::SetRecordStreamMode(
+      STREAM_MODE(TheApp().m_SysConfig.RecordConfig.RecordStreamType));
+  CallService("RestartAllRecordings", [] { RestartAllRecordings(); });
+}
+
+void CMainFrame::StopAllRecordings() {
+  TDeviceCache* cache = GetDeviceCache();
+  TDeviceCache::DeviceList channels;
+  if (!cache || !cache->GetRecordingChannels(channels))
+    return;
+  const auto& stop = LiveViewContext().SetLocalRecording;
+  for (CDeviceBase* channel : channels)
+    if (stop)
+      stop(channel, 0);
+}
+
+LRESULT CMainFrame::OnAlarmMessage(UINT message, unsigned long id) {
+  if (!AlarmFormOf(message))
+    return 0;
+  TDeviceCache* cache = GetDeviceCache();
+  CDeviceBase* object = cache ? cache->FindByGlobalID(id) : nullptr;
+  if (!object)
+    return 0;
+  std::vector<ALARM_EVENT> events;
+  BuildAlarmEvents(message, object, TheApp().m_strUserName,
+                   Clock::instance().now().toSecsSinceEpoch(), &events);
+  for (const ALARM_EVENT& event : events)
+    ActionServer::Instance().Enqueue(event);
+  return 0;
+}

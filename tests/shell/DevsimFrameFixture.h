@@ -1,0 +1,125 @@
+#pragma once
+// The main frame over one simulated device of four channels, with the session's timings shortened
+// twentyfold and the login threads quick, and a record of the link messages the frame handled.
+#include "DeviceSimulator.h"
+#include "FrameFixture.h"
+
+#include "adapters/DevsimDevice.h"
+#include "device/DeviceCache.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "device/tree/BaseTree.h"
+#include "events/DeviceEventMessages.h"
+#include "liveview/VideoMngDlg.h"
+#include "support/WaitUntil.h"
+
+#include <algorithm>
+
+
+inline constexpr int kWaitMs = 20000;
+inline constexpr int kChannels = 4;
+
+// The session's timings, a twentieth of the real ones: a drop of 3 s stands for one of 60 s.
+inline DevsimOptions ShortTimings() {
+  DevsimOptions options;
+  options.keepAliveMs = 50;
+  options.linkTimeoutMs = 250;
+  options.reconnectIntervalMs = 100;
+  options.reconnectAttempts = 5;
+  options.connectTimeoutMs = 500;
+  options.requestTimeoutMs = 1000;
+  return options;
+}
+
+struct Seen {
+  UINT message;
+  unsigned long id;
+  int state;       // of the first window after the message
+  QString caption; // of the first window after the message
+};
+
+class DevsimFrameTest : public MainFrameTest {
+protected:
+  void SetUp() override {
+    DevsimDevice::SetSessionOptions(ShortTimings());
+    SimulatorConfig config;
+    config.controlPort = -1;
+    config.searchPort = -1;
+    sim = std::make_unique<DeviceSimulator>(config);
+    QString error;
+    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
+    DeviceConfig device = DeviceConfig::ForType(DEVTYPE_VORN, 0);
+    device.dataPort = 0;
+    device.httpPort = -1;
+    device.channels = kChannels;
+    device.main = device.sub = {176, 144, 10};
+    ASSERT_GE(sim->AddDevice(device, &error), 0) << error.toStdString();
+    app.beforeFrame = [this] {
+      TreeContext().UserLevel = kUserLevelAdministrator;
+      TreeContext().UserRights = 0x7FFF;
+      const int area = int(ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)",
+                                         {QString("Yard"), 0}));
+      const DeviceConfig d = sim->Device(0)->Config();
+      const qint64 dev = ExecuteInsert(
+          "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
+          "LoginName,LoginPsw) values(?,?,?,?,?,?,?,?,?)",
+          {area, QString("Gatehouse"), d.address, d.dataPort, 80, DEVTYPE_VORN, kChannels,
+           d.user, d.password});
+      for (int ch = 1; ch <= kChannels; ++ch)
+        ExecuteInsert("insert into ChannelMng(DevID,ChNo,ChName,StreamType,TriggerID_md) "
+                      "values(?,?,?,?,?)",
+                      {dev, ch, QString("Cam %1").arg(ch), 0, ch});
+      GetDeviceCache()->SetAutoLoginPeriods({30, 100, 10});
+    };
+    Start();
+    TDeviceCache::DeviceList found;
+    GetDeviceCache()->RQueryDevice(QByteArray("Gatehouse"), found);
+    ASSERT_FALSE(found.empty());
+    device_ = dynamic_cast<CIDevice*>(found.front());
+    ASSERT_TRUE(device_);
+    app.frame->afterMessage = [this](UINT message, WPARAM wParam, LPARAM) {
+      if (message < WM_DEVICE_LINK_OK || message > WM_DEVICE_LINK_FAILED)
+        return;
+      const CVideoPViewDlg* first = Window(0);
+      seen.push_back({message, static_cast<unsigned long>(wParam), first->State(),
+                      first->Caption()});
+    };
+  }
+  void TearDown() override {
+    if (app.frame)
+      app.frame->afterMessage = nullptr;
+    GetDeviceCache()->StopAutoLogin();
+    MainFrameTest::TearDown();
+    DevsimDevice::SetSessionOptions({});
+  }
+
+  CVideoPViewDlg* Window(int i) const { return app.frame->VideoGrid()->PreviewWnd(i); }
+  int Image() const { return TBaseTree::GetItemImage(device_->GetTreeItem()); }
+  bool AllPlay() const {
+    for (int i = 0; i < kChannels; ++i)
+      if (!Window(i)->IsPlaying() || !device_->IsPlaying(i + 1))
+        return false;
+    return true;
+  }
+  // Online, and every channel playing in windows 0 to 3; the link messages so far forgotten.
+  void PlayAll() {
+    ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+    for (int i = 0; i < kChannels; ++i)
+      ASSERT_TRUE(Window(i)->OpenChannel(device_->GetSubChannel(i))) << i;
+    ASSERT_TRUE(WaitUntil([&] { return AllPlay(); }, kWaitMs));
+    WaitUntil([] { return false; }, 200); // the windows' own link messages
+    seen.clear();
+  }
+  std::vector<UINT> MessagesOf(unsigned long id) const {
+    std::vector<UINT> out;
+    for (const Seen& s : seen)
+      if (s.id == id && (out.empty() || out.back() != s.message))
+        out.push_back(s.message);
+    return out;
+  }
+
+  std::unique_ptr<DeviceSimulator> sim;
+  CIDevice* device_ = nullptr;
+  std::vector<Seen> seen;
+};
+
