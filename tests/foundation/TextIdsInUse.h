@@ -315,6 +315,10 @@ inline constexpr int kLanguageTextIds[] = {
     11885,
     11886,
     11887,
+    11888,
+    11889,
+    11890,
+    11891,
 };
 
 inline constexpr int kOperationCodes[] = {
