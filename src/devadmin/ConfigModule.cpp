@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 #include <cstring>
@@ -67,4 +68,13 @@ int CConfigModule::Upgrade() {
   m_lastResult =
       m_set ? m_set(kCommandUpgrade, 0, path.constData(), int(path.size()), m_user) : -1;
   return m_lastResult;
+}
+
+int ConfigLanguageIndex() {
+  switch (QLocale().language()) {
+  case QLocale::Chinese: return 0;
+  case QLocale::Portuguese: return 2;
+  case QLocale::Russian: return 3;
+  default: return 1;
+  }
 }

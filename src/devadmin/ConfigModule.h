@@ -24,6 +24,8 @@ public:
   explicit CConfigModule(QWidget* parent = nullptr);
 
   void LanguageInit(const QString& file) { m_languageFile = file; }
+  void SetLanguageCode(int code) { m_languageCode = code; }
+  int LanguageCode() const { return m_languageCode; }
   void SetCallback(GetHandler get, SetHandler set, void* user);
   void SetCurUserNameAndIp(const QString& user, const QString& host, const QString& date);
   // Reads the settings from the device.
@@ -47,4 +49,8 @@ private:
   QLineEdit* m_firmware = nullptr;
   QLineEdit* m_login = nullptr;
   int m_lastResult = 0;
+  int m_languageCode = 0;
 };
+
+// The language index of the interface: 0 Simplified Chinese, 1 English, 2 Portuguese, 3 Russian.
+int ConfigLanguageIndex();

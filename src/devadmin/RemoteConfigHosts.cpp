@@ -1,5 +1,6 @@
 #include "devadmin/RemoteConfigHosts.h"
 
+#include "devadmin/DMSRemoteCfgDlg.h"
 #include "devadmin/TsConfig.h"
 
 #include <QApplication>
@@ -9,6 +10,12 @@ int OpenRemoteConfigHost(const REMOTE_CONFIG_REQUEST& request) {
   case RemoteConfigHost::TsConfig: {
     CTsConfig host(QApplication::activeWindow());
     host.SetDeviceInfo(request.HostName, int(request.Port), request.UserName, request.Password);
+    host.DoModal();
+    return 1;
+  }
+  case RemoteConfigHost::DmsRemoteConfig: {
+    CDMSRemoteCfgDlg host(QApplication::activeWindow());
+    host.SetDeviceInfo(request.LoginHandle, request.UserName, request.Password, request.StreamMode);
     host.DoModal();
     return 1;
   }

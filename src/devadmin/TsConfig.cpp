@@ -1,46 +1,23 @@
 #include "devadmin/TsConfig.h"
 
 #include "devadmin/ConfigModule.h"
+#include "devadmin/ModulePassThrough.h"
 #include "devadmin/UpgradeProgressDlg.h"
 #include "foundation/LanTable.h"
 #include "platform/Folders.h"
 
 #include <QCloseEvent>
 #include <QFile>
-#include <QLocale>
 
 #include <cstring>
 #include <thread>
-#include <vector>
 
 namespace {
 
 constexpr UINT kWmClose = 0x0010;
-constexpr int kHeaderSize = ZELK_MODULE_HEADER_SIZE;
 constexpr int kPathMax = 259;
 // The module names its build by a date; the device does not read it.
 constexpr char kModuleDate[] = "20150601";
-
-void WriteHeader(char* buffer, int length, long argument, int command) {
-  const std::int32_t size = length;
-  const std::int32_t arg = std::int32_t(argument);
-  const std::uint16_t cmd = std::uint16_t(command);
-  const std::uint16_t result = 0;
-  std::memcpy(buffer, &size, 4);
-  std::memcpy(buffer + 4, &arg, 4);
-  std::memcpy(buffer + 8, &cmd, 2);
-  std::memcpy(buffer + 10, &result, 2);
-}
-
-// The language index of the interface: 0 Simplified Chinese, 1 English, 2 Portuguese, 3 Russian.
-int InterfaceLanguageIndex() {
-  switch (QLocale().language()) {
-  case QLocale::Chinese: return 0;
-  case QLocale::Portuguese: return 2;
-  case QLocale::Russian: return 3;
-  default: return 1;
-  }
-}
 
 HWND HostOf(void* user) { return HWND(reinterpret_cast<std::uintptr_t>(user)); }
 
@@ -86,7 +63,7 @@ void CTsConfig::OnInitDialog() {
   QString programDir = Folders::ProgramDir();
   if (!programDir.endsWith(QLatin1Char('/')))
     programDir += QLatin1Char('/');
-  m_module->LanguageInit(ConfigModuleLanguageFile(programDir, InterfaceLanguageIndex()));
+  m_module->LanguageInit(ConfigModuleLanguageFile(programDir, ConfigLanguageIndex()));
   m_module->SetCallback(&CTsConfig::OnConfigGet, &CTsConfig::OnConfigSet, self);
   m_module->SetCurUserNameAndIp(m_user, m_host, QString::fromLatin1(kModuleDate));
   m_module->Refush();
@@ -101,17 +78,7 @@ int CTsConfig::DoModal() {
 
 int CTsConfig::OnConfigGet(int command, long argument, void* out, int length, void* user) {
   auto* host = dynamic_cast<CTsConfig*>(TargetFromHandle(HostOf(user)));
-  if (!host || !out || length < 0)
-    return 0;
-  std::vector<char> buffer(size_t(length) + 1036, '\0');
-  WriteHeader(buffer.data(), length, argument, command);
-  if (command == kCommandExtra && argument)
-    std::memcpy(buffer.data() + kHeaderSize, reinterpret_cast<const void*>(argument), kExtraSize);
-  if (ZELK_GetServerConfig(host->m_handle, ZELK_CFG_MODULE_GET, buffer.data(),
-                           unsigned(length)) != 0)
-    return 0;
-  std::memcpy(out, buffer.data(), size_t(length));
-  return 1;
+  return host ? ModuleConfigGet(host->m_handle, command, argument, out, length) : 0;
 }
 
 int CTsConfig::OnConfigSet(int command, long argument, const void* data, int length, void* user) {
@@ -131,15 +98,7 @@ int CTsConfig::OnConfigSet(int command, long argument, const void* data, int len
                   : ZELK_CloseChannel(host->m_channelHandle);
     return result == 0 ? 1 : 0;
   }
-  std::vector<char> buffer(size_t(length) + kHeaderSize, '\0');
-  WriteHeader(buffer.data(), length, argument, command);
-  if (length > 0)
-    std::memcpy(buffer.data() + kHeaderSize, bytes, size_t(length));
-  ZELK_SetServerConfig(host->m_handle, ZELK_CFG_MODULE_SET, buffer.data(),
-                       unsigned(buffer.size()));
-  std::int16_t result = 0;
-  std::memcpy(&result, buffer.data() + 10, 2);
-  return result;
+  return ModuleConfigSet(host->m_handle, command, argument, data, length);
 }
 
 int CTsConfig::StartUpgrade(const QByteArray& path) {

@@ -26,9 +26,8 @@ class CTsConfig : public CFramedDialog, public MessageTarget {
 public:
   static constexpr UINT IDD = 1734;
   static constexpr int kFileCannotOpen = 0x10000017;
-  static constexpr int kCommandExtra = 35;     // 72 more bytes follow the header
   static constexpr int kCommandChannel = 0x47; // 'G'
-  static constexpr int kExtraSize = 72;
+
 
   explicit CTsConfig(QWidget* parent = nullptr);
   ~CTsConfig() override;

@@ -3,6 +3,7 @@
 // its progress to the end and closes the host, and a missing firmware file is refused.
 #include "adapters/FamilySimulator.h"
 #include "devadmin/ConfigModule.h"
+#include "devadmin/DMSRemoteCfgDlg.h"
 #include "devadmin/RemoteConfigHosts.h"
 #include "devadmin/TsConfig.h"
 #include "devadmin/UpgradeProgressDlg.h"
@@ -135,4 +136,48 @@ TEST(ConfigModuleLanguage, EveryLanguageHasItsFile) {
                          "English.lang"};
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(ConfigModuleLanguageFile("/p/", i), QString("/p/Language/") + files[i]) << i;
+}
+
+TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
+  const DeviceConfig c = sim.Config(64);
+  long handle = 0;
+  ASSERT_EQ(ZELK_OpenServer(c.address.toUtf8().constData(), c.dataPort,
+                            c.user.toUtf8().constData(), c.password.toUtf8().constData(), &handle),
+            0);
+  REMOTE_CONFIG_REQUEST request;
+  request.Host = RemoteConfigHost::DmsRemoteConfig;
+  request.LoginHandle = handle;
+  request.UserName = c.user;
+  request.Password = c.password;
+  {
+    CDMSRemoteCfgDlg host;
+    host.SetDeviceInfo(handle, c.user, c.password, 0);
+    host.OnInitDialog();
+    host.show();
+    ZELK_SERVER_INFO info;
+    ASSERT_EQ(ZELK_GetServerInfo(handle, &info), 0);
+    EXPECT_EQ(host.windowTitle(), QString("%1(%2)").arg(info.name).arg(info.number));
+    EXPECT_EQ(host.Module()->LanguageCode(), 0) << "English";
+    host.Module()->NameEdit()->setText("Yard 3");
+    EXPECT_EQ(host.Module()->Apply(), 0);
+    host.Module()->FirmwareEdit()->setText(home.path("any.bin"));
+    EXPECT_EQ(host.Module()->Upgrade(), 0) << "no upgrade from this window";
+  }
+  // The value is the device's: the configuration-module window reads it on its own login.
+  CTsConfig module;
+  Open(module);
+  EXPECT_EQ(module.Module()->NameEdit()->text(), "Yard 3");
+  // The window's login stays open: it was the device's.
+  ZELK_SERVER_INFO info;
+  EXPECT_EQ(ZELK_GetServerInfo(handle, &info), 0);
+  ZELK_CloseServer(handle);
+  // A family whose window is not built here is told apart.
+  request.Host = RemoteConfigHost::DvrConfig;
+  EXPECT_EQ(OpenRemoteConfigHost(request), 0);
+}
+
+TEST(ConfigModuleLanguage, TheSdkWindowTakesItsOwnCodes) {
+  const int codes[] = {1, 0, 3, 4, 4};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(DmsLanguageCode(i), codes[i]) << i;
 }
