@@ -208,7 +208,7 @@ int CHttpSocket::GetResponseLine(char* out, int max) {
 
 int SendCameraCommand(const char* host, int port, const QByteArray& user,
                       const QByteArray& password, const char* path, int timeoutMs,
-                      QByteArray* body) {
+                      QByteArray* body, qint64* announced) {
   CHttpSocket http;
   if (!http.Socket())
     return -1;
@@ -224,11 +224,14 @@ int SendCameraCommand(const char* host, int port, const QByteArray& user,
     return -5;
   if (http.GetStatusCode() != 200)
     return -6;
+  char text[32] = {};
+  const qint64 contentLength =
+      http.GetContentLengthText(text, sizeof text - 1) > 0 ? std::atoll(text) : -1;
+  if (announced)
+    *announced = contentLength;
   if (body) {
-    char text[32] = {};
-    const int announced =
-        http.GetContentLengthText(text, sizeof text - 1) > 0 ? std::atoi(text) : kCameraBodyMax;
-    const int wanted = std::clamp(announced, 0, kCameraBodyMax);
+    const int wanted = int(std::clamp<qint64>(contentLength < 0 ? kCameraBodyMax : contentLength, 0,
+                                              kCameraBodyMax));
     body->clear();
     const Deadline deadline(timeoutMs);
     char block[4096];

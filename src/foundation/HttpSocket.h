@@ -94,8 +94,9 @@ int NextHeaderLine(const char* header, int length, int* position, char* out, int
 // -1 no socket, -2 no connection, -3 or -4 the receive or send time-out refused, -5 the request
 // not sent, -6 any other status. body, when given, receives the reply body (as much as the
 // "Content-Length:" line announces, up to kCameraBodyMax bytes, or what comes until the camera
-// closes).
+// closes). announced, when given, receives the "Content-Length:" value, -1 without the line; a
+// body shorter than it was cut by the camera, the time-out or kCameraBodyMax.
 inline constexpr int kCameraBodyMax = 1024 * 1024;
 int SendCameraCommand(const char* host, int port, const QByteArray& user,
                       const QByteArray& password, const char* path, int timeoutMs,
-                      QByteArray* body = nullptr);
+                      QByteArray* body = nullptr, qint64* announced = nullptr);

@@ -1,5 +1,6 @@
 #include "shell/MainFrame.h"
 
+#include "devadmin/RemoteConfigDispatch.h"
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/LoginThreads.h"
@@ -14,7 +15,6 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
-#include "foundation/XmlDocument.h"
 #include "foundation/XmlDom.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/VideoMngDlg.h"
@@ -135,7 +135,8 @@ private:
         frame_->ToggleFullScreen();
       return true;
     case KeyAction::RemoteConfig:
-      // The remote configuration dialogs of the devices are not part of this program yet.
+      if (CVideoPViewDlg* window = GetSelectedPreviewWnd())
+        RemoteConfigOfDevice(RemoteConfigDeviceOf(window->ShownChannel()));
       return false;
     case KeyAction::PassOn: return false;
     }
@@ -177,9 +178,15 @@ CMainFrame::CMainFrame() {
   setPalette(background);
   setAutoFillBackground(true);
   RegisterMainFrame(this);
+  SetTimingTaskOwner({[this] { return m_IrcutTask; },
+                      [this](int enable, const QString& start, const QString& stop) {
+                        return SaveTimingTask(enable, start, stop);
+                      }});
 }
 
 CMainFrame::~CMainFrame() {
+  m_ircutWorker.Stop();
+  SetTimingTaskOwner({});
   if (m_filter)
     qApp->removeEventFilter(m_filter.get());
   DetachMessages();
@@ -342,26 +349,16 @@ void CMainFrame::OnIrcutTimer() {
 
 void CMainFrame::StartIrcutTask(int mode) {
   CallService(mode == 2 ? "CMainFrame::StartIrcutTask(2)" : "CMainFrame::StartIrcutTask(3)",
-              [mode] {
-                // The IR-cut worker of device administration is not part of this program yet.
-                DebugTrace(u"IR-cut task, mode %d\n", mode);
-              });
+              [this, mode] { m_ircutWorker.StartIrcutTask(mode, GetSafeHwnd()); });
 }
 
 void CMainFrame::LoadTimingTask() {
-  m_IrcutTask = IrcutTask();
-  CXmlDocument doc;
-  if (!doc.LoadFile(Folders::FindFile(QStringLiteral("TaskConfig.xml"))) ||
-      !doc.FindElement("TimingTask"))
-    return;
-  doc.EnterElement();
-  if (!doc.FindElement("ircut"))
-    return;
-  m_IrcutTask.enabled = doc.GetAttribute("enable").toInt() != 0;
-  m_IrcutTask.start = QTime::fromString(doc.GetAttribute("starttime"), QStringLiteral("H:m"));
-  m_IrcutTask.stop = QTime::fromString(doc.GetAttribute("stoptime"), QStringLiteral("H:m"));
-  if (!m_IrcutTask.start.isValid() || !m_IrcutTask.stop.isValid())
-    m_IrcutTask.enabled = false;
+  LoadTimingTaskFile(Folders::FindFile(QString::fromLatin1(kTimingTaskFile)), &m_IrcutTask);
+}
+
+int CMainFrame::SaveTimingTask(int enable, const QString& start, const QString& stop) {
+  return SaveTimingTaskFile(Folders::ProgramPath(QString::fromLatin1(kTimingTaskFile)), enable,
+                            start, stop, &m_IrcutTask);
 }
 
 void CMainFrame::DeleteExpiredLogs() {
@@ -467,6 +464,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       close(); // leaves full screen first
     return 0;
   case WM_CLOSE: close(); return 0;
+  case WM_BUILD_IRCUT_LIST: m_ircutWorker.BuildIrcutList(); return 0;
   case WM_SET_SPLIT_MODE:
     if (m_grid)
       m_grid->SetSplitMode(int(wParam), int(lParam));

@@ -7,6 +7,8 @@
 // Every service and every piece of timer work is reached through CallService, so a test sees the
 // order of the calls and may stand in for them. Timers run on the process clock.
 
+#include "devadmin/IrcutTaskWorker.h"
+#include "devadmin/TimingTask.h"
 #include "emap/MapVideoWnds.h"
 #include "events/AlarmEvent.h"
 #include "liveview/LiveViewMessages.h"
@@ -53,13 +55,6 @@ inline constexpr int kExitLogFlushMs = 5000;
 // How the process ends after the close; tests replace it. Returns the previous one.
 using ProcessEnd = std::function<void(int exitCode)>;
 ProcessEnd SetProcessEnd(ProcessEnd end);
-
-// The IR-cut timing task: enabled, and a window of the day.
-struct IrcutTask {
-  bool enabled = false;
-  QTime start;
-  QTime stop;
-};
 
 class CMainFrame : public QMainWindow, public MessageTarget, public TimerHost {
 public:
@@ -124,7 +119,10 @@ public:
   void StopHttpServer();
   // TaskConfig.xml of the program folder: the IR-cut window.
   void LoadTimingTask();
+  // Writes the task's settings into its file and takes them; 1 when the file was updated.
+  int SaveTimingTask(int enable, const QString& start, const QString& stop);
   void StartIrcutTask(int mode);
+  CIrcutTaskWorker& IrcutWorker() { return m_ircutWorker; }
 
   // The four map video windows: the one showing an object, closing one, the first free one
   // (-1 when all four are busy).
@@ -190,6 +188,7 @@ private:
   bool m_ircutInside = false;
   bool m_ircutOutside = false;
   std::int64_t m_ircutTick = 0;
+  CIrcutTaskWorker m_ircutWorker;
   bool m_closing = false;
   bool m_askingExit = false;
 

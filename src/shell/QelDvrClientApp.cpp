@@ -6,6 +6,7 @@
 #include "adapters/P2PSdk.h"
 #include "adapters/ZelkSdk.h"
 #include "devadmin/DeviceDomainInfo.h"
+#include "devadmin/RemoteConfigHosts.h"
 #include "device/DeviceCache.h"
 #include "device/HostClassifier.h"
 #include "device/ObjectRegistry.h"
@@ -410,6 +411,7 @@ void CQelDvrClientApp::CreateDeviceCache() {
   remote.GetServerConfig = [](long handle, DWORD command, void* buffer, DWORD length) {
     return ZELK_GetServerConfig(handle, command, buffer, length);
   };
+  remote.OpenHost = OpenRemoteConfigHost;
   SetRemoteConfigServices(remote);
   m_pDeviceCache = new TDeviceCache();
   RegisterDeviceCache(m_pDeviceCache);

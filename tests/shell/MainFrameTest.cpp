@@ -5,7 +5,9 @@
 #include "emap/MapVideoDlg.h"
 #include "foundation/LanTable.h"
 #include "liveview/VideoMngDlg.h"
+#include "platform/Folders.h"
 #include "servers/VtduMgr.h"
+#include "support/WaitUntil.h"
 #include "users/LogServer.h"
 #include "users/UserTestSupport.h"
 
@@ -147,6 +149,25 @@ TEST_F(MainFrameTest, TheIrcutTaskRunsOnEnteringAndLeavingItsWindow) {
   EXPECT_TRUE(frame.calls.last().startsWith("CMainFrame::StartIrcutTask(3)") ||
               frame.calls.lastIndexOf("CMainFrame::StartIrcutTask(3)") >
                   frame.calls.lastIndexOf("CMainFrame::StartIrcutTask(2)"));
+}
+
+// The worker asks the frame for the cameras and goes on only once the frame has answered; the
+// task's settings are saved into the program folder's file and taken at once.
+TEST_F(MainFrameTest, TheIrcutWorkerGetsItsCameraListFromTheFrameAndTheDialogSavesThroughIt) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  frame.IrcutWorker().SetStartDelayMs(0);
+  frame.StartIrcutTask(3);
+  EXPECT_TRUE(WaitUntil([&] { return !frame.IrcutWorker().IsRunning(); }, 20000));
+
+  ASSERT_TRUE(GetTimingTaskOwner().Save);
+  EXPECT_EQ(GetTimingTaskOwner().Save(1, "06:30", "18:45"), 1) << "the seeded file";
+  EXPECT_TRUE(frame.m_IrcutTask.enabled);
+  EXPECT_EQ(frame.m_IrcutTask.start, QTime(6, 30));
+  EXPECT_EQ(GetTimingTaskOwner().Current().stop, QTime(18, 45));
+  IrcutTask loaded;
+  EXPECT_EQ(LoadTimingTaskFile(Folders::ProgramPath("TaskConfig.xml"), &loaded), 1);
+  EXPECT_EQ(loaded.stop, QTime(18, 45));
 }
 
 TEST_F(MainFrameTest, ClosingStoresTheExitEntryBeforeTheProcessEnds) {

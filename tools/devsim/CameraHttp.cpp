@@ -67,10 +67,11 @@ QByteArray Command(const QUrl& url, SimDevice& device) {
     return Response(200, "OK");
   }
   if (query.hasQueryItem(QStringLiteral("newdate"))) {
-    if (!ValidDate(query.queryItemValue(QStringLiteral("newdate")),
-                   query.queryItemValue(QStringLiteral("newtime"))))
+    const QString date = query.queryItemValue(QStringLiteral("newdate"));
+    const QString time = query.queryItemValue(QStringLiteral("newtime"));
+    if (!ValidDate(date, time))
       return Response(400, "bad date");
-    device.HttpCommand(target);
+    device.HttpCommand(target, -1, date + QLatin1Char(' ') + time);
     return Response(200, "OK");
   }
   if (query.hasQueryItem(QStringLiteral("areazoomcontrol"))) {

@@ -125,6 +125,7 @@ bool DeviceFromJson(const QJsonObject& o, int index, DeviceConfig* out, QString*
   number("idleTimeoutMs", &d.idleTimeoutMs);
   number("upgradeMs", &d.upgradeMs);
   number("rebootMs", &d.rebootMs);
+  number("httpDelayMs", &d.httpDelayMs);
   if (o.contains(QLatin1String("configKind")))
     d.configKind = std::uint32_t(o.value(QLatin1String("configKind")).toVariant().toLongLong());
   if (o.contains(QLatin1String("audio")))

@@ -42,6 +42,7 @@ struct DeviceConfig {
   int idleTimeoutMs = 30000;  // a link that sends nothing for this long is dropped
   int upgradeMs = 2000;       // firmware installation, reported in ten steps
   int rebootMs = 1000;        // links refused after an upgrade (or a network change)
+  int httpDelayMs = 0;        // how long a camera command's reply is held back
   // Network settings that a network change may set; 0 derives them from the address.
   bool dhcp = false;
   std::uint32_t netmask = 0;

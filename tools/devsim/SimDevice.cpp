@@ -108,6 +108,7 @@ struct HttpConnection {
   QByteArray out;
   qsizetype sent = 0;
   std::int64_t opened = 0;
+  std::int64_t replyAt = 0; // the reply is held back until then
   bool dead = false;
 };
 
@@ -324,7 +325,7 @@ struct SimDevice::Loop {
     }
   }
 
-  void ServeHttp(HttpConnection& h) {
+  void ServeHttp(HttpConnection& h, std::int64_t now) {
     char buffer[4096];
     const qsizetype n = ReadSome(h.socket.fd(), buffer, sizeof buffer);
     if (n == -2)
@@ -336,6 +337,7 @@ struct SimDevice::Loop {
     h.in.append(buffer, n);
     if (HttpRequestComplete(h.in) || h.in.size() > kMaxHttpRequest) {
       h.out = CameraHttpRespond(h.in, device);
+      h.replyAt = now + device.Config().httpDelayMs;
       std::lock_guard lock(device.mutex_);
       ++device.stats_.httpRequests;
     }
@@ -512,6 +514,9 @@ struct SimDevice::Loop {
       next = std::min(next, stallUntil);
     if (offline)
       next = std::min(next, offlineUntil);
+    for (const auto& h : https)
+      if (!h->out.isEmpty() && h->replyAt > now)
+        next = std::min(next, h->replyAt);
     return int(std::clamp<std::int64_t>(next - now, 0, 1000));
   }
 
@@ -544,7 +549,8 @@ struct SimDevice::Loop {
       const size_t httpBase = fds.size();
       const size_t httpCount = https.size();
       for (auto& h : https)
-        fds.push_back({h->socket.fd(), short(h->out.isEmpty() ? POLLIN : POLLOUT), 0});
+        fds.push_back({h->socket.fd(),
+                       short(h->out.isEmpty() ? POLLIN : h->replyAt > before ? 0 : POLLOUT), 0});
 
       ::poll(fds.data(), fds.size(), NextWake(before));
       if (fds[0].revents)
@@ -559,7 +565,7 @@ struct SimDevice::Loop {
       for (size_t i = 0; i < httpCount; ++i) {
         HttpConnection& h = *https[i];
         if (h.out.isEmpty() && (fds[httpBase + i].revents & (POLLIN | POLLHUP | POLLERR)))
-          ServeHttp(h);
+          ServeHttp(h, now);
       }
       Accept(now);
       ApplyControl(now);
@@ -574,7 +580,7 @@ struct SimDevice::Loop {
         if (!stalled && !c->dead && c->Backlog() && !Flush(*c))
           c->dead = true;
       for (auto& h : https) {
-        if (h->dead || h->out.isEmpty())
+        if (h->dead || h->out.isEmpty() || h->replyAt > now)
           continue;
         if (!Flush(*h) || h->out.isEmpty())
           h->dead = true; // answered: one request a connection
@@ -1085,11 +1091,13 @@ bool SimDevice::CheckHttpLogin(const QString& user, const QString& password) con
   return user == config_.user && password == config_.password;
 }
 
-void SimDevice::HttpCommand(const QString& command, int irCutMode) {
+void SimDevice::HttpCommand(const QString& command, int irCutMode, const QString& clock) {
   std::lock_guard lock(mutex_);
   stats_.lastHttp = command;
   if (irCutMode >= 0)
     stats_.irCutMode = irCutMode;
+  if (!clock.isEmpty())
+    stats_.clock = clock;
 }
 
 int SimDevice::IrCutMode() const {

@@ -60,6 +60,7 @@ struct DeviceStats {
   std::uint64_t ptzCommands = 0;
   std::uint64_t httpRequests = 0;
   QString lastHttp; // path of the last accepted camera command
+  QString clock;    // "YYYY/MM/DD hh:mm:ss" as the last date command set it; empty before
   int irCutMode = 0;
   bool offline = false;
   bool stalled = false;
@@ -121,7 +122,7 @@ public:
   void SetRecording(int channel, bool on);
   void AddTalkBytes(qsizetype bytes);
   bool CheckHttpLogin(const QString& user, const QString& password) const;
-  void HttpCommand(const QString& path, int irCutMode = -1);
+  void HttpCommand(const QString& path, int irCutMode = -1, const QString& clock = {});
   int IrCutMode() const;
   bool HasAudio() const;
 

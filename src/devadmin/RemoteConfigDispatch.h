@@ -1,0 +1,14 @@
+#pragma once
+// The remote-configuration dispatch of the live view: the preview window's command and the F5
+// key reach the configuration window of the device whose channel the selected window plays. The
+// device-management tree has its own dispatch (TConfigTree::RemoteConfig), with its online check
+// and its messages; these entry points say nothing when no window opens.
+
+class CDeviceBase;
+class CIDevice;
+
+// The device of a preview window's object: a channel's parent device (none without one), any
+// other object itself. Null when the window shows nothing or the channel does not play.
+CIDevice* RemoteConfigDeviceOf(CDeviceBase* shown);
+// Opens the configuration window of the device's family, if one is offered. 1 when one opened.
+int RemoteConfigOfDevice(CIDevice* device);

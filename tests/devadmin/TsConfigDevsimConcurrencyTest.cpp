@@ -1,0 +1,183 @@
+// The configuration host against a simulated device of the system's own family: the module's
+// settings travel through the host's pass-through to the device and back, a firmware upload shows
+// its progress to the end and closes the host, and a missing firmware file is refused.
+#include "adapters/FamilySimulator.h"
+#include "devadmin/ConfigModule.h"
+#include "devadmin/DMSRemoteCfgDlg.h"
+#include "devadmin/RemoteConfigHosts.h"
+#include "devadmin/TsConfig.h"
+#include "devadmin/UpgradeProgressDlg.h"
+#include "foundation/LanTable.h"
+#include "support/LookCheck.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
+#include "widgets/SkinTheme.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+class TsConfigTest : public testing::Test {
+protected:
+  void SetUp() override {
+    CLanTable::Global().Load("LanTable-en.xml");
+    ApplySkinTheme();
+  }
+  void Open(CTsConfig& host) {
+    const DeviceConfig c = sim.Config(64);
+    host.SetDeviceInfo(c.address, c.dataPort, c.user, c.password);
+    host.OnInitDialog();
+    host.move(0, 0);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  }
+
+  TempHome home;
+  FamilySimulator sim;
+};
+
+} // namespace
+
+TEST_F(TsConfigTest, AValueWrittenInTheModuleReachesTheDevice) {
+  {
+    CTsConfig host;
+    Open(host);
+    ASSERT_NE(host.LoginHandle(), 0);
+    EXPECT_EQ(host.windowTitle(), GetLanText(10629));
+    EXPECT_TRUE(host.Module()->LanguageFile().endsWith("Language/English.lang"));
+    EXPECT_TRUE(host.Module()->LanguageFile().startsWith(home.dir()));
+    host.Module()->NameEdit()->setText("Gate 7");
+    EXPECT_EQ(host.Module()->Apply(), 0);
+    const QStringList faults = look::Faults(&host, QRect(0, 0, 1920, 1080));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    host.grab().save(QDir::tempPath() + "/TsConfig.png");
+    host.close();
+  }
+  // A new login reads it back from the device.
+  CTsConfig again;
+  Open(again);
+  EXPECT_EQ(again.Module()->NameEdit()->text(), "Gate 7");
+}
+
+TEST_F(TsConfigTest, AFirmwareUploadShowsItsProgressToTheEndAndClosesTheHost) {
+  CTsConfig host;
+  Open(host);
+  host.Module()->FirmwareEdit()->setText(home.path("missing.bin"));
+  EXPECT_EQ(host.Module()->Upgrade(), CTsConfig::kFileCannotOpen);
+  EXPECT_FALSE(host.Progress()->isVisible());
+
+  const QString firmware = home.path("V2.1.0.bin");
+  {
+    QFile file(firmware);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(100000, 'f'));
+  }
+  host.Module()->FirmwareEdit()->setText(firmware);
+  ASSERT_EQ(host.Module()->Upgrade(), 0);
+  EXPECT_TRUE(host.Progress()->isVisible());
+  EXPECT_EQ(host.Progress()->windowTitle(), GetLanText(11885));
+  EXPECT_EQ(host.Progress()->Status()->text(), GetLanText(11886));
+  const QStringList faults = look::Faults(host.Progress(), QRect(0, 0, 1920, 1080));
+  EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+  host.Progress()->grab().save(QDir::tempPath() + "/UpgradeProgress.png");
+  std::set<int> seen;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        seen.insert(host.Progress()->Bar()->value());
+        return !host.isVisible();
+      },
+      kWaitMs));
+  EXPECT_FALSE(host.Progress()->isVisible());
+  EXPECT_EQ(host.Progress()->Bar()->value(), 100);
+  EXPECT_EQ(host.Progress()->Percent()->text(), "100%");
+  EXPECT_GE(seen.size(), 3u) << "steps between 0 and 100 were shown";
+  EXPECT_TRUE(WaitUntil([&] { return sim.Device(64).Info().firmware == "V2.1.0.bin"; }, kWaitMs));
+  EXPECT_EQ(host.LoginHandle(), 0) << "closing the host ended its connection";
+}
+
+TEST_F(TsConfigTest, ProgressMessagesMoveTheBarAndTheEndMessagesCloseTheHost) {
+  CTsConfig host;
+  Open(host);
+  host.Progress()->show();
+  host.WindowProc(WM_UPGRADE_PROGRESS, 99, 0);
+  EXPECT_EQ(host.Progress()->Bar()->value(), 99);
+  EXPECT_EQ(host.Progress()->Percent()->text(), "99%");
+  EXPECT_TRUE(host.isVisible());
+  // The device's word that it is done, from the library's thread.
+  ZELK_MESSAGE closed;
+  closed.code = ZELK_MSG_UPGRADE_CLOSED;
+  std::thread([&] {
+    CTsConfig::OnDeviceMessage(0, &closed, reinterpret_cast<void*>(host.GetSafeHwnd().value()));
+  }).join();
+  ASSERT_TRUE(WaitUntil([&] { return !host.isVisible(); }, kWaitMs));
+
+  CTsConfig other;
+  Open(other);
+  other.Progress()->show();
+  other.WindowProc(WM_UPGRADE_PROGRESS, 100, 0);
+  EXPECT_FALSE(other.Progress()->isVisible());
+  EXPECT_FALSE(other.isVisible());
+}
+
+TEST(ConfigModuleLanguage, EveryLanguageHasItsFile) {
+  const char* files[] = {"SimpChinese.lang", "English.lang", "Portugal.lang", "Russian.lang",
+                         "English.lang"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(ConfigModuleLanguageFile("/p/", i), QString("/p/Language/") + files[i]) << i;
+}
+
+TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
+  const DeviceConfig c = sim.Config(64);
+  long handle = 0;
+  ASSERT_EQ(ZELK_OpenServer(c.address.toUtf8().constData(), c.dataPort,
+                            c.user.toUtf8().constData(), c.password.toUtf8().constData(), &handle),
+            0);
+  REMOTE_CONFIG_REQUEST request;
+  request.Host = RemoteConfigHost::DmsRemoteConfig;
+  request.LoginHandle = handle;
+  request.UserName = c.user;
+  request.Password = c.password;
+  {
+    CDMSRemoteCfgDlg host;
+    host.SetDeviceInfo(handle, c.user, c.password, 0);
+    host.OnInitDialog();
+    host.show();
+    ZELK_SERVER_INFO info;
+    ASSERT_EQ(ZELK_GetServerInfo(handle, &info), 0);
+    EXPECT_EQ(host.windowTitle(), QString("%1(%2)").arg(info.name).arg(info.number));
+    EXPECT_EQ(host.Module()->LanguageCode(), 0) << "English";
+    host.Module()->NameEdit()->setText("Yard 3");
+    EXPECT_EQ(host.Module()->Apply(), 0);
+    host.Module()->FirmwareEdit()->setText(home.path("any.bin"));
+    EXPECT_EQ(host.Module()->Upgrade(), 0) << "no upgrade from this window";
+  }
+  // The value is the device's: the configuration-module window reads it on its own login.
+  CTsConfig module;
+  Open(module);
+  EXPECT_EQ(module.Module()->NameEdit()->text(), "Yard 3");
+  // The window's login stays open: it was the device's.
+  ZELK_SERVER_INFO info;
+  EXPECT_EQ(ZELK_GetServerInfo(handle, &info), 0);
+  ZELK_CloseServer(handle);
+  // A family whose window is not built here is told apart.
+  request.Host = RemoteConfigHost::DvrConfig;
+  EXPECT_EQ(OpenRemoteConfigHost(request), 0);
+}
+
+TEST(ConfigModuleLanguage, TheSdkWindowTakesItsOwnCodes) {
+  const int codes[] = {1, 0, 3, 4, 4};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(DmsLanguageCode(i), codes[i]) << i;
+}
