@@ -25,6 +25,7 @@
 #include "platform/ProgramRestart.h"
 #include "platform/SettingsStore.h"
 #include "shell/AboutDlg.h"
+#include "shell/AppWizardHost.h"
 #include "shell/DemoDevices.h"
 #include "shell/DlgInfo.h"
 #include "shell/LocalDatabase.h"
@@ -44,6 +45,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -155,6 +157,7 @@ BOOL CQelDvrClientApp::InitInstance() {
   PublishUser();
   CreateMainFrame();
   RegisterDeviceEventCallback();
+  OfferSetupWizard();
   m_bStarted = 1;
   m_startupCauses->Stop();
   DebugTrace(u"Start-up: complete\n");
@@ -346,6 +349,16 @@ void CQelDvrClientApp::PublishUser() {
     TLogServer::Instance().WriteLog(detail, type, subType);
   };
   TLogServer::Instance().SetCurrentUser(m_strUserName, UserID);
+}
+
+void CQelDvrClientApp::OfferSetupWizard() {
+  if (!m_SysConfig.StartupDisplayWizard || m_Arguments.contains(QStringLiteral("--no-wizard")) ||
+      !m_pMainWnd)
+    return;
+  QTimer::singleShot(0, m_pMainWnd.data(), [] {
+    DebugTrace(u"Start-up: setup wizard\n");
+    ShowSetupWizard();
+  });
 }
 
 void CQelDvrClientApp::WinHelp() {
