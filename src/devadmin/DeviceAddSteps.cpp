@@ -4,6 +4,7 @@
 #include "devadmin/BusyWork.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "device/DeviceBase.h"
+#include "device/TreeContext.h"
 #include "device/tree/BaseTree.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
@@ -17,17 +18,28 @@ namespace {
 
 int PlatformLanguageIndex() { return QLocale().language() == QLocale::Chinese ? 0 : 1; }
 
+void ShowMessage(int text, int caption) { ShowFormMessage(text, caption); }
+
+} // namespace
+
 QString OperationText(int code) {
   QString text;
   COperationTable::Global().GetText(code, text);
   return text;
 }
 
-void ShowMessage(int text, int caption) {
-  MyMessageBox::Show(GetLanText(text), GetLanText(caption), 0);
+void ShowFormMessage(int text, int caption, int prefix) {
+  MyMessageBox::Show((prefix ? GetLanText(prefix) : QString()) + GetLanText(text),
+                     GetLanText(caption), 0);
 }
 
-} // namespace
+void LogAndShowInfo(const QString& text) {
+  const TTreeContext& context = TreeContext();
+  if (context.WriteLog)
+    context.WriteLog(text, 1, 10003);
+  if (context.ShowInfo)
+    context.ShowInfo(text, QString());
+}
 
 FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress,
                                const QString& editedName) {

@@ -16,6 +16,20 @@ class TBaseTree;
 
 using DeviceProbe = std::function<bool(LoginProbe, const NEW_DEVICE&)>;
 
+// What the edits of a device form take at most.
+inline constexpr int kDeviceNameMax = 32;
+inline constexpr int kDeviceUserMax = 10;
+inline constexpr int kDevicePasswordMax = 15;
+
+// The operation table's text of a code, for log entries.
+QString OperationText(int code);
+
+// A message of a form: the prefix text (0: none) directly before the text, and the caption.
+void ShowFormMessage(int text, int caption, int prefix = 0);
+// An entry of the operation log (user operation, configuration change) that the notification
+// pop-up shows too.
+void LogAndShowInfo(const QString& text);
+
 // The form's checks against DevMng: a stored name, a stored address and port.
 FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress, const QString& editedName);
 

@@ -34,16 +34,6 @@
 
 namespace {
 
-constexpr int kNameMax = 32;
-constexpr int kUserMax = 10;
-constexpr int kPasswordMax = 15;
-
-QString OperationText(int code) {
-  QString text;
-  COperationTable::Global().GetText(code, text);
-  return text;
-}
-
 QLabel* Label(QWidget* parent, int id, int textId) {
   auto* label = CreateControl<QLabel>(parent, id);
   label->setText(GetLanText(textId));
@@ -67,16 +57,16 @@ TServerInfoDlg::TServerInfoDlg(QWidget* parent) : QWidget(parent), m_probe(RunDe
 
 void TServerInfoDlg::BuildControls() {
   m_name = CreateControl<QLineEdit>(this, IDC_NAME);
-  m_name->setMaxLength(kNameMax);
+  m_name->setMaxLength(kDeviceNameMax);
   m_address = CreateControl<QLineEdit>(this, IDC_ADDRESS);
   m_ip = CreateControl<QLineEdit>(this, IDC_IP);
   m_ip->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[0-9]{0,3}(\\.[0-9]{0,3}){0,3}")), m_ip));
   m_port = CreateControl<QLineEdit>(this, IDC_PORT);
   m_user = CreateControl<QLineEdit>(this, IDC_USER);
-  m_user->setMaxLength(kUserMax);
+  m_user->setMaxLength(kDeviceUserMax);
   m_password = CreateControl<QLineEdit>(this, IDC_PASSWORD);
-  m_password->setMaxLength(kPasswordMax);
+  m_password->setMaxLength(kDevicePasswordMax);
   m_password->setEchoMode(QLineEdit::Password);
   m_channels = CreateControl<QLineEdit>(this, IDC_CHANNELS);
   m_area = CreateControl<QLineEdit>(this, IDC_AREA);
@@ -346,17 +336,10 @@ void TServerInfoDlg::OnNewDevice() {
 }
 
 void TServerInfoDlg::ShowMessage(int text, int caption, int prefix) {
-  MyMessageBox::Show((prefix ? GetLanText(prefix) : QString()) + GetLanText(text),
-                     GetLanText(caption), 0);
+  ShowFormMessage(text, caption, prefix);
 }
 
-void TServerInfoDlg::Log(const QString& text) {
-  const TTreeContext& context = TreeContext();
-  if (context.WriteLog)
-    context.WriteLog(text, 1, 10003);
-  if (context.ShowInfo)
-    context.ShowInfo(text, QString());
-}
+void TServerInfoDlg::Log(const QString& text) { LogAndShowInfo(text); }
 
 FORM_REFUSAL TServerInfoDlg::Validate(const QString& keptAddress) {
   const FORM_CONTEXT context =

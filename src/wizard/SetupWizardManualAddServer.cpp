@@ -24,20 +24,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kNameMax = 32;
-constexpr int kUserMax = 10;
-constexpr int kPasswordMax = 15;
-
-QString OperationText(int code) {
-  QString text;
-  COperationTable::Global().GetText(code, text);
-  return text;
-}
-
-} // namespace
-
 MANUAL_PROBE_RESULT RunManualProbe(ManualProbe choice, const NEW_DEVICE& d) {
   MANUAL_PROBE_RESULT r;
   switch (choice) {
@@ -116,13 +102,13 @@ void CSetupWizardManualAddServer::BuildControls() {
   m_protocol = CreateControl<QComboBox>(this, IDC_PROTOCOL);
   for (int textId : {11236, 11237, 11238, 11239, 11268, 11269})
     m_protocol->addItem(GetLanText(textId));
-  m_name = edit(IDC_NAME, kNameMax);
+  m_name = edit(IDC_NAME, kDeviceNameMax);
   m_addressLabel = label(IDC_ADDRESS_LABEL, 10539);
   m_address = edit(IDC_ADDRESS, 0);
   m_port = edit(IDC_PORT, 5);
   m_channels = edit(IDC_CHANNELS, 2);
-  m_user = edit(IDC_USER, kUserMax);
-  m_password = edit(IDC_PASSWORD, kPasswordMax);
+  m_user = edit(IDC_USER, kDeviceUserMax);
+  m_password = edit(IDC_PASSWORD, kDevicePasswordMax);
   m_password->setEchoMode(QLineEdit::Password);
 
   int row = 0;
@@ -219,17 +205,10 @@ void CSetupWizardManualAddServer::FillFromDevice(CIDevice* device) {
 }
 
 void CSetupWizardManualAddServer::ShowMessage(int text, int caption, int prefix) {
-  MyMessageBox::Show((prefix ? GetLanText(prefix) : QString()) + GetLanText(text),
-                     GetLanText(caption), 0);
+  ShowFormMessage(text, caption, prefix);
 }
 
-void CSetupWizardManualAddServer::Log(const QString& text) {
-  const TTreeContext& context = TreeContext();
-  if (context.WriteLog)
-    context.WriteLog(text, 1, 10003);
-  if (context.ShowInfo)
-    context.ShowInfo(text, QString());
-}
+void CSetupWizardManualAddServer::Log(const QString& text) { LogAndShowInfo(text); }
 
 void CSetupWizardManualAddServer::OnAddAndClose() {
   const QString previous = m_fields.address;

@@ -51,12 +51,6 @@ MANUAL_PROBE_RESULT RunRule(const WizardLoginRule& rule, const QString& host, in
   return r;
 }
 
-QString OperationText(int code) {
-  QString text;
-  COperationTable::Global().GetText(code, text);
-  return text;
-}
-
 } // namespace
 
 CWizardBatchAdd::CWizardBatchAdd(CSetupWizardSearchDev* page) : m_page(page) {
@@ -189,10 +183,7 @@ CWizardBatchAdd::Next CWizardBatchAdd::AddFound(int row, const FOUND_DEVICE_PLAN
   HTREEITEM areaNode = nullptr;
   CDeviceBase* area = EnclosingArea(tree, &areaNode);
   if (!area) {
-    const QString text = OperationText(10101) + GetLanText(10864);
-    if (const TTreeContext& context = TreeContext(); context.WriteLog)
-      context.WriteLog(text, 1, 10003);
-    Info(text);
+    LogAndShowInfo(OperationText(10101) + GetLanText(10864));
     if (!tree || !tree->GetCurrentItem())
       MyMessageBox::Show(GetLanText(10864), GetLanText(10122), 0);
     return Next::End;
