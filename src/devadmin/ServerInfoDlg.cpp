@@ -1,7 +1,7 @@
 #include "devadmin/ServerInfoDlg.h"
 
 #include "adapters/LoginProbes.h"
-#include "devadmin/BusyWork.h"
+#include "devadmin/DeviceAddSteps.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "devadmin/DeviceLoginDefaults.h"
 #include "device/DeviceCache.h"
@@ -34,16 +34,6 @@
 
 namespace {
 
-constexpr int kNameMax = 32;
-constexpr int kUserMax = 10;
-constexpr int kPasswordMax = 15;
-
-QString OperationText(int code) {
-  QString text;
-  COperationTable::Global().GetText(code, text);
-  return text;
-}
-
 QLabel* Label(QWidget* parent, int id, int textId) {
   auto* label = CreateControl<QLabel>(parent, id);
   label->setText(GetLanText(textId));
@@ -56,22 +46,9 @@ QPushButton* Button(QWidget* parent, int id, int textId) {
   return button;
 }
 
-bool RunProbe(LoginProbe probe, const NEW_DEVICE& d) {
-  switch (probe) {
-  case LoginProbe::HiDvr: return TestLoginHiDvr(d.host, d.port, d.user, d.password) == 1;
-  case LoginProbe::Zelk: return TestLoginZELK(d.host, d.port, d.user, d.password) == 1;
-  case LoginProbe::TutkP2P: return TestLoginTUTKP2P(d.host, d.user, d.password) == 1;
-  case LoginProbe::Glnk: return TestLoginGlnk(d.host, d.user, d.password) == 1;
-  case LoginProbe::Onvif: return TestLoginOnvif(d.host, d.user, d.password) == 1;
-  }
-  return false;
-}
-
-int PlatformLanguageIndex() { return QLocale().language() == QLocale::Chinese ? 0 : 1; }
-
 } // namespace
 
-TServerInfoDlg::TServerInfoDlg(QWidget* parent) : QWidget(parent), m_probe(RunProbe) {
+TServerInfoDlg::TServerInfoDlg(QWidget* parent) : QWidget(parent), m_probe(RunDeviceProbe) {
   setObjectName(QStringLiteral("TServerInfoDlg"));
   m_background.load(Skin::MainPath(QStringLiteral("setup_bg2.png")));
   BuildControls();
@@ -80,16 +57,16 @@ TServerInfoDlg::TServerInfoDlg(QWidget* parent) : QWidget(parent), m_probe(RunPr
 
 void TServerInfoDlg::BuildControls() {
   m_name = CreateControl<QLineEdit>(this, IDC_NAME);
-  m_name->setMaxLength(kNameMax);
+  m_name->setMaxLength(kDeviceNameMax);
   m_address = CreateControl<QLineEdit>(this, IDC_ADDRESS);
   m_ip = CreateControl<QLineEdit>(this, IDC_IP);
   m_ip->setValidator(new QRegularExpressionValidator(
       QRegularExpression(QStringLiteral("[0-9]{0,3}(\\.[0-9]{0,3}){0,3}")), m_ip));
   m_port = CreateControl<QLineEdit>(this, IDC_PORT);
   m_user = CreateControl<QLineEdit>(this, IDC_USER);
-  m_user->setMaxLength(kUserMax);
+  m_user->setMaxLength(kDeviceUserMax);
   m_password = CreateControl<QLineEdit>(this, IDC_PASSWORD);
-  m_password->setMaxLength(kPasswordMax);
+  m_password->setMaxLength(kDevicePasswordMax);
   m_password->setEchoMode(QLineEdit::Password);
   m_channels = CreateControl<QLineEdit>(this, IDC_CHANNELS);
   m_area = CreateControl<QLineEdit>(this, IDC_AREA);
@@ -180,14 +157,7 @@ void TServerInfoDlg::paintEvent(QPaintEvent*) {
 }
 
 CDeviceBase* TServerInfoDlg::EnclosingArea(HTREEITEM* node) const {
-  HTREEITEM item = m_tree ? m_tree->GetCurrentItem() : nullptr;
-  for (; item; item = item->parent())
-    if (CDeviceBase* object = TBaseTree::ItemObject(item); object && object->IsRegion()) {
-      if (node)
-        *node = item;
-      return object;
-    }
-  return nullptr;
+  return ::EnclosingArea(m_tree, node);
 }
 
 QString TServerInfoDlg::EnclosingAreaName() const {
@@ -366,31 +336,14 @@ void TServerInfoDlg::OnNewDevice() {
 }
 
 void TServerInfoDlg::ShowMessage(int text, int caption, int prefix) {
-  MyMessageBox::Show((prefix ? GetLanText(prefix) : QString()) + GetLanText(text),
-                     GetLanText(caption), 0);
+  ShowFormMessage(text, caption, prefix);
 }
 
-void TServerInfoDlg::Log(const QString& text) {
-  const TTreeContext& context = TreeContext();
-  if (context.WriteLog)
-    context.WriteLog(text, 1, 10003);
-  if (context.ShowInfo)
-    context.ShowInfo(text, QString());
-}
+void TServerInfoDlg::Log(const QString& text) { LogAndShowInfo(text); }
 
 FORM_REFUSAL TServerInfoDlg::Validate(const QString& keptAddress) {
-  FORM_CONTEXT context;
-  context.addMode = m_bAddMode;
-  context.keptAddress = keptAddress;
-  context.editedName = m_edited ? m_edited->GetDeviceName() : QString();
-  context.nameStored = [](const QString& name) {
-    return GetRecordCount(QStringLiteral("SELECT * FROM [DevMng] where ServerName = ?"), {name}) >
-           0;
-  };
-  context.addressStored = [](const QString& address, const QString& port) {
-    return GetRecordCount(QStringLiteral("SELECT * FROM [DevMng] where DevIP = ? and DevPort = ?"),
-                          {address, port}) > 0;
-  };
+  const FORM_CONTEXT context =
+      DevMngFormContext(m_bAddMode, keptAddress, m_edited ? m_edited->GetDeviceName() : QString());
   DEVICE_FORM_FIELDS fields{m_fields.name, m_fields.address,  m_fields.port,    m_fields.httpPort,
                             m_fields.user, m_fields.password, m_fields.channels};
   const FORM_REFUSAL refusal = ValidateForm(fields, context);
@@ -427,100 +380,14 @@ bool TServerInfoDlg::RefuseUnknownDomain(int operation, const TYPE_DECISION& dec
   return true;
 }
 
-// The platform look-up of a domain on a worker: whether the domain is the platform's own (asked
-// only when askOwn), then its device information.
-PLATFORM_ANSWER TServerInfoDlg::AskPlatform(const QString& address, bool askOwn, bool* own,
-                                            QString* p2pId) {
-  struct ANSWER {
-    bool own = false;
-    int result = 0;
-    DeviceDomainInfo info{};
-  };
-  const QByteArray domain = address.toUtf8();
-  const int language = PlatformLanguageIndex();
-  const std::optional<ANSWER> answer =
-      RunWithBusyNote<ANSWER>(this, kNetworkStepDeadlineMs, [domain, askOwn, language] {
-        ANSWER a;
-        a.own = !askOwn || IsOwnPlatformDomain(domain.constData(), language);
-        if (a.own)
-          a.result = GetDeviceInfoByDomain(domain.constData(), &a.info);
-        return a;
-      });
-  PLATFORM_ANSWER platform;
-  if (own)
-    *own = answer && answer->own;
-  if (!answer || answer->result != 1)
-    return platform;
-  platform.answered = true;
-  platform.status = QString::fromUtf8(answer->info.Status);
-  platform.p2pType = answer->info.P2PType;
-  platform.dataPort = answer->info.DataPort;
-  if (p2pId && answer->info.P2PSupport)
-    *p2pId = QString::fromUtf8(answer->info.P2PID);
-  return platform;
-}
-
 void TServerInfoDlg::AddNewDevice() {
-  m_lastAdded = nullptr;
-  HTREEITEM areaNode = nullptr;
-  if (!m_tree || !m_tree->GetCurrentItem()) {
-    Log(OperationText(10101) + "\n" + GetLanText(10864));
-    return ShowMessage(10864, 10122);
-  }
-  CDeviceBase* area = EnclosingArea(&areaNode);
-  bool number = false;
-  const uint channels = m_fields.channels.toUInt(&number);
-  if (!number || channels > uint(kMaxDeviceChannels))
-    return ShowMessage(10061, 10060);
-  if (!area)
-    return ShowMessage(10864, 10122);
-
-  NEW_DEVICE device;
-  device.areaId = int(area->GetDevID());
-  device.name = m_fields.name;
-  device.host = m_fields.address;
-  device.port = m_fields.port.toInt();
-  device.httpPort = m_fields.httpPort.toInt();
-  device.channels = int(channels);
-  device.devModel = m_nDevModel;
-  device.user = m_fields.user;
-  device.password = m_fields.password;
-  device.mac = m_fields.mac;
-
-  TYPE_QUERY query;
-  query.kind = CheckedKind();
-  query.comboType = GetSelectedDeviceType();
-  if (query.kind != AddressKind::Ip)
-    query.platform = AskPlatform(device.host, true, &query.ownPlatform, &device.p2pId);
-  TYPE_DECISION decision;
-  if (query.kind == AddressKind::Ip || (query.ownPlatform && query.platform.answered)) {
-    decision = DecideDeviceType(device.host, query);
-  } else {
-    // The probes run one after the other on the worker, in their order.
-    const auto probe = m_probe;
-    const std::optional<TYPE_DECISION> probed = RunWithBusyNote<TYPE_DECISION>(
-        this, kNetworkStepDeadlineMs, [query, probe, device]() mutable {
-          query.probe = [&probe, &device](LoginProbe p) { return probe && probe(p, device); };
-          return DecideDeviceType(device.host, query);
-        });
-    decision = probed.value_or(TYPE_DECISION{});
-  }
-  if (RefuseUnknownDomain(10101, decision))
-    return;
-  if (decision.outcome == TypeOutcome::NotAnAddress)
-    return ShowMessage(11641, 10060);
-  device.type = decision.type;
-  device.hostKind = decision.hostKind;
-  if (decision.dataPort)
-    device.port = decision.dataPort;
-
-  ADD_TARGET target{area->GetTreeItem(), m_tree, areaNode};
-  AddResult result = AddResult::Added;
-  m_lastAdded = ::AddNewDevice(device, target, &result);
-  if (result != AddResult::Added)
-    return ShowAddRefusal(result, device.channels);
-  if (m_lastAdded)
-    Log(FormatText(u"%s\n%s (%s_%d)", OperationText(10101), device.name, device.host, device.port));
+  TYPED_DEVICE typed{m_fields.name,     m_fields.address, m_fields.port,     m_fields.httpPort,
+                     m_fields.channels, m_fields.user,    m_fields.password, m_fields.mac};
+  typed.devModel = m_nDevModel;
+  typed.kind = CheckedKind();
+  typed.comboType = GetSelectedDeviceType();
+  m_lastAdded =
+      AddTypedDevice(this, m_tree, typed, m_probe, [this](const QString& text) { Log(text); });
 }
 
 void TServerInfoDlg::EditDevice() {
@@ -531,7 +398,7 @@ void TServerInfoDlg::EditDevice() {
   }
   TYPE_QUERY query;
   if (!IsDottedAddress(m_fields.address))
-    query.platform = AskPlatform(m_fields.address, false, nullptr, nullptr);
+    query.platform = AskPlatform(this, m_fields.address, false, nullptr, nullptr);
   const TYPE_DECISION decision = DecideEditedType(m_fields.address, m_edited->GetDevType(), query);
   if (RefuseUnknownDomain(10103, decision))
     return;

@@ -106,7 +106,6 @@ private:
   FORM_REFUSAL Validate(const QString& keptAddress);
   void EditDevice();
   bool RefuseUnknownDomain(int operation, const TYPE_DECISION& decision);
-  PLATFORM_ANSWER AskPlatform(const QString& address, bool askOwn, bool* own, QString* p2pId);
   void Log(const QString& text);
   void ShowMessage(int text, int caption, int prefix = 0);
 

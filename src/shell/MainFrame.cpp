@@ -24,6 +24,7 @@
 #include "platform/ProgramRestart.h"
 #include "platform/ThreadHandoff.h"
 #include "servers/VtduMgr.h"
+#include "shell/AppWizardHost.h"
 #include "shell/ChildView.h"
 #include "shell/DlgInfo.h"
 #include "shell/ExitSoftDlg.h"
@@ -507,6 +508,7 @@ void CMainFrame::ShowTrayMenu(const QPoint& at) {
   menu.addAction(GetLanText(11184), this, &CMainFrame::OnTrayExit);
   QMenu* help = menu.addMenu(GetLanText(11223));
   help->addAction(GetLanText(10002), this, [] { TheApp().OnAppAbout(); });
+  help->addAction(GetLanText(11278), this, [] { ShowSetupWizard(); });
   activateWindow();
   menu.exec(at);
 }

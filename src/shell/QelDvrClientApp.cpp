@@ -26,6 +26,7 @@
 #include "platform/ProgramRestart.h"
 #include "platform/SettingsStore.h"
 #include "shell/AboutDlg.h"
+#include "shell/AppWizardHost.h"
 #include "shell/DemoDevices.h"
 #include "shell/DlgInfo.h"
 #include "shell/LocalDatabase.h"
@@ -45,6 +46,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 
 #include <atomic>
@@ -156,6 +158,7 @@ BOOL CQelDvrClientApp::InitInstance() {
   PublishUser();
   CreateMainFrame();
   RegisterDeviceEventCallback();
+  OfferSetupWizard();
   m_bStarted = 1;
   m_startupCauses->Stop();
   DebugTrace(u"Start-up: complete\n");
@@ -347,6 +350,16 @@ void CQelDvrClientApp::PublishUser() {
     TLogServer::Instance().WriteLog(detail, type, subType);
   };
   TLogServer::Instance().SetCurrentUser(m_strUserName, UserID);
+}
+
+void CQelDvrClientApp::OfferSetupWizard() {
+  if (!m_SysConfig.StartupDisplayWizard || m_Arguments.contains(QStringLiteral("--no-wizard")) ||
+      !m_pMainWnd)
+    return;
+  QTimer::singleShot(0, m_pMainWnd.data(), [] {
+    DebugTrace(u"Start-up: setup wizard\n");
+    ShowSetupWizard();
+  });
 }
 
 void CQelDvrClientApp::WinHelp() {

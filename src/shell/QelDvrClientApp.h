@@ -121,6 +121,9 @@ protected:
   virtual void InstallDbErrorSink();
   // A second start asked for the running program: the main window is shown maximised in front.
   virtual void OnActivationRequest();
+  // The setup wizard over the main window once the event loop runs, when the configuration asks
+  // for it at start-up and the command line does not refuse it ("--no-wizard").
+  virtual void OfferSetupWizard();
 
 private:
   // Steps of the device adapter layer and of the device model, each one call site of start-up.

@@ -14,6 +14,8 @@
 #include "widgets_aux/ImageButton.h"
 #include "widgets_aux/PreZoomWndDlg.h"
 #include "wizard/SearchRecordParser.h"
+#include "wizard/SetupWizardManualAddServer.h"
+#include "wizard/WizardBatchAdd.h"
 #include "wizard/WizardLoginCheck.h"
 #include "wizard/WizardSearchEngines.h"
 
@@ -211,12 +213,34 @@ void CSetupWizardSearchDev::OnDeleteDevice() {
 
 void CSetupWizardSearchDev::OnManualAdd() {
   if (ManualAdd)
-    ManualAdd(this);
+    return ManualAdd(this);
+  CSetupWizardManualAddServer dialog(this);
+  dialog.SetMode(CSetupWizardManualAddServer::kManualMode);
+  dialog.onAdded = [this] { RefreshAddedList(); };
+  dialog.exec();
 }
 
 void CSetupWizardSearchDev::OnBatchAdd() {
   if (BatchAdd)
-    BatchAdd(this);
+    return BatchAdd(this);
+  Batch().Run();
+}
+
+CWizardBatchAdd& CSetupWizardSearchDev::Batch() {
+  if (!m_batch) {
+    m_batch = std::make_unique<CWizardBatchAdd>(this);
+    if (localAddresses)
+      m_batch->hooks.localAddresses = localAddresses;
+  }
+  return *m_batch;
+}
+
+BOOL CSetupWizardSearchDev::CountRowsWithAddress(const QString& ip, const QString& dataPort) const {
+  int rows = 0;
+  for (int row = 0; row < m_result->GetItemCount(); ++row)
+    if (m_result->GetItemText(row, 4) == ip && m_result->GetItemText(row, 6) == dataPort)
+      ++rows;
+  return rows >= 2;
 }
 
 void CSetupWizardSearchDev::SetIpcSearch(bool on) {
@@ -306,10 +330,16 @@ const SearchRowExtra* CSetupWizardSearchDev::RowExtra(int row) const {
 }
 
 std::uint32_t CSetupWizardSearchDev::MakeWizardAddress(int kind) {
-  std::vector<std::string> local;
-  GetLocalIpList(&local);
-  return m_hostNumbers.MakeWizardAddress(
-      kind, local.empty() ? QString() : QString::fromStdString(local.front()));
+  QStringList local;
+  if (localAddresses) {
+    local = localAddresses();
+  } else {
+    std::vector<std::string> machine;
+    GetLocalIpList(&machine);
+    for (const std::string& a : machine)
+      local << QString::fromStdString(a);
+  }
+  return m_hostNumbers.MakeWizardAddress(kind, local.value(0));
 }
 
 void CSetupWizardSearchDev::AddSearchResult(const SearchDeviceInfo* record,

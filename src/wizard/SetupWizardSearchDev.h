@@ -24,6 +24,7 @@ class CSortListCtrl;
 class ReportListCtrl;
 class CWizardLoginCheck;
 class CWizardSearchEngines;
+class CWizardBatchAdd;
 
 // wParam: the own SDK's search packet (at least 108 readable bytes); handled like its callback.
 inline constexpr UINT WM_SEARCH_PACKET = 3072;
@@ -56,9 +57,15 @@ public:
   void OnDeleteDevice();
   void OnManualAdd();
   void OnBatchAdd();
-  // The manual add dialog and the batch add, which live beside the page.
+  // Replace the manual add dialog and the batch add when set.
   std::function<void(CSetupWizardSearchDev*)> ManualAdd;
   std::function<void(CSetupWizardSearchDev*)> BatchAdd;
+  // The batch add of the page, made on first use.
+  CWizardBatchAdd& Batch();
+  // TRUE when two or more result rows show this IP and data port.
+  BOOL CountRowsWithAddress(const QString& ip, const QString& dataPort) const;
+  // The PC's addresses that new device addresses are made in; the machine's own by default.
+  std::function<QStringList()> localAddresses;
 
   // Lists one record on the user-interface thread.
   void AddSearchResult(const SearchDeviceInfo* record, const SearchRowExtra* extra);
@@ -99,4 +106,5 @@ private:
   std::vector<std::unique_ptr<RowData>> m_rows; // item data of the result rows
   std::unique_ptr<CWizardSearchEngines> m_engines;
   std::unique_ptr<CWizardLoginCheck> m_loginCheck;
+  std::unique_ptr<CWizardBatchAdd> m_batch;
 };

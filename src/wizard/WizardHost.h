@@ -32,4 +32,8 @@ public:
   // Writes the record into Systemcfg.xml (CQelDvrClientApp::SaveSystemConfig).
   virtual void SaveSystemConfig() = 0;
   virtual HWND MainWindow() const = 0;
+  // Reads Systemcfg.xml into the record again (CQelDvrClientApp::LoadSystemConfig).
+  virtual void ReloadSystemConfig() {}
+  // CQelDvrClientApp::WizardFlag.
+  virtual void SetWizardFlag(int) {}
 };

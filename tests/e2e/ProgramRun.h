@@ -10,8 +10,10 @@
 class ProgramRun {
 public:
   // Without a display the program runs on the offscreen platform.
+  // The shipped configuration shows the setup wizard at start-up; runs keep it away unless they
+  // ask for it.
   explicit ProgramRun(const TempHome& home, const QString& display = {},
-                      const QStringList& arguments = {}) {
+                      const QStringList& arguments = {}, bool startupWizard = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (display.isEmpty()) {
       env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -22,7 +24,8 @@ public:
     env.insert("VORNZUD_TRACE", "1");
     env.insert("VORNZUD_SETTINGS", SettingsStore::file());
     process_.setProcessEnvironment(env);
-    process_.start(VZ_PROGRAM, QStringList{"--home", home.dir()} + arguments);
+    process_.start(VZ_PROGRAM, QStringList{"--home", home.dir()} + arguments +
+                                   (startupWizard ? QStringList() : QStringList{"--no-wizard"}));
   }
   ~ProgramRun() {
     process_.terminate();

@@ -1,6 +1,7 @@
 // The program as a user starts it: the built executable on a program folder of the test's own.
 #include "AutoLoginHome.h"
 #include "ProgramRun.h"
+#include "XServer.h"
 
 #include "foundation/XmlDom.h"
 #include "platform/ProgramRestart.h"
@@ -41,6 +42,31 @@ TEST(ProgramStart, AutomaticLoginCompletesTheStart) {
   ASSERT_TRUE(again.Reached("Start-up: complete")) << again.Trace().toStdString();
   EXPECT_TRUE(again.Trace().contains("CLoginDlg: admin logged in"));
   EXPECT_TRUE(QFileInfo(home.path("Record/TavmoFile/REAL/Alarm")).isDir());
+}
+
+// The shipped configuration offers the setup wizard over the main window at start-up; once the
+// setting is off, the program starts without it.
+TEST(ProgramStart, TheSetupWizardShowsAtStartUpWhileTheSettingAsksForIt) {
+  TempHome home;
+  ASSERT_TRUE(SeedAutoLoginAdministrator(home, "pw"));
+  {
+    XServer x(1280, 800);
+    ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+    ProgramRun run(home, x.Display(), {}, true);
+    ASSERT_TRUE(run.Reached("CSetupWizardDlg: shown")) << run.Trace().toStdString();
+    EXPECT_TRUE(run.Trace().contains("Start-up: complete"));
+    QImage picture;
+    WaitUntil([] { return false; }, 1500); // painted
+    ASSERT_TRUE(WaitUntil([&] { return !(picture = x.Screenshot()).isNull(); }, 10000));
+    const QString path = QDir::current().absoluteFilePath("wizard_at_startup.png");
+    EXPECT_TRUE(picture.save(path));
+    std::printf("picture: %s\n", qPrintable(path));
+  }
+  ASSERT_TRUE(SetSystemCfgText("StartupDisplayWizard", "0"));
+  ProgramRun again(home, {}, {}, true);
+  ASSERT_TRUE(again.Reached("Start-up: complete")) << again.Trace().toStdString();
+  WaitUntil([] { return false; }, 1000);
+  EXPECT_FALSE(again.Trace().contains("CSetupWizardDlg: shown"));
 }
 
 // A start for a folder whose program runs ends, and the running program comes to the front.

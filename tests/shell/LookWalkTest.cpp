@@ -40,7 +40,9 @@
 #include "widgets/SkinTheme.h"
 #include "widgets_aux/PreZoomWndDlg.h"
 #include "wizard/SetupWizardBaseConfig.h"
+#include "wizard/SetupWizardDlg.h"
 #include "wizard/SetupWizardGenQRCode.h"
+#include "wizard/SetupWizardManualAddServer.h"
 #include "wizard/SetupWizardPicShowDlg.h"
 #include "wizard/SetupWizardSearchDev.h"
 #include "wizard/WizardHost.h"
@@ -73,6 +75,7 @@ struct Window {
 };
 
 template <class Dialog> int Modal(QWidget* frame) { return Dialog(frame).DoModal(); }
+template <class Dialog> int Exec(QWidget* frame) { return Dialog(frame).exec(); }
 
 // A page whose own frame is not built yet, shown alone in the dialog frame at its own size.
 int Alone(QWidget* frame, const std::function<QWidget*(QWidget* host)>& make) {
@@ -170,6 +173,13 @@ std::vector<Window> Windows() {
            return page;
          });
        }},
+      {"wizard",
+       [](QWidget* frame) {
+         CSetupWizardDlg wizard;
+         wizard.Create(&wizardHost, frame);
+         return wizard.Window()->exec();
+       }},
+      {"wizard manual add", Exec<CSetupWizardManualAddServer>},
       {"wizard search",
        [](QWidget* frame) {
          return Alone(frame, [](QWidget* host) { return new CSetupWizardSearchDev(host); });

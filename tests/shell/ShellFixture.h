@@ -26,6 +26,7 @@ public:
   int registrationResult = IDOK;
   int loginResult = IDOK;
   bool realDialogs = false; // the registration and the login show their dialogs
+  int wizardOffers = 0;     // start-ups that would have shown the setup wizard
 
   // The sink outlives no test: a worker reporting late must not write into a freed object.
   ~TestApp() override { SetDbErrorSink(previousSink); }
@@ -38,6 +39,11 @@ protected:
   int RunLogin() override {
     ++logins;
     return realDialogs ? CQelDvrClientApp::RunLogin() : loginResult;
+  }
+  // The shipped configuration asks for the wizard; these tests drive the main frame instead.
+  void OfferSetupWizard() override {
+    if (m_SysConfig.StartupDisplayWizard)
+      ++wizardOffers;
   }
   int ShowMessage(const QString& text, const QString& caption, int) override {
     messages << caption + ": " + text;

@@ -1,0 +1,187 @@
+#include "devadmin/DeviceAddSteps.h"
+
+#include "adapters/LoginProbes.h"
+#include "devadmin/BusyWork.h"
+#include "devadmin/DeviceDomainInfo.h"
+#include "device/DeviceBase.h"
+#include "device/TreeContext.h"
+#include "device/tree/BaseTree.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+#include "platform/Format.h"
+#include "widgets/MyMessageBox.h"
+
+#include <QLocale>
+
+namespace {
+
+int PlatformLanguageIndex() { return QLocale().language() == QLocale::Chinese ? 0 : 1; }
+
+void ShowMessage(int text, int caption) { ShowFormMessage(text, caption); }
+
+} // namespace
+
+QString OperationText(int code) {
+  QString text;
+  COperationTable::Global().GetText(code, text);
+  return text;
+}
+
+void ShowFormMessage(int text, int caption, int prefix) {
+  MyMessageBox::Show((prefix ? GetLanText(prefix) : QString()) + GetLanText(text),
+                     GetLanText(caption), 0);
+}
+
+void LogAndShowInfo(const QString& text) {
+  const TTreeContext& context = TreeContext();
+  if (context.WriteLog)
+    context.WriteLog(text, 1, 10003);
+  if (context.ShowInfo)
+    context.ShowInfo(text, QString());
+}
+
+FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress,
+                               const QString& editedName) {
+  FORM_CONTEXT context;
+  context.addMode = addMode;
+  context.keptAddress = keptAddress;
+  context.editedName = editedName;
+  context.nameStored = [](const QString& name) {
+    return GetRecordCount(QStringLiteral("SELECT * FROM [DevMng] where ServerName = ?"), {name}) >
+           0;
+  };
+  context.addressStored = [](const QString& address, const QString& port) {
+    return GetRecordCount(QStringLiteral("SELECT * FROM [DevMng] where DevIP = ? and DevPort = ?"),
+                          {address, port}) > 0;
+  };
+  return context;
+}
+
+CDeviceBase* EnclosingArea(const TBaseTree* tree, HTREEITEM* node) {
+  for (HTREEITEM item = tree ? tree->GetCurrentItem() : nullptr; item; item = item->parent())
+    if (CDeviceBase* object = TBaseTree::ItemObject(item); object && object->IsRegion()) {
+      if (node)
+        *node = item;
+      return object;
+    }
+  return nullptr;
+}
+
+bool RunDeviceProbe(LoginProbe probe, const NEW_DEVICE& d) {
+  switch (probe) {
+  case LoginProbe::HiDvr: return TestLoginHiDvr(d.host, d.port, d.user, d.password) == 1;
+  case LoginProbe::Zelk: return TestLoginZELK(d.host, d.port, d.user, d.password) == 1;
+  case LoginProbe::TutkP2P: return TestLoginTUTKP2P(d.host, d.user, d.password) == 1;
+  case LoginProbe::Glnk: return TestLoginGlnk(d.host, d.user, d.password) == 1;
+  case LoginProbe::Onvif: return TestLoginOnvif(d.host, d.user, d.password) == 1;
+  }
+  return false;
+}
+
+PLATFORM_ANSWER AskPlatform(QWidget* parent, const QString& address, bool askOwn, bool* own,
+                            QString* p2pId) {
+  struct ANSWER {
+    bool own = false;
+    int result = 0;
+    DeviceDomainInfo info{};
+  };
+  const QByteArray domain = address.toUtf8();
+  const int language = PlatformLanguageIndex();
+  const std::optional<ANSWER> answer =
+      RunWithBusyNote<ANSWER>(parent, kNetworkStepDeadlineMs, [domain, askOwn, language] {
+        ANSWER a;
+        a.own = !askOwn || IsOwnPlatformDomain(domain.constData(), language);
+        if (a.own)
+          a.result = GetDeviceInfoByDomain(domain.constData(), &a.info);
+        return a;
+      });
+  PLATFORM_ANSWER platform;
+  if (own)
+    *own = answer && answer->own;
+  if (!answer || answer->result != 1)
+    return platform;
+  platform.answered = true;
+  platform.status = QString::fromUtf8(answer->info.Status);
+  platform.p2pType = answer->info.P2PType;
+  platform.dataPort = answer->info.DataPort;
+  if (p2pId && answer->info.P2PSupport)
+    *p2pId = QString::fromUtf8(answer->info.P2PID);
+  return platform;
+}
+
+TYPE_DECISION DecideNewDeviceType(QWidget* parent, NEW_DEVICE* device, AddressKind kind,
+                                  int comboType, const DeviceProbe& probe) {
+  TYPE_QUERY query;
+  query.kind = kind;
+  query.comboType = comboType;
+  if (kind != AddressKind::Ip)
+    query.platform = AskPlatform(parent, device->host, true, &query.ownPlatform, &device->p2pId);
+  if (kind == AddressKind::Ip || (query.ownPlatform && query.platform.answered))
+    return DecideDeviceType(device->host, query);
+  // The probes run one after the other on the worker, in their order.
+  const std::optional<TYPE_DECISION> probed = RunWithBusyNote<TYPE_DECISION>(
+      parent, kNetworkStepDeadlineMs, [query, probe, d = *device]() mutable {
+        query.probe = [&probe, &d](LoginProbe p) { return probe && probe(p, d); };
+        return DecideDeviceType(d.host, query);
+      });
+  return probed.value_or(TYPE_DECISION{});
+}
+
+CIDevice* AddTypedDevice(QWidget* parent, TBaseTree* tree, const TYPED_DEVICE& typed,
+                         const DeviceProbe& probe,
+                         const std::function<void(const QString& text)>& log) {
+  if (!tree || !tree->GetCurrentItem()) {
+    log(OperationText(10101) + "\n" + GetLanText(10864));
+    ShowMessage(10864, 10122);
+    return nullptr;
+  }
+  HTREEITEM areaNode = nullptr;
+  CDeviceBase* area = EnclosingArea(tree, &areaNode);
+  bool number = false;
+  const uint channels = typed.channels.toUInt(&number);
+  if (!number || channels > uint(kMaxDeviceChannels)) {
+    ShowMessage(10061, 10060);
+    return nullptr;
+  }
+  if (!area) {
+    ShowMessage(10864, 10122);
+    return nullptr;
+  }
+
+  NEW_DEVICE device;
+  device.areaId = int(area->GetDevID());
+  device.name = typed.name;
+  device.host = typed.address;
+  device.port = typed.port.toInt();
+  device.httpPort = typed.httpPort.toInt();
+  device.channels = int(channels);
+  device.devModel = typed.devModel;
+  device.user = typed.user;
+  device.password = typed.password;
+  device.mac = typed.mac;
+  const TYPE_DECISION decision =
+      DecideNewDeviceType(parent, &device, typed.kind, typed.comboType, probe);
+  if (decision.outcome == TypeOutcome::UnknownDomain) {
+    log(FormatText(u"%s\n%s %s", OperationText(10101), typed.address, GetLanText(11214)));
+    return nullptr;
+  }
+  if (decision.outcome == TypeOutcome::NotAnAddress) {
+    ShowMessage(11641, 10060);
+    return nullptr;
+  }
+  device.type = decision.type;
+  device.hostKind = decision.hostKind;
+  if (decision.dataPort)
+    device.port = decision.dataPort;
+
+  AddResult result = AddResult::Added;
+  CIDevice* added = AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result);
+  if (result != AddResult::Added) {
+    ShowAddRefusal(result, device.channels);
+    return nullptr;
+  }
+  if (added)
+    log(FormatText(u"%s\n%s (%s_%d)", OperationText(10101), device.name, device.host, device.port));
+  return added;
+}

@@ -1,0 +1,420 @@
+// The wizard's additions against simulated devices: a device typed into the manual add dialog is
+// stored, shows in both trees and logs in; the dialog's refusals leave the database alone; the
+// batch add stores every checked found device of its kind and passes over stored ones; a refused
+// default login goes to the correction dialog; a device outside the PC's network is moved only
+// when the operator agrees, to an address found free, and is added once a search lists it there.
+// The wizard frame walks its pages and its finish stores the start-up choice.
+#include "SearchPageFixture.h"
+
+#include "device/tree/BoxAnswers.h"
+#include "device/tree/LoginFrame.h"
+
+#include "devadmin/DeviceMngDlg.h"
+#include "foundation/XmlDom.h"
+#include "platform/Folders.h"
+#include "platform/Format.h"
+#include "platform/SettingsStore.h"
+#include "support/LookCheck.h"
+#include "widgets/SkinTheme.h"
+#include "wizard/SetupWizardDlg.h"
+#include "wizard/SetupWizardGenQRCode.h"
+#include "wizard/SetupWizardManualAddServer.h"
+#include "wizard/WizardBatchAdd.h"
+#include "wizard/WizardHost.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+
+#include <map>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+struct WizardTestHost : IWizardHost {
+  WizardRecordSettings settings;
+  int reloads = 0;
+  int wizardFlag = -1;
+  WizardRecordSettings& Settings() override { return settings; }
+  void SaveSystemConfig() override {}
+  HWND MainWindow() const override { return nullptr; }
+  void ReloadSystemConfig() override { ++reloads; }
+  void SetWizardFlag(int flag) override { wizardFlag = flag; }
+};
+
+} // namespace
+
+class WizardAddDevsimTest : public SearchPageFixture {
+protected:
+  void SetUp() override {
+    SearchPageFixture::SetUp();
+    ApplySkinTheme();
+    area = AddArea("Depot");
+    MakeTree();
+    RegisterMainWindow(frame.GetSafeHwnd());
+    RecordLog();
+    TreeContext().ShowInfo = [this](const QString& text, const QString&) { infos << text; };
+    mng = std::make_unique<TDeviceMngDlg>();
+    mng->resize(1280, 700);
+    mng->show();
+    SelectArea();
+    page->localAddresses = [] { return QStringList{FamilySimulator::Address(1)}; };
+  }
+  void TearDown() override {
+    mng.reset();
+    SearchPageFixture::TearDown();
+  }
+
+  void SelectArea() {
+    TConfigTree* config = mng->Tree();
+    QTreeWidgetItem* node = config->FindItemByObject(nullptr, cache->FindAreaByID(UINT(area)));
+    ASSERT_NE(node, nullptr);
+    QTest::mouseClick(config->viewport(), Qt::LeftButton, {}, At(node));
+  }
+  static int Rows(const QString& sql, const QVariantList& params = {}) {
+    return GetRecordCount(sql, params);
+  }
+  static void Type(QWidget* dialog, int id, const QString& text) {
+    dialog->findChild<QLineEdit*>(QString::number(id))->setText(text);
+  }
+  static void Press(QWidget* dialog, int id) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(id)), Qt::LeftButton);
+  }
+  void FillManual(CSetupWizardManualAddServer& d, const QString& name, const DeviceConfig& c,
+                  const QString& password, const QString& channels = "1") {
+    using D = CSetupWizardManualAddServer;
+    Type(&d, D::IDC_NAME, name);
+    Type(&d, D::IDC_ADDRESS, c.address);
+    Type(&d, D::IDC_PORT, QString::number(c.dataPort));
+    Type(&d, D::IDC_CHANNELS, channels);
+    Type(&d, D::IDC_USER, c.user);
+    Type(&d, D::IDC_PASSWORD, password);
+  }
+  bool Online(CIDevice* device) const {
+    return device && device->IsLogined() &&
+           TBaseTree::GetItemImage(device->GetTreeItem()) == kImageDeviceOnline &&
+           TBaseTree::GetItemImage(mng->Tree()->FindItemByObject(nullptr, device)) ==
+               kImageDeviceOnline;
+  }
+  CIDevice* StoredDevice(const QString& name) const {
+    db::Recordset rs = OpenRecordset("SELECT * FROM [DevMng] where ServerName = ?", {name});
+    if (rs.IsEOF())
+      return nullptr;
+    return dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(VariantToInt(rs.Field("DevID")))));
+  }
+  // Searches every kind and waits for the three rows with their login outcome.
+  void SearchAll() {
+    page->ProtocolCombo()->setCurrentIndex(0);
+    QTest::mouseClick(Button(CSetupWizardSearchDev::kSearchId), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return page->ResultList()->GetItemCount() == 3; }, kWaitMs))
+        << Column(1).join(",").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !Column(2).contains(QString()); }, kWaitMs));
+  }
+  void CheckOnly(const QStringList& kinds) {
+    for (int row = 0; row < page->ResultList()->GetItemCount(); ++row)
+      page->ResultList()->SetCheck(row, kinds.contains(Column(1)[row]));
+  }
+  QString Picture(const QString& name, QWidget* window) {
+    const QString path = QDir::currentPath() + "/" + name + ".png";
+    window->grab().save(path);
+    std::printf("picture: %s\n", qPrintable(path));
+    return path;
+  }
+
+  LoginFrame frame;
+  std::unique_ptr<TDeviceMngDlg> mng;
+  int area = 0;
+  QStringList infos;
+};
+
+TEST_F(WizardAddDevsimTest, ADeviceAddedByHandIsStoredShownInBothTreesAndLogsIn) {
+  BoxAnswers boxes;
+  std::map<int, CIDevice*> added;
+  for (int type : {64, 16}) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    const DeviceConfig c = sim->Config(type);
+    CSetupWizardManualAddServer dialog(page.get());
+    dialog.onAdded = [&] { page->RefreshAddedList(); };
+    dialog.show();
+    dialog.findChild<QComboBox*>(QString::number(CSetupWizardManualAddServer::IDC_PROTOCOL))
+        ->setCurrentIndex(ProtocolIndexOfType(type, 0));
+    const QString name = QString("Hand%1").arg(type);
+    FillManual(dialog, name, c, c.password, type == 16 ? "4" : "1");
+    if (type == 16)
+      Picture("wizard_manual_add", &dialog);
+    Press(&dialog, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << infos.join("; ").toStdString();
+    CIDevice* device = dialog.LastAdded();
+    ASSERT_NE(device, nullptr) << boxes.Take().join("; ").toStdString();
+    added[type] = device;
+    const int devId = int(device->GetDevID());
+    EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ? and ServerName = ? and nType = ? and "
+                   "AreaID = ? and DevIP = ?",
+                   {devId, name, QString::number(type), area, c.address}),
+              1);
+    EXPECT_EQ(Rows("SELECT * FROM [ChannelMng] where DevID = ?", {devId}), type == 16 ? 4 : 1);
+    EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where DevID = ?", {devId}),
+              Rows("SELECT * FROM [UserList]"));
+    EXPECT_NE(mng->Tree()->FindItemByObject(nullptr, device), nullptr);
+    EXPECT_NE(device->GetTreeItem(), nullptr);
+  }
+  EXPECT_EQ(page->AddedDeviceCount(), 2);
+  for (const auto& [type, device] : added)
+    EXPECT_TRUE(WaitUntil([&] { return Online(device); }, kWaitMs)) << type;
+  const QString trace = log.join("\n");
+  EXPECT_TRUE(trace.contains("1/10003") && trace.contains("Hand64")) << trace.toStdString();
+  EXPECT_FALSE(trace.contains(sim->Config(16).password));
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  cache.reset();
+}
+
+TEST_F(WizardAddDevsimTest, TheManualAddRefusesBadInputAndAWrongLoginAndStoresNothing) {
+  BoxAnswers boxes;
+  AddDevice(area, "Stored", 64, "127.0.0.9", 8200, 1);
+  const DeviceConfig c = sim->Config(64);
+  DeviceConfig dup = c;
+  dup.address = "127.0.0.9";
+  dup.dataPort = 8200;
+  DeviceConfig bigPort = c;
+  bigPort.dataPort = 65536;
+  DeviceConfig noUser = c;
+  noUser.user = "";
+  struct Case {
+    const char* what;
+    QString name;
+    DeviceConfig config;
+    int text, caption;
+  };
+  const Case cases[] = {{"empty name", "", c, 10049, 10122},
+                        {"stored name", "Stored", c, 10812, 10292},
+                        {"port 65536", "New", bigPort, 10062, 10060},
+                        {"stored address", "New", dup, 10820, 10122},
+                        {"no user", "New", noUser, 10009, 10122}};
+  const int devices = Rows("SELECT * FROM [DevMng]");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CSetupWizardManualAddServer dialog(page.get());
+    dialog.show();
+    FillManual(dialog, k.name, k.config, k.config.password);
+    Press(&dialog, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
+    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(k.caption) + ": " + GetLanText(k.text)});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), devices);
+  }
+
+  CSetupWizardManualAddServer dialog(page.get());
+  dialog.show();
+  FillManual(dialog, "Wrong", c, "not-the-password");
+  Press(&dialog, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(infos, QStringList{GetLanText(11303)}) << "the device refused the login";
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), devices);
+
+  FillManual(dialog, "Many", c, c.password, "33");
+  Press(&dialog, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10060) + ": " + GetLanText(10061)});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), devices);
+  cache.reset();
+}
+
+TEST_F(WizardAddDevsimTest, TheBatchAddStoresEveryCheckedDeviceOfItsKindOnceAndTheyLogIn) {
+  BoxAnswers boxes;
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(11050)});
+  SearchAll();
+  CheckOnly({"VEZIDIVU", "DVR", "ONVIF"});
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  EXPECT_TRUE(Button(CSetupWizardSearchDev::kBatchAddId)->isEnabled());
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  const DeviceConfig own = sim->Config(64), dvr = sim->Config(16), onvif = sim->Config(256);
+  const QString ownName = QString("VEZIDIVU_%1_%2").arg(own.address).arg(own.dataPort);
+  const QString dvrName = QString("DVR_%1_%2").arg(dvr.address).arg(dvr.dataPort);
+  const QString onvifName = QString("ONVIF_%1_%2").arg(onvif.address).arg(onvif.httpPort);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = ? and nType = '64' and DevIP = ? and "
+                 "AreaID = ? and ChannelNum = '1'",
+                 {ownName, own.address, area}),
+            1);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = ? and nType = '16' and DevIP = ?",
+                 {dvrName, dvr.address}),
+            1);
+  db::Recordset rs = OpenRecordset("SELECT * FROM [DevMng] where ServerName = ?", {onvifName});
+  ASSERT_FALSE(rs.IsEOF()) << infos.join("; ").toStdString();
+  EXPECT_EQ(VariantToInt(rs.Field("nType")), 256);
+  EXPECT_EQ(VariantToString(rs.Field("DevPort")), "554");
+  EXPECT_TRUE(VariantToString(rs.Field("DevIP")).contains(onvif.address))
+      << "the ONVIF service address: " << VariantToString(rs.Field("DevIP")).toStdString();
+  EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), 3);
+  EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where ParentID = ?", {area}),
+            3 * Rows("SELECT * FROM [UserList]"));
+  EXPECT_EQ(page->AddedDeviceCount(), 3);
+  for (const QString& name : {ownName, dvrName}) {
+    CIDevice* device = StoredDevice(name);
+    ASSERT_NE(device, nullptr) << name.toStdString();
+    EXPECT_NE(mng->Tree()->FindItemByObject(nullptr, device), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return Online(device); }, kWaitMs)) << name.toStdString();
+  }
+  EXPECT_FALSE(log.join("\n").contains(WizardDefaultPassword()));
+
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 3) << "stored devices are passed over";
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  cache.reset();
+}
+
+TEST_F(WizardAddDevsimTest, ARefusedDefaultLoginGoesToTheCorrectionDialogWhichAddsTheDevice) {
+  BoxAnswers boxes;
+  sim->Device(16).SetPassword("changed");
+  SearchAll();
+  CheckOnly({"DVR"});
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  EXPECT_EQ(infos, QStringList{GetLanText(11303)});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
+  CSetupWizardManualAddServer* correction = page->Batch().CorrectionDialog();
+  ASSERT_NE(correction, nullptr);
+  ASSERT_TRUE(correction->isVisible());
+  EXPECT_EQ(correction->windowTitle(), GetLanText(11305));
+  EXPECT_EQ(correction->Mode(), CSetupWizardManualAddServer::kCorrectionMode);
+  const DeviceConfig dvr = sim->Config(16);
+  const QString name = QString("DVR_%1_%2").arg(dvr.address).arg(dvr.dataPort);
+  const auto text = [&](int id) {
+    return correction->findChild<QLineEdit*>(QString::number(id))->text();
+  };
+  EXPECT_EQ(text(CSetupWizardManualAddServer::IDC_NAME), name);
+  EXPECT_EQ(text(CSetupWizardManualAddServer::IDC_ADDRESS), dvr.address);
+  EXPECT_EQ(text(CSetupWizardManualAddServer::IDC_PASSWORD), WizardDefaultPassword());
+  Picture("wizard_correction", correction);
+  EXPECT_TRUE(look::Faults(correction, QRect(correction->pos(), correction->size())).isEmpty())
+      << look::Faults(correction, QRect(correction->pos(), correction->size()))
+             .join("\n")
+             .toStdString();
+
+  Type(correction, CSetupWizardManualAddServer::IDC_PASSWORD, "changed");
+  Press(correction, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
+  EXPECT_FALSE(correction->isVisible());
+  CIDevice* device = StoredDevice(name);
+  ASSERT_NE(device, nullptr) << boxes.Take().join("; ").toStdString();
+  EXPECT_EQ(device->GetDevType(), 16) << "a corrected recorder stays a recorder";
+  EXPECT_EQ(page->AddedDeviceCount(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return Online(device); }, kWaitMs));
+  cache.reset();
+}
+
+TEST_F(WizardAddDevsimTest, ADeviceOutsideTheNetworkMovesOnlyWhenConfirmedToAFreeAddress) {
+  BoxAnswers boxes;
+  // The PC's network differs from the devices' in its third part.
+  const QStringList device = FamilySimulator::Address(20).split('.');
+  const QString net = QString("127.%1.%2.").arg(device[1]).arg(device[2].toInt() % 250 + 1);
+  page->localAddresses = [net] { return QStringList{net + "1"}; };
+  SearchAll();
+  CheckOnly({"VEZIDIVU"});
+  const DeviceConfig before = sim->Config(64);
+  CWizardBatchAdd& batch = page->Batch();
+  QStringList asked, offered;
+  batch.hooks.addressInUse = [&](const QString& ip) {
+    asked << ip;
+    return asked.size() == 1; // the first address answers: taken
+  };
+  bool agree = false;
+  batch.hooks.confirmMove = [&](const QString& from, const QString& to) {
+    EXPECT_EQ(from, before.address);
+    offered << to;
+    return agree;
+  };
+
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  EXPECT_EQ(infos, QStringList{FormatText(GetLanText(11295), before.address)});
+  ASSERT_EQ(offered.size(), 1);
+  EXPECT_EQ(asked.size(), 2);
+  EXPECT_EQ(offered[0], asked[1]) << "a taken address is never offered";
+  EXPECT_TRUE(offered[0].startsWith(net));
+  QTest::qWait(300);
+  EXPECT_EQ(sim->Config(64).address, before.address) << "declined: the device stays";
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
+
+  agree = true;
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  ASSERT_EQ(offered.size(), 2);
+  const QString moved = offered[1];
+  EXPECT_TRUE(moved.startsWith(net));
+  ASSERT_TRUE(WaitUntil([&] { return sim->Config(64).address == moved; }, kWaitMs));
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0) << "a moved device waits for the next search";
+
+  SearchAll();
+  CheckOnly({"VEZIDIVU"});
+  ASSERT_EQ(Column(4)[RowOf("VEZIDIVU")], moved);
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {moved}), 1);
+  CIDevice* added =
+      StoredDevice(QString("VEZIDIVU_%1_%2").arg(moved).arg(sim->Config(64).dataPort));
+  ASSERT_NE(added, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return Online(added); }, kWaitMs));
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  cache.reset();
+}
+
+TEST_F(WizardAddDevsimTest, TheWizardWalksItsPagesAndItsFinishStoresTheStartUpChoice) {
+  BoxAnswers boxes;
+  QFile::copy(QString(VZ_RESOURCE_DIR) + "/home/Systemcfg.xml", home.path("Systemcfg.xml"));
+  WizardTestHost host;
+  host.settings.Disk = {home.path("disk/")};
+  QDir().mkpath(home.path("disk"));
+  host.settings.ResSize = 10240;
+  host.settings.SwitchTime = 30;
+  CSetupWizardDlg wizard;
+  EXPECT_EQ(wizard.Window(), nullptr) << "only held, no window";
+  ASSERT_TRUE(wizard.Create(&host));
+  QDialog* w = wizard.Window();
+  w->show();
+  const auto button = [&](int id) { return w->findChild<QPushButton*>(QString::number(id)); };
+  const auto next = [&] { QTest::mouseClick(button(CSetupWizardDlg::IDC_NEXT), Qt::LeftButton); };
+  const auto back = [&] { QTest::mouseClick(button(CSetupWizardDlg::IDC_BACK), Qt::LeftButton); };
+  auto* startup = w->findChild<QCheckBox*>(QString::number(CSetupWizardDlg::IDC_STARTUP));
+  EXPECT_EQ(wizard.GetPageCount(), 4);
+  EXPECT_EQ(wizard.GetCurrentPage(), 1);
+  EXPECT_TRUE(startup->isChecked());
+  EXPECT_FALSE(button(CSetupWizardDlg::IDC_BACK)->isVisible());
+  std::vector<QString> pictures;
+  pictures.push_back(Picture("wizard_page1", w));
+
+  next();
+  EXPECT_EQ(wizard.GetCurrentPage(), 2);
+  EXPECT_TRUE(wizard.SearchPage()->isVisible());
+  EXPECT_EQ(button(CSetupWizardDlg::IDC_NEXT)->text(), GetLanText(11287));
+  EXPECT_FALSE(button(CSetupWizardSearchDev::kSearchId)->isEnabled()) << "the search started";
+  pictures.push_back(Picture("wizard_page2", w));
+  next(); // no device added yet: the QR page is skipped
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(11278) + ": " + GetLanText(11306)});
+  EXPECT_EQ(wizard.GetCurrentPage(), 4);
+  EXPECT_EQ(button(CSetupWizardDlg::IDC_NEXT)->text(), GetLanText(11294));
+  pictures.push_back(Picture("wizard_page4", w));
+  back();
+  EXPECT_EQ(wizard.GetCurrentPage(), 3);
+  EXPECT_TRUE(wizard.QrPage()->isVisible());
+  pictures.push_back(Picture("wizard_page3", w));
+  back();
+  back();
+  EXPECT_EQ(wizard.GetCurrentPage(), 1);
+  EXPECT_FALSE(button(CSetupWizardDlg::IDC_BACK)->isVisible());
+  EXPECT_EQ(button(CSetupWizardDlg::IDC_NEXT)->text(), GetLanText(11280));
+  // The offscreen screen is smaller than the program's smallest; the window's own controls count.
+  EXPECT_TRUE(look::Faults(w, QRect(w->pos(), w->size())).isEmpty())
+      << look::Faults(w, QRect(w->pos(), w->size())).join("\n").toStdString();
+
+  startup->setChecked(false);
+  next();
+  next();
+  boxes.Take();
+  ASSERT_EQ(wizard.GetCurrentPage(), 4);
+  next();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_EQ(w->result(), QDialog::Accepted);
+  EXPECT_EQ(host.reloads, 1);
+  EXPECT_EQ(host.wizardFlag, 0);
+  QFile file(Folders::ProgramPath("Systemcfg.xml"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("<StartupDisplayWizard>0</StartupDisplayWizard>"));
+  cache.reset();
+}
