@@ -1,7 +1,7 @@
 #include "devadmin/ServerInfoDlg.h"
 
 #include "adapters/LoginProbes.h"
-#include "devadmin/BusyWork.h"
+#include "widgets/BusyWork.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "devadmin/DeviceLoginDefaults.h"
 #include "device/DeviceCache.h"

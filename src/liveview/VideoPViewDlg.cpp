@@ -10,8 +10,10 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "liveview/GridRules.h"
+#include "liveview/LeftBottomViewDlg.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
+#include "liveview/PreviewMouse.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/UiBatch.h"
 #include "widgets/MyMessageBox.h"
@@ -21,6 +23,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <unordered_map>
@@ -93,6 +96,7 @@ private:
 };
 
 CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_index(index) {
+  setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_surface = new PreviewSurface(this);
   m_surface->hide();
@@ -544,8 +548,32 @@ void CVideoPViewDlg::OnButton(int id) {
     if (grid)
       PostMessage(grid->GetSafeHwnd(), WM_TOGGLE_TALK, WPARAM(m_talk), LPARAM(m_index));
     break;
+  case 1520: SetZoomLevel(std::min(m_zoomLevel + 1, kZoomLevelsByButton)); break;
+  case 16108: SetZoomLevel(std::max(m_zoomLevel - 1, 0)); break;
   default: break;
   }
+}
+
+void CVideoPViewDlg::SetZoomLevel(int level) {
+  m_zoomLevel = level;
+  CIDevice* parent = Parent();
+  const auto surface = VideoSurface::Find(GetSafeHwnd());
+  if (!parent || !IsPlaying() || !surface)
+    return;
+  const QPoint mouse = mapFromGlobal(QCursor::pos());
+  m_zoom = DigitalZoomRect(level, surface->LastSourceSize(), m_zoom, mouse, size());
+  QRect area(QPoint(int(m_zoom.x1), int(m_zoom.y1)), QPoint(int(m_zoom.x2), int(m_zoom.y2)));
+  parent->ZoomImage(&area, Number());
+}
+
+void CVideoPViewDlg::wheelEvent(QWheelEvent* event) {
+  const int notch = event->angleDelta().y();
+  CIDevice* parent = Parent();
+  if ((notch != 120 && notch != -120) || !IsPlaying() || !parent ||
+      parent->GetConnectState(Number()) != CONNECT_OK)
+    return QWidget::wheelEvent(event);
+  SetZoomLevel(notch > 0 ? std::min(m_zoomLevel + 1, kZoomLevelsByWheel)
+                         : std::max(m_zoomLevel - 1, 0));
 }
 
 LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM, LPARAM) {
@@ -569,8 +597,49 @@ void CVideoPViewDlg::LayoutChildren() {
 void CVideoPViewDlg::resizeEvent(QResizeEvent*) { LayoutChildren(); }
 
 void CVideoPViewDlg::mousePressEvent(QMouseEvent* event) {
-  if (CVideoMngDlg* grid = Grid(); grid && event->button() == Qt::LeftButton)
+  if (event->button() != Qt::LeftButton)
+    return;
+  if (CVideoMngDlg* grid = Grid())
     grid->SelectWindow(m_index);
+  CIDevice* parent = Parent();
+  // The scroller of the map asks for the PTZ right as well: steering is a PTZ operation.
+  if (m_hoverZone >= 0 && parent && parent->GetConnectState(Number()) == CONNECT_OK &&
+      TreeContext().HasRight(kRightPtzControl)) {
+    m_ptzMoving = 1;
+    CLeftBottomViewDlg* panel = GetLeftBottomView();
+    const int speed = panel ? panel->PtzPage().Speed() : TPtzControlDlg::kStartSpeed;
+    parent->PTZCommand(PreviewZoneCommand(m_hoverZone), speed, 0, Number());
+  }
+}
+
+void CVideoPViewDlg::mouseMoveEvent(QMouseEvent* event) {
+  CIDevice* parent = Parent();
+  if (!parent || parent->GetConnectState(Number()) != CONNECT_OK)
+    return;
+  m_hoverZone = PreviewHoverZone(event->position().toPoint(), size(), m_titleStrip != 0);
+  static const Qt::CursorShape kZoneCursors[] = {Qt::UpArrowCursor, Qt::SizeVerCursor,
+                                                 Qt::SizeHorCursor, Qt::SizeHorCursor};
+  if (m_hoverZone >= 0)
+    setCursor(kZoneCursors[m_hoverZone]);
+  else
+    unsetCursor();
+}
+
+void CVideoPViewDlg::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  if (m_ptzMoving) {
+    m_ptzMoving = 0;
+    if (CIDevice* parent = Parent())
+      parent->PTZCommand(0, 0, 0, Number());
+  }
+  if (CLeftBottomViewDlg* panel = GetLeftBottomView())
+    PostMessage(panel->GetSafeHwnd(), WM_SELECTED_WND_CHANGED);
+}
+
+void CVideoPViewDlg::leaveEvent(QEvent*) {
+  m_hoverZone = -1;
+  unsetCursor();
 }
 
 void CVideoPViewDlg::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -8,6 +8,7 @@
 // order of the calls and may stand in for them. Timers run on the process clock.
 
 #include "emap/MapVideoWnds.h"
+#include "liveview/JoystickControl.h"
 #include "liveview/LiveViewMessages.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
@@ -132,8 +133,8 @@ public:
   QString m_strHttpServerError;
   IrcutTask m_IrcutTask;
   QString m_strRecordDay;
-  int m_nJoystickId = -1;
-  int m_bJoystickPresent = 0;
+  // The joystick that steers the selected window's camera, polled by timer 111.
+  CJoystickControl m_joystick{MakeLinuxJoystick()};
 
 protected:
   // Runs one service, timer work or post of the frame, named as the system names it.
