@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -407,4 +408,30 @@ TEST_F(PtzPanelDevsimTest, ClickingAnEdgeOfThePictureSteersTheCameraUntilRelease
   QTest::mouseClick(wnd, Qt::LeftButton, {}, right);
   WaitUntil([] { return false; }, 300);
   EXPECT_TRUE(Log().empty()) << "the middle, or no PTZ right: " << Describe(Log());
+}
+
+TEST_F(PtzPanelDevsimTest, TheWheelAndTheZoomButtonsStepTheDigitalZoom) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  const auto wheel = [&](int delta) {
+    const QPointF at(wnd->width() / 2.0, wnd->height() / 2.0);
+    QWheelEvent event(at, wnd->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(wnd, &event);
+  };
+  for (int i = 0; i < 14; ++i)
+    wheel(120);
+  EXPECT_EQ(wnd->ZoomLevel(), 11) << "the wheel goes to 11";
+  wheel(60);
+  EXPECT_EQ(wnd->ZoomLevel(), 11) << "half a notch is passed on";
+  for (int i = 0; i < 3; ++i)
+    wheel(-120);
+  EXPECT_EQ(wnd->ZoomLevel(), 8);
+  QTest::mouseClick(wnd->Button(1520), Qt::LeftButton);
+  QTest::mouseClick(wnd->Button(1520), Qt::LeftButton);
+  EXPECT_EQ(wnd->ZoomLevel(), 9) << "the button stops at 9";
+  for (int i = 0; i < 12; ++i)
+    QTest::mouseClick(wnd->Button(16108), Qt::LeftButton);
+  EXPECT_EQ(wnd->ZoomLevel(), 0);
+  EXPECT_TRUE(Log().empty()) << "the digital zoom moves no camera: " << Describe(Log());
 }
