@@ -223,6 +223,7 @@ int CMainFrame::OnCreate() {
   CallService("CMainFrame::LoadTimingTask", [this] { LoadTimingTask(); });
   m_strRecordDay = DayText(Clock::instance().now().date());
   StartTimers();
+  m_keyBoard.LoadShortKeys(Folders::ProgramPath(QStringLiteral("key")));
   if ((app.m_UserRights & kLiveViewRight) && app.m_SysConfig.PreviewWndSave)
     CallService("WM_AUTO_PREVIEW", [this] { PostMessage(m_grid->GetSafeHwnd(), WM_AUTO_PREVIEW); });
   CallService("WM_EMAP_INIT", [this] { PostMessage(m_mapDlg->GetSafeHwnd(), WM_EMAP_INIT); });

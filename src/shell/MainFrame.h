@@ -9,6 +9,7 @@
 
 #include "emap/MapVideoWnds.h"
 #include "liveview/JoystickControl.h"
+#include "liveview/KeyBoard.h"
 #include "liveview/LiveViewMessages.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
@@ -135,6 +136,8 @@ public:
   QString m_strRecordDay;
   // The joystick that steers the selected window's camera, polled by timer 111.
   CJoystickControl m_joystick{MakeLinuxJoystick()};
+  // The shortcut keys of the file "key", read once at the start; nothing binds them yet.
+  TKeyBoard m_keyBoard;
 
 protected:
   // Runs one service, timer work or post of the frame, named as the system names it.

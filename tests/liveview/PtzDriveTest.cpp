@@ -3,11 +3,13 @@
 // plays, and the Linux joystick device over a virtual one made with uinput where allowed.
 #include "liveview/PtzDrive.h"
 #include "liveview/JoystickControl.h"
+#include "liveview/KeyBoard.h"
 #include "liveview/PreviewMouse.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -296,4 +298,58 @@ TEST(PreviewMouse, DigitalZoomRectangles) {
   for (const auto& c : cases)
     EXPECT_EQ(DigitalZoomRect(c.level, cif, c.current, c.mouse, client), c.expected) << c.why;
   EXPECT_EQ(DigitalZoomRect(5, cif, whole, {1, 1}, {0, 0}), whole) << "no client: the whole";
+}
+
+TEST(KeyBoard, DefinitionsBindingsAndTheArrowKeys) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("key");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("<?xml version=\"1.0\"?>\n<ShortKeyElem>\n"
+             "<Snapshot Ctrl=\"Y\" Shift=\"N\" Key=\"83\"/>\n"
+             "<Record Alt=\"Y\" Shift=\"Y\" Key=\"82x\"/>\n"
+             "<Snapshot Key=\"70\"/>\n"
+             "<Wide Key=\"300\"/>\n<Nothing/>\n</ShortKeyElem>\n");
+  file.close();
+
+  TKeyBoard keys;
+  EXPECT_FALSE(keys.AddKeyMsg("Snapshot", {})) << "nothing loaded yet";
+  EXPECT_FALSE(TKeyBoard().LoadShortKeys(dir.filePath("missing")));
+  ASSERT_TRUE(keys.LoadShortKeys(path));
+  EXPECT_EQ(keys.Definitions().size(), 4u);
+  EXPECT_EQ(keys.Definitions().at("Snapshot").key, 83) << "the first of a name stays";
+  EXPECT_TRUE(keys.Definitions().at("Snapshot").ctrl);
+  EXPECT_EQ(keys.Definitions().at("Record").key, 82) << "leading digits";
+  EXPECT_TRUE(keys.Definitions().at("Record").alt && keys.Definitions().at("Record").shift);
+  EXPECT_EQ(keys.Definitions().at("Nothing").key, 0);
+
+  int snapshots = 0, records = 0;
+  QWidget gate;
+  EXPECT_TRUE(keys.AddKeyMsg("Snapshot", {nullptr, false, [&] { ++snapshots; }}));
+  EXPECT_TRUE(keys.AddKeyMsg("Record", {&gate, true, [&] { ++records; }}));
+  EXPECT_TRUE(keys.AddKeyMsg("Unknown", {})) << "an unknown name adds nothing";
+  EXPECT_FALSE(keys.AddKeyMsg("Wide", {})) << "a key above 255";
+
+  std::vector<std::tuple<int, int>> driven;
+  keys.ConnectedChannel = [] { return reinterpret_cast<CDeviceBase*>(0x10); };
+  keys.Drive = [&](CDeviceBase*, int x, int y) { driven.emplace_back(x, y); };
+
+  using E = TKeyBoard::KEY_EVENT;
+  EXPECT_FALSE(keys.OnKeyMessage(E{83, false, true})) << "a press never matches a binding";
+  EXPECT_TRUE(keys.OnKeyMessage(E{83, true, true}));
+  EXPECT_EQ(snapshots, 1);
+  EXPECT_FALSE(keys.OnKeyMessage(E{82, true, false, true, true})) << "hidden gate";
+  gate.show();
+  EXPECT_TRUE(keys.OnKeyMessage(E{82, true, false, true, true}));
+  EXPECT_EQ(records, 1);
+
+  EXPECT_TRUE(keys.OnKeyMessage(E{37, false, false, false, false, true}));
+  EXPECT_TRUE(keys.OnKeyMessage(E{37, false, true, false, false, true}));
+  EXPECT_TRUE(keys.OnKeyMessage(E{38, false, false, false, false, true, true, true}));
+  EXPECT_TRUE(keys.OnKeyMessage(E{40, true}));
+  EXPECT_EQ(driven, (std::vector<std::tuple<int, int>>{{-40, 0}, {-160, 0}, {0, -40}, {0, 0}}))
+      << "Ctrl times four; left and right together count as neither";
+  keys.ConnectedChannel = [] { return nullptr; };
+  EXPECT_FALSE(keys.OnKeyMessage(E{39})) << "no connected channel";
+  EXPECT_FALSE(keys.OnKeyMessage(E{65})) << "not an arrow";
 }
