@@ -1,5 +1,7 @@
 #include "liveview/PreviewMouse.h"
 
+#include <iterator>
+
 int PreviewHoverZone(QPoint p, QSize client, bool titleStrip) {
   const int x = p.x(), y = p.y(), w = client.width(), h = client.height();
   if (x >= 6 && x <= 34 && y < h - 25)
@@ -42,4 +44,9 @@ ZOOM_RECT DigitalZoomRect(int level, QSize picture, const ZOOM_RECT& current, QP
   if (r.y2 > ph)
     r = {r.x1, r.x2, double(ph - h), double(ph)};
   return r;
+}
+
+int RestoreFrames(int level) {
+  constexpr int kFrames[] = {0, 5, 15, 20, 25, 30, 35};
+  return level >= 0 && level < int(std::size(kFrames)) ? kFrames[level] : -1;
 }

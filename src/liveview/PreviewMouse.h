@@ -25,3 +25,6 @@ inline constexpr int kZoomLevelsByButton = 9, kZoomLevelsByWheel = 11;
 // rectangle), moved back inside the picture where it would leave it.
 ZOOM_RECT DigitalZoomRect(int level, QSize picture, const ZOOM_RECT& current, QPoint mouse,
                           QSize client);
+
+// The frames a restore level 0..6 asks the device to hold back; -1 for any other level.
+int RestoreFrames(int level);

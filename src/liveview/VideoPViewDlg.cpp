@@ -566,6 +566,15 @@ void CVideoPViewDlg::SetZoomLevel(int level) {
   parent->ZoomImage(&area, Number());
 }
 
+void CVideoPViewDlg::SetRestoreFrameLevel(int level) {
+  const int frames = RestoreFrames(level);
+  CIDevice* parent = Parent();
+  if (!IsPlaying() || !parent || frames < 0)
+    return;
+  m_restoreLevel = level;
+  parent->SetRestoreFrame(UINT(frames), Number());
+}
+
 void CVideoPViewDlg::wheelEvent(QWheelEvent* event) {
   const int notch = event->angleDelta().y();
   CIDevice* parent = Parent();

@@ -59,6 +59,9 @@ public:
   CPngButton* Button(int id) const;
   int HoverZone() const { return m_hoverZone; }
   int ZoomLevel() const { return m_zoomLevel; }
+  // The live-view toolbar's frame-restore level (0..6) for this window, while it plays.
+  void SetRestoreFrameLevel(int level);
+  int RestoreFrameLevel() const { return m_restoreLevel; }
   // The digital zoom at a level (0 the whole picture) around the mouse.
   void SetZoomLevel(int level);
   QWidget* Surface() const { return m_surface; }

@@ -353,3 +353,11 @@ TEST(KeyBoard, DefinitionsBindingsAndTheArrowKeys) {
   EXPECT_FALSE(keys.OnKeyMessage(E{39})) << "no connected channel";
   EXPECT_FALSE(keys.OnKeyMessage(E{65})) << "not an arrow";
 }
+
+TEST(PreviewMouse, RestoreFrameLevels) {
+  const int frames[] = {RestoreFrames(-1), RestoreFrames(0), RestoreFrames(1),
+                        RestoreFrames(2),  RestoreFrames(3), RestoreFrames(4),
+                        RestoreFrames(5),  RestoreFrames(6), RestoreFrames(7)};
+  EXPECT_EQ(std::vector<int>(std::begin(frames), std::end(frames)),
+            (std::vector<int>{-1, 0, 5, 15, 20, 25, 30, 35, -1}));
+}

@@ -433,5 +433,9 @@ TEST_F(PtzPanelDevsimTest, TheWheelAndTheZoomButtonsStepTheDigitalZoom) {
   for (int i = 0; i < 12; ++i)
     QTest::mouseClick(wnd->Button(16108), Qt::LeftButton);
   EXPECT_EQ(wnd->ZoomLevel(), 0);
+  wnd->SetRestoreFrameLevel(5);
+  EXPECT_EQ(wnd->RestoreFrameLevel(), 5);
+  wnd->SetRestoreFrameLevel(9);
+  EXPECT_EQ(wnd->RestoreFrameLevel(), 5) << "no such level";
   EXPECT_TRUE(Log().empty()) << "the digital zoom moves no camera: " << Describe(Log());
 }
