@@ -6,6 +6,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/TreeNodeOps.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
@@ -588,7 +589,26 @@ void CVideoPViewDlg::wheelEvent(QWheelEvent* event) {
 LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM, LPARAM) {
   if (message == kCommandBitRate)
     ToggleBitRate();
+  if (message >= kCommandStream0 && message <= kCommandStream0 + 2)
+    ChooseStream(int(message - kCommandStream0));
   return 0;
+}
+
+void CVideoPViewDlg::ChooseStream(int stream) {
+  CDeviceBase* channel = m_channel.load();
+  CIDevice* parent = Parent();
+  if (!channel || !parent || parent->GetPlayStreamMode() == stream)
+    return;
+  // A failed write is reported by the database layer (caption 10122) and changes nothing.
+  if (!ExecuteSql(QStringLiteral("update ChannelMng set StreamType = ? where ChannelID = ?"),
+                  {stream, channel->GetDevID()}))
+    return;
+  parent->SetPlayStreamMode(stream);
+  if (parent->GetDevType() == DEVTYPE_VORN)
+    ApplyDisplayStream(stream == 0 ? 1 : 0);
+  else
+    OpenChannel(channel);
+  SetSound(m_sound);
 }
 
 void CVideoPViewDlg::LayoutChildren() {

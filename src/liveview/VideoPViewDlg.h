@@ -34,6 +34,8 @@ public:
   // The title buttons from the right edge: close, snapshot, record, sound, talk, zoom out, in.
   static constexpr std::array<int, 7> kButtonIds = {1072, 1126, 1116, 1066, 1134, 16108, 1520};
   static constexpr UINT kCommandBitRate = 32907;
+  // The window menu's stream commands: 32955 + the device's stream 0, 1 or 2.
+  static constexpr UINT kCommandStream0 = 32955;
   static constexpr UINT_PTR kTimerBitRate = 121;
   static constexpr UINT_PTR kTimerAlarm = 125;
 
@@ -59,6 +61,8 @@ public:
   CPngButton* Button(int id) const;
   int HoverZone() const { return m_hoverZone; }
   int ZoomLevel() const { return m_zoomLevel; }
+  // Plays the device's stream 0, 1 or 2 and keeps the choice in the channel's row.
+  void ChooseStream(int stream);
   // The live-view toolbar's frame-restore level (0..6) for this window, while it plays.
   void SetRestoreFrameLevel(int level);
   int RestoreFrameLevel() const { return m_restoreLevel; }

@@ -439,3 +439,22 @@ TEST_F(PtzPanelDevsimTest, TheWheelAndTheZoomButtonsStepTheDigitalZoom) {
   EXPECT_EQ(wnd->RestoreFrameLevel(), 5) << "no such level";
   EXPECT_TRUE(Log().empty()) << "the digital zoom moves no camera: " << Describe(Log());
 }
+
+TEST_F(PtzPanelDevsimTest, ChoosingTheSubStreamIsKeptAndTheSameChoiceWritesNothing) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  const auto stored = [&] {
+    return GetFieldTextByKey("ChannelMng", "StreamType", "ChannelID", channelId);
+  };
+  ASSERT_EQ(parent->GetPlayStreamMode(), 0);
+  SendMessage(wnd->GetSafeHwnd(), CVideoPViewDlg::kCommandStream0 + 1);
+  EXPECT_EQ(parent->GetPlayStreamMode(), 1);
+  EXPECT_EQ(stored(), "1");
+  EXPECT_EQ(wnd->DisplayStream(), 0) << "the sub stream shows";
+  ExecuteSql("update ChannelMng set StreamType = 7 where ChannelID = ?", {channelId});
+  SendMessage(wnd->GetSafeHwnd(), CVideoPViewDlg::kCommandStream0 + 1);
+  EXPECT_EQ(stored(), "7") << "the same stream again: nothing written";
+  SendMessage(wnd->GetSafeHwnd(), CVideoPViewDlg::kCommandStream0);
+  EXPECT_EQ(stored(), "0");
+  EXPECT_EQ(wnd->DisplayStream(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return wnd->IsPlaying(); }, kWaitMs));
+}
