@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <set>
+#include <utility>
 
 using namespace devsim;
 
@@ -431,6 +432,11 @@ int DevsimDevice::StartTalk(int on, long channel) {
 }
 
 int DevsimDevice::PTZCommand(int command, int param1, int param2, long channel) {
+  // The preset page deletes with the number first; the device protocol names every preset in the
+  // second value, as call and store do.
+  constexpr int kDeletePreset = 16;
+  if (command == kDeletePreset && param2 == 0)
+    std::swap(param1, param2);
   return Check(session_->PtzCommand(int(channel), command, param1, param2));
 }
 

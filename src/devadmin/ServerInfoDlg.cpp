@@ -2,6 +2,7 @@
 
 #include "adapters/LoginProbes.h"
 #include "devadmin/DeviceAddSteps.h"
+#include "widgets/BusyWork.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "devadmin/DeviceLoginDefaults.h"
 #include "device/DeviceCache.h"

@@ -6,12 +6,15 @@
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/TreeNodeOps.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "liveview/GridRules.h"
+#include "liveview/LeftBottomViewDlg.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
+#include "liveview/PreviewMouse.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/UiBatch.h"
 #include "widgets/MyMessageBox.h"
@@ -21,6 +24,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <unordered_map>
@@ -93,6 +97,7 @@ private:
 };
 
 CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_index(index) {
+  setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_surface = new PreviewSurface(this);
   m_surface->hide();
@@ -544,14 +549,66 @@ void CVideoPViewDlg::OnButton(int id) {
     if (grid)
       PostMessage(grid->GetSafeHwnd(), WM_TOGGLE_TALK, WPARAM(m_talk), LPARAM(m_index));
     break;
+  case 1520: SetZoomLevel(std::min(m_zoomLevel + 1, kZoomLevelsByButton)); break;
+  case 16108: SetZoomLevel(std::max(m_zoomLevel - 1, 0)); break;
   default: break;
   }
+}
+
+void CVideoPViewDlg::SetZoomLevel(int level) {
+  m_zoomLevel = level;
+  CIDevice* parent = Parent();
+  const auto surface = VideoSurface::Find(GetSafeHwnd());
+  if (!parent || !IsPlaying() || !surface)
+    return;
+  const QPoint mouse = mapFromGlobal(QCursor::pos());
+  m_zoom = DigitalZoomRect(level, surface->LastSourceSize(), m_zoom, mouse, size());
+  QRect area(QPoint(int(m_zoom.x1), int(m_zoom.y1)), QPoint(int(m_zoom.x2), int(m_zoom.y2)));
+  parent->ZoomImage(&area, Number());
+}
+
+void CVideoPViewDlg::SetRestoreFrameLevel(int level) {
+  const int frames = RestoreFrames(level);
+  CIDevice* parent = Parent();
+  if (!IsPlaying() || !parent || frames < 0)
+    return;
+  m_restoreLevel = level;
+  parent->SetRestoreFrame(UINT(frames), Number());
+}
+
+void CVideoPViewDlg::wheelEvent(QWheelEvent* event) {
+  const int notch = event->angleDelta().y();
+  CIDevice* parent = Parent();
+  if ((notch != 120 && notch != -120) || !IsPlaying() || !parent ||
+      parent->GetConnectState(Number()) != CONNECT_OK)
+    return QWidget::wheelEvent(event);
+  SetZoomLevel(notch > 0 ? std::min(m_zoomLevel + 1, kZoomLevelsByWheel)
+                         : std::max(m_zoomLevel - 1, 0));
 }
 
 LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM, LPARAM) {
   if (message == kCommandBitRate)
     ToggleBitRate();
+  if (message >= kCommandStream0 && message <= kCommandStream0 + 2)
+    ChooseStream(int(message - kCommandStream0));
   return 0;
+}
+
+void CVideoPViewDlg::ChooseStream(int stream) {
+  CDeviceBase* channel = m_channel.load();
+  CIDevice* parent = Parent();
+  if (!channel || !parent || parent->GetPlayStreamMode() == stream)
+    return;
+  // A failed write is reported by the database layer (caption 10122) and changes nothing.
+  if (!ExecuteSql(QStringLiteral("update ChannelMng set StreamType = ? where ChannelID = ?"),
+                  {stream, channel->GetDevID()}))
+    return;
+  parent->SetPlayStreamMode(stream);
+  if (parent->GetDevType() == DEVTYPE_VORN)
+    ApplyDisplayStream(stream == 0 ? 1 : 0);
+  else
+    OpenChannel(channel);
+  SetSound(m_sound);
 }
 
 void CVideoPViewDlg::LayoutChildren() {
@@ -569,8 +626,49 @@ void CVideoPViewDlg::LayoutChildren() {
 void CVideoPViewDlg::resizeEvent(QResizeEvent*) { LayoutChildren(); }
 
 void CVideoPViewDlg::mousePressEvent(QMouseEvent* event) {
-  if (CVideoMngDlg* grid = Grid(); grid && event->button() == Qt::LeftButton)
+  if (event->button() != Qt::LeftButton)
+    return;
+  if (CVideoMngDlg* grid = Grid())
     grid->SelectWindow(m_index);
+  CIDevice* parent = Parent();
+  // The scroller of the map asks for the PTZ right as well: steering is a PTZ operation.
+  if (m_hoverZone >= 0 && parent && parent->GetConnectState(Number()) == CONNECT_OK &&
+      TreeContext().HasRight(kRightPtzControl)) {
+    m_ptzMoving = 1;
+    CLeftBottomViewDlg* panel = GetLeftBottomView();
+    const int speed = panel ? panel->PtzPage().Speed() : TPtzControlDlg::kStartSpeed;
+    parent->PTZCommand(PreviewZoneCommand(m_hoverZone), speed, 0, Number());
+  }
+}
+
+void CVideoPViewDlg::mouseMoveEvent(QMouseEvent* event) {
+  CIDevice* parent = Parent();
+  if (!parent || parent->GetConnectState(Number()) != CONNECT_OK)
+    return;
+  m_hoverZone = PreviewHoverZone(event->position().toPoint(), size(), m_titleStrip != 0);
+  static const Qt::CursorShape kZoneCursors[] = {Qt::UpArrowCursor, Qt::SizeVerCursor,
+                                                 Qt::SizeHorCursor, Qt::SizeHorCursor};
+  if (m_hoverZone >= 0)
+    setCursor(kZoneCursors[m_hoverZone]);
+  else
+    unsetCursor();
+}
+
+void CVideoPViewDlg::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton)
+    return;
+  if (m_ptzMoving) {
+    m_ptzMoving = 0;
+    if (CIDevice* parent = Parent())
+      parent->PTZCommand(0, 0, 0, Number());
+  }
+  if (CLeftBottomViewDlg* panel = GetLeftBottomView())
+    PostMessage(panel->GetSafeHwnd(), WM_SELECTED_WND_CHANGED);
+}
+
+void CVideoPViewDlg::leaveEvent(QEvent*) {
+  m_hoverZone = -1;
+  unsetCursor();
 }
 
 void CVideoPViewDlg::mouseDoubleClickEvent(QMouseEvent* event) {

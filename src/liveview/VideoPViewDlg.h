@@ -8,6 +8,7 @@
 
 #include "device/TreeLinks.h"
 #include "foundation/VornSync.h"
+#include "liveview/PreviewMouse.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
 
@@ -33,6 +34,8 @@ public:
   // The title buttons from the right edge: close, snapshot, record, sound, talk, zoom out, in.
   static constexpr std::array<int, 7> kButtonIds = {1072, 1126, 1116, 1066, 1134, 16108, 1520};
   static constexpr UINT kCommandBitRate = 32907;
+  // The window menu's stream commands: 32955 + the device's stream 0, 1 or 2.
+  static constexpr UINT kCommandStream0 = 32955;
   static constexpr UINT_PTR kTimerBitRate = 121;
   static constexpr UINT_PTR kTimerAlarm = 125;
 
@@ -56,6 +59,15 @@ public:
   // 0 all title buttons disabled, 1 only close, 2 all.
   int ButtonState() const { return m_buttonState; }
   CPngButton* Button(int id) const;
+  int HoverZone() const { return m_hoverZone; }
+  int ZoomLevel() const { return m_zoomLevel; }
+  // Plays the device's stream 0, 1 or 2 and keeps the choice in the channel's row.
+  void ChooseStream(int stream);
+  // The live-view toolbar's frame-restore level (0..6) for this window, while it plays.
+  void SetRestoreFrameLevel(int level);
+  int RestoreFrameLevel() const { return m_restoreLevel; }
+  // The digital zoom at a level (0 the whole picture) around the mouse.
+  void SetZoomLevel(int level);
   QWidget* Surface() const { return m_surface; }
   QRect CellRect() const { return m_cellRect; }
   void SetCellRect(const QRect& cell) { m_cellRect = cell; }
@@ -95,7 +107,11 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void OnTimer(UINT_PTR id) override;
 
 private:
@@ -133,6 +149,9 @@ private:
   int m_restoreLevel = 3;
   int m_zoomLevel = 0;
   int m_buttonState = 0;
+  int m_hoverZone = -1; // the picture's edge under the mouse (PreviewMouse.h)
+  int m_ptzMoving = 0;  // a zone click moves the camera until the button is released
+  ZOOM_RECT m_zoom;     // the part of the picture shown, picture pixels
   QRect m_cellRect;
   QString m_title;
   QString m_fullTitle;

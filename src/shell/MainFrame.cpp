@@ -235,8 +235,7 @@ int CMainFrame::OnCreate() {
   CallService("CMainFrame::LoadTimingTask", [this] { LoadTimingTask(); });
   m_strRecordDay = DayText(Clock::instance().now().date());
   StartTimers();
-  m_bJoystickPresent = 0; // no joystick support on this platform yet
-  DebugTrace(u"不支持游戏杆功能\n");
+  m_keyBoard.LoadShortKeys(Folders::ProgramPath(QStringLiteral("key")));
   if ((app.m_UserRights & kLiveViewRight) && app.m_SysConfig.PreviewWndSave)
     CallService("WM_AUTO_PREVIEW", [this] { PostMessage(m_grid->GetSafeHwnd(), WM_AUTO_PREVIEW); });
   CallService("WM_EMAP_INIT", [this] { PostMessage(m_mapDlg->GetSafeHwnd(), WM_EMAP_INIT); });
@@ -327,10 +326,11 @@ void CMainFrame::OnRecordDayTimer() {
   CallService("CheckRecordFileLength", [] { CheckRecordFileLength(); });
 }
 
-// No joystick can be captured on this platform yet: the capture is tried and nothing else runs.
+// Capture attempts once a second until a joystick is there; then every tick polls it.
 void CMainFrame::OnJoystickTimer() {
-  if (m_nJoystickId == -1)
-    CallService("CMainFrame::CaptureJoystick", [] {});
+  CallService(m_joystick.JoystickId() == -1 ? "CMainFrame::CaptureJoystick"
+                                            : "CMainFrame::ProcessJoystickInput",
+              [this] { m_joystick.OnTimer(); });
 }
 
 void CMainFrame::OnIrcutTimer() {

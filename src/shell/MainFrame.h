@@ -11,6 +11,8 @@
 #include "devadmin/TimingTask.h"
 #include "emap/MapVideoWnds.h"
 #include "events/AlarmEvent.h"
+#include "liveview/JoystickControl.h"
+#include "liveview/KeyBoard.h"
 #include "liveview/LiveViewMessages.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
@@ -152,8 +154,10 @@ public:
   QString m_strHttpServerError;
   IrcutTask m_IrcutTask;
   QString m_strRecordDay;
-  int m_nJoystickId = -1;
-  int m_bJoystickPresent = 0;
+  // The joystick that steers the selected window's camera, polled by timer 111.
+  CJoystickControl m_joystick{MakeLinuxJoystick()};
+  // The shortcut keys of the file "key", read once at the start; nothing binds them yet.
+  TKeyBoard m_keyBoard;
 
 protected:
   // Runs one service, timer work or post of the frame, named as the system names it.

@@ -13,6 +13,7 @@ constexpr int kStripHeight = 35;
 TRightViewDlg::TRightViewDlg(QWidget* parent)
     : QWidget(parent), m_bottom(this), m_background(Skin::MainPath(QStringLiteral("bg.png"))) {
   setObjectName(QStringLiteral("TRightViewDlg"));
+  m_bottom.FoldParent = [this](int fold) { FoldBottomPanel(fold); };
   m_dev.hide();
   m_bottom.hide();
 }

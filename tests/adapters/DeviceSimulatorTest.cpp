@@ -179,6 +179,33 @@ TEST(DeviceSimulator, ControlCommandsAnswerOrRefuseClearly) {
   EXPECT_TRUE(sim.Execute(QString(kMaxControlLine + 1, 'x')).startsWith("ERR line too long"));
 }
 
+TEST(DeviceSimulator, TheCommandLogKeepsWhatEachChannelReceivedInOrder) {
+  DeviceSimulator sim;
+  QString error;
+  DeviceConfig c = DeviceConfig::ForType(64);
+  c.dataPort = 0;
+  c.httpPort = -1;
+  c.channels = 2;
+  ASSERT_TRUE(sim.Start(&error));
+  ASSERT_EQ(sim.AddDevice(c, &error), 0);
+  SimDevice& device = *sim.Device(0);
+  EXPECT_EQ(sim.Execute("ptzlog 0 1"), "OK ");
+  device.PtzCommand(devsim::PtzRequest{1, 4, 32, 0});
+  device.PtzCommand(devsim::PtzRequest{2, 17, 5, 7});
+  device.PtzCommand(devsim::PtzRequest{1, 99, 0, 0}); // refused, still received
+  device.Cruise(devsim::CruiseRequest{1, devsim::CruiseOp::AddPoint, 2, 33, 7, 10, 3});
+  EXPECT_EQ(sim.Execute("ptzlog 0 1"), "OK ptz 4 32 0; ptz 99 0 0; cruise 1 2 33 7/10/3");
+  EXPECT_EQ(sim.Execute("ptzlog 0 2"), "OK ptz 17 5 7");
+  EXPECT_EQ(device.PtzLog().size(), 4u);
+  EXPECT_EQ(device.Presets(2).count(7), 1u);
+  EXPECT_TRUE(sim.Execute("ptzlog 0 3").startsWith("ERR "));
+  for (size_t i = 0; i < SimDevice::kPtzLogSize + 10; ++i)
+    device.PtzCommand(devsim::PtzRequest{1, 0, 0, 0});
+  EXPECT_EQ(device.PtzLog().size(), SimDevice::kPtzLogSize) << "bounded";
+  device.ClearPtzLog();
+  EXPECT_TRUE(device.PtzLog().empty());
+}
+
 TEST(DeviceSimulator, CameraHttpCommandsNeedBasicAuthentication) {
   DeviceConfig c = DeviceConfig::ForType(64);
   SimDevice device(c);

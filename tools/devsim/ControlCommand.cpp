@@ -103,6 +103,24 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
         .arg(p.tilt, 0, 'f', 1)
         .arg(p.zoom, 0, 'f', 2);
   }
+  if (command == QLatin1String("ptzlog")) {
+    bool ok = false;
+    const int channel = args[2].toInt(&ok);
+    if (!ok || !device.ValidChannel(channel))
+      return Err(QStringLiteral("no channel %1").arg(args[2]));
+    QStringList entries;
+    for (const PtzLogEntry& e : device.PtzLog(channel))
+      entries << (e.cruise
+                      ? QStringLiteral("cruise %1 %2 %3 %4/%5/%6")
+                            .arg(e.command)
+                            .arg(e.param1)
+                            .arg(e.param2)
+                            .arg(e.preset)
+                            .arg(e.dwell)
+                            .arg(e.speed)
+                      : QStringLiteral("ptz %1 %2 %3").arg(e.command).arg(e.param1).arg(e.param2));
+    return QStringLiteral("OK ") + entries.join(QStringLiteral("; "));
+  }
   if (command == QLatin1String("alarm")) {
     bool ok = false;
     const int channel = args[2].toInt(&ok);
@@ -169,7 +187,8 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
   const QString command = args[0].toLower();
   if (command == QLatin1String("help"))
     return QStringLiteral(
-        "OK list | stats DEV | ptz DEV CH | alarm DEV CH CODE [on|off] | drop DEV [MS] | "
+        "OK list | stats DEV | ptz DEV CH | ptzlog DEV CH | alarm DEV CH CODE [on|off] | drop DEV "
+        "[MS] | "
         "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] "
         "| "
         "password DEV TEXT | ircut DEV MODE | backconnect DEV PORT [HOST] | "

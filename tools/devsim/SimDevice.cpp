@@ -793,6 +793,32 @@ DeviceStats SimDevice::Stats() const {
   return stats_;
 }
 
+std::vector<PtzLogEntry> SimDevice::PtzLog(int channel) const {
+  std::lock_guard lock(mutex_);
+  std::vector<PtzLogEntry> entries;
+  for (const PtzLogEntry& e : ptzLog_)
+    if (channel == 0 || e.channel == channel)
+      entries.push_back(e);
+  return entries;
+}
+
+void SimDevice::ClearPtzLog() {
+  std::lock_guard lock(mutex_);
+  ptzLog_.clear();
+}
+
+std::map<int, PtzPosition> SimDevice::Presets(int channel) const {
+  std::lock_guard lock(mutex_);
+  return channel >= 1 && channel <= int(channels_.size()) ? channels_[size_t(channel - 1)].presets
+                                                          : std::map<int, PtzPosition>{};
+}
+
+void SimDevice::LogPtz(const PtzLogEntry& entry) {
+  if (ptzLog_.size() >= kPtzLogSize)
+    ptzLog_.pop_front();
+  ptzLog_.push_back(entry);
+}
+
 PtzPosition SimDevice::Ptz(int channel) const {
   std::lock_guard lock(mutex_);
   return channel >= 1 && channel <= int(channels_.size()) ? channels_[size_t(channel - 1)].position
@@ -887,6 +913,7 @@ ErrorCode SimDevice::PtzCommand(const PtzRequest& r) {
   std::lock_guard lock(mutex_);
   Channel& c = channels_[size_t(r.channel - 1)];
   ++stats_.ptzCommands;
+  LogPtz({r.channel, false, r.command, r.param1, r.param2});
   // Direction of each moving command: pan, tilt (down positive).
   static constexpr int kMoves[9][2] = {{0, 0},   {0, -1}, {0, 1},  {-1, 0}, {1, 0},
                                        {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
@@ -958,6 +985,7 @@ ErrorCode SimDevice::PtzCommand(const PtzRequest& r) {
 ErrorCode SimDevice::Cruise(const CruiseRequest& r) {
   std::lock_guard lock(mutex_);
   Channel& c = channels_[size_t(r.channel - 1)];
+  LogPtz({r.channel, true, int(r.op), r.path, r.position, r.preset, r.dwell, r.speed});
   QList<CruisePoint>& path = c.cruises[r.path];
   const CruisePoint point{r.preset, r.dwell, r.speed};
   switch (r.op) {

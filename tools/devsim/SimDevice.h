@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,19 @@ struct PtzPosition {
   double pan = 0;
   double tilt = 0;
   double zoom = 1;
+};
+
+// One PTZ or cruise command as the device received it, in the order received. A PTZ command
+// carries its code 0..30 and both values; a cruise command its operation, path and point.
+struct PtzLogEntry {
+  int channel = 0;
+  bool cruise = false;
+  int command = 0;                      // PTZ code, or the CruiseOp value
+  int param1 = 0;                       // PTZ value 1, or the cruise path
+  int param2 = 0;                       // PTZ value 2, or the cruise point position
+  int preset = 0, dwell = 0, speed = 0; // cruise points only
+
+  bool operator==(const PtzLogEntry&) const = default;
 };
 
 struct DeviceStats {
@@ -96,6 +110,13 @@ public:
   void SetIrCutMode(int mode);
   DeviceStats Stats() const;
   PtzPosition Ptz(int channel) const;
+  // The PTZ and cruise commands received for a channel (0: every channel), oldest first; the
+  // device keeps the last kPtzLogSize.
+  std::vector<PtzLogEntry> PtzLog(int channel = 0) const;
+  void ClearPtzLog();
+  // The presets stored for a channel, by number.
+  std::map<int, PtzPosition> Presets(int channel) const;
+  static constexpr size_t kPtzLogSize = 4096;
   // Takes new network settings (factory: the ones it started with) and reboots onto them: every
   // link is closed and the listeners move to the new address and ports. Only loopback addresses
   // are taken.
@@ -145,5 +166,7 @@ private:
   std::uint32_t nextSession_ = 1;
   DeviceStats stats_;
   std::int64_t lastPtzTick_ = 0;
+  std::deque<PtzLogEntry> ptzLog_;
+  void LogPtz(const PtzLogEntry& entry);
   std::unique_ptr<Loop> loop_;
 };

@@ -1,4 +1,4 @@
-#include "devadmin/BusyWork.h"
+#include "widgets/BusyWork.h"
 
 #include "foundation/LanTable.h"
 #include "widgets/FramedDialog.h"

@@ -1,0 +1,52 @@
+#include "liveview/PreviewMouse.h"
+
+#include <iterator>
+
+int PreviewHoverZone(QPoint p, QSize client, bool titleStrip) {
+  const int x = p.x(), y = p.y(), w = client.width(), h = client.height();
+  if (x >= 6 && x <= 34 && y < h - 25)
+    return kZoneLeft;
+  if (x > w - 45 && x < w - 15 && y > 18 && y < h - 25)
+    return kZoneRight;
+  if (y > h - 50 && y < h - 25)
+    return kZoneBottom;
+  if (titleStrip ? (y >= 17 && y <= 54) : (y >= 6 && y <= 34))
+    return kZoneTop;
+  return kZoneNone;
+}
+
+int PreviewZoneCommand(int zone) {
+  switch (zone) {
+  case kZoneTop: return 1;
+  case kZoneBottom: return 2;
+  case kZoneLeft: return 3;
+  case kZoneRight: return 4;
+  default: return 0;
+  }
+}
+
+ZOOM_RECT DigitalZoomRect(int level, QSize picture, const ZOOM_RECT& current, QPoint mouse,
+                          QSize client) {
+  const int pw = picture.width(), ph = picture.height();
+  if (level <= 0 || client.width() <= 0 || client.height() <= 0)
+    return {0, double(pw), 0, double(ph)};
+  const int w = pw - pw * level / 12;
+  const int h = ph - level * ph / 12;
+  const double cx = current.x1 + (current.x2 - current.x1) * mouse.x() / client.width();
+  const double cy = current.y1 + (current.y2 - current.y1) * mouse.y() / client.height();
+  ZOOM_RECT r{cx - w / 2, cx + w / 2, cy - h / 2, cy + h / 2};
+  if (r.x1 < 0)
+    r = {0, double(w), r.y1, r.y2};
+  if (r.y1 < 0)
+    r = {r.x1, r.x2, 0, double(h)};
+  if (r.x2 > pw)
+    r = {double(pw - w), double(pw), r.y1, r.y2};
+  if (r.y2 > ph)
+    r = {r.x1, r.x2, double(ph - h), double(ph)};
+  return r;
+}
+
+int RestoreFrames(int level) {
+  constexpr int kFrames[] = {0, 5, 15, 20, 25, 30, 35};
+  return level >= 0 && level < int(std::size(kFrames)) ? kFrames[level] : -1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The mouse over a preview window's picture: the edge zones that steer the camera while the left
+// button is held on them.
+
+#include <QPoint>
+#include <QSize>
+
+inline constexpr int kZoneNone = -1, kZoneTop = 0, kZoneBottom = 1, kZoneLeft = 2, kZoneRight = 3;
+
+// The zone of a point in client coordinates; the left edge is tested before the bottom one, so a
+// corner belongs to the side.
+int PreviewHoverZone(QPoint point, QSize client, bool titleStrip);
+// The PTZ command of a zone: 1 up, 2 down, 3 left, 4 right; 0 for none.
+int PreviewZoneCommand(int zone);
+
+// The digital zoom: the part of the picture (picture pixels) a level 0..11 shows.
+struct ZOOM_RECT {
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+  bool operator==(const ZOOM_RECT&) const = default;
+};
+inline constexpr int kZoomLevelsByButton = 9, kZoomLevelsByWheel = 11;
+
+// Level 0 is the whole picture (PW x PH); level L a rectangle of PW - PW*L/12 by PH - L*PH/12
+// around the point under the mouse (client point over client size, mapped into the current
+// rectangle), moved back inside the picture where it would leave it.
+ZOOM_RECT DigitalZoomRect(int level, QSize picture, const ZOOM_RECT& current, QPoint mouse,
+                          QSize client);
+
+// The frames a restore level 0..6 asks the device to hold back; -1 for any other level.
+int RestoreFrames(int level);
