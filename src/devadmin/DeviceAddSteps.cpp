@@ -1,7 +1,7 @@
 #include "devadmin/DeviceAddSteps.h"
 
 #include "adapters/LoginProbes.h"
-#include "devadmin/BusyWork.h"
+#include "widgets/BusyWork.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "device/DeviceBase.h"
 #include "device/TreeContext.h"

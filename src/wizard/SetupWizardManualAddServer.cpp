@@ -1,6 +1,6 @@
 #include "wizard/SetupWizardManualAddServer.h"
 
-#include "devadmin/BusyWork.h"
+#include "widgets/BusyWork.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"

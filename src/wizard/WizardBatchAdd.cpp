@@ -1,7 +1,7 @@
 #include "wizard/WizardBatchAdd.h"
 
 #include "adapters/ZelkSearch.h"
-#include "devadmin/BusyWork.h"
+#include "widgets/BusyWork.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
