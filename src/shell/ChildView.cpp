@@ -4,7 +4,9 @@
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
 #include "liveview/GroupTreeDlg.h"
+#include "shell/AppSettingsHost.h"
 #include "shell/QelDvrClientApp.h"
+#include "users/DlgPath.h"
 #include "users/LogDlg.h"
 #include "users/UserManagerDlg.h"
 #include "widgets/SkinLayout.h"
@@ -54,6 +56,7 @@ int TChildView::OnCreate() {
   m_rightView.OnInitDialog();
   m_bottomTool.OnInitDialog();
   m_bottomTool.ShowPage = [this](int page) { ShowPage(page); };
+  m_deviceMng.SetPage(3, new CDlgPath(&AppSettingsHost()));
   m_deviceMng.SetPage(5, new TUserManagerDlg);
   m_deviceMng.SetPage(6, new TLogDlg(nullptr, true));
   m_previewTool.ShowManagementPage = [this](int page) { m_deviceMng.ShowPage(page); };
