@@ -21,7 +21,7 @@ TDlgFileServer::TDlgFileServer(IServerSettingsHost* host, QWidget* parent)
   grid->setContentsMargins(12, 16, 12, 12);
   grid->addWidget(m_enableBox, 0, 0, 1, 2);
   grid->addWidget(MakeLabel(this, 1227, 10792), 1, 0);
-  grid->addWidget(m_portEdit, 1, 1);
+  grid->addWidget(m_portEdit, 1, 1, Qt::AlignLeft);
   grid->setColumnStretch(1, 1);
   grid->setRowStretch(2, 1);
   m_enableBox->setText(GetLanText(10791));

@@ -21,6 +21,7 @@ CComMng::CComMng(TSerialService* service, QWidget* parent)
       m_dataBits(CreateControl<QComboBox>(this, 16373)),
       m_stopBits(CreateControl<QComboBox>(this, 16374)) {
   setObjectName(QStringLiteral("CComMng"));
+  setWindowTitle(GetLanText(11242));
   for (QComboBox* box : {m_ports, m_baud, m_parity, m_dataBits, m_stopBits}) {
     box->setEditable(true);
     box->setMinimumWidth(160);

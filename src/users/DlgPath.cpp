@@ -129,6 +129,7 @@ void CDlgPath::BuildControls() {
   m_connectionTime->hide();
   softwareGrid->addWidget(CheckBox(1332, 10496), 2, 0, 1, 2);
   softwareGrid->addWidget(CheckBox(16231, 10545), 3, 0, 1, 2);
+  softwareGrid->setRowStretch(4, 1);
 
   // Recording options.
   QGroupBox* recording = group(1258, 10464);
@@ -141,6 +142,9 @@ void CDlgPath::BuildControls() {
   m_disks->InitHeaderCheckBox();
   m_disks->SetAlternateRowColors(RGB(229, 232, 234), RGB(194, 197, 202));
   m_disks->setMinimumHeight(140);
+  const int columnWidths[] = {26, 150, 90, 90};
+  for (int column = 0; column < 4; ++column)
+    m_disks->SetColumnWidth(column, columnWidths[column]);
   recordingGrid->addWidget(m_disks, 1, 0, 1, 3);
   numberRow(recordingGrid, 2, 1248, 1180, 10470);
   recordingGrid->addWidget(MakeLabel(this, 1250, 10474), 2, 2);
@@ -157,6 +161,7 @@ void CDlgPath::BuildControls() {
   m_streamType->addItems({GetLanText(10399), GetLanText(10410)});
   recordingGrid->addWidget(m_streamType, 7, 1, 1, 2);
   recordingGrid->setColumnStretch(2, 1);
+  recordingGrid->setRowStretch(8, 1);
 
   // Storage folders.
   QGroupBox* folders = group(1390, 10463);
@@ -171,6 +176,7 @@ void CDlgPath::BuildControls() {
     connect(browse, &QPushButton::clicked, this, [this, f] { OnBrowse(f.button); });
   }
   folderGrid->setColumnStretch(0, 1);
+  folderGrid->setRowStretch(row, 1);
 
   // Other options.
   QGroupBox* other = group(1331, 10465);
@@ -197,6 +203,7 @@ void CDlgPath::BuildControls() {
   otherGrid->addWidget(NumberEdit(1349), 10, 1);
   otherGrid->addWidget(CheckBox(1592, 11443), 11, 0, 1, 3);
   otherGrid->setColumnStretch(2, 1);
+  otherGrid->setRowStretch(12, 1);
   connect(serial, &QPushButton::clicked, this, [this] {
     if (CComMng* dialog = m_host->SerialSettingsDialog()) {
       dialog->FillPortList();

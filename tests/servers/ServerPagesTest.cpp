@@ -7,13 +7,15 @@
 #include "device/TreeContext.h"
 #include "foundation/LanTable.h"
 #include "servers/DlgFileServer.h"
-#include "servers/FenqFileServer.h"
 #include "servers/DlgHttpServer.h"
+#include "servers/FenqFileServer.h"
 #include "servers/ServerPageRules.h"
 #include "servers/ServerSettingsHost.h"
+#include "support/LookCheck.h"
 #include "users/DlgAdvancedParam.h"
 #include "users/UserTestSupport.h"
 #include "widgets/SkinLayout.h"
+#include "widgets/SkinTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -332,4 +334,30 @@ TEST_F(ServerPagesTest, OnlyAnAdministratorOpensTheAdvancedDialog) {
   BoxAnswerer boxes;
   EXPECT_EQ(TDlgAdvancedParam::Run(nullptr), IDCANCEL);
   EXPECT_EQ(boxes.boxes, QStringList{BoxText(10616, 10292)});
+}
+
+// The dialog with each page in each language: every text fits its control. Pictures are left in
+// the working folder (advanced_<page>_<language>.png).
+TEST_F(ServerPagesTest, TheDialogAndItsPagesFitTheirTextsInEveryLanguage) {
+  Skin::SetFolder(VZ_SKIN_DIR);
+  ApplySkinTheme();
+  RegisterAdvancedPages({[this](QWidget* p) { return new TDlgFileServer(host.get(), p); },
+                         [this](QWidget* p) { return new TDlgHttpServer(host.get(), p); }});
+  for (const char* suffix : {"cn", "en", "ptg", "ru"}) {
+    SCOPED_TRACE(suffix);
+    CLanTable::Global() = CLanTable(); // a load adds to the table; each language alone
+    ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(suffix)));
+    TDlgAdvancedParam dialog;
+    dialog.show();
+    for (int item = 0; item < 2; ++item) {
+      dialog.OnTreeClick(dialog.Tree()->topLevelItem(0)->child(item));
+      QCoreApplication::processEvents();
+      const QStringList faults = look::Faults(&dialog, QRect(dialog.pos(), dialog.size()));
+      EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+      dialog.grab().save(QString("advanced_%1_%2.png").arg(item ? "http" : "file").arg(suffix));
+    }
+  }
+  CLanTable::Global() = CLanTable();
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  Skin::SetFolder(QString());
 }

@@ -14,12 +14,16 @@
 #include "foundation/XmlDom.h"
 #include "platform/Format.h"
 #include "platform/SettingsStore.h"
+#include "support/LookCheck.h"
 #include "support/MessageRecorder.h"
 #include "users/AutoRunEntry.h"
+#include "users/ComMng.h"
 #include "users/DlgPath.h"
 #include "users/LanguageChange.h"
 #include "users/RestartFlag.h"
+#include "users/SerialService.h"
 #include "widgets/CheckListCtrl.h"
+#include "widgets/SkinTheme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -358,4 +362,30 @@ TEST_F(SettingsPageTest, OnlyAnAdministratorChangesTheLanguage) {
   SettingsStore::RegQueryString(FormatText(kInstallLanguageKey, kProgramName), "LANG", &lang);
   EXPECT_EQ(lang, "1033");
   EXPECT_EQ(restarts, 0);
+}
+
+// The page and the serial-port dialog in each language: every text fits its control. Pictures
+// are left in the working folder (settings_page_<language>.png, serial_port_<language>.png).
+TEST_F(SettingsPageTest, ThePageAndTheSerialDialogFitTheirTextsInEveryLanguage) {
+  ApplySkinTheme();
+  TSerialService serial;
+  for (const char* suffix : {"cn", "en", "ptg", "ru"}) {
+    SCOPED_TRACE(suffix);
+    CLanTable::Global() = CLanTable(); // a load adds to the table; each language alone
+    ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(suffix)));
+    CDlgPath shown(&host);
+    shown.resize(1280, 667);
+    shown.show();
+    CComMng dialog(&serial);
+    dialog.show();
+    QCoreApplication::processEvents();
+    for (QWidget* w : std::initializer_list<QWidget*>{&shown, &dialog}) {
+      const QStringList faults = look::Faults(w, QRect(w->pos(), w->size()));
+      EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    }
+    shown.grab().save(QString("settings_page_%1.png").arg(suffix));
+    dialog.grab().save(QString("serial_port_%1.png").arg(suffix));
+  }
+  CLanTable::Global() = CLanTable();
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
 }
