@@ -241,10 +241,11 @@ void CDlgPath::BuildControls() {
   auto* page = new QGridLayout(this);
   page->setContentsMargins(20, 16, 20, 16);
   page->setHorizontalSpacing(16);
+  // Three columns, so that the page fits the container of the smallest screen.
   page->addWidget(software, 0, 0);
-  page->addWidget(other, 1, 0, 2, 1);
+  page->addWidget(folders, 1, 0);
   page->addWidget(recording, 0, 1, 2, 1);
-  page->addWidget(folders, 0, 2);
+  page->addWidget(other, 0, 2, 2, 1);
   page->addWidget(save, 3, 2, Qt::AlignRight | Qt::AlignBottom);
   page->setRowStretch(2, 1);
   for (int column = 0; column < 3; ++column)

@@ -374,6 +374,9 @@ TEST_F(SettingsPageTest, ThePageAndTheSerialDialogFitTheirTextsInEveryLanguage) 
     CLanTable::Global() = CLanTable(); // a load adds to the table; each language alone
     ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(suffix)));
     CDlgPath shown(&host);
+    // The container's height below the tool bars on a 1280 x 800 screen.
+    EXPECT_LE(shown.minimumSizeHint().height(), 667);
+    EXPECT_LE(shown.minimumSizeHint().width(), 1280);
     shown.resize(1280, 667);
     shown.show();
     CComMng dialog(&serial);
