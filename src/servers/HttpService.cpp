@@ -35,10 +35,19 @@ QString HttpHomeFolderProblem(const QString& home, const QString& programDir) {
   const QString folder = Canonical(home);
   if (folder.isEmpty() || !QFileInfo(folder).isDir())
     return QStringLiteral("the home folder %1 does not exist").arg(home);
-  const QString program = Canonical(programDir);
-  if (folder == "/" || program == folder || program.startsWith(folder + '/'))
+  if (HttpHomeHoldsProgramFolder(home, programDir))
     return QStringLiteral("the home folder %1 holds the program folder").arg(home);
   return {};
+}
+
+bool HttpHomeHoldsProgramFolder(const QString& home, const QString& programDir) {
+  QString folder = Canonical(home);
+  if (folder.isEmpty())
+    folder = QDir::cleanPath(QDir(home).absolutePath());
+  QString program = Canonical(programDir);
+  if (program.isEmpty())
+    program = QDir::cleanPath(QDir(programDir).absolutePath());
+  return folder == "/" || program == folder || program.startsWith(folder + '/');
 }
 
 QByteArray HttpListeningPorts(const QString& address, int port) {

@@ -19,6 +19,9 @@ inline constexpr int kHttpWorkerThreads = 5;
 // Why the folder may not be the home folder ("" when it may): it is missing, or it is the root,
 // the program folder or a folder that holds the program folder.
 QString HttpHomeFolderProblem(const QString& home, const QString& programDir);
+// True when the folder is the root, the program folder or a folder that holds it; a folder that
+// does not exist yet is judged by its path.
+bool HttpHomeHoldsProgramFolder(const QString& home, const QString& programDir);
 // "address:port" when the address is one of this machine's, else the port alone.
 QByteArray HttpListeningPorts(const QString& address, int port);
 

@@ -5,7 +5,9 @@
 #include "device/ObjectRegistry.h"
 #include "liveview/GroupConfigDlg.h"
 #include "liveview/GroupTreeDlg.h"
+#include "shell/AppSettingsHost.h"
 #include "shell/QelDvrClientApp.h"
+#include "users/DlgPath.h"
 #include "users/LogDlg.h"
 #include "users/UserManagerDlg.h"
 #include "widgets/SkinLayout.h"
@@ -58,6 +60,7 @@ int TChildView::OnCreate() {
   m_bottomTool.ShowPage = [this](int page) { ShowPage(page); };
   CGroupTreeDlg::SetToolBarPageQuery([this] { return m_bottomTool.CurrentPage(); });
   m_deviceMng.SetPage(2, new TGroupConfigDlg);
+  m_deviceMng.SetPage(3, new CDlgPath(&AppSettingsHost()));
   m_deviceMng.SetPage(5, new TUserManagerDlg);
   m_deviceMng.SetPage(6, new TLogDlg(nullptr, true));
   m_previewTool.ShowManagementPage = [this](int page) { m_deviceMng.ShowPage(page); };

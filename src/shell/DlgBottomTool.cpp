@@ -8,8 +8,10 @@
 #include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
 #include "platform/WindowMessages.h"
+#include "shell/AppSettingsHost.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/DlgAdvancedParam.h"
+#include "users/DlgPath.h"
 #include "widgets/FramedDialog.h"
 #include "widgets/SkinLayout.h"
 
@@ -149,7 +151,7 @@ BOOL TDlgBottomTool::OnCommand(UINT id) {
     if (TheApp().CheckRight(kDeviceManagerRight))
       RunDeviceManager();
     break;
-  case ID_ADVANCED_PARAM: TDlgAdvancedParam(this).DoModal(); break;
+  case ID_ADVANCED_PARAM: TDlgAdvancedParam::Run(this); break;
   case ID_STOP_ALARM_SOUND: PostMessage(GetMainWindow(), WM_STOP_ALARM_SOUND, 0, 0); break;
   case IDC_ABOUT:
   case ID_NOTHING: break;
@@ -163,6 +165,7 @@ void TDlgBottomTool::RunDeviceManager() {
   CFramedDialog dialog(this);
   dialog.setWindowTitle(GetLanText(10918));
   auto* container = new TDeviceMngDlg;
+  container->SetPage(3, new CDlgPath(&AppSettingsHost()));
   container->resize(1000, 640);
   dialog.SetContent(container);
   dialog.CentreOver(window());

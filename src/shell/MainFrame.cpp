@@ -23,8 +23,11 @@
 #include "platform/Format.h"
 #include "platform/ProgramRestart.h"
 #include "platform/ThreadHandoff.h"
+#include "servers/DlgFileServer.h"
+#include "servers/DlgHttpServer.h"
 #include "servers/VtduMgr.h"
 #include "shell/AppWizardHost.h"
+#include "shell/AppSettingsHost.h"
 #include "shell/ChildView.h"
 #include "shell/DlgInfo.h"
 #include "shell/ExitSoftDlg.h"
@@ -32,8 +35,10 @@
 #include "shell/LoginDlg.h"
 #include "shell/QelDvrClientApp.h"
 #include "shell/SplashWnd.h"
+#include "users/ComMng.h"
 #include "users/LogServer.h"
 #include "users/RestartFlag.h"
+#include "users/SerialService.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -202,6 +207,10 @@ CMainFrame::~CMainFrame() {
   context.FindMapVideoWnd = nullptr;
   context.CloseMapVideoWnd = nullptr;
   g_closeForRestart = nullptr;
+  RegisterAdvancedPages({});
+  AppSettingsHost().SetSerialSettingsDialog(nullptr);
+  if (SerialService() == m_serial.get())
+    RegisterSerialService(nullptr);
   TLogServer::Instance().Flush(kExitLogFlushMs);
 }
 
@@ -220,7 +229,16 @@ int CMainFrame::OnCreate() {
   };
   TreeContext().CloseMapVideoWnd = [this](int index) { CloseMapVideoWnd(index); };
   g_closeForRestart = [this] { OnClose(); };
+  RegisterAdvancedPages({[this](QWidget* parent) { return new TDlgFileServer(this, parent); },
+                         [this](QWidget* parent) { return new TDlgHttpServer(this, parent); }});
   InstallLiveViewContext();
+  m_serial = std::make_unique<TSerialService>();
+  RegisterSerialService(m_serial.get());
+  m_comMng = new CComMng(m_serial.get(), this);
+  m_comMng->hide();
+  AppSettingsHost().SetSerialSettingsDialog(m_comMng);
+  if (app.m_SysConfig.ComPortOpen)
+    m_comMng->OpenPort(false);
   CreateChildView();
   setWindowIcon(FrameIcon());
   m_filter = std::make_unique<InputFilter>(this);
@@ -446,6 +464,10 @@ int CMainFrame::StartHttpServer() {
 }
 
 void CMainFrame::StopHttpServer() { m_HttpServer.reset(); }
+
+QStringList CMainFrame::LocalAddresses() const { return TheApp().m_LocalIpList; }
+
+QString CMainFrame::ProgramDir() const { return Folders::ProgramDir(); }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -19,6 +19,7 @@
 #include "servers/FenqFileServer.h"
 #include "servers/HttpServerConfig.h"
 #include "servers/HttpService.h"
+#include "servers/ServerSettingsHost.h"
 
 #include <QMainWindow>
 #include <QTime>
@@ -58,7 +59,13 @@ inline constexpr int kExitLogFlushMs = 5000;
 using ProcessEnd = std::function<void(int exitCode)>;
 ProcessEnd SetProcessEnd(ProcessEnd end);
 
-class CMainFrame : public QMainWindow, public MessageTarget, public TimerHost {
+class CComMng;
+class TSerialService;
+
+class CMainFrame : public QMainWindow,
+                   public MessageTarget,
+                   public TimerHost,
+                   public IServerSettingsHost {
 public:
   enum TimerId : UINT_PTR {
     kTimerPurgeLogs = 107,
@@ -110,15 +117,24 @@ public:
   // starts failing shows the database error box once; while it keeps failing it is only traced.
   void DeleteExpiredLogs();
   void LoadFileServerConfig();
-  int StartFileServer();
-  int StopFileServer();
+  int StartFileServer() override;
+  int StopFileServer() override;
   void LoadStreamServers();
   // The HTTPSERVER row; an empty home folder stands for "www/" of the program folder.
   void LoadHttpServerConfig();
   // TRUE when the service runs; a running service keeps the settings it was started with. Why it
   // could not start is traced and kept in m_strHttpServerError.
-  int StartHttpServer();
-  void StopHttpServer();
+  int StartHttpServer() override;
+  void StopHttpServer() override;
+
+  // IServerSettingsHost: the settings pages of the advanced dialog change these.
+  int& FileServerEnabled() override { return m_bFileServerEnabled; }
+  int& FileServerPort() override { return m_nFileServerPort; }
+  QString FileServerError() const override { return m_FileServer.LastError(); }
+  HttpServerConfig& HttpConfig() override { return m_HttpServerConfig; }
+  QString HttpServerError() const override { return m_strHttpServerError; }
+  QStringList LocalAddresses() const override;
+  QString ProgramDir() const override;
   // TaskConfig.xml of the program folder: the IR-cut window.
   void LoadTimingTask();
   // Writes the task's settings into its file and takes them; 1 when the file was updated.
@@ -145,6 +161,8 @@ public:
   CDlgMapMng* MapDlg() const { return m_mapDlg; }
   CDlgInfo* InfoDlg() const { return m_info; }
   QSystemTrayIcon* TrayIcon() const { return m_tray.get(); }
+  TSerialService* Serial() const { return m_serial.get(); }
+  CComMng* SerialSettings() const { return m_comMng; }
 
   int m_bFileServerEnabled = 0;
   int m_nFileServerPort = 5000;
@@ -152,6 +170,8 @@ public:
   HttpServerConfig m_HttpServerConfig;
   std::unique_ptr<HttpService> m_HttpServer; // null while the service does not run
   QString m_strHttpServerError;
+  std::unique_ptr<TSerialService> m_serial; // the serial pass-through, configured by m_comMng
+  CComMng* m_comMng = nullptr;
   IrcutTask m_IrcutTask;
   QString m_strRecordDay;
   // The joystick that steers the selected window's camera, polled by timer 111.

@@ -7,6 +7,7 @@
 #include "foundation/XmlDom.h"
 #include "platform/Format.h"
 #include "platform/WindowMessages.h"
+#include "users/RecordDiskList.h"
 #include "users/UserDialogs.h"
 #include "widgets/CheckListCtrl.h"
 #include "widgets/DialogLook.h"
@@ -133,20 +134,7 @@ QLineEdit* CSetupWizardBaseConfig::NumberEdit(int id, const QRect& place) {
   return edit;
 }
 
-void CSetupWizardBaseConfig::AddDiskRows() {
-  int count = 0;
-  QStringList folders;
-  GetLocalDiskList(&count, &folders);
-  for (const QString& folder : folders) {
-    QStorageInfo storage(folder);
-    const qint64 freeBytes = storage.bytesFree() / (1024 * 1024) * (1024 * 1024);
-    const int row = m_disks->InsertItem(m_disks->GetItemCount(), QString());
-    m_disks->SetItemText(row, 1, folder);
-    m_disks->SetItemText(row, 2, DiskSizeText(double(storage.bytesTotal())));
-    m_disks->SetItemText(row, 3, DiskSizeText(double(freeBytes)));
-    m_disks->SetCheck(row, m_host->Settings().Disk.contains(folder));
-  }
-}
+void CSetupWizardBaseConfig::AddDiskRows() { FillRecordDiskList(m_disks, m_host->Settings().Disk); }
 
 // Between the page's values and its controls. A number that does not parse is refused with a
 // message and keeps its previous value.
@@ -224,19 +212,15 @@ bool CSetupWizardBaseConfig::OnSave() {
   }
   StoreKey("DefaultOpenVideo", m_openVideo->isChecked() ? 1 : 0);
 
-  s.Disk.clear();
-  for (int row = 0; row < m_disks->GetItemCount(); ++row) {
-    if (!m_disks->GetCheck(row))
-      continue;
-    if (qint64(m_reserveMb) > MegabytesOfSizeText(m_disks->GetItemText(row, 3))) {
-      ShowBox(FormatText(GetLanText(11154), m_disks->GetItemText(row, 1)), 10292, 0, this);
-      m_reserveMb = s.ResSize;
-      UpdateData(false);
-      return false;
-    }
-    s.Disk << m_disks->GetItemText(row, 1);
+  const RecordDiskChoice disks = ChooseRecordDisks(m_disks, qint64(m_reserveMb));
+  s.Disk = disks.disks;
+  if (!disks.tooFull.isEmpty()) {
+    ShowBox(FormatText(GetLanText(11154), disks.tooFull), 10292, 0, this);
+    m_reserveMb = s.ResSize;
+    UpdateData(false);
+    return false;
   }
-  if (s.Disk.isEmpty()) {
+  if (disks.none) {
     ShowTextBox(10895, 10292, 0, this);
     return false;
   }

@@ -1,6 +1,7 @@
 #include "shell/ChildView.h"
 #include "device/DeviceCache.h"
 #include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
 #include "events/RecordServices.h"
 #include "foundation/LanTable.h"
@@ -334,6 +335,8 @@ TEST_F(ChildViewTest, TheBarsCommandsWithoutControlsOpenTheirDialogs) {
   EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + GetLanText(10616)});
   TheApp().m_UserRights = TDlgBottomTool::kDeviceManagerRight;
   EXPECT_EQ(ModalOf([&] { bar().OnCommand(TDlgBottomTool::ID_DEVICE_MANAGER); }), "TDeviceMngDlg");
+  // The advanced settings start and stop services: administrators only.
+  TreeContext().UserLevel = 1;
   EXPECT_EQ(ModalOf([&] { bar().OnCommand(TDlgBottomTool::ID_ADVANCED_PARAM); }),
             "TDlgAdvancedParam");
   EXPECT_EQ(ModalOf([&] { bar().OnCommand(TDlgBottomTool::IDC_EXPORT); }), "TRecManagerDlg");

@@ -27,6 +27,7 @@
 #include "shell/ExitSoftDlg.h"
 #include "shell/LoginDlg.h"
 #include "users/ChangePswDlg.h"
+#include "users/ComMng.h"
 #include "users/DlgAdduser.h"
 #include "users/DlgAdvancedParam.h"
 #include "users/DlgAssocDevice.h"
@@ -53,6 +54,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <functional>
 #include <vector>
@@ -76,6 +78,13 @@ struct Window {
 
 template <class Dialog> int Modal(QWidget* frame) { return Dialog(frame).DoModal(); }
 template <class Dialog> int Exec(QWidget* frame) { return Dialog(frame).exec(); }
+
+// The advanced settings dialog with the page of a tree item shown.
+int AdvancedPage(QWidget* frame, int item) {
+  TDlgAdvancedParam dialog(frame);
+  dialog.OnTreeClick(dialog.Tree()->topLevelItem(0)->child(item));
+  return dialog.DoModal();
+}
 
 // A page whose own frame is not built yet, shown alone in the dialog frame at its own size.
 int Alone(QWidget* frame, const std::function<QWidget*(QWidget* host)>& make) {
@@ -128,6 +137,15 @@ std::vector<Window> Windows() {
       {"batch", Modal<TDlgBatchSetting>},
       {"tasks", Modal<TDlgTimingTaskExec>},
       {"advanced settings", Modal<TDlgAdvancedParam>},
+      {"advanced settings file server", [](QWidget* frame) { return AdvancedPage(frame, 0); }},
+      {"advanced settings HTTP server", [](QWidget* frame) { return AdvancedPage(frame, 1); }},
+      {"serial port",
+       [](QWidget* frame) {
+         CComMng* dialog = static_cast<CMainFrame*>(frame)->SerialSettings();
+         dialog->FillPortList();
+         dialog->CentreOver(frame);
+         return dialog->exec();
+       }},
       {"device manager",
        [](QWidget* frame) {
          auto* bar = &static_cast<CMainFrame*>(frame)->ChildView()->BottomTool();

@@ -1,0 +1,64 @@
+#include "users/AutoRunEntry.h"
+
+#include "foundation/DebugTrace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// One argument of an Exec key: quoted, with the characters the format reserves inside quotes
+// escaped, then the key's own escape of backslashes; a percent sign is doubled.
+QString ExecArgument(QString argument) {
+  QString quoted;
+  for (const QChar c : argument) {
+    if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+      quoted += u'\\';
+    quoted += c;
+  }
+  quoted.replace(u'\\', QStringLiteral("\\\\"));
+  quoted.replace(u'%', QStringLiteral("%%"));
+  return u'"' + quoted + u'"';
+}
+
+// A plain value of a key: no line breaks, backslashes escaped.
+QString KeyValue(QString value) {
+  value.replace(u'\\', QStringLiteral("\\\\"));
+  value.replace(u'\n', QStringLiteral("\\n"));
+  value.replace(u'\r', QStringLiteral("\\r"));
+  return value;
+}
+
+} // namespace
+
+QString AutoRunEntryPath() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/autostart/") + QString::fromLatin1(kAutoRunEntryName);
+}
+
+QString AutoRunEntryText(const QString& program, const QString& programDir) {
+  QString dir = QDir::cleanPath(programDir);
+  return QStringLiteral("[Desktop Entry]\nType=Application\nName=VornZUD\nExec=%1 --home %2\n"
+                        "Path=%3\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+      .arg(ExecArgument(program), ExecArgument(dir), KeyValue(dir));
+}
+
+bool CreateAutoRunEntry(const QString& program, const QString& programDir) {
+  const QString path = AutoRunEntryPath();
+  QDir().mkpath(QFileInfo(path).path());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(AutoRunEntryText(program, programDir).toUtf8()) < 0 || !file.commit()) {
+    DebugTrace(u"Autostart entry %s not written: %s\n", path, file.errorString());
+    return false;
+  }
+  return true;
+}
+
+bool RemoveAutoRunEntry() {
+  const QString path = AutoRunEntryPath();
+  return !QFile::exists(path) || QFile::remove(path);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// CDlgPath: the system settings page of the device-management container (page 3): how long logs
+// and recordings are kept, the recording disks and their reserved space, the file length, the
+// disk-full action, the record stream, the storage folders, the start-up and alarm options, the
+// notification port, the language and the start with the system.
+//
+// Save checks the values in a fixed order; the first refused one shows its message (most restore
+// the stored value into the edit and take the focus there) and ends the save, leaving what the
+// earlier steps stored in the record. Accepted values go into Systemcfg.xml key by key and then
+// with the whole record. A changed language ends in the restart of the program in that language
+// (administrators only; the database is kept).
+
+#include "platform/WinTypes.h"
+#include "users/SystemSettingsHost.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class CCheckListCtrl;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class CDlgPath : public QWidget {
+  Q_OBJECT
+
+public:
+  static constexpr UINT IDD = 159;
+
+  explicit CDlgPath(ISystemSettingsHost* host, QWidget* parent = nullptr);
+
+  // TRUE when every value was accepted and saved (also when the language change was asked for).
+  BOOL OnSave();
+  void RefreshFreeSpace();
+  QWidget* GetDlgItem(int id) const;
+
+  // The folder picker and the plain system box of step 9; tests replace them.
+  std::function<QString(const QString& title, const QString& start)> chooseFolder;
+  std::function<void(const QString& text)> plainBox;
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  void BuildControls();
+  void ShowValues(const SystemSettingsValues& s);
+  void OnBrowse(int button);
+  QLineEdit* NumberEdit(int id);
+  QCheckBox* CheckBox(int id, int textId);
+  int Number(int id) const;
+  bool Checked(int id) const;
+  void Restore(int id, qint64 value);
+  void Refuse(int textId, int focusId, int captionId = 10122);
+  bool ChangeLanguage(int index);
+
+  ISystemSettingsHost* m_host;
+  CCheckListCtrl* m_disks = nullptr;
+  QComboBox* m_language = nullptr;
+  QComboBox* m_diskFull = nullptr;
+  QComboBox* m_streamType = nullptr;
+  QComboBox* m_connectionTime = nullptr;
+};
