@@ -6,6 +6,7 @@
 // stops it and waits for it.
 
 #include "devadmin/CameraCommands.h"
+#include "events/DeviceEventMessages.h"
 #include "platform/WinTypes.h"
 
 #include <atomic>
@@ -13,9 +14,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-// Posted by the worker to the frame; the frame answers with BuildIrcutList.
-inline constexpr UINT WM_BUILD_IRCUT_LIST = 2123;
 
 class CIrcutTaskWorker {
 public:

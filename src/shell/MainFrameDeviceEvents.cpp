@@ -133,10 +133,6 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   case WM_RECORD_MODE_CHANGED: OnRecordModeChanged(); return 0;
-  case WM_BUILD_IRCUT_LIST:
-    // The IR-cut camera list belongs to the timing task of device administration.
-    CallService("CMainFrame::BuildIrcutList", [] {});
-    return 0;
   case WM_ALARM_ACTION: {
     const std::unique_ptr<ALARM_EVENT> event = TakeAlarmAction(wParam);
     if (!event)
