@@ -1,6 +1,9 @@
 #include "wizard/SetupWizardSearchDev.h"
 
 #include "adapters/LanSearchSdk.h"
+#include "devadmin/FoundDeviceAdder.h"
+#include "devadmin/LanSearchEngines.h"
+#include "devadmin/SearchRecordParser.h"
 #include "device/ObjectRegistry.h"
 #include "device/XMDevice.h"
 #include "device/tree/ConfigTree.h"
@@ -13,9 +16,8 @@
 #include "widgets/SortListCtrl.h"
 #include "widgets_aux/ImageButton.h"
 #include "widgets_aux/PreZoomWndDlg.h"
-#include "wizard/SearchRecordParser.h"
 #include "wizard/WizardLoginCheck.h"
-#include "wizard/WizardSearchEngines.h"
+#include "wizard/WizardLoginProbes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -69,17 +71,13 @@ template <class W> W* Place(QWidget* page, int id, const QRect& units) {
 
 } // namespace
 
-BOOL IsAddressInDevMng(const QString& host, const QString& port) {
-  return GetRecordCount("SELECT * FROM [DevMng] where [DevIP] = ? and [DevPort] = ?",
-                        {host, port}) > 0;
-}
-
 CSetupWizardSearchDev::CSetupWizardSearchDev(QWidget* parent) : QWidget(parent) {
   BuildControls();
   CXMDevice::InitXMNetSdk();
   IP_NET_DVR_Init();
-  m_engines = std::make_unique<CWizardSearchEngines>(
-      [this](const SearchDeviceInfo& record, const SearchRowExtra& extra) { Post(record, extra); });
+  m_engines = std::make_unique<CLanSearchEngines>(
+      [this](const SearchDeviceInfo& record, const SearchRowExtra& extra) { Post(record, extra); },
+      WizardDefaultUser());
   m_loginCheck = std::make_unique<CWizardLoginCheck>([this](const void* key, int textId) {
     QMetaObject::invokeMethod(
         this, [this, key, textId] { WriteLoginOutcome(key, textId); }, Qt::QueuedConnection);
@@ -334,7 +332,7 @@ void CSetupWizardSearchDev::AddSearchResult(const SearchDeviceInfo* record,
       record->kind == kSearchKindOnvif && extra && extra->kind == SearchRowExtra::Onvif;
   const QString host =
       onvif ? FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress) : texts[4];
-  if (IsAddressInDevMng(host, texts[6]))
+  if (IsDeviceInDevMng(host, texts[6]))
     m_result->SetCheck(row, TRUE);
   m_rows.push_back(std::move(data));
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The LAN search engines of the wizard's search page, apart from the page: the own SDK's search,
-// ONVIF discovery with its queue and worker, and the one-shot A5 and A6 searches. Each turns what
+// The LAN search engines of the search pages (device management's and the wizard's), apart from
+// the pages: the own SDK's search, ONVIF discovery with its queue and worker, and the one-shot A5
+// and A6 searches. Each turns what
 // it receives into a SearchDeviceInfo and hands it to the sink, on the engine's own thread; the
 // page moves it to the user-interface thread. No engine shows a message: refused packets are
 // traced and dropped.
@@ -8,7 +9,7 @@
 // Shutdown (also the destructor) stops the SDK searches, wakes the ONVIF worker and joins every
 // thread; after it the sink is never called again.
 
-#include "wizard/SearchDeviceInfo.h"
+#include "devadmin/SearchDeviceInfo.h"
 
 #include <QByteArray>
 
@@ -20,14 +21,15 @@
 #include <mutex>
 #include <thread>
 
-class CWizardSearchEngines {
+class CLanSearchEngines {
 public:
   using Sink = std::function<void(const SearchDeviceInfo& record, const SearchRowExtra& extra)>;
 
-  explicit CWizardSearchEngines(Sink sink);
-  ~CWizardSearchEngines();
-  CWizardSearchEngines(const CWizardSearchEngines&) = delete;
-  CWizardSearchEngines& operator=(const CWizardSearchEngines&) = delete;
+  // onvifLogin: the user name the ONVIF worker tries on every camera, as name and password.
+  CLanSearchEngines(Sink sink, QString onvifLogin);
+  ~CLanSearchEngines();
+  CLanSearchEngines(const CLanSearchEngines&) = delete;
+  CLanSearchEngines& operator=(const CLanSearchEngines&) = delete;
 
   void StartOwnSdk();
   void StopOwnSdk();
@@ -44,6 +46,8 @@ public:
   // One ONVIF discovery answer, queued for the worker unless its address is queued already.
   void TakeOnvifAnswer(const char* scopes, const char* xaddrs);
   size_t QueuedOnvifEntries();
+  // Packets refused as malformed so far.
+  int RefusedPackets() const { return refused_; }
 
   static int SearchPacketCallback(void* packet, void* value, void* page);
   static void OnvifFoundCallback(void* text, const char* scopes, const char* addresses, void* text2,
@@ -62,8 +66,10 @@ private:
   static void EndOneShot(OneShot& slot);
 
   Sink sink_;
+  QByteArray onvifLogin_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> closing_{false};
+  std::atomic<int> refused_{0};
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
   std::deque<std::unique_ptr<ONVIF_FOUND_ENTRY>> queue_;
