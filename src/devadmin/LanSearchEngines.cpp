@@ -60,6 +60,33 @@ QByteArray GatherSearchRecords(const std::function<int(char*, int, int*, int)>& 
   return gathered;
 }
 
+const SEARCH_METHOD& SearchMethodAt(int index) {
+  return kSearchMethods[std::clamp(index, 0, int(std::size(kSearchMethods)) - 1)];
+}
+
+void CLanSearchEngines::StartIpc() {
+  StopIpc();
+  ipcTaken_ = 0;
+  IP_NET_DVR_StartSearchIPC();
+  ipcOn_ = true;
+}
+
+void CLanSearchEngines::StopIpc() {
+  if (ipcOn_)
+    IP_NET_DVR_StopSearchIPC();
+  ipcOn_ = false;
+}
+
+void CLanSearchEngines::PollIpc() {
+  const int count = IP_NET_DVR_GetSearchIPCCount();
+  for (int i = ipcTaken_; i < count; ++i) {
+    IPC_SEARCH_INFO info{};
+    if (IP_NET_DVR_GetIPCInfo(i, &info) == 0)
+      sink_(ParseIpcInfo(info), SearchRowExtra{});
+  }
+  ipcTaken_ = std::max(ipcTaken_, count);
+}
+
 CLanSearchEngines::CLanSearchEngines(Sink sink, QString onvifLogin)
     : sink_(std::move(sink)), onvifLogin_(onvifLogin.toUtf8()) {
   onvifWorker_ = StartProgramThread("search-onvif", [this] { OnvifProbeWorker(); });

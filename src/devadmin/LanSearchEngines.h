@@ -21,6 +21,28 @@
 #include <mutex>
 #include <thread>
 
+// The methods of a search page's combo: item text, the engines it starts and the kind filter.
+enum SearchEngine {
+  kEngineOwnSdk = 1,
+  kEngineOnvif = 2,
+  kEngineIpc = 4,
+  kEngineA5 = 8,
+  kEngineA6 = 16
+};
+struct SEARCH_METHOD {
+  int textId;
+  int engines;
+  int filter;
+};
+inline constexpr SEARCH_METHOD kSearchMethods[] = {
+    {11155, kEngineOwnSdk | kEngineOnvif, 0}, {11236, kEngineOwnSdk, kSearchKindVezidivu},
+    {11237, kEngineOwnSdk, kSearchKindDvr},   {11238, kEngineIpc, kSearchKindA3},
+    {11239, kEngineOnvif, kSearchKindOnvif},  {11268, kEngineA5, kSearchKindA5},
+    {11269, kEngineA6, kSearchKindA6},
+};
+// The method of a combo index; a index out of range is held to the nearest.
+const SEARCH_METHOD& SearchMethodAt(int index);
+
 class CLanSearchEngines {
 public:
   using Sink = std::function<void(const SearchDeviceInfo& record, const SearchRowExtra& extra)>;
@@ -37,6 +59,12 @@ public:
   void ClearOnvifQueue();
   void StartA5();
   void StartA6();
+  // The IP-camera search runs in its library from StartIpc (which starts it over) to StopIpc;
+  // PollIpc hands the cameras found since the last poll to the sink, on the caller's thread.
+  void StartIpc();
+  void StopIpc();
+  bool IpcRunning() const { return ipcOn_; }
+  void PollIpc();
   // Stops the own-SDK search and refuses later packets.
   void Close();
   void Shutdown();
@@ -70,6 +98,8 @@ private:
   std::atomic<bool> stop_{false};
   std::atomic<bool> closing_{false};
   std::atomic<int> refused_{0};
+  int ipcTaken_ = 0; // the IP-camera search's cameras handed on so far
+  bool ipcOn_ = false;
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
   std::deque<std::unique_ptr<ONVIF_FOUND_ENTRY>> queue_;

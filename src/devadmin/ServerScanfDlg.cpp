@@ -31,20 +31,6 @@ constexpr int kIpcPollMs = 1000;
 constexpr int kAutoAddMs = 2000;
 constexpr int kMaxRows = 4096; // a flood of answers cannot grow the list without bound
 
-// The method combo: item text, engines and kind filter.
-enum Engine { OwnSdk = 1, Onvif = 2, Ipc = 4, A5 = 8, A6 = 16 };
-struct Method {
-  int textId;
-  int engines;
-  int filter;
-};
-constexpr Method kMethods[] = {
-    {11155, OwnSdk | Onvif, 0},       {11236, OwnSdk, kSearchKindVezidivu},
-    {11237, OwnSdk, kSearchKindDvr},  {11238, Ipc, kSearchKindA3},
-    {11239, Onvif, kSearchKindOnvif}, {11268, A5, kSearchKindA5},
-    {11269, A6, kSearchKindA6},
-};
-
 TDeviceMngDlg* Container(QWidget* page) {
   for (QWidget* w = page; w; w = w->parentWidget())
     if (auto* container = qobject_cast<TDeviceMngDlg*>(w))
@@ -94,7 +80,7 @@ void TServerScanfDlg::BuildControls() {
   m_methodLabel->setText(GetLanText(11235));
   m_methodLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   m_method = CreateControl<QComboBox>(this, IDC_METHOD);
-  for (const Method& m : kMethods)
+  for (const SEARCH_METHOD& m : kSearchMethods)
     m_method->addItem(GetLanText(m.textId));
   m_method->setCurrentIndex(0);
   const auto button = [this](int id, int textId, void (TServerScanfDlg::*handler)()) {
@@ -148,22 +134,21 @@ void TServerScanfDlg::OnSearch() {
   m_engines->StopOwnSdk();
   m_engines->ClearOnvifQueue();
   ClearResults();
-  const Method& m = kMethods[std::clamp(m_method->currentIndex(), 0, int(std::size(kMethods)) - 1)];
+  const SEARCH_METHOD& m = SearchMethodAt(m_method->currentIndex());
   if (m.filter == 0)
     m_kindFilter = 0;
-  if (m.engines & OwnSdk)
+  if (m.engines & kEngineOwnSdk)
     m_engines->StartOwnSdk();
-  if (m.engines & Onvif)
+  if (m.engines & kEngineOnvif)
     m_engines->StartOnvif();
-  if (m.engines & Ipc) {
+  if (m.engines & kEngineIpc) {
     m_kindFilter = m.filter;
-    SetIpcSearch(false);
-    m_ipcTaken = 0;
-    SetIpcSearch(true);
+    m_engines->StartIpc();
+    SetTimer(kIpcPollTimer, kIpcPollMs);
   }
-  if (m.engines & A5)
+  if (m.engines & kEngineA5)
     m_engines->StartA5();
-  if (m.engines & A6)
+  if (m.engines & kEngineA6)
     m_engines->StartA6();
   m_kindFilter = m.filter;
   SetTimer(kSearchButtonTimer, kSearchButtonMs);
@@ -333,33 +318,10 @@ void TServerScanfDlg::OnModifyNetwork() {
   dialog.DoModal();
 }
 
-void TServerScanfDlg::SetIpcSearch(bool on) {
-  if (on) {
-    IP_NET_DVR_StartSearchIPC();
-    SetTimer(kIpcPollTimer, kIpcPollMs);
-  } else {
-    KillTimer(kIpcPollTimer);
-    IP_NET_DVR_StopSearchIPC();
-  }
-  m_ipcOn = on;
-}
-
-void TServerScanfDlg::PollIpcSearch() {
-  const int count = IP_NET_DVR_GetSearchIPCCount();
-  for (int i = m_ipcTaken; i < count; ++i) {
-    IPC_SEARCH_INFO info{};
-    if (IP_NET_DVR_GetIPCInfo(i, &info) == 0) {
-      const SearchDeviceInfo record = ParseIpcInfo(info);
-      AddSearchResult(&record, nullptr);
-    }
-  }
-  m_ipcTaken = std::max(m_ipcTaken, count);
-}
-
 void TServerScanfDlg::StopSearch() {
   m_engines->Close();
-  if (m_ipcOn)
-    SetIpcSearch(false);
+  KillTimer(kIpcPollTimer);
+  m_engines->StopIpc();
 }
 
 void TServerScanfDlg::OnTimer(UINT_PTR id) {
@@ -373,7 +335,7 @@ void TServerScanfDlg::OnTimer(UINT_PTR id) {
     if (GetLanSearchSettings().autoAdd)
       OnAddDevices();
     break;
-  case kIpcPollTimer: PollIpcSearch(); break;
+  case kIpcPollTimer: m_engines->PollIpc(); break;
   default: break;
   }
 }

@@ -75,8 +75,6 @@ protected:
 
 private:
   void BuildControls();
-  void SetIpcSearch(bool on);
-  void PollIpcSearch();
   void ClearResults();
   void Post(const SearchDeviceInfo& record, const SearchRowExtra& extra);
   static QString RowKey(const QString& ip, const QString& mac);
@@ -90,8 +88,6 @@ private:
   QPushButton* m_modify = nullptr;
   int m_kindFilter = 0;
   int m_batch = 1;
-  int m_ipcTaken = 0;
-  bool m_ipcOn = false;
   QSet<QString> m_listed; // IP and MAC of every row, for the duplicate rule
   std::unique_ptr<CLanSearchEngines> m_engines;
 };

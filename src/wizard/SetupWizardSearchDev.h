@@ -74,8 +74,6 @@ private:
     SearchRowExtra extra;
   };
   void BuildControls();
-  void SetIpcSearch(bool on);
-  void PollIpcSearch();
   void StartLoginCheck();
   void StopSearch();
   void Post(const SearchDeviceInfo& record, const SearchRowExtra& extra);
@@ -87,8 +85,6 @@ private:
   QComboBox* m_protocol;
   QPushButton* m_search;
   int m_kindFilter = 0;
-  int m_ipcTaken = 0;
-  bool m_ipcOn = false;
   CWizardHostNumbers m_hostNumbers;
   std::vector<std::unique_ptr<RowData>> m_rows; // item data of the result rows
   std::unique_ptr<CLanSearchEngines> m_engines;
