@@ -3,6 +3,7 @@
 // ambiguous rows are refused, a network change reaches the device, a device calling in is listed
 // once and added, and a malformed packet is counted, never boxed.
 #include "adapters/DevsimSearch.h"
+#include "adapters/DevsimSocket.h"
 #include "adapters/FamilySimulator.h"
 #include "device/tree/BoxAnswers.h"
 #include "device/tree/LoginFrame.h"
@@ -362,6 +363,47 @@ TEST_F(LanSearchDevsimTest, BackConnectListsEachDeviceOnceAndAddsIt) {
   ASSERT_TRUE(sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error));
   ASSERT_TRUE(WaitUntil([&] { return list->GetItemCount() == 1; }, kWaitMs));
   EXPECT_TRUE(list->GetCheck(0)) << "a stored device is listed checked";
+}
+
+TEST_F(LanSearchDevsimTest, ResetNetworkSendsTheFoundRecordAndSearchesAgain) {
+  BoxAnswers boxes;
+  // No row selected: the prompt, nothing sent.
+  Press(page, TServerScanfDlg::IDC_RESET);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(11839)});
+  // A device moved away from its factory address is put back by the reset.
+  const DeviceConfig factory = sim->Config(64);
+  devsim::NetSettings moved;
+  ASSERT_TRUE(devsim::ParseIPv4(FamilySimulator::Address(62), &moved.address));
+  moved.dataPort = std::uint32_t(FreePort());
+  moved.httpPort = std::uint32_t(factory.httpPort);
+  QString error;
+  ASSERT_TRUE(sim->Device(64).ChangeNetwork(moved, false, &error)) << error.toStdString();
+  ASSERT_EQ(sim->Config(64).address, FamilySimulator::Address(62));
+  Search(1);
+  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  List()->SetItemSelected(RowOf("VEZIDIVU", 64), TRUE);
+  Press(page, TServerScanfDlg::IDC_RESET);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_TRUE(WaitUntil([&] { return sim->Config(64).address == factory.address; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return RowOf(List(), "VEZIDIVU", factory.address) >= 0; }, kWaitMs))
+      << "the search runs again and finds it at home";
+}
+
+TEST_F(LanSearchDevsimTest, AutoAddChecksEveryRowAndAddsAfterTheLastAnswer) {
+  BoxAnswers boxes;
+  SetLanSearchSettings({true, true, port});
+  SelectArea();
+  Search(2); // the DVR
+  ASSERT_TRUE(WaitUntil([&] { return RowOf("DVR", 16) >= 0; }, kWaitMs));
+  EXPECT_TRUE(List()->GetCheck(RowOf("DVR", 16)));
+  EXPECT_EQ(page->RowExtra(RowOf("DVR", 16)), nullptr) << "no record while auto add is on";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return Rows("SELECT * FROM [DevMng] where nType = '16' and DevIP = ?",
+                    {sim->Config(16).address}) == 1;
+      },
+      kWaitMs));
+  EXPECT_TRUE(boxes.Take().isEmpty());
 }
 
 TEST_F(LanSearchDevsimTest, MalformedPacketsAreCountedNeverBoxed) {
