@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -354,6 +355,19 @@ TEST_F(LanSearchDevsimTest, BackConnectListsEachDeviceOnceAndAddsIt) {
   CIDevice* device = Stored(sim->Config(64).address);
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return device->IsLogined(); }, kWaitMs));
+
+  // A click shows the row in the form for a manual add, with the factory login.
+  CDlgDeviceAdd* add = mng->DeviceAdd();
+  QTest::mouseClick(add->Tabs(), Qt::LeftButton, {}, add->Tabs()->tabRect(1).center());
+  const int clicked = RowOf(list, "", sim->Config(16).address);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(clicked)).center());
+  const auto field = [this](int id) {
+    return mng->Form()->findChild<QLineEdit*>(QString::number(id))->text();
+  };
+  EXPECT_EQ(field(TServerInfoDlg::IDC_IP), sim->Config(16).address);
+  EXPECT_EQ(field(TServerInfoDlg::IDC_PORT), QString::number(sim->Config(16).dataPort));
+  EXPECT_EQ(field(TServerInfoDlg::IDC_USER), "qorte");
 
   // Stopping empties the list; after a restart devices reappear as they call.
   Press(back, CInternetDeviceDlg::IDC_STOP);
