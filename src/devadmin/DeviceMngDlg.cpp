@@ -3,6 +3,7 @@
 #include "devadmin/AreaAddDlg.h"
 #include "devadmin/DlgDeviceAdd.h"
 #include "devadmin/ServerInfoDlg.h"
+#include "devadmin/ServerScanfDlg.h"
 #include "devadmin/SetupComponents.h"
 #include "device/ObjectRegistry.h"
 #include "device/tree/ConfigTree.h"
@@ -188,7 +189,10 @@ void TDeviceMngDlg::EnableDeviceForm(BOOL enable) { m_form->setEnabled(enable); 
 
 void TDeviceMngDlg::SetAlarmLinkDevice(CDeviceBase*) {}
 
-void TDeviceMngDlg::MarkSearchResult(const QString&, int, int) {}
+void TDeviceMngDlg::MarkSearchResult(const QString& host, int port, int state) {
+  if (auto* search = qobject_cast<TServerScanfDlg*>(m_deviceAdd->Page(0)))
+    search->MarkSearchResult(host, port, state);
+}
 
 int TDeviceMngDlg::RunAreaDialog(AREA_DIALOG& dialog) {
   CAreaAddDlg box(this);

@@ -1,5 +1,7 @@
 #include "devadmin/DlgDeviceAdd.h"
 
+#include "devadmin/InternetDeviceDlg.h"
+#include "devadmin/ServerScanfDlg.h"
 #include "foundation/LanTable.h"
 #include "widgets/DialogLook.h"
 #include "widgets/EmptyPanel.h"
@@ -12,12 +14,8 @@ CDlgDeviceAdd::CDlgDeviceAdd(QWidget* parent) : QWidget(parent) {
   m_tabs->addTab(GetLanText(11308));
   m_tabs->addTab(GetLanText(11309));
   m_tabs->setExpanding(false);
-  auto* search = new QWidget;
-  MakeEmptyPanel(search, "TServerScanfDlg");
-  auto* back = new QWidget;
-  MakeEmptyPanel(back, "CInternetDeviceDlg");
-  SetPage(0, search);
-  SetPage(1, back);
+  SetPage(0, new TServerScanfDlg);
+  SetPage(1, new CInternetDeviceDlg);
   m_tabs->setCurrentIndex(0);
   connect(m_tabs, &QTabBar::currentChanged, this, &CDlgDeviceAdd::OnTabSelChange);
   OnTabSelChange();

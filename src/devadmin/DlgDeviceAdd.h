@@ -1,7 +1,6 @@
 #pragma once
 // The device-add dialog (1739) of the device page: a tab strip over the LAN search page and the
-// back-connect page. The pages are handed in by whoever builds them; until then each is an empty
-// panel. A hidden page keeps what it holds.
+// back-connect page, which it builds; SetPage replaces one. A hidden page keeps what it holds.
 
 #include "platform/WinTypes.h"
 

@@ -1,5 +1,6 @@
 #include "shell/SystemConfig.h"
 
+#include "devadmin/LanSearchSettings.h"
 #include "events/DiskServer.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LeadingNumber.h"
@@ -325,6 +326,7 @@ void CQelDvrClientApp::LoadSystemConfig() {
   doc.LeaveElement();
   SetRecordingFolders(disksOf(r));
   TDiskServer::Instance().OnRecordOptionsChanged(r, 0);
+  SetLanSearchSettings({c.AutoSearchAddDevice != 0, c.StartNotifyServer != 0, c.NotifyServerPort});
 }
 
 // Writes the settings this program changes; the others in the file stay as they are. A key or
@@ -338,6 +340,7 @@ void CQelDvrClientApp::SaveSystemConfig() {
   }
   const SystemConfig& c = m_SysConfig;
   const RECORD_CONFIG& r = c.RecordConfig;
+  SetLanSearchSettings({c.AutoSearchAddDevice != 0, c.StartNotifyServer != 0, c.NotifyServerPort});
   const auto number = [](int value) { return QString::number(value); };
   const std::pair<const char*, QString> keys[] = {
       {"Picture", c.Picture},

@@ -1,6 +1,9 @@
 #include "wizard/SetupWizardSearchDev.h"
 
 #include "adapters/LanSearchSdk.h"
+#include "devadmin/FoundDeviceAdder.h"
+#include "devadmin/LanSearchEngines.h"
+#include "devadmin/SearchRecordParser.h"
 #include "device/ObjectRegistry.h"
 #include "device/XMDevice.h"
 #include "device/tree/ConfigTree.h"
@@ -13,11 +16,10 @@
 #include "widgets/SortListCtrl.h"
 #include "widgets_aux/ImageButton.h"
 #include "widgets_aux/PreZoomWndDlg.h"
-#include "wizard/SearchRecordParser.h"
 #include "wizard/SetupWizardManualAddServer.h"
 #include "wizard/WizardBatchAdd.h"
 #include "wizard/WizardLoginCheck.h"
-#include "wizard/WizardSearchEngines.h"
+#include "wizard/WizardLoginProbes.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -31,20 +33,6 @@ constexpr int kLoginCheckDelayMs = 500;
 constexpr int kIpcPollMs = 1000;
 constexpr int kResultColumns = 8;
 constexpr int kStatusColumn = 2;
-
-// The protocol combo: item text, engines and kind filter.
-enum Engine { OwnSdk = 1, Onvif = 2, Ipc = 4, A5 = 8, A6 = 16 };
-struct Protocol {
-  int textId;
-  int engines;
-  int filter;
-};
-constexpr Protocol kProtocols[] = {
-    {11155, OwnSdk | Onvif, 0},       {11236, OwnSdk, kSearchKindVezidivu},
-    {11237, OwnSdk, kSearchKindDvr},  {11238, Ipc, kSearchKindA3},
-    {11239, Onvif, kSearchKindOnvif}, {11268, A5, kSearchKindA5},
-    {11269, A6, kSearchKindA6},
-};
 
 struct AddedColumn {
   int titleId;
@@ -71,17 +59,13 @@ template <class W> W* Place(QWidget* page, int id, const QRect& units) {
 
 } // namespace
 
-BOOL IsAddressInDevMng(const QString& host, const QString& port) {
-  return GetRecordCount("SELECT * FROM [DevMng] where [DevIP] = ? and [DevPort] = ?",
-                        {host, port}) > 0;
-}
-
 CSetupWizardSearchDev::CSetupWizardSearchDev(QWidget* parent) : QWidget(parent) {
   BuildControls();
   CXMDevice::InitXMNetSdk();
   IP_NET_DVR_Init();
-  m_engines = std::make_unique<CWizardSearchEngines>(
-      [this](const SearchDeviceInfo& record, const SearchRowExtra& extra) { Post(record, extra); });
+  m_engines = std::make_unique<CLanSearchEngines>(
+      [this](const SearchDeviceInfo& record, const SearchRowExtra& extra) { Post(record, extra); },
+      WizardDefaultUser());
   m_loginCheck = std::make_unique<CWizardLoginCheck>([this](const void* key, int textId) {
     QMetaObject::invokeMethod(
         this, [this, key, textId] { WriteLoginOutcome(key, textId); }, Qt::QueuedConnection);
@@ -140,7 +124,7 @@ void CSetupWizardSearchDev::BuildControls() {
   Place<QLabel>(this, 16204, {124, 283, 36, 10})->setText(GetLanText(11235));
   m_protocol = Place<QComboBox>(this, kProtocolComboId, {160, 281, 78, 93});
   m_protocol->setFixedHeight(DialogUnitsToPixels({0, 0, 1, 14}, TemplateFont()).height());
-  for (const Protocol& p : kProtocols)
+  for (const SEARCH_METHOD& p : kSearchMethods)
     m_protocol->addItem(GetLanText(p.textId));
   m_protocol->setCurrentIndex(0);
 
@@ -164,19 +148,18 @@ void CSetupWizardSearchDev::OnSearch() {
   m_engines->StopOwnSdk();
   m_engines->ClearOnvifQueue();
   ClearResults();
-  const Protocol& p = kProtocols[std::clamp(m_protocol->currentIndex(), 0, 6)];
-  if (p.engines & OwnSdk)
+  const SEARCH_METHOD& p = SearchMethodAt(m_protocol->currentIndex());
+  if (p.engines & kEngineOwnSdk)
     m_engines->StartOwnSdk();
-  if (p.engines & Onvif)
+  if (p.engines & kEngineOnvif)
     m_engines->StartOnvif();
-  if (p.engines & Ipc) {
-    SetIpcSearch(false);
-    m_ipcTaken = 0;
-    SetIpcSearch(true);
+  if (p.engines & kEngineIpc) {
+    m_engines->StartIpc();
+    SetTimer(kIpcPollTimer, kIpcPollMs);
   }
-  if (p.engines & A5)
+  if (p.engines & kEngineA5)
     m_engines->StartA5();
-  if (p.engines & A6)
+  if (p.engines & kEngineA6)
     m_engines->StartA6();
   m_kindFilter = p.filter;
   SetTimer(kSearchButtonTimer, kSearchButtonMs);
@@ -243,35 +226,10 @@ BOOL CSetupWizardSearchDev::CountRowsWithAddress(const QString& ip, const QStrin
   return rows >= 2;
 }
 
-void CSetupWizardSearchDev::SetIpcSearch(bool on) {
-  if (on) {
-    IP_NET_DVR_StartSearchIPC();
-    SetTimer(kIpcPollTimer, kIpcPollMs);
-  } else {
-    KillTimer(kIpcPollTimer);
-    IP_NET_DVR_StopSearchIPC();
-  }
-  m_ipcOn = on;
-}
-
-void CSetupWizardSearchDev::PollIpcSearch() {
-  const int count = IP_NET_DVR_GetSearchIPCCount();
-  if (count <= m_ipcTaken)
-    return;
-  for (int i = m_ipcTaken; i < count; ++i) {
-    IPC_SEARCH_INFO info{};
-    if (IP_NET_DVR_GetIPCInfo(i, &info) == 0) {
-      const SearchDeviceInfo record = ParseIpcInfo(info);
-      AddSearchResult(&record, nullptr);
-    }
-  }
-  m_ipcTaken = count;
-}
-
 void CSetupWizardSearchDev::StopSearch() {
   m_engines->Close();
-  if (m_ipcOn)
-    SetIpcSearch(false);
+  KillTimer(kIpcPollTimer);
+  m_engines->StopIpc();
 }
 
 void CSetupWizardSearchDev::OnTimer(UINT_PTR id) {
@@ -285,7 +243,7 @@ void CSetupWizardSearchDev::OnTimer(UINT_PTR id) {
     KillTimer(kLoginCheckTimer);
     StartLoginCheck();
     break;
-  case kIpcPollTimer: PollIpcSearch(); break;
+  case kIpcPollTimer: m_engines->PollIpc(); break;
   default: break;
   }
 }
@@ -364,7 +322,7 @@ void CSetupWizardSearchDev::AddSearchResult(const SearchDeviceInfo* record,
       record->kind == kSearchKindOnvif && extra && extra->kind == SearchRowExtra::Onvif;
   const QString host =
       onvif ? FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress) : texts[4];
-  if (IsAddressInDevMng(host, texts[6]))
+  if (IsDeviceInDevMng(host, texts[6]))
     m_result->SetCheck(row, TRUE);
   m_rows.push_back(std::move(data));
 }

@@ -7,9 +7,9 @@
 // user-interface thread, where the kind filter, the duplicate rule and the pre-check against
 // DevMng are applied. Destroying the page stops every search and joins every worker.
 
+#include "devadmin/SearchDeviceInfo.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
-#include "wizard/SearchDeviceInfo.h"
 #include "wizard/WizardHostNumbers.h"
 
 #include <QWidget>
@@ -23,14 +23,8 @@ class QPushButton;
 class CSortListCtrl;
 class ReportListCtrl;
 class CWizardLoginCheck;
-class CWizardSearchEngines;
+class CLanSearchEngines;
 class CWizardBatchAdd;
-
-// wParam: the own SDK's search packet (at least 108 readable bytes); handled like its callback.
-inline constexpr UINT WM_SEARCH_PACKET = 3072;
-
-// Whether DevMng holds a device with this address and data port.
-BOOL IsAddressInDevMng(const QString& host, const QString& port);
 
 class CSetupWizardSearchDev : public QWidget, public MessageTarget, public TimerHost {
   Q_OBJECT
@@ -87,8 +81,6 @@ private:
     SearchRowExtra extra;
   };
   void BuildControls();
-  void SetIpcSearch(bool on);
-  void PollIpcSearch();
   void StartLoginCheck();
   void StopSearch();
   void Post(const SearchDeviceInfo& record, const SearchRowExtra& extra);
@@ -100,11 +92,9 @@ private:
   QComboBox* m_protocol;
   QPushButton* m_search;
   int m_kindFilter = 0;
-  int m_ipcTaken = 0;
-  bool m_ipcOn = false;
   CWizardHostNumbers m_hostNumbers;
   std::vector<std::unique_ptr<RowData>> m_rows; // item data of the result rows
-  std::unique_ptr<CWizardSearchEngines> m_engines;
+  std::unique_ptr<CLanSearchEngines> m_engines;
   std::unique_ptr<CWizardLoginCheck> m_loginCheck;
   std::unique_ptr<CWizardBatchAdd> m_batch;
 };

@@ -1,6 +1,7 @@
 #include "wizard/WizardBatchAdd.h"
 
 #include "adapters/ZelkSearch.h"
+#include "devadmin/FoundDeviceAdder.h"
 #include "widgets/BusyWork.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
@@ -105,8 +106,8 @@ CWizardBatchAdd::Next CWizardBatchAdd::VisitRow(int row) {
       onvif && extra && extra->kind == SearchRowExtra::Onvif
           ? FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress)
           : QString();
-  const bool stored = onvif ? !service.isEmpty() && IsAddressInDevMng(service, dataPort)
-                            : IsAddressInDevMng(ip, dataPort);
+  const bool stored = onvif ? !service.isEmpty() && IsDeviceInDevMng(service, dataPort)
+                            : IsDeviceInDevMng(ip, dataPort);
   if (stored)
     return Next::Row;
   if (m_page->CountRowsWithAddress(ip, dataPort)) {

@@ -1,7 +1,7 @@
 // What a LAN host answers a search with is outside input: whatever the bytes, the wizard's record
 // parsers read only what they were given, keep every text inside its field and terminated, and
 // make rows no longer than the result list shows.
-#include "wizard/SearchRecordParser.h"
+#include "devadmin/SearchRecordParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -33,10 +33,11 @@ TEST_F(SearchPageConcurrencyTest, ClosingThePageMidSearchJoinsEveryWorker) {
     page->ProtocolCombo()->setCurrentIndex(5);
     page->OnSearch();
     // A new thread takes its name once it runs.
-    EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("wizard-a6") == 1; }, 3000))
+    EXPECT_TRUE(WaitUntil([] { return ThreadsNamed("search-a6") == 1; }, 3000))
         << "the A6 search runs for 5 s";
     page.reset();
     EXPECT_EQ(ThreadsNamed("wizard-"), 0) << "round " << round;
+    EXPECT_EQ(ThreadsNamed("search-"), 0) << "round " << round;
     QCoreApplication::processEvents(); // late results posted to the gone page are dropped
   }
 }

@@ -1,6 +1,6 @@
 // The records of the wizard's LAN search as the network gives them, well-formed, malformed and
 // oversized, and the rows and login rules made of them.
-#include "wizard/SearchRecordParser.h"
+#include "devadmin/SearchRecordParser.h"
 #include "adapters/LanSearchSdk.h"
 #include "wizard/WizardLoginProbes.h"
 

@@ -4,7 +4,7 @@
 // parser reads only the bytes it was given and only within each field; a record it refuses leaves
 // its outputs untouched and says why.
 
-#include "wizard/SearchDeviceInfo.h"
+#include "devadmin/SearchDeviceInfo.h"
 
 #include <QByteArray>
 #include <QList>

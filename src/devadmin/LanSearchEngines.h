@@ -1,6 +1,7 @@
 #pragma once
-// The LAN search engines of the wizard's search page, apart from the page: the own SDK's search,
-// ONVIF discovery with its queue and worker, and the one-shot A5 and A6 searches. Each turns what
+// The LAN search engines of the search pages (device management's and the wizard's), apart from
+// the pages: the own SDK's search, ONVIF discovery with its queue and worker, and the one-shot A5
+// and A6 searches. Each turns what
 // it receives into a SearchDeviceInfo and hands it to the sink, on the engine's own thread; the
 // page moves it to the user-interface thread. No engine shows a message: refused packets are
 // traced and dropped.
@@ -8,7 +9,7 @@
 // Shutdown (also the destructor) stops the SDK searches, wakes the ONVIF worker and joins every
 // thread; after it the sink is never called again.
 
-#include "wizard/SearchDeviceInfo.h"
+#include "devadmin/SearchDeviceInfo.h"
 
 #include <QByteArray>
 
@@ -20,14 +21,37 @@
 #include <mutex>
 #include <thread>
 
-class CWizardSearchEngines {
+// The methods of a search page's combo: item text, the engines it starts and the kind filter.
+enum SearchEngine {
+  kEngineOwnSdk = 1,
+  kEngineOnvif = 2,
+  kEngineIpc = 4,
+  kEngineA5 = 8,
+  kEngineA6 = 16
+};
+struct SEARCH_METHOD {
+  int textId;
+  int engines;
+  int filter;
+};
+inline constexpr SEARCH_METHOD kSearchMethods[] = {
+    {11155, kEngineOwnSdk | kEngineOnvif, 0}, {11236, kEngineOwnSdk, kSearchKindVezidivu},
+    {11237, kEngineOwnSdk, kSearchKindDvr},   {11238, kEngineIpc, kSearchKindA3},
+    {11239, kEngineOnvif, kSearchKindOnvif},  {11268, kEngineA5, kSearchKindA5},
+    {11269, kEngineA6, kSearchKindA6},
+};
+// The method of a combo index; a index out of range is held to the nearest.
+const SEARCH_METHOD& SearchMethodAt(int index);
+
+class CLanSearchEngines {
 public:
   using Sink = std::function<void(const SearchDeviceInfo& record, const SearchRowExtra& extra)>;
 
-  explicit CWizardSearchEngines(Sink sink);
-  ~CWizardSearchEngines();
-  CWizardSearchEngines(const CWizardSearchEngines&) = delete;
-  CWizardSearchEngines& operator=(const CWizardSearchEngines&) = delete;
+  // onvifLogin: the user name the ONVIF worker tries on every camera, as name and password.
+  CLanSearchEngines(Sink sink, QString onvifLogin);
+  ~CLanSearchEngines();
+  CLanSearchEngines(const CLanSearchEngines&) = delete;
+  CLanSearchEngines& operator=(const CLanSearchEngines&) = delete;
 
   void StartOwnSdk();
   void StopOwnSdk();
@@ -35,6 +59,12 @@ public:
   void ClearOnvifQueue();
   void StartA5();
   void StartA6();
+  // The IP-camera search runs in its library from StartIpc (which starts it over) to StopIpc;
+  // PollIpc hands the cameras found since the last poll to the sink, on the caller's thread.
+  void StartIpc();
+  void StopIpc();
+  bool IpcRunning() const { return ipcOn_; }
+  void PollIpc();
   // Stops the own-SDK search and refuses later packets.
   void Close();
   void Shutdown();
@@ -44,6 +74,8 @@ public:
   // One ONVIF discovery answer, queued for the worker unless its address is queued already.
   void TakeOnvifAnswer(const char* scopes, const char* xaddrs);
   size_t QueuedOnvifEntries();
+  // Packets refused as malformed so far.
+  int RefusedPackets() const { return refused_; }
 
   static int SearchPacketCallback(void* packet, void* value, void* page);
   static void OnvifFoundCallback(void* text, const char* scopes, const char* addresses, void* text2,
@@ -62,8 +94,12 @@ private:
   static void EndOneShot(OneShot& slot);
 
   Sink sink_;
+  QByteArray onvifLogin_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> closing_{false};
+  std::atomic<int> refused_{0};
+  int ipcTaken_ = 0; // the IP-camera search's cameras handed on so far
+  bool ipcOn_ = false;
   std::mutex queueMutex_;
   std::condition_variable queueSignal_;
   std::deque<std::unique_ptr<ONVIF_FOUND_ENTRY>> queue_;

@@ -1,4 +1,4 @@
-#include "wizard/SearchDeviceInfo.h"
+#include "devadmin/SearchDeviceInfo.h"
 
 #include <cstring>
 

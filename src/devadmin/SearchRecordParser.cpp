@@ -1,4 +1,4 @@
-#include "wizard/SearchRecordParser.h"
+#include "devadmin/SearchRecordParser.h"
 
 #include "adapters/LanSearchSdk.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// The records of the wizard's LAN search: the common record every search engine makes of what it
-// found (SearchDeviceInfo), the network record a found device can be re-addressed with
-// (NETWORK_MODIFY_INFO, the ZELK SDK's layout) and the ONVIF discovery entry, and the decisions
-// that turn a record into a row of the result list.
+// The records of the LAN search (device management's page and the wizard's): the common record
+// every search engine makes of what it found (SearchDeviceInfo), the network record a found device
+// can be re-addressed with (NETWORK_MODIFY_INFO, the ZELK SDK's layout) and the ONVIF discovery
+// entry, and the decisions that turn a record into a row of the result list.
 //
 // Texts from the network are narrow (UTF-8) and already cut to their fields by the parsers; the
 // ports are in host order whatever order the engine's own record used.
@@ -13,6 +13,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+// wParam: the own SDK's search packet (at least 108 readable bytes); handled like its callback.
+inline constexpr unsigned int WM_SEARCH_PACKET = 3072;
 
 enum SearchDeviceKind : int {
   kSearchKindDvs = 0x1100,

@@ -1,12 +1,11 @@
-#include "wizard/WizardSearchEngines.h"
+#include "devadmin/LanSearchEngines.h"
 
 #include "adapters/LanSearchSdk.h"
 #include "adapters/OnvifSdk.h"
 #include "adapters/ZelkSearch.h"
+#include "devadmin/SearchRecordParser.h"
 #include "foundation/DebugTrace.h"
 #include "platform/Thread.h"
-#include "wizard/SearchRecordParser.h"
-#include "wizard/WizardLoginProbes.h"
 
 #include <arpa/inet.h>
 
@@ -61,38 +60,66 @@ QByteArray GatherSearchRecords(const std::function<int(char*, int, int*, int)>& 
   return gathered;
 }
 
-CWizardSearchEngines::CWizardSearchEngines(Sink sink) : sink_(std::move(sink)) {
-  onvifWorker_ = StartProgramThread("wizard-onvif", [this] { OnvifProbeWorker(); });
+const SEARCH_METHOD& SearchMethodAt(int index) {
+  return kSearchMethods[std::clamp(index, 0, int(std::size(kSearchMethods)) - 1)];
 }
 
-CWizardSearchEngines::~CWizardSearchEngines() { Shutdown(); }
-
-void CWizardSearchEngines::StartOwnSdk() {
-  ZELK_SearchServerEx(&CWizardSearchEngines::SearchPacketCallback, this);
+void CLanSearchEngines::StartIpc() {
+  StopIpc();
+  ipcTaken_ = 0;
+  IP_NET_DVR_StartSearchIPC();
+  ipcOn_ = true;
 }
 
-void CWizardSearchEngines::StopOwnSdk() { ZELK_SearchServerEx(nullptr, nullptr); }
-
-void CWizardSearchEngines::StartOnvif() {
-  ZELK_SearchDevice(&CWizardSearchEngines::OnvifFoundCallback, nullptr, nullptr, nullptr, this);
+void CLanSearchEngines::StopIpc() {
+  if (ipcOn_)
+    IP_NET_DVR_StopSearchIPC();
+  ipcOn_ = false;
 }
 
-void CWizardSearchEngines::ClearOnvifQueue() {
+void CLanSearchEngines::PollIpc() {
+  const int count = IP_NET_DVR_GetSearchIPCCount();
+  for (int i = ipcTaken_; i < count; ++i) {
+    IPC_SEARCH_INFO info{};
+    if (IP_NET_DVR_GetIPCInfo(i, &info) == 0)
+      sink_(ParseIpcInfo(info), SearchRowExtra{});
+  }
+  ipcTaken_ = std::max(ipcTaken_, count);
+}
+
+CLanSearchEngines::CLanSearchEngines(Sink sink, QString onvifLogin)
+    : sink_(std::move(sink)), onvifLogin_(onvifLogin.toUtf8()) {
+  onvifWorker_ = StartProgramThread("search-onvif", [this] { OnvifProbeWorker(); });
+}
+
+CLanSearchEngines::~CLanSearchEngines() { Shutdown(); }
+
+void CLanSearchEngines::StartOwnSdk() {
+  ZELK_SearchServerEx(&CLanSearchEngines::SearchPacketCallback, this);
+}
+
+void CLanSearchEngines::StopOwnSdk() { ZELK_SearchServerEx(nullptr, nullptr); }
+
+void CLanSearchEngines::StartOnvif() {
+  ZELK_SearchDevice(&CLanSearchEngines::OnvifFoundCallback, nullptr, nullptr, nullptr, this);
+}
+
+void CLanSearchEngines::ClearOnvifQueue() {
   std::lock_guard lock(queueMutex_);
   queue_.clear();
 }
 
-size_t CWizardSearchEngines::QueuedOnvifEntries() {
+size_t CLanSearchEngines::QueuedOnvifEntries() {
   std::lock_guard lock(queueMutex_);
   return queue_.size();
 }
 
-void CWizardSearchEngines::Close() {
+void CLanSearchEngines::Close() {
   StopOwnSdk();
   closing_ = true;
 }
 
-void CWizardSearchEngines::Shutdown() {
+void CLanSearchEngines::Shutdown() {
   stop_ = true;
   closing_ = true;
   StopOwnSdk();
@@ -108,13 +135,13 @@ void CWizardSearchEngines::Shutdown() {
   EndOneShot(a6_);
 }
 
-int CWizardSearchEngines::SearchPacketCallback(void* packet, void*, void* page) {
+int CLanSearchEngines::SearchPacketCallback(void* packet, void*, void* page) {
   if (!packet || !page)
     return 1;
-  return static_cast<CWizardSearchEngines*>(page)->TakePacket(packet);
+  return static_cast<CLanSearchEngines*>(page)->TakePacket(packet);
 }
 
-int CWizardSearchEngines::TakePacket(const void* packet) {
+int CLanSearchEngines::TakePacket(const void* packet) {
   if (closing_) {
     DebugTrace(u"search packet after the search closed\n");
     stop_ = true;
@@ -126,6 +153,7 @@ int CWizardSearchEngines::TakePacket(const void* packet) {
   if (!ParseSearchPacket(QByteArray(static_cast<const char*>(packet), kPacketBytes), &record,
                          &extra.entry.net, &why)) {
     DebugTrace(u" %s\n", qUtf16Printable(why));
+    ++refused_;
     return 1;
   }
   extra.kind = SearchRowExtra::Network;
@@ -135,16 +163,16 @@ int CWizardSearchEngines::TakePacket(const void* packet) {
   return 0;
 }
 
-void CWizardSearchEngines::OnvifFoundCallback(void*, const char* scopes, const char* addresses,
-                                              void*, void* page) {
+void CLanSearchEngines::OnvifFoundCallback(void*, const char* scopes, const char* addresses, void*,
+                                           void* page) {
   if (!scopes || !addresses || !*scopes || !*addresses || !page) {
     DebugTrace(u"OnvifDevice Addrs Is Null\n");
     return;
   }
-  static_cast<CWizardSearchEngines*>(page)->TakeOnvifAnswer(scopes, addresses);
+  static_cast<CLanSearchEngines*>(page)->TakeOnvifAnswer(scopes, addresses);
 }
 
-void CWizardSearchEngines::TakeOnvifAnswer(const char* scopes, const char* xaddrs) {
+void CLanSearchEngines::TakeOnvifAnswer(const char* scopes, const char* xaddrs) {
   auto entry = std::make_unique<ONVIF_FOUND_ENTRY>();
   if (!ParseOnvifAnswer(QByteArray(scopes), QByteArray(xaddrs), entry.get())) {
     DebugTrace(u"OnvifDevice Addrs Is Null\n");
@@ -160,7 +188,7 @@ void CWizardSearchEngines::TakeOnvifAnswer(const char* scopes, const char* xaddr
   queueSignal_.notify_one();
 }
 
-void CWizardSearchEngines::OnvifProbeWorker() {
+void CLanSearchEngines::OnvifProbeWorker() {
   while (!stop_) {
     std::unique_ptr<ONVIF_FOUND_ENTRY> entry;
     {
@@ -175,14 +203,13 @@ void CWizardSearchEngines::OnvifProbeWorker() {
   }
 }
 
-void CWizardSearchEngines::ProbeOnvifEntry(ONVIF_FOUND_ENTRY entry) {
+void CLanSearchEngines::ProbeOnvifEntry(ONVIF_FOUND_ENTRY entry) {
   SearchDeviceInfo record;
   record.kind = kSearchKindOnvif;
   record.name = FieldText(entry.net.name, sizeof entry.net.name);
-  const QByteArray user = WizardDefaultUser().toUtf8();
   long handle = 0;
-  const bool opened =
-      ZELK_OpenOnvifDevice(entry.serviceAddress, user.constData(), user.constData(), &handle) == 0;
+  const bool opened = ZELK_OpenOnvifDevice(entry.serviceAddress, onvifLogin_.constData(),
+                                           onvifLogin_.constData(), &handle) == 0;
   record.channels = 1;
   std::memset(entry.net.mac, 0, sizeof entry.net.mac);
   if (opened) {
@@ -214,8 +241,8 @@ void CWizardSearchEngines::ProbeOnvifEntry(ONVIF_FOUND_ENTRY entry) {
     ZELK_OnvifRelease(handle);
 }
 
-void CWizardSearchEngines::StartOneShot(OneShot& slot, const char* name,
-                                        std::function<void(const std::atomic<bool>&)> body) {
+void CLanSearchEngines::StartOneShot(OneShot& slot, const char* name,
+                                     std::function<void(const std::atomic<bool>&)> body) {
   std::lock_guard lock(oneShotMutex_);
   EndOneShot(slot);
   if (stop_)
@@ -225,15 +252,15 @@ void CWizardSearchEngines::StartOneShot(OneShot& slot, const char* name,
       StartProgramThread(name, [cancel = slot.cancel, body = std::move(body)] { body(*cancel); });
 }
 
-void CWizardSearchEngines::EndOneShot(OneShot& slot) {
+void CLanSearchEngines::EndOneShot(OneShot& slot) {
   if (slot.cancel)
     *slot.cancel = true;
   if (slot.thread.joinable())
     slot.thread.join();
 }
 
-void CWizardSearchEngines::StartA5() {
-  StartOneShot(a5_, "wizard-a5", [this](const std::atomic<bool>& cancel) {
+void CLanSearchEngines::StartA5() {
+  StartOneShot(a5_, "search-a5", [this](const std::atomic<bool>& cancel) {
     const QByteArray bytes =
         GatherSearchRecords([](char* b, int size, int* length,
                                int wait) { return ZLNET_SearchDevice(b, size, length, wait, 0); },
@@ -244,8 +271,8 @@ void CWizardSearchEngines::StartA5() {
   });
 }
 
-void CWizardSearchEngines::StartA6() {
-  StartOneShot(a6_, "wizard-a6", [this](const std::atomic<bool>& cancel) {
+void CLanSearchEngines::StartA6() {
+  StartOneShot(a6_, "search-a6", [this](const std::atomic<bool>& cancel) {
     const QByteArray bytes = GatherSearchRecords(NETSDK_SearchDevice, NETSDK_RECORD_SIZE,
                                                  kA6BufferBytes, kA6WaitMs, cancel);
     for (const SearchDeviceInfo& record : ParseA6Records(bytes))

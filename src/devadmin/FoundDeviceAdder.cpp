@@ -1,0 +1,163 @@
+#include "devadmin/FoundDeviceAdder.h"
+
+#include "devadmin/DeviceAddition.h"
+#include "devadmin/DeviceMngDlg.h"
+#include "device/DeviceBase.h"
+#include "device/TreeContext.h"
+#include "device/tree/ConfigTree.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+#include "platform/Format.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/ReportListCtrl.h"
+
+namespace {
+
+void Show(int text, int caption) { MyMessageBox::Show(GetLanText(text), GetLanText(caption), 0); }
+
+void LogNoArea() {
+  QString text;
+  COperationTable::Global().GetText(10101, text);
+  text += GetLanText(10864);
+  const TTreeContext& context = TreeContext();
+  if (context.WriteLog)
+    context.WriteLog(text, 1, 10003);
+  if (context.ShowInfo)
+    context.ShowInfo(text, QString());
+}
+
+TDeviceMngDlg* Container(QWidget* page) {
+  for (QWidget* w = page; w; w = w->parentWidget())
+    if (auto* container = qobject_cast<TDeviceMngDlg*>(w))
+      return container;
+  return nullptr;
+}
+
+// The area of the container's selected tree item and the item of that area.
+CDeviceBase* TargetArea(QWidget* page, HTREEITEM* areaItem) {
+  TDeviceMngDlg* container = Container(page);
+  TConfigTree* tree = container ? container->Tree() : nullptr;
+  HTREEITEM item = tree ? tree->GetCurrentItem() : nullptr;
+  if (!item) {
+    LogNoArea();
+    Show(10864, 10122);
+    return nullptr;
+  }
+  if (!TBaseTree::ItemObject(item)) {
+    LogNoArea();
+    return nullptr;
+  }
+  for (; item; item = item->parent()) {
+    CDeviceBase* object = TBaseTree::ItemObject(item);
+    if (object && object->IsRegion()) {
+      DebugTrace(u"TServerScanfDlg Sel Item Name %s\n", object->GetDeviceName());
+      *areaItem = item;
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+BOOL IsDeviceInDevMng(const QString& host, const QString& port) {
+  return GetRecordCount(
+             QStringLiteral("SELECT * FROM [DevMng] where [DevIP] = ? and [DevPort] = ?"),
+             {host, port}) > 0;
+}
+
+BOOL CountSameAddressRows(const ReportListCtrl* list, const QString& ip, const QString& port) {
+  int same = 0;
+  for (int row = 0; row < list->GetItemCount() && same < 2; ++row)
+    same +=
+        list->GetItemText(row, kFoundIp) == ip && list->GetItemText(row, kFoundDataPort) == port;
+  return same >= 2;
+}
+
+FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch,
+                                 const FOUND_ADD_RULES& rules) {
+  FOUND_ADD_RESULT outcome;
+  HTREEITEM areaItem = nullptr;
+  CDeviceBase* area = TargetArea(page, &areaItem);
+  if (!area)
+    return outcome;
+  TConfigTree* tree = Container(page)->Tree();
+
+  std::vector<int> rows;
+  if (batch) {
+    for (int row = 0; row < list->GetItemCount(); ++row)
+      if (list->GetCheck(row))
+        rows.push_back(row);
+    if (rows.empty()) {
+      Show(11839, 10292);
+      return outcome;
+    }
+  } else {
+    const int row = list->GetNextSelectedItem();
+    if (row < 0)
+      return outcome;
+    list->SetCheck(row, TRUE);
+    rows.push_back(row);
+  }
+
+  for (int row : rows) {
+    const QString ip = list->GetItemText(row, kFoundIp);
+    const QString dataPort = list->GetItemText(row, kFoundDataPort);
+    const QString httpPort = list->GetItemText(row, kFoundHttpPort);
+    const QString stored = rules.storedAddress ? rules.storedAddress(row) : QString();
+    const QString address = stored.isEmpty() ? ip : stored;
+    if (IsDeviceInDevMng(address, dataPort)) {
+      if (batch)
+        continue;
+      Show(10820, 10122);
+      return outcome;
+    }
+    if (rules.checkAmbiguous && CountSameAddressRows(list, ip, dataPort)) {
+      if (batch)
+        continue;
+      Show(11824, 10122);
+      list->SetCheck(row, FALSE);
+      return outcome;
+    }
+    DebugTrace(u"Select list index = %d\n", row);
+    const FOUND_DEVICE_LOGIN login =
+        rules.login(list->GetItemText(row, kFoundKind), ip, dataPort, httpPort);
+    NEW_DEVICE device;
+    device.areaId = int(area->GetDevID());
+    device.name = login.name;
+    device.host = address;
+    device.port = dataPort.toInt();
+    device.httpPort = httpPort.toInt();
+    device.type = login.type;
+    device.channels = list->GetItemText(row, kFoundChannels).toInt();
+    device.devModel = rules.devModel;
+    device.user = login.user;
+    device.password = login.password;
+    device.mac = list->GetItemText(row, kFoundMac);
+
+    const int total = GetTableRowCount(QStringLiteral("ChannelMng")) + device.channels;
+    if (total > kMaxStoredChannels) {
+      MyMessageBox::Show(FormatText(GetLanText(11038), total), GetLanText(10292), 0);
+      list->SetCheck(row, FALSE);
+      outcome.stopped = true;
+      break;
+    }
+    AddResult result = AddResult::Added;
+    const ADD_TARGET target{area->GetTreeItem(), tree, areaItem};
+    if (!::AddNewDevice(device, target, &result)) {
+      // A type without a class keeps its rows; its row stays checked.
+      if (result == AddResult::TooManyChannels) {
+        ShowAddRefusal(result, total);
+        outcome.stopped = true;
+        break;
+      }
+      continue;
+    }
+    ++outcome.added;
+    list->SetCheck(row, FALSE);
+  }
+  tree->viewport()->update();
+  return outcome;
+}

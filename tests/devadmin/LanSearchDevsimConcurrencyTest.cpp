@@ -1,0 +1,479 @@
+// The LAN search and back-connect pages against simulated devices: every search method lists its
+// devices, found devices go into both trees through the common add and log in, stored and
+// ambiguous rows are refused, a network change reaches the device, a device calling in is listed
+// once and added, and a malformed packet is counted, never boxed.
+#include "adapters/DevsimSearch.h"
+#include "adapters/DevsimSocket.h"
+#include "adapters/FamilySimulator.h"
+#include "device/tree/BoxAnswers.h"
+#include "device/tree/LoginFrame.h"
+#include "device/tree/TreeFixture.h"
+
+#include "devadmin/DeviceMngDlg.h"
+#include "devadmin/DlgDeviceAdd.h"
+#include "devadmin/FoundDeviceAdder.h"
+#include "devadmin/InternetDeviceDlg.h"
+#include "devadmin/LanSearchSettings.h"
+#include "devadmin/ModifyNetwork.h"
+#include "devadmin/ServerInfoDlg.h"
+#include "devadmin/ServerScanfDlg.h"
+#include "platform/Format.h"
+#include "support/LookCheck.h"
+#include "support/WaitUntil.h"
+#include "widgets/SkinTheme.h"
+#include "widgets/SortListCtrl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTcpServer>
+#include <QTimer>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+int FreePort() {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  return server.serverPort();
+}
+
+} // namespace
+
+class LanSearchDevsimTest : public TreeFixture {
+protected:
+  void SetUp() override {
+    TreeFixture::SetUp();
+    ApplySkinTheme();
+    area = AddArea("Depot");
+    MakeTree();
+    RegisterMainWindow(frame.GetSafeHwnd());
+    RecordLog();
+    sim = std::make_unique<FamilySimulator>();
+    port = FreePort();
+    SetLanSearchSettings({false, true, port});
+    mng = std::make_unique<TDeviceMngDlg>();
+    mng->resize(1400, 760);
+    mng->show();
+    page = qobject_cast<TServerScanfDlg*>(mng->DeviceAdd()->Page(0));
+    back = qobject_cast<CInternetDeviceDlg*>(mng->DeviceAdd()->Page(1));
+  }
+  void TearDown() override {
+    mng.reset();
+    cache.reset(); // logs every device out before the simulator goes
+    sim.reset();
+    SetLanSearchSettings({});
+    TreeFixture::TearDown();
+  }
+
+  CSortListCtrl* List() const { return page->ResultList(); }
+  // The row of a device by kind and IP; -1 when it is not listed.
+  static int RowOf(const CSortListCtrl* list, const QString& kind, const QString& ip) {
+    for (int row = 0; row < list->GetItemCount(); ++row)
+      if (list->GetItemText(row, kFoundKind) == kind && list->GetItemText(row, kFoundIp) == ip)
+        return row;
+    return -1;
+  }
+  int RowOf(const QString& kind, int type) const {
+    return RowOf(List(), kind, sim->Config(type).address);
+  }
+  void Search(int method) {
+    QPushButton* button =
+        page->findChild<QPushButton*>(QString::number(TServerScanfDlg::IDC_SEARCH));
+    ASSERT_TRUE(WaitUntil([&] { return button->isEnabled(); }, kWaitMs));
+    page->MethodCombo()->setCurrentIndex(method);
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  void SelectArea() {
+    TConfigTree* config = mng->Tree();
+    QTreeWidgetItem* node = config->FindItemByObject(nullptr, cache->FindAreaByID(UINT(area)));
+    ASSERT_NE(node, nullptr);
+    QTest::mouseClick(config->viewport(), Qt::LeftButton, {}, At(node));
+  }
+  static void Press(QWidget* page, int id) {
+    QTest::mouseClick(page->findChild<QPushButton*>(QString::number(id)), Qt::LeftButton);
+  }
+  // The device object of the DevMng row with this address.
+  CIDevice* Stored(const QString& address) const {
+    db::Recordset rs = OpenRecordset("SELECT DevID FROM [DevMng] where DevIP = ?", {address});
+    if (!rs.IsOpen() || rs.IsEOF())
+      return nullptr;
+    return dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(rs.Field("DevID").toInt())));
+  }
+  static int Rows(const QString& sql, const QVariantList& params = {}) {
+    return GetRecordCount(sql, params);
+  }
+
+  LoginFrame frame;
+  std::unique_ptr<FamilySimulator> sim;
+  std::unique_ptr<TDeviceMngDlg> mng;
+  TServerScanfDlg* page = nullptr;
+  CInternetDeviceDlg* back = nullptr;
+  int area = 0;
+  int port = 0;
+};
+
+TEST_F(LanSearchDevsimTest, EveryMethodListsItsSimulatedDevicesAndNoOtherKind) {
+  struct Case {
+    int method;
+    std::vector<std::pair<int, const char*>> devices; // family, kind label
+  };
+  const Case cases[] = {
+      {1, {{64, "VEZIDIVU"}}},
+      {2, {{16, "DVR"}}},
+      {3, {{18, "A3"}}},
+      {4, {{256, "ONVIF"}}},
+      {5, {{20, "A5"}}},
+      {6, {{22, "A6"}}},
+      {0, {{64, "VEZIDIVU"}, {16, "DVR"}, {256, "ONVIF"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    Search(c.method);
+    for (const auto& [type, kind] : c.devices) {
+      ASSERT_TRUE(WaitUntil([&] { return RowOf(kind, type) >= 0; }, kWaitMs)) << kind;
+      const int row = RowOf(kind, type);
+      const DeviceConfig d = sim->Config(type);
+      if (type != 256) { // an ONVIF camera is listed with the standard RTSP port
+        EXPECT_EQ(List()->GetItemText(row, kFoundDataPort), QString::number(d.dataPort));
+      }
+      EXPECT_EQ(List()->GetItemText(row, kFoundChannels), QString::number(d.channels));
+      if (type == 64 || type == 16) {
+        EXPECT_NE(page->RowExtra(row), nullptr) << "own-SDK rows keep their network record";
+      }
+    }
+    for (int row = 0; c.method != 0 && row < List()->GetItemCount(); ++row) {
+      EXPECT_EQ(List()->GetItemText(row, kFoundKind), c.devices[0].second);
+    }
+  }
+  // One row per IP and MAC, however often a device answers.
+  Search(1);
+  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  SearchDeviceInfo again;
+  again.kind = kSearchKindVezidivu;
+  again.ip = sim->Config(64).address;
+  again.mac = {};
+  const int before = List()->GetItemCount();
+  const QString mac = List()->GetItemText(RowOf("VEZIDIVU", 64), kFoundMac);
+  again.mac = ParseMacText(mac);
+  page->AddSearchResult(&again, nullptr);
+  EXPECT_EQ(List()->GetItemCount(), before);
+}
+
+TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
+  BoxAnswers boxes;
+  Search(0);
+  ASSERT_TRUE(
+      WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0 && RowOf("DVR", 16) >= 0; }, kWaitMs));
+  // Without a target area nothing is added.
+  mng->Tree()->setCurrentItem(nullptr);
+  List()->SetCheck(RowOf("VEZIDIVU", 64), TRUE);
+  Press(page, TServerScanfDlg::IDC_ADD);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10864)});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
+
+  SelectArea();
+  List()->SetCheck(RowOf("DVR", 16), TRUE);
+  Press(page, TServerScanfDlg::IDC_ADD);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  for (const auto& [type, name] :
+       {std::pair{64, QString("VEZIDIVU_%1_%2")}, std::pair{16, QString("DVR_%1_%2")}}) {
+    SCOPED_TRACE(type);
+    const DeviceConfig d = sim->Config(type);
+    const QString stored = name.arg(d.address).arg(d.dataPort);
+    EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = ? and DevIP = ? and nType = ? and "
+                   "AreaID = ? and DevModel = '0'",
+                   {stored, d.address, QString::number(type), area}),
+              1);
+    CIDevice* device = Stored(d.address);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetChannelCount(), d.channels);
+    EXPECT_NE(mng->Tree()->FindItemByObject(nullptr, device), nullptr);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return device->IsLogined() &&
+                 TBaseTree::GetItemImage(device->GetTreeItem()) == kImageDeviceOnline;
+        },
+        kWaitMs));
+    EXPECT_FALSE(List()->GetCheck(RowOf(type == 64 ? "VEZIDIVU" : "DVR", type)));
+  }
+  EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"),
+            sim->Config(64).channels + sim->Config(16).channels);
+
+  // A stored device: skipped in a batch, refused on a double click; a new search marks it.
+  List()->SetCheck(RowOf("VEZIDIVU", 64), TRUE);
+  Press(page, TServerScanfDlg::IDC_ADD);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  QTreeWidgetItem* item = List()->topLevelItem(RowOf("VEZIDIVU", 64));
+  List()->setCurrentItem(item);
+  emit List()->itemDoubleClicked(item, 0);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10820)});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2);
+  Search(1);
+  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  EXPECT_TRUE(List()->GetCheck(RowOf("VEZIDIVU", 64)));
+  // A removed device's address clears its mark.
+  mng->MarkSearchResult(sim->Config(64).address, sim->Config(64).dataPort, 0);
+  EXPECT_FALSE(List()->GetCheck(RowOf("VEZIDIVU", 64)));
+}
+
+TEST_F(LanSearchDevsimTest, SameAddressTwiceIsRefusedAndTheChannelLimitHolds) {
+  BoxAnswers boxes;
+  SelectArea();
+  Search(5); // A5 only: nothing else comes in meanwhile
+  ASSERT_TRUE(WaitUntil([&] { return RowOf("A5", 20) >= 0; }, kWaitMs));
+  SearchDeviceInfo twin;
+  twin.kind = kSearchKindA5;
+  twin.ip = sim->Config(20).address;
+  twin.dataPort = std::uint32_t(sim->Config(20).dataPort);
+  twin.mac = {1, 2, 3, 4, 5, 6};
+  twin.channels = 1;
+  page->AddSearchResult(&twin, nullptr);
+  ASSERT_EQ(List()->GetItemCount(), 2);
+  List()->SetItemSelected(0, TRUE);
+  page->OnDblClickResult();
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(11824)});
+  EXPECT_FALSE(List()->GetCheck(0));
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
+
+  // 199 stored channels: a found device with one fits, the next does not.
+  for (int i = 0; i < 199; ++i)
+    ExecuteSql(QStringLiteral("insert into ChannelMng(DevID,ChNo,ChName) values(999,'1','01')"));
+  List()->DeleteAllItems();
+  SearchDeviceInfo a;
+  a.kind = kSearchKindA5;
+  a.channels = 1;
+  for (int last : {70, 71}) {
+    a.ip = FamilySimulator::Address(last);
+    a.dataPort = 9000;
+    a.mac = {0, 0, 0, 0, 0, std::uint8_t(last)};
+    page->AddSearchResult(&a, nullptr);
+  }
+  List()->SetCheck(0, TRUE);
+  List()->SetCheck(1, TRUE);
+  Press(page, TServerScanfDlg::IDC_ADD);
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10292) + ": " + FormatText(GetLanText(11038), 201)});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where nType = '20' and LoginPsw = ''"), 1);
+  EXPECT_FALSE(List()->GetCheck(1));
+}
+
+TEST_F(LanSearchDevsimTest, NetworkChangeReachesTheSimulatedDevice) {
+  BoxAnswers boxes;
+  Search(1);
+  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  const int row = RowOf("VEZIDIVU", 64);
+  // The click shows the row in the form and offers the network change.
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
+                    List()->visualItemRect(List()->topLevelItem(row)).center());
+  EXPECT_EQ(mng->Form()->findChild<QLineEdit*>(QString::number(TServerInfoDlg::IDC_IP))->text(),
+            sim->Config(64).address);
+  QPushButton* modify = page->findChild<QPushButton*>(QString::number(TServerScanfDlg::IDC_MODIFY));
+  EXPECT_TRUE(modify->isVisible());
+
+  const QString original = sim->Config(64).address;
+  const QString originalMac = List()->GetItemText(row, kFoundMac);
+  const QString moved = FamilySimulator::Address(61);
+  const int movedPort = FreePort();
+  QStringList seen;
+  // First a change the device refuses (not a loopback address): reported, the dialog stays;
+  // then the real one.
+  int step = 0;
+  QTimer driver;
+  driver.setInterval(50);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<CModifyNetwrok*>(w);
+      if (!dialog || !dialog->isVisible() || QApplication::activeModalWidget() != dialog)
+        continue;
+      const auto edit = [dialog](int id) {
+        return dialog->findChild<QLineEdit*>(QString::number(id));
+      };
+      if (step == 0) {
+        seen << edit(CModifyNetwrok::IDC_IP)->text() << edit(CModifyNetwrok::IDC_MAC)->text();
+        edit(CModifyNetwrok::IDC_IP)->setText("10.9.9.9");
+        ++step;
+        dialog->OnApply();
+      } else if (step == 1) {
+        edit(CModifyNetwrok::IDC_IP)->setText(moved);
+        edit(CModifyNetwrok::IDC_DATA_PORT)->setText(QString::number(movedPort));
+        ++step;
+        dialog->OnApply();
+      }
+    }
+  });
+  driver.start();
+  QTest::mouseClick(modify, Qt::LeftButton);
+  driver.stop();
+  EXPECT_EQ(step, 2);
+  EXPECT_EQ(seen, (QStringList{original, originalMac})) << "the record the search found";
+  const QStringList shown = boxes.Take();
+  EXPECT_TRUE(shown.contains(GetLanText(10292) + ": " + GetLanText(11836)))
+      << shown.join("\n").toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return sim->Config(64).address == moved; }, kWaitMs));
+  EXPECT_EQ(sim->Config(64).dataPort, movedPort);
+  EXPECT_EQ(RowOf("VEZIDIVU", 64), -1) << "the changed device left the list";
+  // The next search finds it on its new address.
+  Search(1);
+  EXPECT_TRUE(WaitUntil([&] { return RowOf(List(), "VEZIDIVU", moved) >= 0; }, kWaitMs));
+}
+
+TEST_F(LanSearchDevsimTest, BackConnectListsEachDeviceOnceAndAddsIt) {
+  BoxAnswers boxes;
+  ASSERT_TRUE(back->Listening());
+  CSortListCtrl* list = back->DeviceList();
+  QString error;
+  ASSERT_TRUE(sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error))
+      << error.toStdString();
+  ASSERT_TRUE(sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error));
+  ASSERT_TRUE(sim->Device(16).BackConnect("127.0.0.1", std::uint16_t(port), &error));
+  ASSERT_TRUE(WaitUntil([&] { return list->GetItemCount() == 2; }, kWaitMs));
+  QTest::qWait(200);
+  EXPECT_EQ(list->GetItemCount(), 2) << "one row per MAC";
+  const int own = RowOf(list, "VEZIDIVU", sim->Config(64).address);
+  const int other = RowOf(list, "", sim->Config(16).address);
+  ASSERT_GE(own, 0);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(list->GetItemText(own, kFoundDataPort), QString::number(sim->Config(64).dataPort));
+
+  SelectArea();
+  list->SetCheck(own, TRUE);
+  list->SetCheck(other, TRUE);
+  Press(back, CInternetDeviceDlg::IDC_ADD);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevModel = '1' and nType = '64' and DevIP = ?",
+                 {sim->Config(64).address}),
+            1);
+  // The other kind is stored without a device object; its row stays checked.
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevModel = '1' and nType = '4'"), 1);
+  EXPECT_TRUE(list->GetCheck(other));
+  EXPECT_FALSE(list->GetCheck(own));
+  CIDevice* device = Stored(sim->Config(64).address);
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return device->IsLogined(); }, kWaitMs));
+
+  // A click shows the row in the form for a manual add, with the factory login.
+  CDlgDeviceAdd* add = mng->DeviceAdd();
+  QTest::mouseClick(add->Tabs(), Qt::LeftButton, {}, add->Tabs()->tabRect(1).center());
+  const int clicked = RowOf(list, "", sim->Config(16).address);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(clicked)).center());
+  const auto field = [this](int id) {
+    return mng->Form()->findChild<QLineEdit*>(QString::number(id))->text();
+  };
+  EXPECT_EQ(field(TServerInfoDlg::IDC_IP), sim->Config(16).address);
+  EXPECT_EQ(field(TServerInfoDlg::IDC_PORT), QString::number(sim->Config(16).dataPort));
+  EXPECT_EQ(field(TServerInfoDlg::IDC_USER), "qorte");
+
+  // Stopping empties the list; after a restart devices reappear as they call.
+  Press(back, CInternetDeviceDlg::IDC_STOP);
+  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_FALSE(sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error));
+  Press(back, CInternetDeviceDlg::IDC_START);
+  ASSERT_TRUE(sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error));
+  ASSERT_TRUE(WaitUntil([&] { return list->GetItemCount() == 1; }, kWaitMs));
+  EXPECT_TRUE(list->GetCheck(0)) << "a stored device is listed checked";
+}
+
+TEST_F(LanSearchDevsimTest, ResetNetworkSendsTheFoundRecordAndSearchesAgain) {
+  BoxAnswers boxes;
+  // No row selected: the prompt, nothing sent.
+  Press(page, TServerScanfDlg::IDC_RESET);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(11839)});
+  // A device moved away from its factory address is put back by the reset.
+  const DeviceConfig factory = sim->Config(64);
+  devsim::NetSettings moved;
+  ASSERT_TRUE(devsim::ParseIPv4(FamilySimulator::Address(62), &moved.address));
+  moved.dataPort = std::uint32_t(FreePort());
+  moved.httpPort = std::uint32_t(factory.httpPort);
+  QString error;
+  ASSERT_TRUE(sim->Device(64).ChangeNetwork(moved, false, &error)) << error.toStdString();
+  ASSERT_EQ(sim->Config(64).address, FamilySimulator::Address(62));
+  Search(1);
+  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  List()->SetItemSelected(RowOf("VEZIDIVU", 64), TRUE);
+  Press(page, TServerScanfDlg::IDC_RESET);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_TRUE(WaitUntil([&] { return sim->Config(64).address == factory.address; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return RowOf(List(), "VEZIDIVU", factory.address) >= 0; }, kWaitMs))
+      << "the search runs again and finds it at home";
+}
+
+TEST_F(LanSearchDevsimTest, AutoAddChecksEveryRowAndAddsAfterTheLastAnswer) {
+  BoxAnswers boxes;
+  SetLanSearchSettings({true, true, port});
+  SelectArea();
+  Search(2); // the DVR
+  ASSERT_TRUE(WaitUntil([&] { return RowOf("DVR", 16) >= 0; }, kWaitMs));
+  EXPECT_TRUE(List()->GetCheck(RowOf("DVR", 16)));
+  EXPECT_EQ(page->RowExtra(RowOf("DVR", 16)), nullptr) << "no record while auto add is on";
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return Rows("SELECT * FROM [DevMng] where nType = '16' and DevIP = ?",
+                    {sim->Config(16).address}) == 1;
+      },
+      kWaitMs));
+  EXPECT_TRUE(boxes.Take().isEmpty());
+}
+
+TEST_F(LanSearchDevsimTest, MalformedPacketsAreCountedNeverBoxed) {
+  BoxAnswers boxes;
+  Search(1);
+  QByteArray packet(devsim::kZelkPacketSize, '\0');
+  packet[0] = 108; // a size, but no tag
+  EXPECT_EQ(page->WindowProc(WM_SEARCH_PACKET, reinterpret_cast<WPARAM>(packet.data()), 0), 1);
+  packet[0] = 0; // no size
+  EXPECT_EQ(page->WindowProc(WM_SEARCH_PACKET, reinterpret_cast<WPARAM>(packet.data()), 0), 1);
+  EXPECT_EQ(page->RefusedPackets(), 2);
+  QTest::qWait(100);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  for (int row = 0; row < List()->GetItemCount(); ++row)
+    EXPECT_FALSE(List()->GetItemText(row, kFoundIp).isEmpty());
+}
+
+TEST_F(LanSearchDevsimTest, PagesLookFinishedInEveryLanguage) {
+  Search(0);
+  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  for (const char* lang : {"en", "cn", "ptg", "ru"}) {
+    SCOPED_TRACE(lang);
+    CLanTable::Global() = CLanTable();
+    ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(lang)));
+    TDeviceMngDlg dialog;
+    dialog.resize(1400, 760);
+    dialog.show();
+    QTest::qWait(50);
+    auto* search = qobject_cast<TServerScanfDlg*>(dialog.DeviceAdd()->Page(0));
+    SearchDeviceInfo r;
+    r.kind = kSearchKindVezidivu;
+    r.ip = "127.0.0.9";
+    r.name = "Gate";
+    r.dataPort = 8200;
+    r.webPort = 80;
+    r.channels = 4;
+    search->AddSearchResult(&r, nullptr);
+    QStringList faults = look::Faults(search, dialog.rect());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    dialog.grab().save(QString("%1/lansearch-%2.png").arg(QDir::tempPath(), lang));
+    QTest::mouseClick(dialog.DeviceAdd()->Tabs(), Qt::LeftButton, {},
+                      dialog.DeviceAdd()->Tabs()->tabRect(1).center());
+    faults = look::Faults(dialog.DeviceAdd()->Page(1), dialog.rect());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    dialog.grab().save(QString("%1/backconnect-%2.png").arg(QDir::tempPath(), lang));
+    NETWORK_MODIFY_INFO net;
+    net.ip = 0x0100007F;
+    net.dataPort = 8200;
+    net.webPort = 80;
+    CModifyNetwrok box(search, 0, &net);
+    box.show();
+    QTest::qWait(20);
+    faults = look::Faults(&box, QRect(0, 0, 1920, 1080));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    box.grab().save(QString("%1/modifynet-%2.png").arg(QDir::tempPath(), lang));
+  }
+  CLanTable::Global() = CLanTable();
+  CLanTable::Global().Load("LanTable-en.xml");
+}
