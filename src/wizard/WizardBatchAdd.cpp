@@ -15,7 +15,7 @@
 #include "platform/Format.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SortListCtrl.h"
-#include "wizard/SearchDeviceInfo.h"
+#include "devadmin/SearchDeviceInfo.h"
 #include "wizard/SetupWizardSearchDev.h"
 #include "wizard/WizardAddresses.h"
 
