@@ -98,21 +98,29 @@ void TServerScanfDlg::BuildControls() {
 
 void TServerScanfDlg::resizeEvent(QResizeEvent*) {
   const int w = width(), h = height();
-  m_list->setGeometry(3, 0, std::max(0, w - 6), std::max(0, h - 66));
-  const int bw = w / 4;
-  int right = w - 10;
-  const auto place = [&right](QWidget* widget, int width, int top) {
-    widget->setGeometry(right - width, top, width, 25);
-    right -= width + 5;
+  constexpr int kRowHeight = 30;
+  // Each group fills rows from the right, each control as wide as its text; a control that does
+  // not fit starts a row above, so a narrow page keeps every text whole.
+  const QWidget* const bottomGroup[] = {m_reset, m_modify};
+  const QWidget* const topGroup[] = {m_search, m_add, m_method, m_methodLabel};
+  int bottom = h - 5;
+  const auto placeGroup = [&](auto& group) {
+    int right = w - 10;
+    for (const QWidget* control : group) {
+      auto* widget = const_cast<QWidget*>(control);
+      const int width = std::min(std::max(10, w - 20), std::max(60, widget->sizeHint().width()));
+      if (right - width < 10 && right < w - 10) {
+        bottom -= kRowHeight;
+        right = w - 10;
+      }
+      widget->setGeometry(right - width, bottom - 25, width, 25);
+      right -= width + 5;
+    }
+    bottom -= kRowHeight;
   };
-  place(m_search, bw, h - 60);
-  place(m_add, bw, h - 60);
-  // The combo is wider than the original's 60 pixels, so that its texts show whole.
-  place(m_method, std::max(60, bw - 10), h - 60);
-  m_methodLabel->setGeometry(std::max(0, right - 100), h - 60, 100, 25);
-  right = w - 10;
-  place(m_reset, bw, h - 30);
-  place(m_modify, bw, h - 30);
+  placeGroup(bottomGroup);
+  placeGroup(topGroup);
+  m_list->setGeometry(3, 0, std::max(0, w - 6), std::max(0, bottom));
 }
 
 void TServerScanfDlg::paintEvent(QPaintEvent*) {

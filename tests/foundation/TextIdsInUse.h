@@ -3,6 +3,14 @@
 // text in all four interface languages; extend these lists with the ids a change starts using.
 
 inline constexpr int kLanguageTextIds[] = {
+    10702,
+    10703,
+    10704,
+    10705,
+    10706,
+    10707,
+    10710,
+    11104,
     10001,
     10002,
     10003,
