@@ -25,6 +25,9 @@ bool ParseAlarmCode(const QString& text, std::uint32_t* code) {
   return ok && event::IsAlarm(*code);
 }
 
+// The answer line shows this much of the last piece, the most the client sends in one.
+constexpr qsizetype kSerialShownBytes = 256;
+
 bool ParseMs(const QStringList& args, int index, int* ms) {
   if (args.size() <= index) {
     *ms = 0;
@@ -103,6 +106,21 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
         .arg(p.tilt, 0, 'f', 1)
         .arg(p.zoom, 0, 'f', 2);
   }
+  if (command == QLatin1String("serial")) {
+    bool ok = false;
+    const int channel = args[2].toInt(&ok);
+    if (!ok || !device.ValidChannel(channel))
+      return Err(QStringLiteral("no channel %1").arg(args[2]));
+    const QList<QByteArray> pieces = device.SerialPieces(channel);
+    QStringList sizes;
+    for (const QByteArray& piece : pieces)
+      sizes << QString::number(piece.size());
+    return QStringLiteral("OK pieces=%1 bytes=%2 sizes=%3 last=%4")
+        .arg(pieces.size())
+        .arg(pieces.join().size())
+        .arg(sizes.join(','),
+             QString::fromLatin1(pieces.value(pieces.size() - 1).left(kSerialShownBytes).toHex()));
+  }
   if (command == QLatin1String("alarm")) {
     bool ok = false;
     const int channel = args[2].toInt(&ok);
@@ -169,7 +187,7 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
   const QString command = args[0].toLower();
   if (command == QLatin1String("help"))
     return QStringLiteral(
-        "OK list | stats DEV | ptz DEV CH | alarm DEV CH CODE [on|off] | drop DEV [MS] | "
+        "OK list | stats DEV | ptz DEV CH | serial DEV CH | alarm DEV CH CODE [on|off] | drop DEV [MS] | "
         "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] "
         "| "
         "password DEV TEXT | ircut DEV MODE | backconnect DEV PORT [HOST] | "

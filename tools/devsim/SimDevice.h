@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -21,6 +22,12 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// The serial pass-through arrives as the configuration key "server" of a channel; each channel
+// keeps what came last, so that a long run does not grow without bound.
+inline constexpr qsizetype kMaxSerialPieces = 64;
+inline constexpr qsizetype kMaxSerialBytes = 64 * 1024;
+inline const QString kSerialConfigKey = QStringLiteral("server");
 
 // Operations whose next calls can be made to fail from the control interface.
 enum class SimOp {
@@ -95,6 +102,9 @@ public:
   void SetIrCutMode(int mode);
   DeviceStats Stats() const;
   PtzPosition Ptz(int channel) const;
+  // The serial pass-through pieces a channel received, oldest first (the last kMaxSerialPieces,
+  // at most kMaxSerialBytes together).
+  QList<QByteArray> SerialPieces(int channel) const;
   // Takes new network settings (factory: the ones it started with) and reboots onto them: every
   // link is closed and the listeners move to the new address and ports. Only loopback addresses
   // are taken.
