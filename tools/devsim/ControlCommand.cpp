@@ -187,7 +187,8 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
   const QString command = args[0].toLower();
   if (command == QLatin1String("help"))
     return QStringLiteral(
-        "OK list | stats DEV | ptz DEV CH | serial DEV CH | alarm DEV CH CODE [on|off] | drop DEV [MS] | "
+        "OK list | stats DEV | ptz DEV CH | serial DEV CH | alarm DEV CH CODE [on|off] | drop DEV "
+        "[MS] | "
         "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] "
         "| "
         "password DEV TEXT | ircut DEV MODE | backconnect DEV PORT [HOST] | "

@@ -1076,8 +1076,7 @@ ErrorCode SimDevice::SetConfig(const ConfigValues& values) {
     return ErrorCode::TooLarge;
   for (const auto& [key, value] : values.entries) {
     configStore_[{values.channel, key}] = value;
-    if (key == kSerialConfigKey && values.channel >= 1 &&
-        values.channel <= int(channels_.size()))
+    if (key == kSerialConfigKey && values.channel >= 1 && values.channel <= int(channels_.size()))
       channels_[size_t(values.channel - 1)].AddSerial(value);
   }
   return ErrorCode::Ok;
