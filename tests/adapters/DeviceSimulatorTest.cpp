@@ -62,6 +62,17 @@ std::vector<SearchAnswer> Search(std::uint16_t port, const QByteArray& datagram)
   return answers;
 }
 
+// A running simulator with one device of the system's own family on two channels.
+void StartWithTwoChannelDevice(DeviceSimulator& sim) {
+  QString error;
+  DeviceConfig c = DeviceConfig::ForType(64);
+  c.dataPort = 0;
+  c.httpPort = -1;
+  c.channels = 2;
+  ASSERT_TRUE(sim.Start(&error));
+  ASSERT_EQ(sim.AddDevice(c, &error), 0);
+}
+
 } // namespace
 
 TEST(DeviceSimulator, FamilyDefaultsAreThoseTheSystemExpects) {
@@ -143,13 +154,7 @@ TEST(DeviceSimulator, DeviceSpecsAndConfigurationFiles) {
 
 TEST(DeviceSimulator, ControlCommandsAnswerOrRefuseClearly) {
   DeviceSimulator sim;
-  QString error;
-  DeviceConfig c = DeviceConfig::ForType(64);
-  c.dataPort = 0;
-  c.httpPort = -1;
-  c.channels = 2;
-  ASSERT_TRUE(sim.Start(&error));
-  ASSERT_EQ(sim.AddDevice(c, &error), 0);
+  StartWithTwoChannelDevice(sim);
   EXPECT_TRUE(sim.Execute("help").startsWith("OK"));
   EXPECT_TRUE(sim.Execute("list").contains("VEZIDIVU-1 type=64"));
   EXPECT_TRUE(sim.Execute("stats VEZIDIVU-1").contains("logins=0"));
@@ -181,13 +186,7 @@ TEST(DeviceSimulator, ControlCommandsAnswerOrRefuseClearly) {
 
 TEST(DeviceSimulator, TheCommandLogKeepsWhatEachChannelReceivedInOrder) {
   DeviceSimulator sim;
-  QString error;
-  DeviceConfig c = DeviceConfig::ForType(64);
-  c.dataPort = 0;
-  c.httpPort = -1;
-  c.channels = 2;
-  ASSERT_TRUE(sim.Start(&error));
-  ASSERT_EQ(sim.AddDevice(c, &error), 0);
+  StartWithTwoChannelDevice(sim);
   SimDevice& device = *sim.Device(0);
   EXPECT_EQ(sim.Execute("ptzlog 0 1"), "OK ");
   device.PtzCommand(devsim::PtzRequest{1, 4, 32, 0});
@@ -204,6 +203,35 @@ TEST(DeviceSimulator, TheCommandLogKeepsWhatEachChannelReceivedInOrder) {
   EXPECT_EQ(device.PtzLog().size(), SimDevice::kPtzLogSize) << "bounded";
   device.ClearPtzLog();
   EXPECT_TRUE(device.PtzLog().empty());
+}
+
+// The serial pass-through is logged per channel as it came, in order, and only the newest pieces
+// are kept; other keys, the device itself and unknown channels log nothing.
+TEST(DeviceSimulator, SerialPassThroughIsLoggedPerChannelAndBounded) {
+  DeviceSimulator sim;
+  StartWithTwoChannelDevice(sim);
+  SimDevice& device = *sim.Device(0);
+  EXPECT_EQ(sim.Execute("serial 0 2"), "OK pieces=0 bytes=0 sizes= last=");
+  ASSERT_EQ(device.SetConfig(ConfigValues{2, {{"server", "\x01\x02"}, {"osd", "Gate"}}}),
+            ErrorCode::Ok);
+  ASSERT_EQ(device.SetConfig(ConfigValues{2, {{"server", "PTZ"}}}), ErrorCode::Ok);
+  ASSERT_EQ(device.SetConfig(ConfigValues{0, {{"server", "device"}}}), ErrorCode::Ok);
+  EXPECT_EQ(device.SerialPieces(2), (QList<QByteArray>{"\x01\x02", "PTZ"}));
+  EXPECT_TRUE(device.SerialPieces(1).isEmpty());
+  EXPECT_TRUE(device.SerialPieces(3).isEmpty());
+  EXPECT_EQ(sim.Execute("serial 0 2"), "OK pieces=2 bytes=5 sizes=2,3 last=50545a");
+  EXPECT_TRUE(sim.Execute("serial 0 3").startsWith("ERR no channel"));
+
+  for (int i = 0; i < kMaxSerialPieces + 6; ++i)
+    device.SetConfig(ConfigValues{1, {{"server", QByteArray::number(i)}}});
+  const QList<QByteArray> kept = device.SerialPieces(1);
+  ASSERT_EQ(kept.size(), kMaxSerialPieces);
+  EXPECT_EQ(kept.front(), "6");
+  EXPECT_EQ(kept.back(), QByteArray::number(kMaxSerialPieces + 5));
+  const QByteArray big(kMaxSerialBytes / 2 + 1, 'b');
+  device.SetConfig(ConfigValues{1, {{"server", big}}});
+  device.SetConfig(ConfigValues{1, {{"server", big}}});
+  EXPECT_EQ(device.SerialPieces(1), QList<QByteArray>{big}) << "bytes bound the log too";
 }
 
 TEST(DeviceSimulator, CameraHttpCommandsNeedBasicAuthentication) {

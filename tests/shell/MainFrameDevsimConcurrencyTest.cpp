@@ -1,5 +1,6 @@
 // The main frame against simulated devices: the login threads' results turn devices online and
-// offline in the device tree, and a channel open's result reaches the window showing the channel.
+// offline in the device tree, a channel open's result reaches the window showing the channel, and
+// bytes on the serial port reach the simulated camera of the selected window.
 #include "DeviceSimulator.h"
 #include "FrameFixture.h"
 
@@ -10,7 +11,9 @@
 #include "device/tree/BaseTree.h"
 #include "device/tree/RemoteConfig.h"
 #include "liveview/VideoMngDlg.h"
+#include "support/PtyPair.h"
 #include "support/WaitUntil.h"
+#include "users/SerialService.h"
 
 #include <cstring>
 
@@ -140,4 +143,35 @@ TEST_F(MainFrameDevsimTest, TheRemoteConfigurationKindQueryReachesTheDevice) {
   std::memcpy(&kind, block.data() + 148, sizeof kind);
   EXPECT_EQ(kind, sim->Device(0)->Config().configKind);
   EXPECT_EQ(ServerKindHost(0, block), RemoteConfigHost::DeviceSetup);
+}
+
+// The frame's own serial service, a pseudo-terminal as its port: a burst typed on the line arrives
+// whole at the simulated camera's channel shown in the selected window, in pieces of at most 256
+// bytes.
+TEST_F(MainFrameDevsimTest, SerialBytesReachTheSimulatedCameraOfTheSelectedWindow) {
+  CIDevice* dock = docks[0];
+  ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
+  CVideoMngDlg* grid = app.frame->VideoGrid();
+  ASSERT_TRUE(grid->PreviewWnd(2)->OpenChannel(dock->GetSubChannel(0)));
+  ASSERT_TRUE(grid->PreviewWnd(2)->IsPlaying());
+  grid->SelectWindow(2);
+
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok);
+  ASSERT_TRUE(SerialService());
+  ASSERT_TRUE(SerialService()->Open(pty.path, SerialLine{115200}))
+      << SerialService()->LastError().toStdString();
+  QByteArray burst;
+  for (int i = 0; i < 700; ++i)
+    burst += char(i % 251);
+  pty.Write(burst);
+  SimDevice& camera = *sim->Device(0);
+  EXPECT_TRUE(
+      WaitUntil([&] { return camera.SerialPieces(1).join().size() >= burst.size(); }, kWaitMs));
+  const QList<QByteArray> pieces = camera.SerialPieces(1);
+  EXPECT_EQ(pieces.join(), burst);
+  EXPECT_GE(pieces.size(), 3);
+  for (const QByteArray& piece : pieces)
+    EXPECT_LE(piece.size(), kSerialPieceBytes);
+  SerialService()->Close();
 }

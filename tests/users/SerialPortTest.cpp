@@ -10,6 +10,7 @@
 #include "device/TreeContext.h"
 #include "device/TreeLinks.h"
 #include "foundation/OperationTable.h"
+#include "support/PtyPair.h"
 #include "support/WaitUntil.h"
 #include "users/ComMng.h"
 #include "users/SerialService.h"
@@ -18,32 +19,8 @@
 #include <QPushButton>
 
 #include <fcntl.h>
-#include <pty.h>
-#include <unistd.h>
 
 namespace {
-
-// Both ends of a pseudo-terminal; the test writes to the master, the port opens the slave.
-class PtyPair {
-public:
-  PtyPair() {
-    char name[256] = {};
-    ok = ::openpty(&master, &slave, name, nullptr, nullptr) == 0;
-    path = QString::fromLocal8Bit(name);
-  }
-  ~PtyPair() {
-    if (ok) {
-      ::close(master);
-      ::close(slave);
-    }
-  }
-  void Write(const QByteArray& bytes) const {
-    ASSERT_EQ(::write(master, bytes.constData(), size_t(bytes.size())), bytes.size());
-  }
-  bool ok = false;
-  int master = -1, slave = -1;
-  QString path;
-};
 
 struct RecordingDevice : CIDevice {
   int SetServerConfig(void* data, unsigned long size, long channel) override {

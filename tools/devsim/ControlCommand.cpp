@@ -25,6 +25,9 @@ bool ParseAlarmCode(const QString& text, std::uint32_t* code) {
   return ok && event::IsAlarm(*code);
 }
 
+// The answer line shows this much of the last piece, the most the client sends in one.
+constexpr qsizetype kSerialShownBytes = 256;
+
 bool ParseMs(const QStringList& args, int index, int* ms) {
   if (args.size() <= index) {
     *ms = 0;
@@ -92,11 +95,13 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
   }
   if (args.size() < 3)
     return Err(QStringLiteral("missing argument"));
+  bool ok = false;
+  const int channel = args[2].toInt(&ok);
+  const bool onChannel = command == QLatin1String("ptz") || command == QLatin1String("ptzlog") ||
+                         command == QLatin1String("serial");
+  if (onChannel && (!ok || !device.ValidChannel(channel)))
+    return Err(QStringLiteral("no channel %1").arg(args[2]));
   if (command == QLatin1String("ptz")) {
-    bool ok = false;
-    const int channel = args[2].toInt(&ok);
-    if (!ok || !device.ValidChannel(channel))
-      return Err(QStringLiteral("no channel %1").arg(args[2]));
     const PtzPosition p = device.Ptz(channel);
     return QStringLiteral("OK pan=%1 tilt=%2 zoom=%3")
         .arg(p.pan, 0, 'f', 1)
@@ -104,10 +109,6 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
         .arg(p.zoom, 0, 'f', 2);
   }
   if (command == QLatin1String("ptzlog")) {
-    bool ok = false;
-    const int channel = args[2].toInt(&ok);
-    if (!ok || !device.ValidChannel(channel))
-      return Err(QStringLiteral("no channel %1").arg(args[2]));
     QStringList entries;
     for (const PtzLogEntry& e : device.PtzLog(channel))
       entries << (e.cruise
@@ -121,9 +122,18 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
                       : QStringLiteral("ptz %1 %2 %3").arg(e.command).arg(e.param1).arg(e.param2));
     return QStringLiteral("OK ") + entries.join(QStringLiteral("; "));
   }
+  if (command == QLatin1String("serial")) {
+    const QList<QByteArray> pieces = device.SerialPieces(channel);
+    QStringList sizes;
+    for (const QByteArray& piece : pieces)
+      sizes << QString::number(piece.size());
+    return QStringLiteral("OK pieces=%1 bytes=%2 sizes=%3 last=%4")
+        .arg(pieces.size())
+        .arg(pieces.join().size())
+        .arg(sizes.join(','),
+             QString::fromLatin1(pieces.value(pieces.size() - 1).left(kSerialShownBytes).toHex()));
+  }
   if (command == QLatin1String("alarm")) {
-    bool ok = false;
-    const int channel = args[2].toInt(&ok);
     std::uint32_t code = 0;
     const QString state = args.value(4, QStringLiteral("on"));
     if (!ok || args.size() < 4 || args.size() > 5 || !ParseAlarmCode(args[3], &code) ||
@@ -187,7 +197,7 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
   const QString command = args[0].toLower();
   if (command == QLatin1String("help"))
     return QStringLiteral(
-        "OK list | stats DEV | ptz DEV CH | ptzlog DEV CH | alarm DEV CH CODE [on|off] | drop DEV "
+        "OK list | stats DEV | ptz DEV CH | ptzlog DEV CH | serial DEV CH | alarm DEV CH CODE [on|off] | drop DEV "
         "[MS] | "
         "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] "
         "| "

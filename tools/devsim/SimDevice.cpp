@@ -78,7 +78,15 @@ struct SimDevice::Channel {
   int focus = 0, iris = 0;
   ColorParams color;
   bool recording = false;
+  QList<QByteArray> serial;
+  qsizetype serialBytes = 0;
 
+  void AddSerial(const QByteArray& piece) {
+    serial << piece;
+    serialBytes += piece.size();
+    while (serial.size() > kMaxSerialPieces || serialBytes > kMaxSerialBytes)
+      serialBytes -= serial.takeFirst().size();
+  }
   bool Moving() const { return dx || dy || dz || cruising; }
 };
 
@@ -825,6 +833,12 @@ PtzPosition SimDevice::Ptz(int channel) const {
                                                           : PtzPosition{};
 }
 
+QList<QByteArray> SimDevice::SerialPieces(int channel) const {
+  std::lock_guard lock(mutex_);
+  return channel >= 1 && channel <= int(channels_.size()) ? channels_[size_t(channel - 1)].serial
+                                                          : QList<QByteArray>{};
+}
+
 ErrorCode SimDevice::CheckLogin(const Login& login, const QByteArray& nonce) {
   std::lock_guard lock(mutex_);
   const QByteArray expected = LoginProof(config_.password, nonce, config_.user);
@@ -1094,8 +1108,11 @@ ErrorCode SimDevice::SetConfig(const ConfigValues& values) {
   std::lock_guard lock(mutex_);
   if (configStore_.size() + size_t(values.entries.size()) > kMaxStoredConfig)
     return ErrorCode::TooLarge;
-  for (const auto& [key, value] : values.entries)
+  for (const auto& [key, value] : values.entries) {
     configStore_[{values.channel, key}] = value;
+    if (key == kSerialConfigKey && values.channel >= 1 && values.channel <= int(channels_.size()))
+      channels_[size_t(values.channel - 1)].AddSerial(value);
+  }
   return ErrorCode::Ok;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -22,6 +23,12 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
+// The serial pass-through arrives as the configuration key "server" of a channel; each channel
+// keeps what came last, so that a long run does not grow without bound.
+inline constexpr qsizetype kMaxSerialPieces = 64;
+inline constexpr qsizetype kMaxSerialBytes = 64 * 1024;
+inline const QString kSerialConfigKey = QStringLiteral("server");
 
 // Operations whose next calls can be made to fail from the control interface.
 enum class SimOp {
@@ -117,6 +124,9 @@ public:
   // The presets stored for a channel, by number.
   std::map<int, PtzPosition> Presets(int channel) const;
   static constexpr size_t kPtzLogSize = 4096;
+  // The serial pass-through pieces a channel received, oldest first (the last kMaxSerialPieces,
+  // at most kMaxSerialBytes together).
+  QList<QByteArray> SerialPieces(int channel) const;
   // Takes new network settings (factory: the ones it started with) and reboots onto them: every
   // link is closed and the listeners move to the new address and ports. Only loopback addresses
   // are taken.
