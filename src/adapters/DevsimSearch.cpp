@@ -100,6 +100,8 @@ std::vector<SearchAnswer> SearchDevices(const QString& host, std::uint16_t port,
 
 namespace {
 
+constexpr int kSearchReceiveBuffer = 2 << 20; // bytes; the kernel caps it at net.core.rmem_max
+
 // Sends one request datagram to a loopback port and hands every datagram answering it (same
 // request id) to onAnswer until that returns false, timeoutMs passed or stop turned true.
 void UdpRequest(const QString& host, std::uint16_t port, MsgType type, const QByteArray& payload,
@@ -113,6 +115,10 @@ void UdpRequest(const QString& host, std::uint16_t port, MsgType type, const QBy
   Socket s = BindUdp(QStringLiteral("127.0.0.1"), 0, nullptr, &error);
   if (!s.valid())
     return;
+  // A search is answered by every device at once; the default buffer holds some two hundred
+  // answers and the kernel drops the rest unseen.
+  const int receiveBuffer = kSearchReceiveBuffer;
+  ::setsockopt(s.fd(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   static std::atomic<std::uint32_t> nextId{1};
   const std::uint32_t id = nextId++;
   const QByteArray datagram = EncodeFrame(type, id, payload);

@@ -16,6 +16,9 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace devsim;
 
 namespace {
@@ -477,4 +480,31 @@ TEST(DeviceSimulator, ProgramRunsAsChildProcess) {
   ASSERT_TRUE(bad.waitForFinished(10000));
   EXPECT_NE(bad.exitCode(), 0);
   EXPECT_TRUE(bad.readAllStandardError().contains("not a loopback address"));
+}
+
+TEST(DeviceSimulator, ThousandAnswersInOneBurstAreAllReceived) {
+  QFile limit("/proc/sys/net/core/rmem_max");
+  if (!limit.open(QIODevice::ReadOnly) || limit.readAll().trimmed().toInt() < (2 << 20))
+    GTEST_SKIP() << "net.core.rmem_max below 2 MiB caps the search's receive buffer";
+  SimulatorConfig config;
+  config.searchPort = 0;
+  DeviceSimulator sim(config);
+  QString error;
+  ASSERT_TRUE(sim.Start(&error)) << error.toStdString();
+  DeviceInfo info;
+  info.typeCode = 64;
+  for (int i = 0; i < 1000; ++i) {
+    info.mac = QStringLiteral("00:1A:00:%1:%2:01").arg(i >> 8).arg(i & 0xFF);
+    sim.InjectSearchAnswer(SearchMethod::Zelk,
+                           VendorSearchRecord(SearchMethod::Zelk, "127.1.0.1", info));
+  }
+  // The receiver is busy with the first answer while the rest arrive, as a slow UI can be.
+  int received = 0;
+  SearchDevices("127.0.0.1", sim.SearchPort(), SearchProbe{SearchMethod::Zelk, {}}, 3000,
+                [&](const SearchAnswer&) {
+                  if (received++ == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                  return received < 1000;
+                });
+  EXPECT_EQ(received, 1000);
 }
