@@ -15,6 +15,7 @@
 #include "wizard/SetupWizardSearchDev.h"
 #include "wizard/WizardAddRules.h"
 #include "wizard/WizardHost.h"
+#include "wizard/WizardPageLook.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -99,6 +100,9 @@ void CSetupWizardDlg::ShowPage(int page) {
   m_nCurrentPage = page;
   for (const PAGE& p : m_pages)
     p.page->setVisible(p.number == page);
+  DebugTrace(u"CSetupWizardDlg: page %d\n", page);
+  if (m_window)
+    TraceControlPlaces(m_window, QStringLiteral("CSetupWizardDlg"));
 }
 
 int CSetupWizardDlg::DoModal(IWizardHost* host, QWidget* parent) {

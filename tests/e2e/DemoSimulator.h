@@ -7,11 +7,11 @@
 #include <QProcess>
 #include <QString>
 
-// The simulator serving the demonstration devices.
+// The simulator serving the demonstration devices; with a search port it answers LAN searches there.
 class DemoSimulator {
 public:
-  DemoSimulator() {
-    QStringList arguments{"--control-port", "-1", "--search-port", "-1"};
+  explicit DemoSimulator(int searchPort = -1) {
+    QStringList arguments{"--control-port", "-1", "--search-port", QString::number(searchPort)};
     for (const DemoDevice& d : kDemoDevices)
       arguments << "--device"
                 << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")
