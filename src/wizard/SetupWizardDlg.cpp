@@ -114,7 +114,14 @@ int CSetupWizardDlg::DoModal(IWizardHost* host, QWidget* parent) {
   if (parent)
     static_cast<CFramedDialog*>(m_window.data())->CentreOver(parent);
   DebugTrace(u"CSetupWizardDlg: shown\n");
-  return m_window->exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+  // Devices added meanwhile wait for the finish to open their video; opened on connecting, the
+  // finish's preview of all devices would close them again.
+  if (m_host)
+    m_host->SetWizardFlag(1);
+  const int result = m_window->exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+  if (m_host)
+    m_host->SetWizardFlag(0);
+  return result;
 }
 
 void CSetupWizardDlg::OnNext() {

@@ -374,7 +374,6 @@ void CSetupWizardSearchDev::AddSearchResult(const SearchDeviceInfo* record,
     // The first cell, whose check box the space key turns once the cell is clicked.
     const QRect first = m_result->visualRect(m_result->model()->index(row, 0));
     const QPoint at = m_result->viewport()->mapToGlobal(first.center());
-    DebugTrace(u"CSetupWizardSearchDev: found %s %s at %d,%d\n", texts[1],
-               ip, at.x(), at.y());
+    DebugTrace(u"CSetupWizardSearchDev: found %s %s at %d,%d\n", texts[1], ip, at.x(), at.y());
   }
 }

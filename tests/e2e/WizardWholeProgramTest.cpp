@@ -8,28 +8,34 @@
 #include "ProgramRun.h"
 #include "XServer.h"
 
+#include "foundation/LanTable.h"
 #include "shell/LocalDatabase.h"
 #include "wizard/SetupWizardDlg.h"
 #include "wizard/SetupWizardManualAddServer.h"
 #include "wizard/SetupWizardSearchDev.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
 // The port the program's LAN search asks at on loopback unless told otherwise.
 constexpr int kSearchPort = 7601;
 constexpr int kWaitMs = 30000;
+// The base configuration's edit of the space kept free per disk.
+constexpr int kReserveEdit = 1180;
 
 int DeviceRows(const QString& path, const QString& address) {
   const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
   if (!db)
     return -1;
   int rows = 0;
-  for (db::Recordset rs = db->Query("SELECT * FROM DevMng where DevIP = ?", {address});
-       !rs.IsEOF(); rs.MoveNext())
+  for (db::Recordset rs = db->Query("SELECT * FROM DevMng where DevIP = ?", {address}); !rs.IsEOF();
+       rs.MoveNext())
     ++rows;
   return rows;
 }
@@ -74,6 +80,7 @@ private:
 } // namespace
 
 TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevicesComeOnline) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
   DemoSimulator sim(kSearchPort);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
@@ -102,8 +109,8 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   const QPoint next = control("CSetupWizardDlg", CSetupWizardDlg::IDC_NEXT);
   QPoint rows[3];
   for (int i = 0; i < 3; ++i)
-    rows[i] = trace.Place(QString("CSetupWizardSearchDev: found VEZIDIVU %1")
-                              .arg(kDemoDevices[i].address));
+    rows[i] = trace.Place(
+        QString("CSetupWizardSearchDev: found VEZIDIVU %1").arg(kDemoDevices[i].address));
   for (const QPoint& row : rows)
     ASSERT_GE(row.x(), 0) << "not found by the search: " << run.Trace().toStdString();
   WaitUntil([] { return false; }, 1500); // the search ended and the default logins were tried
@@ -117,8 +124,8 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   SavePicture(x, "checked");
   click(batchAdd);
   for (int i = 0; i < 2; ++i)
-    EXPECT_TRUE(WaitUntil([&] { return DeviceRows(database, kDemoDevices[i].address) == 1; },
-                          kWaitMs))
+    EXPECT_TRUE(
+        WaitUntil([&] { return DeviceRows(database, kDemoDevices[i].address) == 1; }, kWaitMs))
         << kDemoDevices[i].address << "\n"
         << run.Trace().toStdString();
   EXPECT_EQ(DeviceRows(database, kDemoDevices[2].address), 0) << "not checked";
@@ -158,7 +165,8 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
     click(next);
   };
 
-  // On through the QR and base configuration pages to the finish.
+  // On through the QR and base configuration pages. The shipped reserve (2048 MB) is below what
+  // the base configuration accepts, so the operator raises it before the finish.
   for (int page = 3; page <= 4; ++page) {
     trace.Skip();
     clickNext();
@@ -166,13 +174,43 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
         << run.Trace().toStdString();
     SavePicture(x, page == 3 ? "qr" : "base");
   }
+  click(control("CSetupWizardDlg", kReserveEdit));
+  ASSERT_TRUE(x.Key("ctrl+a"));
+  ASSERT_TRUE(x.Type("10240"));
   clickNext();
+  EXPECT_TRUE(
+      WaitUntil([&] { return !x.VisibleWindowNames().contains(GetLanText(11278)); }, kWaitMs))
+      << x.VisibleWindowNames().join(", ").toStdString();
+  QFile config(home.path("Systemcfg.xml"));
+  ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(config.readAll().contains("<ResSize>10240</ResSize>")) << "the finish saved";
   for (const QString& name :
        {QString("VEZIDIVU_%1_%2").arg(kDemoDevices[0].address).arg(kDemoDataPort),
-        QString("VEZIDIVU_%1_%2").arg(kDemoDevices[1].address).arg(kDemoDataPort),
-        QString("Hand")})
+        QString("VEZIDIVU_%1_%2").arg(kDemoDevices[1].address).arg(kDemoDataPort), QString("Hand")})
     EXPECT_TRUE(run.Reached("CMainFrame: " + name + " online", kWaitMs))
         << name.toStdString() << "\n"
         << run.Trace().toStdString();
+  // The finish opens the video of the three devices in the first three windows of the live
+  // view: the simulator's test pattern with its red square shows in each.
+  const QRect windows[] = {{292, 92, 486, 320}, {787, 92, 486, 320}, {292, 435, 486, 320}};
+  const auto showsPattern = [](const QImage& screen, const QRect& area) {
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+      for (int x = area.left(); x <= area.right(); x += 2) {
+        const QRgb p = screen.pixel(x, y);
+        red += qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80;
+      }
+    return red > 50;
+  };
+  QImage screen;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        screen = x.Screenshot();
+        return !screen.isNull() &&
+               std::all_of(std::begin(windows), std::end(windows),
+                           [&](const QRect& w) { return showsPattern(screen, w); });
+      },
+      kWaitMs))
+      << "no video in the first three windows after the finish";
   SavePicture(x, "finished");
 }
