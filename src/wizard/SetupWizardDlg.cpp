@@ -15,6 +15,7 @@
 #include "wizard/SetupWizardSearchDev.h"
 #include "wizard/WizardAddRules.h"
 #include "wizard/WizardHost.h"
+#include "wizard/WizardPageLook.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -99,6 +100,9 @@ void CSetupWizardDlg::ShowPage(int page) {
   m_nCurrentPage = page;
   for (const PAGE& p : m_pages)
     p.page->setVisible(p.number == page);
+  DebugTrace(u"CSetupWizardDlg: page %d\n", page);
+  if (m_window)
+    TraceControlPlaces(m_window, QStringLiteral("CSetupWizardDlg"));
 }
 
 int CSetupWizardDlg::DoModal(IWizardHost* host, QWidget* parent) {
@@ -110,7 +114,14 @@ int CSetupWizardDlg::DoModal(IWizardHost* host, QWidget* parent) {
   if (parent)
     static_cast<CFramedDialog*>(m_window.data())->CentreOver(parent);
   DebugTrace(u"CSetupWizardDlg: shown\n");
-  return m_window->exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+  // Devices added meanwhile wait for the finish to open their video; opened on connecting, the
+  // finish's preview of all devices would close them again.
+  if (m_host)
+    m_host->SetWizardFlag(1);
+  const int result = m_window->exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+  if (m_host)
+    m_host->SetWizardFlag(0);
+  return result;
 }
 
 void CSetupWizardDlg::OnNext() {

@@ -8,6 +8,7 @@
 #include "device/XMDevice.h"
 #include "device/tree/ConfigTree.h"
 #include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "foundation/SystemInfo.h"
 #include "widgets/CheckHeadCtrl.h"
@@ -20,6 +21,7 @@
 #include "wizard/WizardBatchAdd.h"
 #include "wizard/WizardLoginCheck.h"
 #include "wizard/WizardLoginProbes.h"
+#include "wizard/WizardPageLook.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -200,6 +202,7 @@ void CSetupWizardSearchDev::OnManualAdd() {
   CSetupWizardManualAddServer dialog(this);
   dialog.SetMode(CSetupWizardManualAddServer::kManualMode);
   dialog.onAdded = [this] { RefreshAddedList(); };
+  TraceControlPlaces(&dialog, QStringLiteral("CSetupWizardManualAddServer"));
   dialog.exec();
 }
 
@@ -325,4 +328,10 @@ void CSetupWizardSearchDev::AddSearchResult(const SearchDeviceInfo* record,
   if (IsDeviceInDevMng(host, texts[6]))
     m_result->SetCheck(row, TRUE);
   m_rows.push_back(std::move(data));
+  if (DebugTraceEnabled()) {
+    // The first cell, whose check box the space key turns once the cell is clicked.
+    const QRect first = m_result->visualRect(m_result->model()->index(row, 0));
+    const QPoint at = m_result->viewport()->mapToGlobal(first.center());
+    DebugTrace(u"CSetupWizardSearchDev: found %s %s at %d,%d\n", texts[1], ip, at.x(), at.y());
+  }
 }

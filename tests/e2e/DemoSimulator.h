@@ -10,9 +10,10 @@
 // The simulator serving the demonstration devices.
 class DemoSimulator {
 public:
-  // A control port of -1 opens none.
-  explicit DemoSimulator(int controlPort = -1) : controlPort_(controlPort) {
-    QStringList arguments{"--control-port", QString::number(controlPort), "--search-port", "-1"};
+  // A control port or search port of -1 opens none; with a search port it answers LAN searches.
+  explicit DemoSimulator(int controlPort = -1, int searchPort = -1) : controlPort_(controlPort) {
+    QStringList arguments{"--control-port", QString::number(controlPort), "--search-port",
+                          QString::number(searchPort)};
     for (const DemoDevice& d : kDemoDevices)
       arguments << "--device"
                 << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")

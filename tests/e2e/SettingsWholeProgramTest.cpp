@@ -79,7 +79,7 @@ TEST(SettingsWholeProgram, ALanguageChangeRestartsTheProgramWithItsDevicesAndUse
   env.insert("VORNZUD_SETTINGS", SettingsStore::file());
   first.setProcessEnvironment(env);
   first.setStandardErrorFile(tracePath);
-  first.start(VZ_PROGRAM, {"--home", home.dir()});
+  first.start(VZ_PROGRAM, {"--home", home.dir(), "--no-wizard"});
   ASSERT_TRUE(reached("Start-up: complete")) << trace().toStdString();
   ASSERT_TRUE(x.Click(513, 55)); // the "System Configuration" tab: the settings page
   WaitUntil([] { return false; }, 800);

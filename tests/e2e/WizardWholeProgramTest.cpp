@@ -1,0 +1,216 @@
+// The setup wizard as an operator meets it at start-up, on an X server of its own with simulated
+// devices that answer the LAN search: the search page finds them, two are added in a batch and a
+// third by hand through the manual add dialog, and after the finish all three are stored and
+// online in the device tree. Pictures of the steps are left in the working folder
+// (wizard_road_*.png).
+#include "AutoLoginHome.h"
+#include "DemoSimulator.h"
+#include "ProgramRun.h"
+#include "XServer.h"
+
+#include "foundation/LanTable.h"
+#include "shell/LocalDatabase.h"
+#include "wizard/SetupWizardDlg.h"
+#include "wizard/SetupWizardManualAddServer.h"
+#include "wizard/SetupWizardSearchDev.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// The port the program's LAN search asks at on loopback unless told otherwise.
+constexpr int kSearchPort = 7601;
+constexpr int kWaitMs = 30000;
+// The base configuration's edit of the space kept free per disk.
+constexpr int kReserveEdit = 1180;
+
+int DeviceRows(const QString& path, const QString& address) {
+  const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
+  if (!db)
+    return -1;
+  int rows = 0;
+  for (db::Recordset rs = db->Query("SELECT * FROM DevMng where DevIP = ?", {address}); !rs.IsEOF();
+       rs.MoveNext())
+    ++rows;
+  return rows;
+}
+
+void SavePicture(const XServer& x, const char* name) {
+  WaitUntil([] { return false; }, 500); // painted
+  const QString path = QDir::current().absoluteFilePath(QString("wizard_road_%1.png").arg(name));
+  EXPECT_TRUE(x.Screenshot().save(path));
+  std::printf("picture: %s\n", qPrintable(path));
+}
+
+// Follows the program's trace from where the test last looked.
+class TraceReader {
+public:
+  explicit TraceReader(ProgramRun& run) : run_(run) {}
+  // Waits for a traced "X,Y" after the text, past what was read; (-1, -1) when none came.
+  QPoint Place(const QString& text) {
+    const QRegularExpression pattern(QRegularExpression::escape(text) + " at (-?\\d+),(-?\\d+)");
+    QPoint at(-1, -1);
+    WaitUntil(
+        [&] {
+          run_.Reached(QString(), 0);
+          const QRegularExpressionMatch m = pattern.match(run_.Trace(), from_);
+          if (m.hasMatch())
+            at = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
+          return m.hasMatch();
+        },
+        kWaitMs);
+    return at;
+  }
+  // Reading starts again at the end of what was traced so far.
+  void Skip() {
+    run_.Reached(QString(), 0);
+    from_ = run_.Trace().size();
+  }
+
+private:
+  ProgramRun& run_;
+  qsizetype from_ = 0;
+};
+
+} // namespace
+
+TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevicesComeOnline) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  DemoSimulator sim(-1, kSearchPort);
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  TempHome home;
+  ASSERT_TRUE(SeedAutoLoginAdministrator(home, "pw"));
+  const QString database = home.path("SoftData.ini");
+  XServer x(1280, 800);
+  ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+  ProgramRun run(home, x.Display(), {}, true);
+  ASSERT_TRUE(run.Reached("CSetupWizardDlg: shown", kWaitMs)) << run.Trace().toStdString();
+  TraceReader trace(run);
+  const auto control = [&](const char* owner, int id) {
+    return trace.Place(QString("%1: control %2").arg(owner).arg(id));
+  };
+  const auto click = [&](QPoint at) {
+    ASSERT_GE(at.x(), 0) << run.Trace().toStdString();
+    ASSERT_TRUE(x.Click(at.x(), at.y()));
+  };
+
+  // The tour page, then the search page, whose search starts with it.
+  const QPoint first = control("CSetupWizardDlg", CSetupWizardDlg::IDC_NEXT);
+  SavePicture(x, "tour");
+  click(first);
+  ASSERT_TRUE(run.Reached("CSetupWizardDlg: page 2", kWaitMs)) << run.Trace().toStdString();
+  const QPoint batchAdd = control("CSetupWizardDlg", CSetupWizardSearchDev::kBatchAddId);
+  const QPoint manualAdd = control("CSetupWizardDlg", CSetupWizardSearchDev::kManualAddId);
+  const QPoint next = control("CSetupWizardDlg", CSetupWizardDlg::IDC_NEXT);
+  QPoint rows[3];
+  for (int i = 0; i < 3; ++i)
+    rows[i] = trace.Place(
+        QString("CSetupWizardSearchDev: found VEZIDIVU %1").arg(kDemoDevices[i].address));
+  for (const QPoint& row : rows)
+    ASSERT_GE(row.x(), 0) << "not found by the search: " << run.Trace().toStdString();
+  WaitUntil([] { return false; }, 1500); // the search ended and the default logins were tried
+  SavePicture(x, "found");
+
+  // The first two in a batch: each row's box turned by the space key.
+  for (int i = 0; i < 2; ++i) {
+    click(rows[i]);
+    ASSERT_TRUE(x.Key("space"));
+  }
+  SavePicture(x, "checked");
+  click(batchAdd);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(
+        WaitUntil([&] { return DeviceRows(database, kDemoDevices[i].address) == 1; }, kWaitMs))
+        << kDemoDevices[i].address << "\n"
+        << run.Trace().toStdString();
+  EXPECT_EQ(DeviceRows(database, kDemoDevices[2].address), 0) << "not checked";
+  SavePicture(x, "batch_added");
+
+  // The third by hand.
+  trace.Skip();
+  click(manualAdd);
+  using Manual = CSetupWizardManualAddServer;
+  const auto fill = [&](int id, const QString& text) {
+    click(control("CSetupWizardManualAddServer", id));
+    ASSERT_TRUE(x.Key("ctrl+a"));
+    ASSERT_TRUE(x.Type(text));
+  };
+  fill(Manual::IDC_NAME, "Hand");
+  fill(Manual::IDC_ADDRESS, kDemoDevices[2].address);
+  fill(Manual::IDC_PORT, QString::number(kDemoDataPort));
+  fill(Manual::IDC_CHANNELS, "1");
+  fill(Manual::IDC_USER, "qorte");
+  fill(Manual::IDC_PASSWORD, "qorte"); // this family's default: the user name
+  SavePicture(x, "manual_add");
+  click(control("CSetupWizardManualAddServer", Manual::IDC_ADD_CLOSE));
+  EXPECT_TRUE(
+      WaitUntil([&] { return DeviceRows(database, kDemoDevices[2].address) == 1; }, kWaitMs))
+      << run.Trace().toStdString();
+  SavePicture(x, "manual_added");
+
+  // A notice of the addition rises over the corner with Next; the operator waits until it fell.
+  const auto clickNext = [&] {
+    WaitUntil(
+        [&] {
+          const QImage screen = x.Screenshot();
+          const QRgb at = screen.isNull() ? 0 : screen.pixel(next);
+          return !screen.isNull() && qBlue(at) - qRed(at) < 60;
+        },
+        kWaitMs);
+    click(next);
+  };
+
+  // On through the QR and base configuration pages. The shipped reserve (2048 MB) is below what
+  // the base configuration accepts, so the operator raises it before the finish.
+  for (int page = 3; page <= 4; ++page) {
+    trace.Skip();
+    clickNext();
+    ASSERT_TRUE(run.Reached(QString("CSetupWizardDlg: page %1").arg(page), kWaitMs))
+        << run.Trace().toStdString();
+    SavePicture(x, page == 3 ? "qr" : "base");
+  }
+  click(control("CSetupWizardDlg", kReserveEdit));
+  ASSERT_TRUE(x.Key("ctrl+a"));
+  ASSERT_TRUE(x.Type("10240"));
+  clickNext();
+  EXPECT_TRUE(
+      WaitUntil([&] { return !x.VisibleWindowNames().contains(GetLanText(11278)); }, kWaitMs))
+      << x.VisibleWindowNames().join(", ").toStdString();
+  QFile config(home.path("Systemcfg.xml"));
+  ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(config.readAll().contains("<ResSize>10240</ResSize>")) << "the finish saved";
+  for (const QString& name :
+       {QString("VEZIDIVU_%1_%2").arg(kDemoDevices[0].address).arg(kDemoDataPort),
+        QString("VEZIDIVU_%1_%2").arg(kDemoDevices[1].address).arg(kDemoDataPort), QString("Hand")})
+    EXPECT_TRUE(run.Reached("CMainFrame: " + name + " online", kWaitMs))
+        << name.toStdString() << "\n"
+        << run.Trace().toStdString();
+  // The finish opens the video of the three devices in the first three windows of the live
+  // view: the simulator's test pattern with its red square shows in each.
+  const QRect windows[] = {{292, 92, 486, 320}, {787, 92, 486, 320}, {292, 435, 486, 320}};
+  const auto showsPattern = [](const QImage& screen, const QRect& area) {
+    int red = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 2)
+      for (int x = area.left(); x <= area.right(); x += 2) {
+        const QRgb p = screen.pixel(x, y);
+        red += qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80;
+      }
+    return red > 50;
+  };
+  QImage screen;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        screen = x.Screenshot();
+        return !screen.isNull() &&
+               std::all_of(std::begin(windows), std::end(windows),
+                           [&](const QRect& w) { return showsPattern(screen, w); });
+      },
+      kWaitMs))
+      << "no video in the first three windows after the finish";
+  SavePicture(x, "finished");
+}
