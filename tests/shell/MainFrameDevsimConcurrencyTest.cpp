@@ -154,6 +154,10 @@ TEST_F(MainFrameDevsimTest, SerialBytesReachTheSimulatedCameraOfTheSelectedWindo
   CVideoMngDlg* grid = app.frame->VideoGrid();
   ASSERT_TRUE(grid->PreviewWnd(2)->OpenChannel(dock->GetSubChannel(0)));
   ASSERT_TRUE(grid->PreviewWnd(2)->IsPlaying());
+  // The stream's link report follows the open and moves the selection on, as a window whose
+  // picture starts does; select the window once it has come.
+  WaitUntil([] { return false; }, 1500);
+  ASSERT_EQ(grid->SelectedWindow(), 3);
   grid->SelectWindow(2);
 
   PtyPair pty;
