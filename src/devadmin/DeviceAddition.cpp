@@ -147,7 +147,6 @@ CIDevice* AddNewDevice(const NEW_DEVICE& device, const ADD_TARGET& target, AddRe
     *result = outcome;
   if (!object)
     return nullptr;
-  object->SetHostNameType(device.hostKind);
   HTREEITEM configNode = target.configTree && target.configArea
                              ? InsertDeviceNode(object, target.configTree, target.configArea)
                              : nullptr;

@@ -276,16 +276,19 @@ TEST_F(DeviceFormDevsimTest, ProbesRunBesideTheUserInterfaceThread) {
   BoxAnswers boxes;
   // The probe waits for a tick of the user-interface thread: a probe on that thread would never
   // see it.
-  std::atomic<bool> ticked{false};
+  std::atomic<int> ticks{0};
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+  tick.start(1);
   std::vector<LoginProbe> tried;
   std::thread::id probeThread;
   form->SetProbe([&](LoginProbe probe, const NEW_DEVICE&) {
     probeThread = std::this_thread::get_id();
     tried.push_back(probe);
-    QTimer::singleShot(0, qApp, [&] { ticked = true; });
-    for (int i = 0; i < 500 && !ticked; ++i)
+    const int from = ticks;
+    for (int i = 0; i < 500 && ticks == from; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return probe == LoginProbe::Glnk && ticked;
+    return probe == LoginProbe::Glnk && ticks != from;
   });
   DeviceConfig c;
   c.p2pId = "VZ288-777777";

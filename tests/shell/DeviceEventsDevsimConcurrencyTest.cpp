@@ -44,8 +44,14 @@ TEST_F(DevsimFrameTest, ALongDropEndsOfflineAndTheVideoComesBackByItself) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline && AllPlay(); }, kWaitMs))
       << "image " << Image();
   EXPECT_EQ(device_->IsLogined(), 1);
-  for (int i = 0; i < kChannels; ++i)
-    EXPECT_TRUE(Window(i)->Caption().isEmpty()) << i << Window(i)->Caption().toStdString();
+  // Each window's state caption goes with the link report of its stream, which follows the play.
+  const auto captionsGone = [&] {
+    for (int i = 0; i < kChannels; ++i)
+      if (!Window(i)->Caption().isEmpty())
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil(captionsGone, kWaitMs)) << Window(0)->Caption().toStdString();
 }
 
 // A short drop is mended by the session itself: reconnecting, then linked again, never offline.
