@@ -92,13 +92,10 @@ TEST_F(TsConfigTest, AFirmwareUploadShowsItsProgressToTheEndAndClosesTheHost) {
   const QStringList faults = look::Faults(host.Progress(), QRect(0, 0, 1920, 1080));
   EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
   host.Progress()->grab().save(QDir::tempPath() + "/UpgradeProgress.png");
-  std::set<int> seen;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        seen.insert(host.Progress()->Bar()->value());
-        return !host.isVisible();
-      },
-      kWaitMs));
+  std::set<int> seen{host.Progress()->Bar()->value()};
+  QObject::connect(host.Progress()->Bar(), &QProgressBar::valueChanged,
+                   [&](int value) { seen.insert(value); });
+  ASSERT_TRUE(WaitUntil([&] { return !host.isVisible(); }, kWaitMs));
   EXPECT_FALSE(host.Progress()->isVisible());
   EXPECT_EQ(host.Progress()->Bar()->value(), 100);
   EXPECT_EQ(host.Progress()->Percent()->text(), "100%");
