@@ -413,15 +413,20 @@ void TServerInfoDlg::EditDevice() {
   const bool linkChanged = m_fields.address != m_saved.address || m_fields.port != m_saved.port ||
                            m_fields.user != m_saved.user || m_fields.password != m_saved.password ||
                            m_fields.httpPort != m_saved.httpPort;
-  m_edited->SetDeviceName(m_fields.name);
-  m_edited->SetHostName(m_fields.address);
-  m_edited->SetHTTPPort(m_fields.httpPort.toInt());
-  m_edited->SetRTSPPort(m_fields.port.toInt());
-  m_edited->SetUserName(m_fields.user);
-  m_edited->SetPassword(m_fields.password);
+  // With a cache, the node's refresh reads the row back: the login thread reads the address and
+  // the login during its passes, and the cache rewrites them between two passes.
+  TDeviceCache* cache = GetDeviceCache();
+  if (!cache) {
+    m_edited->SetDeviceName(m_fields.name);
+    m_edited->SetHostName(m_fields.address);
+    m_edited->SetHTTPPort(m_fields.httpPort.toInt());
+    m_edited->SetRTSPPort(m_fields.port.toInt());
+    m_edited->SetUserName(m_fields.user);
+    m_edited->SetPassword(m_fields.password);
+  }
   m_edited->SetMac(m_fields.mac);
   RefreshDeviceNode(m_edited);
-  if (TDeviceCache* cache = GetDeviceCache()) {
+  if (cache) {
     if (linkChanged)
       m_edited->SetLogined(0);
     cache->StartLoginThread(m_edited);
@@ -432,8 +437,8 @@ void TServerInfoDlg::EditDevice() {
   if (linkChanged)
     ReopenDeviceChannels(m_edited->GetDevID());
   m_saved = m_fields;
-  Log(FormatText(u"%s%s (%s_%d)", OperationText(10103), m_edited->GetDeviceName(),
-                 m_edited->GetHostName(), int(m_edited->GetRTSPPort())));
+  Log(FormatText(u"%s%s (%s_%d)", OperationText(10103), m_fields.name, m_fields.address,
+                 m_fields.port.toInt()));
 }
 
 void TServerInfoDlg::OnDeleteDevice() {
