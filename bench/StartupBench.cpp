@@ -62,6 +62,18 @@ void Idle(int ms) {
   loop.exec();
 }
 
+// The event loop until pred holds, looked at five times a second (a look walks the cache).
+template <class Pred> bool IdleUntil(Pred pred, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeoutMs)
+      return false;
+    Idle(200);
+  }
+  return true;
+}
+
 QString Address(int device) {
   return QStringLiteral("127.0.%1.%2").arg(2 + device / 250).arg(1 + device % 250);
 }
@@ -164,6 +176,19 @@ int LoggedIn() {
   return count;
 }
 
+// Channels whose live stream is open at the end: what the grid shows, nothing left behind.
+int OpenStreams() {
+  TDeviceCache::DeviceList devices;
+  if (TDeviceCache* cache = GetDeviceCache())
+    cache->RQueryDevice("Cam ", devices);
+  int count = 0;
+  for (CDeviceBase* object : devices)
+    if (auto* device = dynamic_cast<CIDevice*>(object))
+      for (long channel = 1; channel <= kChannels; ++channel)
+        count += device->GetConnectState(channel) == CONNECT_OK ? 1 : 0;
+  return count;
+}
+
 void UseHome(const QString& home) {
   Folders::SetProgramDir(home);
   Folders::SetResourceDir(QStringLiteral(VZ_RESOURCE_DIR));
@@ -184,20 +209,22 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   const double shownMs = double(start.nsecsElapsed()) / 1e6;
   const double processMs = double(sinceMain.nsecsElapsed()) / 1e6;
   double allInMs = 0;
-  if (online && WaitUntil([&] { return LoggedIn() == devices; }, kOnlineWaitMs))
+  if (online && IdleUntil([&] { return LoggedIn() == devices; }, kOnlineWaitMs))
     allInMs = double(start.nsecsElapsed()) / 1e6;
-  const double threads = Status("Threads:") - baseThreads;
-  const double rssMb = Status("VmRSS:") / 1024;
 
   const double cpuBefore = CpuSeconds();
   QElapsedTimer idle;
   idle.start();
   Idle(kIdleMs);
   const double idleCpu = (CpuSeconds() - cpuBefore) / (double(idle.nsecsElapsed()) / 1e9);
+  // After the idle period: the login threads start beside the main window, not before it.
+  const double threads = Status("Threads:") - baseThreads;
+  const double rssMb = Status("VmRSS:") / 1024;
 
   std::printf("start_ms=%f\nshown_ms=%f\nprocess_ms=%f\nall_logged_in_ms=%f\nlogged_in=%d\n"
-              "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\n",
-              initMs, shownMs, processMs, allInMs, LoggedIn(), threads, rssMb, idleCpu * 100);
+              "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\nopen_streams=%d\n",
+              initMs, shownMs, processMs, allInMs, LoggedIn(), threads, rssMb, idleCpu * 100,
+              OpenStreams());
   std::fflush(stdout);
   std::_Exit(0); // as the program ends: no thread is stopped
 }
@@ -232,7 +259,10 @@ void BM_Startup(benchmark::State& state) {
     ports.close();
     if (!RunChild({QStringLiteral("--prepare"), home.path(), devices, online}, nullptr))
       return state.SkipWithError("the preparation failed");
-    if (!RunChild({QStringLiteral("--start"), home.path(), devices, online}, &state))
+    // The start-up wizard would hold the start in its dialog.
+    if (!RunChild({QStringLiteral("--start"), home.path(), devices, online,
+                   QStringLiteral("--no-wizard")},
+                  &state))
       return state.SkipWithError("the start failed");
   }
 }
@@ -253,7 +283,7 @@ int main(int argc, char** argv) {
   sinceMain.start();
   qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
   QApplication app(argc, argv);
-  if (argc == 5 && (QByteArray(argv[1]) == "--prepare" || QByteArray(argv[1]) == "--start")) {
+  if (argc >= 5 && (QByteArray(argv[1]) == "--prepare" || QByteArray(argv[1]) == "--start")) {
     const QString home = QString::fromLocal8Bit(argv[2]);
     const int devices = QByteArray(argv[3]).toInt();
     const bool online = QByteArray(argv[4]).toInt() != 0;

@@ -21,8 +21,15 @@
 #include "device/XMDevice.h"
 #include "device/ZhiNuoDevice.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // Reaches the engine of an adapter device from code that holds a CIDevice*.
 class IAdapterDevice {
@@ -60,33 +67,54 @@ public:
 
   int Login(int) override { return m_engine->Login(); }
   emReturnType GetLastErrorMsg() override { return m_engine->LastError(); }
-  // The open runs on the device's login thread (work item 1), which reports it to the main window;
-  // when no login thread takes the item in time, it runs here instead. Either way it runs once,
-  // and the answer is that open's result.
+  // The live view never waits on the device: opens, stream changes and stops run in the order
+  // called on the device's login thread (work items 1 and 2), and an open reports its result to
+  // the main window (WM_CHANNEL_OPEN_OK or WM_CHANNEL_OPEN_FAILED). A stop empties the channel's
+  // slots at once and an open fills them at once, for the caller reads them next (a failed open
+  // empties them again). Without login threads (DevsimDevice::SetLiveViewOnLoginThread) they run
+  // on the caller's thread.
   int StartLiveView(HWND window, long channel) override {
-    const int handoffMs = DevsimDevice::OpenHandoffMs();
-    if (handoffMs <= 0)
+    if (!DevsimDevice::LiveViewOnLoginThread())
       return OpenChannel(window, channel);
-    std::lock_guard lock(m_workMutex);
-    if (const std::optional<int> opened = this->RunOnLoginThread(
-            WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{window, channel}, DWORD(handoffMs)))
-      return *opened;
-    return OpenChannel(window, channel);
+    const unsigned call = NextLiveCall(channel);
+    Played(1, window, channel);
+    {
+      std::lock_guard lock(m_pendingMutex);
+      m_pendingOpens.emplace_back(channel, call);
+    }
+    this->HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{window, channel});
+    return 1;
   }
+  // On the login thread, an open handed over by StartLiveView leaves the slots as the caller has
+  // set them since, unless it failed while the caller still wants it.
   int OpenChannel(HWND window, long channel) override {
-    return Played(m_engine->StartLiveView(window, channel), window, channel);
+    const std::optional<unsigned> call = TakePendingOpen(channel);
+    const int ok = m_engine->StartLiveView(window, channel);
+    if (!call)
+      return Played(ok, window, channel);
+    if (!ok && LiveCall(channel) == *call && !m_engine->IsLiveOpen(channel))
+      Stopped(channel);
+    return ok;
   }
   // stream: 1 the main stream, 0 the sub stream.
   int ShowVideo(HWND window, int stream, long channel) override {
-    const int ok = m_engine->ShowVideo(window, stream, channel);
-    if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)
-      slot->Showing = window ? 1 : 0;
-    return ok;
+    return InLiveViewOrder([this, window, stream, channel] {
+      const int ok = m_engine->ShowVideo(window, stream, channel);
+      if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)
+        slot->Showing = window ? 1 : 0;
+      return ok;
+    });
   }
   int StopLiveView(long channel) override {
-    const int ok = m_engine->StopLiveView(channel);
+    const unsigned call = NextLiveCall(channel);
     Stopped(channel);
-    return ok;
+    return InLiveViewOrder([this, channel, call] {
+      const int ok = m_engine->StopLiveView(channel);
+      // An open carried out meanwhile has filled them again, unless the caller opened since.
+      if (LiveCall(channel) == call)
+        Stopped(channel);
+      return ok;
+    });
   }
   void DisConnectLiveView() override {
     m_engine->DisConnectLiveView();
@@ -165,6 +193,32 @@ public:
   }
 
 private:
+  // Counts the caller's opens and stops of a channel, so that work carried out later on the login
+  // thread can tell whether the caller has moved on since.
+  unsigned NextLiveCall(long channel) {
+    return channel >= 1 && channel <= kMaxChannels ? ++m_liveCalls[size_t(channel)] : 0;
+  }
+  unsigned LiveCall(long channel) const {
+    return channel >= 1 && channel <= kMaxChannels ? m_liveCalls[size_t(channel)].load() : 0;
+  }
+  // The caller's open that the login thread is carrying out, oldest first.
+  std::optional<unsigned> TakePendingOpen(long channel) {
+    std::lock_guard lock(m_pendingMutex);
+    const auto found = std::find_if(m_pendingOpens.begin(), m_pendingOpens.end(),
+                                    [channel](const auto& p) { return p.first == channel; });
+    if (found == m_pendingOpens.end())
+      return std::nullopt;
+    const unsigned call = found->second;
+    m_pendingOpens.erase(found);
+    return call;
+  }
+  // 1 once handed to the login thread; without login threads, the task's own result.
+  int InLiveViewOrder(std::function<int()> task) {
+    if (!DevsimDevice::LiveViewOnLoginThread())
+      return task();
+    this->HandOverTask(std::move(task));
+    return 1;
+  }
   int Played(int ok, HWND window, long channel) {
     if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot) {
       slot->PlayHandle = m_engine.get();
@@ -202,7 +256,9 @@ private:
 
   TSubChannelTable m_channels;
   std::unique_ptr<DevsimDevice> m_engine;
-  std::mutex m_workMutex; // one open handed to the login thread at a time
+  std::array<std::atomic<unsigned>, kMaxChannels + 1> m_liveCalls{};
+  std::mutex m_pendingMutex;
+  std::vector<std::pair<long, unsigned>> m_pendingOpens; // channel, the caller's call
 };
 
 using TVornDevice = TAdapterDevice<CVornDevice>;

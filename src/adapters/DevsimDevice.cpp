@@ -22,7 +22,7 @@ std::mutex g_settingsMutex;
 DevsimOptions g_options;
 QString g_searchHost = QStringLiteral("127.0.0.1");
 std::uint16_t g_searchPort = 7601;
-std::atomic<int> g_openHandoffMs{5000};
+std::atomic<bool> g_liveViewOnLoginThread{true};
 
 std::mutex g_devicesMutex;
 std::set<DevsimDevice*> g_devices;
@@ -140,9 +140,9 @@ bool DevsimDevice::LocateP2P(const QString& id, int timeoutMs, QString* host, st
   return true;
 }
 
-void DevsimDevice::SetOpenHandoffMs(int ms) { g_openHandoffMs = std::max(0, ms); }
+void DevsimDevice::SetLiveViewOnLoginThread(bool on) { g_liveViewOnLoginThread = on; }
 
-int DevsimDevice::OpenHandoffMs() { return g_openHandoffMs; }
+bool DevsimDevice::LiveViewOnLoginThread() { return g_liveViewOnLoginThread; }
 
 void DevsimDevice::ReleaseAll() {
   std::lock_guard lock(g_devicesMutex);
@@ -193,6 +193,12 @@ void DevsimDevice::ReleaseIfUnused(long channel, StreamKind kind) {
       return;
   }
   session_->CloseStream(int(channel), kind); // a lost link has closed it already
+}
+
+bool DevsimDevice::IsLiveOpen(long channel) {
+  std::lock_guard lock(mutex_);
+  const Channel* c = ChannelOf(channel);
+  return c && c->open;
 }
 
 std::vector<long> DevsimDevice::OpenChannels() {

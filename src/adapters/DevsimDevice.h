@@ -47,10 +47,10 @@ public:
                      const devsim::SearchSink& sink, const std::atomic<bool>* stop = nullptr);
   // The address and data port of the device with a P2P id, found within timeoutMs.
   static bool LocateP2P(const QString& id, int timeoutMs, QString* host, std::uint16_t* port);
-  // How long StartLiveView waits for the device's login thread to carry the open out (0: it opens
-  // at once itself). 5 s by default.
-  static void SetOpenHandoffMs(int ms);
-  static int OpenHandoffMs();
+  // Whether the live-view operations of the adapter devices go to the devices' login threads
+  // (the default), or run at once on the caller's thread (where no login threads run).
+  static void SetLiveViewOnLoginThread(bool on);
+  static bool LiveViewOnLoginThread();
   // Logs out every device (the counterpart of the interface's start-up).
   static void ReleaseAll();
 
@@ -59,6 +59,8 @@ public:
   void Reset();
   emReturnType LastError() const { return lastError_.load(); }
 
+  // Whether the channel's live stream is open (or opening).
+  bool IsLiveOpen(long channel);
   int StartLiveView(HWND window, long channel);
   // Attaches a window (null: detaches every window) and switches the channel to the stream
   // the window shows (1 main, 0 sub).

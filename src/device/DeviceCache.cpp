@@ -89,6 +89,8 @@ TDeviceCache::~TDeviceCache() {
     m_areas.clear();
     TMutexGuard listLock(&m_listLock);
     nodes.swap(m_nodes);
+    m_listed.clear();
+    m_removed.clear();
   }
   // Outside the lock: an adapter's threads, which end with their object, may still look a
   // channel up.
@@ -117,12 +119,11 @@ int TDeviceCache::AddDevice(CDeviceBase* object) {
     TMutexGuard lock(&m_listLock);
     const unsigned long globalId = object->GetGlobalID();
     autoLogin = device && IsAutoLoginType(device);
-    const auto found = std::find_if(m_nodes.begin(), m_nodes.end(),
-                                    [object](const Node& n) { return n.object == object; });
-    if (found != m_nodes.end())
-      found->globalId = globalId;
-    else
+    const auto [found, added] = m_listed.try_emplace(object, m_nodes.size());
+    if (added)
       m_nodes.push_back({object, device, globalId});
+    else
+      m_nodes[found->second].globalId = globalId;
     if (!m_index) {
       m_index = CreateDeviceIndex();
       RegisterDeviceIndex(m_index);
@@ -139,14 +140,19 @@ CIDevice* TDeviceCache::CreateDevice(int type, const _tagDEV_DATA* data) {
   if (!IsFactoryType(type))
     return nullptr;
   TMutexGuard lock(&m_listLock);
-  for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it) {
-    CIDevice* device = it->device;
-    if (!device || !device->IsRemoved() || device->GetDevType() != type)
-      continue;
-    // A device whose login thread is in a pass is left for a later creation.
-    if (const auto claim = m_logins.TryClaimDevice(device))
+  // The newest listed retired device of the type; one whose login thread is in a pass is left
+  // for a later creation.
+  std::vector<CIDevice*> candidates;
+  for (CIDevice* device : m_removed)
+    if (device->IsRemoved() && device->GetDevType() == type)
+      candidates.push_back(device);
+  std::sort(candidates.begin(), candidates.end(),
+            [this](CIDevice* a, CIDevice* b) { return m_listed.at(a) > m_listed.at(b); });
+  for (CIDevice* device : candidates)
+    if (const auto claim = m_logins.TryClaimDevice(device)) {
+      std::erase(m_removed, device);
       return Reuse(device, type, data);
-  }
+    }
   return Build(type, data);
 }
 
@@ -210,6 +216,9 @@ void TDeviceCache::RemoveDevice(CDeviceBase* object) {
         if (it->globalId == globalId && it->device) {
           it->device->SetRemoved(1);
           marked = it->device;
+          if (!kind.channel &&
+              std::find(m_removed.begin(), m_removed.end(), marked) == m_removed.end())
+            m_removed.push_back(marked);
         }
       if (marked && !kind.channel)
         m_logins.Queue(marked, [this, marked] { Disconnect(marked); });

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class TDeviceIndex;
@@ -111,6 +112,8 @@ public:
   void SetAutoLoginPeriods(const AUTO_LOGIN_PERIODS& periods) { m_logins.SetPeriods(periods); }
   int StartAutoLogin();
   void StopAutoLogin();
+  // The login threads asked for from now on start with the supervisor (TLoginThreads::Hold).
+  void HoldLoginThreads() { m_logins.Hold(); }
   void StartLoginThread(CIDevice* device);
   int LoginThreadCount() const { return m_logins.Count(); }
   bool HasLoginThread(const CIDevice* device) const { return m_logins.HasThread(device); }
@@ -138,8 +141,10 @@ private:
 
   std::map<unsigned long, CDevArea*> m_areas;
   TMutex m_areaLock;
-  TMutex m_listLock;         // the device-list lock
-  std::vector<Node> m_nodes; // oldest first: walks run backwards
+  TMutex m_listLock;                                       // the device-list lock
+  std::vector<Node> m_nodes;                               // oldest first: walks run backwards
+  std::unordered_map<const CDeviceBase*, size_t> m_listed; // object -> its index in m_nodes
+  std::vector<CIDevice*> m_removed; // retired devices, in the order retired, for the factory
   TDeviceIndex* m_index = nullptr;
   TLoginThreads m_logins{*this};
 };

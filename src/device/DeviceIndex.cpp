@@ -2,11 +2,16 @@
 
 #include "device/ObjectRegistry.h"
 
-int* TDeviceIndex::Field(unsigned long globalId, int slot, int field) {
+const int* TDeviceIndex::Field(unsigned long globalId, int slot, int field, bool make) {
   if (slot < 0 || slot >= kDeviceIndexSlots || field < 0 || field >= kDeviceIndexFields)
     return nullptr;
   const auto found = m_records.find(globalId);
-  return found == m_records.end() ? nullptr : &found->second[size_t(slot)][size_t(field)];
+  if (found == m_records.end())
+    return nullptr;
+  if (!found->second && make)
+    found->second = std::make_unique<Record>();
+  const Record& record = found->second ? *found->second : kUnwritten;
+  return &record[size_t(slot)][size_t(field)];
 }
 
 TDeviceIndex* CreateDeviceIndex() { return new TDeviceIndex; }
@@ -43,7 +48,7 @@ int SetDeviceChannelFlag(TDeviceIndex* table, unsigned long globalId, int slot, 
                          int value) {
   if (table) {
     std::lock_guard lock(table->m_mutex);
-    if (int* target = table->Field(globalId, slot, field))
+    if (int* target = const_cast<int*>(table->Field(globalId, slot, field, true)))
       *target = value;
   }
   return 0;
@@ -53,7 +58,7 @@ int GetDeviceChannelFlag(TDeviceIndex* table, unsigned long globalId, int slot, 
                          int* out) {
   if (table && out) {
     std::lock_guard lock(table->m_mutex);
-    if (const int* source = table->Field(globalId, slot, field))
+    if (const int* source = table->Field(globalId, slot, field, false))
       *out = *source;
   }
   return 0;

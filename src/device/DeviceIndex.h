@@ -9,8 +9,9 @@
 // thread writes it. Slots outside 0 to 31, fields above 7 and unknown keys are ignored.
 
 #include <array>
-#include <map>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
 
 inline constexpr int kDeviceIndexSlots = 32;
 inline constexpr int kDeviceIndexFields = 8;
@@ -24,10 +25,14 @@ private:
   friend int GetDeviceChannelFlag(TDeviceIndex*, unsigned long, int, int, int*);
   friend int SetDeviceChannelFlag(TDeviceIndex*, unsigned long, int, int, int);
 
-  int* Field(unsigned long globalId, int slot, int field);
+  // The field of a listed key, null for an unknown key or a field outside the record. A record is
+  // made at its first write (make); until then its fields read as the zeros of kUnwritten.
+  const int* Field(unsigned long globalId, int slot, int field, bool make);
 
   std::mutex m_mutex;
-  std::map<unsigned long, Record> m_records;
+  // Thousands of objects are listed, few ever written: null stands for a record of zeros.
+  std::unordered_map<unsigned long, std::unique_ptr<Record>> m_records;
+  static constexpr Record kUnwritten{};
 };
 
 TDeviceIndex* CreateDeviceIndex();

@@ -70,6 +70,8 @@ using DEVICE_MESSAGE_CALLBACK = void (*)(void* handle, long code, void* data, vo
 
 // Work item 1 of a device's login thread: open a channel into a window (DeviceWork.h).
 inline constexpr unsigned long WORK_OPEN_CHANNEL = 1;
+// Work item 2: the adapter's own work, carried out in order with its opens (DeviceWork.h).
+inline constexpr unsigned long WORK_ADAPTER_TASK = 2;
 struct OPEN_CHANNEL_WORK {
   HWND Window;
   long Channel = 0;

@@ -24,3 +24,9 @@ int TDeviceWork::Result() const {
   std::lock_guard lock(m_mutex);
   return m_result;
 }
+
+int TDeviceWork::RunTask() {
+  const int result = m_task ? m_task() : 0;
+  Finish(result);
+  return result;
+}

@@ -1,5 +1,6 @@
 #include "device/IDevice.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -193,41 +194,59 @@ void CIDevice::ResetChannelState() {
       table->record[i].CopyFrom(RECORD_STREAM_SLOT{});
     }
   }
-  if (const std::shared_ptr<TDeviceWork> work = TakeWork())
+  std::deque<std::shared_ptr<TDeviceWork>> dropped;
+  {
+    std::lock_guard lock(m_workItemMutex);
+    dropped.swap(m_work);
+  }
+  for (const auto& work : dropped)
     work->Finish(0);
 }
 
 void CIDevice::GetWorkInfomation(unsigned long& type, void*& info) const {
   std::lock_guard lock(m_workItemMutex);
-  type = m_work ? m_work->Type() : 0;
-  info = m_work ? const_cast<OPEN_CHANNEL_WORK*>(m_work->Open()) : nullptr;
+  const TDeviceWork* next = m_work.empty() ? nullptr : m_work.front().get();
+  type = next ? next->Type() : 0;
+  info = next ? const_cast<OPEN_CHANNEL_WORK*>(next->Open()) : nullptr;
 }
 
 std::shared_ptr<TDeviceWork> CIDevice::TakeWork() {
   std::lock_guard lock(m_workItemMutex);
-  return std::exchange(m_work, nullptr);
+  if (m_work.empty())
+    return nullptr;
+  std::shared_ptr<TDeviceWork> work = std::move(m_work.front());
+  m_work.pop_front();
+  if (!m_work.empty())
+    m_workEvent->Set(); // the login thread comes back for the next one
+  return work;
 }
 
 std::shared_ptr<TDeviceWork> CIDevice::HandOverWork(unsigned long type,
                                                     std::optional<OPEN_CHANNEL_WORK> open) {
-  auto work = std::make_shared<TDeviceWork>(type, open);
-  std::shared_ptr<TDeviceWork> replaced;
+  return Enqueue(std::make_shared<TDeviceWork>(type, open));
+}
+
+std::shared_ptr<TDeviceWork> CIDevice::HandOverTask(std::function<int()> task) {
+  return Enqueue(std::make_shared<TDeviceWork>(std::move(task)));
+}
+
+std::shared_ptr<TDeviceWork> CIDevice::Enqueue(std::shared_ptr<TDeviceWork> work) {
   {
     std::lock_guard lock(m_workItemMutex);
-    replaced = std::exchange(m_work, work);
+    m_work.push_back(work);
   }
-  if (replaced)
-    replaced->Finish(0);
   m_workEvent->Set();
   return work;
 }
 
 bool CIDevice::WithdrawWork(const std::shared_ptr<TDeviceWork>& work) {
   std::lock_guard lock(m_workItemMutex);
-  if (!work || m_work != work)
+  const auto found = std::find(m_work.begin(), m_work.end(), work);
+  if (!work || found == m_work.end())
     return false;
-  m_work.reset();
-  m_workEvent->Reset();
+  m_work.erase(found);
+  if (m_work.empty())
+    m_workEvent->Reset();
   return true;
 }
 

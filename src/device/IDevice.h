@@ -22,6 +22,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -133,10 +135,12 @@ public:
   void SetLogined(int loggedIn);
   // The work item that the adapter hands to the device's login thread (DeviceWork.h).
   WinEvent* GetWorkEvent() const { return m_workEvent.get(); }
-  // The pending item's type and open record (valid while it is pending); 0 and null for none.
+  // The next pending item's type and open record (valid while it is pending); 0 and null for
+  // none.
   void GetWorkInfomation(unsigned long& type, void*& info) const;
-  // The login thread's side: the pending item, now the taker's to carry out and finish; null
-  // when there is none (withdrawn, or the event came without an item).
+  // The login thread's side: the oldest pending item, now the taker's to carry out and finish;
+  // null when there is none (withdrawn, or the event came without an item). While more wait, the
+  // work event stays signalled.
   std::shared_ptr<TDeviceWork> TakeWork();
   void SetWorkFinishEvent() { m_workFinished->Set(); }
   // Nothing plays, records or waits as work on any channel: the state of an object that the
@@ -146,10 +150,13 @@ public:
 protected:
   virtual void* ConnectDevice(STREAM_MODE stream, unsigned long param);
 
-  // The adapter's side of the work item: the new item becomes the pending one (an item still
-  // pending is finished with 0) and the work event is signalled; the caller waits on the item.
+  // The adapter's side of the work item: the new item waits after those still pending, the login
+  // thread carries them out in the order handed over, and the work event is signalled; the
+  // caller may wait on the item or leave it to report by itself.
   std::shared_ptr<TDeviceWork> HandOverWork(unsigned long type,
                                             std::optional<OPEN_CHANNEL_WORK> open);
+  // The adapter's own work (WORK_ADAPTER_TASK), in order with the opens handed over.
+  std::shared_ptr<TDeviceWork> HandOverTask(std::function<int()> task);
   // Takes back an item that is still pending: true when no one took it, so the caller carries
   // it out itself; false when the login thread has it (its result comes through the item).
   bool WithdrawWork(const std::shared_ptr<TDeviceWork>& work);
@@ -174,8 +181,8 @@ protected:
   std::atomic<long> m_loginHandle{0}; // 0 = not logged in
   std::atomic<std::intptr_t> m_adapterWord{0};
   std::shared_ptr<WinEvent> m_workEvent;
-  mutable std::mutex m_workItemMutex;  // guards m_work
-  std::shared_ptr<TDeviceWork> m_work; // the pending item
+  mutable std::mutex m_workItemMutex;              // guards m_work
+  std::deque<std::shared_ptr<TDeviceWork>> m_work; // the pending items, oldest first
   std::shared_ptr<WinEvent> m_workFinished;
   // The channels' slots, made at their first change: a thousand devices of a few channels each
   // would otherwise carry 32 of each, zeroed, in every object.
@@ -189,6 +196,7 @@ protected:
   static inline std::atomic<STREAM_MODE> m_record_streamMode{STREAM_MAIN};
 
 private:
+  std::shared_ptr<TDeviceWork> Enqueue(std::shared_ptr<TDeviceWork> work);
   void CopyDeviceState(const CIDevice& other);
   CHANNEL_SLOTS& Slots();
   // The slots as they stand: the unchanged ones when none were made yet.

@@ -16,6 +16,7 @@ struct TLoginThreads::Record {
   std::mutex queueMutex; // guards queue; taken last
   std::vector<std::function<void()>> queue;
   WorkerThread thread;
+  bool held = false; // waits in the held list for the supervisor
 
   bool Queued() {
     std::lock_guard lock(queueMutex);
@@ -58,9 +59,15 @@ void TLoginThreads::SetPeriods(const AUTO_LOGIN_PERIODS& periods) {
 
 bool TLoginThreads::StartSupervisor(std::function<void(const WorkerThread&)> scan) {
   return m_supervisor.Start(QStringLiteral("vz-autologin"), [this, scan = std::move(scan)] {
+    StartHeld();
     while (!m_supervisor.WaitStop(m_scanMs))
       scan(m_supervisor);
   });
+}
+
+void TLoginThreads::Hold() {
+  TMutexGuard lock(&m_listLock);
+  m_held = true;
 }
 
 void TLoginThreads::Start(CIDevice* device) {
@@ -68,12 +75,39 @@ void TLoginThreads::Start(CIDevice* device) {
     return;
   TMutexGuard lock(&m_listLock);
   const std::shared_ptr<Record> record = RecordOf(device);
-  if (record->thread.IsRunning())
+  if (record->thread.IsRunning() || record->held)
     return;
-  Record* r = record.get();
+  if (m_held) {
+    record->held = true;
+    m_heldRecords.push_back(record);
+    return;
+  }
+  StartThread(*record);
+}
+
+void TLoginThreads::StartThread(Record& record) {
+  Record* r = &record;
   r->thread.Start(
-      QStringLiteral("vz-login-%1").arg(device->GetGlobalID()), [this, r] { Run(*r); },
+      QStringLiteral("vz-login-%1").arg(r->device->GetGlobalID()), [this, r] { Run(*r); },
       kLoginThreadStack);
+}
+
+void TLoginThreads::StartHeld() {
+  std::vector<std::shared_ptr<Record>> held;
+  {
+    TMutexGuard lock(&m_listLock);
+    m_held = false;
+    held.swap(m_heldRecords);
+  }
+  // One at a time under the lock: a look-up meanwhile waits for one thread's creation at most.
+  for (const auto& record : held) {
+    if (m_supervisor.StopRequested())
+      return;
+    TMutexGuard lock(&m_listLock);
+    record->held = false;
+    if (!record->thread.IsRunning() && m_records.count(record->device))
+      StartThread(*record);
+  }
 }
 
 void TLoginThreads::Stop() {
@@ -81,7 +115,10 @@ void TLoginThreads::Stop() {
   std::vector<std::shared_ptr<Record>> records;
   {
     TMutexGuard lock(&m_listLock);
-    records.swap(m_records);
+    for (auto& [device, record] : m_records)
+      records.push_back(std::move(record));
+    m_records.clear();
+    m_heldRecords.clear();
   }
   // Outside the lock: a thread may be finishing a pass that takes the cache's locks.
   for (const auto& record : records)
@@ -95,27 +132,25 @@ void TLoginThreads::Stop() {
 int TLoginThreads::Count() const {
   TMutexGuard lock(&m_listLock);
   return int(std::count_if(m_records.begin(), m_records.end(),
-                           [](const auto& r) { return r->thread.IsRunning(); }));
+                           [](const auto& r) { return r.second->thread.IsRunning(); }));
 }
 
 bool TLoginThreads::HasThread(const CIDevice* device) const {
   TMutexGuard lock(&m_listLock);
-  return std::any_of(m_records.begin(), m_records.end(), [device](const auto& r) {
-    return r->device == device && r->thread.IsRunning();
-  });
+  const auto found = m_records.find(device);
+  return found != m_records.end() && found->second->thread.IsRunning();
 }
 
 std::shared_ptr<TLoginThreads::Record> TLoginThreads::FindRecord(const CIDevice* device) const {
-  const auto found = std::find_if(m_records.begin(), m_records.end(),
-                                  [device](const auto& r) { return r->device == device; });
-  return found != m_records.end() ? *found : nullptr;
+  const auto found = m_records.find(device);
+  return found != m_records.end() ? found->second : nullptr;
 }
 
 std::shared_ptr<TLoginThreads::Record> TLoginThreads::RecordOf(const CIDevice* device) {
-  if (std::shared_ptr<Record> found = FindRecord(device))
-    return found;
-  m_records.push_back(std::make_shared<Record>(const_cast<CIDevice*>(device)));
-  return m_records.back();
+  std::shared_ptr<Record>& record = m_records[device];
+  if (!record)
+    record = std::make_shared<Record>(const_cast<CIDevice*>(device));
+  return record;
 }
 
 std::optional<TLoginThreads::Claim> TLoginThreads::TryClaimDevice(const CIDevice* device) {
@@ -215,7 +250,10 @@ void TLoginThreads::TryLogin(CIDevice* device) {
 void TLoginThreads::DoWork(CIDevice* device) {
   if (const std::shared_ptr<TDeviceWork> work = device->TakeWork()) {
     const OPEN_CHANNEL_WORK* open = work->Open();
-    work->Finish(work->Type() == WORK_OPEN_CHANNEL && open ? OpenChannel(device, *open) : 0);
+    if (work->Type() == WORK_OPEN_CHANNEL && open)
+      work->Finish(OpenChannel(device, *open));
+    else
+      work->RunTask();
   }
   device->SetWorkFinishEvent();
 }

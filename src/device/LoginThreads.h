@@ -1,7 +1,8 @@
 #pragma once
 // The auto-login of devices: one login thread per device of the auto-login types, which logs the
-// device in, keeps trying while it is not logged in and carries out the channel opens that its
-// adapter hands over (work item 1); and the supervisor, which makes sure that every such device
+// device in, keeps trying while it is not logged in and carries out, in order, the channel opens
+// (work item 1) and the adapter's own tasks (work item 2) that its adapter hands over; and the
+// supervisor, which makes sure that every such device
 // that is not logged in has its thread.
 //
 // The login threads report to the main window (GetMainWindow) with the four messages below,
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TDeviceCache;
@@ -54,9 +56,13 @@ public:
   // Takes effect with the next wait of each thread.
   void SetPeriods(const AUTO_LOGIN_PERIODS& periods);
 
-  // Starts the supervisor, which runs scan every ScanMs; scan tests the worker for a stop. False
-  // when it runs already.
+  // Starts the supervisor, which first starts the threads held back (Hold), then runs scan every
+  // ScanMs; scan tests the worker for a stop. False when it runs already.
   bool StartSupervisor(std::function<void(const WorkerThread& supervisor)> scan);
+  // From now until the supervisor starts, a device's login thread is only noted, and the
+  // supervisor starts it: a start-up with many devices does not create their threads on its own
+  // thread, and they begin once the main window is there to hear from them.
+  void Hold();
   // Starts the device's login thread unless it has one or is of no auto-login type. Called under
   // the device-list lock.
   void Start(CIDevice* device);
@@ -92,6 +98,9 @@ private:
   static void Settle(Record& record);
   // The device's record, or null; under the login-thread-list lock.
   std::shared_ptr<Record> FindRecord(const CIDevice* device) const;
+  // Starts the record's thread; under the login-thread-list lock.
+  void StartThread(Record& record);
+  void StartHeld();
   void Run(Record& record);
   void Pass(Record& record, DWORD waitResult);
   void TryLogin(CIDevice* device);
@@ -104,5 +113,7 @@ private:
   std::atomic<DWORD> m_mainWindowPollMs{1000};
   WorkerThread m_supervisor;
   mutable TMutex m_listLock; // the login-thread-list lock
-  std::vector<std::shared_ptr<Record>> m_records;
+  std::unordered_map<const CIDevice*, std::shared_ptr<Record>> m_records;
+  bool m_held = false;
+  std::vector<std::shared_ptr<Record>> m_heldRecords; // in the order they were asked for
 };

@@ -223,7 +223,9 @@ int CVideoPViewDlg::CloseShownChannel() {
   const long number = Number();
   if (!IsPlaying() || !parent) {
     // A channel that never connected is forgotten, so that no window keeps an object the
-    // trees may delete.
+    // trees may delete. Its open may still be on its way: the stop follows it.
+    if (parent && channel->GetWndIndex() == m_index)
+      parent->StopLiveView(number);
     channel->SetWndIndex(-1);
     SetShownChannel(nullptr);
     SetStatus(5, 0);

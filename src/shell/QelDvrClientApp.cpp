@@ -427,6 +427,8 @@ void CQelDvrClientApp::CreateDeviceCache() {
   remote.OpenHost = OpenRemoteConfigHost;
   SetRemoteConfigServices(remote);
   m_pDeviceCache = new TDeviceCache();
+  // The devices loaded with the tree get their login threads from the supervisor, off this thread.
+  m_pDeviceCache->HoldLoginThreads();
   RegisterDeviceCache(m_pDeviceCache);
 }
 

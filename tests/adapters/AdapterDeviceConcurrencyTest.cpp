@@ -81,7 +81,7 @@ protected:
     options.reconnectAttempts = 6;
     DevsimDevice::SetSessionOptions(options);
     DevsimDevice::SetSearchEndpoint("127.0.0.1", sim->SearchPort());
-    DevsimDevice::SetOpenHandoffMs(0); // no login threads here, but in one test
+    DevsimDevice::SetLiveViewOnLoginThread(false); // no login threads here, but in one test
     CIDevice::st_messageCallback(Record);
     SetChannelIdLookup(ChannelIds);
     std::lock_guard lock(g_raisedMutex);
@@ -248,41 +248,67 @@ TEST_F(AdapterDeviceTest, FramesAreDecodedAndFittedToTheSizeTheWindowShows) {
   VideoSurface::Detach(window);
 }
 
-TEST_F(AdapterDeviceTest, StartLiveViewHandsTheOpenToTheLoginThread) {
+TEST_F(AdapterDeviceTest, LiveViewGoesToTheLoginThreadInOrderAndTheCallerNeverWaits) {
+  DevsimOptions options = DevsimDevice::SessionOptions();
+  options.linkTimeoutMs = 10000; // a slow run is no link loss here
+  DevsimDevice::SetSessionOptions(options);
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
-  // What a device's login thread does with work item 1.
+  DevsimDevice::SetLiveViewOnLoginThread(true);
+  // Handed over with no login thread to take them: the calls return at once, nothing is done.
+  EXPECT_EQ(device->StartLiveView(HWND(0x5102), 1), 1);
+  EXPECT_EQ(device->ShowVideo(HWND(0x5102), 1, 1), 1);
+  EXPECT_EQ(device->StartLiveView(HWND(0x5103), 2), 1);
+  EXPECT_EQ(device->StopLiveView(2), 1);
+  EXPECT_EQ(device->IsPlaying(1), 1) << "the caller's open shows in the slots at once";
+  EXPECT_EQ(device->IsPlaying(2), 0) << "and so does its stop";
+  EXPECT_NE(device->GetConnectState(1), CONNECT_OK) << "not connected before a login thread opens";
+
+  // What a device's login thread does with work items 1 and 2.
   std::atomic<bool> stop{false};
-  std::atomic<int> opened{0};
+  std::vector<long> opened;
   std::thread loginThread([&] {
     while (!stop) {
       if (device->GetWorkEvent()->Wait(20) != WAIT_OBJECT_0)
         continue;
       if (const auto work = device->TakeWork()) {
-        const int ok = device->OpenChannel(work->Open()->Window, work->Open()->Channel);
-        opened += ok;
-        work->Finish(ok);
+        if (const OPEN_CHANNEL_WORK* open = work->Open()) {
+          opened.push_back(open->Channel);
+          work->Finish(device->OpenChannel(open->Window, open->Channel));
+        } else {
+          work->RunTask();
+        }
       }
       device->SetWorkFinishEvent();
     }
   });
-  DevsimDevice::SetOpenHandoffMs(5000);
-  EXPECT_EQ(device->StartLiveView(HWND(0x5102), 1), 1);
-  EXPECT_EQ(opened, 1) << "opened on the login thread";
-  EXPECT_EQ(device->IsPlaying(1), 1);
-  stop = true;
-  loginThread.join();
-
-  DevsimDevice::SetOpenHandoffMs(100);
-  EXPECT_EQ(device->StartLiveView(HWND(0x5102), 2), 1)
-      << "no login thread: opened here after the wait";
-  EXPECT_EQ(device->IsPlaying(2), 1);
-  EXPECT_EQ(opened, 1);
+  struct StopAndJoin {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~StopAndJoin() {
+      stop = true;
+      if (thread.joinable())
+        thread.join();
+    }
+  } joined{stop, loginThread};
+  ASSERT_TRUE(WaitUntil([&] { return device->IsPlaying(1) == 1; }, 10000));
   unsigned long type = 1;
   void* info = &type;
-  device->GetWorkInfomation(type, info);
-  EXPECT_EQ(info, nullptr) << "the unanswered work item was withdrawn";
-  DevsimDevice::SetOpenHandoffMs(0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        device->GetWorkInfomation(type, info);
+        return info == nullptr && type == 0;
+      },
+      10000));
+  stop = true;
+  loginThread.join();
+  EXPECT_EQ(opened, (std::vector<long>{1, 2}));
+  EXPECT_EQ(device->IsPlaying(2), 0) << "the stop ran after its open";
+  EXPECT_EQ(device->GetConnectState(1), CONNECT_OK);
+  EXPECT_NE(device->GetConnectState(2), CONNECT_OK);
+  DevsimDevice::SetLiveViewOnLoginThread(false);
+  EXPECT_EQ(device->StopLiveView(1), 1);
+  EXPECT_EQ(device->IsPlaying(1), 0);
 }
 
 TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndRaiseTheirEvents) {

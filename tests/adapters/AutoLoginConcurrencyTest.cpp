@@ -12,6 +12,8 @@
 #include "support/MessageRecorder.h"
 #include "support/WaitUntil.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -87,7 +89,7 @@ protected:
     options.reconnectIntervalMs = 100;
     options.reconnectAttempts = 2;
     DevsimDevice::SetSessionOptions(options);
-    DevsimDevice::SetOpenHandoffMs(5000);
+    DevsimDevice::SetLiveViewOnLoginThread(true);
     InstallAdapterDevices();
     CIDevice::st_messageCallback(OnDeviceEvent);
     cache = std::make_unique<TDeviceCache>();
@@ -172,11 +174,13 @@ TEST_F(AutoLoginTest, LoginAndChannelMessagesArriveInOrder) {
 
   // The open runs on the device's login thread, which reports it.
   EXPECT_EQ(gate->StartLiveView(HWND(), 2), 1);
-  EXPECT_EQ(gate->IsPlaying(2), 1);
-  EXPECT_EQ(gate->StartLiveView(HWND(), 3), 0) << "the device has two channels";
+  EXPECT_EQ(gate->StartLiveView(HWND(), 3), 1) << "handed over: the answer comes by message";
   ASSERT_TRUE(WaitUntil([&] { return frame.Of(gate).size() == 3; }, kWaitMs));
   EXPECT_EQ(frame.Of(gate),
-            (std::vector<UINT>{WM_DEVICE_LOGIN_OK, WM_CHANNEL_OPEN_OK, WM_CHANNEL_OPEN_FAILED}));
+            (std::vector<UINT>{WM_DEVICE_LOGIN_OK, WM_CHANNEL_OPEN_OK, WM_CHANNEL_OPEN_FAILED}))
+      << "the device has two channels";
+  EXPECT_EQ(gate->IsPlaying(2), 1);
+  EXPECT_EQ(gate->IsPlaying(3), 0);
   EXPECT_EQ(frame.Of(yard), (std::vector<UINT>{WM_DEVICE_LOGIN_OK}));
 
   // A channel's events carry its channel object's GlobalID.
@@ -246,10 +250,10 @@ public:
 
 } // namespace
 
-// The login thread takes an open and the device keeps silent past the adapter's wait: the open
-// is still carried out once, its own result is the answer, and the next open is not answered by
-// anything the late one left behind.
-TEST_F(AutoLoginTest, ALateOpenOnTheLoginThreadRunsOnceAndAnswersItself) {
+// The device keeps silent while the caller (the user-interface thread) opens, switches and stops
+// its channels: every call returns at once, a posted message is handled while the opens wait,
+// and the results arrive afterwards in the order of the calls, each open carried out once.
+TEST_F(AutoLoginTest, AStalledDeviceNeverHoldsTheCallerAndItsResultsArriveInOrder) {
   DevsimOptions options;
   options.keepAliveMs = 200;
   options.linkTimeoutMs = 10000; // the stalls below are no link loss
@@ -261,31 +265,37 @@ TEST_F(AutoLoginTest, ALateOpenOnTheLoginThreadRunsOnceAndAnswersItself) {
   Publish();
   CIDevice* gate = Add(0);
   ASSERT_TRUE(LoggedIn(gate));
-  DevsimDevice::SetOpenHandoffMs(100);
+  constexpr int kStallMs = 1500;
+  constexpr qint64 kAnswerMs = 500; // the caller's bound, well inside the stall
+  constexpr UINT kProbe = 0x7F00;
 
-  const struct {
-    long channel;
-    bool fails;
-    int stallMs; // the device's silence from the hand-off on
-  } cases[] = {{1, true, 800}, {2, false, 0}, {1, false, 800}, {3, false, 0}};
-  size_t messages = frame.Of(gate).size();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.channel);
-    if (c.fails)
-      sim->Device(0)->FailNext(SimOp::Stream, 1);
-    if (c.stallMs)
-      sim->Device(0)->Stall(c.stallMs);
-    const int opensBefore = CountingVorn::opens;
-    const int result = gate->StartLiveView(HWND(), c.channel);
-    const bool opens = !c.fails && c.channel <= 2;
-    EXPECT_EQ(result, opens ? 1 : 0);
-    EXPECT_EQ(gate->IsPlaying(c.channel), opens ? 1 : 0);
-    EXPECT_EQ(CountingVorn::opens - opensBefore, 1) << "opened once";
-    ASSERT_TRUE(WaitUntil([&] { return frame.Of(gate).size() == messages + 1; }, kWaitMs));
-    messages = frame.Of(gate).size();
-    EXPECT_EQ(frame.Of(gate).back(), opens ? WM_CHANNEL_OPEN_OK : WM_CHANNEL_OPEN_FAILED)
-        << "the login thread reported what the caller was told";
-    gate->StopLiveView(c.channel);
-  }
-  DevsimDevice::SetOpenHandoffMs(5000);
+  sim->Device(0)->FailNext(SimOp::Stream, 1); // the first open, channel 1's, fails
+  sim->Device(0)->Stall(kStallMs);
+  QElapsedTimer calls;
+  calls.start();
+  EXPECT_EQ(gate->StartLiveView(HWND(), 1), 1);
+  EXPECT_EQ(gate->StartLiveView(HWND(), 2), 1);
+  EXPECT_EQ(gate->ShowVideo(HWND(0x7101), 0, 2), 1) << "a second window, on the sub stream";
+  EXPECT_LT(calls.elapsed(), kAnswerMs);
+  PostMessage(frame.GetSafeHwnd(), kProbe, 0, 0);
+  QElapsedTimer answer;
+  answer.start();
+  ASSERT_TRUE(WaitUntil([&] { return frame.Count(kProbe, nullptr) == 1; }, int(kAnswerMs)));
+  EXPECT_LT(answer.elapsed(), kAnswerMs);
+  EXPECT_EQ(frame.Of(gate).size(), 1u) << "handled while the opens still waited";
+
+  ASSERT_TRUE(WaitUntil([&] { return frame.Of(gate).size() == 3; }, kWaitMs));
+  EXPECT_EQ(frame.Of(gate),
+            (std::vector<UINT>{WM_DEVICE_LOGIN_OK, WM_CHANNEL_OPEN_FAILED, WM_CHANNEL_OPEN_OK}));
+  EXPECT_EQ(CountingVorn::opens, 2) << "each open carried out once";
+  EXPECT_EQ(gate->IsPlaying(1), 0);
+  EXPECT_EQ(gate->IsPlaying(2), 1);
+  ASSERT_TRUE(WaitUntil([&] { return gate->GetConnectState(2) == CONNECT_OK; }, kWaitMs));
+
+  sim->Device(0)->Stall(kStallMs);
+  calls.restart();
+  EXPECT_EQ(gate->StopLiveView(2), 1);
+  EXPECT_LT(calls.elapsed(), kAnswerMs);
+  EXPECT_EQ(gate->IsPlaying(2), 0) << "the slots empty at once";
+  ASSERT_TRUE(WaitUntil([&] { return gate->GetConnectState(2) != CONNECT_OK; }, kWaitMs));
 }

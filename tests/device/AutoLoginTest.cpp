@@ -117,6 +117,29 @@ TEST_F(AutoLoginTest, SupervisorStartsThreadsForDevicesThatAreNotLoggedIn) {
   EXPECT_EQ(cache->LoginThreadCount(), 1);
 }
 
+// A start-up with many devices holds their threads back until the supervisor starts them: one
+// each, whoever asked, and afterwards a new device gets its thread at once again.
+TEST_F(AutoLoginTest, HeldLoginThreadsStartWithTheSupervisorOneEach) {
+  Publish();
+  cache->HoldLoginThreads();
+  FakeDevice* gate = Add(DEVTYPE_VORN, 1);
+  FakeDevice* yard = Add(DEVTYPE_XM, 2);
+  cache->StartLoginThread(gate);
+  Pass();
+  EXPECT_EQ(cache->LoginThreadCount(), 0);
+  EXPECT_EQ(gate->logins + yard->logins, 0) << "held";
+
+  cache->StartAutoLogin();
+  ASSERT_TRUE(WaitUntil([&] {
+    return window.Count(WM_DEVICE_LOGIN_OK, gate) == 1 &&
+           window.Count(WM_DEVICE_LOGIN_OK, yard) == 1;
+  }));
+  EXPECT_EQ(cache->LoginThreadCount(), 2);
+  EXPECT_EQ(gate->logins, 1);
+  FakeDevice* later = Add(DEVTYPE_VORN, 3);
+  EXPECT_TRUE(cache->HasLoginThread(later));
+}
+
 TEST_F(AutoLoginTest, ARemovedDeviceWaitsUntilItIsReused) {
   Publish();
   FakeDevice* device = Add(DEVTYPE_VORN, 1, "wrong");

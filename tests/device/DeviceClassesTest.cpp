@@ -94,6 +94,7 @@ struct Slots : CIDevice {
 template <class D> struct Probe : D {
   using D::D;
   using D::GetWorkFinishEvent;
+  using D::HandOverTask;
   using D::HandOverWork;
   using D::LiveSlot;
   using D::RecordSlot;
@@ -439,11 +440,25 @@ TEST(DeviceClasses, WorkItemReachesTheLoginThreadSideOnceWithItsOwnResult) {
   const auto late = device.HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{HWND(9), 1});
   EXPECT_TRUE(device.WithdrawWork(late));
   EXPECT_FALSE(device.TakeWork()) << "a withdrawn item is nobody's to run";
-  const auto next = device.HandOverWork(2, std::nullopt);
-  EXPECT_FALSE(next->Wait(0));
-  const auto replacing = device.HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{HWND(9), 2});
-  EXPECT_TRUE(next->Wait(0)) << "a replaced item is finished, so its waiter is not left hanging";
-  EXPECT_EQ(next->Result(), 0);
+  // Items handed over while others wait are carried out in order, none lost.
+  const auto first = device.HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{HWND(9), 2});
+  const auto task = device.HandOverTask([] { return 5; });
+  const auto replacing = device.HandOverWork(WORK_OPEN_CHANNEL, OPEN_CHANNEL_WORK{HWND(9), 3});
+  EXPECT_FALSE(first->Wait(0)) << "a later item does not finish an earlier one";
+  ASSERT_EQ(device.GetWorkEvent()->Wait(0), WAIT_OBJECT_0);
+  EXPECT_EQ(device.TakeWork(), first);
+  EXPECT_EQ(device.GetWorkEvent()->Wait(0), WAIT_OBJECT_0) << "signalled again while more wait";
+  const auto taken = device.TakeWork();
+  ASSERT_EQ(taken, task);
+  EXPECT_EQ(taken->Type(), WORK_ADAPTER_TASK);
+  EXPECT_EQ(taken->RunTask(), 5);
+  EXPECT_EQ(task->Result(), 5);
+  EXPECT_EQ(device.GetWorkEvent()->Wait(0), WAIT_OBJECT_0);
+  unsigned long nextType = 0;
+  void* nextInfo = nullptr;
+  device.GetWorkInfomation(nextType, nextInfo);
+  ASSERT_TRUE(nextInfo);
+  EXPECT_EQ(static_cast<OPEN_CHANNEL_WORK*>(nextInfo)->Channel, 3);
   const CVornDevice copy = device;
   unsigned long type = 1;
   void* info = &type;

@@ -117,7 +117,8 @@ TEST_F(MainFrameDevsimTest, ChannelOpenResultsReachTheWindowOfTheChannel) {
   CIDevice* channel = dock->GetSubChannel(0);
   CVideoPViewDlg* window = app.frame->VideoGrid()->PreviewWnd(2);
   ASSERT_TRUE(window->OpenChannel(channel));
-  EXPECT_TRUE(window->IsPlaying());
+  ASSERT_TRUE(WaitUntil([&] { return window->IsPlaying(); }, kWaitMs))
+      << "the open is the login thread's, and its result comes by message";
   EXPECT_EQ(channel->GetWndIndex(), 2);
 
   Send(WM_CHANNEL_OPEN_FAILED, dock);
@@ -130,6 +131,40 @@ TEST_F(MainFrameDevsimTest, ChannelOpenResultsReachTheWindowOfTheChannel) {
   Send(WM_CHANNEL_OPEN_OK, dock);
   EXPECT_TRUE(window->IsPlaying());
   EXPECT_EQ(channel->GetWndIndex(), 2);
+}
+
+// A window closed while its open still waits on a silent device leaves no stream open behind it.
+TEST_F(MainFrameDevsimTest, AWindowClosedWhileItsOpenWaitsLeavesNoStreamBehind) {
+  CIDevice* dock = docks[0];
+  ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
+  CIDevice* channel = dock->GetSubChannel(0);
+  CVideoMngDlg* grid = app.frame->VideoGrid();
+  unsigned long type = 1;
+  void* info = &type;
+  const auto settled = [&] {
+    dock->GetWorkInfomation(type, info);
+    return type == 0 && dock->GetConnectState(1) != CONNECT_OK && dock->IsPlaying(1) == 0;
+  };
+  // The grid opens the device once it is online ("DefaultOpenVideo"): closed first.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const int index = channel->GetWndIndex();
+        return index >= 0 && grid->PreviewWnd(index)->IsPlaying();
+      },
+      kWaitMs));
+  ASSERT_TRUE(grid->PreviewWnd(channel->GetWndIndex())->CloseShownChannel());
+  ASSERT_TRUE(WaitUntil(settled, kWaitMs));
+
+  CVideoPViewDlg* window = grid->PreviewWnd(2);
+  sim->Device(0)->Stall(800);
+  ASSERT_TRUE(window->OpenChannel(channel));
+  EXPECT_FALSE(window->IsPlaying()) << "still waiting";
+  ASSERT_TRUE(window->CloseShownChannel());
+  EXPECT_EQ(window->ShownChannel(), nullptr);
+  ASSERT_TRUE(WaitUntil(settled, kWaitMs));
+  WaitUntil([] { return false; }, 300);
+  EXPECT_NE(dock->GetConnectState(1), CONNECT_OK);
+  EXPECT_FALSE(window->IsPlaying());
 }
 
 // The program's remote-configuration services are the device SDK's: the kind query reaches a
@@ -153,7 +188,7 @@ TEST_F(MainFrameDevsimTest, SerialBytesReachTheSimulatedCameraOfTheSelectedWindo
   ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
   CVideoMngDlg* grid = app.frame->VideoGrid();
   ASSERT_TRUE(grid->PreviewWnd(2)->OpenChannel(dock->GetSubChannel(0)));
-  ASSERT_TRUE(grid->PreviewWnd(2)->IsPlaying());
+  ASSERT_TRUE(WaitUntil([&] { return grid->PreviewWnd(2)->IsPlaying(); }, kWaitMs));
   // The stream's link report follows the open and moves the selection on, as a window whose
   // picture starts does; select the window once it has come.
   WaitUntil([] { return false; }, 1500);
