@@ -10,10 +10,22 @@
 #include "device/tree/TreeNodeOps.h"
 #include "events/ChannelLoop.h"
 #include "foundation/DebugTrace.h"
+#include "liveview/GridRules.h"
 #include "liveview/VideoMngDlg.h"
 #include "shell/QelDvrClientApp.h"
 
 #include <vector>
+
+namespace {
+CVideoPViewDlg* WindowKeeping(const CIDevice* channel) {
+  if (CVideoPViewDlg* window = WindowShowing(channel))
+    return window;
+  for (int i = 0; i < kPreviewWindows; ++i)
+    if (CVideoPViewDlg* window = GetPreviewWnd(i); window && window->ShownChannel() == channel)
+      return window;
+  return nullptr;
+}
+} // namespace
 
 LRESULT CMainFrame::OnDeviceLoginResult(UINT message, CIDevice* device) {
   if (!device)
@@ -27,9 +39,10 @@ LRESULT CMainFrame::OnDeviceLoginResult(UINT message, CIDevice* device) {
   std::vector<CIDevice*> channels;
   if (!ChannelsOf(device, device->bIsVideoDevice() != 0, &channels))
     return 0;
-  // Windows left by a lost login connect again.
+  // Windows left by a lost login connect again, also those whose open failed while the device
+  // was away (they keep the channel but no longer stand in its window index).
   for (CIDevice* channel : channels)
-    if (CVideoPViewDlg* window = WindowShowing(channel)) {
+    if (CVideoPViewDlg* window = WindowKeeping(channel)) {
       window->CloseChannel();
       window->OpenChannel(channel);
     }

@@ -248,6 +248,47 @@ TEST_F(AdapterDeviceTest, FramesAreDecodedAndFittedToTheSizeTheWindowShows) {
   VideoSurface::Detach(window);
 }
 
+// What a device's login thread does with work items 1 and 2, until destroyed.
+class LoginThreadStandIn {
+public:
+  LoginThreadStandIn(CIDevice* device, std::vector<long>* opened)
+      : device_(device), thread_([this, opened] {
+          while (!stop_) {
+            if (device_->GetWorkEvent()->Wait(20) != WAIT_OBJECT_0)
+              continue;
+            if (const auto work = device_->TakeWork()) {
+              if (const OPEN_CHANNEL_WORK* open = work->Open()) {
+                opened->push_back(open->Channel);
+                work->Finish(device_->OpenChannel(open->Window, open->Channel));
+              } else {
+                work->RunTask();
+              }
+            }
+            device_->SetWorkFinishEvent();
+          }
+        }) {}
+  ~LoginThreadStandIn() {
+    stop_ = true;
+    thread_.join();
+  }
+  // Whether every item handed over was carried out in time.
+  bool Drained() {
+    unsigned long type = 1;
+    void* info = &type;
+    return WaitUntil(
+        [&] {
+          device_->GetWorkInfomation(type, info);
+          return info == nullptr && type == 0;
+        },
+        10000);
+  }
+
+private:
+  CIDevice* const device_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
 TEST_F(AdapterDeviceTest, LiveViewGoesToTheLoginThreadInOrderAndTheCallerNeverWaits) {
   DevsimOptions options = DevsimDevice::SessionOptions();
   options.linkTimeoutMs = 10000; // a slow run is no link loss here
@@ -264,44 +305,11 @@ TEST_F(AdapterDeviceTest, LiveViewGoesToTheLoginThreadInOrderAndTheCallerNeverWa
   EXPECT_EQ(device->IsPlaying(2), 0) << "and so does its stop";
   EXPECT_NE(device->GetConnectState(1), CONNECT_OK) << "not connected before a login thread opens";
 
-  // What a device's login thread does with work items 1 and 2.
-  std::atomic<bool> stop{false};
   std::vector<long> opened;
-  std::thread loginThread([&] {
-    while (!stop) {
-      if (device->GetWorkEvent()->Wait(20) != WAIT_OBJECT_0)
-        continue;
-      if (const auto work = device->TakeWork()) {
-        if (const OPEN_CHANNEL_WORK* open = work->Open()) {
-          opened.push_back(open->Channel);
-          work->Finish(device->OpenChannel(open->Window, open->Channel));
-        } else {
-          work->RunTask();
-        }
-      }
-      device->SetWorkFinishEvent();
-    }
-  });
-  struct StopAndJoin {
-    std::atomic<bool>& stop;
-    std::thread& thread;
-    ~StopAndJoin() {
-      stop = true;
-      if (thread.joinable())
-        thread.join();
-    }
-  } joined{stop, loginThread};
-  ASSERT_TRUE(WaitUntil([&] { return device->IsPlaying(1) == 1; }, 10000));
-  unsigned long type = 1;
-  void* info = &type;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        device->GetWorkInfomation(type, info);
-        return info == nullptr && type == 0;
-      },
-      10000));
-  stop = true;
-  loginThread.join();
+  {
+    LoginThreadStandIn loginThread(device.get(), &opened);
+    ASSERT_TRUE(loginThread.Drained());
+  }
   EXPECT_EQ(opened, (std::vector<long>{1, 2}));
   EXPECT_EQ(device->IsPlaying(2), 0) << "the stop ran after its open";
   EXPECT_EQ(device->GetConnectState(1), CONNECT_OK);
@@ -309,6 +317,43 @@ TEST_F(AdapterDeviceTest, LiveViewGoesToTheLoginThreadInOrderAndTheCallerNeverWa
   DevsimDevice::SetLiveViewOnLoginThread(false);
   EXPECT_EQ(device->StopLiveView(1), 1);
   EXPECT_EQ(device->IsPlaying(1), 0);
+}
+
+// An open that the device refuses on the login thread clears the play state the caller saw at
+// once, unless the caller has stopped and opened the channel again since: then the later open's
+// state stands.
+TEST_F(AdapterDeviceTest, ARefusedOpenOnTheLoginThreadClearsThePlayStateUnlessTheCallerMovedOn) {
+  DevsimOptions options = DevsimDevice::SessionOptions();
+  options.linkTimeoutMs = 10000; // a slow run is no link loss here
+  DevsimDevice::SetSessionOptions(options);
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  DevsimDevice::SetLiveViewOnLoginThread(true);
+  std::vector<long> opened;
+
+  sim->Device(0)->FailNext(SimOp::Stream, 1);
+  EXPECT_EQ(device->StartLiveView(HWND(0x5102), 1), 1);
+  EXPECT_EQ(device->IsPlaying(1), 1);
+  {
+    LoginThreadStandIn loginThread(device.get(), &opened);
+    ASSERT_TRUE(loginThread.Drained());
+  }
+  EXPECT_EQ(device->IsPlaying(1), 0) << "refused: nothing plays";
+  EXPECT_NE(device->GetConnectState(1), CONNECT_OK);
+
+  sim->Device(0)->FailNext(SimOp::Stream, 1);
+  EXPECT_EQ(device->StartLiveView(HWND(0x5102), 2), 1);
+  EXPECT_EQ(device->StopLiveView(2), 1);
+  EXPECT_EQ(device->StartLiveView(HWND(0x5103), 2), 1);
+  {
+    LoginThreadStandIn loginThread(device.get(), &opened);
+    ASSERT_TRUE(loginThread.Drained());
+  }
+  EXPECT_EQ(opened, (std::vector<long>{1, 2, 2}));
+  EXPECT_EQ(device->IsPlaying(2), 1) << "the second open plays";
+  EXPECT_EQ(device->GetConnectState(2), CONNECT_OK);
+  DevsimDevice::SetLiveViewOnLoginThread(false);
+  EXPECT_EQ(device->StopLiveView(2), 1);
 }
 
 TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndRaiseTheirEvents) {
