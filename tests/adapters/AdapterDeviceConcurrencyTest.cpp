@@ -93,6 +93,14 @@ protected:
     SetChannelIdLookup(nullptr);
   }
 
+  // Its live view goes to its login thread; a slow run is no link loss here.
+  std::unique_ptr<CIDevice> VornWithLiveViewOnLoginThread() {
+    DevsimOptions options = DevsimDevice::SessionOptions();
+    options.linkTimeoutMs = 10000;
+    DevsimDevice::SetSessionOptions(options);
+    DevsimDevice::SetLiveViewOnLoginThread(true);
+    return Vorn();
+  }
   std::unique_ptr<CIDevice> Vorn(const QString& password = "qorte") {
     _tagDEV_DATA data;
     data.DevType = DEVTYPE_VORN;
@@ -290,12 +298,8 @@ private:
 };
 
 TEST_F(AdapterDeviceTest, LiveViewGoesToTheLoginThreadInOrderAndTheCallerNeverWaits) {
-  DevsimOptions options = DevsimDevice::SessionOptions();
-  options.linkTimeoutMs = 10000; // a slow run is no link loss here
-  DevsimDevice::SetSessionOptions(options);
-  auto device = Vorn();
+  auto device = VornWithLiveViewOnLoginThread();
   ASSERT_EQ(device->Login(1), 1);
-  DevsimDevice::SetLiveViewOnLoginThread(true);
   // Handed over with no login thread to take them: the calls return at once, nothing is done.
   EXPECT_EQ(device->StartLiveView(HWND(0x5102), 1), 1);
   EXPECT_EQ(device->ShowVideo(HWND(0x5102), 1, 1), 1);
@@ -323,12 +327,8 @@ TEST_F(AdapterDeviceTest, LiveViewGoesToTheLoginThreadInOrderAndTheCallerNeverWa
 // once, unless the caller has stopped and opened the channel again since: then the later open's
 // state stands.
 TEST_F(AdapterDeviceTest, ARefusedOpenOnTheLoginThreadClearsThePlayStateUnlessTheCallerMovedOn) {
-  DevsimOptions options = DevsimDevice::SessionOptions();
-  options.linkTimeoutMs = 10000; // a slow run is no link loss here
-  DevsimDevice::SetSessionOptions(options);
-  auto device = Vorn();
+  auto device = VornWithLiveViewOnLoginThread();
   ASSERT_EQ(device->Login(1), 1);
-  DevsimDevice::SetLiveViewOnLoginThread(true);
   std::vector<long> opened;
 
   sim->Device(0)->FailNext(SimOp::Stream, 1);
