@@ -8,9 +8,7 @@ int EffectiveDiskFullPolicy(int procDiskFull) {
 
 bool CanRecordOn(std::int64_t freeMB, int reserveMB) { return freeMB > reserveMB; }
 
-bool DiskHasRoom(std::int64_t freeMB, int reserveMB) {
-  return freeMB - reserveMB >= kDiskRoomMB;
-}
+bool DiskHasRoom(std::int64_t freeMB, int reserveMB) { return freeMB - reserveMB >= kDiskRoomMB; }
 
 bool CanRelocateTo(std::int64_t freeMB, int reserveMB) {
   return freeMB > std::int64_t(reserveMB) + kRelocateExtraMB;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr int kDiskRoomMB = 512;      // above the reserve: a disk has room
+inline constexpr int kDiskRoomMB = 512;       // above the reserve: a disk has room
 inline constexpr int kRelocateExtraMB = 2700; // above the reserve: a disk may take over
 
 // The disk-full policies of the options; an unknown value counts as the first.

@@ -160,7 +160,8 @@ QString TDiskServer::AllocRecordPath(const QString& deviceName, const QString& /
     log_.Write(kLogLevel, u"检查的磁盘【%s】剩余空间为[%I64u], 预留空间为【%lg】", current,
                currentFree, double(options.ResSize));
   else
-    log_.Write(kLogLevel, u"检测到磁盘剩余空间不够,剩余空间[%I64u],预分配空间为【%d】 预留空间为[%lg]",
+    log_.Write(kLogLevel,
+               u"检测到磁盘剩余空间不够,剩余空间[%I64u],预分配空间为【%d】 预留空间为[%lg]",
                currentFree, kRelocateExtraMB, double(options.ResSize));
 
   const AllocDecision decision =
@@ -193,8 +194,9 @@ QString TDiskServer::AllocRecordPath(const QString& deviceName, const QString& /
     break;
   }
   if (disk.isEmpty()) {
-    log_.Write(kLogLevel,
-               u"分配路径失败, 检查磁盘是不是满了且处理方式为停止录像，或者是磁盘预留空间设置存在问题");
+    log_.Write(
+        kLogLevel,
+        u"分配路径失败, 检查磁盘是不是满了且处理方式为停止录像，或者是磁盘预留空间设置存在问题");
     return {};
   }
   const QString path = withSlash(disk) + RecordRoot(kind) + DeviceFolderName(deviceName);
@@ -230,7 +232,8 @@ void TDiskServer::StopDiskSrvr() {
 
 void TDiskServer::Run() {
   for (;;) {
-    const DWORD woken = WaitForMultipleEvents({&stop_, &wake_}, false, DWORD(checkIntervalMs_.load()));
+    const DWORD woken =
+        WaitForMultipleEvents({&stop_, &wake_}, false, DWORD(checkIntervalMs_.load()));
     if (woken == WAIT_OBJECT_0) {
       DebugTrace(u"ProcDiskCheck exit!!!!!!!!\r\n");
       return;
@@ -261,12 +264,16 @@ void TDiskServer::CheckDisk() {
   switch (DecideDiskCheck(free, options.ResSize, anyRoom, options.ProcDiskFull)) {
   case DiskCheckAction::None: break;
   case DiskCheckAction::StopAllRecordings:
-    log_.Write(kLogLevel, u"!!!!!!!!!!!!!!!!!!!!!!!!!!!!配置为停止录像文件，将通知停止所有录像!!!!!!!!!!!!!!!!!!!!1");
+    log_.Write(
+        kLogLevel,
+        u"!!!!!!!!!!!!!!!!!!!!!!!!!!!!配置为停止录像文件，将通知停止所有录像!!!!!!!!!!!!!!!!!!!!1");
     Post(WM_DISK_FULL, 1);
     break;
   case DiskCheckAction::DeleteOldestDay:
     if (free < options.ResSize)
-      log_.Write(kLogLevel, u"!!!!!!!!!!!!!!!!!!!!!!!!!!!!配置为删除最早录像文件，线程将进行删除最早文件操作!!!!!!!!!!!!!!!!!!!!1");
+      log_.Write(kLogLevel,
+                 u"!!!!!!!!!!!!!!!!!!!!!!!!!!!!配置为删除最早录像文件，线程将进行删除最早文件操作!!"
+                 u"!!!!!!!!!!!!!!!!!!1");
     DeleteOldestDay();
     break;
   }
@@ -415,7 +422,8 @@ bool TDiskServer::IsDeletableDayFolder(const QString& path) const {
   if (path != QDir::cleanPath(path))
     return false;
   const QFileInfo day(path);
-  if (!ExpiryFolderDate(day.fileName()).isValid() && !OldestScanFolderDate(day.fileName()).isValid())
+  if (!ExpiryFolderDate(day.fileName()).isValid() &&
+      !OldestScanFolderDate(day.fileName()).isValid())
     return false;
   const QString root = QFileInfo(day.path()).path() + '/'; // above the device folder
   const RECORD_CONFIG options = GetRecordOptions();
