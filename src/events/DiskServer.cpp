@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/statvfs.h>
 
@@ -38,6 +39,15 @@ QStringList subFolders(const QString& folder) {
 }
 
 QString withSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+
+// The root of the kind on each disk of the options, once each.
+QStringList RecordRoots(const RECORD_CONFIG& options, int kind) {
+  QStringList roots;
+  for (const QString& disk : options.Disk)
+    if (!disk.isEmpty() && !roots.contains(withSlash(disk) + TDiskServer::RecordRoot(kind)))
+      roots << withSlash(disk) + TDiskServer::RecordRoot(kind);
+  return roots;
+}
 
 } // namespace
 
@@ -285,15 +295,9 @@ int TDiskServer::DeleteExpiredDays(int kind) {
   const RECORD_CONFIG options = GetRecordOptions();
   const int keep = kind == kRecordKindAlarm ? options.AlarmRecSaved : options.NormalRecSaved;
   int deleted = 0;
-  QStringList seen;
-  for (const QString& disk : options.Disk) {
-    if (disk.isEmpty() || seen.contains(disk))
-      continue;
-    seen << disk;
-    const QString root = withSlash(disk) + RecordRoot(kind);
+  for (const QString& root : RecordRoots(options, kind))
     for (const QString& device : subFolders(root))
       DeleteExpiredDaysOfDevice(root + device, keep, &deleted);
-  }
   return deleted;
 }
 
@@ -313,15 +317,9 @@ void TDiskServer::DeleteExpiredDaysOfDevice(const QString& deviceFolder, int kee
 }
 
 QString TDiskServer::FindOldestDayFolder() const {
-  const RECORD_CONFIG options = GetRecordOptions();
   QDate oldest(2038, 1, 1);
   QString oldestPath;
-  QStringList seen;
-  for (const QString& disk : options.Disk) {
-    if (disk.isEmpty() || seen.contains(disk))
-      continue;
-    seen << disk;
-    const QString root = withSlash(disk) + RecordRoot(kRecordKindNormal);
+  for (const QString& root : RecordRoots(GetRecordOptions(), kRecordKindNormal))
     for (const QString& device : subFolders(root))
       for (const QString& day : subFolders(root + device)) {
         const QDate date = OldestScanFolderDate(day);
@@ -330,7 +328,6 @@ QString TDiskServer::FindOldestDayFolder() const {
           oldestPath = root + device + '/' + day;
         }
       }
-  }
   return oldestPath;
 }
 
@@ -354,13 +351,7 @@ int TDiskServer::DeleteOldestDay() {
 }
 
 void TDiskServer::DeleteSameDay(const QString& day) {
-  const RECORD_CONFIG options = GetRecordOptions();
-  QStringList seen;
-  for (const QString& disk : options.Disk) {
-    if (disk.isEmpty() || seen.contains(disk))
-      continue;
-    seen << disk;
-    const QString root = withSlash(disk) + RecordRoot(kRecordKindNormal);
+  for (const QString& root : RecordRoots(GetRecordOptions(), kRecordKindNormal))
     for (const QString& device : subFolders(root)) {
       const QString path = root + device + '/' + day;
       if (!QFileInfo(path).isDir())
@@ -369,7 +360,6 @@ void TDiskServer::DeleteSameDay(const QString& day) {
       log_.Write(kLogLevel, u"清除录像同一天录像文件[%s]\n", path);
       DeleteFolder(path);
     }
-  }
 }
 
 bool TDiskServer::DeleteFolder(const QString& path) {
@@ -427,11 +417,10 @@ bool TDiskServer::IsDeletableDayFolder(const QString& path) const {
     return false;
   const QString root = QFileInfo(day.path()).path() + '/'; // above the device folder
   const RECORD_CONFIG options = GetRecordOptions();
-  for (const QString& disk : options.Disk)
-    if (!disk.isEmpty() && (root == QDir::cleanPath(withSlash(disk) + RecordRoot(1)) + '/' ||
-                            root == QDir::cleanPath(withSlash(disk) + RecordRoot(2)) + '/'))
-      return true;
-  return false;
+  const QStringList roots =
+      RecordRoots(options, kRecordKindNormal) + RecordRoots(options, kRecordKindAlarm);
+  return std::any_of(roots.begin(), roots.end(),
+                     [&](const QString& r) { return QDir::cleanPath(r) + '/' == root; });
 }
 
 void TDiskServer::SaveDeleteInfo() {
