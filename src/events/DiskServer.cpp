@@ -407,13 +407,17 @@ void TDiskServer::RetryPendingDeletions() {
   }
 }
 
-// A day folder of a device below a record root of one of the configured disks, written plainly.
+// A day folder of a device below a record root of one of the configured disks, written plainly
+// and reached without a link.
 bool TDiskServer::IsDeletableDayFolder(const QString& path) const {
   if (path != QDir::cleanPath(path))
     return false;
   const QFileInfo day(path);
   if (!ExpiryFolderDate(day.fileName()).isValid() &&
       !OldestScanFolderDate(day.fileName()).isValid())
+    return false;
+  // A link would lead the deletion elsewhere; the scans never follow one either.
+  if (day.isSymLink() || QFileInfo(day.path()).isSymLink())
     return false;
   const QString root = QFileInfo(day.path()).path() + '/'; // above the device folder
   const RECORD_CONFIG options = GetRecordOptions();

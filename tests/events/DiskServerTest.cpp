@@ -307,11 +307,15 @@ TEST_F(DiskServerFixture, AFolderThatWillNotGoIsKeptPendingAndRetriedAfterAResta
   EXPECT_TRUE(text.contains("<Dir>" + stuck.toUtf8() + "</Dir>")) << text.constData();
   xml.close();
 
-  // A path that is no day folder of a recording disk is never deleted from the file.
+  // A path that is no day folder of a recording disk is never deleted from the file, nor one
+  // that a link leads elsewhere.
+  const QString link = d + TDiskServer::RecordRoot(1) + "Link";
+  ASSERT_TRUE(QFile::link(home.path("keep"), link));
   QFile edit(TDiskServer::DeleteInfoPath());
   ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
   edit.write("<?xml version=\"1.0\" ?>\r\n<DeleteInfo><Dir>" + stuck.toUtf8() + "</Dir><Dir>" +
-             outside.toUtf8() + "</Dir><Dir>" + d.toUtf8() +
+             outside.toUtf8() + "</Dir><Dir>" + link.toUtf8() + "/2024_01_01</Dir><Dir>" +
+             d.toUtf8() +
              "TavmoFile/REAL/Normal/Gate/../../../../keep/2024_01_01</Dir></DeleteInfo>");
   edit.close();
 
