@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -16,6 +17,7 @@ namespace {
 const QString kNameKey = QStringLiteral("setup.name");
 const QString kStandardKey = QStringLiteral("setup.videoStandard");
 constexpr int kNameMax = 31;
+constexpr int kFormWidth = 440;
 
 } // namespace
 
@@ -40,8 +42,15 @@ CDeviceSetupForm::CDeviceSetupForm(QWidget* parent) : CSetupComponent(parent) {
   buttons->addStretch(1);
   buttons->addWidget(refresh);
   buttons->addWidget(save);
-  auto* form = new QFormLayout(this);
-  form->setContentsMargins(24, 24, 24, 24);
+  // The settings keep a readable width however large the host's window is.
+  auto* box = new QWidget(this);
+  box->setMinimumWidth(kFormWidth);
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(24, 24, 24, 24);
+  page->addWidget(box, 0, Qt::AlignLeft | Qt::AlignTop);
+  page->addStretch(1);
+  auto* form = new QFormLayout(box);
+  form->setContentsMargins(0, 0, 0, 0);
   form->addRow(GetLanText(10539), m_login);
   form->addRow(GetLanText(11866), m_name);
   form->addRow(GetLanText(13070), m_standard);
@@ -62,7 +71,7 @@ bool CDeviceSetupForm::Connect(const QString& host, int port, const QString& use
                           ? SdkConnections::Open(host, std::uint16_t(port), user, password,
                                                  families, &error)
                           : 0;
-  m_login->setText(user + QLatin1Char('@') + host);
+  m_login->setText(host);
   if (!handle) {
     m_status->setText(GetLanText(10697));
     return false;
@@ -73,9 +82,9 @@ bool CDeviceSetupForm::Connect(const QString& host, int port, const QString& use
   return true;
 }
 
-bool CDeviceSetupForm::Attach(long handle, const QString& host, const QString& user) {
+bool CDeviceSetupForm::Attach(long handle, const QString& host) {
   Disconnect();
-  m_login->setText(user + QLatin1Char('@') + host);
+  m_login->setText(host);
   if (!handle || !SdkConnections::Session(handle)) {
     m_status->setText(GetLanText(10697));
     return false;

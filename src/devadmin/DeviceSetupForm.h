@@ -21,7 +21,7 @@ public:
   bool Connect(const QString& host, int port, const QString& user, const QString& password,
                int family);
   // Works on a login the caller owns; true when the handle names a live connection.
-  bool Attach(long handle, const QString& host, const QString& user);
+  bool Attach(long handle, const QString& host);
   void Disconnect();
   bool Connected() const { return m_handle != 0; }
 

@@ -2,6 +2,7 @@
 
 #include "devadmin/ConfigModule.h"
 #include "devadmin/DvrOcx.h"
+#include "foundation/LanTable.h"
 #include "widgets/MyMessageBox.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ void CDlgDVRConfig::SetDeviceInfo(const QString& host, int port, const QString& 
 }
 
 bool CDlgDVRConfig::OnInitDialog() {
+  setWindowTitle(GetLanText(10629));
   m_control = qobject_cast<CDvrOcx*>(
       CreateSetupComponent(QString::fromLatin1(kDvrOcxClassId), this, nullptr));
   if (!m_control) {

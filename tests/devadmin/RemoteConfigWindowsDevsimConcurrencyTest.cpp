@@ -455,5 +455,20 @@ TEST_F(RemoteConfigWindowsTest, PicturesInEveryLanguage) {
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     CheckLook(&viewer, "RemoteConfigDlgRefused" + tag);
+    const DeviceConfig x = sim.Config(22);
+    DlgXMConfig xm;
+    xm.SetDeviceInfo(0, x.address, x.user, x.password, x.dataPort);
+    ASSERT_TRUE(xm.OnInitDialog());
+    xm.move(0, 0);
+    xm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&xm));
+    CheckLook(&xm, "DlgXMConfig" + tag);
+    const DeviceConfig z = sim.Config(20);
+    CSurveillancectrlctrl1 control;
+    ASSERT_TRUE(control.Login(z.address, z.dataPort, z.user, z.password, 0));
+    ASSERT_TRUE(control.ShowConfig());
+    control.ConfigWindow()->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(control.ConfigWindow()));
+    CheckLook(control.ConfigWindow(), "SurveillanceConfig" + tag);
   }
 }
