@@ -67,10 +67,10 @@ bool CDeviceSetupForm::Connect(const QString& host, int port, const QString& use
   QList<std::uint32_t> families;
   if (family)
     families << std::uint32_t(family);
-  const long handle = port > 0 && port <= 65535
-                          ? SdkConnections::Open(host, std::uint16_t(port), user, password,
-                                                 families, &error)
-                          : 0;
+  const long handle =
+      port > 0 && port <= 65535
+          ? SdkConnections::Open(host, std::uint16_t(port), user, password, families, &error)
+          : 0;
   m_login->setText(host);
   if (!handle) {
     m_status->setText(GetLanText(10697));

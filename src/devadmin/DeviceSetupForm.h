@@ -33,6 +33,7 @@ public:
   QLineEdit* NameEdit() const { return m_name; }
   QComboBox* StandardBox() const { return m_standard; }
   QLabel* Status() const { return m_status; }
+
 private:
   long m_handle = 0;
   bool m_ownConnection = false;

@@ -9,7 +9,8 @@ BOOL CViewerxctrl1::SetServer(const QString& host, long port, long webPort, cons
 
 BOOL CViewerxctrl1::SetDevice(const QString& host, long port, long webPort, const QString& user,
                               const QString& password, long channel) {
-  Record(QStringLiteral("57 %1 %2 %3 %4 %5").arg(host).arg(port).arg(webPort).arg(user).arg(channel));
+  Record(
+      QStringLiteral("57 %1 %2 %3 %4 %5").arg(host).arg(port).arg(webPort).arg(user).arg(channel));
   m_device = {host, port, user, password};
   return TRUE;
 }

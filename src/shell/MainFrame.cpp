@@ -151,8 +151,8 @@ private:
 
 int CMainFrame::RemoteConfigOfSelectedWindow(bool preview) {
   CVideoPViewDlg* window = GetSelectedPreviewWnd();
-  return window ? RemoteConfigOfShown(window->ShownChannel(), preview ? RemoteConfigEntry::Preview
-                                                                      : RemoteConfigEntry::Key)
+  return window ? RemoteConfigOfShown(window->ShownChannel(),
+                                      preview ? RemoteConfigEntry::Preview : RemoteConfigEntry::Key)
                 : 0;
 }
 

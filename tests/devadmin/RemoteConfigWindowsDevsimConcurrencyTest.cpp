@@ -82,10 +82,14 @@ TEST(RemoteConfigRules, SurveillanceControlsLanguagesAndTextTables) {
     bool made, alive;
     ControlStep step;
   } cases[] = {
-      {E::Tree, false, false, ControlStep::Create},    {E::Tree, true, false, ControlStep::Create},
-      {E::Tree, true, true, ControlStep::Use},         {E::Key, false, false, ControlStep::Create},
-      {E::Key, true, false, ControlStep::Create},      {E::Key, true, true, ControlStep::Use},
-      {E::Preview, false, false, ControlStep::Create}, {E::Preview, true, false, ControlStep::Nothing},
+      {E::Tree, false, false, ControlStep::Create},
+      {E::Tree, true, false, ControlStep::Create},
+      {E::Tree, true, true, ControlStep::Use},
+      {E::Key, false, false, ControlStep::Create},
+      {E::Key, true, false, ControlStep::Create},
+      {E::Key, true, true, ControlStep::Use},
+      {E::Preview, false, false, ControlStep::Create},
+      {E::Preview, true, false, ControlStep::Nothing},
       {E::Preview, true, true, ControlStep::Use},
   };
   for (const Case& c : cases)
@@ -244,8 +248,8 @@ TEST_F(RemoteConfigWindowsTest, TheTopSeeWindowRunsTheLibrarysPageWhileItIsOpen)
 TEST_F(RemoteConfigWindowsTest, TheXmWindowWorksOnTheDevicesLoginOrItsOwn) {
   const DeviceConfig c = sim.Config(22);
   int error = 0;
-  const long login = SdkConnections::Open(c.address, quint16(c.dataPort), c.user, c.password,
-                                          {22}, &error);
+  const long login =
+      SdkConnections::Open(c.address, quint16(c.dataPort), c.user, c.password, {22}, &error);
   ASSERT_NE(login, 0) << error;
   {
     DlgXMConfig host;
@@ -255,9 +259,11 @@ TEST_F(RemoteConfigWindowsTest, TheXmWindowWorksOnTheDevicesLoginOrItsOwn) {
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(host.windowTitle(), c.address);
-    EXPECT_EQ(host.Control()->Calls(),
-              QStringList({"1 LanTable-en.xml",
-                           QString("2 %1 %2 %3 %4").arg(login).arg(c.address).arg(c.dataPort).arg(c.user)}));
+    EXPECT_EQ(
+        host.Control()->Calls(),
+        QStringList(
+            {"1 LanTable-en.xml",
+             QString("2 %1 %2 %3 %4").arg(login).arg(c.address).arg(c.dataPort).arg(c.user)}));
     EXPECT_EQ(host.Control()->NameEdit()->text(), c.name);
     CheckLook(&host, "DlgXMConfig");
     WriteAndCheck(host.Control(), 22, "Car park");
@@ -293,9 +299,10 @@ TEST_F(RemoteConfigWindowsTest, EachEntryPointKeepsItsOwnSurveillanceControl) {
   EXPECT_EQ(SurveillanceControlOf(RemoteConfigEntry::Key), key) << "the same control again";
   ASSERT_NE(key->ConfigWindow(), nullptr);
   EXPECT_TRUE(key->ConfigWindow()->isVisible());
-  EXPECT_EQ(key->Calls().mid(key->Calls().size() - 3),
-            QStringList({"property 2 101", QString("42 %1 %2 %3 0").arg(c.address).arg(c.dataPort).arg(c.user),
-                         "23"}));
+  EXPECT_EQ(
+      key->Calls().mid(key->Calls().size() - 3),
+      QStringList({"property 2 101",
+                   QString("42 %1 %2 %3 0").arg(c.address).arg(c.dataPort).arg(c.user), "23"}));
   EXPECT_EQ(key->Form()->NameEdit()->text(), c.name);
   key->ConfigWindow()->move(0, 0);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(key->ConfigWindow()));
@@ -329,9 +336,11 @@ TEST_F(RemoteConfigWindowsTest, TheViewerWindowReachesTheDeviceDirectlyOrByItsTr
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     EXPECT_EQ(host.windowTitle(), c.address);
-    EXPECT_EQ(host.Control()->Calls(),
-              QStringList({QString("55 %1 %2 %3 %4").arg(c.address).arg(c.dataPort).arg(c.httpPort).arg(c.user),
-                           "54 2"}));
+    EXPECT_EQ(
+        host.Control()->Calls(),
+        QStringList(
+            {QString("55 %1 %2 %3 %4").arg(c.address).arg(c.dataPort).arg(c.httpPort).arg(c.user),
+             "54 2"}));
     EXPECT_EQ(host.Control()->size(), QSize(1024, 768));
     EXPECT_EQ(host.Control()->NameEdit()->text(), c.name);
     CheckLook(&host, "RemoteConfigDlg");
@@ -346,10 +355,12 @@ TEST_F(RemoteConfigWindowsTest, TheViewerWindowReachesTheDeviceDirectlyOrByItsTr
   TRemoteConfigDlg relayed;
   relayed.SetDeviceInfo(c.address, c.dataPort, c.httpPort, 3, c.user, c.password, 5);
   ASSERT_TRUE(relayed.OnInitDialog());
-  EXPECT_EQ(relayed.Control()->Calls(),
-            QStringList({"55 127.0.0.1 9100 9180 " + c.user,
-                         QString("57 %1 %2 %3 %4 3").arg(c.address).arg(c.dataPort).arg(c.httpPort).arg(c.user),
-                         "54 2"}));
+  EXPECT_EQ(
+      relayed.Control()->Calls(),
+      QStringList(
+          {"55 127.0.0.1 9100 9180 " + c.user,
+           QString("57 %1 %2 %3 %4 3").arg(c.address).arg(c.dataPort).arg(c.httpPort).arg(c.user),
+           "54 2"}));
   EXPECT_EQ(relayed.Control()->NameEdit()->text(), "Viewer set");
   // An unknown transfer server: the control cannot start and the window ends with 0.
   TRemoteConfigDlg unknown;
@@ -370,7 +381,8 @@ TEST_F(RemoteConfigWindowsTest, AComponentThatIsNotRegisteredTakesItsFailureRoad
     CDlgDVRConfig host;
     host.SetDeviceInfo(dvr.address, dvr.dataPort, dvr.user, dvr.password);
     EXPECT_EQ(host.DoModal(), CDlgDVRConfig::kResultFailed);
-    EXPECT_EQ(boxes.Take(), QStringList{QApplication::applicationName() + ": DVROCX not register!"});
+    EXPECT_EQ(boxes.Take(),
+              QStringList{QApplication::applicationName() + ": DVROCX not register!"});
     DlgXMConfig xm;
     xm.SetDeviceInfo(0, dvr.address, dvr.user, dvr.password, dvr.dataPort);
     EXPECT_EQ(xm.DoModal(), DlgXMConfig::kResultFailed);
