@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -53,12 +54,15 @@ protected:
     const devsim::ConfigValues values = sim.Device(type).GetConfig(devsim::ConfigGet{0, {key}});
     return values.entries.isEmpty() ? QByteArray() : values.entries.front().second;
   }
-  // Writes through the form and checks that the device keeps what was written.
+  // Types and clicks through the form and checks that the device keeps what was written.
   void WriteAndCheck(CDeviceSetupForm* form, int type, const QString& name) {
-    form->NameEdit()->setText(name);
+    form->NameEdit()->clear();
+    QTest::keyClicks(form->NameEdit(), name);
     form->StandardBox()->setCurrentText("NTSC");
-    EXPECT_TRUE(form->Save()) << type;
-    EXPECT_EQ(form->Status()->text(), GetLanText(13072));
+    auto* save = form->findChild<QPushButton*>("Save");
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(form->Status()->text(), GetLanText(13072)) << type;
     EXPECT_EQ(Stored(type, "setup.name"), name.toUtf8()) << type;
     EXPECT_EQ(Stored(type, "setup.videoStandard"), "NTSC") << type;
   }
@@ -209,6 +213,11 @@ TEST_F(RemoteConfigWindowsTest, TheRecorderWindowShowsAndChangesTheRecordersSett
     EXPECT_EQ(control->size(), QSize(1000, 600));
     CheckLook(&host, "DlgDVRConfig");
     WriteAndCheck(control, 16, "Recorder east");
+    // A change made on the recorder shows after a refresh.
+    sim.Device(16).SetConfig(devsim::ConfigValues{0, {{"setup.videoStandard", "PAL"}}});
+    QTest::mouseClick(control->findChild<QPushButton*>("Refresh"), Qt::LeftButton);
+    EXPECT_EQ(control->StandardBox()->currentText(), "PAL");
+    EXPECT_EQ(control->NameEdit()->text(), "Recorder east");
   }
   // A refused login leaves the page saying so, and nothing is written.
   CDlgDVRConfig refused;
