@@ -140,10 +140,7 @@ private:
       if (key->type() == QEvent::KeyPress)
         frame_->ToggleFullScreen();
       return true;
-    case KeyAction::RemoteConfig:
-      if (CVideoPViewDlg* window = GetSelectedPreviewWnd())
-        RemoteConfigOfDevice(RemoteConfigDeviceOf(window->ShownChannel()));
-      return false;
+    case KeyAction::RemoteConfig: frame_->RemoteConfigOfSelectedWindow(false); return false;
     case KeyAction::PassOn: return false;
     }
     return false;
@@ -151,6 +148,13 @@ private:
 
   CMainFrame* frame_;
 };
+
+int CMainFrame::RemoteConfigOfSelectedWindow(bool preview) {
+  CVideoPViewDlg* window = GetSelectedPreviewWnd();
+  return window ? RemoteConfigOfShown(window->ShownChannel(),
+                                      preview ? RemoteConfigEntry::Preview : RemoteConfigEntry::Key)
+                : 0;
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "adapters/P2PSdk.h"
 #include "adapters/ZelkSdk.h"
 #include "devadmin/DeviceDomainInfo.h"
+#include "devadmin/RemoteConfigDlg.h"
 #include "devadmin/RemoteConfigHosts.h"
 #include "device/DeviceCache.h"
 #include "device/HostClassifier.h"
@@ -25,6 +26,7 @@
 #include "platform/Folders.h"
 #include "platform/ProgramRestart.h"
 #include "platform/SettingsStore.h"
+#include "servers/VtduMgr.h"
 #include "shell/AboutDlg.h"
 #include "shell/AppWizardHost.h"
 #include "shell/DemoDevices.h"
@@ -426,6 +428,13 @@ void CQelDvrClientApp::CreateDeviceCache() {
   };
   remote.OpenHost = OpenRemoteConfigHost;
   SetRemoteConfigServices(remote);
+  TRemoteConfigDlg::SetServerLookup([](int id, TRANSFER_SERVER_ADDRESS* out) {
+    VtduInfo server;
+    if (VtduMgr::Instance().GetVtdu(id, server) != 0)
+      return false;
+    *out = {QString::fromUtf8(server.SvrIP), server.svrPort, server.svrWebPort};
+    return true;
+  });
   m_pDeviceCache = new TDeviceCache();
   RegisterDeviceCache(m_pDeviceCache);
 }

@@ -481,6 +481,10 @@ inline constexpr int kLanguageTextIds[] = {
     11838,
     11839,
     11840,
+    13070,
+    13071,
+    13072,
+    13073,
 };
 
 inline constexpr int kOperationCodes[] = {

@@ -15,6 +15,9 @@
 #include "support/WaitUntil.h"
 #include "users/SerialService.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include <cstring>
 
 namespace {
@@ -178,4 +181,34 @@ TEST_F(MainFrameDevsimTest, SerialBytesReachTheSimulatedCameraOfTheSelectedWindo
   for (const QByteArray& piece : pieces)
     EXPECT_LE(piece.size(), kSerialPieceBytes);
   SerialService()->Close();
+}
+
+// The preview menu's command and the F5 key reach the configuration window of the device whose
+// channel the selected window plays; an empty or idle window opens nothing.
+TEST_F(MainFrameDevsimTest, TheSelectedWindowsDeviceGetsItsConfigurationWindow) {
+  CIDevice* dock = docks[0];
+  ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
+  app.frame->VideoGrid()->SelectWindow(1);
+  EXPECT_EQ(app.frame->RemoteConfigOfSelectedWindow(true), 0) << "an empty window";
+  CVideoPViewDlg* window = app.frame->VideoGrid()->PreviewWnd(1);
+  ASSERT_TRUE(window->OpenChannel(dock->GetSubChannel(0)));
+  app.frame->VideoGrid()->SelectWindow(1);
+  ASSERT_EQ(GetSelectedPreviewWnd(), window);
+  // Taken for a recorder, the device opens the recorders' window, which is closed as it comes up.
+  dock->SetDevType(DEVTYPE_DVR);
+  QStringList seen;
+  QTimer closer;
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [&seen] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      seen << modal->objectName();
+      modal->close();
+    }
+  });
+  closer.start();
+  EXPECT_EQ(app.frame->RemoteConfigOfSelectedWindow(true), 1);
+  app.frame->VideoGrid()->SelectWindow(1); // the focus came back to another window
+  EXPECT_EQ(app.frame->RemoteConfigOfSelectedWindow(false), 1);
+  dock->SetDevType(DEVTYPE_VORN);
+  EXPECT_EQ(seen, QStringList({"CDlgDVRConfig", "CDlgDVRConfig"}));
 }

@@ -618,6 +618,9 @@ SimDevice::SimDevice(const DeviceConfig& config)
     block.replace(148, 4, kind.bytes());
     configStore_[{0, QStringLiteral("0x20000")}] = block;
   }
+  // The settings that every family's own configuration window shows and changes.
+  configStore_[{0, kSetupNameKey}] = config_.name.toUtf8();
+  configStore_[{0, kSetupVideoStandardKey}] = QByteArrayLiteral("PAL");
 }
 
 SimDevice::~SimDevice() { Stop(); }
