@@ -159,8 +159,7 @@ TEST_F(MainFrameDevsimTest, SerialBytesReachTheSimulatedCameraOfTheSelectedWindo
   ASSERT_TRUE(grid->PreviewWnd(2)->IsPlaying());
   // The stream's link report follows the open and moves the selection on, as a window whose
   // picture starts does; select the window once it has come.
-  WaitUntil([] { return false; }, 1500);
-  ASSERT_EQ(grid->SelectedWindow(), 3);
+  ASSERT_TRUE(WaitUntil([&] { return grid->SelectedWindow() == 3; }, kWaitMs));
   grid->SelectWindow(2);
 
   PtyPair pty;
