@@ -158,7 +158,9 @@ TEST_F(MainFrameDevsimTest, SerialBytesReachTheSimulatedCameraOfTheSelectedWindo
   ASSERT_TRUE(grid->PreviewWnd(2)->OpenChannel(dock->GetSubChannel(0)));
   ASSERT_TRUE(grid->PreviewWnd(2)->IsPlaying());
   // The stream's link report follows the open and moves the selection on, as a window whose
-  // picture starts does; select the window once it has come.
+  // picture starts does; it is handled only once events run, so the selection is moved away
+  // now and the window selected once the report has moved it back.
+  grid->SelectWindow(0);
   ASSERT_TRUE(WaitUntil([&] { return grid->SelectedWindow() == 3; }, kWaitMs));
   grid->SelectWindow(2);
 
