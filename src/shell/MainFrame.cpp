@@ -25,10 +25,12 @@
 #include "platform/ThreadHandoff.h"
 #include "servers/DlgFileServer.h"
 #include "servers/DlgHttpServer.h"
+#include "servers/StreamSvrMngDlg.h"
 #include "servers/VtduMgr.h"
 #include "shell/AppWizardHost.h"
 #include "shell/AppSettingsHost.h"
 #include "shell/ChildView.h"
+#include "shell/DlgBottomTool.h"
 #include "shell/DlgInfo.h"
 #include "shell/ExitSoftDlg.h"
 #include "shell/LocalDatabase.h"
@@ -39,6 +41,7 @@
 #include "users/LogServer.h"
 #include "users/RestartFlag.h"
 #include "users/SerialService.h"
+#include "users/SettingManagerDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -212,6 +215,7 @@ CMainFrame::~CMainFrame() {
   context.CloseMapVideoWnd = nullptr;
   g_closeForRestart = nullptr;
   RegisterAdvancedPages({});
+  SetSettingPanelDialogs({});
   AppSettingsHost().SetSerialSettingsDialog(nullptr);
   if (SerialService() == m_serial.get())
     RegisterSerialService(nullptr);
@@ -235,6 +239,10 @@ int CMainFrame::OnCreate() {
   g_closeForRestart = [this] { OnClose(); };
   RegisterAdvancedPages({[this](QWidget* parent) { return new TDlgFileServer(this, parent); },
                          [this](QWidget* parent) { return new TDlgHttpServer(this, parent); }});
+  SettingPanelDialogs panelDialogs;
+  panelDialogs.deviceManager = [](QWidget* owner) { RunDeviceManagerDialog(owner); };
+  panelDialogs.streamServers = [](QWidget* owner) { TStreamSvrMngDlg(owner).DoModal(); };
+  SetSettingPanelDialogs(std::move(panelDialogs));
   InstallLiveViewContext();
   m_serial = std::make_unique<TSerialService>();
   RegisterSerialService(m_serial.get());

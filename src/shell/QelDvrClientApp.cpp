@@ -1,4 +1,5 @@
 #include "shell/QelDvrClientApp.h"
+#include "users/ConfigArchive.h"
 
 #include "adapters/AdapterDevice.h"
 #include "adapters/LanSearchSdk.h"
@@ -107,6 +108,8 @@ CQelDvrClientApp::CQelDvrClientApp()
 
 CQelDvrClientApp::~CQelDvrClientApp() {
   DestroyDeviceCache();
+  if (m_importCheckerSet)
+    SetImportChecker({});
   CQelDvrClientApp* self = this;
   currentApp.compare_exchange_strong(self, m_previousApp);
   if (m_eventFilter)
@@ -185,6 +188,8 @@ bool CQelDvrClientApp::ClaimProgramFolder() {
                    [this] { OnActivationRequest(); });
   ApplyInstallLanguage();
   ImportConfig();
+  SetImportChecker([this](const QString& folder) { return CheckImportFolder(folder); });
+  m_importCheckerSet = true;
   return true;
 }
 
