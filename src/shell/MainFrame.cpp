@@ -26,8 +26,8 @@
 #include "servers/DlgFileServer.h"
 #include "servers/DlgHttpServer.h"
 #include "servers/VtduMgr.h"
-#include "shell/AppWizardHost.h"
 #include "shell/AppSettingsHost.h"
+#include "shell/AppWizardHost.h"
 #include "shell/ChildView.h"
 #include "shell/DlgInfo.h"
 #include "shell/ExitSoftDlg.h"
@@ -166,6 +166,7 @@ void InstallLiveViewContext() {
   live.ShowScale = app.m_SysConfig.ShowScale;
   live.ShowAlarmStatus = app.m_SysConfig.ShowAlarmStatus;
   live.ClearAlarmStatusTime = app.m_SysConfig.ClearAlarmStatusTime;
+  live.RemoteConfig = [](CDeviceBase* shown) { RemoteConfigOfDevice(RemoteConfigDeviceOf(shown)); };
   live.SaveSplitCount = [](int count) {
     TheApp().PreviewWndSpliter = count;
     SetSystemCfgText(QStringLiteral("PreviewWndSpliter"), QString::number(count));

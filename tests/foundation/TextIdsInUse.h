@@ -481,6 +481,19 @@ inline constexpr int kLanguageTextIds[] = {
     11838,
     11839,
     11840,
+    11270,
+    10242,
+    11216,
+    11082,
+    10311,
+    10246,
+    10247,
+    10135,
+    10143,
+    10164,
+    10165,
+    10166,
+    10167,
 };
 
 inline constexpr int kOperationCodes[] = {
