@@ -2,16 +2,19 @@
 // clock given by the test, the joystick's maths, its capture cadence over a joystick the test
 // plays, and the Linux joystick device over a virtual one made with uinput where allowed.
 #include "liveview/PtzDrive.h"
+#include "liveview/DlgJoyConfig.h"
 #include "liveview/JoystickControl.h"
 #include "liveview/KeyBoard.h"
 #include "liveview/PreviewMenu.h"
 #include "liveview/PreviewMouse.h"
 #include "liveview/VideoSetDlg.h"
+#include "widgets/SkinTheme.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -469,4 +472,42 @@ TEST(ColourPage, RangesOfTheDevicesRecord) {
   std::int32_t empty[20] = {};
   EXPECT_EQ(ColourRangesFromRecord(reinterpret_cast<unsigned char*>(empty))[0],
             (std::pair{0, 255}));
+}
+
+TEST(JoystickPage, NamesAPressedButtonOnItsOwnTimer) {
+  auto owned = std::make_unique<PlayedJoystick>();
+  PlayedJoystick* joy = owned.get();
+  joy->present = true;
+  ApplySkinTheme();
+  TDlgJoyConfig page(std::move(owned));
+  page.show();
+  EXPECT_EQ(page.JoystickId(), -1);
+  page.OnTimer(TDlgJoyConfig::kTimerJoystick);
+  EXPECT_EQ(page.JoystickId(), 1) << "joystick 0 is missing: the second is taken";
+  EXPECT_EQ(joy->captures, 2);
+
+  QPushButton* one = page.Button(TDlgJoyConfig::kButton1Id);
+  QPushButton* two = page.Button(TDlgJoyConfig::kButton2Id);
+  const struct {
+    std::uint32_t buttons;
+    const char* one;
+    const char* two;
+  } looks[] = {{1, "Button Press", "BUTTON2"},
+               {3, "Button Press", "BUTTON2"},
+               {2, "Button Press", "Button Press"},
+               {0, "Button1", "BUTTON2"}};
+  for (const auto& look : looks) {
+    joy->state.dwButtons = look.buttons;
+    page.OnTimer(TDlgJoyConfig::kTimerJoystick);
+    EXPECT_EQ(one->text(), look.one) << look.buttons;
+    EXPECT_EQ(two->text(), look.two) << look.buttons;
+  }
+  one->setText("kept");
+  page.OnTimer(TDlgJoyConfig::kTimerJoystick);
+  EXPECT_EQ(one->text(), "kept") << "a second look without a button restores nothing";
+  EXPECT_TRUE(page.grab().save(QDir::current().absoluteFilePath("joystick_page.png")));
+
+  joy->present = false;
+  page.OnTimer(TDlgJoyConfig::kTimerJoystick);
+  EXPECT_EQ(page.JoystickId(), -1) << "a failed read lets the joystick go";
 }
