@@ -494,6 +494,20 @@ inline constexpr int kLanguageTextIds[] = {
     10165,
     10166,
     10167,
+    11131,
+    11132,
+    13085,
+    13086,
+    13087,
+    13088,
+    13089,
+    13090,
+    13091,
+    13092,
+    13093,
+    13094,
+    13095,
+    13096,
 };
 
 inline constexpr int kOperationCodes[] = {

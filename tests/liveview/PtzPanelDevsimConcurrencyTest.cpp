@@ -11,13 +11,16 @@
 #include "adapters/ZelkSdk.h"
 #include "device/DeviceTreeMessages.h"
 #include "liveview/LeftBottomViewDlg.h"
+#include "foundation/LanTable.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
 #include "liveview/PreviewMenu.h"
 #include "liveview/PreviewMouse.h"
+#include "liveview/PtzControlExDlg.h"
 #include "liveview/VideoMngDlg.h"
 #include "liveview/VideoPViewDlg.h"
 #include "liveview/VideoSetDlg.h"
+#include "support/LookCheck.h"
 #include "support/WaitUntil.h"
 #include "widgets/BitmapSlider.h"
 #include "widgets/MyMenu.h"
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -759,4 +763,56 @@ TEST_F(PtzPanelDevsimTest, TheColourPageReadsAndWritesTheChannelsColours) {
   EXPECT_EQ(page.ValuesRead(), 0);
   EXPECT_EQ(positions()[0], 0) << "the refused release left its slider where it was put";
   EXPECT_TRUE(Log().empty()) << Describe(Log());
+}
+
+TEST_F(PtzPanelDevsimTest, TheExtendedPageSendsItsCommandsAndItsUpButtonRestoresThePtzPage) {
+  TPtzControlDlg& ptz = panel->PtzPage();
+  auto ex = std::make_unique<TPtzControlExDlg>(&ptz);
+  ex->setGeometry(0, 0, 271, 193);
+  ex->show();
+  using B = TPtzControlExDlg;
+  const auto click = [&](int button) {
+    QTest::mouseClick(ex->ButtonAt(button), Qt::LeftButton);
+  };
+  ex->PresetCombo()->setCurrentIndex(4);
+  click(B::kPresetSet);
+  click(B::kPresetCall);
+  click(B::kPresetDelete);
+  ExpectLog({Ptz(17, 0, 5), Ptz(15, 0, 5), Ptz(16, 0, 5)}, "presets: the selection + 1");
+  ex->PatternCombo()->setCurrentIndex(2);
+  for (int b : {B::kPatternStart, B::kPatternSave, B::kPatternRun})
+    click(b);
+  ExpectLog({Ptz(20, 0, 2), Ptz(21, 0, 2), Ptz(22, 0, 2)}, "patterns: the selection");
+  ex->ScanCombo()->setCurrentIndex(1);
+  ex->ScanDwellCombo()->setCurrentIndex(3);
+  ex->SpeedCombo()->setCurrentIndex(2);
+  QTest::mouseClick(ex->RightRadio(), Qt::LeftButton, {}, {5, 5});
+  ASSERT_TRUE(ex->RightRadio()->isChecked());
+  for (int b : {B::kScanStart, B::kScanEnd, B::kScanRun})
+    click(b);
+  ExpectLog({Ptz(23, 0, 1), Ptz(24, 0, 1), Ptz(25, 3 + 8 * 2 + 64, 1)},
+            "area scan: dwell, speed and direction packed");
+  ex->CruiseCombo()->setCurrentIndex(3);
+  ex->CruiseDwellCombo()->setCurrentIndex(10);
+  click(B::kCruiseRun);
+  ExpectLog({Ptz(26, 10, 3)}, "cruise: dwell, then the cruise");
+
+  ptz.setGeometry(0, 0, ptz.width(), 40);
+  click(B::kUp);
+  ASSERT_TRUE(WaitUntil([&] { return ptz.height() > 40; }, kWaitMs)) << "back to its full height";
+
+  // Every language's texts fit the page.
+  for (const char* language : {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml",
+                               "LanTable-ru.xml"}) {
+    CLanTable::Global() = CLanTable();
+    ASSERT_TRUE(CLanTable::Global().Load(language));
+    TPtzControlExDlg page;
+    page.resize(271, 193);
+    page.show();
+    EXPECT_EQ(look::Faults(&page, page.rect()).join("; ").toStdString(), "") << language;
+    EXPECT_TRUE(page.grab().save(
+        QDir::current().absoluteFilePath(QString("ptz_extended_%1.png").arg(language))));
+  }
+  CLanTable::Global() = CLanTable();
+  CLanTable::Global().Load("LanTable-en.xml");
 }
