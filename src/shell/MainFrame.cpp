@@ -27,8 +27,8 @@
 #include "servers/DlgHttpServer.h"
 #include "servers/StreamSvrMngDlg.h"
 #include "servers/VtduMgr.h"
-#include "shell/AppWizardHost.h"
 #include "shell/AppSettingsHost.h"
+#include "shell/AppWizardHost.h"
 #include "shell/ChildView.h"
 #include "shell/DlgBottomTool.h"
 #include "shell/DlgInfo.h"
@@ -173,6 +173,7 @@ void InstallLiveViewContext() {
   live.ShowScale = app.m_SysConfig.ShowScale;
   live.ShowAlarmStatus = app.m_SysConfig.ShowAlarmStatus;
   live.ClearAlarmStatusTime = app.m_SysConfig.ClearAlarmStatusTime;
+  live.RemoteConfig = [](CDeviceBase* shown) { RemoteConfigOfDevice(RemoteConfigDeviceOf(shown)); };
   live.SaveSplitCount = [](int count) {
     TheApp().PreviewWndSpliter = count;
     SetSystemCfgText(QStringLiteral("PreviewWndSpliter"), QString::number(count));

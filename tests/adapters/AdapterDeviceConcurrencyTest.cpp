@@ -399,8 +399,10 @@ TEST_F(AdapterDeviceTest, ColourPtzAudioAndTalk) {
 TEST_F(AdapterDeviceTest, StaticsOfTheInterface) {
   std::array<std::int32_t, 20> support{};
   ASSERT_EQ(CVornDevice::GetShowParamSupport(support.data()), 1);
-  EXPECT_EQ(support[0], 1);
-  EXPECT_EQ(support[2], 255);
+  // Minimum and maximum of brightness at bytes 8 and 12, then hue, saturation, contrast.
+  EXPECT_EQ(support[2], 0);
+  EXPECT_EQ(support[3], 255);
+  EXPECT_EQ(support[9], 255);
   EXPECT_EQ(CVornDevice::GetShowParamSupport(nullptr), 0);
   EXPECT_EQ(CXMDevice::InitXMNetSdk(), 1);
   CDVRDevice::SetSoundState(40, 1); // out of range: ignored
