@@ -4,6 +4,7 @@
 #include "foundation/RecordingFolders.h"
 #include "platform/WindowMessages.h"
 
+#include <QDir>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -33,6 +34,20 @@ void TDiskServer::OnRecordOptionsChanged(const RECORD_CONFIG& block, int changed
   lock.unlock();
   if (moved)
     PostMessage(target, WM_DISK_RESTART_RECORD, 0, 0);
+}
+
+QString TDiskServer::AllocRecordPath(const QString& name, const QString&, long, int kind) {
+  std::unique_lock lock(optionsMutex_);
+  const QString disk = currentDisk_.isEmpty() ? DefaultRecordingFolder() : currentDisk_;
+  const qint64 reserve = qint64(options_.ResSize) << 20;
+  lock.unlock();
+  QDir().mkpath(disk);
+  const QStorageInfo volume(disk);
+  if (!volume.isValid() || volume.bytesAvailable() <= reserve)
+    return {};
+  const QString root = kind == 2 ? QStringLiteral("TavmoFile/REAL/Alarm/")
+                                 : QStringLiteral("TavmoFile/REAL/Normal/");
+  return (disk.endsWith('/') ? disk : disk + '/') + root + name;
 }
 
 RECORD_CONFIG TDiskServer::GetRecordOptions() const {

@@ -23,6 +23,11 @@ public:
   // posts WM_DISK_RESTART_RECORD to the main window.
   void OnRecordOptionsChanged(const RECORD_CONFIG& block, int changed);
 
+  // The record folder of a device on the current disk: the disk, the root of the kind (1 normal,
+  // 2 alarm recordings) and the device name; empty when the disk has no room beyond the reserve.
+  // Host name and port are not used.
+  QString AllocRecordPath(const QString& name, const QString& host, long port, int kind);
+
   RECORD_CONFIG GetRecordOptions() const;
   QString GetCurrentDisk() const;
   // The target of the disk server's messages, stored by the main frame before the start.
