@@ -2,93 +2,7 @@
 // a window records from its schedule's timer, its files are cut by length and at midnight
 // (a fake clock), and not one frame the device sent is missing from the files, counted by the
 // frame numbers the simulator writes into each picture.
-#include "DevsimFrameFixture.h"
-
-#include "TestPattern.h"
-#include "adapters/AdapterDevice.h"
-#include "adapters/RecordFile.h"
-#include "events/DiskServer.h"
-#include "events/RecordServices.h"
-#include "foundation/OperationTable.h"
-#include "liveview/LiveViewContext.h"
-
-#include <QDirIterator>
-#include <QProcess>
-#include <QStandardPaths>
-
-namespace {
-
-struct Mark {
-  int channel;
-  std::uint32_t frame;
-};
-
-// The frame marks of a recording, in file order.
-std::vector<Mark> MarksOf(const QString& file) {
-  std::vector<Mark> marks;
-  RecordFileReader reader;
-  QString error;
-  if (!reader.Open(file, &error))
-    return marks;
-  QByteArray payload;
-  bool key = false;
-  while (reader.Next(&payload, &key, &error)) {
-    Mark m{};
-    if (ReadFrameMark(payload, &m.channel, &m.frame))
-      marks.push_back(m);
-  }
-  return marks;
-}
-
-// The record files below a folder, oldest first (their names are their start times).
-QStringList RecordFilesBelow(const QString& folder) {
-  QStringList files;
-  QDirIterator it(folder, {"*.asf"}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext())
-    files << it.next();
-  files.sort();
-  return files;
-}
-
-class LocalRecordingTest : public DevsimFrameTest {
-protected:
-  LocalRecordingTest() {
-    startAt = QDateTime(QDate(2026, 1, 5), QTime(23, 57, 0));
-    beforeDevices = [](qint64 dev) {
-      const QString allDay(96, '3');
-      const qint64 schedule = ExecuteInsert(
-          "insert into [TimeSchedule](Name,Sunday,Monday,Tuesday,Wednesday,Thursday,Friday,"
-          "Saturday) values(?,?,?,?,?,?,?,?)",
-          {QString("Always"), allDay, allDay, allDay, allDay, allDay, allDay, allDay});
-      ExecuteSql("update ChannelMng set RecScheduleID=? where DevID=? and ChNo<=2",
-                 {schedule, dev});
-    };
-  }
-
-  // Records into a folder of the test's own, with files of one minute.
-  void UseRecordFolder() {
-    folder = home.path("rec/");
-    QDir().mkpath(folder);
-    RECORD_CONFIG options;
-    options.SwitchTime = 1;
-    options.ResSize = 0;
-    options.Disk[0] = folder;
-    TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
-  }
-  // Waits until the newest record file holds at least frames frames.
-  bool NewestFileHolds(int files, size_t frames) {
-    return WaitUntil(
-        [&] {
-          const QStringList all = RecordFilesBelow(folder);
-          return all.size() == files && MarksOf(all.last()).size() >= frames;
-        },
-        kWaitMs);
-  }
-
-  QString folder;
-};
-
-} // namespace
+#include "LocalRecordingFixture.h"
 
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
@@ -142,50 +56,6 @@ TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLos
   EXPECT_EQ(gaps, AdapterEngine(device_)->Session().DroppedVideoFrames());
 }
 
-// A recording exported as Motion-JPEG is what a player opens: ffprobe counts the frames the
-// recording holds, at the device's frame rate.
-TEST_F(LocalRecordingTest, AnExportedRecordingOpensInAnOrdinaryPlayer) {
-  const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
-  if (ffprobe.isEmpty())
-    GTEST_SKIP() << "ffprobe is not installed (tools/setup/deps.sh installs it)";
-  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
-  UseRecordFolder();
-  CIDevice* channel = device_->GetSubChannel(3); // not scheduled
-  ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
-  LiveViewContext().SetLocalRecording(channel, 1);
-  ASSERT_TRUE(NewestFileHolds(1, 20));
-  LiveViewContext().SetLocalRecording(channel, 0);
-
-  const QString recording = RecordFilesBelow(folder).last();
-  RecordFileReader reader;
-  QString error;
-  ASSERT_TRUE(reader.Open(recording, &error)) << error.toStdString();
-  EXPECT_EQ(reader.FrameRate(), 10);
-  const QString exported = home.path("export.mjpeg");
-  const qint64 frames = ExportMotionJpeg(recording, exported, &error);
-  ASSERT_GE(frames, 20) << error.toStdString();
-
-  QProcess probe;
-  probe.start(ffprobe, {"-v", "error", "-f", "mjpeg", "-framerate", "10", "-count_frames",
-                        "-select_streams", "v:0", "-show_entries",
-                        "stream=codec_name,width,height,nb_read_frames:frame=pts_time", "-of",
-                        "default=noprint_wrappers=1", exported});
-  ASSERT_TRUE(probe.waitForFinished(60000));
-  const QString out = QString::fromUtf8(probe.readAllStandardOutput());
-  EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-  EXPECT_TRUE(out.contains("codec_name=mjpeg")) << out.toStdString();
-  EXPECT_TRUE(out.contains("width=176")) << out.toStdString();
-  EXPECT_TRUE(out.contains("height=144")) << out.toStdString();
-  EXPECT_TRUE(out.contains(QString("nb_read_frames=%1").arg(frames))) << out.toStdString();
-  // The duration a player shows: the last frame's time plus one frame, at 10 a second.
-  double lastPts = -1;
-  for (const QString& line : out.split('\n'))
-    if (line.startsWith("pts_time="))
-      lastPts = line.mid(9).toDouble();
-  EXPECT_NEAR(lastPts + 0.1, double(frames) / 10.0, 0.001);
-}
-
 // An alarm recording lasts its duration by the alarm-record timer, a second alarm meanwhile only
 // tells so, and every step reaches the operation log and the pop-up; without a disk with room
 // nothing records and the entry says why.
@@ -198,17 +68,21 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   QStringList logged, shown;
   const auto write = TreeContext().WriteLog;
   const auto show = TreeContext().ShowInfo;
-  TreeContext().WriteLog = [&](const QString& detail, int type, int subType) {
-    if (type == 6 && subType == 60002)
-      logged << detail;
-    write(detail, type, subType);
-  };
-  TreeContext().ShowInfo = [&](const QString& text, const QString&) { shown << text; };
   const auto text = [](int code) {
     QString t;
     COperationTable::Global().GetText(code, t);
     return t;
   };
+  // The scheduled channel 1 may record beside, when a window shows it: its entries are left out.
+  const QStringList normal = {text(60101), text(60102), text(60113)};
+  TreeContext().WriteLog = [&](const QString& detail, int type, int subType) {
+    if (type == 6 && subType == 60002 &&
+        std::none_of(normal.begin(), normal.end(),
+                     [&](const QString& t) { return detail.startsWith(t + ' '); }))
+      logged << detail;
+    write(detail, type, subType);
+  };
+  TreeContext().ShowInfo = [&](const QString& text, const QString&) { shown << text; };
   const DeviceConfig d = sim->Device(0)->Config();
   const QString device = QString("Gatehouse( %1_%2)").arg(d.address).arg(d.dataPort);
 
