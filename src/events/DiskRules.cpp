@@ -1,5 +1,7 @@
 #include "events/DiskRules.h"
 
+#include "events/RecordNames.h"
+
 #include <algorithm>
 
 int EffectiveDiskFullPolicy(int procDiskFull) {
@@ -105,12 +107,5 @@ bool OptionsNeedDiskSwitch(const QString& currentDisk, const std::vector<QString
 }
 
 QString DeviceFolderName(const QString& deviceName) {
-  QString name;
-  name.reserve(deviceName.size());
-  for (const QChar c : deviceName)
-    name += (c == '/' || c == '\\' || c.category() == QChar::Other_Control) ? QChar('_') : c;
-  name = name.trimmed();
-  if (name.isEmpty() || name.count('.') == name.size())
-    name = QString(std::max<qsizetype>(name.size(), 1), '_');
-  return name;
+  return SafePathComponent(deviceName.trimmed());
 }

@@ -68,6 +68,6 @@ bool MayDeleteOldestDay(const QDate& day, const QDate& today);
 bool OptionsNeedDiskSwitch(const QString& currentDisk, const std::vector<QString>& newDisks,
                            int oldReserveMB, int newReserveMB);
 
-// A device name as one folder name: separators, control characters and a name of dots cannot
-// lead elsewhere.
+// A device name as one folder name (SafePathComponent of the trimmed name): separators, control
+// characters and a name of dots cannot lead elsewhere.
 QString DeviceFolderName(const QString& deviceName);

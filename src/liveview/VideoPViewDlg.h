@@ -105,6 +105,8 @@ public:
   // stream: 1 main, 0 sub.
   void ApplyDisplayStream(int stream);
   void SetStatus(int code, int on);
+  // The record mark that SetStatus(6, ...) sets.
+  int IsLocalRecording() const { return m_localRecording; }
   void SetAlarmState(int on);
   void ShowTitleStrip(int show);
   int SetSound(int on);

@@ -179,6 +179,7 @@ void InstallLiveViewContext() {
     SetSystemCfgText(QStringLiteral("PreviewWndSpliter"), QString::number(count));
     TheApp().m_bSaveConfigAtExit = 1;
   };
+  live.SetLocalRecording = [](CDeviceBase* channel, int on) { SetLocalRecording(channel, on); };
 }
 
 } // namespace
