@@ -3,13 +3,14 @@
 #include "device/DeviceBase.h"
 #include "device/DeviceCache.h"
 #include "device/ObjectRegistry.h"
+#include "device/tree/TreeNodeOps.h"
 
 #include <utility>
 
 namespace {
 
 LiveViewRestarter& Restarter() {
-  static LiveViewRestarter restarter;
+  static LiveViewRestarter restarter = [](UINT devId) { ReopenDeviceChannels(devId); };
   return restarter;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Moving a device between transfer servers and restarting its open video. The device objects
-// live in the device cache; the video windows belong to the live view, which registers the
-// restart when it starts.
+// live in the device cache; the restart reopens the device's playing channels in their windows
+// through the device tree.
 
 #include "platform/WinTypes.h"
 
@@ -15,5 +15,5 @@ void ChangeDeviceVtdu(UINT devId, UINT vtduId);
 void RestartDeviceLiveViews(UINT devId);
 
 using LiveViewRestarter = std::function<void(UINT devId)>;
-// The restart the live view offers; returns the one it replaces. Without one nothing restarts.
+// Replaces the restart (tests watch it); returns the one it replaces. Without one nothing restarts.
 LiveViewRestarter SetLiveViewRestarter(LiveViewRestarter restarter);
