@@ -40,8 +40,11 @@ struct Seen {
 
 class DevsimFrameTest : public MainFrameTest {
 protected:
+  // The session's timings for the test's devices.
+  virtual DevsimOptions Timings() const { return ShortTimings(); }
+
   void SetUp() override {
-    DevsimDevice::SetSessionOptions(ShortTimings());
+    DevsimDevice::SetSessionOptions(Timings());
     SimulatorConfig config;
     config.controlPort = -1;
     config.searchPort = -1;

@@ -63,6 +63,10 @@ protected:
     };
   }
 
+  // The session's own timings: recordings are not about lost links, and a short link timeout
+  // drops links on a slow build.
+  DevsimOptions Timings() const override { return DevsimOptions{}; }
+
   // Records into a folder of the test's own, with files of one minute.
   void UseRecordFolder() {
     folder = home.path("rec/");
@@ -74,13 +78,18 @@ protected:
     TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
   }
   // Waits until the newest record file holds at least frames frames.
-  bool NewestFileHolds(int files, size_t frames) {
-    return WaitUntil(
-        [&] {
-          const QStringList all = RecordFilesBelow(folder);
-          return all.size() == files && MarksOf(all.last()).size() >= frames;
-        },
-        kWaitMs);
+  ::testing::AssertionResult NewestFileHolds(int files, size_t frames) {
+    if (WaitUntil(
+            [&] {
+              const QStringList all = RecordFilesBelow(folder);
+              return all.size() == files && MarksOf(all.last()).size() >= frames;
+            },
+            kWaitMs))
+      return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    for (const QString& file : RecordFilesBelow(folder))
+      failure << file.toStdString() << ": " << MarksOf(file).size() << " frames\n";
+    return failure;
   }
 
   QString folder;

@@ -218,6 +218,7 @@ TEST_F(MainFrameDevsimTest, TheSelectedWindowsDeviceGetsItsConfigurationWindow) 
   app.frame->VideoGrid()->SelectWindow(1);
   ASSERT_EQ(GetSelectedPreviewWnd(), window);
   // Taken for a recorder, the device opens the recorders' window, which is closed as it comes up.
+  GetDeviceCache()->StopAutoLogin(); // its supervisor reads the types
   dock->SetDevType(DEVTYPE_DVR);
   QStringList seen;
   QTimer closer;
