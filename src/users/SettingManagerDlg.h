@@ -37,7 +37,7 @@ public:
   BOOL OnInitDialog() override;
   void OnButtonClicked(const QString& name) override;
   void OnLabelClicked(const QString& name) override;
-  BOOL OnCommand(UINT id);
+  BOOL OnCommand(UINT id) override;
   void OnExportConfig();
   void OnImportConfig();
 
