@@ -4,6 +4,7 @@
 //
 // The devices run in the devsim program, on CPUs of their own; this process keeps to two CPUs,
 // so its CPU time is the client's alone: the sessions, the decoding and the painting.
+#include "DevsimProgram.h"
 #include "TestPattern.h"
 
 #include "adapters/AdapterDevice.h"
@@ -54,14 +55,6 @@ constexpr UINT kProbeMessage = 0x7001;
 constexpr int kProbeEveryMs = 20;
 constexpr int kWaitMs = 30000;
 
-void PinTo(int first, int count) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int cpu = first; cpu < first + count; ++cpu)
-    CPU_SET(cpu, &set);
-  sched_setaffinity(0, sizeof set, &set); // this thread, and the threads it starts later
-}
-
 // The CPUs the client may use: 2, or VZ_BENCH_CPUS.
 int ClientCpus() {
   const int cpus = qEnvironmentVariableIntValue("VZ_BENCH_CPUS");
@@ -79,13 +72,6 @@ int UnpinnedThreads(int cpus) {
       ++unpinned;
   }
   return unpinned;
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 void RunEventLoop(int ms) {
@@ -156,80 +142,6 @@ public:
           window->UpdateConnectState(channel, message == WM_CHANNEL_OPEN_OK ? 1 : 0);
     return 0;
   }
-};
-
-// The devsim program with the grid's devices, on the CPUs the client does not use.
-class Simulator {
-public:
-  bool Start(int devices, int fps, QSize main, QString* error) {
-    QStringList args{"--control-port", "0", "--search-port", "-1"};
-    for (int i = 0; i < devices; ++i)
-      args << "--device"
-           << QStringLiteral("type=64,address=127.0.1.%1,dataPort=0,httpPort=-1,channels=%2,"
-                             "sub=352x288@%3,main=%4x%5@%3,audio=false")
-                  .arg(i + 1)
-                  .arg(kChannelsPerDevice)
-                  .arg(fps)
-                  .arg(main.width())
-                  .arg(main.height());
-    process_.setProgram(QStringLiteral(VZ_DEVSIM_PROGRAM));
-    process_.setArguments(args);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start();
-    if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(10000)) {
-      *error = QStringLiteral("devsim did not start");
-      return false;
-    }
-    const QString banner = QString::fromUtf8(process_.readLine());
-    const qsizetype at = banner.indexOf(QLatin1String("control port "));
-    controlPort_ = at < 0 ? 0 : banner.mid(at + 13).section(QLatin1Char(','), 0, 0).toUShort();
-    const QString list = Command(QStringLiteral("list"));
-    for (const QString& row : list.mid(3).split(QStringLiteral("; "))) {
-      const QString endpoint = row.section(QLatin1Char(' '), 3, 3);
-      ports_.push_back(endpoint.section(QLatin1Char(':'), 1, 1).toUShort());
-    }
-    if (int(ports_.size()) != devices) {
-      *error = QStringLiteral("devsim answered: ") + list;
-      return false;
-    }
-    return true;
-  }
-
-  ~Simulator() {
-    Command(QStringLiteral("shutdown"));
-    process_.waitForFinished(5000);
-  }
-
-  QString Command(const QString& line) {
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), controlPort_);
-    if (!socket.waitForConnected(3000))
-      return {};
-    socket.write(line.toUtf8() + '\n');
-    QByteArray answer;
-    while (!answer.contains('\n') && socket.waitForReadyRead(3000))
-      answer += socket.readAll();
-    return QString::fromUtf8(answer).trimmed();
-  }
-  void CommandAll(const QString& verb) {
-    for (int d = 0; d < int(ports_.size()); ++d)
-      Command(verb + QLatin1Char(' ') + QString::number(d));
-  }
-
-  // A number of the "stats" answer of a device.
-  std::uint64_t Stat(int device, const QString& key) {
-    const QString answer = Command(QStringLiteral("stats %1").arg(device));
-    const qsizetype at = answer.indexOf(QLatin1Char(' ') + key + QLatin1Char('='));
-    return at < 0 ? 0
-                  : answer.mid(at + key.size() + 2).section(QLatin1Char(' '), 0, 0).toULongLong();
-  }
-
-  std::uint16_t Port(int device) const { return ports_[size_t(device)]; }
-
-private:
-  QProcess process_;
-  std::uint16_t controlPort_ = 0;
-  std::vector<std::uint16_t> ports_;
 };
 
 // What the program has before its video grid opens anything: a program folder, the encrypted

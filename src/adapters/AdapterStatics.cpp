@@ -24,17 +24,16 @@ void CIDevice::st_messageCallback(DEVICE_MESSAGE_CALLBACK callback) {
   SetDeviceMessageCallback(callback);
 }
 
-// The record is the adapter's: four entries {supported, minimum, maximum, default} of 32-bit
-// integers for brightness, contrast, saturation and hue; the rest of its 80 bytes is zero.
+// The record: 32-bit integers, the minimum and maximum of brightness at bytes 8 and 12, of hue at
+// 16 and 20, of saturation at 24 and 28 and of contrast at 32 and 36; the rest of its 80 bytes is
+// zero. The simulated devices take 0 to 255 for all four.
 int CVornDevice::GetShowParamSupport(void* support) {
   if (!support)
     return 0;
   std::int32_t record[20] = {};
   for (int i = 0; i < 4; ++i) {
-    record[4 * i] = 1;
-    record[4 * i + 1] = 0;
-    record[4 * i + 2] = 255;
-    record[4 * i + 3] = 128;
+    record[2 + 2 * i] = 0;
+    record[3 + 2 * i] = 255;
   }
   std::memcpy(support, record, sizeof record);
   return 1;

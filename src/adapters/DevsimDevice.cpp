@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <chrono>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -56,6 +58,12 @@ emReturnType FromSessionError(int error) {
   case DevsimError::TimedOut: return RETURN_UNREACHABLE;
   default: return RETURN_FAILED;
   }
+}
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 constexpr int kBitRateWindowMs = 1000;
@@ -168,7 +176,8 @@ const DevsimDevice::Channel* DevsimDevice::ChannelOf(long channel) const {
 }
 
 bool DevsimDevice::Uses(const Channel& c, StreamKind kind) {
-  return (c.open && c.kind == kind) || ((c.record.file || c.alarm.file) && c.recordKind == kind);
+  return (c.open && c.kind == kind) ||
+         ((c.record.file || c.alarm.file || c.handover) && c.recordKind == kind);
 }
 
 bool DevsimDevice::Acquire(long channel, StreamKind kind) {
@@ -372,16 +381,34 @@ int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm) {
   if (!Acquire(channel, kind))
     return Check(false);
   std::shared_ptr<RecordFile> cut;
+  std::vector<std::pair<long, QByteArray>> events;
+  std::optional<StreamKind> released;
   {
     std::lock_guard lock(mutex_);
-    c->recordKind = kind;
     Recording& r = alarm ? c->alarm : c->record;
+    if (!alarm && c->handover) {
+      if (c->recordKind != kind)
+        released = c->recordKind; // the record stream changed: the held frames are of the old
+      c->handover = false;
+      Recording next{std::move(recordFile), 0};
+      if (!released)
+        for (const VideoFrame& frame : c->held)
+          if (next.file)
+            Record(next, frame, c->fps[size_t(kind)], false, &events);
+      c->held.clear();
+      recordFile = std::move(next.file);
+    }
+    c->recordKind = kind;
     cut = std::move(r.file);
     r.file = std::move(recordFile);
     r.began = static_cast<unsigned long>(Clock::instance().tickMs());
   }
   if (cut)
     cut->Close();
+  if (released)
+    ReleaseIfUnused(channel, *released);
+  for (const auto& [code, name] : events)
+    RaiseDeviceEvent(this, code, ChannelGlobalId(&owner_, channel), &name);
   return Succeed();
 }
 
@@ -397,6 +424,11 @@ int DevsimDevice::StopRecord(long channel, bool alarm) {
     file = std::move(r.file);
     r = Recording{};
     kind = c->recordKind;
+    if (file && !alarm) {
+      c->handover = true;
+      c->handoverUntil = SteadyMs() + kHandoverMs;
+      c->held.clear();
+    }
   }
   if (!file)
     return Succeed();
@@ -546,6 +578,16 @@ void DevsimDevice::Record(Recording& r, const VideoFrame& frame, int fps, bool a
         {alarm ? MSG_RECORD_BEGIN_ANOTHER : MSG_RECORD_BEGIN, r.file->Path().toUtf8()});
 }
 
+bool DevsimDevice::Hold(Channel& c, const VideoFrame& frame) {
+  if (SteadyMs() > c.handoverUntil || c.held.size() >= kHandoverFrames) {
+    c.handover = false;
+    c.held.clear();
+    return false;
+  }
+  c.held.push_back(frame);
+  return true;
+}
+
 std::shared_ptr<DecodePool::Strand> DevsimDevice::StrandToShow(Channel& c,
                                                                const VideoFrame& frame) {
   if (!c.open || c.kind != frame.stream)
@@ -581,7 +623,7 @@ bool DevsimDevice::OnVideoNow(const VideoFrame& frame) {
     Channel* c = ChannelOf(frame.channel);
     if (!c)
       return true;
-    if ((c->record.file || c->alarm.file) && c->recordKind == frame.stream)
+    if ((c->record.file || c->alarm.file || c->handover) && c->recordKind == frame.stream)
       return false; // written and shown in order by OnVideo
     strand = StrandToShow(*c, frame);
   }
@@ -592,6 +634,7 @@ bool DevsimDevice::OnVideoNow(const VideoFrame& frame) {
 void DevsimDevice::OnVideo(const VideoFrame& frame) {
   std::shared_ptr<DecodePool::Strand> strand;
   std::vector<std::pair<long, QByteArray>> events;
+  bool handoverEnded = false;
   {
     std::lock_guard lock(mutex_);
     Channel* c = ChannelOf(frame.channel);
@@ -604,10 +647,14 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
       if (c->alarm.file)
         Record(c->alarm, frame, fps, true, &events);
     }
+    if (c->handover && c->recordKind == frame.stream && !c->record.file)
+      handoverEnded = !Hold(*c, frame);
     strand = StrandToShow(*c, frame);
   }
   for (const auto& [code, file] : events)
     RaiseDeviceEvent(this, code, ChannelGlobalId(&owner_, frame.channel), &file);
+  if (handoverEnded)
+    ReleaseIfUnused(frame.channel, frame.stream);
   PostToShow(std::move(strand), frame);
 }
 

@@ -70,7 +70,13 @@ public:
   int Snapshot(const QString& file, int mode, long channel);
   // Local recording of the record stream (CIDevice::GetRecStreamMode) into a file; an alarm
   // recording is a second file of its own. A running recording of the same kind is cut.
+  // A file cut is a stop followed by a start: after a normal recording stops, the stream stays
+  // open and its frames are held for a moment (kHandoverMs, at most kHandoverFrames); a start
+  // within that time writes them first, so the next file begins where the last one ended. Held
+  // frames that no start takes are dropped and the stream is released.
   int StartRecord(const QString& file, long channel, bool alarm);
+  static constexpr int kHandoverMs = 3000;
+  static constexpr size_t kHandoverFrames = 256;
   int StopRecord(long channel, bool alarm);
   bool IsRecordingFile(long channel, bool alarm) const;
   QString GetRecordPath(long channel) const;
@@ -116,6 +122,10 @@ private:
     devsim::StreamKind recordKind = devsim::StreamKind::Main;
     Recording record;
     Recording alarm;
+    // Frames of the record stream since the normal recording stopped, for the next file.
+    bool handover = false;
+    std::int64_t handoverUntil = 0; // steady clock, ms
+    std::vector<devsim::VideoFrame> held;
     std::vector<HWND> windows;
     DRAW_CALLBACK draw = nullptr;
     unsigned long drawUser = 0;
@@ -143,6 +153,9 @@ private:
   // Writes a frame into a recording; the events to raise go to events.
   void Record(Recording& r, const devsim::VideoFrame& frame, int fps, bool alarm,
               std::vector<std::pair<long, QByteArray>>* events);
+  // Under mutex_: holds a frame for the next file; false when the hand-over ended (its time or
+  // its frames ran out), which leaves the stream to be released.
+  static bool Hold(Channel& c, const devsim::VideoFrame& frame);
   std::vector<long> OpenChannels();
   // On the session's I/O thread: hands a frame of a shown channel that is not recorded straight to
   // its decoding; false leaves the frame to OnVideo.

@@ -21,7 +21,8 @@ qint64 Padded(qint64 size) { return (size + 7) / 8 * 8; }
 bool RecordFile::Open(const QString& path, QString* error) {
   Close();
   file_.setFileName(path);
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // Each frame is one write of its whole chunk; a buffer in between would only copy it again.
+  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     if (error)
       *error = file_.errorString();
     return false;
@@ -33,10 +34,9 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
                             int fps) {
   if (!file_.isOpen())
     return false;
-  QByteArray bytes;
+  QByteArray bytes = VideoChunk(payload, keyFrame);
   if (frames_ == 0)
-    bytes = Header(width, height, fps);
-  bytes += VideoChunk(payload, keyFrame);
+    bytes.prepend(Header(width, height, fps));
   if (file_.write(bytes) != bytes.size())
     return false;
   ++frames_;
@@ -74,6 +74,7 @@ QByteArray RecordFile::Header(int width, int height, int fps) {
 
 QByteArray RecordFile::VideoChunk(const QByteArray& payload, bool keyFrame) {
   QByteArray chunk(kChunkHeaderSize, '\0');
+  chunk.reserve(Padded(kChunkHeaderSize + payload.size()));
   chunk.replace(1, 7, keyFrame ? "0dcH264" : "1dcH264");
   PutU32(chunk, 8, quint32(payload.size()));
   chunk += payload;

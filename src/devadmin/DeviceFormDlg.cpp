@@ -1,5 +1,6 @@
 #include "devadmin/DeviceFormDlg.h"
 
+#include "devadmin/DeviceVtdu.h"
 #include "device/DeviceBase.h"
 #include "device/DeviceCache.h"
 #include "device/ObjectRegistry.h"
@@ -30,12 +31,6 @@ TDeviceCache::DeviceList Cameras() {
 CDeviceBase* FindDevice(UINT id) {
   TDeviceCache* cache = GetDeviceCache();
   return cache ? cache->FindDeviceByID(id) : nullptr;
-}
-
-// The transfer server of a device in memory; a device the cache does not find is left alone.
-void ChangeDeviceVtdu(UINT vtduId, UINT devId) {
-  if (CDeviceBase* device = FindDevice(devId))
-    device->SetVtduID(vtduId);
 }
 
 } // namespace
@@ -125,11 +120,11 @@ void TDeviceFormDlg::ApplyTransferServer() {
     }
     kept.insert(id);
     if (ExecuteSql(statement, {m_nVtduID, id}))
-      ChangeDeviceVtdu(UINT(m_nVtduID), id);
+      ChangeDeviceVtdu(id, UINT(m_nVtduID));
   }
   for (const CDeviceBase* device : before)
     if (!kept.count(device->GetDevID()) && ExecuteSql(statement, {0, device->GetDevID()}))
-      ChangeDeviceVtdu(0, device->GetDevID());
+      ChangeDeviceVtdu(device->GetDevID(), 0);
 }
 
 void TDeviceFormDlg::ApplyArming() {

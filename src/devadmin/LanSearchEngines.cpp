@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kPacketBytes = 108;
 constexpr int kA5BufferBytes = 15600;
 constexpr int kA5WaitMs = 1000;
 constexpr int kA6BufferBytes = 14400;
@@ -150,7 +149,7 @@ int CLanSearchEngines::TakePacket(const void* packet) {
   SearchDeviceInfo record;
   SearchRowExtra extra;
   QString why;
-  if (!ParseSearchPacket(QByteArray(static_cast<const char*>(packet), kPacketBytes), &record,
+  if (!ParseSearchPacket(QByteArray(static_cast<const char*>(packet), kSearchPacketBytes), &record,
                          &extra.entry.net, &why)) {
     DebugTrace(u" %s\n", qUtf16Printable(why));
     ++refused_;

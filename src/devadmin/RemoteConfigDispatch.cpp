@@ -1,8 +1,25 @@
 #include "devadmin/RemoteConfigDispatch.h"
 
 #include "device/DeviceTypes.h"
+#include "device/HostClassifier.h"
 #include "device/IDevice.h"
-#include "device/tree/RemoteConfig.h"
+
+namespace {
+
+// A recorder named by a domain is reached at the address the information platform knows; false
+// when the platform does not know it.
+bool ResolveRecorderHost(CIDevice* device, QString* host) {
+  if (device->GetHostNameType() != 2)
+    return true;
+  const HOST_SERVICES services = GetHostServices();
+  DOMAIN_DEVICE_INFO info;
+  if (!services.DeviceInfo || services.DeviceInfo(*host, &info) != 1)
+    return false;
+  *host = info.IP;
+  return true;
+}
+
+} // namespace
 
 CIDevice* RemoteConfigDeviceOf(CDeviceBase* shown) {
   auto* object = dynamic_cast<CIDevice*>(shown);
@@ -16,17 +33,22 @@ CIDevice* RemoteConfigDeviceOf(CDeviceBase* shown) {
   return parent;
 }
 
-int RemoteConfigOfDevice(CIDevice* device) {
+int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* valuesOf) {
   if (!device)
     return 0;
   REMOTE_CONFIG_REQUEST request;
+  request.Entry = entry;
   request.Device = device;
   request.HostName = device->GetHostName();
   request.Port = device->GetRTSPPort();
   request.UserName = device->GetUserNameW();
   request.Password = device->GetPassword();
   switch (device->GetDevType()) {
-  case DEVTYPE_DVR: request.Host = RemoteConfigHost::DvrConfig; break;
+  case DEVTYPE_DVR:
+    request.Host = RemoteConfigHost::DvrConfig;
+    if (!ResolveRecorderHost(device, &request.HostName))
+      return 0;
+    break;
   case DEVTYPE_TOPSEE: request.Host = RemoteConfigHost::TopSeeConfig; break;
   case DEVTYPE_ZHINUO: request.Host = RemoteConfigHost::SurveillanceControl; break;
   case DEVTYPE_XM:
@@ -41,10 +63,23 @@ int RemoteConfigOfDevice(CIDevice* device) {
     request.StreamMode = int(device->GetPlayStreamMode());
     if (request.Host == RemoteConfigHost::DeviceSetup)
       return device->ShowSetup(0) != 0 ? 1 : 0;
+    if (request.Host == RemoteConfigHost::TsConfig && valuesOf) {
+      request.HostName = valuesOf->GetHostName();
+      request.Port = valuesOf->GetRTSPPort();
+      request.UserName = valuesOf->GetUserNameW();
+      request.Password = valuesOf->GetPassword();
+    }
     break;
   }
   default: return 0;
   }
   const REMOTE_CONFIG_SERVICES services = GetRemoteConfigServices();
   return services.OpenHost ? services.OpenHost(request) : 0;
+}
+
+int RemoteConfigOfShown(CDeviceBase* shown, RemoteConfigEntry entry) {
+  CIDevice* device = RemoteConfigDeviceOf(shown);
+  // The preview menu gives the module window the login of the window's channel.
+  CIDevice* values = entry == RemoteConfigEntry::Preview ? dynamic_cast<CIDevice*>(shown) : nullptr;
+  return RemoteConfigOfDevice(device, entry, values);
 }

@@ -2,7 +2,10 @@
 // The remote-configuration dispatch of the live view: the preview window's command and the F5
 // key reach the configuration window of the device whose channel the selected window plays. The
 // device-management tree has its own dispatch (TConfigTree::RemoteConfig), with its online check
-// and its messages; these entry points say nothing when no window opens.
+// and its messages; these entry points say nothing when no window opens. Every family that has a
+// configuration window gets it from here too.
+
+#include "device/tree/RemoteConfig.h"
 
 class CDeviceBase;
 class CIDevice;
@@ -11,4 +14,8 @@ class CIDevice;
 // other object itself. Null when the window shows nothing or the channel does not play.
 CIDevice* RemoteConfigDeviceOf(CDeviceBase* shown);
 // Opens the configuration window of the device's family, if one is offered. 1 when one opened.
-int RemoteConfigOfDevice(CIDevice* device);
+// valuesOf: whose login the configuration-module window takes (null: the device's).
+int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry = RemoteConfigEntry::Key,
+                         CIDevice* valuesOf = nullptr);
+// The entry point of a preview window's object (its menu command or the F5 key).
+int RemoteConfigOfShown(CDeviceBase* shown, RemoteConfigEntry entry);

@@ -10,7 +10,6 @@ namespace {
 
 constexpr std::uint32_t kPacketTag = 0x3404324;
 constexpr std::uint32_t kDvrType = 3700;
-constexpr int kPacketBytes = 108;
 constexpr int kPacketFieldsBeforeMac = 68;
 constexpr int kPacketMacThreshold = 80;
 constexpr int kA5Size = 156;
@@ -64,7 +63,7 @@ QString ScopeValue(const QString& scopes, const QString& prefix) {
 
 bool ParseSearchPacket(const QByteArray& packet, SearchDeviceInfo* record, NETWORK_MODIFY_INFO* net,
                        QString* why) {
-  const QByteArray p = packet.left(kPacketBytes);
+  const QByteArray p = packet.left(kSearchPacketBytes);
   const auto refuse = [why](const char* reason) {
     if (why)
       *why = QString::fromLatin1(reason);

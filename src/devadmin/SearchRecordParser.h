@@ -11,6 +11,9 @@
 
 struct IPC_SEARCH_INFO;
 
+// The size of the own SDK's search packet.
+inline constexpr int kSearchPacketBytes = 108;
+
 // The own SDK's search packet (at most the first 108 bytes are read): size at 0, tag 0x3404324
 // at 4, IP text at 8, data and web port at 24 and 26, channels at 28, name at 30, device type at
 // 64 (3700 a DVR), and, when the declared size exceeds 80, MAC at 80, DHCP byte at 88, mask,

@@ -1,5 +1,10 @@
 #include "devadmin/SetupComponents.h"
 
+#include "devadmin/DvrOcx.h"
+#include "devadmin/Surveillancectrlctrl1.h"
+#include "devadmin/Viewerxctrl1.h"
+#include "devadmin/Xmdevicecfgocxctrl1.h"
+
 #include <QLocale>
 
 #include <map>
@@ -15,7 +20,16 @@ std::mutex& RegistryLock() {
 std::map<QString, SetupComponentMaker>& Registry() {
   static std::map<QString, SetupComponentMaker> makers = {
       {QString::fromLatin1(kZelkOcxClassId),
-       [](QWidget* parent) { return new CSetupComponent(parent); }}};
+       [](QWidget* parent) { return new CSetupComponent(parent); }},
+      {QString::fromLatin1(kDvrOcxClassId), [](QWidget* parent) { return new CDvrOcx(parent); }},
+      {QString::fromLatin1(kXmDeviceCfgClassId),
+       [](QWidget* parent) { return new CXmdevicecfgocxctrl1(parent); }},
+      {QString::fromLatin1(kSurveillanceClassId),
+       [](QWidget* parent) { return new CSurveillancectrlctrl1(parent); }},
+      {QString::fromLatin1(kViewerxClassId),
+       [](QWidget* parent) { return new CViewerxctrl1(parent); }},
+      {QString::fromLatin1(kUcRemoteConfigName),
+       [](QWidget* parent) { return new CDeviceSetupForm(parent); }}};
   return makers;
 }
 

@@ -3,16 +3,26 @@
 // interface every family shares. Getters answer the record's field of the same name; channel
 // classes answer the connection properties from their parent device instead.
 //
-// Objects carry no lock: the record is written on the user-interface thread, before the object
-// is listed or under the device cache's list lock.
+// The record is written on the user-interface thread, before the object is listed or under the
+// device cache's list lock; the address and login fields also under the object's own lock.
 
 #include "device/DeviceData.h"
+
+#include <mutex>
 
 class CDeviceBase {
 public:
   CDeviceBase() = default;
-  CDeviceBase(const CDeviceBase&) = default;
-  CDeviceBase& operator=(const CDeviceBase&) = default;
+  // A copy takes the record, not the lock.
+  CDeviceBase(const CDeviceBase& other) : m_data(other.Data()) {}
+  CDeviceBase& operator=(const CDeviceBase& other) {
+    if (this != &other) {
+      const _tagDEV_DATA data = other.Data();
+      std::lock_guard lock(m_connectionLock);
+      m_data = data;
+    }
+    return *this;
+  }
   // Virtual, so that deleting an object through this class runs the whole destructor.
   virtual ~CDeviceBase() = default;
 
@@ -30,12 +40,26 @@ public:
   virtual void SetHostNameType(int type) { m_data.HostNameType = type; }
   virtual UINT GetParentRegionID() const { return m_data.ParentRegionID; }
   virtual void SetParentRegionID(UINT id) { m_data.ParentRegionID = id; }
-  virtual QString GetHostName() const { return m_data.HostName; }
-  virtual void SetHostName(const QString& host) { m_data.HostName = host; }
+  // The address and login are written by the user-interface thread or, between its passes, by
+  // the device's login thread, and read by both: each goes under the object's own lock.
+  virtual QString GetHostName() const {
+    std::lock_guard lock(m_connectionLock);
+    return m_data.HostName;
+  }
+  virtual void SetHostName(const QString& host) {
+    std::lock_guard lock(m_connectionLock);
+    m_data.HostName = host;
+  }
   virtual QString GetP2PID() const { return m_data.P2PID; }
   virtual void SetP2PID(const QString& id) { m_data.P2PID = id; }
-  virtual long GetRTSPPort() const { return m_data.RTSPPort; }
-  virtual void SetRTSPPort(int port) { m_data.RTSPPort = port; }
+  virtual long GetRTSPPort() const {
+    std::lock_guard lock(m_connectionLock);
+    return m_data.RTSPPort;
+  }
+  virtual void SetRTSPPort(int port) {
+    std::lock_guard lock(m_connectionLock);
+    m_data.RTSPPort = port;
+  }
   virtual long GetHTTPPort() const { return m_data.HTTPPort; }
   virtual void SetHTTPPort(int port) { m_data.HTTPPort = port; }
   virtual STREAM_MODE GetPlayStreamMode() const { return STREAM_MODE(m_data.StreamType); }
@@ -44,10 +68,22 @@ public:
   virtual void SetProtocolType(int type) { m_data.ProtocolType = type; }
   virtual QString GetDeviceDesc() const { return m_data.DeviceDesc; }
   virtual void SetDeviceDesc(const QString& text) { m_data.DeviceDesc = text; }
-  virtual QString GetUserNameW() const { return m_data.UserName; }
-  virtual void SetUserName(const QString& name) { m_data.UserName = name; }
-  virtual QString GetPassword() const { return m_data.Password; }
-  virtual void SetPassword(const QString& password) { m_data.Password = password; }
+  virtual QString GetUserNameW() const {
+    std::lock_guard lock(m_connectionLock);
+    return m_data.UserName;
+  }
+  virtual void SetUserName(const QString& name) {
+    std::lock_guard lock(m_connectionLock);
+    m_data.UserName = name;
+  }
+  virtual QString GetPassword() const {
+    std::lock_guard lock(m_connectionLock);
+    return m_data.Password;
+  }
+  virtual void SetPassword(const QString& password) {
+    std::lock_guard lock(m_connectionLock);
+    m_data.Password = password;
+  }
   virtual int GetP2PTimeOut() const { return m_data.P2PTimeOut; }
   virtual void SetP2PTimeOut(int timeout) { m_data.P2PTimeOut = timeout; }
   virtual long GetChannelCount() const { return m_data.ChannelCount; }
@@ -113,4 +149,11 @@ protected:
   explicit CDeviceBase(const _tagDEV_DATA& data) : m_data(data) {}
 
   _tagDEV_DATA m_data;
+  mutable std::mutex m_connectionLock;
+
+private:
+  _tagDEV_DATA Data() const {
+    std::lock_guard lock(m_connectionLock);
+    return m_data;
+  }
 };

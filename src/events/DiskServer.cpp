@@ -1,38 +1,122 @@
 #include "events/DiskServer.h"
 
+#include "events/DeviceEventMessages.h"
+#include "events/DiskRules.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
 #include "foundation/RecordingFolders.h"
+#include "foundation/XmlDocument.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
 #include "platform/WindowMessages.h"
 
-#include <QStorageInfo>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
-#include <map>
+#include <cerrno>
+#include <sys/statvfs.h>
+
+namespace {
+
+constexpr int kLogLevel = 2;
+
+class FileSystemFreeSpace : public FreeSpaceSource {
+public:
+  std::int64_t FreeMB(const QString& folder) override { return GetDiskFreeMB(folder); }
+};
+
+FileSystemFreeSpace& fileSystemFreeSpace() {
+  static FileSystemFreeSpace source;
+  return source;
+}
+
+// The sub-folders of a folder, by name; files, links and "." / ".." left out.
+QStringList subFolders(const QString& folder) {
+  return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::Hidden,
+                                QDir::NoSort);
+}
+
+QString withSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+
+// The root of the kind on each disk of the options, once each.
+QStringList RecordRoots(const RECORD_CONFIG& options, int kind) {
+  QStringList roots;
+  for (const QString& disk : options.Disk)
+    if (!disk.isEmpty() && !roots.contains(withSlash(disk) + TDiskServer::RecordRoot(kind)))
+      roots << withSlash(disk) + TDiskServer::RecordRoot(kind);
+  return roots;
+}
+
+} // namespace
+
+std::int64_t GetDiskFreeMB(const QString& folder) {
+  struct statvfs fs {};
+  if (folder.isEmpty() || ::statvfs(QFile::encodeName(folder).constData(), &fs) != 0) {
+    DebugTrace(u"GetDiskFreeMB[%s] error %d\n", folder, errno);
+    return 0;
+  }
+  return std::int64_t(fs.f_bavail) * std::int64_t(fs.f_frsize) / (1 << 20);
+}
 
 TDiskServer& TDiskServer::Instance() {
   static TDiskServer server;
   return server;
 }
 
+TDiskServer::TDiskServer(FreeSpaceSource* source)
+    : source_(source ? source : &fileSystemFreeSpace()) {}
+
+TDiskServer::~TDiskServer() { StopDiskSrvr(); }
+
+QString TDiskServer::RecordRoot(int kind) {
+  return kind == kRecordKindAlarm ? QStringLiteral("TavmoFile/REAL/Alarm/")
+                                  : QStringLiteral("TavmoFile/REAL/Normal/");
+}
+
+QString TDiskServer::DeleteInfoPath() { return Folders::ProgramPath("DeleteInfo.xml"); }
+
+QString TDiskServer::LogFolder() { return Folders::LegacyFolder("c:\\DiskServerLog"); }
+
+// ---- Options and the recording disk
+
+TDiskServer::DiskFigures TDiskServer::ReadDisks(const RECORD_CONFIG& options) const {
+  DiskFigures figures;
+  for (const QString& disk : options.Disk)
+    if (!disk.isEmpty()) {
+      figures.disks << disk;
+      figures.freeMB.push_back(source_->FreeMB(disk));
+    }
+  return figures;
+}
+
+QString TDiskServer::ChooseRecordDisk() const {
+  const DiskFigures figures = ReadDisks(options_);
+  const int best = MostFreeDisk(figures.freeMB);
+  return best >= 0 ? figures.disks[best] : DefaultRecordingFolder();
+}
+
 void TDiskServer::OnRecordOptionsChanged(const RECORD_CONFIG& block, int changed) {
   std::unique_lock lock(optionsMutex_);
   const QString previous = currentDisk_;
-  const bool keep = changed != 0 && !previous.isEmpty() && block.ResSize == options_.ResSize &&
-                    std::find(block.Disk.begin(), block.Disk.end(), previous) != block.Disk.end();
+  const bool switchDisk =
+      changed == 0 || OptionsNeedDiskSwitch(previous, {block.Disk.begin(), block.Disk.end()},
+                                            options_.ResSize, block.ResSize);
   options_ = block;
-  if (keep) {
-    DebugTrace(u"Record options keep the current disk [%s]; no switch\n", previous);
+  if (!switchDisk) {
+    lock.unlock();
+    log_.Write(kLogLevel, u"选项配置没有修改当前正在录像的磁盘[%s]信息，无需切换磁盘", previous);
     return;
   }
   currentDisk_ = ChooseRecordDisk();
+  const QString chosen = currentDisk_;
+  lock.unlock();
   if (changed == 0)
     return;
-  DebugTrace(u"Record options changed; the recording disk is chosen again\n");
-  const bool moved = currentDisk_ != previous;
-  const HWND target = mainWindow_;
-  lock.unlock();
-  if (moved)
-    PostMessage(target, WM_DISK_RESTART_RECORD, 0, 0);
+  log_.Write(kLogLevel, u"选项修改了录像参数信息，需切换磁盘");
+  if (chosen != previous)
+    Post(WM_DISK_RESTART_RECORD, 0);
 }
 
 RECORD_CONFIG TDiskServer::GetRecordOptions() const {
@@ -50,28 +134,332 @@ void TDiskServer::SetMainWindow(HWND window) {
   mainWindow_ = window;
 }
 
-// The listed disk with the most free space, the first of equal ones (folders of one volume are
-// equal); the default recording folder when none has any.
-QString TDiskServer::ChooseRecordDisk() const {
-  std::map<QString, qint64> freeOfVolume;
-  QString best;
-  qint64 bestFree = 0;
-  for (const QString& disk : options_.Disk) {
-    if (disk.isEmpty())
-      continue;
-    const QStorageInfo volume(disk);
-    const auto [at, added] = freeOfVolume.try_emplace(volume.rootPath(), 0);
-    if (added)
-      at->second = volume.bytesAvailable();
-    if (at->second > bestFree) {
-      best = disk;
-      bestFree = at->second;
-    }
-  }
-  return best.isEmpty() ? DefaultRecordingFolder() : best;
+int TDiskServer::HasRecordDisk() const {
+  std::lock_guard lock(optionsMutex_);
+  for (const QString& disk : options_.Disk)
+    if (!disk.isEmpty())
+      return 1;
+  return 0;
 }
 
+void TDiskServer::Post(unsigned message, WPARAM wParam) const {
+  HWND target;
+  {
+    std::lock_guard lock(optionsMutex_);
+    target = mainWindow_;
+  }
+  PostMessage(target, message, wParam, 0);
+}
+
+// ---- File starts
+
+QString TDiskServer::AllocRecordPath(const QString& deviceName, const QString& /*hostName*/,
+                                     int /*rtspPort*/, int kind) {
+  std::unique_lock lock(optionsMutex_);
+  const RECORD_CONFIG options = options_;
+  const QString current = currentDisk_;
+  lock.unlock();
+
+  log_.Write(kLogLevel, u"第一步：分配录像磁盘路径，先检查当前录像磁盘空间[%s]", current);
+  const DiskFigures figures = ReadDisks(options);
+  const int at = int(figures.disks.indexOf(current));
+  const std::int64_t currentFree = at >= 0 ? figures.freeMB[size_t(at)] : 0;
+  if (at < 0)
+    log_.Write(kLogLevel, u"检测磁盘空间，发现要查找的磁盘不可用【%s】", current);
+  else if (CanRecordOn(currentFree, options.ResSize))
+    log_.Write(kLogLevel, u"检查的磁盘【%s】剩余空间为[%I64u], 预留空间为【%lg】", current,
+               currentFree, double(options.ResSize));
+  else
+    log_.Write(kLogLevel,
+               u"检测到磁盘剩余空间不够,剩余空间[%I64u],预分配空间为【%d】 预留空间为[%lg]",
+               currentFree, kRelocateExtraMB, double(options.ResSize));
+
+  const AllocDecision decision =
+      DecideAlloc(at, figures.freeMB, options.ResSize, options.ProcDiskFull);
+  QString disk;
+  switch (decision.kind) {
+  case AllocDecision::UseCurrent: disk = current; break;
+  case AllocDecision::Relocate:
+    log_.Write(kLogLevel, u"第二步：当前录像的磁盘已经满了[%s], 需要重新定位磁盘", current);
+    disk = figures.disks[decision.disk];
+    lock.lock();
+    if (currentDisk_ == current) // an option change meanwhile has the last word
+      currentDisk_ = disk;
+    lock.unlock();
+    Post(WM_DISK_RESTART_RECORD, 0);
+    log_.Write(kLogLevel, u"重定位录像磁盘成功~~~~切换录像磁盘[%s], 剩余空间为【%I64u】 ", disk,
+               figures.freeMB[size_t(decision.disk)]);
+    break;
+  case AllocDecision::StopAll:
+    log_.Write(kLogLevel, u"第二步：当前录像的磁盘已经满了[%s], 需要重新定位磁盘", current);
+    log_.Write(kLogLevel, u"磁盘满了通知停止所有录像");
+    Post(WM_DISK_FULL, 1);
+    break;
+  case AllocDecision::RequestDeletion:
+    log_.Write(kLogLevel, u"第二步：当前录像的磁盘已经满了[%s], 需要重新定位磁盘", current);
+    log_.Write(kLogLevel, u"磁盘满将进行最早文件删除");
+    // The disk thread deletes; this file start does not wait for it.
+    deletionAsked_ = true;
+    wake_.Set();
+    break;
+  }
+  if (disk.isEmpty()) {
+    log_.Write(
+        kLogLevel,
+        u"分配路径失败, 检查磁盘是不是满了且处理方式为停止录像，或者是磁盘预留空间设置存在问题");
+    return {};
+  }
+  const QString path = withSlash(disk) + RecordRoot(kind) + DeviceFolderName(deviceName);
+  log_.Write(kLogLevel, u"磁盘剩余空间可以分配录像空间 录像路径为【%s】", path);
+  return path;
+}
+
+// ---- The disk thread
+
 int TDiskServer::StartDiskSrvr() {
-  started_ = true;
+  std::lock_guard lock(startMutex_);
+  if (thread_.joinable())
+    return 1;
+  DebugTrace(u"TDiskServer启动磁盘管理线程...\n");
+  log_.Open(LogFolder());
+  LoadDeleteInfo();
+  running_ = 1;
+  if (!thread_.Start("disk server", 0, [this] { Run(); })) {
+    DebugTrace(u"TDiskServer::StartDiskSrvr error %d\n", errno);
+    return 0;
+  }
   return 1;
+}
+
+void TDiskServer::StopDiskSrvr() {
+  std::lock_guard lock(startMutex_);
+  running_ = 0;
+  stop_.Set();
+  if (thread_.joinable())
+    thread_.join();
+  stop_.Reset();
+}
+
+void TDiskServer::Run() {
+  for (;;) {
+    const DWORD woken =
+        WaitForMultipleEvents({&stop_, &wake_}, false, DWORD(checkIntervalMs_.load()));
+    if (woken == WAIT_OBJECT_0) {
+      DebugTrace(u"ProcDiskCheck exit!!!!!!!!\r\n");
+      return;
+    }
+    CheckDisk();
+  }
+}
+
+void TDiskServer::CheckDisk() {
+  if (!running_)
+    return;
+  RetryPendingDeletions();
+  DeleteExpiredDays(kRecordKindNormal);
+  DeleteExpiredDays(kRecordKindAlarm);
+  if (deletionAsked_.exchange(false))
+    DeleteOldestDay();
+
+  const RECORD_CONFIG options = GetRecordOptions();
+  const QString current = GetCurrentDisk();
+  const DiskFigures figures = ReadDisks(options);
+  bool anyRoom = false;
+  for (size_t i = 0; i < figures.freeMB.size(); ++i) {
+    if (figures.freeMB[i] == 0)
+      log_.Write(kLogLevel, u"获取磁盘空间大小失败");
+    anyRoom = anyRoom || DiskHasRoom(figures.freeMB[i], options.ResSize);
+  }
+  const std::int64_t free = source_->FreeMB(current);
+  switch (DecideDiskCheck(free, options.ResSize, anyRoom, options.ProcDiskFull)) {
+  case DiskCheckAction::None: break;
+  case DiskCheckAction::StopAllRecordings:
+    log_.Write(
+        kLogLevel,
+        u"!!!!!!!!!!!!!!!!!!!!!!!!!!!!配置为停止录像文件，将通知停止所有录像!!!!!!!!!!!!!!!!!!!!1");
+    Post(WM_DISK_FULL, 1);
+    break;
+  case DiskCheckAction::DeleteOldestDay:
+    if (free < options.ResSize)
+      log_.Write(kLogLevel,
+                 u"!!!!!!!!!!!!!!!!!!!!!!!!!!!!配置为删除最早录像文件，线程将进行删除最早文件操作!!"
+                 u"!!!!!!!!!!!!!!!!!!1");
+    DeleteOldestDay();
+    break;
+  }
+}
+
+// ---- Deletions
+
+int TDiskServer::DeleteExpiredDays(int kind) {
+  const RECORD_CONFIG options = GetRecordOptions();
+  const int keep = kind == kRecordKindAlarm ? options.AlarmRecSaved : options.NormalRecSaved;
+  int deleted = 0;
+  for (const QString& root : RecordRoots(options, kind))
+    for (const QString& device : subFolders(root))
+      DeleteExpiredDaysOfDevice(root + device, keep, &deleted);
+  return deleted;
+}
+
+void TDiskServer::DeleteExpiredDaysOfDevice(const QString& deviceFolder, int keepDays,
+                                            int* deleted) {
+  const QStringList days = subFolders(deviceFolder);
+  if (days.isEmpty()) {
+    // Succeeds only when the folder is empty: a device that recorded nothing any more.
+    if (QDir().rmdir(deviceFolder))
+      DebugTrace(u"删除文件夹[%s]\n", deviceFolder);
+    return;
+  }
+  const QDateTime now = Clock::instance().now();
+  for (const QString& day : days)
+    if (IsExpiredDayFolder(day, now, keepDays) && DeleteFolder(deviceFolder + '/' + day))
+      ++*deleted;
+}
+
+QString TDiskServer::FindOldestDayFolder() const {
+  QDate oldest(2038, 1, 1);
+  QString oldestPath;
+  for (const QString& root : RecordRoots(GetRecordOptions(), kRecordKindNormal))
+    for (const QString& device : subFolders(root))
+      for (const QString& day : subFolders(root + device)) {
+        const QDate date = OldestScanFolderDate(day);
+        if (date.isValid() && date < oldest) {
+          oldest = date;
+          oldestPath = root + device + '/' + day;
+        }
+      }
+  return oldestPath;
+}
+
+int TDiskServer::DeleteOldestDay() {
+  const QString path = FindOldestDayFolder();
+  if (path.isEmpty()) {
+    log_.Write(kLogLevel, u"没有查找到最早视频录像目录]");
+    return 0;
+  }
+  const QString day = QFileInfo(path).fileName();
+  if (!MayDeleteOldestDay(OldestScanFolderDate(day), Clock::instance().now().date())) {
+    log_.Write(kLogLevel, u"查找到最早视频录像目录[%s]为当日文件不进行删除", path);
+    return 0;
+  }
+  log_.Write(kLogLevel, u"查找到最早视频录像目录[%s]", path);
+  RemovePendingFolder(path);
+  DeleteFolder(path);
+  log_.Write(kLogLevel, u"查找与最早视频录像目录相同日期的目录件[%s]", day);
+  DeleteSameDay(day);
+  return 1;
+}
+
+void TDiskServer::DeleteSameDay(const QString& day) {
+  for (const QString& root : RecordRoots(GetRecordOptions(), kRecordKindNormal))
+    for (const QString& device : subFolders(root)) {
+      const QString path = root + device + '/' + day;
+      if (!QFileInfo(path).isDir())
+        continue;
+      RemovePendingFolder(path);
+      log_.Write(kLogLevel, u"清除录像同一天录像文件[%s]\n", path);
+      DeleteFolder(path);
+    }
+}
+
+bool TDiskServer::DeleteFolder(const QString& path) {
+  DiskServer::CleanupDirectory(path);
+  if (QDir().rmdir(path) || !QFileInfo::exists(path))
+    return true;
+  AddPending(path);
+  log_.Write(kLogLevel, u"文件夹[%s]没有被完成删除干净,加入队列进行下一次删除", path);
+  return false;
+}
+
+// ---- Pending deletions
+
+void TDiskServer::AddPending(const QString& path) {
+  std::lock_guard lock(pendingMutex_);
+  if (!pending_.contains(path, Qt::CaseInsensitive))
+    pending_ << path;
+  SaveDeleteInfoLocked();
+}
+
+int TDiskServer::RemovePendingFolder(const QString& path) {
+  std::lock_guard lock(pendingMutex_);
+  for (qsizetype i = 0; i < pending_.size(); ++i)
+    if (pending_[i].compare(path, Qt::CaseInsensitive) == 0) {
+      pending_.removeAt(i);
+      SaveDeleteInfoLocked();
+      return 1;
+    }
+  return 0;
+}
+
+QStringList TDiskServer::PendingDeletions() const {
+  std::lock_guard lock(pendingMutex_);
+  return pending_;
+}
+
+void TDiskServer::RetryPendingDeletions() {
+  for (const QString& path : PendingDeletions()) {
+    if (!IsDeletableDayFolder(path)) {
+      RemovePendingFolder(path);
+      continue;
+    }
+    if (!QFileInfo::exists(path) || DeleteFolder(path))
+      RemovePendingFolder(path);
+  }
+}
+
+// A day folder of a device below a record root of one of the configured disks, written plainly
+// and reached without a link.
+bool TDiskServer::IsDeletableDayFolder(const QString& path) const {
+  if (path != QDir::cleanPath(path))
+    return false;
+  const QFileInfo day(path);
+  if (!ExpiryFolderDate(day.fileName()).isValid() &&
+      !OldestScanFolderDate(day.fileName()).isValid())
+    return false;
+  // A link would lead the deletion elsewhere; the scans never follow one either.
+  if (day.isSymLink() || QFileInfo(day.path()).isSymLink())
+    return false;
+  const QString root = QFileInfo(day.path()).path() + '/'; // above the device folder
+  const RECORD_CONFIG options = GetRecordOptions();
+  const QStringList roots =
+      RecordRoots(options, kRecordKindNormal) + RecordRoots(options, kRecordKindAlarm);
+  return std::any_of(roots.begin(), roots.end(),
+                     [&](const QString& r) { return QDir::cleanPath(r) + '/' == root; });
+}
+
+void TDiskServer::SaveDeleteInfo() {
+  std::lock_guard lock(pendingMutex_);
+  SaveDeleteInfoLocked();
+}
+
+void TDiskServer::SaveDeleteInfoLocked() const {
+  CXmlDocument doc;
+  doc.ParseText("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<DeleteInfo></DeleteInfo>");
+  doc.FindElement("DeleteInfo");
+  doc.EnterElement();
+  for (const QString& path : pending_)
+    if (!path.isEmpty())
+      doc.AddElement("Dir", path);
+  if (!doc.SaveFile(DeleteInfoPath()))
+    DebugTrace(u"DeleteInfo.xml not saved: %s\n", doc.GetResult());
+}
+
+void TDiskServer::LoadDeleteInfo() {
+  CXmlDocument doc;
+  if (!QFileInfo::exists(DeleteInfoPath()) || !doc.LoadFile(DeleteInfoPath()) ||
+      !doc.FindElement("DeleteInfo"))
+    return;
+  QStringList loaded;
+  doc.EnterElement();
+  while (doc.FindElement("Dir")) {
+    const QString path = doc.GetData();
+    if (IsDeletableDayFolder(path))
+      loaded << path;
+    else
+      DebugTrace(u"DeleteInfo.xml: [%s] is no day folder of a recording disk; left alone\n", path);
+  }
+  std::lock_guard lock(pendingMutex_);
+  for (const QString& path : loaded)
+    if (!pending_.contains(path, Qt::CaseInsensitive))
+      pending_ << path;
 }

@@ -1,21 +1,63 @@
 #pragma once
-// TDiskServer: the one disk server of the process. So far it holds what the system configuration
-// hands it: its copy of the recording block, and the current recording disk chosen from it.
+// TDiskServer: the one disk server of the process. It keeps a copy of the recording block, chooses
+// the recording disk (a recording folder), hands out a device's record folder when a file starts,
+// moves to another disk when the current one runs short, deletes day folders older than the
+// options keep, and when no disk has room either deletes the oldest recorded day or asks the main
+// window to stop every recording. Its thread checks the disks every 10 s.
 //
-// The copy is guarded by the options lock; the current disk is read by other threads.
+// Invariants:
+// - A day folder is deleted only on the disk thread, never today's nor a later one; a file start
+//   on another thread at most asks the thread for a deletion, so it never blocks on one.
+// - A file start looks at free space only (one statvfs a disk); it never walks folders.
+// - A folder that cannot be removed whole stays pending, kept in the program folder's
+//   "DeleteInfo.xml", and is retried at each check, also after a restart. Only day folders below
+//   the record roots of the configured disks are ever retried.
+// - Messages to the main window are posted, never sent.
+//
+// The options and the current disk are guarded by the options lock, the pending list by its own.
 
 #include "events/RecordConfig.h"
+#include "foundation/Log.h"
+#include "platform/Thread.h"
+#include "platform/WinEvent.h"
 #include "platform/WinTypes.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 inline constexpr unsigned WM_DISK_RESTART_RECORD = 2050;
+
+// The record kinds of AllocRecordPath.
+inline constexpr int kRecordKindNormal = 1;
+inline constexpr int kRecordKindAlarm = 2;
+
+// The free space of the file system a folder lies on, MB.
+class FreeSpaceSource {
+public:
+  virtual ~FreeSpaceSource() = default;
+  // 0 when the space cannot be read (a missing folder too).
+  virtual std::int64_t FreeMB(const QString& folder) = 0;
+};
+
+// The space available to the program on the folder's file system (statvfs), MB; 0 and a trace
+// with the system's error when it cannot be read.
+std::int64_t GetDiskFreeMB(const QString& folder);
 
 class TDiskServer {
 public:
   static TDiskServer& Instance();
+
+  // source: where free space comes from (null: the file systems themselves); it outlives the
+  // server.
+  explicit TDiskServer(FreeSpaceSource* source = nullptr);
+  ~TDiskServer();
+  TDiskServer(const TDiskServer&) = delete;
+  TDiskServer& operator=(const TDiskServer&) = delete;
 
   // Takes a copy of the block. changed 0 (after loading the configuration): the current disk is
   // chosen from the block. changed 1 (after saving it): the current disk stays when it is still
@@ -27,16 +69,84 @@ public:
   QString GetCurrentDisk() const;
   // The target of the disk server's messages, stored by the main frame before the start.
   void SetMainWindow(HWND window);
-  // Starts the disk service once; the disk check is not part of this build yet. Returns 1.
+
+  // Opens the log, reads back the pending deletions and starts the disk thread, once. 1 when the
+  // thread runs.
   int StartDiskSrvr();
-  bool IsStarted() const { return started_; }
+  // Ends the checks and joins the thread.
+  void StopDiskSrvr();
+  bool IsStarted() const { return thread_.joinable(); }
+  // The time between two checks of the thread (10 s).
+  void SetCheckInterval(int ms) { checkIntervalMs_ = ms; }
+
+  // The record folder for a file of the device: the recording disk, the root of the kind and the
+  // device name as one folder name ("<disk>TavmoFile/REAL/Normal/<name>"), or "" when no disk can
+  // take the file. Moves to another disk when the current one is short (posting
+  // WM_DISK_RESTART_RECORD); with none, policy 0 posts WM_DISK_FULL and policy 1 asks the disk
+  // thread to delete the oldest day. Host name and port are not used.
+  QString AllocRecordPath(const QString& deviceName, const QString& hostName, int rtspPort,
+                          int kind);
+
+  // One pass of the disk thread: pending deletions, expiry of both kinds, a deletion asked for by
+  // a file start, then the free space of the current disk against the reserve.
+  void CheckDisk();
+  // Deletes the day folders of the kind older than the options keep; the number deleted.
+  int DeleteExpiredDays(int kind);
+  // Deletes the oldest day of normal recordings on every disk (not today); 1 when a day went.
+  int DeleteOldestDay();
+  // The oldest day folder of the normal roots, "" when there is none.
+  QString FindOldestDayFolder() const;
+  // Deletes the day folder of every device of the normal roots.
+  void DeleteSameDay(const QString& day);
+  // Empties and removes a folder; true when it is gone, else it is pending.
+  bool DeleteFolder(const QString& path);
+  // 1 when the path (letter case ignored) was pending and is no longer; the file is saved.
+  int RemovePendingFolder(const QString& path);
+  QStringList PendingDeletions() const;
+  // The pending deletions of "DeleteInfo.xml" join the list; ones that are not day folders below
+  // a record root of the configured disks are dropped.
+  void LoadDeleteInfo();
+  void SaveDeleteInfo();
+  // 1 when the options name any disk.
+  int HasRecordDisk() const;
+
+  TLog& GetLog() { return log_; }
+  static QString DeleteInfoPath();
+  static QString LogFolder();
+  // "TavmoFile/REAL/Normal/" (kind 1) or "TavmoFile/REAL/Alarm/" (kind 2), below a disk.
+  static QString RecordRoot(int kind);
 
 private:
+  struct DiskFigures {
+    QStringList disks;
+    std::vector<std::int64_t> freeMB;
+  };
+  DiskFigures ReadDisks(const RECORD_CONFIG& options) const;
   QString ChooseRecordDisk() const; // under the options lock
+  void Post(unsigned message, WPARAM wParam) const;
+  void RetryPendingDeletions();
+  void DeleteExpiredDaysOfDevice(const QString& deviceFolder, int keepDays, int* deleted);
+  bool IsDeletableDayFolder(const QString& path) const;
+  void AddPending(const QString& path);
+  void SaveDeleteInfoLocked() const; // under the pending lock
+  void Run();
+
+  FreeSpaceSource* source_;
+  TLog log_;
 
   mutable std::mutex optionsMutex_;
   RECORD_CONFIG options_;
   QString currentDisk_;
   HWND mainWindow_;
-  bool started_ = false;
+
+  mutable std::mutex pendingMutex_;
+  QStringList pending_;
+
+  std::atomic<int> running_{1};
+  std::atomic<bool> deletionAsked_{false};
+  std::atomic<int> checkIntervalMs_{10000};
+  WinEvent stop_{false};
+  WinEvent wake_{false};
+  ProgramThread thread_;
+  std::mutex startMutex_;
 };

@@ -1,19 +1,286 @@
 #include "events/RecordServices.h"
 
+#include "device/DeviceCache.h"
+#include "device/DeviceIndex.h"
+#include "device/IDevice.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "device/tree/TreeNodeOps.h"
+#include "events/ChannelLoop.h"
+#include "events/DiskServer.h"
+#include "events/LinkagePlans.h"
+#include "events/RecordNames.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
+#include "foundation/OperationTable.h"
+#include "liveview/VideoPViewDlg.h"
+#include "platform/Clock.h"
+#include "platform/Format.h"
 
-void RestartAllRecordings() { DebugTrace(u"RestartAllRecordings\n"); }
-void CheckRecordFileLength() {}
-void CheckRecordSchedules() {}
-void StopExpiredAlarmRecords() {}
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr int kLogTypeLive = 6;
+constexpr int kLogRecording = 60002;
+constexpr int kRecordFieldNormal = 2;
+constexpr int kRecordFieldAlarm = 3;
+
+// What was asked of each channel (GlobalID): the file length and the alarm duration, seconds.
+std::map<unsigned long, int>& RecordLengths() {
+  static std::map<unsigned long, int> lengths;
+  return lengths;
+}
+std::map<unsigned long, int>& AlarmDurations() {
+  static std::map<unsigned long, int> durations;
+  return durations;
+}
+
+CIDevice* ChannelOf(unsigned long id) {
+  TDeviceCache* cache = GetDeviceCache();
+  return cache ? dynamic_cast<CIDevice*>(cache->FindByGlobalID(id)) : nullptr;
+}
+
+CIDevice* ParentOf(CIDevice* channel) {
+  CIDevice* parent = channel->GetParentDevice();
+  return parent ? parent : channel;
+}
+
+// A device stands for its first channel.
+long NumberOf(const CIDevice* channel) { return std::max(1L, long(channel->GetChannelNumber())); }
+
+QString OperationText(int code) {
+  QString text;
+  COperationTable::Global().GetText(code, text);
+  return text;
+}
+
+void WriteLog(const QString& detail) {
+  if (const auto& write = TreeContext().WriteLog)
+    write(detail, kLogTypeLive, kLogRecording);
+}
+
+void ShowInfo(const QString& text) {
+  if (const auto& show = TreeContext().ShowInfo)
+    show(text, QString());
+}
+
+void Report(const QString& detail) {
+  WriteLog(detail);
+  ShowInfo(detail);
+}
+
+// "%s %s( %s_%d)" of an operation and the parent device.
+QString DeviceDetail(int code, const CIDevice* parent) {
+  return FormatText(u"%s %s( %s_%d)", OperationText(code), parent->GetDeviceName(),
+                    parent->GetHostName(), int(parent->GetRTSPPort()));
+}
+
+void SetWindowRecording(CIDevice* channel, int on) {
+  if (CVideoPViewDlg* window = WindowShowing(channel))
+    window->SetStatus(6, on);
+}
+
+void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder) {
+  const QString name = parent->GetDeviceName();
+  if (folder.isEmpty()) {
+    const QString detail =
+        FormatText(u"%s %s %s(%s_%d)", OperationText(60103), OperationText(40005), name,
+                   parent->GetHostName(), int(parent->GetRTSPPort()));
+    WriteLog(detail);
+    ShowInfo(RecordPopupText(OperationText(60103), folder));
+    return;
+  }
+  const long number = NumberOf(channel);
+  const QString file =
+      RecordFileName(folder, Clock::instance().now(), int(number), parent->GetDevType());
+  CreatePathDirectories(file);
+  const int seconds = TDiskServer::Instance().GetRecordOptions().SwitchTime * 60;
+  const int code = parent->StartRecord(file, seconds, number) == 1 ? 60101 : 60103;
+  if (code == 60101) {
+    // Stored at once, not only when the adapter reports the first frame, so that the next
+    // schedule check does not start the channel again; a state reported already stays.
+    if (parent->GetRecordState(number) == RECORD_STOPPED)
+      parent->SetRecordState(RECORD_RUNNING, number);
+    RecordLengths()[channel->GetGlobalID()] = seconds;
+    SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldNormal, 2);
+  }
+  SetWindowRecording(channel, code == 60101 ? 1 : 0);
+  ChangeChIcon(kChannelRecording, channel, 0); // on when the adapter reports the file
+  WriteLog(FormatText(u"%s %s:%s", OperationText(code), name, file));
+  ShowInfo(RecordPopupText(OperationText(code), folder));
+}
+
+void StopLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder) {
+  const long number = NumberOf(channel);
+  const QString path = parent->GetRecordPath(number);
+  parent->StopRecord(number);
+  parent->SetRecordState(RECORD_STOPPED, number);
+  RecordLengths().erase(channel->GetGlobalID());
+  ChangeChIcon(kChannelRecording, channel, 0);
+  SetWindowRecording(channel, 0);
+  WriteLog(FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), path));
+  ShowInfo(RecordPopupText(OperationText(60113), folder));
+}
+
+// The channels of a collecting look-up of the cache.
+template <class Lookup> std::vector<CIDevice*> ChannelsBy(Lookup lookup) {
+  std::vector<CIDevice*> channels;
+  TDeviceCache* cache = GetDeviceCache();
+  TDeviceCache::DeviceList found;
+  if (!cache || !(cache->*lookup)(found))
+    return channels;
+  for (CDeviceBase* object : found)
+    if (auto* channel = dynamic_cast<CIDevice*>(object))
+      channels.push_back(channel);
+  return channels;
+}
+
+} // namespace
+
+void SetLocalRecording(CDeviceBase* object, int start) {
+  auto* channel = dynamic_cast<CIDevice*>(object);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  const QString folder = TDiskServer::Instance().AllocRecordPath(
+      parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(),
+      kRecordKindNormal);
+  if (start)
+    StartLocalRecording(channel, parent, folder);
+  else
+    StopLocalRecording(channel, parent, folder);
+}
+
+void CheckRecordSchedules() {
+  for (CIDevice* channel : ChannelsBy(&TDeviceCache::GetScheduledDevices))
+    ApplyRecordSchedule(channel);
+}
+
+void ApplyRecordSchedule(CDeviceBase* object) {
+  auto* channel = dynamic_cast<CIDevice*>(object);
+  if (!channel || channel->GetWndIndex() == -1)
+    return;
+  const bool inside = IsTimeInSchedule(int(channel->GetRecScheduleID())) == 1;
+  const bool recording = ParentOf(channel)->IsRecording(NumberOf(channel)) == 1;
+  if (inside && !recording)
+    SetLocalRecording(channel, 1);
+  else if (!inside && recording)
+    SetLocalRecording(channel, 0);
+}
+
+void RestartRecordFile(unsigned long id, const QByteArray& finishedFile) {
+  CIDevice* channel = ChannelOf(id);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  parent->StopRecord(NumberOf(channel));
+  const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(60113),
+                                    parent->GetDeviceName(), parent->GetHostName(),
+                                    int(parent->GetRTSPPort()), QString::fromUtf8(finishedFile));
+  const QTime now = Clock::instance().now().time();
+  DebugTrace(u"[%02d:%02d:%02d] %s\n ", now.hour(), now.minute(), now.second(), detail);
+  Report(detail);
+  ChangeChIcon(kChannelRecording, channel, 0);
+  SetWindowRecording(channel, 0);
+  SetLocalRecording(channel, 1);
+}
+
+void RestartAllRecordings() {
+  for (CIDevice* channel : ChannelsBy(&TDeviceCache::GetRecordingChannels)) {
+    CIDevice* parent = ParentOf(channel);
+    const long number = NumberOf(channel);
+    // A record state that a late report set again is no running recording.
+    if (parent->IsRecording(number))
+      RestartRecordFile(channel->GetGlobalID(), parent->GetRecordPath(number).toUtf8());
+  }
+}
+
+void CheckRecordFileLength() {
+  const std::int64_t now = Clock::instance().tickMs();
+  for (CIDevice* channel : ChannelsBy(&TDeviceCache::GetRecordingChannels)) {
+    CIDevice* parent = ParentOf(channel);
+    const long number = NumberOf(channel);
+    const auto length = RecordLengths().find(channel->GetGlobalID());
+    const int seconds = length != RecordLengths().end()
+                            ? length->second
+                            : TDiskServer::Instance().GetRecordOptions().SwitchTime * 60;
+    if (parent->IsRecording(number) &&
+        IsRecordFileDue(now, std::int64_t(parent->GetBeginRecTime(number)), seconds))
+      RestartRecordFile(channel->GetGlobalID(), parent->GetRecordPath(number).toUtf8());
+  }
+}
+
+void StartAlarmRecording(unsigned long id, int seconds) {
+  CIDevice* channel = ChannelOf(id);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  if (parent->IsAlarmRecording(number) || parent->GetAlarmRecordState(number)) {
+    ShowInfo(DeviceDetail(60115, parent));
+    return;
+  }
+  const QString folder = TDiskServer::Instance().AllocRecordPath(
+      parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(),
+      kRecordKindAlarm);
+  if (folder.isEmpty()) {
+    Report(FormatText(u"%s:%s %s(%s_%d)", OperationText(60106), OperationText(40005),
+                      parent->GetDeviceName(), parent->GetHostName(), int(parent->GetRTSPPort())));
+    return;
+  }
+  const QString file =
+      RecordFileName(folder, Clock::instance().now(), int(number), parent->GetDevType());
+  DebugTrace(u"StartAlarmRecord:%s duration = %d\n", file, seconds);
+  CreatePathDirectories(file);
+  if (parent->StartAlarmRecord(file, seconds, number) != 1) {
+    Report(DeviceDetail(60106, parent));
+    return;
+  }
+  AlarmDurations()[id] = seconds;
+  SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldAlarm, 1);
+  SetWindowRecording(channel, 1);
+  Report(DeviceDetail(60104, parent));
+}
+
+void StopExpiredAlarmRecords() {
+  const std::int64_t now = Clock::instance().tickMs();
+  for (CIDevice* channel : ChannelsBy(&TDeviceCache::GetAlarmRecordingChannels)) {
+    CIDevice* parent = ParentOf(channel);
+    const auto duration = AlarmDurations().find(channel->GetGlobalID());
+    if (duration != AlarmDurations().end() &&
+        IsRecordFileDue(now, std::int64_t(parent->GetBeginAlarmRecTime(NumberOf(channel))),
+                        duration->second))
+      OnAlarmRecordFinished(channel->GetGlobalID());
+  }
+}
 
 void OnRecordBegin(unsigned long id, const QString& file) {
-  DebugTrace(u"Record of %u begins: %s\n", id, file);
+  CIDevice* channel = ChannelOf(id);
+  if (!channel)
+    return;
+  ChangeChIcon(kChannelRecording, channel, 1);
+  Report(DeviceDetail(60102, ParentOf(channel)) + file);
 }
-void RestartRecordFile(unsigned long id, const QByteArray& finishedFile) {
-  DebugTrace(u"Record of %u finished: %s\n", id, finishedFile);
+
+void OnAlarmRecordBegin(unsigned long id) {
+  if (CIDevice* channel = ChannelOf(id))
+    Report(DeviceDetail(60105, ParentOf(channel)));
 }
-void OnAlarmRecordBegin(unsigned long id) { DebugTrace(u"Alarm record of %u begins\n", id); }
-void OnAlarmRecordFinished(unsigned long id) { DebugTrace(u"Alarm record of %u ends\n", id); }
+
+void OnAlarmRecordFinished(unsigned long id) {
+  CIDevice* channel = ChannelOf(id);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  parent->StopAlarmRecord(number);
+  AlarmDurations().erase(id);
+  // The window's record mark stays while the channel's normal recording runs on.
+  if (!parent->IsRecording(number))
+    SetWindowRecording(channel, 0);
+  Report(DeviceDetail(60114, parent));
+}
 
 int StartAlarmSoundThread(void*) { return 1; }

@@ -1,23 +1,38 @@
 #pragma once
-// The recording and alarm-sound services the main frame starts and drives from its timers. So
-// far they hold no recordings: each call traces at most.
+// Local recording as the main frame drives it from its timers and messages: when a channel's file
+// starts and ends, its name, and the reports of every step (operation log, pop-up, the channel's
+// preview window and tree icon). The device adapters write the files and keep the record state,
+// the begin times and the paths; what this keeps is the length and alarm duration asked of each
+// channel, which the adapters do not hold.
+//
+// Everything here runs on the user-interface thread.
 
 #include "platform/WinTypes.h"
 
 #include <QByteArray>
 #include <QString>
 
-// Restarts the file of every running recording (day change or disk move).
-void RestartAllRecordings();
-// Restarts the file of every recording older than the configured file length.
-void CheckRecordFileLength();
-// Starts or stops local recording by the record schedules of the current moment.
+class CDeviceBase;
+
+// Starts (1) or stops (0) the normal local recording of a channel: the one entry for the
+// schedule, the preview window, the shortcut bar and the restarts.
+void SetLocalRecording(CDeviceBase* channel, int start);
+// Timer 110: the record schedule of every scheduled channel.
 void CheckRecordSchedules();
-// Stops the alarm recordings whose duration has run out.
+// Starts or stops a channel shown in a preview window by its record schedule at this moment.
+void ApplyRecordSchedule(CDeviceBase* channel);
+// Restarts the file of every running recording (day change, disk move, record stream change).
+void RestartAllRecordings();
+// Timer 108: restarts the file of every recording that reached its length.
+void CheckRecordFileLength();
+// The alarm recording of a channel (GlobalID) for seconds.
+void StartAlarmRecording(unsigned long id, int seconds);
+// Timer 114: ends the alarm recordings whose duration has passed.
 void StopExpiredAlarmRecords();
 
-// The record events of the devices (GlobalID of the channel): a normal record file began, one
-// was finished (its name, at most 127 bytes), an alarm record file began or ended.
+// The record events of the devices (GlobalID of the channel): a normal record file began; one
+// finished, or is to be cut (its name), which starts the next; an alarm record file began or
+// ended.
 void OnRecordBegin(unsigned long id, const QString& file);
 void RestartRecordFile(unsigned long id, const QByteArray& finishedFile);
 void OnAlarmRecordBegin(unsigned long id);

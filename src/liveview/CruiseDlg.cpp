@@ -1,7 +1,9 @@
 #include "liveview/CruiseDlg.h"
 
 #include "foundation/LanTable.h"
+#include "liveview/PreviewMenu.h"
 #include "liveview/PtzTarget.h"
+#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
 #include "widgets/SortListCtrl.h"
@@ -9,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -69,8 +72,40 @@ BOOL CCruiseDlg::OnInitDialog() {
     m_row = m_list->indexOfTopLevelItem(item);
     OnSet();
   });
+  m_list->viewport()->installEventFilter(this);
   LoadCruiseInfo();
   return TRUE;
+}
+
+void CCruiseDlg::ShowMenu(QPoint at) {
+  QTreeWidgetItem* item = m_list->itemAt(at);
+  m_row = item ? m_list->indexOfTopLevelItem(item) : -1;
+  if (m_row < 0)
+    return;
+  MenuItemData edit(GetLanText(10140), kMenuItemNormal);
+  CMyMenu menu(FittingMenuWidth(100, {edit.text}), 25);
+  menu.AppendMenu(MF_OWNERDRAW, kCommandSet, &edit);
+  const QPoint screen = m_list->viewport()->mapToGlobal(at);
+  if (const UINT chosen = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                              screen.x(), screen.y()))
+    WindowProc(chosen, 0, 0);
+}
+
+bool CCruiseDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (auto* mouse = static_cast<QMouseEvent*>(event); mouse->button() == Qt::RightButton) {
+      ShowMenu(mouse->position().toPoint());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+LRESULT CCruiseDlg::WindowProc(UINT message, WPARAM, LPARAM) {
+  // 2029 (another window selected) changes nothing here: the page reads the camera when shown.
+  if (message == kCommandSet)
+    OnSet();
+  return 0;
 }
 
 QPushButton* CCruiseDlg::Button(int id) const {

@@ -27,6 +27,8 @@ class CCruiseDlg : public QWidget, public MessageTarget {
 public:
   static constexpr UINT IDD = 147;
   static constexpr int kCallId = 1059, kStopId = 1062, kSetId = 1063;
+  // The list's menu command: the path editor, as the set button.
+  static constexpr UINT kCommandSet = 32885;
 
   explicit CCruiseDlg(QWidget* parent = nullptr);
   ~CCruiseDlg() override;
@@ -38,11 +40,13 @@ public:
   void OnStop();
   // Opens the path editor for the list's selected row (path 0 when none).
   void OnSet();
+  // The menu of a right click on the list at a point of its viewport.
+  void ShowMenu(QPoint at);
   const CRUISE_INFO& Info() const { return m_info; }
   int CurrentRow() const { return m_row; }
   CSortListCtrl* List() const { return m_list; }
   QPushButton* Button(int id) const;
-  LRESULT WindowProc(UINT, WPARAM, LPARAM) override { return 0; }
+  LRESULT WindowProc(UINT message, WPARAM, LPARAM) override;
 
   // The one cruise page, which the editors reach.
   static CCruiseDlg* Current();
@@ -52,6 +56,7 @@ public:
 protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void Send(int command);

@@ -2,7 +2,6 @@
 
 #include "device/ObjectRegistry.h"
 #include "foundation/LanTable.h"
-#include "widgets/EmptyPanel.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
 
@@ -29,7 +28,6 @@ constexpr TAB_FACE kFaces[] = {{1018, "show.png", "BTN_HIDE", 11210},
 CLeftBottomViewDlg::CLeftBottomViewDlg(QWidget* parent)
     : QWidget(parent), m_ptz(this), m_preset(this), m_color(this), m_cruise(this) {
   setObjectName(QStringLiteral("CLeftBottomViewDlg"));
-  MakeEmptyPanel(&m_color, "CVideoSetDlg");
   for (const TAB_FACE& f : kFaces) {
     auto* button = new CPngButton(this);
     button->setObjectName(QLatin1String(f.key));
@@ -66,7 +64,7 @@ QWidget* CLeftBottomViewDlg::Page(int tab) const {
   case 0: return const_cast<TPtzControlDlg*>(&m_ptz);
   case 1: return const_cast<CPresetDlg*>(&m_preset);
   case 2: return const_cast<CCruiseDlg*>(&m_cruise);
-  case 3: return const_cast<QWidget*>(&m_color);
+  case 3: return const_cast<CVideoSetDlg*>(&m_color);
   default: return nullptr;
   }
 }
@@ -123,6 +121,7 @@ LRESULT CLeftBottomViewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
   if (message == WM_SELECTED_WND_CHANGED) {
     m_preset.WindowProc(message, wParam, lParam);
     m_cruise.WindowProc(message, wParam, lParam);
+    m_color.WindowProc(message, wParam, lParam);
   }
   return 0;
 }

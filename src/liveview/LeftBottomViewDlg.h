@@ -6,6 +6,7 @@
 #include "liveview/CruiseDlg.h"
 #include "liveview/PresetDlg.h"
 #include "liveview/PtzControlDlg.h"
+#include "liveview/VideoSetDlg.h"
 #include "platform/WindowMessages.h"
 
 #include <QImage>
@@ -39,6 +40,7 @@ public:
   TPtzControlDlg& PtzPage() { return m_ptz; }
   CPresetDlg& PresetPage() { return m_preset; }
   CCruiseDlg& CruisePage() { return m_cruise; }
+  CVideoSetDlg& ColourPage() { return m_color; }
 
   // The right view folds (1) or unfolds (0) the panel.
   std::function<void(int fold)> FoldParent;
@@ -56,7 +58,7 @@ private:
   int m_tab = 0;
   TPtzControlDlg m_ptz;
   CPresetDlg m_preset;
-  QWidget m_color; // the colour page is not built yet
+  CVideoSetDlg m_color;
   CCruiseDlg m_cruise;
   CPngButton* m_fold = nullptr;
   std::array<CPngButton*, 4> m_tabs{};

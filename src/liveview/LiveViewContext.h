@@ -26,6 +26,8 @@ public:
   std::function<void(int count)> SaveSplitCount;
   // CMainFrame::SetLocalRecording: starts (1) or stops (0) the local recording of a channel.
   std::function<void(CDeviceBase* channel, int on)> SetLocalRecording;
+  // The main frame's remote configuration of the device whose channel a window shows (as F5).
+  std::function<void(CDeviceBase* shown)> RemoteConfig;
 };
 
 TLiveViewContext& LiveViewContext();

@@ -3,21 +3,20 @@
 #include "device/IDevice.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
+#include "liveview/PreviewMenu.h"
 #include "liveview/PtzTarget.h"
+#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
 #include "widgets/SortListCtrl.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-
-namespace {
-
-constexpr int kNamedPresets = 8;
-
-} // namespace
+#include <QTimer>
 
 QString PresetNumberText(int row) {
   return row < 10 ? QStringLiteral("%1").arg(row + 1, 2, 10, QLatin1Char('0'))
@@ -58,6 +57,7 @@ BOOL CPresetDlg::OnInitDialog() {
     m_edit->setText(QString::number(m_row + 1));
     OnCall();
   });
+  m_list->viewport()->installEventFilter(this);
   installEventFilter(this);
   m_edit->installEventFilter(this);
   m_list->installEventFilter(this);
@@ -81,6 +81,10 @@ void CPresetDlg::SendPreset(int command) {
     MyMessageBox::Show(GetLanText(11232), GetLanText(10292));
     return;
   }
+  SendPresetNumber(command, n);
+}
+
+void CPresetDlg::SendPresetNumber(int command, int n) {
   const PTZ_TARGET target = SelectedPtzTarget();
   if (!target)
     return;
@@ -108,9 +112,50 @@ void CPresetDlg::ReloadNames() {
       m_list->SetItemText(p - 1, 1, VariantToString(rs.Field(QStringLiteral("Preset%1").arg(p))));
 }
 
+void CPresetDlg::ShowMenu(QPoint at) {
+  QTreeWidgetItem* item = m_list->itemAt(at);
+  m_row = item ? m_list->indexOfTopLevelItem(item) : -1;
+  if (m_row < 0)
+    return; // the menu would be empty
+  MenuItemData setHere(GetLanText(10135), kMenuItemNormal);
+  CMyMenu menu(FittingMenuWidth(80, {setHere.text}), 25);
+  menu.AppendMenu(MF_OWNERDRAW | (SelectedPtzTarget() ? 0 : MF_GRAYED), kCommandSetHere, &setHere);
+  const QPoint screen = m_list->viewport()->mapToGlobal(at);
+  if (const UINT chosen = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                                              screen.x(), screen.y()))
+    WindowProc(chosen, 0, 0);
+}
+
+void CPresetDlg::OnRename() {
+  if (m_row < 0 || m_row >= kPresets)
+    return;
+  CDlgPresetAdd editor(this);
+  editor.m_name = m_list->GetItemText(m_row, 1);
+  editor.setWindowTitle(GetLanText(10969) + QString::number(m_row + 1));
+  if (editor.DoModal() != IDOK)
+    return;
+  m_list->SetItemText(m_row, 1, editor.m_name);
+  const PTZ_TARGET target = SelectedPtzTarget();
+  // The channel's row holds the names of presets 1 to 8 only; others live in the list.
+  if (!target || m_row >= kNamedPresets)
+    return;
+  ExecuteSql(
+      QStringLiteral("Update [ChannelMng] Set  Preset%1 = ? where ChannelID = ?").arg(m_row + 1),
+      {editor.m_name, target.channel->GetDevID()});
+}
+
 LRESULT CPresetDlg::WindowProc(UINT message, WPARAM, LPARAM) {
-  if (message == 2029)
-    ReloadNames();
+  switch (message) {
+  case 2029: ReloadNames(); break;
+  case kCommandSetHere:
+    // The row is the number: no range box.
+    if (m_row >= 0 && m_row < kPresets)
+      SendPresetNumber(17, m_row + 1);
+    break;
+  case kCommandRename: OnRename(); break;
+  case kCommandDelete: OnDelete(); break;
+  default: break;
+  }
   return 0;
 }
 
@@ -133,10 +178,52 @@ void CPresetDlg::paintEvent(QPaintEvent*) {
 }
 
 bool CPresetDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (auto* mouse = static_cast<QMouseEvent*>(event); mouse->button() == Qt::RightButton) {
+      ShowMenu(mouse->position().toPoint());
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)
       return true; // the page lives in a panel: these keys close nothing
   }
   return QWidget::eventFilter(watched, event);
+}
+
+CDlgPresetAdd::CDlgPresetAdd(QWidget* owner) : CFramedDialog(owner), m_owner(owner) {
+  setObjectName(QStringLiteral("CDlgPresetAdd"));
+  setWindowTitle(GetLanText(10969));
+  resize(260, 120);
+  const QRect area = ClientArea();
+  auto* label = new QLabel(GetLanText(10097), this);
+  label->setObjectName(QString::number(kLabelId));
+  label->setGeometry(area.left() + 10, area.top() + 10, 60, 24);
+  m_edit = new QLineEdit(this);
+  m_edit->setObjectName(QString::number(kEditId));
+  m_edit->setGeometry(area.left() + 75, area.top() + 10, area.width() - 85, 24);
+  auto* ok = new QPushButton(GetLanText(10293), this);
+  ok->setObjectName(QStringLiteral("OkButton"));
+  ok->setGeometry(area.right() - 180, area.bottom() - 32, 80, 24);
+  auto* cancel = new QPushButton(GetLanText(10294), this);
+  cancel->setGeometry(area.right() - 90, area.bottom() - 32, 80, 24);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    m_name = m_edit->text();
+    accept();
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int CDlgPresetAdd::DoModal() {
+  m_edit->setText(m_name);
+  if (m_owner) {
+    // Just above the owner.
+    const QRect owner(m_owner->mapToGlobal(QPoint(0, 0)), m_owner->size());
+    const int top = owner.top() - height() - 40;
+    move(owner.left(), std::max(0, top));
+  }
+  if (CPresetDlg::s_onNameEditorShown)
+    QTimer::singleShot(0, this, [this] { CPresetDlg::s_onNameEditorShown(*this); });
+  return exec() == QDialog::Accepted ? IDOK : IDCANCEL;
 }

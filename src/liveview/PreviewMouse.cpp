@@ -1,5 +1,9 @@
 #include "liveview/PreviewMouse.h"
 
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 int PreviewHoverZone(QPoint p, QSize client, bool titleStrip) {
@@ -44,6 +48,33 @@ ZOOM_RECT DigitalZoomRect(int level, QSize picture, const ZOOM_RECT& current, QP
   if (r.y2 > ph)
     r = {r.x1, r.x2, double(ph - h), double(ph)};
   return r;
+}
+
+ZOOM_RECT PanZoomRect(const ZOOM_RECT& current, QPoint drag, QSize client, QSize picture) {
+  if (client.width() <= 0 || client.height() <= 0)
+    return current;
+  const double w = current.x2 - current.x1, h = current.y2 - current.y1;
+  const double dx = drag.x() * w / client.width(), dy = drag.y() * h / client.height();
+  const double pw = picture.width(), ph = picture.height();
+  const double x1 = std::clamp(current.x1 - dx, 0.0, std::max(0.0, pw - w));
+  const double y1 = std::clamp(current.y1 - dy, 0.0, std::max(0.0, ph - h));
+  return {x1, x1 + w, y1, y1 + h};
+}
+
+std::optional<AREA_ZOOM> AreaZoomValues(QPoint start, QPoint end, QSize surface) {
+  if (std::abs(start.x() - end.x()) <= 7 || std::abs(start.y() - end.y()) <= 7 ||
+      surface.width() <= 0 || surface.height() <= 0)
+    return std::nullopt;
+  const int w = surface.width(), h = surface.height();
+  const int left = std::min(start.x(), end.x()), right = std::max(start.x(), end.x());
+  const int top = std::min(start.y(), end.y()), bottom = std::max(start.y(), end.y());
+  return AREA_ZOOM{left * 255 / w, top * 255 / h, right * 255 / w, bottom * 255 / h,
+                   end.y() > start.y() ? 1 : 0};
+}
+
+QByteArray AreaZoomPath(const AREA_ZOOM& v) {
+  return QString::asprintf("/vb.htm?areazoomcontrol=%d,%d,%d,%d,%d", v[0], v[1], v[2], v[3], v[4])
+      .toLatin1();
 }
 
 int RestoreFrames(int level) {

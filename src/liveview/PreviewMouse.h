@@ -2,8 +2,12 @@
 // The mouse over a preview window's picture: the edge zones that steer the camera while the left
 // button is held on them.
 
+#include <QByteArray>
 #include <QPoint>
 #include <QSize>
+
+#include <array>
+#include <optional>
 
 inline constexpr int kZoneNone = -1, kZoneTop = 0, kZoneBottom = 1, kZoneLeft = 2, kZoneRight = 3;
 
@@ -25,6 +29,17 @@ inline constexpr int kZoomLevelsByButton = 9, kZoomLevelsByWheel = 11;
 // rectangle), moved back inside the picture where it would leave it.
 ZOOM_RECT DigitalZoomRect(int level, QSize picture, const ZOOM_RECT& current, QPoint mouse,
                           QSize client);
+
+// Dragging a zoomed picture by (dx, dy) client pixels: the rectangle moves the other way by the
+// drag scaled to picture pixels, and stays inside the picture with its size kept.
+ZOOM_RECT PanZoomRect(const ZOOM_RECT& current, QPoint drag, QSize client, QSize picture);
+
+// The camera's area zoom: a rubber band from start to end (client points of the video surface of
+// the given size) as the five values of the request, left, top, right, bottom scaled to 0..255 and
+// 1 for a drag downwards; none for a band of 7 pixels or less either way.
+using AREA_ZOOM = std::array<int, 5>;
+std::optional<AREA_ZOOM> AreaZoomValues(QPoint start, QPoint end, QSize surface);
+QByteArray AreaZoomPath(const AREA_ZOOM& values);
 
 // The frames a restore level 0..6 asks the device to hold back; -1 for any other level.
 int RestoreFrames(int level);

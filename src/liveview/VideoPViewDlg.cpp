@@ -8,15 +8,21 @@
 #include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/HttpSocket.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "liveview/GridRules.h"
 #include "liveview/LeftBottomViewDlg.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
+#include "liveview/PreviewMenu.h"
 #include "liveview/PreviewMouse.h"
 #include "liveview/VideoMngDlg.h"
+#include "liveview/VideoSetDlg.h"
+#include "platform/Thread.h"
 #include "platform/UiBatch.h"
+#include "widgets/FramedDialog.h"
+#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
@@ -27,6 +33,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -248,6 +255,7 @@ int CVideoPViewDlg::CloseShownChannel() {
   m_playing = 0;
   m_restoreLevel = 3;
   m_zoomLevel = 0;
+  m_zoomMode = 1;
   SetShownChannel(nullptr);
   m_state = 0;
   update();
@@ -468,6 +476,11 @@ void CVideoPViewDlg::OnTimer(UINT_PTR id) {
     SetAlarmState(0);
     update();
     m_surface->update();
+  } else if (id == kTimerZoomStop) {
+    KillTimer(kTimerZoomStop);
+    m_zoomStopTimer = 0;
+    if (CIDevice* parent = Parent())
+      parent->PTZCommand(0, 0, 0, Number());
   } else if (id == kTimerBitRate && m_titleStrip && m_channel.load()) {
     unsigned long rate = 0, rate2 = 0;
     if (CIDevice* parent = Parent(); parent && parent->GetBitRate(rate, rate2, Number()) && rate) {
@@ -537,6 +550,12 @@ void CVideoPViewDlg::ToggleMaximize() {
 void CVideoPViewDlg::SetRubberBand(const QRect& band) {
   std::lock_guard lock(m_bandMutex);
   m_rubberBand = band.normalized();
+  m_bandSpace = m_surface->size();
+}
+
+QRect CVideoPViewDlg::RubberBand() const {
+  std::lock_guard lock(m_bandMutex);
+  return m_rubberBand;
 }
 
 void CVideoPViewDlg::OnButton(int id) {
@@ -557,13 +576,14 @@ void CVideoPViewDlg::OnButton(int id) {
   }
 }
 
-void CVideoPViewDlg::SetZoomLevel(int level) {
+void CVideoPViewDlg::SetZoomLevel(int level) { SetZoomLevel(level, mapFromGlobal(QCursor::pos())); }
+
+void CVideoPViewDlg::SetZoomLevel(int level, QPoint mouse) {
   m_zoomLevel = level;
   CIDevice* parent = Parent();
   const auto surface = VideoSurface::Find(GetSafeHwnd());
   if (!parent || !IsPlaying() || !surface)
     return;
-  const QPoint mouse = mapFromGlobal(QCursor::pos());
   m_zoom = DigitalZoomRect(level, surface->LastSourceSize(), m_zoom, mouse, size());
   QRect area(QPoint(int(m_zoom.x1), int(m_zoom.y1)), QPoint(int(m_zoom.x2), int(m_zoom.y2)));
   parent->ZoomImage(&area, Number());
@@ -580,20 +600,218 @@ void CVideoPViewDlg::SetRestoreFrameLevel(int level) {
 
 void CVideoPViewDlg::wheelEvent(QWheelEvent* event) {
   const int notch = event->angleDelta().y();
+  if (m_zoomMode == 0) {
+    if (!CameraZoomByWheel(notch))
+      QWidget::wheelEvent(event);
+    return;
+  }
   CIDevice* parent = Parent();
   if ((notch != 120 && notch != -120) || !IsPlaying() || !parent ||
       parent->GetConnectState(Number()) != CONNECT_OK)
     return QWidget::wheelEvent(event);
   SetZoomLevel(notch > 0 ? std::min(m_zoomLevel + 1, kZoomLevelsByWheel)
-                         : std::max(m_zoomLevel - 1, 0));
+                         : std::max(m_zoomLevel - 1, 0),
+               event->position().toPoint());
 }
 
-LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM, LPARAM) {
-  if (message == kCommandBitRate)
-    ToggleBitRate();
-  if (message >= kCommandStream0 && message <= kCommandStream0 + 2)
-    ChooseStream(int(message - kCommandStream0));
+bool CVideoPViewDlg::CameraZoomByWheel(int delta) {
+  CIDevice* parent = Parent();
+  if ((delta != 120 && delta != -120) || !m_channel.load() || !parent ||
+      parent->GetConnectState(Number()) != CONNECT_OK || !TreeContext().HasRight(kRightPtzControl))
+    return false;
+  KillTimer(kTimerZoomStop);
+  m_zoomStopTimer = int(SetTimer(kTimerZoomStop, kZoomStopMs));
+  parent->PTZCommand(delta > 0 ? 9 : 10, 1, 0, Number());
+  return true;
+}
+
+namespace {
+std::atomic<int> areaZoomsPending{0};
+} // namespace
+
+int CVideoPViewDlg::AreaZoomsPending() { return areaZoomsPending.load(); }
+
+int CVideoPViewDlg::SendAreaZoom(const QByteArray& host, int port, const QByteArray& user,
+                                 const QByteArray& password, const QByteArray& path) {
+  constexpr int kAreaZoomTimeoutMs = 2000;
+  const int result = SendCameraCommand(host.constData(), port, user, password, path.constData(),
+                                       kAreaZoomTimeoutMs);
+  // Any answer counts as sent; only the socket's own steps fail.
+  return result == 0 || result == -6 ? 1 : 0;
+}
+
+bool CVideoPViewDlg::AreaZoomPress(QPoint at) {
+  CIDevice* parent = Parent();
+  if (m_zoomMode != 0 || !m_channel.load() || !parent ||
+      parent->GetConnectState(Number()) != CONNECT_OK || !TreeContext().HasRight(kRightPtzControl))
+    return false;
+  m_areaDrag = 1;
+  m_bandStart = m_bandEnd = m_surface->mapFrom(this, at);
+  grabMouse(); // in place of confining the cursor: the band is kept inside below
+  return true;
+}
+
+bool CVideoPViewDlg::AreaZoomMove(QPoint at) {
+  if (!m_areaDrag)
+    return false;
+  const QPoint inside(std::clamp(at.x(), 0, width() - 1), std::clamp(at.y(), 0, height() - 1));
+  m_bandEnd = m_surface->mapFrom(this, inside);
+  const QRect band = QRect(m_bandStart, m_bandEnd).normalized();
+  DebugTrace(u"Left=%d Top = %d Right= %d, Bottom= %d\n", band.left(), band.top(), band.right(),
+             band.bottom());
+  SetRubberBand(band);
+  return true;
+}
+
+bool CVideoPViewDlg::AreaZoomRelease(QPoint at) {
+  if (!m_areaDrag)
+    return false;
+  AreaZoomMove(at);
+  m_areaDrag = 0;
+  releaseMouse();
+  const auto values = AreaZoomValues(m_bandStart, m_bandEnd, m_surface->size());
+  m_bandStart = m_bandEnd = {};
+  SetRubberBand({});
+  CIDevice* parent = Parent();
+  if (!values || !parent)
+    return true;
+  // The login is copied here; the worker never touches the device.
+  const QByteArray host = parent->GetHostName().toUtf8();
+  const int port = int(parent->GetHTTPPort());
+  const QByteArray user = parent->GetUserNameW().toUtf8();
+  const QByteArray password = parent->GetPassword().toUtf8();
+  const QByteArray path = AreaZoomPath(*values);
+  ++areaZoomsPending;
+  StartProgramThread("area zoom", [=] {
+    SendAreaZoom(host, port, user, password, path);
+    --areaZoomsPending;
+  }).detach();
+  return true;
+}
+
+void CVideoPViewDlg::PanZoomedPicture(QPoint at) {
+  const auto surface = VideoSurface::Find(GetSafeHwnd());
+  CIDevice* parent = Parent();
+  if (!parent || !IsPlaying() || !surface)
+    return;
+  setCursor(Qt::ClosedHandCursor);
+  const QPoint drag = at - m_lastPoint;
+  m_zoom = PanZoomRect(m_zoom, drag, size(), surface->LastSourceSize());
+  m_lastPoint = at;
+  DebugTrace(u"offset_x = %d offset_y=%d  pix.x=%d, pix_y= %d    x1 = %d y1 = %d x2 = %d y2 = %d\n",
+             drag.x(), drag.y(), at.x(), at.y(), int(m_zoom.x1), int(m_zoom.y1), int(m_zoom.x2),
+             int(m_zoom.y2));
+  QRect area(QPoint(int(m_zoom.x1), int(m_zoom.y1)), QPoint(int(m_zoom.x2), int(m_zoom.y2)));
+  parent->ZoomImage(&area, Number());
+}
+
+LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND)
+    OnCommand(UINT(wParam));
+  else
+    OnCommand(message);
   return 0;
+}
+
+void CVideoPViewDlg::OnCommand(UINT id) {
+  using namespace PreviewCommand;
+  CVideoMngDlg* grid = Grid();
+  switch (id) {
+  case kCommandBitRate: ToggleBitRate(); break;
+  case Stream0:
+  case Stream1:
+  case Stream2: ChooseStream(int(id - Stream0)); break;
+  case Sound: OnButton(1066); break;
+  case Talk: OnButton(1134); break;
+  case Close: CloseShownChannel(); break;
+  case CloseAll: CloseAllPreviewWnds(); break;
+  case RemoteConfig:
+    if (const auto& open = LiveViewContext().RemoteConfig;
+        open && TreeContext().HasRight(kRightDeviceManage))
+      open(m_channel.load());
+    break;
+  case TitleStrips:
+    if (grid)
+      grid->ShowWindowToolbars(!m_titleStrip);
+    break;
+  case LeaveFullScreen:
+    if (grid)
+      grid->SetFullScreen(0);
+    break;
+  case ZoomIn: OnButton(1520); break;
+  case 1520:
+  case 16108: OnButton(int(id)); break;
+  case ZoomModeDigital: m_zoomMode = 1; break;
+  case ZoomModeArea: m_zoomMode = 0; break;
+  case ColourDialog: {
+    CFramedDialog dialog(this);
+    dialog.setWindowTitle(GetLanText(11010));
+    auto* page = new CVideoSetDlg;
+    page->resize(262, 190);
+    dialog.SetContent(page);
+    dialog.exec();
+    break;
+  }
+  case DisplayFlag:
+    if (m_channel.load()) {
+      m_displayFlag = !m_displayFlag;
+      update();
+    }
+    break;
+  // The snapshot and the local recording are the title strip's buttons.
+  case Snapshot: OnButton(1126); break;
+  case LocalRecord: OnButton(1116); break;
+  default: break;
+  }
+}
+
+void CVideoPViewDlg::ShowContextMenu(QPoint screen) {
+  CVideoMngDlg* grid = Grid();
+  if (grid)
+    grid->SelectWindow(m_index);
+  CIDevice* parent = Parent();
+  PREVIEW_MENU_STATE state;
+  state.channel = m_channel.load() != nullptr;
+  state.playing = IsPlaying();
+  state.connected = parent && parent->GetConnectState(Number()) == CONNECT_OK;
+  state.fullScreen = grid && grid->IsFullScreen();
+  state.titleStrip = m_titleStrip != 0;
+  state.stream = parent ? parent->GetPlayStreamMode() : 0;
+  state.sound = m_sound != 0;
+  state.talk = m_talk != 0;
+  state.recording = m_localRecording.load() != 0;
+  state.configRight = TreeContext().HasRight(kRightDeviceManage);
+  const PREVIEW_MENU menu = PreviewMenuItems(state);
+  if (menu.items.empty())
+    return;
+  std::vector<QString> topTexts, streamTexts;
+  for (const PREVIEW_MENU_ITEM& item : menu.items)
+    (item.inStreamSubmenu ? streamTexts : topTexts).push_back(GetLanText(item.text));
+  topTexts.push_back(GetLanText(kStreamSubmenuText));
+  CMyMenu popup(FittingMenuWidth(menu.itemWidth, topTexts), menu.itemHeight);
+  CMyMenu streams(FittingMenuWidth(150, streamTexts), 20, &popup);
+  std::vector<std::unique_ptr<MenuItemData>> texts;
+  const auto data = [&texts](int text) {
+    texts.push_back(std::make_unique<MenuItemData>(GetLanText(text), kMenuItemNormal));
+    return texts.back().get();
+  };
+  for (const PREVIEW_MENU_ITEM& item : menu.items) {
+    const UINT flags =
+        MF_OWNERDRAW | (item.checked ? MF_CHECKED : 0) | (item.grayed ? MF_GRAYED : 0);
+    if (!item.inStreamSubmenu) {
+      popup.AppendMenu(flags, item.id, data(item.text));
+      continue;
+    }
+    if (streams.actions().isEmpty()) {
+      popup.AppendMenu(MF_OWNERDRAW, 0, data(kStreamSubmenuText));
+      popup.actions().constLast()->setMenu(&streams);
+    }
+    streams.AppendMenu(flags, item.id, data(item.text));
+  }
+  const UINT chosen =
+      popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x(), screen.y());
+  if (chosen)
+    OnCommand(chosen);
 }
 
 void CVideoPViewDlg::ChooseStream(int stream) {
@@ -630,8 +848,15 @@ void CVideoPViewDlg::resizeEvent(QResizeEvent*) { LayoutChildren(); }
 void CVideoPViewDlg::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton)
     return;
-  if (CVideoMngDlg* grid = Grid())
+  const QPoint at = event->position().toPoint();
+  AreaZoomPress(at);
+  setFocus();
+  m_lastPoint = at;
+  m_leftDown = 1;
+  if (CVideoMngDlg* grid = Grid()) {
     grid->SelectWindow(m_index);
+    m_dragging = m_surface->geometry().contains(at) ? 1 : 0;
+  }
   CIDevice* parent = Parent();
   // The scroller of the map asks for the PTZ right as well: steering is a PTZ operation.
   if (m_hoverZone >= 0 && parent && parent->GetConnectState(Number()) == CONNECT_OK &&
@@ -644,6 +869,11 @@ void CVideoPViewDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 void CVideoPViewDlg::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (AreaZoomMove(at))
+    return;
+  if (m_zoomMode == 1 && m_leftDown && m_zoomLevel > 0 && (event->buttons() & Qt::LeftButton))
+    return PanZoomedPicture(at);
   CIDevice* parent = Parent();
   if (!parent || parent->GetConnectState(Number()) != CONNECT_OK)
     return;
@@ -657,8 +887,20 @@ void CVideoPViewDlg::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CVideoPViewDlg::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton)
+    return ShowContextMenu(event->globalPosition().toPoint());
   if (event->button() != Qt::LeftButton)
     return;
+  AreaZoomRelease(event->position().toPoint());
+  m_leftDown = 0;
+  CVideoMngDlg* grid = Grid();
+  // A release over another window exchanges the two, once this release has done its work here.
+  int swapWith = -1;
+  if (m_dragging && grid) {
+    unsetCursor();
+    swapWith = grid->HitTestWindow(event->globalPosition().toPoint());
+  }
+  m_dragging = 0;
   if (m_ptzMoving) {
     m_ptzMoving = 0;
     if (CIDevice* parent = Parent())
@@ -666,6 +908,8 @@ void CVideoPViewDlg::mouseReleaseEvent(QMouseEvent* event) {
   }
   if (CLeftBottomViewDlg* panel = GetLeftBottomView())
     PostMessage(panel->GetSafeHwnd(), WM_SELECTED_WND_CHANGED);
+  if (swapWith >= 0 && swapWith != m_index)
+    grid->SwapWindows(m_index, swapWith);
 }
 
 void CVideoPViewDlg::leaveEvent(QEvent*) {
@@ -765,6 +1009,12 @@ void CVideoPViewDlg::DrawOnFrame(QPainter& painter, int width, int height) {
   {
     std::lock_guard lock(m_bandMutex);
     band = m_rubberBand;
+    // The band was drawn over the surface; the frame may have another size.
+    if (m_bandSpace.width() > 0 && m_bandSpace.height() > 0)
+      band = QRect(QPoint(band.left() * width / m_bandSpace.width(),
+                          band.top() * height / m_bandSpace.height()),
+                   QPoint(band.right() * width / m_bandSpace.width(),
+                          band.bottom() * height / m_bandSpace.height()));
   }
   if (band.width() > 7 && band.height() > 7) {
     painter.setPen(QPen(QColor(0, 255, 0), 1));
@@ -780,7 +1030,6 @@ void CVideoPViewDlg::DrawOnFrame(QPainter& painter, int width, int height) {
     painter.setBrush(QColor(255, 0, 0));
     painter.drawEllipse(width / 2 - (width / 380) * 12, 5, 35, 35);
   }
-  (void)height;
 }
 
 void CVideoPViewDlg::SetShownChannel(CDeviceBase* channel) {

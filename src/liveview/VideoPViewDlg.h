@@ -38,6 +38,9 @@ public:
   static constexpr UINT kCommandStream0 = 32955;
   static constexpr UINT_PTR kTimerBitRate = 121;
   static constexpr UINT_PTR kTimerAlarm = 125;
+  // Stops the camera's zoom a while after the last wheel notch in the camera zoom mode.
+  static constexpr UINT_PTR kTimerZoomStop = 112;
+  static constexpr int kZoomStopMs = 900;
 
   CVideoPViewDlg(int index, QWidget* parent = nullptr);
   ~CVideoPViewDlg() override;
@@ -61,6 +64,17 @@ public:
   CPngButton* Button(int id) const;
   int HoverZone() const { return m_hoverZone; }
   int ZoomLevel() const { return m_zoomLevel; }
+  // 1 the digital zoom (at start and after every close), 0 the camera's zoom and area zoom.
+  int ZoomMode() const { return m_zoomMode; }
+  ZOOM_RECT ZoomRect() const { return m_zoom; }
+  // The window's context menu at a screen point (the right button's release).
+  void ShowContextMenu(QPoint screen);
+  // The camera's area zoom request (a GET of the path with the device's login on its HTTP port):
+  // 1 when it went out, whatever the answer. It blocks, so the window runs it on a worker.
+  static int SendAreaZoom(const QByteArray& host, int port, const QByteArray& user,
+                          const QByteArray& password, const QByteArray& path);
+  // How many area zoom requests are under way (tests wait for them).
+  static int AreaZoomsPending();
   // Plays the device's stream 0, 1 or 2 and keeps the choice in the channel's row.
   void ChooseStream(int stream);
   // The live-view toolbar's frame-restore level (0..6) for this window, while it plays.
@@ -68,6 +82,8 @@ public:
   int RestoreFrameLevel() const { return m_restoreLevel; }
   // The digital zoom at a level (0 the whole picture) around the mouse.
   void SetZoomLevel(int level);
+  // The same around a point of the window (the wheel's).
+  void SetZoomLevel(int level, QPoint at);
   QWidget* Surface() const { return m_surface; }
   QRect CellRect() const { return m_cellRect; }
   void SetCellRect(const QRect& cell) { m_cellRect = cell; }
@@ -89,14 +105,18 @@ public:
   // stream: 1 main, 0 sub.
   void ApplyDisplayStream(int stream);
   void SetStatus(int code, int on);
+  // The record mark that SetStatus(6, ...) sets.
+  int IsLocalRecording() const { return m_localRecording; }
   void SetAlarmState(int on);
   void ShowTitleStrip(int show);
   int SetSound(int on);
   int SetTalk(int on);
   void ToggleBitRate();
   void ToggleMaximize();
-  // The area-zoom rubber band being dragged, in picture pixels (empty: none).
+  // The area-zoom rubber band being dragged, in the video surface's client coordinates (empty:
+  // none); the draw callback scales it to the frame.
   void SetRubberBand(const QRect& band);
+  QRect RubberBand() const;
 
   // Given to the devices with SetDrawCB; user is the channel's GlobalID.
   static void DrawCallback(QPainter* painter, int width, int height, unsigned long user);
@@ -131,6 +151,13 @@ private:
   void RegisterDrawCallback();
   void OnButton(int id);
   void CloseFlags(CIDevice* parent, long number);
+  bool CameraZoomByWheel(int delta);
+  // The area zoom's drag in the camera zoom mode; true while it takes the mouse.
+  bool AreaZoomPress(QPoint at);
+  bool AreaZoomMove(QPoint at);
+  bool AreaZoomRelease(QPoint at);
+  void PanZoomedPicture(QPoint at);
+  void OnCommand(UINT id);
 
   int m_index;
   std::atomic<CDeviceBase*> m_channel{nullptr};
@@ -151,7 +178,15 @@ private:
   int m_buttonState = 0;
   int m_hoverZone = -1; // the picture's edge under the mouse (PreviewMouse.h)
   int m_ptzMoving = 0;  // a zone click moves the camera until the button is released
-  ZOOM_RECT m_zoom;     // the part of the picture shown, picture pixels
+  int m_zoomMode = 1;
+  int m_zoomStopTimer = 0;
+  int m_leftDown = 0;
+  int m_dragging = 0;    // a left press on the picture may end over another window: a swap
+  int m_areaDrag = 0;    // the area zoom's band follows the mouse
+  int m_displayFlag = 0; // toggled by its command and read by nothing
+  QPoint m_lastPoint;
+  QPoint m_bandStart, m_bandEnd; // surface client coordinates
+  ZOOM_RECT m_zoom;              // the part of the picture shown, picture pixels
   QRect m_cellRect;
   QString m_title;
   QString m_fullTitle;
@@ -160,6 +195,7 @@ private:
   CVORNCriticalSection m_lock;
   mutable std::mutex m_bandMutex; // the draw callback reads the band
   QRect m_rubberBand;
+  QSize m_bandSpace; // the surface size the band was drawn over
   QWidget* m_surface = nullptr;
   std::array<CPngButton*, 7> m_buttons{};
 };

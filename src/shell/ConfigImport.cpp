@@ -20,6 +20,7 @@
 #include "platform/Folders.h"
 #include "shell/LocalDatabase.h"
 #include "shell/QelDvrClientApp.h"
+#include "users/ConfigArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,7 +165,52 @@ void correctImportedDisks(const QString& path) {
     DebugTrace(u"Import: Disk of %s not corrected: %s\n", path, doc.GetResult());
 }
 
+// The settings file and the database waiting in the folder, with the files they replace.
+std::vector<ImportedFile> waitingFiles(const QString& folder, const QString& programDir) {
+  std::vector<ImportedFile> files;
+  for (const QString& name :
+       {QString::fromUtf16(kSystemCfgFileName), QString::fromUtf16(kDatabaseFileName)})
+    if (const QFileInfo file(folder + u'/' + name); file.exists() || file.isSymLink())
+      files.push_back({file.filePath(), programDir + name, name});
+  return files;
+}
+
+// The imported map rows name pictures of the exporting machine; the import puts each picture into
+// "Map/" of this program folder.
+QString pointMapsAt(const QString& database, const QString& mapFolder) {
+  db::Error error;
+  const std::shared_ptr<db::Connection> connection =
+      db::Connection::Open(database, DatabasePassword(), db::OpenMode::Existing, &error);
+  if (!connection)
+    return error.message;
+  db::Recordset rows = connection->Query(QStringLiteral("select MapID, MapPath from MapMng"), {},
+                                         &error);
+  if (!rows.IsOpen())
+    return error.message;
+  for (; !rows.IsEOF(); rows.MoveNext()) {
+    const QString name =
+        QFileInfo(rows.Field("MapPath").toString().replace(u'\\', u'/')).fileName();
+    if (!name.isEmpty() &&
+        !connection->Execute(QStringLiteral("update MapMng set MapPath = ? where MapID = ?"),
+                             {mapFolder + name, rows.Field("MapID")}, &error))
+      return error.message;
+  }
+  return {};
+}
+
 } // namespace
+
+QString CQelDvrClientApp::CheckImportFolder(const QString& folder) const {
+  const QString settings = QString::fromUtf16(kSystemCfgFileName);
+  const QString database = QString::fromUtf16(kDatabaseFileName);
+  const std::vector<ImportedFile> files = waitingFiles(folder, m_strAppPath);
+  QString problem = importProblem(files, settings, database, m_nLanguage);
+  if (problem.isEmpty() && QFileInfo::exists(folder + u'/' + database))
+    if (const QString maps = pointMapsAt(folder + u'/' + database, m_strAppPath + "Map/");
+        !maps.isEmpty())
+      problem = QString("the map rows of %1 cannot be changed: %2").arg(database, maps);
+  return problem;
+}
 
 BOOL CQelDvrClientApp::ImportConfig() {
   const QString folder = m_strAppPath + QString::fromUtf16(kImportFolderName);
@@ -179,10 +225,7 @@ BOOL CQelDvrClientApp::ImportConfig() {
 
   const QString settings = QString::fromUtf16(kSystemCfgFileName);
   const QString database = QString::fromUtf16(kDatabaseFileName);
-  std::vector<ImportedFile> files;
-  for (const QString& name : {settings, database})
-    if (const QFileInfo file(folder + u'/' + name); file.exists() || file.isSymLink())
-      files.push_back({file.filePath(), m_strAppPath + name, name});
+  const std::vector<ImportedFile> files = waitingFiles(folder, m_strAppPath);
   std::vector<ImportedFile> maps;
   const QFileInfo mapFolder(folder + QStringLiteral("/Map"));
   if (mapFolder.isDir() && !mapFolder.isSymLink())

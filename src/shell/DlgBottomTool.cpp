@@ -160,15 +160,17 @@ BOOL TDlgBottomTool::OnCommand(UINT id) {
   return TRUE;
 }
 
+void TDlgBottomTool::RunDeviceManager() { RunDeviceManagerDialog(this); }
+
 // The container as a dialog of its own, beside the one the child view shows as pages.
-void TDlgBottomTool::RunDeviceManager() {
-  CFramedDialog dialog(this);
+void RunDeviceManagerDialog(QWidget* owner) {
+  CFramedDialog dialog(owner);
   dialog.setWindowTitle(GetLanText(10918));
   auto* container = new TDeviceMngDlg;
   container->SetPage(3, new CDlgPath(&AppSettingsHost()));
   container->resize(1000, 640);
   dialog.SetContent(container);
-  dialog.CentreOver(window());
+  dialog.CentreOver(owner->window());
   dialog.exec();
 }
 

@@ -78,3 +78,6 @@ private:
   QImage m_logo;
   int m_nCurPage = 0;
 };
+
+// The device-management container as a modal dialog of its own over the owner's window.
+void RunDeviceManagerDialog(QWidget* owner);

@@ -25,10 +25,12 @@
 #include "platform/ThreadHandoff.h"
 #include "servers/DlgFileServer.h"
 #include "servers/DlgHttpServer.h"
+#include "servers/StreamSvrMngDlg.h"
 #include "servers/VtduMgr.h"
-#include "shell/AppWizardHost.h"
 #include "shell/AppSettingsHost.h"
+#include "shell/AppWizardHost.h"
 #include "shell/ChildView.h"
+#include "shell/DlgBottomTool.h"
 #include "shell/DlgInfo.h"
 #include "shell/ExitSoftDlg.h"
 #include "shell/LocalDatabase.h"
@@ -39,6 +41,7 @@
 #include "users/LogServer.h"
 #include "users/RestartFlag.h"
 #include "users/SerialService.h"
+#include "users/SettingManagerDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -140,10 +143,7 @@ private:
       if (key->type() == QEvent::KeyPress)
         frame_->ToggleFullScreen();
       return true;
-    case KeyAction::RemoteConfig:
-      if (CVideoPViewDlg* window = GetSelectedPreviewWnd())
-        RemoteConfigOfDevice(RemoteConfigDeviceOf(window->ShownChannel()));
-      return false;
+    case KeyAction::RemoteConfig: frame_->RemoteConfigOfSelectedWindow(false); return false;
     case KeyAction::PassOn: return false;
     }
     return false;
@@ -151,6 +151,13 @@ private:
 
   CMainFrame* frame_;
 };
+
+int CMainFrame::RemoteConfigOfSelectedWindow(bool preview) {
+  CVideoPViewDlg* window = GetSelectedPreviewWnd();
+  return window ? RemoteConfigOfShown(window->ShownChannel(),
+                                      preview ? RemoteConfigEntry::Preview : RemoteConfigEntry::Key)
+                : 0;
+}
 
 namespace {
 
@@ -166,11 +173,13 @@ void InstallLiveViewContext() {
   live.ShowScale = app.m_SysConfig.ShowScale;
   live.ShowAlarmStatus = app.m_SysConfig.ShowAlarmStatus;
   live.ClearAlarmStatusTime = app.m_SysConfig.ClearAlarmStatusTime;
+  live.RemoteConfig = [](CDeviceBase* shown) { RemoteConfigOfDevice(RemoteConfigDeviceOf(shown)); };
   live.SaveSplitCount = [](int count) {
     TheApp().PreviewWndSpliter = count;
     SetSystemCfgText(QStringLiteral("PreviewWndSpliter"), QString::number(count));
     TheApp().m_bSaveConfigAtExit = 1;
   };
+  live.SetLocalRecording = [](CDeviceBase* channel, int on) { SetLocalRecording(channel, on); };
 }
 
 } // namespace
@@ -208,6 +217,7 @@ CMainFrame::~CMainFrame() {
   context.CloseMapVideoWnd = nullptr;
   g_closeForRestart = nullptr;
   RegisterAdvancedPages({});
+  SetSettingPanelDialogs({});
   AppSettingsHost().SetSerialSettingsDialog(nullptr);
   if (SerialService() == m_serial.get())
     RegisterSerialService(nullptr);
@@ -231,6 +241,10 @@ int CMainFrame::OnCreate() {
   g_closeForRestart = [this] { OnClose(); };
   RegisterAdvancedPages({[this](QWidget* parent) { return new TDlgFileServer(this, parent); },
                          [this](QWidget* parent) { return new TDlgHttpServer(this, parent); }});
+  SettingPanelDialogs panelDialogs;
+  panelDialogs.deviceManager = [](QWidget* owner) { RunDeviceManagerDialog(owner); };
+  panelDialogs.streamServers = [](QWidget* owner) { TStreamSvrMngDlg(owner).DoModal(); };
+  SetSettingPanelDialogs(std::move(panelDialogs));
   InstallLiveViewContext();
   m_serial = std::make_unique<TSerialService>();
   RegisterSerialService(m_serial.get());

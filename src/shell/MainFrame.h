@@ -87,6 +87,9 @@ public:
   void StartTimers();
   void OnTimer(UINT_PTR id) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // Remote configuration of the device whose channel the selected preview window plays, from the
+  // preview window's menu (preview) or the F5 key (key); 1 when a window opened.
+  int RemoteConfigOfSelectedWindow(bool preview);
   // The login threads' results (lParam of their messages is the device): a login sets the
   // device's icons online and reconnects its windows, a failed one sets them offline; a channel
   // open tells the windows of the device's channels whether they connected.

@@ -35,8 +35,8 @@ constexpr int kLogTypeLive = 6;
 constexpr int kLogLinkStates = 60004;
 constexpr int kLogSnapshots = 60003;
 constexpr int kLogDiskChange = 60006;
-// The longest finished-file name handed on, without its terminating zero.
-constexpr size_t kRecordFileChars = 127;
+// The longest finished-file name read, without its terminating zero: a path, never cut short.
+constexpr size_t kRecordFileChars = 4095;
 
 CIDevice* DeviceOf(unsigned long id) {
   TDeviceCache* cache = GetDeviceCache();
@@ -161,7 +161,8 @@ void CMainFrame::OnDeviceLinkOk(unsigned long id) {
     TLogServer::Instance().WriteLog(DeviceEntry(60111, owner), kLogTypeLive, kLogLinkStates);
     if (CVideoPViewDlg* window = WindowShowing(channel))
       window->SetStatus(5, 1);
-    // The record schedule of the channel applies once local recording exists.
+    if (channel->GetRecScheduleID() != 0)
+      CallService("ApplyRecordSchedule", [&] { ApplyRecordSchedule(channel); });
   }
 }
 

@@ -1,4 +1,5 @@
 #include "shell/QelDvrClientApp.h"
+#include "users/ConfigArchive.h"
 
 #include "adapters/AdapterDevice.h"
 #include "adapters/LanSearchSdk.h"
@@ -6,6 +7,7 @@
 #include "adapters/P2PSdk.h"
 #include "adapters/ZelkSdk.h"
 #include "devadmin/DeviceDomainInfo.h"
+#include "devadmin/RemoteConfigDlg.h"
 #include "devadmin/RemoteConfigHosts.h"
 #include "device/DeviceCache.h"
 #include "device/HostClassifier.h"
@@ -25,6 +27,7 @@
 #include "platform/Folders.h"
 #include "platform/ProgramRestart.h"
 #include "platform/SettingsStore.h"
+#include "servers/VtduMgr.h"
 #include "shell/AboutDlg.h"
 #include "shell/AppWizardHost.h"
 #include "shell/DemoDevices.h"
@@ -105,6 +108,8 @@ CQelDvrClientApp::CQelDvrClientApp()
 
 CQelDvrClientApp::~CQelDvrClientApp() {
   DestroyDeviceCache();
+  if (m_importCheckerSet)
+    SetImportChecker({});
   CQelDvrClientApp* self = this;
   currentApp.compare_exchange_strong(self, m_previousApp);
   if (m_eventFilter)
@@ -183,6 +188,8 @@ bool CQelDvrClientApp::ClaimProgramFolder() {
                    [this] { OnActivationRequest(); });
   ApplyInstallLanguage();
   ImportConfig();
+  SetImportChecker([this](const QString& folder) { return CheckImportFolder(folder); });
+  m_importCheckerSet = true;
   return true;
 }
 
@@ -426,6 +433,13 @@ void CQelDvrClientApp::CreateDeviceCache() {
   };
   remote.OpenHost = OpenRemoteConfigHost;
   SetRemoteConfigServices(remote);
+  TRemoteConfigDlg::SetServerLookup([](int id, TRANSFER_SERVER_ADDRESS* out) {
+    VtduInfo server;
+    if (VtduMgr::Instance().GetVtdu(id, server) != 0)
+      return false;
+    *out = {QString::fromUtf8(server.SvrIP), server.svrPort, server.svrWebPort};
+    return true;
+  });
   m_pDeviceCache = new TDeviceCache();
   // The devices loaded with the tree get their login threads from the supervisor, off this thread.
   m_pDeviceCache->HoldLoginThreads();

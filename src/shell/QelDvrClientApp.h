@@ -65,6 +65,9 @@ public:
   // Puts a configuration waiting in the import folder in place; FALSE when there was none or it
   // was refused (see m_strImportRefusal).
   BOOL ImportConfig();
+  // Why the configuration unpacked into folder may not wait for the next start; empty when it
+  // may. Its map rows then name their pictures where the import will put them.
+  QString CheckImportFolder(const QString& folder) const;
   // The recording folders of every recording disk, then the clip, picture and download folders.
   void CreateRecordFolders();
 
@@ -96,6 +99,7 @@ public:
   CSetupWizardDlg m_SetupWizard;
   int m_bWizardAdding = 0;
   int m_bShowSplash = 0;       // the command line asked for the splash window ("--splash")
+  bool m_importCheckerSet = false; // the archive import asks this application's checks
   QString m_strImportRefusal;  // why the waiting import was refused; shown once texts are loaded
   QStringList m_TableProblems; // text table files that could not be read; shown once
 

@@ -5,6 +5,7 @@
 #include "device/tree/DlgDev.h"
 #include "liveview/LeftBottomViewDlg.h"
 #include "shell/MenuToolDlg.h"
+#include "users/SettingManagerDlg.h"
 
 #include <QImage>
 #include <QWidget>
@@ -27,6 +28,8 @@ public:
   CLeftBottomViewDlg& BottomPanel() { return m_bottom; }
   // Held but never created as a window.
   TMenuToolDlg& MenuTool() { return m_menuTool; }
+  // Held but never created as a window, like the tool menu.
+  TSettingManagerDlg& SettingManager() { return m_settingManager; }
   // 1 while the lower panel is unfolded; 0 folded or hidden.
   int m_bBottomUnfolded = 0;
   int m_bDevicePanelShown = 0;
@@ -45,5 +48,6 @@ private:
   CDlgDev m_dev;
   CLeftBottomViewDlg m_bottom;
   TMenuToolDlg m_menuTool;
+  TSettingManagerDlg m_settingManager;
   QImage m_background;
 };

@@ -22,7 +22,7 @@ int IntOrDefault(const QString& text, int defaultValue) {
 std::optional<SettingRange> RangeOfSetting(QStringView key) {
   constexpr int kAny = std::numeric_limits<int>::max();
   static const std::pair<const char*, SettingRange> ranges[] = {
-      {"ResSize", {0, kAny}}, // MB kept free; the shipped file keeps 2048
+      {"ResSize", {0, kAny}}, // MB kept free; the shipped file keeps 10240, the least the settings pages accept
       {"SwitchTime", {10, 60}},
       {"NormalRecSaved", {1, 365}},
       {"AlarmRecSaved", {1, 365}},

@@ -1,6 +1,7 @@
 // The adapter layer's device classes against simulated devices: login and its errors, P2P ids,
 // live view into a window's surface, snapshots to files, and the device-event callback.
 #include "DeviceSimulator.h"
+#include "TestPattern.h"
 #include "adapters/AdapterDevice.h"
 #include "adapters/DeviceEvents.h"
 #include "adapters/VideoSurface.h"
@@ -470,8 +471,10 @@ TEST_F(AdapterDeviceTest, ColourPtzAudioAndTalk) {
 TEST_F(AdapterDeviceTest, StaticsOfTheInterface) {
   std::array<std::int32_t, 20> support{};
   ASSERT_EQ(CVornDevice::GetShowParamSupport(support.data()), 1);
-  EXPECT_EQ(support[0], 1);
-  EXPECT_EQ(support[2], 255);
+  // Minimum and maximum of brightness at bytes 8 and 12, then hue, saturation, contrast.
+  EXPECT_EQ(support[2], 0);
+  EXPECT_EQ(support[3], 255);
+  EXPECT_EQ(support[9], 255);
   EXPECT_EQ(CVornDevice::GetShowParamSupport(nullptr), 0);
   EXPECT_EQ(CXMDevice::InitXMNetSdk(), 1);
   CDVRDevice::SetSoundState(40, 1); // out of range: ignored
@@ -534,4 +537,63 @@ TEST_F(AdapterDeviceTest, RecordingsWriteTheDeviceStreamFormatAndRaiseTheirEvent
 
   EXPECT_EQ(device->StartRecord(dir.filePath("no/such/folder/x.264"), 60, 1), 0);
   CIDevice::SetRecordStreamMode(STREAM_MAIN);
+}
+
+namespace {
+
+// The frame numbers of a recording, in file order.
+std::vector<std::uint32_t> FramesOf(const QString& file) {
+  std::vector<std::uint32_t> frames;
+  RecordFileReader reader;
+  QString error;
+  QByteArray payload;
+  bool key = false;
+  int channel = 0;
+  std::uint32_t frame = 0;
+  if (reader.Open(file, &error))
+    while (reader.Next(&payload, &key, &error))
+      if (ReadFrameMark(payload, &channel, &frame))
+        frames.push_back(frame);
+  return frames;
+}
+
+} // namespace
+
+// A file cut is a stop and a start; the frames that arrive between the two go to the next file,
+// however long the system takes in between, so the files hold every frame once. A stop that no
+// start follows gives the stream up once the hand-over time has passed.
+TEST_F(AdapterDeviceTest, ACutHandsTheStreamToTheNextFileWithoutAGap) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  QTemporaryDir dir;
+  const QString first = dir.filePath("first.asf"), second = dir.filePath("second.asf");
+  const auto sent = [&] { return sim->Device(0)->Stats().videoFrames; };
+  ASSERT_EQ(device->StartRecord(first, 60, 1), 1);
+  std::uint64_t mark = sent();
+  ASSERT_TRUE(WaitUntil([&] { return sent() >= mark + 10; }, 20000));
+  ASSERT_EQ(device->StopRecord(1), 1);
+  mark = sent();
+  ASSERT_TRUE(WaitUntil([&] { return sent() >= mark + 5; }, 20000)) << "frames between the two";
+  ASSERT_EQ(device->StartRecord(second, 60, 1), 1);
+  mark = sent();
+  ASSERT_TRUE(WaitUntil([&] { return sent() >= mark + 10; }, 20000));
+  ASSERT_EQ(device->StopRecord(1), 1);
+
+  const std::vector<std::uint32_t> a = FramesOf(first), b = FramesOf(second);
+  ASSERT_GE(a.size(), 5u);
+  ASSERT_GE(b.size(), 10u);
+  std::vector<std::uint32_t> all = a;
+  all.insert(all.end(), b.begin(), b.end());
+  for (size_t i = 1; i < all.size(); ++i)
+    ASSERT_EQ(all[i], all[i - 1] + 1)
+        << "frame " << i << " of " << all.size() << " (" << a.size() << " in the first file)";
+
+  // Nothing takes the held frames: after the hand-over time the stream goes.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const std::uint64_t before = sent();
+        return !WaitUntil([&] { return sent() > before; }, 500);
+      },
+      20000))
+      << "the device still sends";
 }

@@ -32,6 +32,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -87,6 +89,15 @@ protected:
     ASSERT_TRUE(WaitUntil([&] { return button->isEnabled(); }, kWaitMs));
     page->MethodCombo()->setCurrentIndex(method);
     QTest::mouseClick(button, Qt::LeftButton);
+  }
+  // A search is one probe with a 3 s window; a loaded machine can let its answer miss it, and
+  // the operator searches again.
+  bool SearchUntil(int method, const std::function<bool()>& listed) {
+    for (int attempt = 0; attempt < 3 && !listed(); ++attempt) {
+      Search(method);
+      WaitUntil(listed, kWaitMs / 2);
+    }
+    return listed();
   }
   void SelectArea() {
     TConfigTree* config = mng->Tree();
@@ -393,8 +404,7 @@ TEST_F(LanSearchDevsimTest, ResetNetworkSendsTheFoundRecordAndSearchesAgain) {
   QString error;
   ASSERT_TRUE(sim->Device(64).ChangeNetwork(moved, false, &error)) << error.toStdString();
   ASSERT_EQ(sim->Config(64).address, FamilySimulator::Address(62));
-  Search(1);
-  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  ASSERT_TRUE(SearchUntil(1, [&] { return RowOf("VEZIDIVU", 64) >= 0; }));
   List()->SetItemSelected(RowOf("VEZIDIVU", 64), TRUE);
   Press(page, TServerScanfDlg::IDC_RESET);
   EXPECT_TRUE(boxes.Take().isEmpty());

@@ -168,8 +168,8 @@ TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
   ZELK_SERVER_INFO info;
   EXPECT_EQ(ZELK_GetServerInfo(handle, &info), 0);
   ZELK_CloseServer(handle);
-  // A family whose window is not built here is told apart.
-  request.Host = RemoteConfigHost::DvrConfig;
+  // A window that is not built here (the device's own setup shows in the container) is told apart.
+  request.Host = RemoteConfigHost::DeviceSetup;
   EXPECT_EQ(OpenRemoteConfigHost(request), 0);
 }
 

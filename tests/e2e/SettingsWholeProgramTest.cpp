@@ -87,10 +87,7 @@ TEST(SettingsWholeProgram, ALanguageChangeRestartsTheProgramWithItsDevicesAndUse
   EXPECT_TRUE(page.save(QDir::current().absoluteFilePath("settings_page.png")));
   EXPECT_GT(Colours(page, QRect(0, 133, 1280, 667)), 8) << "the page is drawn";
 
-  // The space kept free of the shipped configuration is below the least the page accepts.
-  ASSERT_TRUE(x.Click(680, 406));
-  x.Key("ctrl+a");
-  x.Type("10240");
+  // The shipped configuration passes the page's checks untouched.
   // The language list of the third column, its last entry (Russian), then save and confirm.
   ASSERT_TRUE(x.Click(1150, 133 + 81));
   WaitUntil([] { return false; }, 300);

@@ -165,8 +165,8 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
     click(next);
   };
 
-  // On through the QR and base configuration pages. The shipped reserve (2048 MB) is below what
-  // the base configuration accepts, so the operator raises it before the finish.
+  // On through the QR and base configuration pages; the operator raises the space kept free
+  // before the finish.
   for (int page = 3; page <= 4; ++page) {
     trace.Skip();
     clickNext();
@@ -176,14 +176,14 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   }
   click(control("CSetupWizardDlg", kReserveEdit));
   ASSERT_TRUE(x.Key("ctrl+a"));
-  ASSERT_TRUE(x.Type("10240"));
+  ASSERT_TRUE(x.Type("12288"));
   clickNext();
   EXPECT_TRUE(
       WaitUntil([&] { return !x.VisibleWindowNames().contains(GetLanText(11278)); }, kWaitMs))
       << x.VisibleWindowNames().join(", ").toStdString();
   QFile config(home.path("Systemcfg.xml"));
   ASSERT_TRUE(config.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(config.readAll().contains("<ResSize>10240</ResSize>")) << "the finish saved";
+  EXPECT_TRUE(config.readAll().contains("<ResSize>12288</ResSize>")) << "the finish saved";
   for (const QString& name :
        {QString("VEZIDIVU_%1_%2").arg(kDemoDevices[0].address).arg(kDemoDataPort),
         QString("VEZIDIVU_%1_%2").arg(kDemoDevices[1].address).arg(kDemoDataPort), QString("Hand")})

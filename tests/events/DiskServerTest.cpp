@@ -1,12 +1,21 @@
+// The disk server over real folders: free space from a figure the test sets (or the file system),
+// time from a fake clock, messages to a recording main window.
 #include "events/DiskServer.h"
+#include "events/DeviceEventMessages.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/WindowMessages.h"
+#include "support/FakeClock.h"
+#include "support/MessageRecorder.h"
+#include "support/ScopedMount.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -16,6 +25,12 @@ struct MainWindow : MessageTarget {
   LRESULT WindowProc(UINT message, WPARAM, LPARAM) override {
     received.push_back(message);
     return 0;
+  }
+  std::vector<UINT> Take() {
+    QCoreApplication::processEvents();
+    std::vector<UINT> r;
+    r.swap(received);
+    return r;
   }
 };
 
@@ -28,6 +43,68 @@ RECORD_CONFIG block(std::initializer_list<QString> disks, int reserve = 2048) {
   return b;
 }
 
+// Free space as the test says, MB by folder; a folder it does not name has none.
+struct FakeFreeSpace : FreeSpaceSource {
+  std::map<QString, std::int64_t> mb;
+  int reads = 0;
+  std::int64_t FreeMB(const QString& folder) override {
+    ++reads;
+    const auto at = mb.find(folder);
+    return at == mb.end() ? 0 : at->second;
+  }
+};
+
+// Writes a recording file of the given size; returns its content's hash.
+QByteArray WriteRecording(const QString& path, int bytes = 4096) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly))
+    return {};
+  QByteArray data(bytes, '\0');
+  for (int i = 0; i < bytes; ++i)
+    data[i] = char(i * 31 + bytes);
+  f.write(data);
+  return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+QByteArray HashOf(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    return {};
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Two disks in a temporary program folder, a server over fake figures, a clock at 2024-04-01 10:00.
+class DiskServerFixture : public ::testing::Test {
+protected:
+  TempHome home;
+  FakeClock clock{QDateTime(QDate(2024, 4, 1), QTime(10, 0))};
+  FakeFreeSpace space;
+  MainWindow window;
+  TDiskServer server{&space};
+  QString d = home.path("d/"), e = home.path("e/");
+
+  void SetUp() override {
+    QDir().mkpath(d);
+    QDir().mkpath(e);
+    server.SetMainWindow(window.GetSafeHwnd());
+  }
+  void Configure(std::int64_t freeD, std::int64_t freeE, int policy = 0) {
+    space.mb[d] = freeD;
+    space.mb[e] = freeE;
+    RECORD_CONFIG b = block({d, e});
+    b.ProcDiskFull = policy;
+    server.OnRecordOptionsChanged(b, 0);
+  }
+  QString Day(const QString& disk, const QString& device, const QString& day, int kind = 1) {
+    return disk + TDiskServer::RecordRoot(kind) + device + "/" + day;
+  }
+};
+
+const std::vector<UINT> none;
+const std::vector<UINT> restart = {WM_DISK_RESTART_RECORD};
+const std::vector<UINT> full = {WM_DISK_FULL};
+
 } // namespace
 
 TEST(DiskServer, OptionChangesKeepOrMoveTheRecordingDisk) {
@@ -38,36 +115,269 @@ TEST(DiskServer, OptionChangesKeepOrMoveTheRecordingDisk) {
   MainWindow window;
   TDiskServer& server = TDiskServer::Instance();
   server.SetMainWindow(window.GetSafeHwnd());
-  const auto posted = [&] {
-    QCoreApplication::processEvents();
-    std::vector<UINT> r;
-    r.swap(window.received);
-    return r;
-  };
-  const std::vector<UINT> none, restart = {WM_DISK_RESTART_RECORD};
 
   server.OnRecordOptionsChanged(block({a, b}), 0);
   EXPECT_EQ(server.GetRecordOptions(), block({a, b}));
   EXPECT_EQ(server.GetCurrentDisk(), a) << "equal free space: the first";
-  EXPECT_EQ(posted(), none) << "a load posts nothing";
+  EXPECT_EQ(window.Take(), none) << "a load posts nothing";
 
   server.OnRecordOptionsChanged(block({b, a}), 1);
   EXPECT_EQ(server.GetCurrentDisk(), a) << "still listed, same reserve: kept";
-  EXPECT_EQ(posted(), none);
+  EXPECT_EQ(window.Take(), none);
 
   server.OnRecordOptionsChanged(block({b, a}, 1024), 1);
   EXPECT_EQ(server.GetCurrentDisk(), b) << "another reserve: chosen again";
-  EXPECT_EQ(posted(), restart);
+  EXPECT_EQ(window.Take(), restart);
 
   server.OnRecordOptionsChanged(block({{}, b}, 1024), 1);
   EXPECT_EQ(server.GetCurrentDisk(), b);
-  EXPECT_EQ(posted(), none);
+  EXPECT_EQ(window.Take(), none);
 
   server.OnRecordOptionsChanged(block({a}, 1024), 1);
   EXPECT_EQ(server.GetCurrentDisk(), a) << "no longer listed: chosen again";
-  EXPECT_EQ(posted(), restart);
+  EXPECT_EQ(window.Take(), restart);
 
   server.OnRecordOptionsChanged(block({}), 0);
   EXPECT_EQ(server.GetCurrentDisk(), DefaultRecordingFolder()) << "no disk: the default folder";
   server.SetMainWindow({});
+}
+
+TEST_F(DiskServerFixture, TheDiskWithMostFreeSpaceRecordsAndFoldersAreByKindAndDevice) {
+  Configure(3000, 5000);
+  EXPECT_EQ(server.GetCurrentDisk(), e);
+  EXPECT_EQ(server.AllocRecordPath("Gate", "10.0.0.5", 554, kRecordKindNormal),
+            e + "TavmoFile/REAL/Normal/Gate");
+  EXPECT_EQ(server.AllocRecordPath("Gate", "10.0.0.5", 554, kRecordKindAlarm),
+            e + "TavmoFile/REAL/Alarm/Gate");
+  EXPECT_EQ(server.AllocRecordPath("../../x", "", 0, kRecordKindNormal),
+            e + "TavmoFile/REAL/Normal/.._.._x")
+      << "a device name stays one folder below the root";
+  EXPECT_EQ(window.Take(), none);
+}
+
+TEST_F(DiskServerFixture, AFileStartRelocatesOnceOrGivesUpByPolicy) {
+  struct Case {
+    const char* what;
+    std::int64_t freeD, freeE;
+    int policy;
+    QString disk;             // the folder's disk, "" for none
+    std::vector<UINT> posted; // to the main window
+    bool deletionAsked;
+  };
+  const std::vector<Case> cases = {
+      {"room on the current disk", 2049, 9000, 0, "d", none, false},
+      {"another disk takes over", 1000, 6000, 0, "e", restart, false},
+      {"another disk short of the takeover room", 1000, 4748, 0, "", full, false},
+      {"policy 1: the disk thread deletes", 1000, 1000, 1, "", none, true},
+      {"unknown policy: as 0", 1000, 1000, 9, "", full, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Chosen while d has the most space, then the figures change.
+    Configure(10000, 1, c.policy);
+    ASSERT_EQ(server.GetCurrentDisk(), d);
+    space.mb[d] = c.freeD;
+    space.mb[e] = c.freeE;
+    space.reads = 0;
+    const QString folder = server.AllocRecordPath("Gate", "h", 1, kRecordKindNormal);
+    const QString expected = c.disk == "d"   ? d + "TavmoFile/REAL/Normal/Gate"
+                             : c.disk == "e" ? e + "TavmoFile/REAL/Normal/Gate"
+                                             : QString();
+    EXPECT_EQ(folder, expected);
+    EXPECT_EQ(window.Take(), c.posted);
+    EXPECT_LE(space.reads, 2) << "one look at each disk";
+    if (c.disk == "e") {
+      EXPECT_EQ(server.GetCurrentDisk(), e) << "the next file starts there directly";
+    }
+    // A requested deletion shows as the oldest day going at the next check.
+    const QString old = Day(d, "Gate", "2024_03_20");
+    WriteRecording(old + "/P_01/10_00_00.264");
+    space.mb[d] = 9000; // the check itself finds room
+    server.CheckDisk();
+    EXPECT_EQ(!QFileInfo::exists(old), c.deletionAsked);
+    QDir(old).removeRecursively();
+    window.Take();
+  }
+}
+
+TEST_F(DiskServerFixture, CheckDeletesTheOldestDayWhenEveryDiskIsShort) {
+  const QString oldest = Day(d, "Gate", "2024_03_10");
+  const QString sameDayOtherDevice = Day(e, "Door", "2024_03_10");
+  const QString next = Day(d, "Gate", "2024_03_11");
+  for (const QString& f : {oldest, sameDayOtherDevice, next})
+    WriteRecording(f + "/P_01/08_00_00.264");
+
+  Configure(2600, 2000); // d current: above R + 512
+  server.CheckDisk();
+  EXPECT_TRUE(QFileInfo::exists(oldest)) << "2600 MB free: nothing happens";
+
+  space.mb[e] = 2560; // e has room: the next file moves, nothing is deleted
+  space.mb[d] = 2300;
+  server.CheckDisk();
+  EXPECT_TRUE(QFileInfo::exists(oldest));
+
+  space.mb[e] = 2559;
+  server.CheckDisk();
+  EXPECT_FALSE(QFileInfo::exists(oldest)) << "2300 free, every disk short: the oldest day goes";
+  EXPECT_FALSE(QFileInfo::exists(sameDayOtherDevice)) << "that day of every device";
+  EXPECT_TRUE(QFileInfo::exists(next + "/P_01/08_00_00.264")) << "one day a check";
+  EXPECT_TRUE(QFileInfo::exists(Day(d, "Gate", ""))) << "the device folder stays";
+  EXPECT_EQ(window.Take(), none);
+}
+
+TEST_F(DiskServerFixture, PolicyZeroReportsAFullDiskAtEveryCheckAndDeletesNothing) {
+  const QString old = Day(d, "Gate", "2024_03_10") + "/P_01/08_00_00.264";
+  const QByteArray hash = WriteRecording(old);
+  Configure(100, 100, 0);
+  for (int i = 0; i < 3; ++i)
+    server.CheckDisk();
+  EXPECT_EQ(window.Take(), std::vector<UINT>(3, WM_DISK_FULL));
+  EXPECT_EQ(HashOf(old), hash);
+  EXPECT_EQ(server.AllocRecordPath("Gate", "h", 1, 1), QString());
+}
+
+TEST_F(DiskServerFixture, TodayIsNeverDeletedSoTheFileStartFails) {
+  const QString today = Day(d, "Gate", "2024_04_01") + "/P_01/09_00_00.264";
+  const QString later = Day(d, "Gate", "2024_04_02") + "/P_01/09_00_00.264"; // clock set back
+  const QByteArray a = WriteRecording(today), b = WriteRecording(later);
+  Configure(100, 100, 1);
+  EXPECT_EQ(server.DeleteOldestDay(), 0);
+  server.CheckDisk();
+  EXPECT_EQ(server.AllocRecordPath("Gate", "h", 1, 1), QString());
+  server.CheckDisk();
+  EXPECT_EQ(HashOf(today), a);
+  EXPECT_EQ(HashOf(later), b);
+  EXPECT_EQ(window.Take(), none);
+}
+
+TEST_F(DiskServerFixture, ExpiryDeletesDaysOlderThanTheKeptDaysOfEachKind) {
+  Configure(90000, 90000);
+  RECORD_CONFIG b = server.GetRecordOptions();
+  b.NormalRecSaved = 30;
+  b.AlarmRecSaved = 60;
+  server.OnRecordOptionsChanged(b, 1);
+
+  struct Case {
+    QString day;
+    int kind;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"2024_03_02", 1, true}, {"2024_03_01", 1, false}, // now 2024-04-01: ages 30 and 31
+      {"2024_02_01", 2, true}, {"2024_01_31", 2, false}, // ages 60 and 61
+      {"2024_13_05", 1, true}, {"20240105", 1, true},    {"1999_01_01", 1, true},
+  };
+  for (const Case& c : cases)
+    for (const QString& disk : {d, e})
+      WriteRecording(Day(disk, "Gate", c.day, c.kind) + "/P_02/00_00_00.264");
+  const QString emptyDevice = d + TDiskServer::RecordRoot(1) + "Gone";
+  QDir().mkpath(emptyDevice);
+
+  server.CheckDisk();
+  for (const Case& c : cases)
+    for (const QString& disk : {d, e})
+      EXPECT_EQ(QFileInfo::exists(Day(disk, "Gate", c.day, c.kind)), c.kept)
+          << c.day.toStdString() << " kind " << c.kind << " on " << disk.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(emptyDevice)) << "an empty device folder goes";
+
+  clock.Advance(24LL * 3600 * 1000);
+  server.CheckDisk();
+  EXPECT_FALSE(QFileInfo::exists(Day(d, "Gate", "2024_03_02"))) << "a day later it is 31 days old";
+}
+
+TEST_F(DiskServerFixture, AFolderThatWillNotGoIsKeptPendingAndRetriedAfterARestart) {
+  Configure(90000, 90000, 1);
+  const QString stuck = Day(d, "Gate", "2024_03_20"); // within the kept days
+  WriteRecording(stuck + "/P_01/08_00_00.264");
+  const QString outside = home.path("keep/2024_01_01");
+  WriteRecording(outside + "/note");
+  {
+    ScopedMount readOnly(ScopedMount::ReadOnly, stuck);
+    if (!readOnly.ok())
+      GTEST_SKIP() << "needs root to make a folder that cannot be deleted";
+    EXPECT_EQ(server.DeleteOldestDay(), 1);
+    EXPECT_EQ(server.PendingDeletions(), QStringList{stuck});
+    server.CheckDisk(); // still mounted: still pending
+    EXPECT_EQ(server.PendingDeletions(), QStringList{stuck});
+  }
+  QFile xml(TDiskServer::DeleteInfoPath());
+  ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+  const QByteArray text = xml.readAll();
+  EXPECT_TRUE(text.contains("<DeleteInfo>")) << text.constData();
+  EXPECT_TRUE(text.contains("<Dir>" + stuck.toUtf8() + "</Dir>")) << text.constData();
+  xml.close();
+
+  // A path that is no day folder of a recording disk is never deleted from the file, nor one
+  // that a link leads elsewhere.
+  const QString link = d + TDiskServer::RecordRoot(1) + "Link";
+  ASSERT_TRUE(QFile::link(home.path("keep"), link));
+  QFile edit(TDiskServer::DeleteInfoPath());
+  ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+  edit.write("<?xml version=\"1.0\" ?>\r\n<DeleteInfo><Dir>" + stuck.toUtf8() + "</Dir><Dir>" +
+             outside.toUtf8() + "</Dir><Dir>" + link.toUtf8() + "/2024_01_01</Dir><Dir>" +
+             d.toUtf8() +
+             "TavmoFile/REAL/Normal/Gate/../../../../keep/2024_01_01</Dir></DeleteInfo>");
+  edit.close();
+
+  TDiskServer restarted(&space);
+  restarted.OnRecordOptionsChanged(server.GetRecordOptions(), 0);
+  restarted.LoadDeleteInfo();
+  EXPECT_EQ(restarted.PendingDeletions(), QStringList{stuck});
+  restarted.CheckDisk();
+  EXPECT_FALSE(QFileInfo::exists(stuck));
+  EXPECT_TRUE(restarted.PendingDeletions().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(outside + "/note"));
+}
+
+TEST_F(DiskServerFixture, TheLogGoesToTheProgramFolder) {
+  Configure(3000, 100);
+  server.GetLog().Open(TDiskServer::LogFolder());
+  server.AllocRecordPath("Gate", "h", 1, 1);
+  QFile log(server.GetLog().FilePath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.fileName().startsWith(home.path("DiskServerLog/")))
+      << log.fileName().toStdString();
+  EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                  .contains("录像路径为【" + d + "TavmoFile/REAL/Normal/Gate】"));
+}
+
+// The full road on a file system that really fills up: every finished file stays whole.
+TEST(DiskServerFullDisk, AReallyFullDiskStopsOrDeletesTheOldestDayAndKeepsFinishedFiles) {
+  for (const int policy : {0, 1}) {
+    SCOPED_TRACE(policy);
+    TempHome home;
+    FakeClock clock{QDateTime(QDate(2024, 4, 1), QTime(10, 0))};
+    const QString disk = home.path("disk/");
+    ScopedMount tmpfs(ScopedMount::Tmpfs, disk, 16 << 20);
+    if (!tmpfs.ok())
+      GTEST_SKIP() << "a size-limited tmpfs needs root; the injected figures cover the road";
+    MainWindow window;
+    TDiskServer server; // free space from the file system itself
+    server.SetMainWindow(window.GetSafeHwnd());
+    RECORD_CONFIG b = block({disk}, 2); // 2 MB reserve on a 16 MB disk
+    b.ProcDiskFull = policy;
+    server.OnRecordOptionsChanged(b, 0);
+    const QString root = disk + TDiskServer::RecordRoot(1) + "Gate/";
+    const QString old = root + "2024_03_31/P_01/10_00_00.264";
+    const QString today = root + "2024_04_01/P_01/09_00_00.264";
+    const QByteArray oldHash = WriteRecording(old, 3 << 20);
+    const QByteArray todayHash = WriteRecording(today, 3 << 20);
+    EXPECT_FALSE(server.AllocRecordPath("Gate", "h", 1, 1).isEmpty());
+
+    FillDisk(disk);
+    ASSERT_EQ(GetDiskFreeMB(disk), 0);
+    EXPECT_EQ(server.AllocRecordPath("Gate", "h", 1, 1), QString()) << "no room: no file starts";
+    window.Take();
+    server.CheckDisk();
+    EXPECT_EQ(HashOf(today), todayHash) << "today's finished file is whole";
+    if (policy == 0) {
+      EXPECT_EQ(window.Take(), full);
+      EXPECT_EQ(HashOf(old), oldHash) << "policy 0 deletes nothing";
+    } else {
+      EXPECT_EQ(window.Take(), none);
+      EXPECT_FALSE(QFileInfo::exists(old));
+      EXPECT_GE(GetDiskFreeMB(disk), 2) << "the oldest day made room";
+    }
+    server.SetMainWindow({});
+  }
 }

@@ -2,20 +2,26 @@
 // clock given by the test, the joystick's maths, its capture cadence over a joystick the test
 // plays, and the Linux joystick device over a virtual one made with uinput where allowed.
 #include "liveview/PtzDrive.h"
+#include "liveview/DlgJoyConfig.h"
 #include "liveview/JoystickControl.h"
 #include "liveview/KeyBoard.h"
+#include "liveview/PreviewMenu.h"
 #include "liveview/PreviewMouse.h"
+#include "liveview/VideoSetDlg.h"
+#include "widgets/SkinTheme.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <linux/uinput.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -300,6 +306,94 @@ TEST(PreviewMouse, DigitalZoomRectangles) {
   EXPECT_EQ(DigitalZoomRect(5, cif, whole, {1, 1}, {0, 0}), whole) << "no client: the whole";
 }
 
+TEST(PreviewMouse, DraggingAZoomedPictureStaysInsideWithItsSize) {
+  const QSize cif(352, 288), client(88, 72); // one client pixel is two of the shown part
+  const ZOOM_RECT half{88, 264, 72, 216};
+  const struct {
+    ZOOM_RECT current;
+    QPoint drag;
+    ZOOM_RECT expected;
+    const char* why;
+  } cases[] = {
+      {half, {10, 0}, {68, 244, 72, 216}, "right shows the part further left, scaled x2"},
+      {half, {0, -5}, {88, 264, 82, 226}, "up shows the part further down"},
+      {half, {100, 0}, {0, 176, 72, 216}, "past the left edge: x1 = 0, width kept"},
+      {half, {-500, -500}, {176, 352, 144, 288}, "past the bottom right: at the edges"},
+      {{0, 352, 0, 288}, {30, 30}, {0, 352, 0, 288}, "the whole picture does not move"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PanZoomRect(c.current, c.drag, client, cif), c.expected) << c.why;
+}
+
+TEST(PreviewMouse, AreaZoomValuesAndRequest) {
+  const QSize surface(340, 255);
+  const struct {
+    QPoint start, end;
+    std::optional<AREA_ZOOM> values;
+    const char* why;
+  } cases[] = {
+      {{34, 51}, {170, 204}, AREA_ZOOM{25, 51, 127, 204, 1}, "downwards: scaled to 0..255"},
+      {{170, 204}, {34, 51}, AREA_ZOOM{25, 51, 127, 204, 0}, "upwards: normalised, 0"},
+      {{10, 10}, {17, 100}, std::nullopt, "7 pixels wide: nothing"},
+      {{10, 10}, {100, 17}, std::nullopt, "7 pixels high: nothing"},
+      {{10, 10}, {18, 18}, AREA_ZOOM{7, 10, 13, 18, 1}, "8 by 8 is enough"},
+      {{0, 0}, {340, 255}, AREA_ZOOM{0, 0, 255, 255, 1}, "the whole surface"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AreaZoomValues(c.start, c.end, surface), c.values) << c.why;
+  EXPECT_EQ(AreaZoomPath({25, 51, 127, 204, 1}), "/vb.htm?areazoomcontrol=25,51,127,204,1");
+}
+
+TEST(PreviewMenu, ItemsFollowTheWindowsState) {
+  using namespace PreviewCommand;
+  const auto ids = [](const PREVIEW_MENU& menu) {
+    std::vector<UINT> out;
+    for (const PREVIEW_MENU_ITEM& item : menu.items)
+      out.push_back(item.id);
+    return out;
+  };
+  PREVIEW_MENU_STATE empty;
+  EXPECT_EQ(ids(PreviewMenuItems(empty)), std::vector<UINT>{TitleStrips});
+  EXPECT_EQ(PreviewMenuItems(empty).itemWidth, 165);
+  empty.fullScreen = true;
+  EXPECT_EQ(ids(PreviewMenuItems(empty)), (std::vector<UINT>{TitleStrips, LeaveFullScreen}));
+
+  PREVIEW_MENU_STATE noChannel;
+  noChannel.playing = true;
+  EXPECT_TRUE(PreviewMenuItems(noChannel).items.empty()) << "playing without a channel";
+
+  PREVIEW_MENU_STATE playing;
+  playing.playing = playing.channel = playing.connected = playing.configRight = true;
+  playing.stream = 1;
+  playing.sound = true;
+  const PREVIEW_MENU menu = PreviewMenuItems(playing);
+  EXPECT_EQ(menu.itemWidth, 180);
+  EXPECT_EQ(menu.itemHeight, 21);
+  EXPECT_EQ(ids(menu),
+            (std::vector<UINT>{Stream0, Stream1, Snapshot, TimedCapture, Sound, Talk, LocalRecord,
+                               RecordAll, Close, CloseAll, RemoteConfig, TitleStrips}));
+  EXPECT_TRUE(menu.items[0].inStreamSubmenu && menu.items[1].inStreamSubmenu);
+  EXPECT_FALSE(menu.items[0].checked);
+  EXPECT_TRUE(menu.items[1].checked) << "the device's stream";
+  EXPECT_TRUE(menu.items[4].checked) << "sound on";
+  EXPECT_TRUE(menu.items[11].checked) << "title strip shown";
+  for (const PREVIEW_MENU_ITEM& item : menu.items)
+    EXPECT_FALSE(item.grayed) << item.id;
+
+  playing.connected = false;
+  playing.configRight = false;
+  std::vector<UINT> grey;
+  for (const PREVIEW_MENU_ITEM& item : PreviewMenuItems(playing).items)
+    if (item.grayed)
+      grey.push_back(item.id);
+  EXPECT_EQ(grey, (std::vector<UINT>{Snapshot, TimedCapture, Sound, Talk, LocalRecord, RecordAll,
+                                     RemoteConfig}))
+      << "not connected: the capture items; no device right: the remote configuration";
+
+  playing.transfer = true;
+  EXPECT_EQ(ids(PreviewMenuItems(playing)), std::vector<UINT>{Snapshot});
+}
+
 TEST(KeyBoard, DefinitionsBindingsAndTheArrowKeys) {
   QTemporaryDir dir;
   const QString path = dir.filePath("key");
@@ -360,4 +454,60 @@ TEST(PreviewMouse, RestoreFrameLevels) {
                         RestoreFrames(5),  RestoreFrames(6), RestoreFrames(7)};
   EXPECT_EQ(std::vector<int>(std::begin(frames), std::end(frames)),
             (std::vector<int>{-1, 0, 5, 15, 20, 25, 30, 35, -1}));
+}
+
+TEST(ColourPage, RangesOfTheDevicesRecord) {
+  std::int32_t record[20] = {};
+  const auto put = [&](int byte, int low, int high) {
+    record[byte / 4] = low;
+    record[byte / 4 + 1] = high;
+  };
+  put(8, 0, 100);   // brightness
+  put(16, 10, 20);  // hue
+  put(24, 5, 250);  // saturation
+  put(32, 50, 300); // contrast: beyond a byte
+  const COLOUR_RANGES ranges = ColourRangesFromRecord(reinterpret_cast<unsigned char*>(record));
+  EXPECT_EQ(ranges, (COLOUR_RANGES{{{0, 100}, {0, 255}, {5, 250}, {10, 20}}}))
+      << "in slider order brightness, contrast, saturation, hue; an unsound range keeps 0..255";
+  std::int32_t empty[20] = {};
+  EXPECT_EQ(ColourRangesFromRecord(reinterpret_cast<unsigned char*>(empty))[0],
+            (std::pair{0, 255}));
+}
+
+TEST(JoystickPage, NamesAPressedButtonOnItsOwnTimer) {
+  auto owned = std::make_unique<PlayedJoystick>();
+  PlayedJoystick* joy = owned.get();
+  joy->present = true;
+  ApplySkinTheme();
+  TDlgJoyConfig page(std::move(owned));
+  page.show();
+  EXPECT_EQ(page.JoystickId(), -1);
+  page.OnTimer(TDlgJoyConfig::kTimerJoystick);
+  EXPECT_EQ(page.JoystickId(), 1) << "joystick 0 is missing: the second is taken";
+  EXPECT_EQ(joy->captures, 2);
+
+  QPushButton* one = page.Button(TDlgJoyConfig::kButton1Id);
+  QPushButton* two = page.Button(TDlgJoyConfig::kButton2Id);
+  const struct {
+    std::uint32_t buttons;
+    const char* one;
+    const char* two;
+  } looks[] = {{1, "Button Press", "BUTTON2"},
+               {3, "Button Press", "BUTTON2"},
+               {2, "Button Press", "Button Press"},
+               {0, "Button1", "BUTTON2"}};
+  for (const auto& look : looks) {
+    joy->state.dwButtons = look.buttons;
+    page.OnTimer(TDlgJoyConfig::kTimerJoystick);
+    EXPECT_EQ(one->text(), look.one) << look.buttons;
+    EXPECT_EQ(two->text(), look.two) << look.buttons;
+  }
+  one->setText("kept");
+  page.OnTimer(TDlgJoyConfig::kTimerJoystick);
+  EXPECT_EQ(one->text(), "kept") << "a second look without a button restores nothing";
+  EXPECT_TRUE(page.grab().save(QDir::current().absoluteFilePath("joystick_page.png")));
+
+  joy->present = false;
+  page.OnTimer(TDlgJoyConfig::kTimerJoystick);
+  EXPECT_EQ(page.JoystickId(), -1) << "a failed read lets the joystick go";
 }

@@ -11,12 +11,19 @@
 #include "adapters/ZelkSdk.h"
 #include "device/DeviceTreeMessages.h"
 #include "liveview/LeftBottomViewDlg.h"
+#include "foundation/LanTable.h"
+#include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
+#include "liveview/PreviewMenu.h"
 #include "liveview/PreviewMouse.h"
+#include "liveview/PtzControlExDlg.h"
 #include "liveview/VideoMngDlg.h"
 #include "liveview/VideoPViewDlg.h"
+#include "liveview/VideoSetDlg.h"
+#include "support/LookCheck.h"
 #include "support/WaitUntil.h"
 #include "widgets/BitmapSlider.h"
+#include "widgets/MyMenu.h"
 #include "widgets/PngButton.h"
 #include "widgets/SortListCtrl.h"
 
@@ -25,7 +32,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -61,16 +70,16 @@ protected:
     ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
     DeviceConfig device = DeviceConfig::ForType(DEVTYPE_VORN, 0);
     device.dataPort = 0;
-    device.httpPort = -1;
+    device.httpPort = 0;
     device.channels = 1;
     device.main = device.sub = {320, 240, 10};
     ASSERT_GE(sim->AddDevice(device, &error), 0) << error.toStdString();
     const DeviceConfig running = sim->Device(0)->Config();
     const int dev = int(ExecuteInsert(
-        "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,"
-        "LoginPsw) values(?,?,?,?,?,?,?,?)",
-        {AddArea("Site"), "Dome", running.address, running.dataPort, DEVTYPE_VORN, 1, running.user,
-         running.password}));
+        "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,LoginName,"
+        "LoginPsw) values(?,?,?,?,?,?,?,?,?)",
+        {AddArea("Site"), "Dome", running.address, running.dataPort, running.httpPort, DEVTYPE_VORN,
+         1, running.user, running.password}));
     channelId = AddChannel(dev, 1, "Gate");
     cache->SetAutoLoginPeriods({30, 50, 10});
     MakeTree();
@@ -96,6 +105,8 @@ protected:
   void TearDown() override {
     CCruiseDlg::s_onEditorShown = nullptr;
     CDlgCruiseSet::s_onPointEditorShown = nullptr;
+    LiveViewContext().RemoteConfig = nullptr;
+    CPresetDlg::s_onNameEditorShown = nullptr;
     panel.reset();
     grid.reset();
     tree.reset();
@@ -119,6 +130,44 @@ protected:
   void Press(const char* name) { QTest::mousePress(SkinButton(name), Qt::LeftButton, {}, {5, 5}); }
   void Release(const char* name) {
     QTest::mouseRelease(SkinButton(name), Qt::LeftButton, {}, {5, 5});
+  }
+  // Opens the window's menu with a right click and chooses the command, through the stream
+  // submenu when it lies there (0: closes the menu); the items are left in menuItems.
+  void ChooseFromWindowMenu(CVideoPViewDlg* wnd, UINT command, bool inSubmenu = false) {
+    menuItems.clear();
+    if (!inSubmenu) {
+      OnNextMenu(command);
+    } else {
+      QTimer::singleShot(50, [this, command] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QAction* streams = menu->actions().value(0);
+        ASSERT_TRUE(streams && streams->menu());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(streams).center());
+        QTimer::singleShot(50, [this, command, sub = streams->menu()] {
+          for (QAction* action : sub->actions()) {
+            menuItems << action->text() + (action->isChecked() ? " (checked)" : "");
+            if (action->data().toUInt() == command)
+              QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(action).center());
+          }
+          if (QApplication::activePopupWidget())
+            QApplication::activePopupWidget()->close();
+        });
+      });
+    }
+    const QPoint middle(wnd->width() / 2, wnd->height() / 2);
+    QTest::mouseClick(wnd, Qt::RightButton, {}, middle);
+  }
+  void Wheel(CVideoPViewDlg* wnd, int delta) {
+    const QPointF at(wnd->width() / 2.0, wnd->height() / 2.0);
+    QWheelEvent event(at, wnd->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(wnd, &event);
+  }
+  void Move(QWidget* wnd, QPoint at, Qt::MouseButtons buttons, QPoint global = {}) {
+    QMouseEvent move(QEvent::MouseMove, at, global.isNull() ? wnd->mapToGlobal(at) : global,
+                     Qt::NoButton, buttons, {});
+    QApplication::sendEvent(wnd, &move);
   }
   QImage Picture() {
     const auto surface = VideoSurface::Find(grid->PreviewWnd(0)->GetSafeHwnd());
@@ -457,4 +506,313 @@ TEST_F(PtzPanelDevsimTest, ChoosingTheSubStreamIsKeptAndTheSameChoiceWritesNothi
   EXPECT_EQ(stored(), "0");
   EXPECT_EQ(wnd->DisplayStream(), 1);
   EXPECT_TRUE(WaitUntil([&] { return wnd->IsPlaying(); }, kWaitMs));
+}
+
+TEST_F(PtzPanelDevsimTest, TheWindowMenuOffersItsItemsAndCarriesThemOut) {
+  using namespace PreviewCommand;
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  std::vector<CDeviceBase*> configured;
+  LiveViewContext().RemoteConfig = [&](CDeviceBase* shown) { configured.push_back(shown); };
+
+  grid->SelectWindow(1);
+  ChooseFromWindowMenu(wnd, 0);
+  EXPECT_EQ(grid->SelectedWindow(), 0) << "a right click selects the window first";
+  EXPECT_EQ(menuItems, (QStringList{"Stream", "Snapshot", "Timed snapshots", "Sound", "Talk",
+                                    "Record", "Record all", "Close", "Close all windows",
+                                    "Remote configuration", "Title bars (checked)"}));
+  EXPECT_TRUE(menuPicture.save(QDir::current().absoluteFilePath("preview_menu.png")));
+
+  ChooseFromWindowMenu(wnd, Stream1, true);
+  EXPECT_EQ(menuItems, (QStringList{"Main stream (checked)", "Sub stream"}));
+  EXPECT_EQ(parent->GetPlayStreamMode(), 1) << "the sub stream chosen in the submenu";
+  EXPECT_EQ(GetFieldTextByKey("ChannelMng", "StreamType", "ChannelID", channelId), "1");
+
+  ChooseFromWindowMenu(wnd, RemoteConfig);
+  EXPECT_EQ(configured, std::vector<CDeviceBase*>{channel}) << "as F5 does, for the shown channel";
+  TreeContext().UserRights = 0x7FFF & ~kRightDeviceManage;
+  ChooseFromWindowMenu(wnd, 0);
+  EXPECT_TRUE(menuItems.contains("Remote configuration (grey)"));
+  SendMessage(wnd->GetSafeHwnd(), WM_COMMAND, RemoteConfig);
+  EXPECT_EQ(configured.size(), 1u) << "without the device right nothing opens";
+  TreeContext().UserRights = 0x7FFF;
+
+  ChooseFromWindowMenu(wnd, TitleStrips);
+  EXPECT_EQ(grid->WindowToolbarsShown(), 0);
+  EXPECT_EQ(wnd->TitleStripShown(), 0);
+  ChooseFromWindowMenu(wnd, TitleStrips);
+  EXPECT_EQ(wnd->TitleStripShown(), 1);
+
+  ChooseFromWindowMenu(wnd, Close);
+  EXPECT_EQ(wnd->ShownChannel(), nullptr);
+  ChooseFromWindowMenu(wnd, 0);
+  EXPECT_EQ(menuItems, QStringList{"Title bars (checked)"}) << "an empty window";
+  EXPECT_TRUE(menuPicture.save(QDir::current().absoluteFilePath("preview_menu_empty.png")));
+  EXPECT_TRUE(Log().empty()) << "the menu moves no camera: " << Describe(Log());
+}
+
+TEST_F(PtzPanelDevsimTest, InTheCameraZoomModeTheWheelAndABandZoomTheCamera) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  SendMessage(wnd->GetSafeHwnd(), PreviewCommand::ZoomModeArea);
+  ASSERT_EQ(wnd->ZoomMode(), 0);
+  Wheel(wnd, 120);
+  Wheel(wnd, 240);
+  ASSERT_TRUE(WaitUntil([&] { return Log().size() >= 2; }, kWaitMs));
+  ExpectLog({Ptz(9, 1, 0), Ptz(0, 0, 0)},
+            "one notch in, then the stop timer; two notches at once do nothing");
+  Wheel(wnd, -120);
+  Wheel(wnd, -120);
+  ASSERT_TRUE(WaitUntil([&] { return Log().size() >= 3; }, kWaitMs));
+  WaitUntil([] { return false; }, 1500);
+  ExpectLog({Ptz(10, 1, 0), Ptz(10, 1, 0), Ptz(0, 0, 0)}, "out, out, one stop after the last");
+  EXPECT_EQ(wnd->ZoomLevel(), 0) << "no digital zoom in this mode";
+
+  // A band drawn downwards from a quarter to the middle of the picture.
+  const std::uint64_t before = Dome().Stats().httpRequests;
+  QWidget* surface = wnd->Surface();
+  const QPoint start = surface->mapTo(wnd, QPoint(surface->width() / 4, surface->height() / 4));
+  const QPoint end = surface->mapTo(wnd, QPoint(surface->width() / 2, surface->height() / 2));
+  QTest::mousePress(wnd, Qt::LeftButton, {}, start);
+  Move(wnd, end, Qt::LeftButton);
+  EXPECT_EQ(wnd->RubberBand(), QRect(surface->mapFrom(wnd, start), surface->mapFrom(wnd, end)));
+  EXPECT_TRUE(wnd->grab().save(QDir::current().absoluteFilePath("area_zoom_band.png")));
+  QTest::mouseRelease(wnd, Qt::LeftButton, {}, end);
+  EXPECT_TRUE(wnd->RubberBand().isEmpty());
+  const auto values =
+      AreaZoomValues(surface->mapFrom(wnd, start), surface->mapFrom(wnd, end), surface->size());
+  ASSERT_TRUE(values);
+  EXPECT_EQ((*values)[4], 1);
+  ASSERT_TRUE(WaitUntil([&] { return Dome().Stats().httpRequests > before; }, kWaitMs));
+  EXPECT_EQ(Dome().Stats().lastHttp, QString::fromLatin1(AreaZoomPath(*values)))
+      << "the camera received the area";
+
+  // A band of 7 pixels or less sends nothing.
+  QTest::mousePress(wnd, Qt::LeftButton, {}, start);
+  Move(wnd, start + QPoint(40, 6), Qt::LeftButton);
+  QTest::mouseRelease(wnd, Qt::LeftButton, {}, start + QPoint(40, 6));
+  ASSERT_TRUE(WaitUntil([] { return CVideoPViewDlg::AreaZoomsPending() == 0; }, kWaitMs));
+  EXPECT_EQ(Dome().Stats().httpRequests, before + 1);
+
+  // Back in the digital mode the wheel zooms the picture again; a close returns to it too.
+  SendMessage(wnd->GetSafeHwnd(), PreviewCommand::ZoomModeDigital);
+  Wheel(wnd, 120);
+  EXPECT_EQ(wnd->ZoomLevel(), 1);
+  SendMessage(wnd->GetSafeHwnd(), PreviewCommand::ZoomModeArea);
+  wnd->CloseShownChannel();
+  EXPECT_EQ(wnd->ZoomMode(), 1);
+  EXPECT_TRUE(Log().empty()) << Describe(Log());
+}
+
+TEST_F(PtzPanelDevsimTest, AZoomedPictureIsDraggedAndAWindowDraggedOntoAnotherSwaps) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return !Picture().isNull(); }, kWaitMs));
+  for (int i = 0; i < 6; ++i)
+    Wheel(wnd, 120);
+  const ZOOM_RECT zoomed = wnd->ZoomRect();
+  ASSERT_GT(zoomed.x1, 0);
+  const QPoint middle(wnd->width() / 2, wnd->height() / 2);
+  QTest::mousePress(wnd, Qt::LeftButton, {}, middle);
+  Move(wnd, middle + QPoint(-10, 0), Qt::LeftButton);
+  EXPECT_GT(wnd->ZoomRect().x1, zoomed.x1) << "dragging left shows the part further right";
+  EXPECT_DOUBLE_EQ(wnd->ZoomRect().x2 - wnd->ZoomRect().x1, zoomed.x2 - zoomed.x1);
+  EXPECT_EQ(wnd->cursor().shape(), Qt::ClosedHandCursor);
+  Move(wnd, middle + QPoint(wnd->width() * 4, 0), Qt::LeftButton);
+  EXPECT_EQ(wnd->ZoomRect().x1, 0) << "stops at the left edge";
+  EXPECT_DOUBLE_EQ(wnd->ZoomRect().x2, zoomed.x2 - zoomed.x1) << "with the width kept";
+  QTest::mouseRelease(wnd, Qt::LeftButton, {}, middle);
+
+  // Released over the window beside it: the two windows change places.
+  CVideoPViewDlg* other = grid->PreviewWnd(1);
+  const QPoint overOther = other->mapToGlobal(QPoint(other->width() / 2, other->height() / 2));
+  QTest::mousePress(wnd, Qt::LeftButton, {}, middle);
+  QMouseEvent release(QEvent::MouseButtonRelease, wnd->mapFromGlobal(overOther), overOther,
+                      Qt::LeftButton, Qt::NoButton, {});
+  QApplication::sendEvent(wnd, &release);
+  EXPECT_EQ(grid->PreviewWnd(1)->ShownChannel(), channel);
+  EXPECT_EQ(grid->PreviewWnd(0)->ShownChannel(), nullptr);
+  EXPECT_EQ(grid->SelectedWindow(), 1);
+  EXPECT_TRUE(Log().empty()) << "no camera moved: " << Describe(Log());
+}
+
+TEST_F(PtzPanelDevsimTest, PresetAndCruiseListsHaveTheirMenusAndAPresetIsRenamed) {
+  panel->OnButton(CLeftBottomViewDlg::kTabIds[1]);
+  CPresetDlg& presets = panel->PresetPage();
+  const auto rowPoint = [](CSortListCtrl* list, int row) {
+    list->scrollToItem(list->topLevelItem(row));
+    return list->visualItemRect(list->topLevelItem(row)).center();
+  };
+  const auto rightClick = [this](CSortListCtrl* list, QPoint at, UINT command) {
+    menuItems.clear();
+    OnNextMenu(command);
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
+  };
+
+  // Store the camera's present position as preset 5 from the row's menu.
+  rightClick(presets.List(), rowPoint(presets.List(), 4), CPresetDlg::kCommandSetHere);
+  EXPECT_EQ(menuItems, QStringList{"Set preset"});
+  EXPECT_TRUE(menuPicture.save(QDir::current().absoluteFilePath("preset_menu.png")));
+  EXPECT_EQ(presets.CurrentRow(), 4);
+  ExpectLog({Ptz(17, 32, 5)}, "the row's preset, at the panel's speed");
+  EXPECT_EQ(Dome().Presets(1).count(5), 1u);
+
+  // Renaming preset 2 keeps the name in the channel's row; preset 20 only in the list.
+  presets.List()->setCurrentItem(presets.List()->topLevelItem(1));
+  QTest::mouseClick(presets.List()->viewport(), Qt::LeftButton, {}, rowPoint(presets.List(), 1));
+  ASSERT_EQ(presets.CurrentRow(), 1);
+  QString shownName;
+  CPresetDlg::s_onNameEditorShown = [&](CDlgPresetAdd& editor) {
+    shownName = editor.NameEdit()->text();
+    editor.NameEdit()->setText("Car park's gate");
+    EXPECT_TRUE(editor.grab().save(QDir::current().absoluteFilePath("preset_name_editor.png")));
+    QTest::mouseClick(editor.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+  };
+  SendMessage(presets.GetSafeHwnd(), CPresetDlg::kCommandRename);
+  EXPECT_EQ(presets.List()->GetItemText(1, 1), "Car park's gate");
+  EXPECT_EQ(GetFieldTextByKey("ChannelMng", "Preset2", "ChannelID", channelId), "Car park's gate")
+      << "the apostrophe is stored as typed";
+  SendMessage(panel->GetSafeHwnd(), WM_SELECTED_WND_CHANGED);
+  EXPECT_EQ(presets.List()->GetItemText(1, 1), "Car park's gate") << "read back";
+  QTest::mouseClick(presets.List()->viewport(), Qt::LeftButton, {}, rowPoint(presets.List(), 19));
+  CPresetDlg::s_onNameEditorShown = [&](CDlgPresetAdd& editor) {
+    shownName = editor.NameEdit()->text();
+    editor.NameEdit()->setText("Roof");
+    QTest::mouseClick(editor.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+  };
+  SendMessage(presets.GetSafeHwnd(), CPresetDlg::kCommandRename);
+  EXPECT_EQ(shownName, "");
+  EXPECT_EQ(presets.List()->GetItemText(19, 1), "Roof");
+  SendMessage(panel->GetSafeHwnd(), WM_SELECTED_WND_CHANGED);
+  EXPECT_EQ(presets.List()->GetItemText(19, 1), "") << "no column beyond Preset8";
+  EXPECT_EQ(presets.List()->GetItemText(1, 1), "Car park's gate");
+
+  // Without a channel the item is grey and stores nothing.
+  grid->PreviewWnd(0)->CloseShownChannel();
+  rightClick(presets.List(), rowPoint(presets.List(), 4), 0);
+  EXPECT_EQ(menuItems, QStringList{"Set preset (grey)"});
+  SendMessage(presets.GetSafeHwnd(), CPresetDlg::kCommandSetHere);
+  WaitUntil([] { return false; }, 300);
+  EXPECT_TRUE(Log().empty()) << Describe(Log());
+
+  // The cruise list's menu opens the path editor of the clicked path.
+  panel->OnButton(CLeftBottomViewDlg::kTabIds[2]);
+  CCruiseDlg& cruise = panel->CruisePage();
+  int editedPath = -1;
+  CCruiseDlg::s_onEditorShown = [&](CDlgCruiseSet& editor) {
+    editedPath = editor.m_path;
+    editor.accept();
+  };
+  QTest::mouseClick(cruise.List()->viewport(), Qt::LeftButton, {}, rowPoint(cruise.List(), 2));
+  rightClick(cruise.List(), rowPoint(cruise.List(), 2), CCruiseDlg::kCommandSet);
+  EXPECT_EQ(menuItems, QStringList{"Cruise path"});
+  EXPECT_TRUE(menuPicture.save(QDir::current().absoluteFilePath("cruise_menu.png")));
+  EXPECT_EQ(editedPath, 2);
+  EXPECT_EQ(cruise.CurrentRow(), 2);
+}
+
+TEST_F(PtzPanelDevsimTest, TheColourPageReadsAndWritesTheChannelsColours) {
+  BoxAnswers boxes;
+  CVideoSetDlg& page = panel->ColourPage();
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  Dome().SetColor({1, 10, 20, 30, 40, 0});
+  const auto positions = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < 4; ++i)
+      out.push_back(page.Slider(i)->GetPos());
+    return out;
+  };
+  const auto settled = [&] { return WaitUntil([&] { return page.ReadsPending() == 0; }, kWaitMs); };
+  EXPECT_EQ(positions(), (std::vector<int>{127, 127, 127, 127})) << "before the first read";
+  panel->OnButton(CLeftBottomViewDlg::kTabIds[3]);
+  ASSERT_TRUE(page.isVisible());
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(page.ValuesRead(), 1);
+  EXPECT_EQ(positions(), (std::vector<int>{10, 20, 30, 40})) << "showing the page reads them";
+  EXPECT_EQ(page.Slider(0)->toolTip(), "10");
+  Save(panel.get(), "colour_page.png");
+
+  // A released slider writes all four; the page reads them back.
+  QTest::keyClick(page.Slider(1), Qt::Key_End);
+  ASSERT_TRUE(WaitUntil([&] { return Dome().Color(1).contrast == 255; }, kWaitMs));
+  EXPECT_EQ(Dome().Color(1).brightness, 10);
+  EXPECT_EQ(Dome().Color(1).hue, 40);
+  ASSERT_TRUE(settled());
+  EXPECT_EQ(positions(), (std::vector<int>{10, 255, 30, 40}));
+
+  QTest::mouseClick(page.DefaultButton(), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return Dome().Color(1).contrast == 128; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return positions() == std::vector<int>{128, 128, 128, 128};
+      },
+      kWaitMs))
+      << "the defaults read back";
+
+  // Without the colour right a release is refused and changes nothing.
+  TreeContext().UserRights = 0x7FFF & ~kRightColour;
+  QTest::keyClick(page.Slider(0), Qt::Key_Home);
+  int refused = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (refused += int(boxes.Take().size())) == 1; }, kWaitMs));
+  EXPECT_EQ(Dome().Color(1).brightness, 128);
+  TreeContext().UserRights = 0x7FFF;
+
+  // A window without a connected channel leaves the sliders as they are.
+  grid->PreviewWnd(0)->CloseShownChannel();
+  EXPECT_EQ(SendMessage(page.GetSafeHwnd(), WM_SELECTED_WND_CHANGED), 0);
+  EXPECT_EQ(page.ValuesRead(), 0);
+  EXPECT_EQ(positions()[0], 0) << "the refused release left its slider where it was put";
+  EXPECT_TRUE(Log().empty()) << Describe(Log());
+}
+
+TEST_F(PtzPanelDevsimTest, TheExtendedPageSendsItsCommandsAndItsUpButtonRestoresThePtzPage) {
+  TPtzControlDlg& ptz = panel->PtzPage();
+  auto ex = std::make_unique<TPtzControlExDlg>(&ptz);
+  ex->setGeometry(0, 0, 271, 193);
+  ex->show();
+  using B = TPtzControlExDlg;
+  const auto click = [&](int button) {
+    QTest::mouseClick(ex->ButtonAt(button), Qt::LeftButton);
+  };
+  ex->PresetCombo()->setCurrentIndex(4);
+  click(B::kPresetSet);
+  click(B::kPresetCall);
+  click(B::kPresetDelete);
+  ExpectLog({Ptz(17, 0, 5), Ptz(15, 0, 5), Ptz(16, 0, 5)}, "presets: the selection + 1");
+  ex->PatternCombo()->setCurrentIndex(2);
+  for (int b : {B::kPatternStart, B::kPatternSave, B::kPatternRun})
+    click(b);
+  ExpectLog({Ptz(20, 0, 2), Ptz(21, 0, 2), Ptz(22, 0, 2)}, "patterns: the selection");
+  ex->ScanCombo()->setCurrentIndex(1);
+  ex->ScanDwellCombo()->setCurrentIndex(3);
+  ex->SpeedCombo()->setCurrentIndex(2);
+  QTest::mouseClick(ex->RightRadio(), Qt::LeftButton, {}, {5, 5});
+  ASSERT_TRUE(ex->RightRadio()->isChecked());
+  for (int b : {B::kScanStart, B::kScanEnd, B::kScanRun})
+    click(b);
+  ExpectLog({Ptz(23, 0, 1), Ptz(24, 0, 1), Ptz(25, 3 + 8 * 2 + 64, 1)},
+            "area scan: dwell, speed and direction packed");
+  ex->CruiseCombo()->setCurrentIndex(3);
+  ex->CruiseDwellCombo()->setCurrentIndex(10);
+  click(B::kCruiseRun);
+  ExpectLog({Ptz(26, 10, 3)}, "cruise: dwell, then the cruise");
+
+  ptz.setGeometry(0, 0, ptz.width(), 40);
+  click(B::kUp);
+  ASSERT_TRUE(WaitUntil([&] { return ptz.height() > 40; }, kWaitMs)) << "back to its full height";
+
+  // Every language's texts fit the page.
+  for (const char* language : {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml",
+                               "LanTable-ru.xml"}) {
+    CLanTable::Global() = CLanTable();
+    ASSERT_TRUE(CLanTable::Global().Load(language));
+    TPtzControlExDlg page;
+    page.resize(271, 193);
+    page.show();
+    EXPECT_EQ(look::Faults(&page, page.rect()).join("; ").toStdString(), "") << language;
+    EXPECT_TRUE(page.grab().save(
+        QDir::current().absoluteFilePath(QString("ptz_extended_%1.png").arg(language))));
+  }
+  CLanTable::Global() = CLanTable();
+  CLanTable::Global().Load("LanTable-en.xml");
 }

@@ -74,9 +74,15 @@ TEST_F(DevsimFrameTest, AShortDropReconnectsWithoutGoingOffline) {
   EXPECT_EQ(seen.back().caption, QString()) << "linked: no state caption";
 }
 
+// Alarms are not about lost links: the session's own timings, so a slow build drops none.
+class DevsimAlarmTest : public DevsimFrameTest {
+protected:
+  DevsimOptions Timings() const override { return DevsimOptions{}; }
+};
+
 // Alarms pushed by the device through the simulator's control commands: one event per channel
 // for a device-wide alarm, one for a channel's; the action server drops a repeat within 10 s.
-TEST_F(DevsimFrameTest, AlarmsReachTheActionServerAsThrottledEvents) {
+TEST_F(DevsimAlarmTest, AlarmsReachTheActionServerAsThrottledEvents) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   std::vector<ALARM_EVENT> accepted;
   app.frame->m_alarmLinkage = [&](const ALARM_EVENT& e) { accepted.push_back(e); };

@@ -40,8 +40,11 @@ struct Seen {
 
 class DevsimFrameTest : public MainFrameTest {
 protected:
+  // The session's timings for the test's devices.
+  virtual DevsimOptions Timings() const { return ShortTimings(); }
+
   void SetUp() override {
-    DevsimDevice::SetSessionOptions(ShortTimings());
+    DevsimDevice::SetSessionOptions(Timings());
     SimulatorConfig config;
     config.controlPort = -1;
     config.searchPort = -1;
@@ -70,8 +73,10 @@ protected:
                       "values(?,?,?,?,?)",
                       {dev, ch, QString("Cam %1").arg(ch), 0, ch});
       GetDeviceCache()->SetAutoLoginPeriods({30, 100, 10});
+      if (beforeDevices)
+        beforeDevices(dev);
     };
-    Start();
+    Start(startAt);
     TDeviceCache::DeviceList found;
     GetDeviceCache()->RQueryDevice(QByteArray("Gatehouse"), found);
     ASSERT_FALSE(found.empty());
@@ -119,6 +124,10 @@ protected:
   }
 
   std::unique_ptr<DeviceSimulator> sim;
+  // Where the fake clock starts, and what a test adds to the database beside the device (its
+  // DevID given) before the frame loads it.
+  QDateTime startAt{QDate(2026, 1, 5), QTime(8, 0)};
+  std::function<void(qint64 devId)> beforeDevices;
   CIDevice* device_ = nullptr;
   std::vector<Seen> seen;
 };

@@ -2,6 +2,7 @@
 // The main frame as the tests start it: through the application's start-up, with a frame that
 // writes down every service, timer work and post it runs.
 
+#include "events/DiskServer.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellFixture.h"
 #include "support/FakeClock.h"
@@ -54,12 +55,16 @@ public:
   RecordingFrame* frame = nullptr;
   UserRights rights = 0x7FFF;
   int previewSave = 1;
+  // The shipped reserve (10 GB) would make a test's outcome hang on the machine's free space.
+  int reserveMB = 0;
   std::function<void()> beforeFrame; // runs once the device cache stands
 
 protected:
   BOOL CreateMainFrame() override {
     m_UserRights = rights;
     m_SysConfig.PreviewWndSave = previewSave;
+    m_SysConfig.RecordConfig.ResSize = reserveMB;
+    TDiskServer::Instance().OnRecordOptionsChanged(m_SysConfig.RecordConfig, 0);
     frame_ = std::make_unique<RecordingFrame>();
     frame = frame_.get();
     if (beforeFrame)

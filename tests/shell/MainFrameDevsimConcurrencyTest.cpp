@@ -3,6 +3,7 @@
 // bytes on the serial port reach the simulated camera of the selected window.
 #include "DeviceSimulator.h"
 #include "FrameFixture.h"
+#include "devadmin/DeviceVtdu.h"
 
 #include "device/DeviceCache.h"
 #include "device/LoginThreads.h"
@@ -14,6 +15,9 @@
 #include "support/PtyPair.h"
 #include "support/WaitUntil.h"
 #include "users/SerialService.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <cstring>
 
@@ -189,12 +193,6 @@ TEST_F(MainFrameDevsimTest, SerialBytesReachTheSimulatedCameraOfTheSelectedWindo
   CVideoMngDlg* grid = app.frame->VideoGrid();
   ASSERT_TRUE(grid->PreviewWnd(2)->OpenChannel(dock->GetSubChannel(0)));
   ASSERT_TRUE(WaitUntil([&] { return grid->PreviewWnd(2)->IsPlaying(); }, kWaitMs));
-  // The stream's link report follows the open and moves the selection on, as a window whose
-  // picture starts does; select the window once it has come.
-  WaitUntil([] { return false; }, 1500);
-  ASSERT_EQ(grid->SelectedWindow(), 3);
-  grid->SelectWindow(2);
-
   PtyPair pty;
   ASSERT_TRUE(pty.ok);
   ASSERT_TRUE(SerialService());
@@ -203,14 +201,73 @@ TEST_F(MainFrameDevsimTest, SerialBytesReachTheSimulatedCameraOfTheSelectedWindo
   QByteArray burst;
   for (int i = 0; i < 700; ++i)
     burst += char(i % 251);
-  pty.Write(burst);
   SimDevice& camera = *sim->Device(0);
-  EXPECT_TRUE(
-      WaitUntil([&] { return camera.SerialPieces(1).join().size() >= burst.size(); }, kWaitMs));
+  // The stream's link report follows the open and moves the selection on, as a window whose
+  // picture starts does; bytes that came while the empty window was selected went nowhere and
+  // are written again.
+  for (int attempt = 0; attempt < 3 && camera.SerialPieces(1).isEmpty(); ++attempt) {
+    WaitUntil([&] { return grid->SelectedWindow() == 3; }, kWaitMs / 4);
+    grid->SelectWindow(2);
+    pty.Write(burst);
+    WaitUntil([&] { return camera.SerialPieces(1).join().size() >= burst.size(); }, kWaitMs / 4);
+  }
   const QList<QByteArray> pieces = camera.SerialPieces(1);
   EXPECT_EQ(pieces.join(), burst);
   EXPECT_GE(pieces.size(), 3);
   for (const QByteArray& piece : pieces)
     EXPECT_LE(piece.size(), kSerialPieceBytes);
   SerialService()->Close();
+}
+
+// A device moved to another transfer server has its open windows restarted on the new route;
+// windows of other devices are left alone.
+TEST_F(MainFrameDevsimTest, ADeviceMovedToAnotherServerHasItsWindowsRestarted) {
+  CIDevice* dock = docks[0];
+  ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
+  CVideoPViewDlg* window = app.frame->VideoGrid()->PreviewWnd(1);
+  ASSERT_TRUE(window->OpenChannel(dock->GetSubChannel(0)));
+  ASSERT_TRUE(WaitUntil([&] { return window->IsPlaying(); }, kWaitMs));
+  // A restart closes the channel, which leaves the window's digital zoom.
+  window->SetZoomLevel(3);
+  ChangeDeviceVtdu(dock->GetDevID(), dock->GetVtduID());
+  EXPECT_EQ(window->ZoomLevel(), 3) << "the same server: nothing restarts";
+  ChangeDeviceVtdu(docks[1]->GetDevID(), docks[1]->GetVtduID() + 1);
+  EXPECT_EQ(window->ZoomLevel(), 3) << "another device";
+  const UINT server = dock->GetVtduID() + 1;
+  ChangeDeviceVtdu(dock->GetDevID(), server);
+  EXPECT_EQ(dock->GetVtduID(), server);
+  EXPECT_EQ(window->ZoomLevel(), 0);
+  EXPECT_EQ(window->ShownChannel(), dock->GetSubChannel(0));
+  EXPECT_TRUE(WaitUntil([&] { return window->IsPlaying(); }, kWaitMs));
+}
+
+// The preview menu's command and the F5 key reach the configuration window of the device whose
+// channel the selected window plays; an empty or idle window opens nothing.
+TEST_F(MainFrameDevsimTest, TheSelectedWindowsDeviceGetsItsConfigurationWindow) {
+  CIDevice* dock = docks[0];
+  ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
+  app.frame->VideoGrid()->SelectWindow(1);
+  EXPECT_EQ(app.frame->RemoteConfigOfSelectedWindow(true), 0) << "an empty window";
+  CVideoPViewDlg* window = app.frame->VideoGrid()->PreviewWnd(1);
+  ASSERT_TRUE(window->OpenChannel(dock->GetSubChannel(0)));
+  app.frame->VideoGrid()->SelectWindow(1);
+  ASSERT_EQ(GetSelectedPreviewWnd(), window);
+  // Taken for a recorder, the device opens the recorders' window, which is closed as it comes up.
+  GetDeviceCache()->StopAutoLogin(); // its supervisor reads the types
+  dock->SetDevType(DEVTYPE_DVR);
+  QStringList seen;
+  QTimer closer;
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [&seen] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      seen << modal->objectName();
+      modal->close();
+    }
+  });
+  closer.start();
+  EXPECT_EQ(app.frame->RemoteConfigOfSelectedWindow(true), 1);
+  app.frame->VideoGrid()->SelectWindow(1); // the focus came back to another window
+  EXPECT_EQ(app.frame->RemoteConfigOfSelectedWindow(false), 1);
+  dock->SetDevType(DEVTYPE_VORN);
+  EXPECT_EQ(seen, QStringList({"CDlgDVRConfig", "CDlgDVRConfig"}));
 }

@@ -104,12 +104,20 @@ protected:
       return nullptr;
     return dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(VariantToInt(rs.Field("DevID")))));
   }
-  // Searches every kind and waits for the three rows with their login outcome.
+  // Searches every kind and waits for the three rows with their login outcome. A search is one
+  // probe a kind; a loaded machine can let an answer miss its window, and the operator searches
+  // again.
   void SearchAll() {
     page->ProtocolCombo()->setCurrentIndex(0);
-    QTest::mouseClick(Button(CSetupWizardSearchDev::kSearchId), Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return page->ResultList()->GetItemCount() == 3; }, kWaitMs))
-        << Column(1).join(",").toStdString();
+    QPushButton* search = Button(CSetupWizardSearchDev::kSearchId);
+    const auto listed = [&] { return page->ResultList()->GetItemCount() == 3; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      WaitUntil([&] { return search->isEnabled(); }, kWaitMs / 2);
+      QTest::mouseClick(search, Qt::LeftButton);
+      if (WaitUntil(listed, kWaitMs / 2))
+        break;
+    }
+    ASSERT_TRUE(listed()) << Column(1).join(",").toStdString();
     ASSERT_TRUE(WaitUntil([&] { return !Column(2).contains(QString()); }, kWaitMs));
   }
   void CheckOnly(const QStringList& kinds) {

@@ -449,14 +449,15 @@ struct SimDevice::Loop {
         if (!Due(clock, !wanting.empty(), 1000 / std::max(1, stream.fps), now))
           continue;
         const QImage image = device.Render(channel, kind, clock.sequence);
+        const std::uint32_t sequence = clock.sequence++;
         VideoFrame frame{std::uint8_t(channel),
                          kind,
                          1,
-                         clock.sequence++,
+                         sequence,
                          std::uint64_t(QDateTime::currentMSecsSinceEpoch()),
                          std::uint16_t(image.width()),
                          std::uint16_t(image.height()),
-                         EncodeJpeg(image)};
+                         WithFrameMark(EncodeJpeg(image), channel, sequence)};
         const QByteArray bytes = EncodeMessage(MsgType::VideoFrame, 0, frame);
         std::uint64_t sentCount = 0, droppedCount = 0;
         for (LinkConnection* c : wanting) {
@@ -618,6 +619,9 @@ SimDevice::SimDevice(const DeviceConfig& config)
     block.replace(148, 4, kind.bytes());
     configStore_[{0, QStringLiteral("0x20000")}] = block;
   }
+  // The settings that every family's own configuration window shows and changes.
+  configStore_[{0, kSetupNameKey}] = config_.name.toUtf8();
+  configStore_[{0, kSetupVideoStandardKey}] = QByteArrayLiteral("PAL");
 }
 
 SimDevice::~SimDevice() { Stop(); }

@@ -29,6 +29,8 @@
 inline constexpr qsizetype kMaxSerialPieces = 64;
 inline constexpr qsizetype kMaxSerialBytes = 64 * 1024;
 inline const QString kSerialConfigKey = QStringLiteral("server");
+inline const QString kSetupNameKey = QStringLiteral("setup.name");
+inline const QString kSetupVideoStandardKey = QStringLiteral("setup.videoStandard");
 
 // Operations whose next calls can be made to fail from the control interface.
 enum class SimOp {

@@ -143,3 +143,36 @@ QByteArray EncodeJpeg(const QImage& image, int quality) {
   writer.write(image);
   return bytes;
 }
+
+namespace {
+constexpr char kMarkPrefix[] = "devsim ch ";
+}
+
+QByteArray WithFrameMark(const QByteArray& jpeg, int channel, std::uint32_t frame) {
+  if (jpeg.size() < 2 || uchar(jpeg[0]) != 0xFF || uchar(jpeg[1]) != 0xD8)
+    return jpeg;
+  const QByteArray text =
+      kMarkPrefix + QByteArray::number(channel) + " frame " + QByteArray::number(frame);
+  const int length = int(text.size()) + 2;
+  QByteArray marked = jpeg.left(2);
+  marked.append(char(0xFF)).append(char(0xFE));
+  marked.append(char(length >> 8)).append(char(length & 0xFF));
+  marked.append(text);
+  marked.append(jpeg.mid(2));
+  return marked;
+}
+
+bool ReadFrameMark(const QByteArray& jpeg, int* channel, std::uint32_t* frame) {
+  if (jpeg.size() < 6 || uchar(jpeg[2]) != 0xFF || uchar(jpeg[3]) != 0xFE)
+    return false;
+  const int length = (uchar(jpeg[4]) << 8) | uchar(jpeg[5]);
+  if (length < 2 || 4 + length > jpeg.size())
+    return false;
+  const QList<QByteArray> words = jpeg.mid(6, length - 2).split(' ');
+  if (words.size() != 5 || words[0] != "devsim" || words[1] != "ch" || words[3] != "frame")
+    return false;
+  bool okChannel = false, okFrame = false;
+  *channel = words[2].toInt(&okChannel);
+  *frame = words[4].toUInt(&okFrame);
+  return okChannel && okFrame;
+}

@@ -32,5 +32,10 @@ constexpr int kMarkerSize = 96; // scene units
 
 QImage RenderPattern(const PatternParams& params);
 QByteArray EncodeJpeg(const QImage& image, int quality = 80);
+// Marks a JPEG picture with its channel and frame number in a comment segment right after the
+// start of image, which decoders skip; a recording's files then tell which frames they hold.
+QByteArray WithFrameMark(const QByteArray& jpeg, int channel, std::uint32_t frame);
+// The channel and frame number of a marked picture; false for a picture without the mark.
+bool ReadFrameMark(const QByteArray& jpeg, int* channel, std::uint32_t* frame);
 // Draws text with the built-in font, scale pixels per font dot; unknown characters are blanks.
 void DrawText(QImage& image, int x, int y, const QString& text, int scale, QRgb color);

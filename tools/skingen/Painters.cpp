@@ -376,7 +376,7 @@ void skinControlPart(QPainter& p, const ImageEntry& e) {
   const QSize s = e.size;
   const QRectF r(QPointF(0, 0), s);
   const QString& style = e.style;
-  const QColor hi(128, 138, 172), lo(40, 45, 63), mid(76, 85, 118);
+  const QColor hi(128, 138, 172), lo(40, 45, 63);
   const bool horizontal = s.width() >= s.height();
   auto gradient = [&](const QRectF& area, const QColor& a, const QColor& b) {
     QLinearGradient g(area.topLeft(), horizontal ? area.bottomLeft() : area.topRight());

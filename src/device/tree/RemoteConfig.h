@@ -28,9 +28,14 @@ enum class RemoteConfigHost {
   DmsRemoteConfig,     // CDMSRemoteCfgDlg: the other devices of the SDK
 };
 
+// Where the request came from: the device-management tree, the preview window's menu or the F5
+// key. Each keeps its own surveillance control.
+enum class RemoteConfigEntry { Tree, Preview, Key };
+
 // What a window is given before it is shown.
 struct REMOTE_CONFIG_REQUEST {
   RemoteConfigHost Host = RemoteConfigHost::None;
+  RemoteConfigEntry Entry = RemoteConfigEntry::Tree;
   CIDevice* Device = nullptr; // the device of the node
   QString HostName;
   long Port = 0;

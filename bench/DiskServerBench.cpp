@@ -1,0 +1,149 @@
+// The disk server's periodic check over a large recording tree with nothing to delete, and a file
+// start's folder allocation beside it. See README.md for what it reports.
+#include "events/DiskServer.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+constexpr int kDevices = 200, kDays = 30, kChannels = 4, kFiles = 12;
+
+// Plenty of space on every disk, and how often it was asked.
+struct Figures : FreeSpaceSource {
+  std::atomic<int> reads{0};
+  std::int64_t FreeMB(const QString&) override {
+    ++reads;
+    return 1 << 20;
+  }
+};
+
+// The tree of the recordings: devices, the last 30 days (today's included), channels, files.
+struct Tree {
+  QTemporaryDir dir{qEnvironmentVariable("VZ_BENCH_DISK_DIR", QDir::tempPath()) + "/vzdisk-XXXXXX"};
+  QString disk = dir.path() + "/";
+  QString empty = dir.path() + "/empty/";
+
+  Tree() {
+    QDir().mkpath(empty);
+    const QDate today = QDate::currentDate();
+    const QString root = disk + TDiskServer::RecordRoot(kRecordKindNormal);
+    for (int d = 0; d < kDevices; ++d)
+      for (int day = 0; day < kDays; ++day) {
+        const QString dayFolder = root + QString("Device%1/").arg(d, 3, 10, QChar('0')) +
+                                  today.addDays(-day).toString("yyyy_MM_dd") + "/";
+        for (int c = 1; c <= kChannels; ++c) {
+          const QString channel = dayFolder + QString("P_%1/").arg(c, 2, 10, QChar('0'));
+          QDir().mkpath(channel);
+          for (int f = 0; f < kFiles; ++f) {
+            const QByteArray name =
+                QFile::encodeName(channel + QString("%1_00_00.264").arg(f * 2, 2, 10, QChar('0')));
+            const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            if (fd >= 0)
+              ::close(fd);
+          }
+        }
+      }
+  }
+};
+
+Tree& TheTree() {
+  static Tree tree;
+  return tree;
+}
+
+RECORD_CONFIG Options(const QString& disk) {
+  RECORD_CONFIG o;
+  o.Disk[0] = disk;
+  o.NormalRecSaved = kDays; // every day is kept
+  o.ResSize = 2048;
+  return o;
+}
+
+// The yardstick: find listing the same day folders, in the same run.
+double FindMs(const QString& root, int depth) {
+  QElapsedTimer t;
+  t.start();
+  QProcess find;
+  find.start("find", {root, "-mindepth", QString::number(depth), "-maxdepth",
+                      QString::number(depth), "-type", "d"});
+  find.waitForFinished(-1);
+  find.readAllStandardOutput();
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+void BM_CheckDiskNothingToDelete(benchmark::State& state) {
+  Tree& tree = TheTree();
+  Figures figures;
+  TDiskServer server(&figures);
+  server.OnRecordOptionsChanged(Options(tree.disk), 0);
+  for (auto _ : state)
+    server.CheckDisk();
+  const QString root = tree.disk + "TavmoFile/REAL/Normal";
+  double findDays = 0, findAll = 0;
+  for (int i = 0; i < 3; ++i) {
+    findDays += FindMs(root, 2) / 3;
+    findAll += FindMs(root, 3) / 3;
+  }
+  QElapsedTimer t;
+  t.start();
+  server.CheckDisk();
+  const double passMs = double(t.nsecsElapsed()) / 1e6;
+  state.counters["day_folders"] = kDevices * kDays;
+  state.counters["files"] = double(kDevices) * kDays * kChannels * kFiles;
+  state.counters["pass_ms"] = passMs;
+  state.counters["find_days_ms"] = findDays;
+  state.counters["find_channels_ms"] = findAll;
+  state.counters["ratio_to_find_days"] = passMs / findDays;
+}
+
+// A file start beside the big tree and beside an empty disk: the same cost, and one look at the
+// free space of each disk, so no folder is walked.
+void BM_AllocRecordPath(benchmark::State& state) {
+  Tree& tree = TheTree();
+  const bool big = state.range(0) == 1;
+  Figures figures;
+  TDiskServer server(&figures);
+  server.OnRecordOptionsChanged(Options(big ? tree.disk : tree.empty), 0);
+  QTemporaryDir logs;
+  server.GetLog().Open(logs.path());
+  figures.reads = 0;
+  std::int64_t calls = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(server.AllocRecordPath("Device007", "h", 554, kRecordKindNormal));
+    ++calls;
+  }
+  state.SetLabel(big ? "beside 288000 recordings" : "empty disk");
+  state.counters["free_space_reads_per_call"] = double(figures.reads) / double(calls);
+}
+
+} // namespace
+
+BENCHMARK(BM_CheckDiskNothingToDelete)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_AllocRecordPath)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTemporaryDir home;
+  Folders::SetProgramDir(home.path());
+  SettingsStore::setFile(home.path() + "/settings.ini");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

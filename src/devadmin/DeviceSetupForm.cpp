@@ -1,0 +1,128 @@
+#include "devadmin/DeviceSetupForm.h"
+
+#include "adapters/SdkConnections.h"
+#include "foundation/LanTable.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The keys under which the devices keep the settings of this page (channel 0).
+const QString kNameKey = QStringLiteral("setup.name");
+const QString kStandardKey = QStringLiteral("setup.videoStandard");
+constexpr int kNameMax = 31;
+constexpr int kFormWidth = 440;
+
+} // namespace
+
+CDeviceSetupForm::CDeviceSetupForm(QWidget* parent) : CSetupComponent(parent) {
+  setObjectName(QStringLiteral("DeviceSetupForm"));
+  m_login = new QLabel(this);
+  m_name = new QLineEdit(this);
+  m_name->setObjectName(QStringLiteral("DeviceName"));
+  m_name->setMaxLength(kNameMax);
+  m_standard = new QComboBox(this);
+  m_standard->setObjectName(QStringLiteral("VideoStandard"));
+  m_standard->addItems({QStringLiteral("PAL"), QStringLiteral("NTSC")});
+  m_status = new QLabel(this);
+  m_status->setObjectName(QStringLiteral("Status"));
+  auto* refresh = new QPushButton(GetLanText(13071), this);
+  refresh->setObjectName(QStringLiteral("Refresh"));
+  auto* save = new QPushButton(GetLanText(10584), this);
+  save->setObjectName(QStringLiteral("Save"));
+  connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
+  connect(save, &QPushButton::clicked, this, [this] { Save(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(refresh);
+  buttons->addWidget(save);
+  // The settings keep a readable width however large the host's window is.
+  auto* box = new QWidget(this);
+  box->setMinimumWidth(kFormWidth);
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(24, 24, 24, 24);
+  page->addWidget(box, 0, Qt::AlignLeft | Qt::AlignTop);
+  page->addStretch(1);
+  auto* form = new QFormLayout(box);
+  form->setContentsMargins(0, 0, 0, 0);
+  form->addRow(GetLanText(10539), m_login);
+  form->addRow(GetLanText(11866), m_name);
+  form->addRow(GetLanText(13070), m_standard);
+  form->addRow(buttons);
+  form->addRow(m_status);
+}
+
+CDeviceSetupForm::~CDeviceSetupForm() { Disconnect(); }
+
+bool CDeviceSetupForm::Connect(const QString& host, int port, const QString& user,
+                               const QString& password, int family) {
+  Disconnect();
+  int error = 0;
+  QList<std::uint32_t> families;
+  if (family)
+    families << std::uint32_t(family);
+  const long handle =
+      port > 0 && port <= 65535
+          ? SdkConnections::Open(host, std::uint16_t(port), user, password, families, &error)
+          : 0;
+  m_login->setText(host);
+  if (!handle) {
+    m_status->setText(GetLanText(10697));
+    return false;
+  }
+  m_handle = handle;
+  m_ownConnection = true;
+  m_status->clear();
+  return true;
+}
+
+bool CDeviceSetupForm::Attach(long handle, const QString& host) {
+  Disconnect();
+  m_login->setText(host);
+  if (!handle || !SdkConnections::Session(handle)) {
+    m_status->setText(GetLanText(10697));
+    return false;
+  }
+  m_handle = handle;
+  m_status->clear();
+  return true;
+}
+
+void CDeviceSetupForm::Disconnect() {
+  if (m_handle && m_ownConnection)
+    SdkConnections::Remove(m_handle, true);
+  m_handle = 0;
+  m_ownConnection = false;
+}
+
+bool CDeviceSetupForm::Refresh() {
+  const auto session = SdkConnections::Session(m_handle);
+  devsim::ConfigValues values;
+  if (!session || !session->GetConfig(0, {kNameKey, kStandardKey}, &values)) {
+    m_status->setText(GetLanText(10697));
+    return false;
+  }
+  for (const auto& [key, value] : values.entries) {
+    if (key == kNameKey)
+      m_name->setText(QString::fromUtf8(value).left(kNameMax));
+    else if (key == kStandardKey && m_standard->findText(QString::fromUtf8(value)) >= 0)
+      m_standard->setCurrentText(QString::fromUtf8(value));
+  }
+  m_status->clear();
+  return true;
+}
+
+bool CDeviceSetupForm::Save() {
+  const auto session = SdkConnections::Session(m_handle);
+  const devsim::ConfigValues values{
+      0, {{kNameKey, m_name->text().toUtf8()}, {kStandardKey, m_standard->currentText().toUtf8()}}};
+  const bool saved = session && session->SetConfig(values);
+  m_status->setText(GetLanText(saved ? 13072 : 13073));
+  return saved;
+}

@@ -1,0 +1,45 @@
+#include "events/RecordNames.h"
+
+#include "device/DeviceTypes.h"
+
+QString RecordExtension(int parentType) {
+  switch (parentType) {
+  case DEVTYPE_DVR: return QStringLiteral(".264");
+  case DEVTYPE_TOPSEE: return QStringLiteral(".avi");
+  case DEVTYPE_ZHINUO: return QStringLiteral(".zen");
+  case DEVTYPE_XM: return QStringLiteral(".H264");
+  default: return QStringLiteral(".asf");
+  }
+}
+
+QString SafePathComponent(const QString& name) {
+  static const QString kForbidden = QStringLiteral("/\\:*?\"<>|");
+  QString safe;
+  safe.reserve(name.size());
+  for (const QChar c : name)
+    safe.append(c.unicode() < 0x20 || c.unicode() == 0x7F || kForbidden.contains(c) ? QChar('_')
+                                                                                    : c);
+  if (safe.isEmpty() || safe == u"." || safe == u"..")
+    return safe.isEmpty() ? QStringLiteral("_") : QString(safe.size(), QChar('_'));
+  if (safe.endsWith('.') || safe.endsWith(' '))
+    safe.append('_');
+  return safe;
+}
+
+QString RecordFileName(const QString& folder, const QDateTime& start, int channel, int parentType) {
+  const QDate d = start.date();
+  const QTime t = start.time();
+  return folder +
+         QString::asprintf("/%04d_%02d_%02d/P_%02d/%02d_%02d_%02d", d.year(), d.month(), d.day(),
+                           channel, t.hour(), t.minute(), t.second()) +
+         RecordExtension(parentType);
+}
+
+bool IsRecordFileDue(std::int64_t nowMs, std::int64_t beganMs, int lengthSeconds) {
+  return lengthSeconds > 0 && nowMs - beganMs >= std::int64_t(lengthSeconds) * 1000;
+}
+
+QString RecordPopupText(const QString& operation, const QString& folder) {
+  const qsizetype cut = folder.lastIndexOf('/');
+  return operation + '\n' + folder.left(cut < 0 ? 0 : cut) + '\n' + folder.mid(cut + 1);
+}

@@ -1,0 +1,284 @@
+#include "users/ConfigArchive.h"
+
+#include "foundation/DebugTrace.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr uLong kMadeByUnix = 3u << 8;
+constexpr uLong kTypeMask = 0170000;
+constexpr uLong kRegular = 0100000;
+constexpr uLong kDirectory = 0040000;
+
+ImportChecker& Checker() {
+  static ImportChecker checker;
+  return checker;
+}
+
+// The files an export writes, below the configuration folder.
+bool IsExpectedFile(const QStringList& parts) {
+  if (parts.size() == 2)
+    return parts[1].compare(QLatin1String("Systemcfg.xml"), Qt::CaseInsensitive) == 0 ||
+           parts[1].compare(QLatin1String("SoftData.ini"), Qt::CaseInsensitive) == 0;
+  static const QRegularExpression picture(QStringLiteral(R"(^[^/]+\.(bmp|jpg|jpeg|png)$)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  return parts.size() == 3 && parts[1].compare(QLatin1String("Map"), Qt::CaseInsensitive) == 0 &&
+         picture.match(parts[2]).hasMatch();
+}
+
+// The names the program looks for, whatever the letter case in the archive.
+QString CanonicalName(const QStringList& parts, bool folder) {
+  QStringList out{QString::fromLatin1(kConfigFolderName)};
+  if (parts.size() >= 2) {
+    if (parts.size() == 3 || (folder && parts.size() == 2))
+      out << QStringLiteral("Map");
+    else if (parts[1].compare(QLatin1String("Systemcfg.xml"), Qt::CaseInsensitive) == 0)
+      out << QStringLiteral("Systemcfg.xml");
+    else
+      out << QStringLiteral("SoftData.ini");
+  }
+  if (parts.size() == 3)
+    out << parts[2];
+  return out.join(u'/') + (folder ? QStringLiteral("/") : QString());
+}
+
+struct UnzCloser {
+  void operator()(void* f) const { unzClose(f); }
+};
+using UnzipHandle = std::unique_ptr<void, UnzCloser>;
+
+// Copies the current entry into the file, refusing more bytes than allowed.
+QString ExtractEntry(unzFile zip, const QString& path, qint64 allowed, qint64* written) {
+  if (unzOpenCurrentFile(zip) != UNZ_OK)
+    return QStringLiteral("an entry cannot be read");
+  QFile out(path);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner |
+                                                                QFileDevice::WriteOwner)) {
+    unzCloseCurrentFile(zip);
+    return QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
+  }
+  char buffer[1 << 16];
+  QString problem;
+  for (;;) {
+    const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
+    if (n < 0) {
+      problem = QStringLiteral("an entry is damaged");
+      break;
+    }
+    if (n == 0)
+      break;
+    *written += n;
+    if (*written > allowed) {
+      problem = QStringLiteral("an entry is larger than allowed");
+      break;
+    }
+    if (out.write(buffer, n) != n) {
+      problem = QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
+      break;
+    }
+  }
+  // The CRC is checked at the close of an entry that was read to its end.
+  if (unzCloseCurrentFile(zip) != UNZ_OK && problem.isEmpty())
+    problem = QStringLiteral("an entry fails its checksum");
+  return problem;
+}
+
+QString ExtractAll(const QString& archive, const QString& staging, const ArchiveLimits& limits) {
+  UnzipHandle zip(unzOpen64(QFile::encodeName(archive).constData()));
+  if (!zip)
+    return QStringLiteral("the file is not a zip archive");
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK)
+    return QStringLiteral("the file is not a zip archive");
+  if (global.number_entry > ZPOS64_T(limits.maxEntries))
+    return QStringLiteral("the archive holds more than %1 entries").arg(limits.maxEntries);
+  QSet<QString> seen;
+  qint64 total = 0;
+  int status = unzGoToFirstFile(zip.get());
+  for (; status == UNZ_OK; status = unzGoToNextFile(zip.get())) {
+    unz_file_info64 info{};
+    char name[1024];
+    if (unzGetCurrentFileInfo64(zip.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+            UNZ_OK ||
+        info.size_filename >= sizeof name)
+      return QStringLiteral("an entry name cannot be read");
+    const QByteArray rawName(name, int(info.size_filename));
+    const uLong type = (info.external_fa >> 16) & kTypeMask;
+    const bool unixEntry = (info.version >> 8) == 3;
+    const bool special = unixEntry && type != 0 && type != kRegular && type != kDirectory;
+    if (rawName.contains('\0'))
+      return QStringLiteral("an entry has an unusable name");
+    QString normalised;
+    const QString problem = ImportEntryProblem(QString::fromUtf8(rawName), special, &normalised);
+    if (!problem.isEmpty())
+      return problem;
+    if (seen.contains(normalised.toLower()))
+      return QStringLiteral("the entry %1 appears twice").arg(normalised);
+    seen.insert(normalised.toLower());
+    const QString target = staging + u'/' + normalised;
+    if (normalised.endsWith(u'/')) {
+      if (!QDir().mkpath(target))
+        return QStringLiteral("%1 cannot be created").arg(target);
+      continue;
+    }
+    if (qint64(info.uncompressed_size) > limits.maxFileBytes ||
+        total + qint64(info.uncompressed_size) > limits.maxTotalBytes)
+      return QStringLiteral("the archive unpacks to more than allowed");
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+      return QStringLiteral("%1 cannot be created").arg(QFileInfo(target).absolutePath());
+    qint64 written = 0;
+    const qint64 allowed = std::min(limits.maxFileBytes, limits.maxTotalBytes - total);
+    if (const QString e = ExtractEntry(zip.get(), target, allowed, &written); !e.isEmpty())
+      return e;
+    total += written;
+  }
+  if (status != UNZ_END_OF_LIST_OF_FILE)
+    return QStringLiteral("the archive is damaged");
+  const QString folder = staging + u'/' + QString::fromLatin1(kConfigFolderName);
+  if (!QFileInfo::exists(folder + QStringLiteral("/Systemcfg.xml")) &&
+      !QFileInfo::exists(folder + QStringLiteral("/SoftData.ini")))
+    return QStringLiteral("the archive holds no configuration");
+  return {};
+}
+
+bool AddFile(zipFile zip, const QString& path, const QString& entryName) {
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly))
+    return false;
+  zip_fileinfo info{};
+  const QDateTime modified = QFileInfo(path).lastModified();
+  info.tmz_date = {uInt(modified.time().second()), uInt(modified.time().minute()),
+                   uInt(modified.time().hour()),   uInt(modified.date().day()),
+                   uInt(modified.date().month() - 1), uInt(modified.date().year())};
+  // Unpacked on this system the files are again readable by their owner only.
+  info.external_fa = (kRegular | 0600) << 16;
+  const QByteArray name = entryName.toUtf8();
+  if (zipOpenNewFileInZip4_64(zip, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr,
+                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                              Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, 1 << 11, 1) != ZIP_OK)
+    return false;
+  bool ok = true;
+  while (ok && !in.atEnd()) {
+    const QByteArray chunk = in.read(1 << 16);
+    ok = !chunk.isEmpty() && zipWriteInFileInZip(zip, chunk.constData(), uInt(chunk.size())) ==
+                                 ZIP_OK;
+  }
+  return zipCloseFileInZip(zip) == ZIP_OK && ok;
+}
+
+} // namespace
+
+QString ImportEntryProblem(const QString& name, bool special, QString* normalised) {
+  const QString shown = name.left(80);
+  if (special)
+    return QStringLiteral("the entry %1 is a link or a special file").arg(shown);
+  QString path = name;
+  path.replace(u'\\', u'/');
+  if (path.isEmpty() || path.contains(QChar(0)))
+    return QStringLiteral("an entry has an unusable name");
+  if (path.startsWith(u'/'))
+    return QStringLiteral("the entry %1 has an absolute name").arg(shown);
+  if (path.size() >= 2 && path[1] == u':')
+    return QStringLiteral("the entry %1 names a drive").arg(shown);
+  const bool folder = path.endsWith(u'/');
+  if (folder)
+    path.chop(1);
+  const QStringList parts = path.split(u'/');
+  for (const QString& part : parts)
+    if (part.isEmpty() || part == u'.' || part == QLatin1String(".."))
+      return QStringLiteral("the entry %1 leaves its folder").arg(shown);
+  const bool expected =
+      parts[0] == QLatin1String(kConfigFolderName) &&
+      (folder ? parts.size() == 1 ||
+                    (parts.size() == 2 && parts[1].compare(QLatin1String("Map"),
+                                                           Qt::CaseInsensitive) == 0)
+              : IsExpectedFile(parts));
+  if (!expected)
+    return QStringLiteral("the entry %1 is not part of a configuration").arg(shown);
+  if (normalised)
+    *normalised = CanonicalName(parts, folder);
+  return {};
+}
+
+int zipDir(const QString& folder, const QString& archive) {
+  const QString base = QFileInfo(folder).fileName();
+  const QByteArray path = QFile::encodeName(archive);
+  // The mode is set before any byte is written: the archive holds every password.
+  ::unlink(path.constData());
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0)
+    return 0;
+  ::close(fd);
+  zipFile zip = zipOpen64(path.constData(), APPEND_STATUS_CREATE);
+  if (!zip)
+    return 0;
+  bool ok = true;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
+  while (ok && it.hasNext()) {
+    const QString file = it.next();
+    if (it.fileInfo().isSymLink())
+      continue;
+    ok = AddFile(zip, file, base + u'/' + QDir(folder).relativeFilePath(file));
+  }
+  ok = zipClose(zip, nullptr) == ZIP_OK && ok;
+  if (!ok)
+    QFile::remove(archive);
+  return ok ? 1 : 0;
+}
+
+ImportChecker SetImportChecker(ImportChecker checker) {
+  return std::exchange(Checker(), std::move(checker));
+}
+
+int UnzipDir(const QString& archive, const QString& programDir, QString* reason,
+             const ArchiveLimits& limits) {
+  const QString program = QDir(programDir).absolutePath();
+  const QString name = QString::fromLatin1(kConfigFolderName);
+  QTemporaryDir staging(program + u'/' + name + QStringLiteral(".staging-XXXXXX"));
+  QString problem;
+  if (!staging.isValid())
+    problem = QStringLiteral("no staging folder: %1").arg(staging.errorString());
+  if (problem.isEmpty())
+    problem = ExtractAll(archive, staging.path(), limits);
+  const QString unpacked = staging.path() + u'/' + name;
+  if (problem.isEmpty())
+    problem = Checker() ? Checker()(unpacked) : QStringLiteral("no import checks are installed");
+  const QString target = program + u'/' + name;
+  if (problem.isEmpty()) {
+    // An earlier import that no start has taken yet gives way to this one.
+    const QFileInfo waiting(target);
+    if (waiting.isSymLink() || waiting.isFile())
+      QFile::remove(target);
+    else if (waiting.isDir())
+      QDir(target).removeRecursively();
+    if (!QDir().rename(unpacked, target))
+      problem = QStringLiteral("%1 cannot be created").arg(target);
+  }
+  if (!problem.isEmpty()) {
+    DebugTrace(u"Import of %s refused: %s\n", archive, problem);
+    if (reason)
+      *reason = problem;
+    return 0;
+  }
+  return 1;
+}

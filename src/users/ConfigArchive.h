@@ -1,0 +1,40 @@
+#pragma once
+// The configuration archive: the export packs the folder "SystempConfig" into a zip file; the
+// import unpacks such a file into a fresh staging folder of the program folder, takes only the
+// files an export writes, checks them, and only then puts them where the next start finds them.
+//
+// An archive is outside input: entry names are normalised ('\' becomes '/') and an entry is
+// refused when its name is absolute, has a drive letter, a "..", "." or empty part or a NUL, is a
+// link or another special file, or is not one of the expected files. Entry count and sizes are
+// capped, sizes also while reading. A refused archive leaves the program folder as it was.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+inline constexpr char kConfigFolderName[] = "SystempConfig";
+
+struct ArchiveLimits {
+  int maxEntries = 1000;
+  qint64 maxFileBytes = qint64(512) << 20;
+  qint64 maxTotalBytes = qint64(1) << 30;
+};
+
+// Why an entry may not be unpacked; empty when it may, and *normalised then holds its name
+// below the program folder ("SystempConfig/..."; a folder entry ends with '/').
+QString ImportEntryProblem(const QString& name, bool special, QString* normalised);
+
+// Packs the folder and everything in it into the archive (entries named from the folder's own
+// name down), replacing the archive; the archive is created with mode 0600. Nonzero on success.
+int zipDir(const QString& folder, const QString& archive);
+
+// Why the files unpacked into a folder may not replace the program's own at the next start;
+// empty when they may. The application registers its checks; without any, nothing is accepted.
+using ImportChecker = std::function<QString(const QString& folder)>;
+ImportChecker SetImportChecker(ImportChecker checker);
+
+// Unpacks the archive into "SystempConfig" of the program folder as above. Nonzero on success;
+// otherwise *reason says why and nothing in the program folder changed.
+int UnzipDir(const QString& archive, const QString& programDir, QString* reason = nullptr,
+             const ArchiveLimits& limits = {});

@@ -1,0 +1,207 @@
+#include "users/SettingManagerDlg.h"
+
+#include "device/TreeContext.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/LanTable.h"
+#include "platform/DbConnection.h"
+#include "platform/Folders.h"
+#include "users/ConfigArchive.h"
+#include "users/UserRights.h"
+#include "widgets/MyMenu.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/SkinLayout.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <utility>
+
+namespace {
+
+SettingPanelDialogs& Dialogs() {
+  static SettingPanelDialogs dialogs;
+  return dialogs;
+}
+
+struct PanelButton {
+  const char* name;
+  int text;
+  int right; // 0: none needed
+  std::function<void(QWidget*)> SettingPanelDialogs::*dialog;
+};
+
+const PanelButton kPanelButtons[7] = {
+    {"BTN_DEVICE_MANAGE", 10992, TSettingManagerDlg::kDeviceRight,
+     &SettingPanelDialogs::deviceManager},
+    {"BTN_RECORD_PLAN", 10993, TSettingManagerDlg::kRecordPlanRight,
+     &SettingPanelDialogs::recordPlan},
+    {"BTN_SCHEME_CONFIG", 10994, TSettingManagerDlg::kAlarmPlanRight,
+     &SettingPanelDialogs::alarmPlan},
+    {"BTN_USER_MANAGER", 10995, 0, &SettingPanelDialogs::userManager},
+    {"BTN_USER_CONFIG", 10997, TSettingManagerDlg::kConfigRight, nullptr},
+    {"BTN_GROUP_CONFIG", 10764, 0, &SettingPanelDialogs::groupConfig},
+    {"BTN_STREAM_SVR_MANAGE", 11092, 0, &SettingPanelDialogs::streamServers},
+};
+
+void RefuseRight() { MyMessageBox::Show(GetLanText(10616), GetLanText(10292), 0); }
+
+bool IsAdministrator() { return TreeContext().IsAdministrator(); }
+
+void ShowInfo(int text, const QString& detail = {}) {
+  if (TreeContext().ShowInfo)
+    TreeContext().ShowInfo(GetLanText(text), detail);
+}
+
+void CopyOrTrace(const QString& source, const QString& target) {
+  QFile::remove(target);
+  if (!QFile::copy(source, target))
+    DebugTrace(u"Coypfile %s failed\n", source);
+}
+
+// The database as one consistent file: the copy is taken inside a read transaction, which keeps
+// every writer out until it is done.
+void CopyDatabase(const QString& target) {
+  const std::shared_ptr<db::Connection> connection = AppConnection();
+  if (!connection) {
+    DebugTrace(u"Coypfile %s failed\n", Folders::ProgramPath(QStringLiteral("SoftData.ini")));
+    return;
+  }
+  db::Transaction transaction(*connection);
+  connection->Query(QStringLiteral("select count(*) from sqlite_master"));
+  CopyOrTrace(connection->Path(), target);
+  transaction.Rollback();
+}
+
+} // namespace
+
+SettingPanelDialogs SetSettingPanelDialogs(SettingPanelDialogs dialogs) {
+  return std::exchange(Dialogs(), std::move(dialogs));
+}
+
+void CollectConfiguration(const QString& folder) {
+  QDir().mkpath(folder);
+  CopyOrTrace(Folders::FindFile(QStringLiteral("Systemcfg.xml")), folder + "/Systemcfg.xml");
+  CopyDatabase(folder + "/SoftData.ini");
+  const QString maps = folder + "/Map";
+  QDir().mkpath(maps);
+  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [MapMng] order by MapID asc"));
+  const bool any = !rs.IsEOF();
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    const QString path = VariantToString(rs.Field("MapPath"));
+    const QFileInfo picture(QString(path).replace(u'\\', u'/'));
+    if (!path.isEmpty() && picture.isFile())
+      CopyOrTrace(picture.filePath(), maps + u'/' + picture.fileName());
+  }
+  if (!any)
+    QDir().rmdir(maps);
+}
+
+TSettingManagerDlg::TSettingManagerDlg(QWidget* parent) : CSkinDialog(IDD, parent) {}
+
+BOOL TSettingManagerDlg::OnInitDialog() {
+  SetSkinFile(Skin::MainPath(QStringLiteral("menumanagecfg_config.ini")));
+  CSkinDialog::OnInitDialog();
+  SetLabelText(QStringLiteral("STATIC_TITELINFO"), GetLanText(10991));
+  for (const PanelButton& button : kPanelButtons)
+    if (auto* control =
+            qobject_cast<QAbstractButton*>(GetSkinControl(0, QString::fromLatin1(button.name))))
+      control->setText(GetLanText(button.text));
+  return TRUE;
+}
+
+void TSettingManagerDlg::OnButtonClicked(const QString& name) {
+  for (const PanelButton& button : kPanelButtons) {
+    if (name != QLatin1String(button.name))
+      continue;
+    const bool allowed =
+        (button.right == 0 || TreeContext().HasRight(DWORD(button.right))) &&
+        (button.right != kConfigRight || IsAdministrator()) &&
+        (button.dialog != &SettingPanelDialogs::streamServers || IsAdministrator());
+    if (!allowed) {
+      RefuseRight();
+      return;
+    }
+    if (!button.dialog) {
+      OnCommand(TrackConfigMenu());
+      return;
+    }
+    if (const auto& open = Dialogs().*button.dialog)
+      open(this);
+    return;
+  }
+}
+
+void TSettingManagerDlg::OnLabelClicked(const QString& name) {
+  if (name == QLatin1String("STATIC_TITELINFO"))
+    OnButtonClicked(QStringLiteral("BTN_DEPLOY"));
+}
+
+UINT TSettingManagerDlg::TrackConfigMenu() {
+  QWidget* button = GetSkinControl(0, QStringLiteral("BTN_USER_CONFIG"));
+  if (!button)
+    return 0;
+  const QPoint at = button->mapToGlobal(QPoint(-100, button->height()));
+  CMyMenu menu(130, 25, this);
+  MenuItemData exportItem(GetLanText(10795), kMenuItemNormal);
+  MenuItemData importItem(GetLanText(10796), kMenuItemNormal);
+  menu.AppendMenu(MF_OWNERDRAW, ID_EXPORT_CONFIG, &exportItem);
+  menu.AppendMenu(MF_OWNERDRAW, ID_IMPORT_CONFIG, &importItem);
+  return menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x(), at.y());
+}
+
+BOOL TSettingManagerDlg::OnCommand(UINT id) {
+  if (id != ID_EXPORT_CONFIG && id != ID_IMPORT_CONFIG)
+    return FALSE;
+  // Checked again here: the commands carry every password of the installation.
+  if (!TreeContext().HasRight(kConfigRight) || !IsAdministrator()) {
+    RefuseRight();
+    return TRUE;
+  }
+  if (id == ID_EXPORT_CONFIG)
+    OnExportConfig();
+  else
+    OnImportConfig();
+  return TRUE;
+}
+
+QString TSettingManagerDlg::ChooseArchive(bool save) {
+  const QString filter = QStringLiteral("conf(*.conf)");
+  const QString proposed = Folders::ProgramPath(QStringLiteral("SysConfig.conf"));
+  QString path = save ? QFileDialog::getSaveFileName(this, QString(), proposed, filter)
+                      : QFileDialog::getOpenFileName(this, QString(), proposed, filter);
+  if (save && !path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+    path += QStringLiteral(".conf");
+  return path;
+}
+
+void TSettingManagerDlg::OnExportConfig() {
+  QTemporaryDir work(Folders::ProgramPath(QStringLiteral("SystempConfig.export-XXXXXX")));
+  if (!work.isValid()) {
+    ShowInfo(10886, work.errorString());
+    return;
+  }
+  const QString folder = work.path() + u'/' + QString::fromLatin1(kConfigFolderName);
+  CollectConfiguration(folder);
+  const QString archive = ChooseArchive(true);
+  if (archive.isEmpty())
+    return;
+  ShowInfo(zipDir(folder, archive) ? 10885 : 10886);
+}
+
+void TSettingManagerDlg::OnImportConfig() {
+  const QString archive = ChooseArchive(false);
+  if (archive.isEmpty())
+    return;
+  QString reason;
+  if (UnzipDir(archive, Folders::ProgramDir(), &reason)) {
+    ShowInfo(10872);
+    MyMessageBox::Show(GetLanText(10873), GetLanText(10292), 0);
+  } else {
+    ShowInfo(10874, reason);
+  }
+}

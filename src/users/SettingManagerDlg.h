@@ -1,0 +1,54 @@
+#pragma once
+// The settings menu of the right-hand panel (306): buttons that open the management dialogs, each
+// behind its right, and the configuration button with the export and import of the whole
+// configuration. The dialogs of other subsystems are handed in by the application.
+//
+// Export and import carry every password: both need an administrator with right 0x20. The export
+// is built in a folder of its own, so a configuration waiting in "SystempConfig" for the next
+// start is never touched by it.
+
+#include "widgets/SkinDialog.h"
+
+#include <functional>
+
+struct SettingPanelDialogs {
+  std::function<void(QWidget* owner)> deviceManager;
+  std::function<void(QWidget* owner)> recordPlan;
+  std::function<void(QWidget* owner)> alarmPlan;
+  std::function<void(QWidget* owner)> userManager;
+  std::function<void(QWidget* owner)> groupConfig;
+  std::function<void(QWidget* owner)> streamServers;
+};
+// The application's dialogs; returns the ones they replace.
+SettingPanelDialogs SetSettingPanelDialogs(SettingPanelDialogs dialogs);
+
+class TSettingManagerDlg : public CSkinDialog {
+public:
+  static constexpr UINT IDD = 306;
+  static constexpr UINT ID_EXPORT_CONFIG = 32943;
+  static constexpr UINT ID_IMPORT_CONFIG = 32944;
+  static constexpr int kDeviceRight = 0x1;
+  static constexpr int kRecordPlanRight = 0x2;
+  static constexpr int kAlarmPlanRight = 0x4;
+  static constexpr int kConfigRight = 0x20;
+
+  explicit TSettingManagerDlg(QWidget* parent = nullptr);
+
+  BOOL OnInitDialog() override;
+  void OnButtonClicked(const QString& name) override;
+  void OnLabelClicked(const QString& name) override;
+  BOOL OnCommand(UINT id) override;
+  void OnExportConfig();
+  void OnImportConfig();
+
+protected:
+  // The archive the user picks; empty when cancelled. Tests answer for the user.
+  virtual QString ChooseArchive(bool save);
+  // The configuration menu at the button; the chosen command or 0.
+  virtual UINT TrackConfigMenu();
+};
+
+// Fills folder with the configuration as an export carries it: "Systemcfg.xml", a consistent copy
+// of the database "SoftData.ini" and the map pictures in "Map/"; a map-less installation gets no
+// "Map/". Files that cannot be copied are traced and left out.
+void CollectConfiguration(const QString& folder);

@@ -1,0 +1,495 @@
+// The configuration windows of the recorders (16), TopSee (18), ZhiNuo (20) and XM (22) devices and
+// the viewer window against simulated devices: each opens on the device's settings, and a value
+// written there reaches the device; a component that is not there takes its failure road; the
+// dispatch of the preview menu and the F5 key finds every family's window. Pictures of every
+// window in the four languages are left in the temporary folder.
+#include "adapters/FamilySimulator.h"
+#include "adapters/SdkConnections.h"
+#include "devadmin/DeviceSetupForm.h"
+#include "devadmin/DlgDVRConfig.h"
+#include "devadmin/DlgXMConfig.h"
+#include "devadmin/RemoteCfgDlg.h"
+#include "devadmin/RemoteConfigDispatch.h"
+#include "devadmin/RemoteConfigDlg.h"
+#include "devadmin/RemoteConfigHosts.h"
+#include "devadmin/Surveillancectrlctrl1.h"
+#include "devadmin/UCRemoteConfig.h"
+#include "device/DeviceTypes.h"
+#include "device/HostClassifier.h"
+#include "device/tree/BoxAnswers.h"
+#include "foundation/LanTable.h"
+#include "support/LookCheck.h"
+#include "support/TempHome.h"
+#include "support/WaitUntil.h"
+#include "widgets/SkinTheme.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QRect kSmallScreen(0, 0, 1280, 800);
+
+class RemoteConfigWindowsTest : public testing::Test {
+protected:
+  void SetUp() override {
+    CLanTable::Global() = CLanTable();
+    CLanTable::Global().Load("LanTable-en.xml");
+    ApplySkinTheme();
+  }
+  void TearDown() override {
+    SetRemoteConfigServices({});
+    SetHostServices({});
+  }
+
+  QByteArray Stored(int type, const QString& key) {
+    const devsim::ConfigValues values = sim.Device(type).GetConfig(devsim::ConfigGet{0, {key}});
+    return values.entries.isEmpty() ? QByteArray() : values.entries.front().second;
+  }
+  // Types and clicks through the form and checks that the device keeps what was written.
+  void WriteAndCheck(CDeviceSetupForm* form, int type, const QString& name) {
+    form->NameEdit()->clear();
+    QTest::keyClicks(form->NameEdit(), name);
+    form->StandardBox()->setCurrentText("NTSC");
+    auto* save = form->findChild<QPushButton*>("Save");
+    ASSERT_NE(save, nullptr);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(form->Status()->text(), GetLanText(13072)) << type;
+    EXPECT_EQ(Stored(type, "setup.name"), name.toUtf8()) << type;
+    EXPECT_EQ(Stored(type, "setup.videoStandard"), "NTSC") << type;
+  }
+  static void CheckLook(QWidget* window, const QString& picture) {
+    const QStringList faults = look::Faults(window, kSmallScreen);
+    EXPECT_TRUE(faults.isEmpty()) << picture.toStdString() << "\n"
+                                  << faults.join("\n").toStdString();
+    window->grab().save(QDir::tempPath() + "/" + picture + ".png");
+  }
+
+  TempHome home;
+  FamilySimulator sim;
+};
+
+} // namespace
+
+TEST(RemoteConfigRules, SurveillanceControlsLanguagesAndTextTables) {
+  using E = RemoteConfigEntry;
+  struct Case {
+    E entry;
+    bool made, alive;
+    ControlStep step;
+  } cases[] = {
+      {E::Tree, false, false, ControlStep::Create},
+      {E::Tree, true, false, ControlStep::Create},
+      {E::Tree, true, true, ControlStep::Use},
+      {E::Key, false, false, ControlStep::Create},
+      {E::Key, true, false, ControlStep::Create},
+      {E::Key, true, true, ControlStep::Use},
+      {E::Preview, false, false, ControlStep::Create},
+      {E::Preview, true, false, ControlStep::Nothing},
+      {E::Preview, true, true, ControlStep::Use},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SurveillanceControlStep(c.entry, c.made, c.alive), c.step)
+        << int(c.entry) << c.made << c.alive;
+  EXPECT_EQ(SurveillanceControlRect(E::Tree), QRect(100, 100, 60, 45));
+  EXPECT_EQ(SurveillanceControlRect(E::Preview), QRect(0, 0, 60, 45));
+  EXPECT_EQ(SurveillanceControlRect(E::Key), QRect(0, 0, 60, 45));
+
+  const int dvr[] = {1, 0, 6, 4, -1};
+  const char* uc[] = {"zh-cn", "en-us", "en-us", "en-us", "en-us"};
+  const char* tables[] = {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml",
+                          "LanTable-ru.xml", "LanTable-en.xml"};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(DvrOcxLanguageCode(i), dvr[i]) << i;
+    EXPECT_EQ(UcLanguageCode(i), uc[i]) << i;
+    EXPECT_EQ(LanTableFileName(i), tables[i]) << i;
+  }
+  EXPECT_EQ(NotRegisteredText("DVROCX"), "DVROCX not register!");
+}
+
+TEST_F(RemoteConfigWindowsTest, ThePreviewMenuAndTheKeyFindEveryFamilysWindow) {
+  std::vector<REMOTE_CONFIG_REQUEST> opened;
+  REMOTE_CONFIG_SERVICES services;
+  std::uint32_t kind = 0;
+  BYTE flag = 0;
+  services.GetServerConfig = [&](long, DWORD, void* buffer, DWORD length) {
+    if (kind == 0 || length < 168)
+      return -1;
+    std::memcpy(static_cast<BYTE*>(buffer) + 148, &kind, sizeof kind);
+    static_cast<BYTE*>(buffer)[165] = flag;
+    return 0;
+  };
+  services.OpenHost = [&opened](const REMOTE_CONFIG_REQUEST& r) {
+    opened.push_back(r);
+    return 1;
+  };
+  SetRemoteConfigServices(services);
+  struct Case {
+    int type;
+    std::uint32_t kind;
+    BYTE flag;
+    long handle;
+    RemoteConfigHost host; // None: nothing opens
+  } cases[] = {
+      {16, 0, 0, 0, RemoteConfigHost::DvrConfig},
+      {18, 0, 0, 0, RemoteConfigHost::TopSeeConfig},
+      {20, 0, 0, 0, RemoteConfigHost::SurveillanceControl},
+      {22, 0, 0, 9, RemoteConfigHost::XMConfig},
+      {64, 0x10D30003, 1, 7, RemoteConfigHost::TsConfig},
+      {64, 0x10D30003, 0, 7, RemoteConfigHost::DmsRemoteConfig},
+      {256, 0x10D30003, 1, 7, RemoteConfigHost::TsConfig},
+      {256, 0, 0, 0, RemoteConfigHost::DmsRemoteConfig}, // no login: the block stays zero
+      {128, 0, 0, 0, RemoteConfigHost::None},
+      {288, 0, 0, 0, RemoteConfigHost::None},
+  };
+  for (RemoteConfigEntry entry : {RemoteConfigEntry::Preview, RemoteConfigEntry::Key})
+    for (const Case& c : cases) {
+      opened.clear();
+      kind = c.kind;
+      flag = c.flag;
+      auto device = sim.AdapterDevice(c.type);
+      device->SetLoginHandle(c.handle);
+      const int result = RemoteConfigOfDevice(device.get(), entry);
+      if (c.host == RemoteConfigHost::None) {
+        EXPECT_EQ(result, 0) << c.type;
+        EXPECT_TRUE(opened.empty()) << c.type;
+        continue;
+      }
+      ASSERT_EQ(opened.size(), 1u) << c.type;
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(opened[0].Host, c.host) << c.type << " kind " << c.kind;
+      EXPECT_EQ(opened[0].Entry, entry);
+      EXPECT_EQ(opened[0].HostName, sim.Config(c.type).address);
+      EXPECT_EQ(opened[0].Port, sim.Config(c.type).dataPort);
+      EXPECT_EQ(opened[0].LoginHandle, c.handle) << c.type;
+    }
+
+  // A recorder named by a domain is configured at the platform's address, or not at all.
+  auto recorder = sim.AdapterDevice(16);
+  recorder->SetHostNameType(2);
+  recorder->SetHostName("rec9.example.test");
+  bool known = false;
+  SetHostServices({{},
+                   [&known, this](const QString& host, DOMAIN_DEVICE_INFO* info) {
+                     if (!known || host != "rec9.example.test")
+                       return 0;
+                     info->IP = sim.Config(16).address;
+                     return 1;
+                   },
+                   {}});
+  opened.clear();
+  EXPECT_EQ(RemoteConfigOfDevice(recorder.get(), RemoteConfigEntry::Preview), 0);
+  EXPECT_TRUE(opened.empty());
+  known = true;
+  EXPECT_EQ(RemoteConfigOfDevice(recorder.get(), RemoteConfigEntry::Preview), 1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].HostName, sim.Config(16).address);
+  EXPECT_EQ(RemoteConfigOfShown(nullptr, RemoteConfigEntry::Key), 0) << "an empty window";
+}
+
+TEST_F(RemoteConfigWindowsTest, TheRecorderWindowShowsAndChangesTheRecordersSettings) {
+  const DeviceConfig c = sim.Config(16);
+  {
+    CDlgDVRConfig host;
+    host.SetDeviceInfo(c.address, c.dataPort, c.user, c.password);
+    ASSERT_TRUE(host.OnInitDialog());
+    host.move(0, 0);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    CDvrOcx* control = host.Control();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->Calls(), QStringList({QString("3 %1 %2").arg(c.address).arg(c.dataPort),
+                                             "5 " + c.user, "6 1 0"}));
+    EXPECT_EQ(control->NameEdit()->text(), c.name) << "the recorder's own value";
+    EXPECT_EQ(control->StandardBox()->currentText(), "PAL");
+    EXPECT_EQ(control->size(), QSize(1000, 600));
+    CheckLook(&host, "DlgDVRConfig");
+    WriteAndCheck(control, 16, "Recorder east");
+    // A change made on the recorder shows after a refresh.
+    sim.Device(16).SetConfig(devsim::ConfigValues{0, {{"setup.videoStandard", "PAL"}}});
+    QTest::mouseClick(control->findChild<QPushButton*>("Refresh"), Qt::LeftButton);
+    EXPECT_EQ(control->StandardBox()->currentText(), "PAL");
+    EXPECT_EQ(control->NameEdit()->text(), "Recorder east");
+  }
+  // A refused login leaves the page saying so, and nothing is written.
+  CDlgDVRConfig refused;
+  refused.SetDeviceInfo(c.address, c.dataPort, c.user, "wrong");
+  ASSERT_TRUE(refused.OnInitDialog());
+  EXPECT_EQ(refused.Control()->Status()->text(), GetLanText(10697));
+  EXPECT_FALSE(refused.Control()->Save());
+  EXPECT_EQ(Stored(16, "setup.name"), "Recorder east");
+}
+
+TEST_F(RemoteConfigWindowsTest, TheTopSeeWindowRunsTheLibrarysPageWhileItIsOpen) {
+  auto device = sim.AdapterDevice(18);
+  long handle = 0;
+  {
+    CRemoteCfgDlg host(device.get(), 2);
+    host.OnInitDialog();
+    host.move(0, 0);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    handle = host.Handle();
+    ASSERT_GE(handle, 1);
+    EXPECT_EQ(host.windowTitle(), GetLanText(10629));
+    CDeviceSetupForm* page = CFG_UC_Page(handle);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->Language(), "en-us") << "Portuguese gets the English pages";
+    EXPECT_EQ(page->NameEdit()->text(), sim.Config(18).name);
+    EXPECT_EQ(page->geometry(), host.ClientArea());
+    CheckLook(&host, "RemoteCfgDlg");
+    WriteAndCheck(page, 18, "Lobby");
+    host.close();
+    EXPECT_EQ(host.Handle(), 0);
+    EXPECT_EQ(CFG_UC_Page(handle), nullptr) << "closing ends the library's instance";
+  }
+}
+
+TEST_F(RemoteConfigWindowsTest, TheXmWindowWorksOnTheDevicesLoginOrItsOwn) {
+  const DeviceConfig c = sim.Config(22);
+  int error = 0;
+  const long login =
+      SdkConnections::Open(c.address, quint16(c.dataPort), c.user, c.password, {22}, &error);
+  ASSERT_NE(login, 0) << error;
+  {
+    DlgXMConfig host;
+    host.SetDeviceInfo(login, c.address, c.user, c.password, c.dataPort);
+    ASSERT_TRUE(host.OnInitDialog());
+    host.move(0, 0);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_EQ(host.windowTitle(), c.address);
+    EXPECT_EQ(
+        host.Control()->Calls(),
+        QStringList(
+            {"1 LanTable-en.xml",
+             QString("2 %1 %2 %3 %4").arg(login).arg(c.address).arg(c.dataPort).arg(c.user)}));
+    EXPECT_EQ(host.Control()->NameEdit()->text(), c.name);
+    CheckLook(&host, "DlgXMConfig");
+    WriteAndCheck(host.Control(), 22, "Car park");
+  }
+  EXPECT_NE(SdkConnections::Session(login), nullptr) << "the device's login stays open";
+  SdkConnections::Remove(login, true);
+  // Without a live login the control logs in itself.
+  DlgXMConfig own;
+  own.SetDeviceInfo(0, c.address, c.user, c.password, c.dataPort);
+  ASSERT_TRUE(own.OnInitDialog());
+  EXPECT_EQ(own.Control()->NameEdit()->text(), "Car park");
+}
+
+TEST_F(RemoteConfigWindowsTest, EachEntryPointKeepsItsOwnSurveillanceControl) {
+  const DeviceConfig c = sim.Config(20);
+  REMOTE_CONFIG_REQUEST request;
+  request.Host = RemoteConfigHost::SurveillanceControl;
+  request.Entry = RemoteConfigEntry::Key;
+  request.HostName = c.address;
+  request.Port = c.dataPort;
+  request.UserName = c.user;
+  request.Password = "wrong";
+  EXPECT_EQ(OpenRemoteConfigHost(request), 1);
+  CSurveillancectrlctrl1* key = SurveillanceControlOf(RemoteConfigEntry::Key);
+  ASSERT_NE(key, nullptr);
+  EXPECT_TRUE(key->isVisible());
+  EXPECT_EQ(key->size(), QSize(60, 45));
+  EXPECT_EQ(key->Property(2), 101);
+  EXPECT_EQ(key->ConfigWindow(), nullptr) << "a refused login shows nothing";
+
+  request.Password = c.password;
+  EXPECT_EQ(OpenRemoteConfigHost(request), 1);
+  EXPECT_EQ(SurveillanceControlOf(RemoteConfigEntry::Key), key) << "the same control again";
+  ASSERT_NE(key->ConfigWindow(), nullptr);
+  EXPECT_TRUE(key->ConfigWindow()->isVisible());
+  EXPECT_EQ(
+      key->Calls().mid(key->Calls().size() - 3),
+      QStringList({"property 2 101",
+                   QString("42 %1 %2 %3 0").arg(c.address).arg(c.dataPort).arg(c.user), "23"}));
+  EXPECT_EQ(key->Form()->NameEdit()->text(), c.name);
+  key->ConfigWindow()->move(0, 0);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(key->ConfigWindow()));
+  CheckLook(key->ConfigWindow(), "SurveillanceConfig");
+  WriteAndCheck(key->Form(), 20, "Back door");
+
+  request.Entry = RemoteConfigEntry::Preview;
+  EXPECT_EQ(OpenRemoteConfigHost(request), 1);
+  CSurveillancectrlctrl1* preview = SurveillanceControlOf(RemoteConfigEntry::Preview);
+  ASSERT_NE(preview, nullptr);
+  EXPECT_NE(preview, key);
+  EXPECT_EQ(preview->Form()->NameEdit()->text(), "Back door") << "read back from the device";
+  // The preview menu makes no second control once its first has gone.
+  delete preview;
+  EXPECT_EQ(OpenRemoteConfigHost(request), 1);
+  EXPECT_EQ(SurveillanceControlOf(RemoteConfigEntry::Preview), nullptr);
+  delete key;
+  request.Entry = RemoteConfigEntry::Key;
+  EXPECT_EQ(OpenRemoteConfigHost(request), 1);
+  ASSERT_NE(SurveillanceControlOf(RemoteConfigEntry::Key), nullptr) << "the key makes a new one";
+  delete SurveillanceControlOf(RemoteConfigEntry::Key);
+}
+
+TEST_F(RemoteConfigWindowsTest, TheViewerWindowReachesTheDeviceDirectlyOrByItsTransferServer) {
+  const DeviceConfig c = sim.Config(16);
+  {
+    TRemoteConfigDlg host;
+    host.SetDeviceInfo(c.address, c.dataPort, c.httpPort, 1, c.user, c.password, 0);
+    ASSERT_TRUE(host.OnInitDialog());
+    host.move(0, 0);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_EQ(host.windowTitle(), c.address);
+    EXPECT_EQ(
+        host.Control()->Calls(),
+        QStringList(
+            {QString("55 %1 %2 %3 %4").arg(c.address).arg(c.dataPort).arg(c.httpPort).arg(c.user),
+             "54 2"}));
+    EXPECT_EQ(host.Control()->size(), QSize(1024, 768));
+    EXPECT_EQ(host.Control()->NameEdit()->text(), c.name);
+    CheckLook(&host, "RemoteConfigDlg");
+    WriteAndCheck(host.Control(), 16, "Viewer set");
+  }
+  TRemoteConfigDlg::SetServerLookup([](int id, TRANSFER_SERVER_ADDRESS* out) {
+    if (id != 5)
+      return false;
+    *out = {"127.0.0.1", 9100, 9180};
+    return true;
+  });
+  TRemoteConfigDlg relayed;
+  relayed.SetDeviceInfo(c.address, c.dataPort, c.httpPort, 3, c.user, c.password, 5);
+  ASSERT_TRUE(relayed.OnInitDialog());
+  EXPECT_EQ(
+      relayed.Control()->Calls(),
+      QStringList(
+          {"55 127.0.0.1 9100 9180 " + c.user,
+           QString("57 %1 %2 %3 %4 3").arg(c.address).arg(c.dataPort).arg(c.httpPort).arg(c.user),
+           "54 2"}));
+  EXPECT_EQ(relayed.Control()->NameEdit()->text(), "Viewer set");
+  // An unknown transfer server: the control cannot start and the window ends with 0.
+  TRemoteConfigDlg unknown;
+  unknown.SetDeviceInfo(c.address, c.dataPort, c.httpPort, 3, c.user, c.password, 6);
+  EXPECT_EQ(unknown.DoModal(), 0);
+  TRemoteConfigDlg::SetServerLookup({});
+}
+
+TEST_F(RemoteConfigWindowsTest, AComponentThatIsNotRegisteredTakesItsFailureRoad) {
+  const DeviceConfig dvr = sim.Config(16);
+  BoxAnswers boxes;
+  RegisterSetupComponent(kDvrOcxClassId, {});
+  RegisterSetupComponent(kXmDeviceCfgClassId, {});
+  RegisterSetupComponent(kSurveillanceClassId, {});
+  RegisterSetupComponent(kViewerxClassId, {});
+  RegisterSetupComponent(kUcRemoteConfigName, {});
+  {
+    CDlgDVRConfig host;
+    host.SetDeviceInfo(dvr.address, dvr.dataPort, dvr.user, dvr.password);
+    EXPECT_EQ(host.DoModal(), CDlgDVRConfig::kResultFailed);
+    EXPECT_EQ(boxes.Take(),
+              QStringList{QApplication::applicationName() + ": DVROCX not register!"});
+    DlgXMConfig xm;
+    xm.SetDeviceInfo(0, dvr.address, dvr.user, dvr.password, dvr.dataPort);
+    EXPECT_EQ(xm.DoModal(), DlgXMConfig::kResultFailed);
+    EXPECT_EQ(boxes.Take(),
+              QStringList{QApplication::applicationName() + ": XMDeviceCfgOcx  not register!"});
+    TRemoteConfigDlg viewer;
+    viewer.SetDeviceInfo(dvr.address, dvr.dataPort, 0, 1, dvr.user, dvr.password, 0);
+    EXPECT_EQ(viewer.DoModal(), 0);
+    auto topSee = sim.AdapterDevice(18);
+    CRemoteCfgDlg uc(topSee.get(), 1);
+    uc.OnInitDialog();
+    EXPECT_EQ(uc.Handle(), 0) << "no library: an empty window";
+  }
+  REMOTE_CONFIG_REQUEST request;
+  request.Host = RemoteConfigHost::SurveillanceControl;
+  request.Entry = RemoteConfigEntry::Tree;
+  request.HostName = sim.Config(20).address;
+  request.Port = sim.Config(20).dataPort;
+  EXPECT_EQ(OpenRemoteConfigHost(request), 1);
+  EXPECT_EQ(SurveillanceControlOf(RemoteConfigEntry::Tree), nullptr);
+  EXPECT_TRUE(boxes.Take().isEmpty()) << "the surveillance control is silently missing";
+
+  RegisterSetupComponent(kDvrOcxClassId, [](QWidget* p) { return new CDvrOcx(p); });
+  RegisterSetupComponent(kXmDeviceCfgClassId,
+                         [](QWidget* p) { return new CXmdevicecfgocxctrl1(p); });
+  RegisterSetupComponent(kSurveillanceClassId,
+                         [](QWidget* p) { return new CSurveillancectrlctrl1(p); });
+  RegisterSetupComponent(kViewerxClassId, [](QWidget* p) { return new CViewerxctrl1(p); });
+  RegisterSetupComponent(kUcRemoteConfigName, [](QWidget* p) { return new CDeviceSetupForm(p); });
+}
+
+TEST_F(RemoteConfigWindowsTest, TheKeyOpensEachFamilysModalWindow) {
+  // The modal windows are looked at and closed as they come up.
+  QStringList seen;
+  QTimer closer;
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [&seen] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+      return;
+    const auto* form = modal->findChild<CDeviceSetupForm*>();
+    seen << modal->objectName() + " " + (form ? form->NameEdit()->text() : QString());
+    modal->close();
+  });
+  closer.start();
+  REMOTE_CONFIG_SERVICES services;
+  services.OpenHost = OpenRemoteConfigHost;
+  SetRemoteConfigServices(services);
+  for (int type : {16, 18, 22}) {
+    auto device = sim.AdapterDevice(type);
+    EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key), 1) << type;
+  }
+  EXPECT_EQ(seen, QStringList({"CDlgDVRConfig " + sim.Config(16).name,
+                               "CRemoteCfgDlg " + sim.Config(18).name,
+                               "DlgXMConfig " + sim.Config(22).name}));
+}
+
+TEST_F(RemoteConfigWindowsTest, PicturesInEveryLanguage) {
+  const DeviceConfig dvr = sim.Config(16);
+  for (const char* suffix : {"cn", "en", "ptg", "ru"}) {
+    CLanTable::Global() = CLanTable();
+    ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(suffix)));
+    const QString tag = QString("_%1_1280").arg(suffix);
+    CDlgDVRConfig recorder;
+    recorder.SetDeviceInfo(dvr.address, dvr.dataPort, dvr.user, dvr.password);
+    ASSERT_TRUE(recorder.OnInitDialog());
+    recorder.move(0, 0);
+    recorder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&recorder));
+    CheckLook(&recorder, "DlgDVRConfig" + tag);
+    auto topSee = sim.AdapterDevice(18);
+    CRemoteCfgDlg uc(topSee.get(), 1);
+    uc.OnInitDialog();
+    uc.move(0, 0);
+    uc.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&uc));
+    CheckLook(&uc, "RemoteCfgDlg" + tag);
+    TRemoteConfigDlg viewer;
+    viewer.SetDeviceInfo(dvr.address, dvr.dataPort, 0, 1, dvr.user, "wrong", 0);
+    EXPECT_FALSE(viewer.OnInitDialog()) << "a refused login";
+    viewer.move(0, 0);
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    CheckLook(&viewer, "RemoteConfigDlgRefused" + tag);
+    const DeviceConfig x = sim.Config(22);
+    DlgXMConfig xm;
+    xm.SetDeviceInfo(0, x.address, x.user, x.password, x.dataPort);
+    ASSERT_TRUE(xm.OnInitDialog());
+    xm.move(0, 0);
+    xm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&xm));
+    CheckLook(&xm, "DlgXMConfig" + tag);
+    const DeviceConfig z = sim.Config(20);
+    CSurveillancectrlctrl1 control;
+    ASSERT_TRUE(control.Login(z.address, z.dataPort, z.user, z.password, 0));
+    ASSERT_TRUE(control.ShowConfig());
+    control.ConfigWindow()->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(control.ConfigWindow()));
+    CheckLook(control.ConfigWindow(), "SurveillanceConfig" + tag);
+  }
+}

@@ -1,0 +1,295 @@
+// The settings panel behind its rights, and the configuration moving between two program folders:
+// exported from one, imported into a fresh one, and found by the next start there.
+
+#include "device/TreeContext.h"
+#include "foundation/LanTable.h"
+#include "shell/ShellFixture.h"
+#include "support/LookCheck.h"
+#include "users/ConfigArchive.h"
+#include "users/SettingManagerDlg.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/SkinLayout.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The panel with the user's answers scripted: the archive path and the menu command.
+class ScriptedPanel : public TSettingManagerDlg {
+public:
+  QString archive;
+  UINT menuChoice = 0;
+  int menus = 0;
+  int chooserRuns = 0;
+
+protected:
+  QString ChooseArchive(bool) override {
+    ++chooserRuns;
+    return archive;
+  }
+  UINT TrackConfigMenu() override {
+    ++menus;
+    return menuChoice;
+  }
+};
+
+// Answers every message box with its left button and records "caption: text".
+class Boxes {
+public:
+  Boxes() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<MyMessageBox*>(w); box && box->isVisible()) {
+          shown << box->windowTitle() + ": " +
+                       static_cast<QLabel*>(box->GetDlgItem(MyMessageBox::kMessageId))->text();
+          box->done(IDOK);
+        }
+    });
+    timer_.start();
+  }
+  QStringList shown;
+
+private:
+  QTimer timer_;
+};
+
+QString Box(int text, int caption) { return GetLanText(caption) + ": " + GetLanText(text); }
+
+class ConfigTransfer : public testing::Test {
+protected:
+  void SetUp() override {
+    Skin::SetFolder(VZ_SKIN_DIR);
+    CLanTable::Global().Load("LanTable-en.xml");
+    RecordInfos();
+    SettingPanelDialogs dialogs;
+    dialogs.deviceManager = [this](QWidget*) { opened << "devices"; };
+    dialogs.recordPlan = [this](QWidget*) { opened << "record plan"; };
+    dialogs.alarmPlan = [this](QWidget*) { opened << "alarm plan"; };
+    dialogs.userManager = [this](QWidget*) { opened << "users"; };
+    dialogs.groupConfig = [this](QWidget*) { opened << "groups"; };
+    dialogs.streamServers = [this](QWidget*) { opened << "stream servers"; };
+    previousDialogs = SetSettingPanelDialogs(dialogs);
+  }
+  void TearDown() override {
+    SetSettingPanelDialogs(previousDialogs);
+    TreeContext().ShowInfo = nullptr;
+    TreeContext().UserLevel = 0;
+    TreeContext().UserRights = 0;
+    Skin::SetFolder(QString());
+  }
+  // After a start: the main frame installs its own pop-up.
+  void RecordInfos() {
+    TreeContext().ShowInfo = [this](const QString& t, const QString& d) { infos << t + "|" + d; };
+  }
+  static void LogIn(int level, int rights) {
+    TreeContext().UserLevel = level;
+    TreeContext().UserRights = DWORD(rights);
+  }
+
+  QStringList opened;
+  QStringList infos;
+  SettingPanelDialogs previousDialogs;
+};
+
+TEST_F(ConfigTransfer, ButtonsOpenTheirDialogsBehindTheirRights) {
+  SeededHome home;
+  ScriptedPanel panel;
+  panel.OnInitDialog();
+  struct Case {
+    const char* label;
+    int level;
+    int rights;
+    const char* button;
+    const char* opens; // null: refused
+    int menus;
+  } cases[] = {
+      {"device right", 2, 0x1, "BTN_DEVICE_MANAGE", "devices", 0},
+      {"no device right", 2, 0x20, "BTN_DEVICE_MANAGE", nullptr, 0},
+      {"record plan", 2, 0x2, "BTN_RECORD_PLAN", "record plan", 0},
+      {"no record right", 2, 0x1, "BTN_RECORD_PLAN", nullptr, 0},
+      {"alarm plan", 2, 0x4, "BTN_SCHEME_CONFIG", "alarm plan", 0},
+      {"no alarm right", 1, 0x3, "BTN_SCHEME_CONFIG", nullptr, 0},
+      {"users need no right", 2, 0, "BTN_USER_MANAGER", "users", 0},
+      {"groups need no right", 2, 0, "BTN_GROUP_CONFIG", "groups", 0},
+      {"stream servers: administrator", 1, 0, "BTN_STREAM_SVR_MANAGE", "stream servers", 0},
+      {"stream servers: ordinary user", 2, 0x7FFF, "BTN_STREAM_SVR_MANAGE", nullptr, 0},
+      {"configuration: administrator with 0x20", 1, 0x20, "BTN_USER_CONFIG", "", 1},
+      {"configuration: ordinary user with 0x20", 2, 0x20, "BTN_USER_CONFIG", nullptr, 0},
+      {"configuration: administrator without", 1, 0x1F, "BTN_USER_CONFIG", nullptr, 0},
+      {"deploy changes nothing", 2, 0, "BTN_DEPLOY", "", 0},
+  };
+  for (const Case& c : cases) {
+    LogIn(c.level, c.rights);
+    opened.clear();
+    panel.menus = 0;
+    Boxes boxes;
+    panel.OnButtonClicked(c.button);
+    QTest::qWait(5);
+    const QStringList expectedOpen =
+        c.opens && *c.opens ? QStringList{c.opens} : QStringList{};
+    EXPECT_EQ(opened, expectedOpen) << c.label;
+    EXPECT_EQ(boxes.shown, c.opens ? QStringList{} : QStringList{Box(10616, 10292)}) << c.label;
+    EXPECT_EQ(panel.menus, c.menus) << c.label;
+  }
+  // The commands check again: a menu reached otherwise does nothing for an ordinary user.
+  LogIn(2, 0x7FFF);
+  Boxes boxes;
+  panel.OnCommand(TSettingManagerDlg::ID_EXPORT_CONFIG);
+  QTest::qWait(5);
+  EXPECT_EQ(boxes.shown, QStringList{Box(10616, 10292)});
+  EXPECT_EQ(panel.chooserRuns, 0);
+}
+
+TEST_F(ConfigTransfer, ExportWithoutMapsAndACancelledExportLeaveNothingBehind) {
+  SeededHome home;
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+  RecordInfos();
+  LogIn(1, 0x7FFF);
+  QTemporaryDir out;
+  ScriptedPanel panel;
+  panel.OnInitDialog();
+  panel.OnCommand(TSettingManagerDlg::ID_EXPORT_CONFIG); // cancelled: no path
+  EXPECT_TRUE(QDir(home.dir()).entryList({"SystempConfig*"}, QDir::AllEntries).isEmpty());
+  EXPECT_TRUE(infos.isEmpty());
+
+  panel.archive = out.path() + "/SysConfig.conf";
+  panel.OnCommand(TSettingManagerDlg::ID_EXPORT_CONFIG);
+  EXPECT_EQ(infos, QStringList{GetLanText(10885) + "|"});
+  EXPECT_TRUE(QDir(home.dir()).entryList({"SystempConfig*"}, QDir::AllEntries).isEmpty());
+  QProcess unzip;
+  unzip.start("unzip", {"-Z1", panel.archive});
+  ASSERT_TRUE(unzip.waitForFinished(30000));
+  const QStringList names = QString(unzip.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(names.size(), 2) << names.join(' ').toStdString();
+  EXPECT_TRUE(names.contains("SystempConfig/Systemcfg.xml"));
+  EXPECT_TRUE(names.contains("SystempConfig/SoftData.ini"));
+}
+
+// What a user sees moves with the archive: devices, users and maps, pictures included.
+TEST_F(ConfigTransfer, AnExportImportedIntoAFreshFolderStartsWithTheSameContents) {
+  QTemporaryDir out;
+  const QString archive = out.path() + "/SysConfig.conf";
+  {
+    SeededHome source;
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_TRUE(ExecuteSql("insert into UserList(UserName,UserPsw,UserRight,RememberPwd,"
+                           "DefaultUser,UserLevel) values('boss','x',32767,0,1,1)"));
+    ASSERT_TRUE(ExecuteSql("insert into AreaMng(AreaName,ParentAreaID) values('site',0)"));
+    ASSERT_TRUE(ExecuteSql("insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,"
+                           "ChannelNum,LoginName,LoginPsw,RingTime) values(1,'gate',"
+                           "'127.0.9.1',8200,80,16,0,'admin','pw',30)"));
+    WriteFile(source.path("MAP/plan_1.jpg"), "jpeg bytes");
+    ASSERT_TRUE(ExecuteSql("insert into MapMng(MapName,ParentMapID,MapPath,DefaultMap) "
+                           "values('ground',-1,?,'TRUE')",
+                           {source.path("MAP/plan_1.jpg")}));
+    RecordInfos();
+    LogIn(1, 0x7FFF);
+    ScriptedPanel panel;
+    panel.OnInitDialog();
+    panel.archive = archive;
+    panel.OnCommand(TSettingManagerDlg::ID_EXPORT_CONFIG);
+    ASSERT_EQ(infos, QStringList{GetLanText(10885) + "|"});
+  }
+  struct stat st{};
+  ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  QProcess unzip;
+  unzip.start("unzip", {"-l", archive});
+  ASSERT_TRUE(unzip.waitForFinished(30000));
+  EXPECT_TRUE(QString(unzip.readAllStandardOutput()).contains("SystempConfig/Map/plan_1.jpg"));
+
+  SeededHome target;
+  {
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(GetTableRowCount("DevMng"), 0);
+    RecordInfos();
+    LogIn(1, 0x7FFF);
+    infos.clear();
+    Boxes boxes;
+    ScriptedPanel panel;
+    panel.OnInitDialog();
+    panel.archive = archive;
+    panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
+    QTest::qWait(5);
+    EXPECT_EQ(infos, QStringList{GetLanText(10872) + "|"});
+    EXPECT_EQ(boxes.shown, QStringList{Box(10873, 10292)});
+    EXPECT_EQ(GetTableRowCount("DevMng"), 0) << "nothing applies before the next start";
+    EXPECT_TRUE(QFileInfo(target.path("SystempConfig/SoftData.ini")).isFile());
+  }
+  TestApp next;
+  ASSERT_TRUE(next.InitInstance()) << next.messages.join('\n').toStdString();
+  EXPECT_EQ(next.registrations, 0) << "the imported users are there";
+  EXPECT_EQ(next.logins, 1);
+  EXPECT_EQ(GetFieldTextByKey("UserList", "UserName", "UserLevel", 1), "boss");
+  EXPECT_EQ(GetFieldTextByKey("DevMng", "DevIP", "AreaID", 1), "127.0.9.1");
+  const QString mapPath = GetFieldTextByKey("MapMng", "MapPath", "ParentMapID", -1);
+  EXPECT_EQ(mapPath, target.path("Map/plan_1.jpg"));
+  EXPECT_EQ(ReadFile(mapPath), "jpeg bytes");
+  EXPECT_FALSE(QFileInfo::exists(target.path("SystempConfig")));
+}
+
+TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
+  SeededHome home;
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance());
+  RecordInfos();
+  LogIn(1, 0x7FFF);
+  QTemporaryDir out;
+  ScriptedPanel panel;
+  panel.OnInitDialog();
+  panel.archive = out.path() + "/broken.conf";
+  WriteFile(panel.archive, "PK but not really");
+  const QStringList before = QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden);
+  Boxes boxes;
+  panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
+  QTest::qWait(5);
+  EXPECT_EQ(infos, QStringList{GetLanText(10874) + "|the file is not a zip archive"});
+  EXPECT_TRUE(boxes.shown.isEmpty());
+  EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+
+  // A zip whose database is no database of this installation: refused by the start's own checks.
+  const QString fake = out.path() + "/fake.conf";
+  QTemporaryDir pack;
+  WriteFile(pack.path() + "/SystempConfig/SoftData.ini", "not a database");
+  WriteFile(pack.path() + "/SystempConfig/Systemcfg.xml", ReadFile(home.cfg()));
+  ASSERT_EQ(zipDir(pack.path() + "/SystempConfig", fake), 1);
+  panel.archive = fake;
+  infos.clear();
+  panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
+  ASSERT_EQ(infos.size(), 1);
+  EXPECT_TRUE(infos[0].startsWith(GetLanText(10874) + "|SoftData.ini is not a usable database"))
+      << infos[0].toStdString();
+  EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+// Pictures of the panel in every language, for a person to look at; they must fit.
+TEST_F(ConfigTransfer, ThePanelFitsInEveryLanguage) {
+  SeededHome home;
+  for (const char* lang : {"cn", "en", "ptg", "ru"}) {
+    CLanTable::Global() = CLanTable(); // a load adds to the table
+    ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(lang)));
+    ScriptedPanel panel;
+    panel.OnInitDialog();
+    panel.move(1280 - panel.width() - 20, 80);
+    panel.show();
+    QTest::qWait(20);
+    EXPECT_EQ(look::Faults(&panel, QRect(0, 0, 1280, 800)), QStringList{}) << lang;
+    EXPECT_TRUE(panel.grab().save(QString("settings_panel_%1.png").arg(lang)));
+  }
+  CLanTable::Global() = CLanTable();
+  CLanTable::Global().Load("LanTable-en.xml");
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+#pragma once
+// The main frame over a simulated device whose channels 1 and 2 are scheduled to record all day,
+// with the fake clock at 23:57 and files of one minute in a record folder of the test's own; and
+// reading back which frames a recording holds, by the frame marks the simulator writes.
+#include "DevsimFrameFixture.h"
+
+#include "TestPattern.h"
+#include "adapters/AdapterDevice.h"
+#include "adapters/RecordFile.h"
+#include "events/DiskServer.h"
+#include "events/RecordServices.h"
+#include "foundation/OperationTable.h"
+#include "liveview/LiveViewContext.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
+
+struct Mark {
+  int channel;
+  std::uint32_t frame;
+};
+
+// The frame marks of a recording, in file order.
+inline std::vector<Mark> MarksOf(const QString& file) {
+  std::vector<Mark> marks;
+  RecordFileReader reader;
+  QString error;
+  if (!reader.Open(file, &error))
+    return marks;
+  QByteArray payload;
+  bool key = false;
+  while (reader.Next(&payload, &key, &error)) {
+    Mark m{};
+    if (ReadFrameMark(payload, &m.channel, &m.frame))
+      marks.push_back(m);
+  }
+  return marks;
+}
+
+// The record files below a folder, oldest first (their names are their start times).
+inline QStringList RecordFilesBelow(const QString& folder) {
+  QStringList files;
+  QDirIterator it(folder, {"*.asf"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext())
+    files << it.next();
+  files.sort();
+  return files;
+}
+
+class LocalRecordingTest : public DevsimFrameTest {
+protected:
+  LocalRecordingTest() {
+    startAt = QDateTime(QDate(2026, 1, 5), QTime(23, 57, 0));
+    beforeDevices = [](qint64 dev) {
+      const QString allDay(96, '3');
+      const qint64 schedule = ExecuteInsert(
+          "insert into [TimeSchedule](Name,Sunday,Monday,Tuesday,Wednesday,Thursday,Friday,"
+          "Saturday) values(?,?,?,?,?,?,?,?)",
+          {QString("Always"), allDay, allDay, allDay, allDay, allDay, allDay, allDay});
+      ExecuteSql("update ChannelMng set RecScheduleID=? where DevID=? and ChNo<=2",
+                 {schedule, dev});
+    };
+  }
+
+  // The session's own timings: recordings are not about lost links, and a short link timeout
+  // drops links on a slow build.
+  DevsimOptions Timings() const override { return DevsimOptions{}; }
+
+  // Records into a folder of the test's own, with files of one minute.
+  void UseRecordFolder() {
+    folder = home.path("rec/");
+    QDir().mkpath(folder);
+    RECORD_CONFIG options;
+    options.SwitchTime = 1;
+    options.ResSize = 0;
+    options.Disk[0] = folder;
+    TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  }
+  // Waits until the newest record file holds at least frames frames.
+  ::testing::AssertionResult NewestFileHolds(int files, size_t frames) {
+    if (WaitUntil(
+            [&] {
+              const QStringList all = RecordFilesBelow(folder);
+              return all.size() == files && MarksOf(all.last()).size() >= frames;
+            },
+            kWaitMs))
+      return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    for (const QString& file : RecordFilesBelow(folder))
+      failure << file.toStdString() << ": " << MarksOf(file).size() << " frames\n";
+    return failure;
+  }
+
+  QString folder;
+};
