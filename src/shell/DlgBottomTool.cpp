@@ -4,6 +4,7 @@
 #include "device/ObjectRegistry.h"
 #include "emap/DlgMapMng.h"
 #include "events/RecManagerDlg.h"
+#include "shell/ManagementPages.h"
 #include "events/RecordServices.h"
 #include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
@@ -167,6 +168,7 @@ void RunDeviceManagerDialog(QWidget* owner) {
   CFramedDialog dialog(owner);
   dialog.setWindowTitle(GetLanText(10918));
   auto* container = new TDeviceMngDlg;
+  InstallAlarmAndSchedulePages(*container);
   container->SetPage(3, new CDlgPath(&AppSettingsHost()));
   container->resize(1000, 640);
   dialog.SetContent(container);
