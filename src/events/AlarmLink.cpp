@@ -6,6 +6,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "widgets/DialogLook.h"
+#include "widgets/EmptyPanel.h"
 #include "widgets/MyMessageBox.h"
 
 #include <QCheckBox>
@@ -51,8 +52,7 @@ LinkControls ControlsFor(LinkTarget target) {
 }
 
 CAlarmLink::CAlarmLink(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("CAlarmLink"));
-  setAutoFillBackground(true);
+  MakeEmptyPanel(this, "CAlarmLink"); // the page colour of the console look
   m_planGroup = CreateControl<QGroupBox>(this, 1234);
   m_planGroup->setTitle(GetLanText(10411));
   auto* plans = new QGridLayout(m_planGroup);

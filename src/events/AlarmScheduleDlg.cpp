@@ -3,6 +3,7 @@
 #include "foundation/LanTable.h"
 #include "platform/Folders.h"
 #include "widgets/DialogLook.h"
+#include "widgets/EmptyPanel.h"
 #include "widgets/FramedDialog.h"
 #include "widgets/MyMessageBox.h"
 
@@ -65,8 +66,7 @@ void TAlarmScheduleDlg::SetFileChooser(std::function<QString(QWidget*, const QSt
 }
 
 TAlarmScheduleDlg::TAlarmScheduleDlg(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TAlarmScheduleDlg"));
-  setAutoFillBackground(true);
+  MakeEmptyPanel(this, "TAlarmScheduleDlg"); // the page colour of the console look
   m_list = CreateControl<QTreeWidget>(this, IDC_LIST);
   m_list->setColumnCount(3);
   m_list->setHeaderLabels({GetLanText(11053), QStringLiteral("ID"), GetLanText(11054)});

@@ -1,5 +1,7 @@
 #include "events/RecPlanCfgDlg.h"
 
+#include "widgets/EmptyPanel.h"
+
 #include "device/DeviceBase.h"
 #include "device/TreeContext.h"
 #include "device/tree/CheckBoxTree.h"
@@ -24,8 +26,7 @@ void SetEditedScheduleID(int id) {
 }
 
 TRecPlanCfgDlg::TRecPlanCfgDlg(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TRecPlanCfgDlg"));
-  setAutoFillBackground(true);
+  MakeEmptyPanel(this, "TRecPlanCfgDlg"); // the page colour of the console look
   SetEditedScheduleID(g_editedSchedule);
   m_tree = new TCheckBoxTree(this);
   m_tree->SetCopyMode(kCopyAllNodes);

@@ -3,12 +3,12 @@
 #include "events/AlarmLink.h"
 #include "events/AlarmScheduleDlg.h"
 #include "foundation/LanTable.h"
+#include "widgets/EmptyPanel.h"
 
 #include <QTabBar>
 
 CSetAlarmLink::CSetAlarmLink(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("CSetAlarmLink"));
-  setAutoFillBackground(true);
+  MakeEmptyPanel(this, "CSetAlarmLink"); // the page colour of the console look
   m_tabs = new QTabBar(this);
   m_tabs->setObjectName(QString::number(IDC_TAB));
   m_tabs->addTab(GetLanText(11218));

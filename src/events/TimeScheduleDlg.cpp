@@ -6,6 +6,7 @@
 #include "events/ScheduleWnd.h"
 #include "foundation/LanTable.h"
 #include "widgets/DialogLook.h"
+#include "widgets/EmptyPanel.h"
 #include "widgets/FramedDialog.h"
 #include "widgets/MyMessageBox.h"
 
@@ -27,8 +28,7 @@ constexpr int kListWidth = 180;
 } // namespace
 
 TTimeScheduleDlg::TTimeScheduleDlg(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("TTimeScheduleDlg"));
-  setAutoFillBackground(true);
+  MakeEmptyPanel(this, "TTimeScheduleDlg"); // the page colour of the console look
   m_title = CreateControl<QLabel>(this, 1001);
   m_title->setText(GetLanText(10993));
   QFont bold = m_title->font();
@@ -186,18 +186,19 @@ void TTimeScheduleDlg::LayoutControls() {
   m_name->setGeometry(m_nameLabel->geometry().right() + 20, 50, 200, 24);
   const int gridRight = std::max(left + 400, w - 20);
   m_grid->setGeometry(left, 90, gridRight - left, 330);
+  // The label with "all" below it, then two rows of five copy targets, each as wide as the
+  // widest name.
   m_copyLabel->adjustSize();
-  m_copyLabel->setGeometry(left, 440, m_copyLabel->width(), 22);
-  // Two rows of five copy targets after the label, each as wide as its widest name.
+  const int labelWidth = std::max(m_copyLabel->width(), m_checkAll->sizeHint().width());
+  m_copyLabel->setGeometry(left, 440, labelWidth, 22);
+  m_checkAll->setGeometry(left, 468, labelWidth, 22);
   int boxWidth = 80;
   for (QCheckBox* box : m_copy)
     boxWidth = std::max(boxWidth, box->sizeHint().width());
-  const int boxLeft = m_copyLabel->geometry().right() + 12;
+  const int boxLeft = left + labelWidth + 12;
   for (size_t i = 0; i < m_copy.size(); ++i)
     m_copy[i]->setGeometry(boxLeft + int(i % 5) * (boxWidth + 8), 440 + int(i / 5) * 28, boxWidth,
                            22);
-  m_checkAll->setGeometry(boxLeft + 5 * (boxWidth + 8), 468,
-                          std::max(80, m_checkAll->sizeHint().width()), 22);
   const int buttonTop = 510;
   const int saveWidth = std::max(90, m_save->sizeHint().width());
   const int clearWidth = std::max(90, m_clear->sizeHint().width());
