@@ -90,6 +90,8 @@ TRecManagerDlg::TRecManagerDlg(QWidget* parent) : CFramedDialog(parent) {
   m_list->setIconSize(QSize(20, 20));
   m_list->setColumnCount(0);
   InsertListColumns(GetLanText(11147), m_list);
+  for (int column = 0; column < m_list->columnCount(); ++column)
+    m_list->setColumnHidden(column, m_list->columnWidth(column) == 0); // the unused column
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* ok = buttons->addButton(GetLanText(10293), QDialogButtonBox::AcceptRole);
   QPushButton* cancel = buttons->addButton(GetLanText(10294), QDialogButtonBox::RejectRole);

@@ -8,9 +8,11 @@
 #include "device/tree/CheckBoxTree.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
+#include "events/RecManagerDlg.h"
 #include "events/RecPlanCfgDlg.h"
 #include "events/ScheduleWnd.h"
 #include "events/TimeScheduleDlg.h"
+#include "foundation/LanTable.h"
 #include "shell/ChildView.h"
 #include "shell/DlgBottomTool.h"
 
@@ -87,6 +89,18 @@ TEST_F(ScheduleRecordingTest, AScheduleDrawnInTheGridRecordsInsideItsHoursOnly) 
   clock->Advance(60000); // 08:00:02
   EXPECT_EQ(device_->IsRecording(1), 1) << "inside its hours";
   EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+  {
+    // The recording list names it with its schedule.
+    TRecManagerDlg recordings(app.frame);
+    ASSERT_EQ(recordings.List()->topLevelItemCount(), 1);
+    const QTreeWidgetItem* row = recordings.List()->topLevelItem(0);
+    EXPECT_EQ(row->text(1), "Gatehouse");
+    EXPECT_EQ(row->text(3), "1");
+    EXPECT_EQ(row->text(4), GetLanText(10399));
+    EXPECT_EQ(row->text(6), LinkagePlans().GetScheduleName(4));
+    EXPECT_EQ(row->text(7), GetLanText(11153));
+    EXPECT_TRUE(row->text(8).startsWith(folder)) << row->text(8).toStdString();
+  }
   clock->Advance(29 * 60000); // 08:29:02
   EXPECT_EQ(device_->IsRecording(1), 1);
   clock->Advance(60000); // 08:30:02
