@@ -6,6 +6,7 @@
 #include "liveview/GroupConfigDlg.h"
 #include "liveview/GroupTreeDlg.h"
 #include "shell/AppSettingsHost.h"
+#include "shell/ManagementPages.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/DlgPath.h"
 #include "users/LogDlg.h"
@@ -59,6 +60,7 @@ int TChildView::OnCreate() {
   m_bottomTool.OnInitDialog();
   m_bottomTool.ShowPage = [this](int page) { ShowPage(page); };
   CGroupTreeDlg::SetToolBarPageQuery([this] { return m_bottomTool.CurrentPage(); });
+  InstallAlarmAndSchedulePages(m_deviceMng);
   m_deviceMng.SetPage(2, new TGroupConfigDlg);
   m_deviceMng.SetPage(3, new CDlgPath(&AppSettingsHost()));
   m_deviceMng.SetPage(5, new TUserManagerDlg);

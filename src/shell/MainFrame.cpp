@@ -8,9 +8,11 @@
 #include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
 #include "events/ActionServer.h"
+#include "events/AlarmScheduleDlg.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
 #include "events/RecordServices.h"
+#include "events/TimeScheduleDlg.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
@@ -243,6 +245,8 @@ int CMainFrame::OnCreate() {
                          [this](QWidget* parent) { return new TDlgHttpServer(this, parent); }});
   SettingPanelDialogs panelDialogs;
   panelDialogs.deviceManager = [](QWidget* owner) { RunDeviceManagerDialog(owner); };
+  panelDialogs.recordPlan = [](QWidget* owner) { RunTimeScheduleDialog(owner); };
+  panelDialogs.alarmPlan = [](QWidget* owner) { RunAlarmPlanDialog(owner); };
   panelDialogs.streamServers = [](QWidget* owner) { TStreamSvrMngDlg(owner).DoModal(); };
   SetSettingPanelDialogs(std::move(panelDialogs));
   InstallLiveViewContext();
