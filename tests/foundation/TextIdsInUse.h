@@ -3,6 +3,14 @@
 // text in all four interface languages; extend these lists with the ids a change starts using.
 
 inline constexpr int kLanguageTextIds[] = {
+    10870,
+    13200,
+    13201,
+    13202,
+    13203,
+    13204,
+    13205,
+    13206,
     13040,
     10298,
     10389,
