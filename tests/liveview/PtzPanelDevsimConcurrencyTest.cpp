@@ -10,8 +10,8 @@
 #include "adapters/VideoSurface.h"
 #include "adapters/ZelkSdk.h"
 #include "device/DeviceTreeMessages.h"
-#include "foundation/LanTable.h"
 #include "liveview/LeftBottomViewDlg.h"
+#include "foundation/LanTable.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
 #include "liveview/PreviewMenu.h"
@@ -771,7 +771,9 @@ TEST_F(PtzPanelDevsimTest, TheExtendedPageSendsItsCommandsAndItsUpButtonRestores
   ex->setGeometry(0, 0, 271, 193);
   ex->show();
   using B = TPtzControlExDlg;
-  const auto click = [&](int button) { QTest::mouseClick(ex->ButtonAt(button), Qt::LeftButton); };
+  const auto click = [&](int button) {
+    QTest::mouseClick(ex->ButtonAt(button), Qt::LeftButton);
+  };
   ex->PresetCombo()->setCurrentIndex(4);
   click(B::kPresetSet);
   click(B::kPresetCall);
@@ -800,8 +802,8 @@ TEST_F(PtzPanelDevsimTest, TheExtendedPageSendsItsCommandsAndItsUpButtonRestores
   ASSERT_TRUE(WaitUntil([&] { return ptz.height() > 40; }, kWaitMs)) << "back to its full height";
 
   // Every language's texts fit the page.
-  for (const char* language :
-       {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml", "LanTable-ru.xml"}) {
+  for (const char* language : {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml",
+                               "LanTable-ru.xml"}) {
     CLanTable::Global() = CLanTable();
     ASSERT_TRUE(CLanTable::Global().Load(language));
     TPtzControlExDlg page;
