@@ -7,6 +7,7 @@
 #include "platform/Thread.h"
 #include "platform/ThreadHandoff.h"
 
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 #include <future>
@@ -54,6 +55,7 @@ int CRemoteControl::Start(const REMOTE_CONTROL_SETTINGS& settings, QObject* owne
                                                    bound = std::move(bound)]() mutable {
     // The socket lives and dies on this thread, which has no event loop: it only waits.
     QUdpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
     const QHostAddress address(settings.bind);
     const bool ok = !address.isNull() &&
                     socket.bind(address, quint16(settings.port), QAbstractSocket::DontShareAddress);
@@ -145,5 +147,6 @@ void CRemoteControl::Stop() {
 
 bool SendRemoteControlDatagram(const QHostAddress& address, const QByteArray& data, int port) {
   QUdpSocket socket;
+  socket.setProxy(QNetworkProxy::NoProxy);
   return socket.writeDatagram(data, address, quint16(port)) == data.size();
 }

@@ -14,6 +14,7 @@
 
 #include <QDirIterator>
 #include <QImage>
+#include <QNetworkProxy>
 #include <QUdpSocket>
 
 namespace {
@@ -88,6 +89,7 @@ protected:
           return true;
         },
         kWaitMs));
+    client.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
   }
   void TearDown() override {
@@ -224,6 +226,7 @@ TEST_F(RemoteControlDevsimTest, OnlyAllowedSendersAreAnsweredWithinTheRate) {
   SettingsStore::setValue("RemoteControl/PerSecond", 1);
   ASSERT_EQ(Start(), 0);
   QUdpSocket allowed;
+  allowed.setProxy(QNetworkProxy::NoProxy);
   ASSERT_TRUE(allowed.bind(QHostAddress("127.0.0.2"), 0));
   const QString path = root + "/pics/a.jpg";
   Send(Command(1, 81, path), client);
