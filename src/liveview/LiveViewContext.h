@@ -5,6 +5,7 @@
 // called on the UI thread and may be empty.
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -21,6 +22,7 @@ public:
   std::atomic<int> ShowScale{0};
   std::atomic<int> ShowAlarmStatus{1};
   std::atomic<int> ClearAlarmStatusTime{5};
+  std::atomic<int> SwitchTime{30}; // minutes of one record file
 
   // The window count to keep for the next start (the "PreviewWndSpliter" value of Systemcfg.xml).
   std::function<void(int count)> SaveSplitCount;
@@ -28,6 +30,8 @@ public:
   std::function<void(CDeviceBase* channel, int on)> SetLocalRecording;
   // The main frame's remote configuration of the device whose channel a window shows (as F5).
   std::function<void(CDeviceBase* shown)> RemoteConfig;
+  // The folders a remote command may write below: the snapshot folder and the recording disks.
+  std::function<QStringList()> RemoteControlRoots;
 };
 
 TLiveViewContext& LiveViewContext();

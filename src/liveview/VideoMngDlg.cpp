@@ -44,6 +44,7 @@ CVideoMngDlg::CVideoMngDlg(int windows, QWidget* parent) : QWidget(parent) {
 }
 
 CVideoMngDlg::~CVideoMngDlg() {
+  m_remote.Stop();
   DetachMessages();
   {
     // The windows close their channels as they go; no draw callback finds them by then.

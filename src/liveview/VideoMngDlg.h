@@ -6,6 +6,7 @@
 
 #include "device/TreeLinks.h"
 #include "liveview/FullScreenDlg.h"
+#include "liveview/RemoteControl.h"
 #include "liveview/VideoPViewDlg.h"
 #include "platform/WindowMessages.h"
 
@@ -74,6 +75,16 @@ public:
   // Closes the channel of every window and selects window 0.
   void CloseAllWindows();
 
+  // The UDP remote-control listener with the settings of the settings store: 0 when it runs, -1
+  // when its socket cannot be opened (the grid works on without it).
+  int StartRemoteControl();
+  const CRemoteControl& RemoteControl() const { return m_remote; }
+  // A remote command on the window's channel, on the UI thread under the window's lock: the
+  // device's result, -1 without a window, a channel, a login or for another command.
+  int RunRemoteCommand(int windowIndex, int command, const QString& path);
+  // Set by every remote snapshot and read by nothing else.
+  int SnapshotRequested() const { return m_snapshotRequest; }
+
   // 1 while SetSplitMode switches the windows' streams (the windows keep their zoom then).
   static int LayoutChanging() { return s_layoutChanging.load(); }
   // Held shared by the draw callbacks of the adapters' threads while they use a window, and
@@ -106,6 +117,8 @@ private:
   int m_showToolbars = 1;
   CFullScreenDlg m_host;
   QWidget* m_normalParent = nullptr;
+  int m_snapshotRequest = 0;
+  CRemoteControl m_remote; // stopped first, while the windows stand
 
   static inline std::atomic<int> s_layoutChanging{0};
 };

@@ -96,6 +96,8 @@ public:
   // it (the window then stays as it was).
   int CloseShownChannel();
   void CloseChannel() override { CloseShownChannel(); }
+  // Held while the channel is opened or closed.
+  CVORNCriticalSection& WindowLock() { return m_lock; }
   // Stops the channel here without the lock, when it moves to another window.
   void DetachChannel();
   void UpdateConnectState(CDeviceBase* channel, int connected);

@@ -175,6 +175,15 @@ void InstallLiveViewContext() {
   live.ShowScale = app.m_SysConfig.ShowScale;
   live.ShowAlarmStatus = app.m_SysConfig.ShowAlarmStatus;
   live.ClearAlarmStatusTime = app.m_SysConfig.ClearAlarmStatusTime;
+  live.SwitchTime = app.m_SysConfig.RecordConfig.SwitchTime;
+  live.RemoteControlRoots = [] {
+    const SystemConfig& config = TheApp().m_SysConfig;
+    QStringList roots{SettingsFolderPath(config.Picture)};
+    for (const QString& disk : config.RecordConfig.Disk)
+      if (!disk.isEmpty())
+        roots << disk;
+    return roots;
+  };
   live.RemoteConfig = [](CDeviceBase* shown) { RemoteConfigOfDevice(RemoteConfigDeviceOf(shown)); };
   live.SaveSplitCount = [](int count) {
     TheApp().PreviewWndSpliter = count;
@@ -288,6 +297,7 @@ void CMainFrame::CreateChildView() {
   setCentralWidget(m_view);
   m_view->OnCreate();
   m_grid = &m_view->VideoGrid();
+  m_grid->StartRemoteControl(); // without its socket the grid works on
   m_mapDlg = m_view->BottomTool().MapDlg();
   if (m_mapDlg)
     m_mapDlg->AttachMapVideoWnds(&m_MapVideoWnds);

@@ -107,6 +107,8 @@ public:
   LRESULT OnDeviceLinkFailed(unsigned long id);
   void ReopenChannelWindow(unsigned long id);
   void OnSnapshotDone(unsigned long id, const char* file);
+  // Opens a further snapshot preview window on the picture file, when the file exists.
+  void ShowSnapshotPreview(const QString& file);
   void OnSnapshotFailed(unsigned long id);
   void OnRecordModeChanged();
   void StopAllRecordings();

@@ -18,12 +18,16 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "liveview/LiveViewContext.h"
+#include "liveview/Preview.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "shell/DlgInfo.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/LogServer.h"
+
+#include <QFileInfo>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -112,9 +116,7 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_RECORD_PACKET_FINISH_ANOTHER:
     CallService("CMainFrame::OnAlarmRecordFinished", [&] { OnAlarmRecordFinished(id); });
     return 0;
-  case WM_DEVICE_SNAPSHOT_DONE:
-    OnSnapshotDone(id, reinterpret_cast<const char*>(lParam));
-    return 0;
+  case WM_DEVICE_SNAPSHOT_DONE: OnSnapshotDone(id, reinterpret_cast<const char*>(lParam)); return 0;
   case WM_DEVICE_SNAPSHOT_FAILED: OnSnapshotFailed(id); return 0;
   case WM_DISK_FULL:
     DebugTrace(u"磁盘StopAllDeviceRecord\n");
@@ -242,10 +244,23 @@ void CMainFrame::OnSnapshotDone(unsigned long id, const char* file) {
     m_info->ShowInfo(entry, QString());
   if (TheApp().m_SysConfig.ShowPicture != 0 && file) {
     const QString picture = QString::fromUtf8(file);
-    // The snapshot preview window is not part of this program yet.
-    CallService("CMainFrame::ShowSnapshotPreview",
-                [&] { DebugTrace(u"Snapshot %s\n", picture); });
+    CallService("CMainFrame::ShowSnapshotPreview", [&] { ShowSnapshotPreview(picture); });
   }
+}
+
+void CMainFrame::ShowSnapshotPreview(const QString& file) {
+  if (!QFileInfo(file).isFile())
+    return;
+  const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+  const int left = (screen.width() - 512) / 2;
+  const int top = (screen.height() - 384) / 2;
+  auto* preview = new CPreview(this);
+  preview->setWindowTitle(file);
+  preview->setGeometry(
+      QRect(QPoint(left - 20, top - 50), QPoint(left + 512, top + 384) - QPoint(1, 1)));
+  preview->show();
+  preview->LoadPicture(file);
+  preview->update();
 }
 
 void CMainFrame::OnSnapshotFailed(unsigned long id) {
@@ -259,8 +274,7 @@ void CMainFrame::OnSnapshotFailed(unsigned long id) {
 }
 
 void CMainFrame::OnRecordModeChanged() {
-  CIDevice::SetRecordStreamMode(
-      STREAM_MODE(TheApp().m_SysConfig.RecordConfig.RecordStreamType));
+  CIDevice::SetRecordStreamMode(STREAM_MODE(TheApp().m_SysConfig.RecordConfig.RecordStreamType));
   CallService("RestartAllRecordings", [] { RestartAllRecordings(); });
 }
 
