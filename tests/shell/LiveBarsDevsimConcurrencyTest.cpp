@@ -426,3 +426,24 @@ TEST_F(LiveBarsTest, TheToolBarsTabsLayoutsAndConnectWorkByClicks) {
   EXPECT_EQ(TreeContext().PreviewMode.load(), kPreviewSingle);
   EXPECT_EQ(app.PreviewMode, kPreviewSingle);
 }
+
+TEST_F(LiveBarsTest, ASoundTheDeviceRefusesIsReportedAndTakesNoWindow) {
+  PlayAll();
+  QStringList shown;
+  const auto popup = TreeContext().ShowInfo;
+  TreeContext().ShowInfo = [&](const QString& text, const QString&) { shown << text; };
+  Select(1);
+  sim->Device(0)->FailNext(SimOp::Audio, 1);
+  ClickBar(CShortcutsDlg::IDC_SOUND);
+  TreeContext().ShowInfo = popup;
+  EXPECT_EQ(shown, QStringList{GetLanText(13100)});
+  EXPECT_EQ(Grid().SoundIndex(), -1) << "no window holds a sound that does not play";
+  EXPECT_EQ(Window(1)->SoundOn(), 0);
+  EXPECT_FALSE(Window(1)->Button(1066)->GetChecked());
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SOUND));
+  EXPECT_EQ(device_->IsOpenAudio(2), 0);
+  ClickBar(CShortcutsDlg::IDC_SOUND); // the device answers again
+  EXPECT_EQ(Grid().SoundIndex(), 1);
+  EXPECT_EQ(device_->IsOpenAudio(2), 1);
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_SOUND));
+}
