@@ -111,7 +111,9 @@ void TPreviewToolDlg::OnInitDialog() {
     if (tip)
       button->SetToolTipText(GetLanText(tip));
     if (caption)
-      button->SetCaption(10, 18, 0, GetLanText(caption), RGB(0, 0, 0), 15, 0);
+      // Centred under the picture: shifted 10 to the right, as once drawn, the captions of the
+      // 80 pixel buttons lose their last letters.
+      button->SetCaption(0, 18, 0, GetLanText(caption), RGB(0, 0, 0), 15, 0);
   };
   for (const TOOL_BUTTON& b : kButtons)
     face(b.id, b.image, b.text, b.text);

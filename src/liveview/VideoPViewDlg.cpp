@@ -228,6 +228,7 @@ void CVideoPViewDlg::CloseFlags(CIDevice* parent, long number) {
   if (m_timedCapture) {
     KillTimer(kTimerCapture);
     m_timedCapture = 0;
+    m_captureRefused = 0;
   }
 }
 
@@ -497,7 +498,12 @@ void CVideoPViewDlg::OnTimer(UINT_PTR id) {
     const long long now = Clock::instance().tickMs();
     if (IsCaptureDue(now, m_lastCaptureMs, LiveViewContext().TimedCapture.load())) {
       m_lastCaptureMs = now;
-      TakeSnapshot(m_channel.load(), true);
+      CIDevice* parent = Parent();
+      const bool connected = parent && parent->GetConnectState(Number()) == CONNECT_OK;
+      // A lost channel is told once, not at every due tick, until it is back.
+      if (connected || !m_captureRefused)
+        TakeSnapshot(m_channel.load(), true);
+      m_captureRefused = connected ? 0 : 1;
     }
   } else if (id == kTimerBitRate && m_titleStrip && m_channel.load()) {
     unsigned long rate = 0, rate2 = 0;

@@ -185,6 +185,7 @@ private:
   int m_titleStrip = 1;
   int m_bitRate = 0;
   int m_timedCapture = 0;
+  int m_captureRefused = 0; // the timed capture has told that the channel is not connected
   long long m_lastCaptureMs = 0;
   int m_restoreLevel = 3;
   int m_zoomLevel = 0;

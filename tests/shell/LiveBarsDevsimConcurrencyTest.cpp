@@ -403,6 +403,13 @@ TEST_F(LiveBarsTest, TheToolBarsTabsLayoutsAndConnectWorkByClicks) {
   EXPECT_TRUE(WaitUntil([&] { return Grid().WindowCount() == 6; }, kWaitMs));
   EXPECT_TRUE(tool.Button(1530)->GetChecked());
   EXPECT_FALSE(tool.Button(1531)->GetChecked());
+  for (int width : {1280, 1920}) {
+    tool.resize(width, tool.height());
+    Bar().resize(width - 300, Bar().height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tool.grab().save(QString("preview_tool_live_%1.png").arg(width)));
+    EXPECT_TRUE(Bar().grab().save(QString("shortcuts_%1.png").arg(width)));
+  }
   GetQelTree()->setCurrentItem(device_->GetTreeItem());
   Click(tool.Button(TPreviewToolDlg::IDC_CONNECT));
   ASSERT_TRUE(WaitUntil([&] { return AllPlay(); }, kWaitMs));
