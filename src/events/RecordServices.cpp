@@ -13,6 +13,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "foundation/OperationTable.h"
+#include "liveview/LiveViewContext.h"
 #include "liveview/VideoPViewDlg.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -117,6 +118,7 @@ void StopLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fold
   const QString path = parent->GetRecordPath(number);
   parent->StopRecord(number);
   parent->SetRecordState(RECORD_STOPPED, number);
+  LiveViewContext().RecordAllFlag = 0;
   RecordLengths().erase(channel->GetGlobalID());
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);

@@ -38,6 +38,9 @@ public:
   int IsSingleWindow() const { return m_single; }
   int TalkIndex() const { return m_talk ? m_talkIndex : -1; }
   int SoundIndex() const { return m_sound ? m_soundIndex : -1; }
+  // The grid's sound flag: some window has the sound, or it is kept for the live page's return.
+  int HasSound() const { return m_sound; }
+  void KeepSoundFlag() { m_sound = 1; }
   // The cells of the current layout over the client area.
   std::vector<QRect> Cells() const;
 
@@ -74,6 +77,8 @@ public:
   int OpenSavedChannel(int channelId, int index);
   // Closes the channel of every window and selects window 0.
   void CloseAllWindows();
+  // Record all: inverts the record-all flag and starts or stops the playing windows' recordings.
+  void ToggleRecordAll();
 
   // The UDP remote-control listener with the settings of the settings store: 0 when it runs, -1
   // when its socket cannot be opened (the grid works on without it).

@@ -66,6 +66,9 @@ int TChildView::OnCreate() {
   m_deviceMng.SetPage(5, new TUserManagerDlg);
   m_deviceMng.SetPage(6, new TLogDlg(nullptr, true));
   m_previewTool.ShowManagementPage = [this](int page) { m_deviceMng.ShowPage(page); };
+  m_previewTool.OnInitDialog();
+  m_shortcuts.RelayoutPanes = [this] { RelayoutPanes(); };
+  m_shortcuts.OnInitDialog();
   RegisterVideoMngDlg(&m_grid);
   RegisterAlarmRecordDlg(&m_alarmList);
   m_playback = std::make_unique<CPlayBackOcx>(this);

@@ -38,6 +38,7 @@
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
 #include "shell/QelDvrClientApp.h"
+#include "shell/SystemConfig.h"
 #include "shell/SplashWnd.h"
 #include "users/ComMng.h"
 #include "users/LogServer.h"
@@ -191,6 +192,18 @@ void InstallLiveViewContext() {
     TheApp().m_bSaveConfigAtExit = 1;
   };
   live.SetLocalRecording = [](CDeviceBase* channel, int on) { SetLocalRecording(channel, on); };
+  live.TimedCapture = app.m_SysConfig.TimedCapture;
+  live.LanguageIndex = app.m_nLanguage;
+  live.PictureFolder = [] { return SettingsFolderPath(TheApp().m_SysConfig.Picture); };
+  live.SaveShowScale = [](int toScale) {
+    TheApp().m_SysConfig.ShowScale = toScale;
+    SetSystemCfgText(QStringLiteral("ShowScale"), QString::number(toScale));
+  };
+  live.ToggleFullScreen = [] {
+    if (CMainFrame* frame = GetMainFrame())
+      frame->ToggleFullScreen();
+  };
+  live.SetPreviewMode = [](int mode) { TheApp().PreviewMode = mode; };
 }
 
 } // namespace
