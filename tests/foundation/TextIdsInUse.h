@@ -3,6 +3,11 @@
 // text in all four interface languages; extend these lists with the ids a change starts using.
 
 inline constexpr int kLanguageTextIds[] = {
+    10085,
+    10149,
+    10709,
+    10711,
+    10889,
     13040,
     10298,
     10389,

@@ -1,0 +1,167 @@
+#include "events/AlarmLinkage.h"
+
+#include "device/IDevice.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "events/AlarmRecordDlg.h"
+#include "events/AlarmSound.h"
+#include "events/ChannelLoop.h"
+#include "events/RecordNames.h"
+#include "events/RecordServices.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
+#include "liveview/VideoMngDlg.h"
+#include "liveview/VideoPViewDlg.h"
+#include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "platform/Format.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLogTypeAlarm = 4;
+constexpr int kDiskFullLogText = 10889;
+constexpr int kErrorCaption = 10122;
+constexpr int kPreviewWindows = 36;
+constexpr int kSnapshotJpeg = 0;
+
+CVideoPViewDlg* WindowOf(const CIDevice* channel) {
+  return channel->GetWndIndex() != -1 ? GetPreviewWnd(channel->GetWndIndex()) : nullptr;
+}
+
+CVideoPViewDlg* FirstFreeWindow() {
+  for (int i = 0; i < kPreviewWindows; ++i)
+    if (CVideoPViewDlg* window = GetPreviewWnd(i); window && !window->ShownChannel())
+      return window;
+  return nullptr;
+}
+
+AlarmFacts FactsOf(CIDevice* channel) {
+  AlarmFacts facts;
+  if (!channel)
+    return facts;
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  facts.listed = true;
+  facts.armed = parent->IsDefence() != 0;
+  facts.playing = parent->IsPlaying(number) != 0;
+  facts.hasWindow = WindowOf(channel) != nullptr;
+  facts.connected = parent->GetConnectState(number) == CONNECT_OK;
+  facts.scheduled = parent->GetDefenceScheduleID() != 0;
+  facts.inSchedule = facts.scheduled && IsTimeInSchedule(int(parent->GetDefenceScheduleID())) != 0;
+  facts.freeWindow = FirstFreeWindow() != nullptr;
+  return facts;
+}
+
+// Real milliseconds in the name: two alarms of one second keep both pictures.
+void TakeAlarmSnapshot(CIDevice* channel, const AlarmLinkageHost& host) {
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  const QString folder = host.pictureFolder ? host.pictureFolder() : QString();
+  const QString file = SnapshotFileName(folder, parent->GetDeviceName(), Clock::instance().now(),
+                                        int(number), QStringLiteral(".jpg"));
+  CreatePathDirectories(file);
+  parent->Snapshot(file, kSnapshotJpeg, number);
+}
+
+void InsertAlarmRow(const ALARM_EVENT& event, const CDeviceBase* channel,
+                    const AlarmLinkageHost& host) {
+  static const QString statement = QStringLiteral(
+      "Insert into Alarm(AlarmTime,UserName,AlarmType,DETAIL, UserID) values(?,?,?,?,?)");
+  const QVariantList values{Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            host.userName ? host.userName() : event.UserName,
+                            QString::number(event.AlarmType), AlarmRowDetail(channel),
+                            QString::number(TreeContext().UserID.load())};
+  DebugTrace(u"添加Alarm数据库 %s\n", statement);
+  QString error;
+  if (!ExecuteSqlUnreported(statement, values, &error) && TreeContext().ShowInfo)
+    TreeContext().ShowInfo(error, GetLanText(kErrorCaption));
+}
+
+void RunSteps(const ALARM_EVENT& event, CIDevice* channel, const AlarmSteps& steps,
+              const TRIGGER_INFO& plan, const AlarmLinkageHost& host) {
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  if (steps.mapPin && host.flashMapPin)
+    host.flashMapPin(channel);
+  if (steps.popup) {
+    DebugTrace(u"pAlarmType linkageAutoVedioPopup\n");
+    if (CVideoPViewDlg* window = FirstFreeWindow())
+      window->OpenChannel(channel);
+  }
+  if (steps.record)
+    StartAlarmRecording(event.GlobalID, plan.AlarmRecTime);
+  if (steps.sound)
+    PlayAlarmSound(plan.AlarmSoundFile, plan.RingTime);
+  if (steps.preset)
+    parent->PTZCommand(kPtzGotoPreset, host.presetSpeed, plan.Preset, number);
+  if (steps.snapshot)
+    TakeAlarmSnapshot(channel, host);
+}
+
+} // namespace
+
+AlarmSteps DecideAlarmSteps(const AlarmFacts& facts, const TRIGGER_INFO& plan) {
+  AlarmSteps steps;
+  if (facts.diskFull) {
+    steps.diskFullSound = steps.row = steps.list = true;
+    return steps;
+  }
+  if (!facts.listed || !facts.armed)
+    return steps;
+  steps.mark = facts.playing && facts.hasWindow;
+  if (facts.scheduled && !facts.inSchedule)
+    return steps;
+  steps.mapPin = plan.AlarmMap != 0;
+  steps.popup = plan.AlarmPreview != 0 && !facts.connected && facts.freeWindow;
+  steps.record = plan.AlarmRec != 0 && facts.playing;
+  steps.sound = plan.AlarmSound != 0;
+  steps.preset = plan.Preset != 0 && facts.playing;
+  // Only a connected channel gives a picture; without one nothing is taken or shown.
+  steps.snapshot = plan.AlarmCapture != 0 && facts.playing && facts.connected;
+  steps.row = steps.list = true;
+  return steps;
+}
+
+QString AlarmRowDetail(const CDeviceBase* channel) {
+  if (!channel)
+    return QString();
+  return FormatText(u"%s(%s_%d)_ch%02d", channel->GetDeviceName(), channel->GetHostName(),
+                    int(channel->GetRTSPPort()), int(channel->GetChannelNumber()));
+}
+
+void RunAlarmLinkage(const ALARM_EVENT& event, const AlarmLinkageHost& host) {
+  AlarmFacts facts;
+  CIDevice* channel = nullptr;
+  if (event.AlarmType == ALARM_DISK_FULL) {
+    facts.diskFull = true;
+  } else {
+    channel = ChannelOfId(event.GlobalID);
+    if (!channel) {
+      DebugTrace(u"Alarm of GlobalID %d: no such channel\n", int(event.GlobalID));
+      return;
+    }
+    facts = FactsOf(channel);
+  }
+  TRIGGER_INFO plan;
+  if (!facts.diskFull)
+    LinkagePlans().GetTrigger(event.TriggerID, &plan);
+  const AlarmSteps steps = DecideAlarmSteps(facts, plan);
+
+  if (steps.diskFullSound) {
+    PlayAlarmSound(Folders::FindFile(QStringLiteral("Sound/alarm3.wav")), kDiskFullSoundSeconds);
+    if (TreeContext().WriteLog)
+      TreeContext().WriteLog(GetLanText(kDiskFullLogText), kLogTypeAlarm, ALARM_DISK_FULL);
+  }
+  if (steps.mark)
+    WindowOf(channel)->SetAlarmState(1);
+  if (channel && steps.row)
+    RunSteps(event, channel, steps, plan, host);
+  if (steps.row)
+    InsertAlarmRow(event, channel, host);
+  if (steps.list)
+    AddAlarmToRecordPanel(event);
+}
