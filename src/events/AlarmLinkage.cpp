@@ -19,12 +19,16 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
 
 constexpr int kLogTypeAlarm = 4;
 constexpr int kDiskFullLogText = 10889;
-constexpr int kErrorCaption = 10122;
 constexpr int kPreviewWindows = 36;
 constexpr int kSnapshotJpeg = 0;
 
@@ -67,18 +71,59 @@ void TakeAlarmSnapshot(CIDevice* channel, const AlarmLinkageHost& host) {
   parent->Snapshot(file, kSnapshotJpeg, number);
 }
 
+class AlarmRowWriter {
+public:
+  // Lives until the process ends: rows may still be handed over while the program closes.
+  static AlarmRowWriter& Instance() {
+    static AlarmRowWriter* writer = new AlarmRowWriter;
+    return *writer;
+  }
+  void Add(QVariantList row) {
+    {
+      std::lock_guard lock(lock_);
+      rows_.push_back(std::move(row));
+    }
+    changed_.notify_all();
+  }
+  bool Flush(int timeoutMs) {
+    std::unique_lock lock(lock_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [this] { return rows_.empty() && !writing_; });
+  }
+
+private:
+  AlarmRowWriter() : thread_([this] { Run(); }) { thread_.detach(); }
+  void Run() {
+    static const QString statement = QStringLiteral(
+        "Insert into Alarm(AlarmTime,UserName,AlarmType,DETAIL, UserID) values(?,?,?,?,?)");
+    std::unique_lock lock(lock_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !rows_.empty(); });
+      const QVariantList row = std::move(rows_.front());
+      rows_.pop_front();
+      writing_ = true;
+      lock.unlock();
+      DebugTrace(u"添加Alarm数据库 %s\n", statement);
+      ExecuteSql(statement, row);
+      lock.lock();
+      writing_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<QVariantList> rows_;
+  bool writing_ = false;
+  std::thread thread_;
+};
+
 void InsertAlarmRow(const ALARM_EVENT& event, const CDeviceBase* channel,
                     const AlarmLinkageHost& host) {
-  static const QString statement = QStringLiteral(
-      "Insert into Alarm(AlarmTime,UserName,AlarmType,DETAIL, UserID) values(?,?,?,?,?)");
-  const QVariantList values{Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                            host.userName ? host.userName() : event.UserName,
-                            QString::number(event.AlarmType), AlarmRowDetail(channel),
-                            QString::number(TreeContext().UserID.load())};
-  DebugTrace(u"添加Alarm数据库 %s\n", statement);
-  QString error;
-  if (!ExecuteSqlUnreported(statement, values, &error) && TreeContext().ShowInfo)
-    TreeContext().ShowInfo(error, GetLanText(kErrorCaption));
+  AlarmRowWriter::Instance().Add(
+      {Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+       host.userName ? host.userName() : event.UserName, QString::number(event.AlarmType),
+       AlarmRowDetail(channel), QString::number(TreeContext().UserID.load())});
 }
 
 void RunSteps(const ALARM_EVENT& event, CIDevice* channel, const AlarmSteps& steps,
@@ -103,6 +148,8 @@ void RunSteps(const ALARM_EVENT& event, CIDevice* channel, const AlarmSteps& ste
 }
 
 } // namespace
+
+bool FlushAlarmRows(int timeoutMs) { return AlarmRowWriter::Instance().Flush(timeoutMs); }
 
 AlarmSteps DecideAlarmSteps(const AlarmFacts& facts, const TRIGGER_INFO& plan) {
   AlarmSteps steps;

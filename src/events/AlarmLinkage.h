@@ -64,3 +64,8 @@ struct AlarmLinkageHost {
 };
 
 void RunAlarmLinkage(const ALARM_EVENT& event, const AlarmLinkageHost& host);
+
+// The Alarm rows are written by a thread of their own in the order of the alarms, so that a
+// slow disk never holds up the user interface; a failed row is reported as every database
+// error is. Waits until every row handed over is written; false when the time ran out.
+bool FlushAlarmRows(int timeoutMs);

@@ -10,6 +10,7 @@
 #include "events/ActionServer.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
+#include "events/AlarmLinkage.h"
 #include "events/RecordServices.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
@@ -223,6 +224,7 @@ CMainFrame::~CMainFrame() {
   AppSettingsHost().SetSerialSettingsDialog(nullptr);
   if (SerialService() == m_serial.get())
     RegisterSerialService(nullptr);
+  FlushAlarmRows(kExitLogFlushMs);
   TLogServer::Instance().Flush(kExitLogFlushMs);
 }
 
@@ -640,6 +642,7 @@ void CMainFrame::OnClose() {
   }
   m_tray->hide();
   TLogServer::Instance().WriteLog(GetLanText(10643), 1, 10002);
+  FlushAlarmRows(kExitLogFlushMs);
   TLogServer::Instance().Flush(kExitLogFlushMs);
   if (g_bStartAgainAtExit.exchange(false))
     StartProgramAgain();

@@ -69,6 +69,7 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
         return !records.isEmpty() && QFileInfo(records[0]).size() > 0;
       },
       20000));
+  ASSERT_TRUE(run.Reached("添加Alarm数据库")) << run.Trace().toStdString();
   EXPECT_EQ(run.Trace().count("添加Alarm数据库"), 1) << run.Trace().toStdString();
   EXPECT_EQ(run.Trace().count("Alarm 40001 of "), 1) << "the repeat within 10 s is dropped";
 }

@@ -4,6 +4,7 @@
 // disk-full alarm has its own sound, log entry and row.
 #include "LocalRecordingFixture.h"
 
+#include "events/AlarmLinkage.h"
 #include "events/AlarmRecordDlg.h"
 #include "shell/ChildView.h"
 #include "users/LogServer.h"
@@ -70,7 +71,9 @@ protected:
     std::lock_guard guard(*heardLock);
     return *heard;
   }
+  // The rows written so far: the writer thread is waited for.
   int AlarmRows(const QString& where = "1=1") const {
+    EXPECT_TRUE(FlushAlarmRows(kWaitMs));
     return GetRecordCount("SELECT * FROM [Alarm] where " + where);
   }
   static QString Details() {
