@@ -37,12 +37,6 @@ constexpr int kChannels = 4;
 constexpr int kStormEveryMs = 100;
 constexpr int kThrottleSeconds = 10;
 
-void RunEventLoop(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 // The UI thread's answer times while the event loop runs for ms: p99 and worst.
 std::pair<double, double> AnswerTimes(int ms) {
   Probe probe;
@@ -96,17 +90,6 @@ bool Prepare(const QStringList& ports) {
              "values('admin','x','32767','0','1','1')");
   app.ExitInstance();
   return true;
-}
-
-int LoggedIn() {
-  TDeviceCache::DeviceList devices;
-  if (TDeviceCache* cache = GetDeviceCache())
-    cache->RQueryDevice("Cam ", devices);
-  int count = 0;
-  for (CDeviceBase* object : devices)
-    if (auto* device = dynamic_cast<CIDevice*>(object); device && device->IsLogined())
-      ++count;
-  return count;
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms) {

@@ -3,12 +3,17 @@
 // taken as given, a run of this benchmark as a child process that reports "key=value" lines, and
 // the probe that measures how soon the UI thread answers a posted message.
 
+#include "device/DeviceCache.h"
+#include "device/IDevice.h"
+#include "device/ObjectRegistry.h"
 #include "platform/WindowMessages.h"
 #include "shell/QelDvrClientApp.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -66,3 +71,22 @@ public:
   }
   std::vector<double> delays; // UI thread only
 };
+
+// Runs the event loop for ms.
+inline void RunEventLoop(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// The devices named "Cam ..." that are logged in.
+inline int LoggedIn() {
+  TDeviceCache::DeviceList devices;
+  if (TDeviceCache* cache = GetDeviceCache())
+    cache->RQueryDevice("Cam ", devices);
+  int count = 0;
+  for (CDeviceBase* object : devices)
+    if (auto* device = dynamic_cast<CIDevice*>(object); device && device->IsLogined())
+      ++count;
+  return count;
+}

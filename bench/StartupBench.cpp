@@ -138,17 +138,6 @@ bool Prepare(int devices, const QStringList& ports) {
   return true;
 }
 
-int LoggedIn() {
-  TDeviceCache::DeviceList devices;
-  if (TDeviceCache* cache = GetDeviceCache())
-    cache->RQueryDevice("Cam ", devices);
-  int count = 0;
-  for (CDeviceBase* object : devices)
-    if (auto* device = dynamic_cast<CIDevice*>(object); device && device->IsLogined())
-      ++count;
-  return count;
-}
-
 void UseHome(const QString& home) {
   Folders::SetProgramDir(home);
   Folders::SetResourceDir(QStringLiteral(VZ_RESOURCE_DIR));
