@@ -71,6 +71,7 @@ int TChildView::OnCreate() {
   m_shortcuts.OnInitDialog();
   RegisterVideoMngDlg(&m_grid);
   RegisterAlarmRecordDlg(&m_alarmList);
+  m_alarmList.SetPopupQuery([] { return TheApp().m_SysConfig.PopupAlarmWnd != 0; });
   m_playback = std::make_unique<CPlayBackOcx>(this);
   m_playback->SetConnection(TheApp().m_pConnection);
   m_playback->hide();

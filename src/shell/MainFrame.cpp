@@ -11,6 +11,7 @@
 #include "events/AlarmScheduleDlg.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
+#include "events/AlarmLinkage.h"
 #include "events/RecordServices.h"
 #include "events/TimeScheduleDlg.h"
 #include "foundation/DbHelpers.h"
@@ -224,6 +225,8 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+  InstallAlarmSound(nullptr);
+  m_alarmSound.reset();
   m_ircutWorker.Stop();
   SetTimingTaskOwner({});
   if (m_filter)
@@ -245,6 +248,7 @@ CMainFrame::~CMainFrame() {
   AppSettingsHost().SetSerialSettingsDialog(nullptr);
   if (SerialService() == m_serial.get())
     RegisterSerialService(nullptr);
+  FlushAlarmRows(kExitLogFlushMs);
   TLogServer::Instance().Flush(kExitLogFlushMs);
 }
 
@@ -263,6 +267,7 @@ int CMainFrame::OnCreate() {
   };
   TreeContext().CloseMapVideoWnd = [this](int index) { CloseMapVideoWnd(index); };
   g_closeForRestart = [this] { OnClose(); };
+  m_alarmLinkage = [this](const ALARM_EVENT& event) { RunAlarmLinkage(event); };
   RegisterAdvancedPages({[this](QWidget* parent) { return new TDlgFileServer(this, parent); },
                          [this](QWidget* parent) { return new TDlgHttpServer(this, parent); }});
   SettingPanelDialogs panelDialogs;
@@ -325,7 +330,14 @@ int CMainFrame::StartServices() {
     ActionServer::Instance().SetMainWindow(self);
     ActionServer::Instance().StartActionSrvr(); // a failure is traced; alarms then queue up
   });
-  CallService("AlarmSoundThreadProc", [this] { StartAlarmSoundThread(this); });
+  CallService("AlarmSoundThreadProc", [this] {
+    if (!m_alarmSound && m_makeSoundPlayer) {
+      m_alarmSound = std::make_unique<TAlarmSound>(m_makeSoundPlayer());
+      InstallAlarmSound(m_alarmSound.get());
+    }
+    if (m_alarmSound)
+      m_alarmSound->Start();
+  });
   CallService("TDiskServer::StartDiskSrvr", [&] {
     TDiskServer::Instance().SetMainWindow(self);
     TDiskServer::Instance().StartDiskSrvr();
@@ -529,6 +541,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_CLOSE: close(); return 0;
   case WM_BUILD_IRCUT_LIST: m_ircutWorker.BuildIrcutList(); return 0;
+  case WM_STOP_ALARM_SOUND: StopAlarmSound(); return 0;
   case WM_SET_SPLIT_MODE:
     if (m_grid)
       m_grid->SetSplitMode(int(wParam), int(lParam));
@@ -656,6 +669,7 @@ void CMainFrame::OnClose() {
   }
   m_tray->hide();
   TLogServer::Instance().WriteLog(GetLanText(10643), 1, 10002);
+  FlushAlarmRows(kExitLogFlushMs);
   TLogServer::Instance().Flush(kExitLogFlushMs);
   if (g_bStartAgainAtExit.exchange(false))
     StartProgramAgain();
