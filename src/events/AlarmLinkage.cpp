@@ -8,6 +8,7 @@
 #include "events/ChannelLoop.h"
 #include "events/RecordNames.h"
 #include "events/RecordServices.h"
+#include "liveview/LiveBarRules.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"

@@ -21,19 +21,6 @@ QString RecordFileName(const QString& folder, const QDateTime& start, int channe
          RecordExtension(parentType);
 }
 
-QString SnapshotFileName(const QString& pictureFolder, const QString& deviceName,
-                         const QDateTime& taken, int channel, const QString& extension) {
-  const QDate d = taken.date();
-  const QTime t = taken.time();
-  QString folder = pictureFolder;
-  if (!folder.isEmpty() && !folder.endsWith('/'))
-    folder += '/';
-  return folder + SafePathComponent(deviceName) +
-         QString::asprintf("/%04d-%02d-%02d/P_%02d/%02d_%02d_%02d_%03d", d.year(), d.month(),
-                           d.day(), channel, t.hour(), t.minute(), t.second(), t.msec()) +
-         extension;
-}
-
 bool IsRecordFileDue(std::int64_t nowMs, std::int64_t beganMs, int lengthSeconds) {
   return lengthSeconds > 0 && nowMs - beganMs >= std::int64_t(lengthSeconds) * 1000;
 }

@@ -19,12 +19,6 @@ QString RecordExtension(int parentType);
 
 QString RecordFileName(const QString& folder, const QDateTime& start, int channel, int parentType);
 
-// A snapshot: <picture folder>/<device>/YYYY-MM-DD/P_NN/HH_MM_SS_mmm<extension>, local date and
-// time of the picture with its real milliseconds, so that two pictures of one second are two
-// files. The device name is made one plain folder name.
-QString SnapshotFileName(const QString& pictureFolder, const QString& deviceName,
-                         const QDateTime& taken, int channel, const QString& extension);
-
 // Whether a file begun at beganMs (the clock's ticks) has reached its length at nowMs; a length
 // of 0 or less never cuts.
 bool IsRecordFileDue(std::int64_t nowMs, std::int64_t beganMs, int lengthSeconds);

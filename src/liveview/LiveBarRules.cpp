@@ -23,9 +23,9 @@ QString SnapshotFileName(const QString& folder, const QString& deviceName, const
   const QDate d = at.date();
   const QTime t = at.time();
   QString base = folder;
-  if (base.endsWith('/') || base.endsWith('\\'))
-    base.chop(1);
-  return base + '/' + SafePathComponent(deviceName) +
+  if (!base.isEmpty() && !base.endsWith('/') && !base.endsWith('\\'))
+    base += '/';
+  return base + SafePathComponent(deviceName) +
          QString::asprintf("/%04d-%02d-%02d/P_%02d/%02d_%02d_%02d_%03d", d.year(), d.month(),
                            d.day(), channel, t.hour(), t.minute(), t.second(), t.msec()) +
          extension;

@@ -1,5 +1,6 @@
 #include "events/RecordNames.h"
 #include "device/DeviceTypes.h"
+#include "liveview/LiveBarRules.h"
 
 #include <gtest/gtest.h>
 

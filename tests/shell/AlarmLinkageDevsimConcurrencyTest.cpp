@@ -6,6 +6,7 @@
 
 #include "events/AlarmLinkage.h"
 #include "events/AlarmRecordDlg.h"
+#include "foundation/LanTable.h"
 #include "shell/ChildView.h"
 #include "users/LogServer.h"
 
