@@ -1,51 +1,32 @@
 #include "platform/SoundPlayer.h"
 
 #include <QSoundEffect>
-#include <QThread>
 #include <QUrl>
 
 namespace {
 
 class QtSoundPlayer : public ISoundPlayer {
 public:
-  QtSoundPlayer() {
-    thread_.setObjectName(QStringLiteral("sound player"));
-    thread_.start();
-    // The effect lives on the player's own thread, whose event loop its backend needs.
-    QMetaObject::invokeMethod(
-        &anchor_, [this] { effect_ = new QSoundEffect; }, Qt::BlockingQueuedConnection);
-  }
-  ~QtSoundPlayer() override {
-    QMetaObject::invokeMethod(
-        &anchor_,
-        [this] {
-          delete effect_;
-          effect_ = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
-  }
+  // The effect lives on the creating thread, whose event loop its backend needs; callers on other
+  // threads queue their calls to it. Calls still queued when the player goes are dropped with
+  // the anchor.
+  QtSoundPlayer() : effect_(new QSoundEffect(&anchor_)) {}
 
   void PlayLooped(const QString& file) override {
-    QMetaObject::invokeMethod(&anchor_, [this, file] {
-      effect_->stop();
-      effect_->setSource(QUrl::fromLocalFile(file));
-      effect_->setLoopCount(QSoundEffect::Infinite);
-      effect_->play();
+    QMetaObject::invokeMethod(&anchor_, [effect = effect_, file] {
+      effect->stop();
+      effect->setSource(QUrl::fromLocalFile(file));
+      effect->setLoopCount(QSoundEffect::Infinite);
+      effect->play();
     });
   }
   void Stop() override {
-    QMetaObject::invokeMethod(&anchor_, [this] { effect_->stop(); });
+    QMetaObject::invokeMethod(&anchor_, [effect = effect_] { effect->stop(); });
   }
 
 private:
-  struct Anchor : QObject {
-    explicit Anchor(QThread* thread) { moveToThread(thread); }
-  };
-  QThread thread_;
-  Anchor anchor_{&thread_};
-  QSoundEffect* effect_ = nullptr; // touched only on thread_
+  QObject anchor_;
+  QSoundEffect* const effect_; // a child of the anchor
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // What stands for PlaySound: a WAV file played looped and in the background, or silence. The
-// system player plays through Qt Multimedia on a thread of its own (a sound effect needs an event
-// loop); with no audio device nothing is heard and nothing fails. Tests give a fake.
+// system player plays through Qt Multimedia on the thread that made it (a sound effect needs an
+// event loop); with no audio device nothing is heard and nothing fails. Tests give a fake.
 
 #include <QString>
 
