@@ -102,6 +102,10 @@ int TSearchFile::DoSearch(const SearchFileRequest& request) {
   request_ = request;
   stop_ = 0;
   running_ = 1;
+  // Sent here rather than from the search thread: an owner that ends the search from its own
+  // thread while that thread waited for the owner would wait for ever.
+  if (request_.owner)
+    SendMessage(request_.owner, WM_SEARCH_FILE_BEGIN, WPARAM(request_.searchId), 0);
   if (!thread_.Start("record search", 0, [this] { SearchThreadFunc(); })) {
     running_ = 0;
     DebugTrace(u"TSearchFile::DoSearch error %d\n", errno);
@@ -118,8 +122,6 @@ void TSearchFile::StopSearch() {
 void TSearchFile::SearchThreadFunc() {
   DebugTrace(u"SearchThreadFunc ThreadID = %d\n", int(GetCurrentThreadId()));
   running_ = 1;
-  if (request_.owner)
-    SendMessage(request_.owner, WM_SEARCH_FILE_BEGIN, WPARAM(request_.searchId), 0);
   for (const QString& disk : request_.drives) {
     if (stop_.load())
       break;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -270,6 +271,16 @@ TEST_F(SearchFileTest, AStopEndsTheSearchAfterTheFileAtHand) {
   TSearchFile idle;
   idle.StopSearch(); // nothing runs: nothing happens
   EXPECT_FALSE(idle.IsRunning());
+
+  // An owner that drops its searcher at once, on its own thread, does not wait for ever.
+  Owner owner;
+  auto dropped = std::make_unique<TSearchFile>();
+  SearchFileRequest request = Request();
+  request.owner = owner.GetSafeHwnd();
+  ASSERT_EQ(dropped->DoSearch(request), 0);
+  dropped.reset();
+  ASSERT_FALSE(owner.messages.empty());
+  EXPECT_EQ(owner.messages.front().first, UINT(WM_SEARCH_FILE_BEGIN));
 }
 
 TEST_F(SearchFileTest, EachSearcherHasALogBelowTheProgramFolder) {
