@@ -6,8 +6,8 @@
 #include "ProgramRun.h"
 
 #include "shell/DemoDevices.h"
+#include "support/FilesBelow.h"
 
-#include <QDirIterator>
 #include <QTcpServer>
 #include <gtest/gtest.h>
 
@@ -16,14 +16,6 @@ namespace {
 quint16 FreePort() {
   QTcpServer probe;
   return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-QStringList FilesBelow(const QString& folder, const QString& pattern) {
-  QStringList files;
-  QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext())
-    files << it.next();
-  return files;
 }
 
 } // namespace

@@ -8,9 +8,8 @@
 #include "events/AlarmRecordDlg.h"
 #include "foundation/LanTable.h"
 #include "shell/ChildView.h"
+#include "support/FilesBelow.h"
 #include "users/LogServer.h"
-
-#include <QDirIterator>
 
 #include <mutex>
 
@@ -31,15 +30,6 @@ private:
   std::shared_ptr<std::mutex> lock_;
   std::shared_ptr<QStringList> heard_;
 };
-
-QStringList FilesBelow(const QString& folder, const QString& pattern) {
-  QStringList files;
-  QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext())
-    files << it.next();
-  files.sort();
-  return files;
-}
 
 } // namespace
 
@@ -115,10 +105,9 @@ TEST_F(AlarmLinkageTest, AnAlarmOfAnArmedPlayingChannelRunsItsPlanEndToEnd) {
                               .arg(sim->Device(0)->Config().dataPort));
 
   // The Alarm row names the channel.
-  const QString detail =
-      QString("%1(%2_%3)_ch02")
-          .arg(channel2->GetDeviceName(), channel2->GetHostName())
-          .arg(channel2->GetRTSPPort());
+  const QString detail = QString("%1(%2_%3)_ch02")
+                             .arg(channel2->GetDeviceName(), channel2->GetHostName())
+                             .arg(channel2->GetRTSPPort());
   EXPECT_EQ(AlarmRows(), 1);
   EXPECT_EQ(AlarmRows("AlarmType = 40001 and DETAIL = '" + detail + "'"), 1)
       << detail.toStdString() << " among " << Details().toStdString();
@@ -155,7 +144,6 @@ TEST_F(AlarmLinkageTest, AnAlarmOfAnArmedPlayingChannelRunsItsPlanEndToEnd) {
   EXPECT_EQ(AlarmRows(), 2);
   EXPECT_EQ(AlarmRows("DETAIL like '%Cam 3(%'"), 1) << "channel 3 has no plan: row and list";
   EXPECT_EQ(FilesBelow(home.path("pics/"), "*.jpg").size(), 1u);
-
 }
 
 class DisarmedLinkageTest : public AlarmLinkageTest {

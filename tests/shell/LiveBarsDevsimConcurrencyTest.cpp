@@ -14,6 +14,7 @@
 #include "liveview/ShortcutsDlg.h"
 #include "liveview/SplitWndDlg.h"
 #include "shell/ChildView.h"
+#include "support/FilesBelow.h"
 #include "support/LookCheck.h"
 #include "users/LogServer.h"
 #include "widgets/BitmapSlider.h"
@@ -24,7 +25,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDirIterator>
 #include <QImageReader>
 #include <QLabel>
 #include <QTest>
@@ -51,15 +51,6 @@ public:
 private:
   QTimer poll_;
 };
-
-QStringList FilesBelow(const QString& folder, const QString& pattern) {
-  QStringList files;
-  QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext())
-    files << it.next();
-  files.sort();
-  return files;
-}
 
 } // namespace
 
@@ -104,7 +95,9 @@ protected:
   }
   bool Checked(int id) { return Bar().Button(id)->GetChecked() != 0; }
   bool Records(int ch) { return device_->IsRecording(ch) != 0; }
-  void Settle() { WaitUntil([] { return false; }, 100); }
+  void Settle() {
+    WaitUntil([] { return false; }, 100);
+  }
 
   QString pictures;
 };
@@ -115,7 +108,8 @@ TEST_F(LiveBarsTest, TheBarsSnapshotIsAJpegOfTheFramesSizeWithItsLogEntry) {
   const int entries = LogRows("LogSubType = 60003");
   ClickBar(CShortcutsDlg::IDC_SNAPSHOT);
   QStringList files;
-  ASSERT_TRUE(WaitUntil([&] { return !(files = FilesBelow(pictures, "*.jpg")).isEmpty(); }, kWaitMs))
+  ASSERT_TRUE(
+      WaitUntil([&] { return !(files = FilesBelow(pictures, "*.jpg")).isEmpty(); }, kWaitMs))
       << pictures.toStdString();
   ASSERT_EQ(files.size(), 1);
   EXPECT_TRUE(files[0].startsWith(pictures + "/Gatehouse/2026-01-05/P_02/08_"))
@@ -191,12 +185,12 @@ TEST_F(LiveBarsTest, RecordAllStartsEveryWindowButTheScheduledOneAndStopsAgain) 
 
   device_->GetSubChannel(1)->SetRecScheduleID(0);
   SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RecordAll);
-  EXPECT_TRUE(WaitUntil([&] { return Records(1) && Records(2) && Records(3) && Records(4); },
-                        kWaitMs));
+  EXPECT_TRUE(
+      WaitUntil([&] { return Records(1) && Records(2) && Records(3) && Records(4); }, kWaitMs));
   EXPECT_EQ(LiveViewContext().RecordAllFlag.load(), 1);
   SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RecordAll);
-  EXPECT_TRUE(WaitUntil([&] { return !Records(1) && !Records(2) && !Records(3) && !Records(4); },
-                        kWaitMs));
+  EXPECT_TRUE(
+      WaitUntil([&] { return !Records(1) && !Records(2) && !Records(3) && !Records(4); }, kWaitMs));
   EXPECT_EQ(boxes.texts.size(), 1);
 }
 
