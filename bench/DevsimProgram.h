@@ -96,6 +96,7 @@ public:
   }
 
   std::uint16_t Port(int device) const { return ports_[size_t(device)]; }
+  std::uint16_t ControlPort() const { return controlPort_; }
 
 private:
   QProcess process_;

@@ -5,6 +5,7 @@
 // The devices run in the devsim program, on CPUs of their own; this process keeps to two CPUs,
 // so its CPU time is the client's alone: the sessions, the decoding and the painting.
 #include "DevsimProgram.h"
+#include "ProgramBench.h"
 #include "TestPattern.h"
 
 #include "adapters/AdapterDevice.h"
@@ -51,8 +52,6 @@
 namespace {
 
 constexpr int kChannelsPerDevice = 4;
-constexpr UINT kProbeMessage = 0x7001;
-constexpr int kProbeEveryMs = 20;
 constexpr int kWaitMs = 30000;
 
 // The CPUs the client may use: 2, or VZ_BENCH_CPUS.
@@ -72,12 +71,6 @@ int UnpinnedThreads(int cpus) {
       ++unpinned;
   }
   return unpinned;
-}
-
-void RunEventLoop(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms) {
@@ -112,21 +105,6 @@ public:
 };
 
 TimedApplication* App() { return static_cast<TimedApplication*>(qApp); }
-
-// Answers the probe messages of a worker thread and keeps the spread of delays.
-class Probe : public MessageTarget {
-public:
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM) override {
-    if (message == kProbeMessage) {
-      const auto sent = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(wParam));
-      delays.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
-              .count());
-    }
-    return 0;
-  }
-  std::vector<double> delays; // UI thread only
-};
 
 // The main window's part: a channel's open result reaches the preview window that shows it.
 class Frame : public MessageTarget {

@@ -3,6 +3,8 @@
 //
 // Each start runs in a process of its own (this program, with --child), so that every start is
 // a first one and the threads and memory counted are the start's alone.
+#include "ProgramBench.h"
+
 #include "foundation/DbHelpers.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
@@ -55,13 +57,6 @@ double Status(const char* key) {
   return 0;
 }
 
-// The event loop alone, as the program idles.
-void Idle(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 // The event loop until pred holds, looked at five times a second (a look walks the cache).
 template <class Pred> bool IdleUntil(Pred pred, int timeoutMs) {
   QElapsedTimer timer;
@@ -69,7 +64,7 @@ template <class Pred> bool IdleUntil(Pred pred, int timeoutMs) {
   while (!pred()) {
     if (timer.elapsed() > timeoutMs)
       return false;
-    Idle(200);
+    RunEventLoop(200);
   }
   return true;
 }
@@ -77,23 +72,6 @@ template <class Pred> bool IdleUntil(Pred pred, int timeoutMs) {
 QString Address(int device) {
   return QStringLiteral("127.0.%1.%2").arg(2 + device / 250).arg(1 + device % 250);
 }
-
-// The program without its two dialogs: the administrator's login is taken as given.
-class BenchApp : public CQelDvrClientApp {
-protected:
-  int RunUserRegistration() override { return RunLogin(); }
-  int RunLogin() override {
-    m_strUserName = QStringLiteral("admin");
-    UserID = 1;
-    UserLevel = 1;
-    m_UserRights = 0x7FFF;
-    return IDOK;
-  }
-  int ShowMessage(const QString& text, const QString& caption, int) override {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(caption), qPrintable(text));
-    return IDOK;
-  }
-};
 
 // The devsim program with the devices, each on an address of its own.
 class Simulator {
@@ -165,17 +143,6 @@ bool Prepare(int devices, const QStringList& ports) {
   return true;
 }
 
-int LoggedIn() {
-  TDeviceCache::DeviceList devices;
-  if (TDeviceCache* cache = GetDeviceCache())
-    cache->RQueryDevice("Cam ", devices);
-  int count = 0;
-  for (CDeviceBase* object : devices)
-    if (auto* device = dynamic_cast<CIDevice*>(object); device && device->IsLogined())
-      ++count;
-  return count;
-}
-
 // Channels whose live stream is open at the end: what the grid shows, nothing left behind.
 int OpenStreams() {
   TDeviceCache::DeviceList devices;
@@ -215,7 +182,7 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   const double cpuBefore = CpuSeconds();
   QElapsedTimer idle;
   idle.start();
-  Idle(kIdleMs);
+  RunEventLoop(kIdleMs);
   const double idleCpu = (CpuSeconds() - cpuBefore) / (double(idle.nsecsElapsed()) / 1e9);
   // After the idle period: the login threads start beside the main window, not before it.
   const double threads = Status("Threads:") - baseThreads;
@@ -227,20 +194,6 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
               OpenStreams());
   std::fflush(stdout);
   std::_Exit(0); // as the program ends: no thread is stopped
-}
-
-bool RunChild(const QStringList& args, benchmark::State* state) {
-  QProcess child;
-  child.setProgram(QCoreApplication::applicationFilePath());
-  child.setArguments(args);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start();
-  if (!child.waitForFinished(300000) || child.exitCode() != 0)
-    return false;
-  for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-    if (const qsizetype eq = line.indexOf('='); eq > 0 && state)
-      state->counters[line.left(eq).toStdString()] = line.mid(eq + 1).toDouble();
-  return true;
 }
 
 void BM_Startup(benchmark::State& state) {

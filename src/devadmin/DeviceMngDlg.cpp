@@ -187,7 +187,10 @@ void TDeviceMngDlg::ShowDevice(CIDevice* device, BOOL area) {
 
 void TDeviceMngDlg::EnableDeviceForm(BOOL enable) { m_form->setEnabled(enable); }
 
-void TDeviceMngDlg::SetAlarmLinkDevice(CDeviceBase*) {}
+void TDeviceMngDlg::SetAlarmLinkDevice(CDeviceBase* object) {
+  if (m_alarmLinkTarget)
+    m_alarmLinkTarget(object);
+}
 
 void TDeviceMngDlg::MarkSearchResult(const QString& host, int port, int state) {
   if (auto* search = qobject_cast<TServerScanfDlg*>(m_deviceAdd->Page(0)))

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class CDlgDeviceAdd;
 class CPngButton;
@@ -38,6 +39,10 @@ public:
   // time schedule page; its record plan page comes with SetPlanPage.
   void SetPage(int page, QWidget* widget);
   void SetPlanPage(QWidget* widget);
+  // Where the tree's choice goes for the alarm-linkage page (page 1).
+  void SetAlarmLinkTarget(std::function<void(CDeviceBase*)> target) {
+    m_alarmLinkTarget = std::move(target);
+  }
   QWidget* Page(int page) const {
     return page >= 0 && page < kPageCount ? m_pages[size_t(page)] : nullptr;
   }
@@ -78,6 +83,7 @@ private:
   CPngButton* m_groupButton = nullptr;
   CSetupComponent* m_setup = nullptr;
   QWidget* m_planPage = nullptr;
+  std::function<void(CDeviceBase*)> m_alarmLinkTarget;
   std::array<QWidget*, kPageCount> m_pages{};
   QImage m_bg;
   QImage m_setupBg;

@@ -1,7 +1,23 @@
 #include "events/ChannelLoop.h"
 
+#include "device/DeviceCache.h"
 #include "device/IDevice.h"
+#include "device/ObjectRegistry.h"
 #include "liveview/VideoMngDlg.h"
+
+#include <algorithm>
+
+CIDevice* ChannelOfId(unsigned long id) {
+  TDeviceCache* cache = GetDeviceCache();
+  return cache ? dynamic_cast<CIDevice*>(cache->FindByGlobalID(id)) : nullptr;
+}
+
+CIDevice* ParentOf(CIDevice* channel) {
+  CIDevice* parent = channel->GetParentDevice();
+  return parent ? parent : channel;
+}
+
+long NumberOf(const CIDevice* channel) { return std::max(1L, long(channel->GetChannelNumber())); }
 
 bool ChannelsOf(CIDevice* device, bool hasChannels, std::vector<CIDevice*>* channels) {
   channels->clear();

@@ -11,5 +11,11 @@ class CVideoPViewDlg;
 bool ChannelsOf(CIDevice* device, bool hasChannels, std::vector<CIDevice*>* channels);
 // Types 64, 128, 16 and 256 have channels in the link-state and channel-open loops.
 bool HasTypedChannels(const CIDevice* device);
+// The channel object of a GlobalID in the device cache, or null.
+CIDevice* ChannelOfId(unsigned long id);
+// The channel's parent device; a device is its own.
+CIDevice* ParentOf(CIDevice* channel);
+// The channel's number on its parent; a device stands for its first channel.
+long NumberOf(const CIDevice* channel);
 // The preview window that shows the channel, or null.
 CVideoPViewDlg* WindowShowing(const CIDevice* channel);

@@ -12,20 +12,6 @@ QString RecordExtension(int parentType) {
   }
 }
 
-QString SafePathComponent(const QString& name) {
-  static const QString kForbidden = QStringLiteral("/\\:*?\"<>|");
-  QString safe;
-  safe.reserve(name.size());
-  for (const QChar c : name)
-    safe.append(c.unicode() < 0x20 || c.unicode() == 0x7F || kForbidden.contains(c) ? QChar('_')
-                                                                                    : c);
-  if (safe.isEmpty() || safe == u"." || safe == u"..")
-    return safe.isEmpty() ? QStringLiteral("_") : QString(safe.size(), QChar('_'));
-  if (safe.endsWith('.') || safe.endsWith(' '))
-    safe.append('_');
-  return safe;
-}
-
 QString RecordFileName(const QString& folder, const QDateTime& start, int channel, int parentType) {
   const QDate d = start.date();
   const QTime t = start.time();

@@ -6,6 +6,8 @@
 // of its start (local time) and NN the channel number. The record folder ends with the device
 // name, which is outside text: SafePathComponent makes it one plain folder name.
 
+#include "foundation/FileSystem.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -14,11 +16,6 @@
 // The extension of a record file by the parent device's type. An alarm recording takes the same
 // extension as a normal one, so that every alarm recording has a file to play.
 QString RecordExtension(int parentType);
-
-// One folder name from outside text: separators, characters that a folder name cannot hold and
-// control characters become '_'; "." and ".." and names that end in a dot or a space get a '_'
-// so they name no other folder; an empty name is "_".
-QString SafePathComponent(const QString& name);
 
 QString RecordFileName(const QString& folder, const QDateTime& start, int channel, int parentType);
 

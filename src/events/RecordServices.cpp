@@ -13,6 +13,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "foundation/OperationTable.h"
+#include "liveview/LiveViewContext.h"
 #include "liveview/VideoPViewDlg.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
@@ -36,19 +37,6 @@ std::map<unsigned long, int>& AlarmDurations() {
   static std::map<unsigned long, int> durations;
   return durations;
 }
-
-CIDevice* ChannelOf(unsigned long id) {
-  TDeviceCache* cache = GetDeviceCache();
-  return cache ? dynamic_cast<CIDevice*>(cache->FindByGlobalID(id)) : nullptr;
-}
-
-CIDevice* ParentOf(CIDevice* channel) {
-  CIDevice* parent = channel->GetParentDevice();
-  return parent ? parent : channel;
-}
-
-// A device stands for its first channel.
-long NumberOf(const CIDevice* channel) { return std::max(1L, long(channel->GetChannelNumber())); }
 
 QString OperationText(int code) {
   QString text;
@@ -117,6 +105,7 @@ void StopLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fold
   const QString path = parent->GetRecordPath(number);
   parent->StopRecord(number);
   parent->SetRecordState(RECORD_STOPPED, number);
+  LiveViewContext().RecordAllFlag = 0;
   RecordLengths().erase(channel->GetGlobalID());
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);
@@ -145,8 +134,7 @@ void SetLocalRecording(CDeviceBase* object, int start) {
     return;
   CIDevice* parent = ParentOf(channel);
   const QString folder = TDiskServer::Instance().AllocRecordPath(
-      parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(),
-      kRecordKindNormal);
+      parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(), kRecordKindNormal);
   if (start)
     StartLocalRecording(channel, parent, folder);
   else
@@ -171,7 +159,7 @@ void ApplyRecordSchedule(CDeviceBase* object) {
 }
 
 void RestartRecordFile(unsigned long id, const QByteArray& finishedFile) {
-  CIDevice* channel = ChannelOf(id);
+  CIDevice* channel = ChannelOfId(id);
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
@@ -213,7 +201,7 @@ void CheckRecordFileLength() {
 }
 
 void StartAlarmRecording(unsigned long id, int seconds) {
-  CIDevice* channel = ChannelOf(id);
+  CIDevice* channel = ChannelOfId(id);
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
@@ -223,8 +211,7 @@ void StartAlarmRecording(unsigned long id, int seconds) {
     return;
   }
   const QString folder = TDiskServer::Instance().AllocRecordPath(
-      parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(),
-      kRecordKindAlarm);
+      parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(), kRecordKindAlarm);
   if (folder.isEmpty()) {
     Report(FormatText(u"%s:%s %s(%s_%d)", OperationText(60106), OperationText(40005),
                       parent->GetDeviceName(), parent->GetHostName(), int(parent->GetRTSPPort())));
@@ -257,7 +244,7 @@ void StopExpiredAlarmRecords() {
 }
 
 void OnRecordBegin(unsigned long id, const QString& file) {
-  CIDevice* channel = ChannelOf(id);
+  CIDevice* channel = ChannelOfId(id);
   if (!channel)
     return;
   ChangeChIcon(kChannelRecording, channel, 1);
@@ -265,12 +252,12 @@ void OnRecordBegin(unsigned long id, const QString& file) {
 }
 
 void OnAlarmRecordBegin(unsigned long id) {
-  if (CIDevice* channel = ChannelOf(id))
+  if (CIDevice* channel = ChannelOfId(id))
     Report(DeviceDetail(60105, ParentOf(channel)));
 }
 
 void OnAlarmRecordFinished(unsigned long id) {
-  CIDevice* channel = ChannelOf(id);
+  CIDevice* channel = ChannelOfId(id);
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
@@ -282,5 +269,3 @@ void OnAlarmRecordFinished(unsigned long id) {
     SetWindowRecording(channel, 0);
   Report(DeviceDetail(60114, parent));
 }
-
-int StartAlarmSoundThread(void*) { return 1; }

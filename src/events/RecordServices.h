@@ -40,6 +40,3 @@ void OnAlarmRecordFinished(unsigned long id);
 
 // Posted to the main window to silence the alarm sound.
 inline constexpr UINT WM_STOP_ALARM_SOUND = 2059;
-
-// Starts the alarm-sound service for the main frame once; returns 1.
-int StartAlarmSoundThread(void* frame);

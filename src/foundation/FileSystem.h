@@ -34,6 +34,11 @@ void CreatePathDirectories(const QString& path);
 BOOL MakeDirectoryPath(const QString& path);
 BOOL DirectoryExists(const QString& folder);
 
+// One folder name from outside text: separators, characters that a folder name cannot hold and
+// control characters become '_'; "." and ".." and names that end in a dot or a space get a '_'
+// so they name no other folder; an empty name is "_".
+QString SafePathComponent(const QString& name);
+
 // A free name beside path for something kept aside: "<path>.<kind>-<yyyyMMdd-HHmmss>" by the
 // clock, with "-1", "-2" ... added while that name is taken.
 QString AsideName(const QString& path, const QString& kind);

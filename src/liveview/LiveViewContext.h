@@ -5,6 +5,7 @@
 // called on the UI thread and may be empty.
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -21,6 +22,15 @@ public:
   std::atomic<int> ShowScale{0};
   std::atomic<int> ShowAlarmStatus{1};
   std::atomic<int> ClearAlarmStatusTime{5};
+  std::atomic<int> SwitchTime{30}; // minutes of one record file
+  // Seconds between the pictures of a timed capture ("TimedCapture").
+  std::atomic<int> TimedCapture{5};
+  // Set by record all; cleared by a manual stop, by closing all windows and when a local
+  // recording stops.
+  std::atomic<int> RecordAllFlag{0};
+  // The interface language (0 Chinese, 1 English, 2 Portuguese, 3 Russian): some layout keys of
+  // the tool bar have language variants.
+  std::atomic<int> LanguageIndex{1};
 
   // The window count to keep for the next start (the "PreviewWndSpliter" value of Systemcfg.xml).
   std::function<void(int count)> SaveSplitCount;
@@ -28,6 +38,17 @@ public:
   std::function<void(CDeviceBase* channel, int on)> SetLocalRecording;
   // The main frame's remote configuration of the device whose channel a window shows (as F5).
   std::function<void(CDeviceBase* shown)> RemoteConfig;
+  // The folders a remote command may write below: the snapshot folder and the recording disks.
+  std::function<QStringList()> RemoteControlRoots;
+  // The snapshot folder (the "Picture" setting as a local folder); empty: the program folder.
+  std::function<QString()> PictureFolder;
+  // Keeps the show-to-scale choice (0 or 1) in the configuration.
+  std::function<void(int toScale)> SaveShowScale;
+  // CMainFrame::ToggleFullScreen.
+  std::function<void()> ToggleFullScreen;
+  // Sets the application's preview mode (1 single previews, 2 view groups cycling); without it
+  // only the trees' copy changes.
+  std::function<void(int mode)> SetPreviewMode;
 };
 
 TLiveViewContext& LiveViewContext();

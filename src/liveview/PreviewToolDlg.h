@@ -1,53 +1,64 @@
 #pragma once
-// The preview tool bar of the device-management pages (dialog 322); for now a panel that
-// remembers which page's buttons it would show and, on the settings page (3), holds the tabs of
-// the users and logs pages.
+// The button strip of the child view (dialog 322) across its width, between the title panel and
+// the device-management container. It holds two sets and shows one: the live set (connect,
+// disconnect, the thirteen layouts, full screen, sequence ...) and the tabs of the management
+// pages. The child view shows the strip only on its management pages, so what the operator sees
+// is the tabs; the live set is wired all the same.
 
-#include "foundation/LanTable.h"
 #include "platform/WinTypes.h"
-#include "widgets/EmptyPanel.h"
 
-#include <QPushButton>
+#include <QImage>
+#include <QWidget>
 
-#include <algorithm>
 #include <functional>
+#include <map>
+
+class CPngButton;
 
 class TPreviewToolDlg : public QWidget {
+  Q_OBJECT
+
 public:
   static constexpr UINT IDD = 322;
+  static constexpr int IDC_CONNECT = 16355;
+  static constexpr int IDC_DISCONNECT = 16035;
+  static constexpr int IDC_DISCONNECT_ALL = 16250;
+  static constexpr int IDC_LINE = 16038;
+  static constexpr int IDC_FULL_WINDOW = 1546;
+  static constexpr int IDC_SEQUENCE = 1545;
+  static constexpr int IDC_MULTI_MONITOR = 1544;
+  static constexpr int IDC_GROUP_TALK = 16235;
+  static constexpr int IDC_DEVICE = 16162;
+  static constexpr int IDC_ALARMLINK = 16221;
+  static constexpr int IDC_GROUP = 1282;
+  static constexpr int IDC_OPTION = 16214;
+  static constexpr int IDC_RECORD = 16169;
   static constexpr int IDC_USER = 16222;
   static constexpr int IDC_LOG = 16199;
 
-  explicit TPreviewToolDlg(QWidget* parent = nullptr) : QWidget(parent) {
-    MakeEmptyPanel(this, "TPreviewToolDlg", SkinPalette::Caption);
-    AddTab(IDC_USER, 10995, 5, 0);
-    AddTab(IDC_LOG, 10999, 6, 1);
-  }
-  void ShowPage(int page) {
-    m_nPage = page;
-    for (QPushButton* tab : m_tabs)
-      tab->setVisible(page == 3);
-  }
+  explicit TPreviewToolDlg(QWidget* parent = nullptr);
+
+  // Images, tips, captions and the stored page; called once by the owner.
+  void OnInitDialog();
+  void ShowPage(int page);
   int Page() const { return m_nPage; }
+  CPngButton* Button(int id) const;
+  void OnButton(int id);
   // Shows a page of the child view's management container.
   std::function<void(int page)> ShowManagementPage;
 
-private:
-  void AddTab(int id, int text, int page, int index) {
-    auto* tab = new QPushButton(GetLanText(text), this);
-    tab->setObjectName(QString::number(id));
-    // Each tab as wide as its text, at least 140; the second follows the first.
-    const int x = index == 0 ? 14 : m_tabs[0]->geometry().right() + 11;
-    const int width = std::max(140, tab->sizeHint().width());
-    tab->setGeometry(x, 14, width, 32);
-    tab->hide();
-    connect(tab, &QPushButton::clicked, this, [this, page] {
-      if (ShowManagementPage)
-        ShowManagementPage(page);
-    });
-    m_tabs[index] = tab;
-  }
+protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
+private:
+  void ClearMarks();
+  void Mark(int id);
+  void ApplyLayout();
+
+  std::map<int, CPngButton*> m_buttons;
+  QImage m_background;
   int m_nPage = 0;
-  QPushButton* m_tabs[2] = {};
+  bool m_initialised = false;
 };

@@ -8,8 +8,11 @@
 #include "device/ObjectRegistry.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/LanTable.h"
+#include "widgets/MyMessageBox.h"
 #include "liveview/GridLayout.h"
 #include "liveview/GridRules.h"
+#include "liveview/LiveBarRules.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
 
@@ -44,6 +47,7 @@ CVideoMngDlg::CVideoMngDlg(int windows, QWidget* parent) : QWidget(parent) {
 }
 
 CVideoMngDlg::~CVideoMngDlg() {
+  m_remote.Stop();
   DetachMessages();
   {
     // The windows close their channels as they go; no draw callback finds them by then.
@@ -412,7 +416,33 @@ void CVideoMngDlg::CloseAllWindows() {
       window->CloseShownChannel();
   m_talk = m_sound = 0;
   m_talkIndex = m_soundIndex = -1;
+  LiveViewContext().RecordAllFlag = 0;
   SelectWindow(0);
+}
+
+void CVideoMngDlg::ToggleRecordAll() {
+  std::atomic<int>& flag = LiveViewContext().RecordAllFlag;
+  flag = !flag.load();
+  std::vector<CVideoPViewDlg*> playing;
+  std::vector<RECORD_ALL_WINDOW> states;
+  for (const auto& window : m_owned) {
+    CDeviceBase* channel = window->ShownChannel();
+    CIDevice* parent = ParentOf(channel);
+    if (!window->IsPlaying() || !parent)
+      continue;
+    playing.push_back(window.get());
+    states.push_back({channel->GetRecScheduleID() != 0,
+                      parent->IsRecording(long(channel->GetChannelNumber())) != 0});
+  }
+  const RECORD_ALL_PLAN plan = PlanRecordAll(flag.load() != 0, states);
+  if (plan.message)
+    MyMessageBox(GetLanText(10887), GetLanText(10292), 0).DoModal();
+  flag = plan.flag ? 1 : 0;
+  for (size_t i = 0; i < playing.size(); ++i)
+    if (plan.steps[i] != RecordStep::Keep)
+      playing[i]->RecordByRecordAll(plan.steps[i] == RecordStep::Start ? 1 : 0);
+  if (CVideoPViewDlg* selected = PreviewWnd(m_selected))
+    selected->UpdateToolbarState();
 }
 
 CVideoPViewDlg* GetPreviewWnd(int index) {

@@ -6,6 +6,7 @@
 
 #include "device/TreeLinks.h"
 #include "liveview/FullScreenDlg.h"
+#include "liveview/RemoteControl.h"
 #include "liveview/VideoPViewDlg.h"
 #include "platform/WindowMessages.h"
 
@@ -37,6 +38,9 @@ public:
   int IsSingleWindow() const { return m_single; }
   int TalkIndex() const { return m_talk ? m_talkIndex : -1; }
   int SoundIndex() const { return m_sound ? m_soundIndex : -1; }
+  // The grid's sound flag: some window has the sound, or it is kept for the live page's return.
+  int HasSound() const { return m_sound; }
+  void KeepSoundFlag() { m_sound = 1; }
   // The cells of the current layout over the client area.
   std::vector<QRect> Cells() const;
 
@@ -73,6 +77,18 @@ public:
   int OpenSavedChannel(int channelId, int index);
   // Closes the channel of every window and selects window 0.
   void CloseAllWindows();
+  // Record all: inverts the record-all flag and starts or stops the playing windows' recordings.
+  void ToggleRecordAll();
+
+  // The UDP remote-control listener with the settings of the settings store: 0 when it runs, -1
+  // when its socket cannot be opened (the grid works on without it).
+  int StartRemoteControl();
+  const CRemoteControl& RemoteControl() const { return m_remote; }
+  // A remote command on the window's channel, on the UI thread under the window's lock: the
+  // device's result, -1 without a window, a channel, a login or for another command.
+  int RunRemoteCommand(int windowIndex, int command, const QString& path);
+  // Set by every remote snapshot and read by nothing else.
+  int SnapshotRequested() const { return m_snapshotRequest; }
 
   // 1 while SetSplitMode switches the windows' streams (the windows keep their zoom then).
   static int LayoutChanging() { return s_layoutChanging.load(); }
@@ -106,6 +122,8 @@ private:
   int m_showToolbars = 1;
   CFullScreenDlg m_host;
   QWidget* m_normalParent = nullptr;
+  int m_snapshotRequest = 0;
+  CRemoteControl m_remote; // stopped first, while the windows stand
 
   static inline std::atomic<int> s_layoutChanging{0};
 };

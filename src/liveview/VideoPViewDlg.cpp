@@ -13,12 +13,16 @@
 #include "foundation/OperationTable.h"
 #include "liveview/GridRules.h"
 #include "liveview/LeftBottomViewDlg.h"
+#include "liveview/LiveBarCommands.h"
+#include "liveview/LiveBarRules.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
 #include "liveview/PreviewMenu.h"
 #include "liveview/PreviewMouse.h"
+#include "liveview/ShortcutsDlg.h"
 #include "liveview/VideoMngDlg.h"
 #include "liveview/VideoSetDlg.h"
+#include "platform/Clock.h"
 #include "platform/Thread.h"
 #include "platform/UiBatch.h"
 #include "widgets/FramedDialog.h"
@@ -40,6 +44,8 @@ namespace {
 
 const QColor kBackground(27, 27, 27);
 const QColor kFrameGrey(100, 100, 100);
+// "The sound of the channel could not be opened".
+constexpr int kTextSoundFailed = 13100;
 
 // The button images and tooltips, in the order of kButtonIds.
 struct ButtonFace {
@@ -219,6 +225,11 @@ void CVideoPViewDlg::CloseFlags(CIDevice* parent, long number) {
     KillTimer(kTimerBitRate);
     m_bitRate = 0;
   }
+  if (m_timedCapture) {
+    KillTimer(kTimerCapture);
+    m_timedCapture = 0;
+    m_captureRefused = 0;
+  }
 }
 
 int CVideoPViewDlg::CloseShownChannel() {
@@ -259,6 +270,9 @@ int CVideoPViewDlg::CloseShownChannel() {
   SetShownChannel(nullptr);
   m_state = 0;
   update();
+  if (CVideoMngDlg* grid = Grid())
+    if (CVideoPViewDlg* selected = grid->PreviewWnd(grid->SelectedWindow()))
+      selected->UpdateToolbarState();
   return 1;
 }
 
@@ -446,6 +460,7 @@ void CVideoPViewDlg::SetStatus(int code, int on) {
     Button(1116)->SetChecked(on ? TRUE : FALSE);
     Button(1116)->SetToolTipText(GetLanText(on ? 10335 : 10111));
     m_localRecording = on;
+    UpdateToolbarState();
     break;
   case 9:
     m_caption = GetLanText(10894);
@@ -481,6 +496,17 @@ void CVideoPViewDlg::OnTimer(UINT_PTR id) {
     m_zoomStopTimer = 0;
     if (CIDevice* parent = Parent())
       parent->PTZCommand(0, 0, 0, Number());
+  } else if (id == kTimerCapture && m_channel.load()) {
+    const long long now = Clock::instance().tickMs();
+    if (IsCaptureDue(now, m_lastCaptureMs, LiveViewContext().TimedCapture.load())) {
+      m_lastCaptureMs = now;
+      CIDevice* parent = Parent();
+      const bool connected = parent && parent->GetConnectState(Number()) == CONNECT_OK;
+      // A lost channel is told once, not at every due tick, until it is back.
+      if (connected || !m_captureRefused)
+        TakeSnapshot(m_channel.load(), true);
+      m_captureRefused = connected ? 0 : 1;
+    }
   } else if (id == kTimerBitRate && m_titleStrip && m_channel.load()) {
     unsigned long rate = 0, rate2 = 0;
     if (CIDevice* parent = Parent(); parent && parent->GetBitRate(rate, rate2, Number()) && rate) {
@@ -515,9 +541,16 @@ int CVideoPViewDlg::SetSound(int on) {
   if (!IsPlaying() || !parent)
     return 0;
   const int ok = parent->OpenAudio(on, Number());
-  Button(1066)->SetChecked(on && ok ? TRUE : FALSE);
+  if (on && !ok) {
+    // Reported, not pretended: the grid then keeps no sound window.
+    if (const auto& show = TreeContext().ShowInfo)
+      show(GetLanText(kTextSoundFailed), m_title);
+    return 0;
+  }
+  Button(1066)->SetChecked(on ? TRUE : FALSE);
   DebugTrace(on ? u"[%s] Open Sound\n" : u"[%s] Close Sound\n", m_channel.load()->GetDeviceName());
   m_sound = on ? 1 : 0;
+  UpdateToolbarState();
   return 1;
 }
 
@@ -527,7 +560,60 @@ int CVideoPViewDlg::SetTalk(int on) {
     return 0;
   Button(1134)->SetChecked(on ? TRUE : FALSE);
   m_talk = on ? 1 : 0;
+  UpdateToolbarState();
   return 1;
+}
+
+int CVideoPViewDlg::ToggleLocalRecording(int fromRecordAll) {
+  CDeviceBase* channel = m_channel.load();
+  CIDevice* parent = Parent();
+  const auto& record = LiveViewContext().SetLocalRecording;
+  if (!IsPlaying() || !channel || !parent || !record)
+    return 0;
+  if (channel->GetRecScheduleID() != 0) {
+    if (!fromRecordAll)
+      MyMessageBox(GetLanText(10887), GetLanText(10292), 0).DoModal();
+    return 0;
+  }
+  const bool recording = parent->IsRecording(Number()) != 0;
+  if (!fromRecordAll) {
+    if (recording)
+      LiveViewContext().RecordAllFlag = 0;
+    record(channel, recording ? 0 : 1);
+  } else if (LiveViewContext().RecordAllFlag.load() != 0 && !recording) {
+    record(channel, 1);
+  } else if (LiveViewContext().RecordAllFlag.load() == 0 && recording) {
+    record(channel, 0);
+  }
+  return 1;
+}
+
+void CVideoPViewDlg::RecordByRecordAll(int start) {
+  CDeviceBase* channel = m_channel.load();
+  CIDevice* parent = Parent();
+  const auto& record = LiveViewContext().SetLocalRecording;
+  if (IsPlaying() && channel && parent && record && (parent->IsRecording(Number()) != 0) != (start != 0))
+    record(channel, start);
+}
+
+void CVideoPViewDlg::UpdateToolbarState() {
+  CVideoMngDlg* grid = Grid();
+  CShortcutsDlg* bar = GetShortcutsDlg();
+  // Only the selected window speaks for the bar; a change elsewhere leaves its marks.
+  if (bar && grid && grid->PreviewWnd(grid->SelectedWindow()) == this)
+    bar->FollowWindow(this);
+}
+
+void CVideoPViewDlg::ToggleTimedCapture() {
+  if (!m_channel.load())
+    return;
+  m_timedCapture = !m_timedCapture;
+  if (m_timedCapture) {
+    m_lastCaptureMs = Clock::instance().tickMs();
+    SetTimer(kTimerCapture, 1000);
+  } else {
+    KillTimer(kTimerCapture);
+  }
 }
 
 void CVideoPViewDlg::ToggleMaximize() {
@@ -572,6 +658,14 @@ void CVideoPViewDlg::OnButton(int id) {
     break;
   case 1520: SetZoomLevel(std::min(m_zoomLevel + 1, kZoomLevelsByButton)); break;
   case 16108: SetZoomLevel(std::max(m_zoomLevel - 1, 0)); break;
+  case 1126:
+    if (IsPlaying())
+      TakeSnapshot(m_channel.load(), false);
+    break;
+  case 1116:
+    ToggleLocalRecording(0);
+    UpdateToolbarState();
+    break;
   default: break;
   }
 }
@@ -761,6 +855,11 @@ void CVideoPViewDlg::OnCommand(UINT id) {
   // The snapshot and the local recording are the title strip's buttons.
   case Snapshot: OnButton(1126); break;
   case LocalRecord: OnButton(1116); break;
+  case RecordAll:
+    if (grid)
+      grid->ToggleRecordAll();
+    break;
+  case TimedCapture: ToggleTimedCapture(); break;
   default: break;
   }
 }
@@ -780,6 +879,8 @@ void CVideoPViewDlg::ShowContextMenu(QPoint screen) {
   state.sound = m_sound != 0;
   state.talk = m_talk != 0;
   state.recording = m_localRecording.load() != 0;
+  state.timedCapture = m_timedCapture != 0;
+  state.recordAll = LiveViewContext().RecordAllFlag.load() != 0;
   state.configRight = TreeContext().HasRight(kRightDeviceManage);
   const PREVIEW_MENU menu = PreviewMenuItems(state);
   if (menu.items.empty())
@@ -856,6 +957,7 @@ void CVideoPViewDlg::mousePressEvent(QMouseEvent* event) {
   if (CVideoMngDlg* grid = Grid()) {
     grid->SelectWindow(m_index);
     m_dragging = m_surface->geometry().contains(at) ? 1 : 0;
+    UpdateToolbarState();
   }
   CIDevice* parent = Parent();
   // The scroller of the map asks for the PTZ right as well: steering is a PTZ operation.

@@ -38,6 +38,7 @@ public:
   static constexpr UINT kCommandStream0 = 32955;
   static constexpr UINT_PTR kTimerBitRate = 121;
   static constexpr UINT_PTR kTimerAlarm = 125;
+  static constexpr UINT_PTR kTimerCapture = 124;
   // Stops the camera's zoom a while after the last wheel notch in the camera zoom mode.
   static constexpr UINT_PTR kTimerZoomStop = 112;
   static constexpr int kZoomStopMs = 900;
@@ -96,6 +97,8 @@ public:
   // it (the window then stays as it was).
   int CloseShownChannel();
   void CloseChannel() override { CloseShownChannel(); }
+  // Held while the channel is opened or closed.
+  CVORNCriticalSection& WindowLock() { return m_lock; }
   // Stops the channel here without the lock, when it moves to another window.
   void DetachChannel();
   void UpdateConnectState(CDeviceBase* channel, int connected);
@@ -109,8 +112,18 @@ public:
   int IsLocalRecording() const { return m_localRecording; }
   void SetAlarmState(int on);
   void ShowTitleStrip(int show);
+  // 0 and no change when the window does not play or the device cannot open the sound.
   int SetSound(int on);
   int SetTalk(int on);
+  // The record button (fromRecordAll 0) or record all (1); 0 for a channel with a record schedule,
+  // which keeps control of the recording.
+  int ToggleLocalRecording(int fromRecordAll);
+  // Starts (1) or stops (0) the recording as record all decided it.
+  void RecordByRecordAll(int start);
+  // The shortcut bar follows the grid's selected window.
+  void UpdateToolbarState();
+  void ToggleTimedCapture();
+  int TimedCaptureOn() const { return m_timedCapture; }
   void ToggleBitRate();
   void ToggleMaximize();
   // The area-zoom rubber band being dragged, in the video surface's client coordinates (empty:
@@ -173,6 +186,9 @@ private:
   int m_maximized = 0;
   int m_titleStrip = 1;
   int m_bitRate = 0;
+  int m_timedCapture = 0;
+  int m_captureRefused = 0; // the timed capture has told that the channel is not connected
+  long long m_lastCaptureMs = 0;
   int m_restoreLevel = 3;
   int m_zoomLevel = 0;
   int m_buttonState = 0;

@@ -81,7 +81,11 @@ CVideoSetDlg::CVideoSetDlg(QWidget* parent) : QWidget(parent) {
   UpdateTips();
 }
 
-CVideoSetDlg::~CVideoSetDlg() { DetachMessages(); }
+CVideoSetDlg::~CVideoSetDlg() {
+  DetachMessages();
+  std::unique_lock lock(m_read->mutex);
+  m_read->finished.wait(lock, [&] { return m_read->running == 0; });
+}
 
 int CVideoSetDlg::ReadsPending() const {
   std::lock_guard lock(m_read->mutex);
@@ -98,9 +102,18 @@ int CVideoSetDlg::ReRead() {
     std::lock_guard lock(m_read->mutex);
     number = ++m_read->latest;
     ++m_read->pending;
+    ++m_read->running;
   }
   const bool vorn = target.parent->GetDevType() == DEVTYPE_VORN;
   StartProgramThread("colour reader", [read = m_read, target, number, vorn, hwnd = GetSafeHwnd()] {
+    struct FINISH {
+      READ& read;
+      ~FINISH() {
+        std::lock_guard lock(read.mutex);
+        --read.running;
+        read.finished.notify_all();
+      }
+    } finish{*read};
     unsigned char record[80] = {};
     const bool ranged = vorn && CVornDevice::GetShowParamSupport(record);
     BYTE b = 0, c = 0, s = 0, h = 0;

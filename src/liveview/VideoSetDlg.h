@@ -5,7 +5,8 @@
 // device's defaults.
 //
 // The reader never touches the widgets: it hands its values to the page through a posted message,
-// and only the values of the last read started are taken.
+// and only the values of the last read started are taken. The page outlives its readers: its
+// destructor waits for them, so none still calls a device that the cache is about to free.
 
 #include "device/DeviceBase.h"
 #include "platform/WindowMessages.h"
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <array>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -71,6 +73,8 @@ private:
     std::mutex mutex;
     int latest = 0; // the number of the last read started
     int pending = 0;
+    int running = 0; // readers still talking to the device
+    std::condition_variable finished;
     bool ok = false;
     bool ranged = false;
     COLOUR_RANGES ranges{};

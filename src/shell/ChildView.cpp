@@ -6,6 +6,7 @@
 #include "liveview/GroupConfigDlg.h"
 #include "liveview/GroupTreeDlg.h"
 #include "shell/AppSettingsHost.h"
+#include "shell/ManagementPages.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/DlgPath.h"
 #include "users/LogDlg.h"
@@ -59,13 +60,18 @@ int TChildView::OnCreate() {
   m_bottomTool.OnInitDialog();
   m_bottomTool.ShowPage = [this](int page) { ShowPage(page); };
   CGroupTreeDlg::SetToolBarPageQuery([this] { return m_bottomTool.CurrentPage(); });
+  InstallAlarmAndSchedulePages(m_deviceMng);
   m_deviceMng.SetPage(2, new TGroupConfigDlg);
   m_deviceMng.SetPage(3, new CDlgPath(&AppSettingsHost()));
   m_deviceMng.SetPage(5, new TUserManagerDlg);
   m_deviceMng.SetPage(6, new TLogDlg(nullptr, true));
   m_previewTool.ShowManagementPage = [this](int page) { m_deviceMng.ShowPage(page); };
+  m_previewTool.OnInitDialog();
+  m_shortcuts.RelayoutPanes = [this] { RelayoutPanes(); };
+  m_shortcuts.OnInitDialog();
   RegisterVideoMngDlg(&m_grid);
   RegisterAlarmRecordDlg(&m_alarmList);
+  m_alarmList.SetPopupQuery([] { return TheApp().m_SysConfig.PopupAlarmWnd != 0; });
   m_playback = std::make_unique<CPlayBackOcx>(this);
   m_playback->SetConnection(TheApp().m_pConnection);
   m_playback->hide();

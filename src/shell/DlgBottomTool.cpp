@@ -9,6 +9,7 @@
 #include "foundation/LanTable.h"
 #include "platform/WindowMessages.h"
 #include "shell/AppSettingsHost.h"
+#include "shell/ManagementPages.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/DlgAdvancedParam.h"
 #include "users/DlgPath.h"
@@ -167,6 +168,7 @@ void RunDeviceManagerDialog(QWidget* owner) {
   CFramedDialog dialog(owner);
   dialog.setWindowTitle(GetLanText(10918));
   auto* container = new TDeviceMngDlg;
+  InstallAlarmAndSchedulePages(*container);
   container->SetPage(3, new CDlgPath(&AppSettingsHost()));
   container->resize(1000, 640);
   dialog.SetContent(container);

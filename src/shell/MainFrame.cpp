@@ -8,9 +8,12 @@
 #include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
 #include "events/ActionServer.h"
+#include "events/AlarmScheduleDlg.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
+#include "events/AlarmLinkage.h"
 #include "events/RecordServices.h"
+#include "events/TimeScheduleDlg.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
@@ -36,6 +39,7 @@
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
 #include "shell/QelDvrClientApp.h"
+#include "shell/SystemConfig.h"
 #include "shell/SplashWnd.h"
 #include "users/ComMng.h"
 #include "users/LogServer.h"
@@ -173,6 +177,15 @@ void InstallLiveViewContext() {
   live.ShowScale = app.m_SysConfig.ShowScale;
   live.ShowAlarmStatus = app.m_SysConfig.ShowAlarmStatus;
   live.ClearAlarmStatusTime = app.m_SysConfig.ClearAlarmStatusTime;
+  live.SwitchTime = app.m_SysConfig.RecordConfig.SwitchTime;
+  live.RemoteControlRoots = [] {
+    const SystemConfig& config = TheApp().m_SysConfig;
+    QStringList roots{SettingsFolderPath(config.Picture)};
+    for (const QString& disk : config.RecordConfig.Disk)
+      if (!disk.isEmpty())
+        roots << disk;
+    return roots;
+  };
   live.RemoteConfig = [](CDeviceBase* shown) { RemoteConfigOfDevice(RemoteConfigDeviceOf(shown)); };
   live.SaveSplitCount = [](int count) {
     TheApp().PreviewWndSpliter = count;
@@ -180,6 +193,18 @@ void InstallLiveViewContext() {
     TheApp().m_bSaveConfigAtExit = 1;
   };
   live.SetLocalRecording = [](CDeviceBase* channel, int on) { SetLocalRecording(channel, on); };
+  live.TimedCapture = app.m_SysConfig.TimedCapture;
+  live.LanguageIndex = app.m_nLanguage;
+  live.PictureFolder = [] { return SettingsFolderPath(TheApp().m_SysConfig.Picture); };
+  live.SaveShowScale = [](int toScale) {
+    TheApp().m_SysConfig.ShowScale = toScale;
+    SetSystemCfgText(QStringLiteral("ShowScale"), QString::number(toScale));
+  };
+  live.ToggleFullScreen = [] {
+    if (CMainFrame* frame = GetMainFrame())
+      frame->ToggleFullScreen();
+  };
+  live.SetPreviewMode = [](int mode) { TheApp().PreviewMode = mode; };
 }
 
 } // namespace
@@ -200,6 +225,8 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
+  InstallAlarmSound(nullptr);
+  m_alarmSound.reset();
   m_ircutWorker.Stop();
   SetTimingTaskOwner({});
   if (m_filter)
@@ -221,6 +248,7 @@ CMainFrame::~CMainFrame() {
   AppSettingsHost().SetSerialSettingsDialog(nullptr);
   if (SerialService() == m_serial.get())
     RegisterSerialService(nullptr);
+  FlushAlarmRows(kExitLogFlushMs);
   TLogServer::Instance().Flush(kExitLogFlushMs);
 }
 
@@ -239,10 +267,13 @@ int CMainFrame::OnCreate() {
   };
   TreeContext().CloseMapVideoWnd = [this](int index) { CloseMapVideoWnd(index); };
   g_closeForRestart = [this] { OnClose(); };
+  m_alarmLinkage = [this](const ALARM_EVENT& event) { RunAlarmLinkage(event); };
   RegisterAdvancedPages({[this](QWidget* parent) { return new TDlgFileServer(this, parent); },
                          [this](QWidget* parent) { return new TDlgHttpServer(this, parent); }});
   SettingPanelDialogs panelDialogs;
   panelDialogs.deviceManager = [](QWidget* owner) { RunDeviceManagerDialog(owner); };
+  panelDialogs.recordPlan = [](QWidget* owner) { RunTimeScheduleDialog(owner); };
+  panelDialogs.alarmPlan = [](QWidget* owner) { RunAlarmPlanDialog(owner); };
   panelDialogs.streamServers = [](QWidget* owner) { TStreamSvrMngDlg(owner).DoModal(); };
   SetSettingPanelDialogs(std::move(panelDialogs));
   InstallLiveViewContext();
@@ -284,6 +315,7 @@ void CMainFrame::CreateChildView() {
   setCentralWidget(m_view);
   m_view->OnCreate();
   m_grid = &m_view->VideoGrid();
+  m_grid->StartRemoteControl(); // without its socket the grid works on
   m_mapDlg = m_view->BottomTool().MapDlg();
   if (m_mapDlg)
     m_mapDlg->AttachMapVideoWnds(&m_MapVideoWnds);
@@ -298,7 +330,14 @@ int CMainFrame::StartServices() {
     ActionServer::Instance().SetMainWindow(self);
     ActionServer::Instance().StartActionSrvr(); // a failure is traced; alarms then queue up
   });
-  CallService("AlarmSoundThreadProc", [this] { StartAlarmSoundThread(this); });
+  CallService("AlarmSoundThreadProc", [this] {
+    if (!m_alarmSound && m_makeSoundPlayer) {
+      m_alarmSound = std::make_unique<TAlarmSound>(m_makeSoundPlayer());
+      InstallAlarmSound(m_alarmSound.get());
+    }
+    if (m_alarmSound)
+      m_alarmSound->Start();
+  });
   CallService("TDiskServer::StartDiskSrvr", [&] {
     TDiskServer::Instance().SetMainWindow(self);
     TDiskServer::Instance().StartDiskSrvr();
@@ -502,6 +541,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_CLOSE: close(); return 0;
   case WM_BUILD_IRCUT_LIST: m_ircutWorker.BuildIrcutList(); return 0;
+  case WM_STOP_ALARM_SOUND: StopAlarmSound(); return 0;
   case WM_SET_SPLIT_MODE:
     if (m_grid)
       m_grid->SetSplitMode(int(wParam), int(lParam));
@@ -629,6 +669,7 @@ void CMainFrame::OnClose() {
   }
   m_tray->hide();
   TLogServer::Instance().WriteLog(GetLanText(10643), 1, 10002);
+  FlushAlarmRows(kExitLogFlushMs);
   TLogServer::Instance().Flush(kExitLogFlushMs);
   if (g_bStartAgainAtExit.exchange(false))
     StartProgramAgain();

@@ -11,6 +11,7 @@
 #include "devadmin/TimingTask.h"
 #include "emap/MapVideoWnds.h"
 #include "events/AlarmEvent.h"
+#include "events/AlarmSound.h"
 #include "liveview/JoystickControl.h"
 #include "liveview/KeyBoard.h"
 #include "liveview/LiveViewMessages.h"
@@ -107,14 +108,20 @@ public:
   LRESULT OnDeviceLinkFailed(unsigned long id);
   void ReopenChannelWindow(unsigned long id);
   void OnSnapshotDone(unsigned long id, const char* file);
+  // Opens a further snapshot preview window on the picture file, when the file exists.
+  void ShowSnapshotPreview(const QString& file);
   void OnSnapshotFailed(unsigned long id);
   void OnRecordModeChanged();
   void StopAllRecordings();
   // An alarm message becomes one event per channel, queued to the action server; 0 when the
   // channel walk ended early.
   LRESULT OnAlarmMessage(UINT message, unsigned long id);
-  // Where each event the action server accepted goes (the alarm linkage); none: only traced.
+  // Where each event the action server accepted goes: the alarm linkage (set by OnCreate); none:
+  // only traced.
   std::function<void(const ALARM_EVENT& event)> m_alarmLinkage;
+  void RunAlarmLinkage(const ALARM_EVENT& event);
+  // The alarm sound's player, made when the services start; tests put a fake in its place.
+  std::function<std::unique_ptr<ISoundPlayer>()> m_makeSoundPlayer = MakeSystemSoundPlayer;
 
   // Deletes Alarm and Log rows older than the days the configuration keeps them. A statement that
   // starts failing shows the database error box once; while it keeps failing it is only traced.
@@ -194,6 +201,7 @@ protected:
 
 private:
   class InputFilter;
+  std::unique_ptr<TAlarmSound> m_alarmSound;
   void CreateChildView();
   void CreateTrayIcon();
   void ShowTrayMenu(const QPoint& at);

@@ -9,7 +9,11 @@
 #include "device/tree/ConfigTree.h"
 #include "device/tree/QelTree.h"
 #include "device/tree/TreeNodeOps.h"
+#include "emap/DlgMapMng.h"
+#include "emap/MapPin.h"
+#include "emap/MapView.h"
 #include "events/ActionServer.h"
+#include "events/AlarmLinkage.h"
 #include "events/ChannelLoop.h"
 #include "events/DeviceEventMessages.h"
 #include "events/DiskServer.h"
@@ -18,12 +22,17 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "liveview/LiveViewContext.h"
+#include "liveview/Preview.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 #include "shell/DlgInfo.h"
 #include "shell/QelDvrClientApp.h"
+#include "shell/SystemConfig.h"
 #include "users/LogServer.h"
+
+#include <QFileInfo>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstring>
@@ -38,17 +47,6 @@ constexpr int kLogDiskChange = 60006;
 // The longest finished-file name read, without its terminating zero: a path, never cut short.
 constexpr size_t kRecordFileChars = 4095;
 
-CIDevice* DeviceOf(unsigned long id) {
-  TDeviceCache* cache = GetDeviceCache();
-  return cache ? dynamic_cast<CIDevice*>(cache->FindByGlobalID(id)) : nullptr;
-}
-
-// The channel's parent, or the object itself when it has none.
-CIDevice* OwnerOf(CIDevice* channel) {
-  CIDevice* parent = channel->GetParentDevice();
-  return parent ? parent : channel;
-}
-
 long NumberOf(CIDevice* channel) { return long(channel->GetChannelNumber()); }
 
 // "%s %s( %s_%d)" of an operation text and a device, to the log and, when asked, the pop-up.
@@ -62,8 +60,8 @@ QString DeviceEntry(int operation, const CDeviceBase* device) {
 // A channel's record state lives with its device under its number; a device stands for its
 // first channel.
 void SetRecordStateById(unsigned long id, int state) {
-  if (CIDevice* object = DeviceOf(id))
-    OwnerOf(object)->SetRecordState(RECORD_STATE(state),
+  if (CIDevice* object = ChannelOfId(id))
+    ParentOf(object)->SetRecordState(RECORD_STATE(state),
                                     std::max(1L, long(object->GetChannelNumber())));
 }
 
@@ -112,9 +110,7 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_RECORD_PACKET_FINISH_ANOTHER:
     CallService("CMainFrame::OnAlarmRecordFinished", [&] { OnAlarmRecordFinished(id); });
     return 0;
-  case WM_DEVICE_SNAPSHOT_DONE:
-    OnSnapshotDone(id, reinterpret_cast<const char*>(lParam));
-    return 0;
+  case WM_DEVICE_SNAPSHOT_DONE: OnSnapshotDone(id, reinterpret_cast<const char*>(lParam)); return 0;
   case WM_DEVICE_SNAPSHOT_FAILED: OnSnapshotFailed(id); return 0;
   case WM_DISK_FULL:
     DebugTrace(u"磁盘StopAllDeviceRecord\n");
@@ -146,14 +142,26 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+void CMainFrame::RunAlarmLinkage(const ALARM_EVENT& event) {
+  AlarmLinkageHost host;
+  host.flashMapPin = [this](CDeviceBase* channel) {
+    if (CMapView* map = m_mapDlg ? m_mapDlg->MapView() : nullptr)
+      if (CMapPin* pin = map->FindPinByDevice(channel))
+        pin->StartAlarmFlash();
+  };
+  host.pictureFolder = [] { return SettingsFolderPath(TheApp().m_SysConfig.Picture); };
+  host.userName = [] { return TheApp().m_strUserName; };
+  ::RunAlarmLinkage(event, host);
+}
+
 void CMainFrame::OnDeviceLinkOk(unsigned long id) {
-  CIDevice* object = DeviceOf(id);
+  CIDevice* object = ChannelOfId(id);
   if (!object)
     return;
   std::vector<CIDevice*> channels;
   ChannelsOf(object, HasTypedChannels(object), &channels);
   for (CIDevice* channel : channels) {
-    CIDevice* owner = OwnerOf(channel);
+    CIDevice* owner = ParentOf(channel);
     if (!owner->IsPlaying(NumberOf(channel)))
       break;
     DebugTrace(u"CMainFrame: %s linked\n", channel->GetDeviceName());
@@ -167,7 +175,7 @@ void CMainFrame::OnDeviceLinkOk(unsigned long id) {
 }
 
 void CMainFrame::OnDeviceLinkConnecting(unsigned long id) {
-  CIDevice* object = DeviceOf(id);
+  CIDevice* object = ChannelOfId(id);
   if (!object || !object->IsPlaying(0))
     return;
   ChangeChIcon(kChannelConnecting, object, 1);
@@ -176,7 +184,7 @@ void CMainFrame::OnDeviceLinkConnecting(unsigned long id) {
 }
 
 void CMainFrame::OnDeviceLinkReconnect(unsigned long id) {
-  CIDevice* object = DeviceOf(id);
+  CIDevice* object = ChannelOfId(id);
   if (!object)
     return;
   DebugTrace(u"ReconnectVedioMsg %s\n", object->GetDeviceGuid());
@@ -188,7 +196,7 @@ void CMainFrame::OnDeviceLinkReconnect(unsigned long id) {
 }
 
 LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
-  CIDevice* device = DeviceOf(id);
+  CIDevice* device = ChannelOfId(id);
   TDeviceCache* cache = GetDeviceCache();
   if (!device || !cache || device->IsRemoved())
     return 0;
@@ -202,7 +210,7 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
   std::vector<CIDevice*> channels;
   const bool complete = ChannelsOf(device, HasTypedChannels(device), &channels);
   for (CIDevice* channel : channels) {
-    OwnerOf(channel)->StopLiveView(NumberOf(channel));
+    ParentOf(channel)->StopLiveView(NumberOf(channel));
     if (CVideoPViewDlg* window = WindowShowing(channel)) {
       window->SetStatus(4, 1);
       if (TheApp().PreviewMode == 2)
@@ -220,10 +228,10 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
 }
 
 void CMainFrame::ReopenChannelWindow(unsigned long id) {
-  CIDevice* object = DeviceOf(id);
+  CIDevice* object = ChannelOfId(id);
   if (!object)
     return;
-  CIDevice* owner = OwnerOf(object);
+  CIDevice* owner = ParentOf(object);
   if (owner->GetLoginHandle() == 0 || !owner->IsPlaying(NumberOf(object)))
     return;
   if (CVideoPViewDlg* window = WindowShowing(object)) {
@@ -233,34 +241,46 @@ void CMainFrame::ReopenChannelWindow(unsigned long id) {
 }
 
 void CMainFrame::OnSnapshotDone(unsigned long id, const char* file) {
-  CIDevice* object = DeviceOf(id);
+  CIDevice* object = ChannelOfId(id);
   if (!object)
     return;
-  const QString entry = DeviceEntry(60108, OwnerOf(object));
+  const QString entry = DeviceEntry(60108, ParentOf(object));
   TLogServer::Instance().WriteLog(entry, kLogTypeLive, kLogSnapshots);
   if (m_info)
     m_info->ShowInfo(entry, QString());
   if (TheApp().m_SysConfig.ShowPicture != 0 && file) {
     const QString picture = QString::fromUtf8(file);
-    // The snapshot preview window is not part of this program yet.
-    CallService("CMainFrame::ShowSnapshotPreview",
-                [&] { DebugTrace(u"Snapshot %s\n", picture); });
+    CallService("CMainFrame::ShowSnapshotPreview", [&] { ShowSnapshotPreview(picture); });
   }
 }
 
+void CMainFrame::ShowSnapshotPreview(const QString& file) {
+  if (!QFileInfo(file).isFile())
+    return;
+  const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+  const int left = (screen.width() - 512) / 2;
+  const int top = (screen.height() - 384) / 2;
+  auto* preview = new CPreview(this);
+  preview->setWindowTitle(file);
+  preview->setGeometry(
+      QRect(QPoint(left - 20, top - 50), QPoint(left + 512, top + 384) - QPoint(1, 1)));
+  preview->show();
+  preview->LoadPicture(file);
+  preview->update();
+}
+
 void CMainFrame::OnSnapshotFailed(unsigned long id) {
-  CIDevice* object = DeviceOf(id);
+  CIDevice* object = ChannelOfId(id);
   if (!object)
     return;
-  const QString entry = DeviceEntry(60109, OwnerOf(object));
+  const QString entry = DeviceEntry(60109, ParentOf(object));
   TLogServer::Instance().WriteLog(entry, kLogTypeLive, kLogSnapshots);
   if (m_info)
     m_info->ShowInfo(entry, QString());
 }
 
 void CMainFrame::OnRecordModeChanged() {
-  CIDevice::SetRecordStreamMode(
-      STREAM_MODE(TheApp().m_SysConfig.RecordConfig.RecordStreamType));
+  CIDevice::SetRecordStreamMode(STREAM_MODE(TheApp().m_SysConfig.RecordConfig.RecordStreamType));
   CallService("RestartAllRecordings", [] { RestartAllRecordings(); });
 }
 

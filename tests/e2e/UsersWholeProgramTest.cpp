@@ -52,7 +52,7 @@ void LogIn(ProgramRun& run, const XServer& x, const QString& name, const QString
 void OpenUsersPage(const XServer& x) {
   ASSERT_TRUE(x.Click(513, 55)); // the "System Configuration" tab
   WaitUntil([] { return false; }, 500);
-  ASSERT_TRUE(x.Click(84, 103));
+  ASSERT_TRUE(x.Click(855, 91)); // its fourth page, "User management"
   WaitUntil([] { return false; }, 500);
 }
 

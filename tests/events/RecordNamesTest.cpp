@@ -1,5 +1,6 @@
 #include "events/RecordNames.h"
 #include "device/DeviceTypes.h"
+#include "liveview/LiveBarRules.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +72,20 @@ TEST(RecordNames, PopupSplitsTheFolderAtItsLastSeparator) {
   EXPECT_EQ(RecordPopupText("Start", "/rec/TavmoFile/REAL/Normal/Gate"),
             "Start\n/rec/TavmoFile/REAL/Normal\nGate");
   EXPECT_EQ(RecordPopupText("Start", ""), "Start\n\n");
+}
+
+// Snapshots carry their real milliseconds: two pictures of one second are two files; the device
+// name is one plain folder and the picture folder may end with a separator or not.
+TEST(RecordNames, SnapshotNamesKeepMillisecondsAndOneDeviceFolder) {
+  const QDateTime first(QDate(2024, 3, 5), QTime(9, 5, 7, 42));
+  const QDateTime second(QDate(2024, 3, 5), QTime(9, 5, 7, 917));
+  const QString jpg = QStringLiteral(".jpg");
+  EXPECT_EQ(SnapshotFileName("/pics", "Gate", first, 2, jpg),
+            "/pics/Gate/2024-03-05/P_02/09_05_07_042.jpg");
+  EXPECT_EQ(SnapshotFileName("/pics/", "Gate", second, 2, jpg),
+            "/pics/Gate/2024-03-05/P_02/09_05_07_917.jpg");
+  EXPECT_NE(SnapshotFileName("/pics", "Gate", first, 2, jpg),
+            SnapshotFileName("/pics", "Gate", second, 2, jpg));
+  EXPECT_EQ(SnapshotFileName("/pics", "../..", first, 32, ".bmp"),
+            "/pics/.._.._/2024-03-05/P_32/09_05_07_042.bmp");
 }

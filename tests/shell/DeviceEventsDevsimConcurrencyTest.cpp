@@ -5,8 +5,11 @@
 
 #include "events/DiskServer.h"
 #include "foundation/LanTable.h"
+#include "liveview/PreShowView.h"
+#include "liveview/Preview.h"
 #include "users/LogServer.h"
 
+#include <QTemporaryDir>
 #include <QThread>
 
 // A drop longer than the session's recovery: reconnecting, the attempts, the failure; the device
@@ -60,9 +63,9 @@ TEST_F(DevsimFrameTest, AShortDropReconnectsWithoutGoingOffline) {
   sim->Device(0)->DropLinks(150);
   ASSERT_TRUE(WaitUntil(
       [&] {
-        return std::count_if(seen.begin(), seen.end(),
-                             [](const Seen& s) { return s.message == WM_DEVICE_LINK_OK; }) >=
-               kChannels;
+        return std::count_if(seen.begin(), seen.end(), [](const Seen& s) {
+                 return s.message == WM_DEVICE_LINK_OK;
+               }) >= kChannels;
       },
       kWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return AllPlay(); }, kWaitMs));
@@ -160,6 +163,22 @@ TEST_F(DevsimFrameTest, RecordSnapshotDiskAndModeMessagesReachTheirHandlers) {
   ASSERT_TRUE(WaitUntil([&] { return frame.Count("CMainFrame::ShowSnapshotPreview") == 1; }));
   ASSERT_TRUE(TLogServer::Instance().Flush(5000));
   EXPECT_EQ(LogRows("LogSubType = 60003"), snapshots + 2);
+  EXPECT_TRUE(frame.findChildren<CPreview*>().isEmpty()) << "no file, no preview";
+  // A picture that exists opens a preview window of its own, each time.
+  QTemporaryDir pictures;
+  const QString picture = pictures.filePath("b.jpg");
+  QImage shot(64, 48, QImage::Format_RGB32);
+  shot.fill(Qt::darkCyan);
+  ASSERT_TRUE(shot.save(picture, "JPEG"));
+  for (int i = 1; i <= 2; ++i)
+    PostMessageWithText(main, WM_DEVICE_SNAPSHOT_DONE, id, picture.toUtf8());
+  ASSERT_TRUE(WaitUntil([&] { return frame.findChildren<CPreview*>().size() == 2; }));
+  for (CPreview* preview : frame.findChildren<CPreview*>()) {
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->windowTitle(), picture);
+    EXPECT_EQ(preview->View()->Picture().Width(), 64);
+    preview->close();
+  }
 
   std::vector<ALARM_EVENT> accepted;
   frame.m_alarmLinkage = [&](const ALARM_EVENT& e) { accepted.push_back(e); };

@@ -11,8 +11,8 @@
 #include "events/RecordServices.h"
 #include "foundation/OperationTable.h"
 #include "liveview/LiveViewContext.h"
+#include "support/FilesBelow.h"
 
-#include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -39,14 +39,7 @@ inline std::vector<Mark> MarksOf(const QString& file) {
 }
 
 // The record files below a folder, oldest first (their names are their start times).
-inline QStringList RecordFilesBelow(const QString& folder) {
-  QStringList files;
-  QDirIterator it(folder, {"*.asf"}, QDir::Files, QDirIterator::Subdirectories);
-  while (it.hasNext())
-    files << it.next();
-  files.sort();
-  return files;
-}
+inline QStringList RecordFilesBelow(const QString& folder) { return FilesBelow(folder, "*.asf"); }
 
 class LocalRecordingTest : public DevsimFrameTest {
 protected:

@@ -16,7 +16,9 @@
 #include "emap/MapPinCatalogue.h"
 #include "emap/MapPinCfg.h"
 #include "emap/MapVideoDlg.h"
+#include "events/AlarmScheduleDlg.h"
 #include "events/RecManagerDlg.h"
+#include "events/TimeScheduleDlg.h"
 #include "foundation/LanTable.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
@@ -134,6 +136,8 @@ std::vector<Window> Windows() {
        }},
       {"log", TLogDlg::RunFramed},
       {"records", Modal<TRecManagerDlg>},
+      {"alarm plans", RunAlarmPlanDialog},
+      {"time schedules", RunTimeScheduleDialog},
       {"batch", Modal<TDlgBatchSetting>},
       {"tasks", Modal<TDlgTimingTaskExec>},
       {"advanced settings", Modal<TDlgAdvancedParam>},

@@ -1,23 +1,36 @@
 // A recording exported as Motion-JPEG is what a player opens, checked by ffprobe. Apart from the
 // concurrency tests: the thread sanitizer cannot follow a threaded process that starts a program.
 #include "LocalRecordingFixture.h"
+#include "events/StreamToAviConverter.h"
+
+namespace {
+
+class RecordingExportTest : public LocalRecordingTest {
+protected:
+  // Records channel 4 of the device (not scheduled) by hand until its file holds 20 frames.
+  void RecordOneFile(QString* recording) {
+    ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+    UseRecordFolder();
+    CIDevice* channel = device_->GetSubChannel(3);
+    ASSERT_TRUE(Window(0)->OpenChannel(channel));
+    ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+    LiveViewContext().SetLocalRecording(channel, 1);
+    ASSERT_TRUE(NewestFileHolds(1, 20));
+    LiveViewContext().SetLocalRecording(channel, 0);
+    *recording = RecordFilesBelow(folder).last();
+  }
+};
+
+} // namespace
 
 // A recording exported as Motion-JPEG is what a player opens: ffprobe counts the frames the
 // recording holds, at the device's frame rate.
-TEST_F(LocalRecordingTest, AnExportedRecordingOpensInAnOrdinaryPlayer) {
+TEST_F(RecordingExportTest, AnExportedRecordingOpensInAnOrdinaryPlayer) {
   const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
   if (ffprobe.isEmpty())
     GTEST_SKIP() << "ffprobe is not installed (tools/setup/deps.sh installs it)";
-  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
-  UseRecordFolder();
-  CIDevice* channel = device_->GetSubChannel(3); // not scheduled
-  ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
-  LiveViewContext().SetLocalRecording(channel, 1);
-  ASSERT_TRUE(NewestFileHolds(1, 20));
-  LiveViewContext().SetLocalRecording(channel, 0);
-
-  const QString recording = RecordFilesBelow(folder).last();
+  QString recording;
+  ASSERT_NO_FATAL_FAILURE(RecordOneFile(&recording));
   RecordFileReader reader;
   QString error;
   ASSERT_TRUE(reader.Open(recording, &error)) << error.toStdString();
@@ -44,4 +57,50 @@ TEST_F(LocalRecordingTest, AnExportedRecordingOpensInAnOrdinaryPlayer) {
     if (line.startsWith("pts_time="))
       lastPts = line.mid(9).toDouble();
   EXPECT_NEAR(lastPts + 0.1, double(frames) / 10.0, 0.001);
+}
+
+// A recording converted to AVI, fed to the converter in pieces as a stream arrives: ffprobe reads
+// Motion-JPEG video with every frame of the recording at the device's rate, and the PCM audio
+// stream beside it.
+TEST_F(RecordingExportTest, ARecordingConvertedToAviOpensInAnOrdinaryPlayer) {
+  const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+  if (ffprobe.isEmpty())
+    GTEST_SKIP() << "ffprobe is not installed (tools/setup/deps.sh installs it)";
+  QString recording;
+  ASSERT_NO_FATAL_FAILURE(RecordOneFile(&recording));
+  RecordFileReader reader;
+  QString error;
+  ASSERT_TRUE(reader.Open(recording, &error)) << error.toStdString();
+  int frames = 0;
+  QByteArray frame;
+  bool key = false;
+  while (reader.Next(&frame, &key, &error))
+    ++frames;
+  ASSERT_GE(frames, 20) << error.toStdString();
+
+  QFile file(recording);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString avi = home.path("recording.avi");
+  {
+    StreamToAviConverter converter(avi, 0);
+    while (!file.atEnd()) {
+      const QByteArray piece = file.read(4096);
+      converter.Feed(int(piece.size()), piece.data());
+    }
+    EXPECT_EQ(converter.VideoFrames(), frames);
+  }
+  QProcess probe;
+  probe.start(ffprobe, {"-v", "error", "-count_frames", "-show_entries",
+                        "stream=codec_type,codec_name,r_frame_rate,nb_read_frames,sample_rate",
+                        "-of", "default=noprint_wrappers=1", avi});
+  ASSERT_TRUE(probe.waitForFinished(60000));
+  const QString out = QString::fromUtf8(probe.readAllStandardOutput());
+  EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+  const QStringList streams = out.split("codec_name=", Qt::SkipEmptyParts);
+  ASSERT_EQ(streams.size(), 2) << out.toStdString();
+  EXPECT_TRUE(streams[0].startsWith("mjpeg")) << out.toStdString();
+  EXPECT_TRUE(streams[0].contains("r_frame_rate=10/1")) << out.toStdString();
+  EXPECT_TRUE(streams[0].contains(QString("nb_read_frames=%1").arg(frames))) << out.toStdString();
+  EXPECT_TRUE(streams[1].startsWith("pcm_s16le")) << out.toStdString();
+  EXPECT_TRUE(streams[1].contains("codec_type=audio") && streams[1].contains("sample_rate=8000"));
 }

@@ -6,7 +6,7 @@ FakeClock::~FakeClock() { Clock::setInstance(nullptr); }
 
 Clock::TimerId FakeClock::startTimer(int intervalMs, std::function<void()> fn) {
   const TimerId id = next_++;
-  timers_[id] = {std::max(intervalMs, 1), tick_ + std::max(intervalMs, 1), std::move(fn)};
+  timers_[id] = {std::max(intervalMs, 1), tick_.load() + std::max(intervalMs, 1), std::move(fn)};
   return id;
 }
 

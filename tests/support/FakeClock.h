@@ -4,6 +4,7 @@
 
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <map>
 
 class FakeClock : public Clock {
@@ -12,7 +13,7 @@ public:
   ~FakeClock() override;
 
   std::int64_t tickMs() const override { return tick_; }
-  QDateTime now() const override { return start_.addMSecs(tick_); }
+  QDateTime now() const override { return start_.addMSecs(tick_.load()); }
   TimerId startTimer(int intervalMs, std::function<void()> fn) override;
   void stopTimer(TimerId id) override;
 
@@ -26,7 +27,7 @@ private:
     std::function<void()> fn;
   };
   QDateTime start_;
-  std::int64_t tick_ = 0;
+  std::atomic<std::int64_t> tick_ = 0; // workers read the clock too
   TimerId next_ = 1;
   std::map<TimerId, Timer> timers_;
 };

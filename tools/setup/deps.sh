@@ -8,7 +8,7 @@ PACKAGES=(
   libsqlcipher-dev libcivetweb-dev libminizip-dev libturbojpeg0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzbar-dev
   xvfb xauth xdotool x11-apps fonts-liberation2 fonts-wqy-microhei fonts-dejavu-core
-  curl ffmpeg unzip
+  curl ffmpeg unzip poppler-utils
 )
 
 missing=()

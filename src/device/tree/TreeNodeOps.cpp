@@ -36,20 +36,22 @@ template <class Fn> void ForEachChildObject(const CDeviceBase* device, Fn fn) {
 }
 
 void ReopenChannels(const CDeviceBase* device) {
-  ForEachChildObject(device, [](CDeviceBase* channel) {
-    CIDevice* parent = ParentOf(channel);
-    if (!parent || !ChannelPlays(channel))
-      return;
-    if (IPreviewWnd* window = PreviewWndOf(channel)) {
-      window->CloseChannel();
-      window->OpenChannel(channel);
-    } else {
-      parent->StopLiveView(long(channel->GetChannelNumber()));
-    }
-  });
+  ForEachChildObject(device, [](CDeviceBase* channel) { ReopenPlayingChannel(channel); });
 }
 
 } // namespace
+
+void ReopenPlayingChannel(CDeviceBase* channel) {
+  CIDevice* parent = ParentOf(channel);
+  if (!parent || !ChannelPlays(channel))
+    return;
+  if (IPreviewWnd* window = PreviewWndOf(channel)) {
+    window->CloseChannel();
+    window->OpenChannel(channel);
+  } else {
+    parent->StopLiveView(long(channel->GetChannelNumber()));
+  }
+}
 
 int ChannelImageFor(int status, int set, bool playing) {
   switch (status) {

@@ -35,6 +35,9 @@ CDeviceBase* RefreshDeviceNode(CDeviceBase* device);
 CDeviceBase* RefreshChannelNode(CDeviceBase* channel);
 BOOL SetDeviceVtdu(UINT devId, UINT vtduId);
 BOOL ReopenDeviceChannels(UINT devId);
+// A channel that plays takes a changed stream setting: closed and opened again in its preview
+// window, or its live view stopped when no window shows it.
+void ReopenPlayingChannel(CDeviceBase* channel);
 CDeviceBase* ClearChannelRecSchedule(UINT channelId);
 CDeviceBase* ApplyRecSchedule(CDeviceBase* channel);
 void StopNodeVideo(HTREEITEM item);

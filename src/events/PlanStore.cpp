@@ -1,0 +1,109 @@
+#include "events/PlanStore.h"
+
+#include "device/tree/TreeNodeOps.h"
+#include "events/ScheduleGrid.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+#include "foundation/Validators.h"
+
+namespace {
+
+const char* const kDayColumns[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                    "Thursday", "Friday", "Saturday"};
+
+} // namespace
+
+PlanRefusal CheckPlanName(const QString& name, bool nameUsed) {
+  if (name.isEmpty())
+    return {GetLanText(10740), 10122};
+  if (HasIllegalChars(name))
+    return {GetLanText(10741) + GetLanText(10701), 10292};
+  if (name.size() > kPlanNameChars)
+    return {GetLanText(11127), 10292};
+  if (nameUsed)
+    return {
+        QStringLiteral("%1 %2\n%3").arg(GetLanText(10811), GetLanText(10741), GetLanText(10812)),
+        10122, true};
+  return {};
+}
+
+bool IsPlanNameUsed(int id, const QString& name) {
+  db::Recordset rs =
+      OpenRecordset(QStringLiteral("SELECT * FROM [Trigger] where ID <> ? order by ID"), {id});
+  for (; !rs.IsEOF(); rs.MoveNext())
+    if (VariantToString(rs.Field("Name")) == name)
+      return true;
+  return false;
+}
+
+TRIGGER_INFO PlanFromForm(int id, const PlanForm& form) {
+  TRIGGER_INFO plan;
+  plan.ID = id;
+  plan.Name = form.name;
+  plan.AlarmSound = form.sound;
+  if (form.sound == 1) {
+    plan.RingTime = form.ringSeconds;
+    plan.SoundType = form.soundFile.isEmpty() ? 0 : 1;
+    plan.AlarmSoundFile = form.soundFile;
+  }
+  plan.AlarmRec = form.record;
+  if (form.record == 1)
+    plan.AlarmRecTime = form.recordSeconds;
+  plan.AlarmPreview = form.popup;
+  plan.AlarmMap = form.map;
+  plan.AlarmWrite = form.write;
+  plan.AlarmCapture = form.snapshot;
+  plan.Preset = form.preset;
+  return plan;
+}
+
+bool StorePlan(const TRIGGER_INFO& plan, const QString& soundFileField) {
+  const bool stored = ExecuteSql(
+      QStringLiteral("update [Trigger] set Name=?, AlarmSound=?, SoundType=?, AlarmSoundFile=?, "
+                     "RingTime=?, AlarmRec=?, AlarmRecTime=?, AlarmPreview=?, AlarmWrite=?, "
+                     "AlarmMap=?, Preset=?, AlarmCapture=? where ID=?"),
+      {plan.Name, plan.AlarmSound, plan.SoundType, soundFileField, plan.RingTime, plan.AlarmRec,
+       plan.AlarmRecTime, plan.AlarmPreview, plan.AlarmWrite, plan.AlarmMap, plan.Preset,
+       plan.AlarmCapture, plan.ID});
+  return stored && LinkagePlans().SetTrigger(plan.ID, plan) == 1;
+}
+
+QStringList DurationEntries(const QString& list) { return list.split(u','); }
+
+int LeadingNumber(const QString& entry) {
+  const QString trimmed = entry.trimmed();
+  qsizetype digits = 0;
+  while (digits < trimmed.size() && trimmed[digits].isDigit())
+    ++digits;
+  return trimmed.left(digits).toInt();
+}
+
+int SelectComboNumber(const QStringList& entries, int value) {
+  for (qsizetype i = 0; i < entries.size(); ++i)
+    if (LeadingNumber(entries[i]) == value)
+      return int(i);
+  return 0;
+}
+
+bool StoreSchedule(const TIME_SCHEDULE& schedule) {
+  QVariantList values{schedule.Name};
+  QString sql = QStringLiteral("update TimeSchedule set Name=?");
+  for (int day = 0; day < 7; ++day) {
+    sql += QStringLiteral(", %1=?").arg(QLatin1String(kDayColumns[day]));
+    values << DayString(schedule.Cells[size_t(day)]);
+  }
+  sql += QStringLiteral(" where ID=?");
+  values << schedule.ID;
+  if (!ExecuteSql(sql, values))
+    return false;
+  TIME_SCHEDULE kept = schedule;
+  kept.Name = schedule.Name.left(kScheduleNameChars);
+  return LinkagePlans().SetTimeSchedule(schedule.ID, kept) == 1;
+}
+
+void ReportSaved(int operationCode, const QString& name) {
+  QString text;
+  COperationTable::Global().GetText(operationCode, text);
+  WriteTreeOperation(name.isEmpty() ? text : text + u' ' + name);
+}

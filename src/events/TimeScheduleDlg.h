@@ -1,0 +1,86 @@
+#pragma once
+// The time schedule editor (dialog 275): the ten schedules in a list, the week of the chosen one
+// in the grid with its name, the schedules the week is copied to when saved, and Clear. It is a
+// page of the device-management dialog beside the record-plan page, which it keeps on the chosen
+// schedule and tells to store its ticks after each save, or a modal dialog of its own.
+
+#include "platform/WinTypes.h"
+
+#include <QWidget>
+
+#include <array>
+
+class CScheduleWnd;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TRecPlanCfgDlg;
+
+class TTimeScheduleDlg : public QWidget {
+  Q_OBJECT
+
+public:
+  static constexpr UINT IDD = 275;
+  static constexpr int IDC_LIST = 1297;
+  static constexpr int IDC_NAME = 1151;
+  static constexpr int IDC_CHECK_ALL = 1590;
+  static constexpr int IDC_CLEAR = 16241;
+  static constexpr int IDC_SAVE = 1292;
+  static constexpr int IDC_OK = 1581;
+  static constexpr std::array<int, 10> kCopyIds{1589, 1598, 1599, 1600, 1601,
+                                                1602, 1603, 1604, 1605, 1606};
+
+  explicit TTimeScheduleDlg(QWidget* parent = nullptr);
+
+  // The record-plan page of the same container, or null when this one stands alone.
+  void SetRecPlanPage(TRecPlanCfgDlg* page) { m_planPage = page; }
+
+  void FillScheduleList();
+  void ShowSchedule(int id);
+  void OnListClick(QTreeWidgetItem* item);
+  void OnSave();
+  void OnClear();
+
+  QTreeWidget* List() const { return m_list; }
+  CScheduleWnd* Grid() const { return m_grid; }
+  QLineEdit* NameEdit() const { return m_name; }
+  QCheckBox* CopyBox(int row) const { return m_copy[size_t(row)]; }
+  QCheckBox* CheckAll() const { return m_checkAll; }
+  QPushButton* SaveButton() const { return m_save; }
+  QPushButton* ClearButton() const { return m_clear; }
+  QPushButton* OkButton() const { return m_ok; }
+  int SelectedRow() const { return m_row; }
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+private:
+  void LayoutControls();
+  int RowID(int row) const;
+  // Writes the grid's week under the row's schedule with the name; false when not stored.
+  bool SaveSchedule(int row, const QString& name);
+  void OnCopyBox();
+
+  QLabel* m_title = nullptr;
+  QTreeWidget* m_list = nullptr;
+  QLabel* m_nameLabel = nullptr;
+  QLineEdit* m_name = nullptr;
+  CScheduleWnd* m_grid = nullptr;
+  QLabel* m_copyLabel = nullptr;
+  std::array<QCheckBox*, 10> m_copy{};
+  QCheckBox* m_checkAll = nullptr;
+  QPushButton* m_save = nullptr;
+  QPushButton* m_clear = nullptr;
+  QPushButton* m_ok = nullptr;
+  TRecPlanCfgDlg* m_planPage = nullptr;
+  int m_row = -1;
+};
+
+// The editor as a modal dialog over the owner.
+int RunTimeScheduleDialog(QWidget* owner);

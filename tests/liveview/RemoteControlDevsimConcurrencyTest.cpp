@@ -1,0 +1,253 @@
+// The UDP remote control against simulated devices: a real UDP client sends the datagrams to the
+// grid's listener, whose commands take snapshots and record on the channels the windows show.
+// Refused commands are answered with failure and leave the folder tree as it was.
+#include "DeviceSimulator.h"
+#include "device/tree/LoginFrame.h"
+#include "device/tree/TreeFixture.h"
+
+#include "device/DeviceIndex.h"
+#include "device/DeviceTreeMessages.h"
+#include "liveview/LiveViewContext.h"
+#include "liveview/VideoMngDlg.h"
+#include "platform/SettingsStore.h"
+#include "support/WaitUntil.h"
+
+#include <QDirIterator>
+#include <QImage>
+#include <QNetworkProxy>
+#include <QUdpSocket>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// Every file and folder below a folder, with the sizes of the files.
+QStringList TreeOf(const QString& folder) {
+  QStringList entries;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    it.next();
+    entries << it.filePath().mid(folder.size()) + (it.fileInfo().isDir()
+                                                       ? QString("/")
+                                                       : QString(" %1").arg(it.fileInfo().size()));
+  }
+  entries.sort();
+  return entries;
+}
+
+} // namespace
+
+class RemoteControlDevsimTest : public TreeFixture {
+protected:
+  void SetUp() override {
+    TreeFixture::SetUp();
+    sim = std::make_unique<DeviceSimulator>(SimulatorConfig{});
+    QString error;
+    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
+    DeviceConfig device = DeviceConfig::ForType(DEVTYPE_VORN, 0);
+    device.dataPort = 0;
+    device.httpPort = -1;
+    device.channels = 4;
+    device.main = {320, 240, 10};
+    device.sub = {176, 144, 10};
+    const int index = sim->AddDevice(device, &error);
+    ASSERT_GE(index, 0) << error.toStdString();
+    const DeviceConfig running = sim->Device(index)->Config();
+    const int dev = int(ExecuteInsert(
+        "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,"
+        "LoginPsw) values(?,?,?,?,?,?,?,?)",
+        {AddArea("Yard"), QString("Cam"), running.address, running.dataPort, DEVTYPE_VORN, 4,
+         running.user, running.password}));
+    for (int ch = 1; ch <= 4; ++ch)
+      AddChannel(dev, ch, QString("View %1").arg(ch));
+    cache->SetAutoLoginPeriods({30, 50, 10});
+    MakeTree();
+    RegisterMainWindow(frame.GetSafeHwnd());
+    ASSERT_TRUE(WaitUntil([&] { return Cam() && Cam()->IsLogined(); }, kWaitMs));
+
+    root = home.path("remote");
+    for (const char* folder : {"pics", "rec", "outside"})
+      ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
+    LiveViewContext().RemoteControlRoots = [this] {
+      return QStringList{root + "/pics/", root + "/rec"};
+    };
+    LiveViewContext().SwitchTime = 1;
+    SettingsStore::setValue("RemoteControl/Port", 0);
+    SettingsStore::setValue("RemoteControl/PerSecond", 1000);
+
+    grid = std::make_unique<CVideoMngDlg>(9);
+    grid->resize(640, 480);
+    grid->show();
+    RegisterVideoMngDlg(grid.get());
+    SendMessage(grid->GetSafeHwnd(), WM_OPEN_DEVICE_VIDEO, reinterpret_cast<WPARAM>(Cam()), 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (int i = 0; i < 4; ++i)
+            if (!grid->PreviewWnd(i)->IsPlaying())
+              return false;
+          return true;
+        },
+        kWaitMs));
+    client.setProxy(QNetworkProxy::NoProxy);
+    ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
+  }
+  void TearDown() override {
+    grid.reset();
+    LiveViewContext().RemoteControlRoots = nullptr;
+    LiveViewContext().SwitchTime = 30;
+    tree.reset();
+    cache.reset();
+    sim.reset();
+    TreeFixture::TearDown();
+  }
+
+  CIDevice* Cam() {
+    TDeviceCache::DeviceList found;
+    cache->RQueryDevice(QByteArray("Cam"), found);
+    return found.empty() ? nullptr : dynamic_cast<CIDevice*>(found.front());
+  }
+  int Start() {
+    const int started = grid->StartRemoteControl();
+    port = grid->RemoteControl().Port();
+    return started;
+  }
+  void Send(const QByteArray& datagram, QUdpSocket& from) {
+    ASSERT_EQ(from.writeDatagram(datagram, QHostAddress::LocalHost, quint16(port)),
+              datagram.size());
+  }
+  // The next reply to the socket, empty when none came in time.
+  QByteArray Reply(QUdpSocket& to, int waitMs = kWaitMs) {
+    if (!WaitUntil([&] { return to.hasPendingDatagrams(); }, waitMs))
+      return {};
+    QByteArray reply(int(to.pendingDatagramSize()), '\0');
+    to.readDatagram(reply.data(), reply.size());
+    return reply;
+  }
+  QByteArray Command(int window, int command, const QString& path) {
+    return "REMOTE_CTRL_CMD_" +
+           QString("%1@%2@").arg(window, 2, 10, QChar('0')).arg(command).toUtf8() + path.toUtf8();
+  }
+
+  std::unique_ptr<DeviceSimulator> sim;
+  LoginFrame frame;
+  std::unique_ptr<CVideoMngDlg> grid;
+  QUdpSocket client;
+  QString root;
+  int port = 0;
+};
+
+TEST_F(RemoteControlDevsimTest, SnapshotsAndRecordingsAreTakenForTheWindowsChannel) {
+  ASSERT_EQ(Start(), 0);
+  ASSERT_GT(port, 0);
+
+  const QString picture = root + "/pics/2026_12_15/cam_03.jpg";
+  Send(Command(3, 81, picture), client);
+  EXPECT_EQ(Reply(client), "03@81@" + picture.toUtf8() + "@1\n");
+  EXPECT_EQ(grid->SnapshotRequested(), 1);
+  const QImage taken(picture, "BMP");
+  EXPECT_EQ(taken.size(), QSize(320, 240)) << "a bitmap of the main stream, whatever the name";
+
+  // Backslashes name the same place; the marker may follow the path behind a NUL.
+  QString windows = root + "/pics/day2/b.jpg";
+  windows.replace('/', '\\');
+  Send(QByteArray(16, 'x') + "01@81@" + windows.toUtf8() + QByteArray(1, '\0') + "REMOTE_CTRL_CMD_",
+       client);
+  EXPECT_EQ(Reply(client), "01@81@" + windows.toUtf8() + "@1\n");
+  EXPECT_TRUE(QFile::exists(root + "/pics/day2/b.jpg"));
+
+  // Recording for the configured file length, then its stop.
+  const QString record = root + "/rec/Cam/P_02/10_00_00.asf";
+  Send(Command(2, 82, record), client);
+  EXPECT_EQ(Reply(client), "02@82@" + record.toUtf8() + "@1\n");
+  EXPECT_TRUE(WaitUntil([&] { return QFileInfo(record).size() > 0; }, kWaitMs));
+  int flag = 0;
+  TDeviceIndex* table = GetDeviceIndex();
+  ASSERT_NE(table, nullptr);
+  GetDeviceChannelFlag(table, Cam()->GetGlobalID(), 3, 2, &flag);
+  EXPECT_EQ(flag, 2) << "the channel's slot says local recording";
+  Send(Command(2, 83, record), client);
+  EXPECT_EQ(Reply(client), "02@83@" + record.toUtf8() + "@1\n");
+  const qint64 stopped = QFileInfo(record).size();
+  WaitUntil([] { return false; }, 500);
+  EXPECT_EQ(QFileInfo(record).size(), stopped) << "the file stays as it was stopped";
+  EXPECT_FALSE(grid->PreviewWnd(2)->IsLocalRecording()) << "the window's mark is not touched";
+  EXPECT_EQ(grid->RemoteControl().Answered(), 4);
+}
+
+TEST_F(RemoteControlDevsimTest, RefusedCommandsAreAnsweredWithFailureAndCreateNothing) {
+  ASSERT_EQ(Start(), 0);
+  QTemporaryDir elsewhere;
+  const QString inside = root + "/pics/ok/a.jpg";
+  struct Case {
+    QByteArray datagram;
+    QByteArray reply;
+  };
+  const Case cases[] = {
+      {Command(5, 81, inside), "05@81@" + inside.toUtf8() + "@0\n"},  // an empty window
+      {Command(40, 81, inside), "40@81@" + inside.toUtf8() + "@0\n"}, // no such window
+      {Command(1, 84, inside), "01@84@" + inside.toUtf8() + "@0\n"},  // no such command
+      {"abcdREMOTE_CTRL_CMD_01@81@" + inside.toUtf8(),                // fields at 16, 19, 22
+       "00@00@@81@" + inside.toUtf8() + "@0\n"},
+      {Command(1, 81, root + "/outside/a.jpg"), "01@81@" + root.toUtf8() + "/outside/a.jpg@0\n"},
+      {Command(1, 81, root + "/pics/../outside/x/a.jpg"),
+       "01@81@" + root.toUtf8() + "/pics/../outside/x/a.jpg@0\n"},
+      {Command(1, 82, root + "/rec/new/../../outside/r.asf"),
+       "01@82@" + root.toUtf8() + "/rec/new/../../outside/r.asf@0\n"},
+      {Command(1, 81, elsewhere.path() + "/deep/a.jpg"),
+       "01@81@" + elsewhere.path().toUtf8() + "/deep/a.jpg@0\n"},
+      {Command(1, 81, "relative/a.jpg"), "01@81@relative/a.jpg@0\n"},
+      {Command(1, 82, ""), "01@82@@0\n"},
+  };
+  for (const Case& c : cases) {
+    // The folder of a path inside a root is made before the window is looked at.
+    const auto tree = [&] {
+      QStringList entries = TreeOf(root);
+      entries.removeAll("/pics/ok/");
+      return entries.join(' ').toStdString();
+    };
+    const std::string before = tree();
+    Send(c.datagram, client);
+    EXPECT_EQ(Reply(client), c.reply) << c.datagram.toStdString();
+    EXPECT_EQ(tree(), before) << c.datagram.toStdString();
+  }
+  EXPECT_FALSE(QFile::exists(inside));
+  EXPECT_TRUE(TreeOf(elsewhere.path()).isEmpty());
+
+  // A datagram without the marker gets no reply: the next reply is the next command's.
+  Send("REMOTE_CTRL_CM_01@81@" + inside.toUtf8(), client);
+  Send(Command(6, 81, inside), client);
+  EXPECT_EQ(Reply(client), "06@81@" + inside.toUtf8() + "@0\n");
+  EXPECT_FALSE(client.hasPendingDatagrams());
+}
+
+TEST_F(RemoteControlDevsimTest, OnlyAllowedSendersAreAnsweredWithinTheRate) {
+  SettingsStore::setValue("RemoteControl/Allow", "127.0.0.2");
+  SettingsStore::setValue("RemoteControl/PerSecond", 1);
+  ASSERT_EQ(Start(), 0);
+  QUdpSocket allowed;
+  allowed.setProxy(QNetworkProxy::NoProxy);
+  ASSERT_TRUE(allowed.bind(QHostAddress("127.0.0.2"), 0));
+  const QString path = root + "/pics/a.jpg";
+  Send(Command(1, 81, path), client);
+  ASSERT_TRUE(WaitUntil([&] { return grid->RemoteControl().Refused() == 1; }, kWaitMs));
+  EXPECT_FALSE(client.hasPendingDatagrams());
+  EXPECT_FALSE(QFile::exists(path));
+
+  Send(Command(1, 81, path), allowed);
+  EXPECT_EQ(Reply(allowed), "01@81@" + path.toUtf8() + "@1\n");
+  // One command a second: of three sent at once at least one is dropped.
+  for (int i = 0; i < 3; ++i)
+    Send(Command(1, 84, path), allowed);
+  EXPECT_TRUE(WaitUntil([&] { return grid->RemoteControl().Refused() >= 2; }, kWaitMs));
+  EXPECT_EQ(TreeOf(root), QStringList({"/outside/", "/pics/", "/pics/a.jpg 230454", "/rec/"}));
+
+  // A second listener on the same port is refused; the grid works on without it.
+  SettingsStore::setValue("RemoteControl/Port", port);
+  CVideoMngDlg second(4);
+  EXPECT_EQ(second.StartRemoteControl(), -1);
+  EXPECT_FALSE(second.RemoteControl().IsRunning());
+  SettingsStore::setValue("RemoteControl/Bind", "not an address");
+  SettingsStore::setValue("RemoteControl/Port", 0);
+  EXPECT_EQ(second.StartRemoteControl(), -1);
+}

@@ -1,0 +1,450 @@
+// The shortcut bar, the live-view tool bar and the preview window's commands in the running main
+// frame over a simulated device, all by real clicks: snapshots land as pictures of the frame's
+// size below the picture folder, manual recording starts and stops (and is refused for a
+// scheduled channel), talk and sound move between windows, zoom, connect, disconnect, layouts,
+// the split selector, the alarm-list button, the show mode, record all and the timed capture.
+// Pictures: shortcuts_<lang>_<w>.png and preview_tool_<lang>_<w>.png in the working folder.
+#include "DevsimFrameFixture.h"
+
+#include "events/DiskServer.h"
+#include "foundation/LanTable.h"
+#include "liveview/LiveViewContext.h"
+#include "liveview/PreviewMenu.h"
+#include "liveview/PreviewToolDlg.h"
+#include "liveview/ShortcutsDlg.h"
+#include "liveview/SplitWndDlg.h"
+#include "shell/ChildView.h"
+#include "support/FilesBelow.h"
+#include "support/LookCheck.h"
+#include "users/LogServer.h"
+#include "widgets/BitmapSlider.h"
+#include "widgets/MyMenu.h"
+#include "widgets/MyMessageBox.h"
+#include "widgets/PngButton.h"
+#include "widgets/SkinLayout.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImageReader>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Answers every message box that opens while it lives, with OK or Cancel, and keeps their texts.
+class BoxAnswerer {
+public:
+  explicit BoxAnswerer(int answer = IDOK) {
+    QObject::connect(&poll_, &QTimer::timeout, [this, answer] {
+      auto* box = qobject_cast<MyMessageBox*>(QApplication::activeModalWidget());
+      if (!box)
+        return;
+      auto* label = qobject_cast<QLabel*>(box->GetDlgItem(MyMessageBox::kMessageId));
+      texts << (label ? label->text() : QString());
+      box->done(answer);
+    });
+    poll_.start(5);
+  }
+  QStringList texts;
+
+private:
+  QTimer poll_;
+};
+
+} // namespace
+
+class LiveBarsTest : public DevsimFrameTest {
+protected:
+  DevsimOptions Timings() const override { return DevsimOptions{}; }
+
+  void SetUp() override {
+    Skin::SetFolder(VZ_SKIN_DIR); // the buttons take their size from their images
+    DevsimFrameTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    QDir().mkpath(home.path("rec/"));
+    RECORD_CONFIG options;
+    options.SwitchTime = 10;
+    options.ResSize = 0;
+    options.Disk[0] = home.path("rec/");
+    TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+    pictures = QDir::cleanPath(LiveViewContext().PictureFolder());
+    // A device opens all its channels, not only its first.
+    LiveViewContext().DefaultOpenVideo = 0;
+  }
+  void TearDown() override {
+    DevsimFrameTest::TearDown();
+    Skin::SetFolder(QString());
+  }
+
+  TChildView& View() { return *app.frame->ChildView(); }
+  CShortcutsDlg& Bar() { return View().Shortcuts(); }
+  CVideoMngDlg& Grid() { return *app.frame->VideoGrid(); }
+  void Click(QAbstractButton* button) {
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  void ClickBar(int id) { Click(Bar().Button(id)); }
+  void Select(int window) {
+    QTest::mouseClick(Window(window), Qt::LeftButton, {}, QPoint(20, 30));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Grid().SelectedWindow(), window);
+  }
+  bool Checked(int id) { return Bar().Button(id)->GetChecked() != 0; }
+  bool Records(int ch) { return device_->IsRecording(ch) != 0; }
+  void Settle() {
+    WaitUntil([] { return false; }, 100);
+  }
+
+  QString pictures;
+};
+
+TEST_F(LiveBarsTest, TheBarsSnapshotIsAJpegOfTheFramesSizeWithItsLogEntry) {
+  PlayAll();
+  Select(1);
+  const int entries = LogRows("LogSubType = 60003");
+  ClickBar(CShortcutsDlg::IDC_SNAPSHOT);
+  QStringList files;
+  ASSERT_TRUE(
+      WaitUntil([&] { return !(files = FilesBelow(pictures, "*.jpg")).isEmpty(); }, kWaitMs))
+      << pictures.toStdString();
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(files[0].startsWith(pictures + "/Gatehouse/2026-01-05/P_02/08_"))
+      << files[0].toStdString();
+  QImageReader reader(files[0]);
+  EXPECT_EQ(reader.format(), "jpeg");
+  EXPECT_EQ(reader.read().size(), QSize(176, 144));
+  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  // The bar's entry and the device's report of the picture.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        TLogServer::Instance().Flush(1000);
+        return LogRows("LogSubType = 60003") == entries + 2;
+      },
+      kWaitMs));
+
+  // The window's own button takes one more.
+  Click(Window(2)->Button(1126));
+  EXPECT_TRUE(WaitUntil([&] { return FilesBelow(pictures, "*.jpg").size() == 2; }, kWaitMs));
+  EXPECT_EQ(FilesBelow(pictures + "/Gatehouse/2026-01-05/P_03", "*.jpg").size(), 1u);
+
+  // A channel that is not connected is refused with the message, no file.
+  Grid().CloseAllWindows();
+  Select(0);
+  BoxAnswerer boxes;
+  ClickBar(CShortcutsDlg::IDC_SNAPSHOT);
+  EXPECT_TRUE(boxes.texts.isEmpty()) << "a window without channel does nothing";
+}
+
+TEST_F(LiveBarsTest, RecordingStartsAndStopsFromTheBarAndTheWindowAndFollowsTheSelection) {
+  PlayAll();
+  Select(0);
+  ClickBar(CShortcutsDlg::IDC_RECORD);
+  ASSERT_TRUE(WaitUntil([&] { return Records(1); }, kWaitMs));
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_RECORD));
+  EXPECT_EQ(Bar().Button(CShortcutsDlg::IDC_RECORD)->toolTip(), GetLanText(10335));
+  Select(1);
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_RECORD)) << "the mark follows the selected window";
+  Click(Window(1)->Button(1116));
+  ASSERT_TRUE(WaitUntil([&] { return Records(2); }, kWaitMs));
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_RECORD));
+  Click(Window(1)->Button(1116));
+  EXPECT_TRUE(WaitUntil([&] { return !Records(2); }, kWaitMs));
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_RECORD));
+  Select(0);
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_RECORD));
+  ClickBar(CShortcutsDlg::IDC_RECORD);
+  EXPECT_TRUE(WaitUntil([&] { return !Records(1); }, kWaitMs));
+  EXPECT_EQ(Bar().Button(CShortcutsDlg::IDC_RECORD)->toolTip(), GetLanText(10111));
+  EXPECT_FALSE(FilesBelow(home.path("rec/"), "*.asf").isEmpty());
+
+  // A channel with a record schedule stays with its schedule.
+  device_->GetSubChannel(2)->SetRecScheduleID(7);
+  Select(2);
+  BoxAnswerer boxes;
+  ClickBar(CShortcutsDlg::IDC_RECORD);
+  Click(Window(2)->Button(1116));
+  EXPECT_EQ(boxes.texts, (QStringList{GetLanText(10887), GetLanText(10887)}));
+  EXPECT_FALSE(Records(3));
+}
+
+TEST_F(LiveBarsTest, RecordAllStartsEveryWindowButTheScheduledOneAndStopsAgain) {
+  PlayAll();
+  device_->GetSubChannel(1)->SetRecScheduleID(7);
+  BoxAnswerer boxes;
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RecordAll);
+  EXPECT_EQ(boxes.texts, QStringList{GetLanText(10887)});
+  EXPECT_TRUE(WaitUntil([&] { return Records(1); }, kWaitMs));
+  Settle();
+  EXPECT_FALSE(Records(2)) << "scheduled";
+  EXPECT_FALSE(Records(3)) << "handled with the flag cleared";
+  EXPECT_EQ(LiveViewContext().RecordAllFlag.load(), 0);
+
+  device_->GetSubChannel(1)->SetRecScheduleID(0);
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RecordAll);
+  EXPECT_TRUE(
+      WaitUntil([&] { return Records(1) && Records(2) && Records(3) && Records(4); }, kWaitMs));
+  EXPECT_EQ(LiveViewContext().RecordAllFlag.load(), 1);
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RecordAll);
+  EXPECT_TRUE(
+      WaitUntil([&] { return !Records(1) && !Records(2) && !Records(3) && !Records(4); }, kWaitMs));
+  EXPECT_EQ(boxes.texts.size(), 1);
+}
+
+TEST_F(LiveBarsTest, TalkAndSoundMoveBetweenWindowsFromTheBar) {
+  PlayAll();
+  Select(0);
+  ClickBar(CShortcutsDlg::IDC_SOUND);
+  EXPECT_EQ(Grid().SoundIndex(), 0);
+  EXPECT_EQ(device_->IsOpenAudio(1), 1);
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_SOUND));
+  Select(1);
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SOUND));
+  ClickBar(CShortcutsDlg::IDC_SOUND);
+  EXPECT_EQ(Grid().SoundIndex(), 1);
+  EXPECT_EQ(device_->IsOpenAudio(1), 0);
+  EXPECT_EQ(device_->IsOpenAudio(2), 1);
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_SOUND));
+
+  // Leaving the live page takes the sound away; coming back gives it to the selected window.
+  Bar().ApplySoundToSelectedWindow(0);
+  EXPECT_EQ(device_->IsOpenAudio(2), 0);
+  Select(2);
+  Bar().ApplySoundToSelectedWindow(1);
+  EXPECT_EQ(Grid().SoundIndex(), 2);
+  EXPECT_EQ(device_->IsOpenAudio(3), 1);
+  ClickBar(CShortcutsDlg::IDC_SOUND);
+  EXPECT_EQ(Grid().SoundIndex(), -1);
+  Bar().ApplySoundToSelectedWindow(1);
+  EXPECT_EQ(Grid().SoundIndex(), -1) << "no window had sound: the page's return gives none";
+
+  Select(0);
+  ClickBar(CShortcutsDlg::IDC_TALK);
+  EXPECT_EQ(Grid().TalkIndex(), 0);
+  EXPECT_EQ(device_->IsTalking(1), 1);
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
+  Select(3);
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_TALK));
+  ClickBar(CShortcutsDlg::IDC_TALK); // ends the one talk
+  EXPECT_EQ(Grid().TalkIndex(), -1);
+  EXPECT_EQ(device_->IsTalking(1), 0);
+  ClickBar(CShortcutsDlg::IDC_TALK);
+  EXPECT_EQ(Grid().TalkIndex(), 3);
+  EXPECT_EQ(device_->IsTalking(4), 1);
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
+}
+
+TEST_F(LiveBarsTest, ZoomConnectDisconnectAndTheVolumeActOnTheSelection) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  TQelTree* tree = GetQelTree();
+  ASSERT_TRUE(tree);
+  tree->setCurrentItem(device_->GetTreeItem());
+  ClickBar(CShortcutsDlg::IDC_CONNECT);
+  ASSERT_TRUE(WaitUntil([&] { return AllPlay(); }, kWaitMs));
+
+  Select(1);
+  for (int i = 0; i < 11; ++i)
+    ClickBar(CShortcutsDlg::IDC_ZOOM_UP);
+  EXPECT_EQ(Window(1)->ZoomLevel(), 9);
+  ClickBar(CShortcutsDlg::IDC_ZOOM_DOWN);
+  EXPECT_EQ(Window(1)->ZoomLevel(), 8);
+  for (int i = 0; i < 10; ++i)
+    ClickBar(CShortcutsDlg::IDC_ZOOM_DOWN);
+  EXPECT_EQ(Window(1)->ZoomLevel(), 0);
+  EXPECT_TRUE(Bar().VolumeSlider()->isEnabled());
+
+  tree->setCurrentItem(device_->GetSubChannel(2)->GetTreeItem());
+  ClickBar(CShortcutsDlg::IDC_DISCONNECT);
+  EXPECT_TRUE(WaitUntil([&] { return !Window(2)->IsPlaying(); }, kWaitMs));
+  EXPECT_TRUE(Window(3)->IsPlaying());
+  ClickBar(CShortcutsDlg::IDC_CONNECT); // the channel road: the one channel opens again
+  EXPECT_TRUE(WaitUntil([&] { return device_->IsPlaying(3); }, kWaitMs));
+  tree->setCurrentItem(device_->GetTreeItem());
+  ClickBar(CShortcutsDlg::IDC_DISCONNECT);
+  EXPECT_TRUE(WaitUntil([&] { return !device_->IsPlaying(1) && !device_->IsPlaying(4); }, kWaitMs));
+  Select(0);
+  ClickBar(CShortcutsDlg::IDC_CONNECT); // from the selected window on
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return device_->IsPlaying(1) && device_->IsPlaying(2) && device_->IsPlaying(3) &&
+               device_->IsPlaying(4);
+      },
+      kWaitMs));
+  ClickBar(CShortcutsDlg::IDC_DISCONNECT_ALL);
+  EXPECT_TRUE(WaitUntil([&] { return !device_->IsPlaying(1) && !device_->IsPlaying(2); }, kWaitMs));
+  Select(0);
+  EXPECT_FALSE(Bar().VolumeSlider()->isEnabled()) << "no channel, no volume";
+
+  // Nothing selected: one log entry and the pop-up text, nothing opens.
+  const int entries = LogRows("LogSubType = 60112");
+  tree->setCurrentItem(nullptr);
+  ClickBar(CShortcutsDlg::IDC_CONNECT);
+  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  EXPECT_EQ(LogRows("LogSubType = 60112"), entries + 1);
+  Settle();
+  EXPECT_FALSE(device_->IsPlaying(1));
+}
+
+TEST_F(LiveBarsTest, SplitSelectorAlarmButtonShowModeAndSequenceWithoutGroups) {
+  PlayAll();
+  ClickBar(CShortcutsDlg::IDC_WINDOWS);
+  CSplitWndDlg* popup = Bar().SplitPopup();
+  ASSERT_TRUE(popup);
+  EXPECT_TRUE(popup->isVisible());
+  QWidget* windows = Bar().Button(CShortcutsDlg::IDC_WINDOWS);
+  const QPoint below = windows->mapToGlobal(QPoint(0, windows->height()));
+  const QPoint above = windows->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(popup->x(), below.x());
+  // The child view hides the alarm list at every resize: the popup opens above the button.
+  ASSERT_EQ(Bar().m_bAlarmListHidden, 1);
+  EXPECT_EQ(popup->geometry().bottom(), above.y() - 6);
+  Click(popup->Button(9));
+  EXPECT_TRUE(WaitUntil([&] { return Grid().WindowCount() == 9; }, kWaitMs));
+
+  ClickBar(CShortcutsDlg::IDC_ALARM);
+  EXPECT_FALSE(popup->isVisible()) << "the alarm button closes the popup";
+  EXPECT_EQ(Bar().m_bAlarmListHidden, 0);
+  EXPECT_TRUE(View().AlarmList().isVisible());
+  EXPECT_EQ(Bar().geometry().bottom() + 1, View().AlarmList().geometry().top());
+  ClickBar(CShortcutsDlg::IDC_WINDOWS);
+  EXPECT_EQ(popup->y(), windows->mapToGlobal(QPoint(0, windows->height())).y() + 5)
+      << "below the button while the alarm list shows";
+  ClickBar(CShortcutsDlg::IDC_ALARM);
+  EXPECT_FALSE(View().AlarmList().isVisible());
+
+  QComboBox* mode = Bar().ShowModeBox();
+  const int other = mode->currentIndex() == 0 ? 1 : 0;
+  mode->setCurrentIndex(other);
+  emit mode->activated(other);
+  EXPECT_EQ(LiveViewContext().ShowScale.load(), other);
+  QFile config(home.path("Systemcfg.xml"));
+  ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(config.readAll().contains(QString("<ShowScale>%1</ShowScale>").arg(other).toUtf8()));
+
+  BoxAnswerer boxes;
+  ClickBar(CShortcutsDlg::IDC_SEQUENCE);
+  EXPECT_EQ(boxes.texts, QStringList{GetLanText(10869)});
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SEQUENCE));
+  EXPECT_EQ(TreeContext().PreviewMode.load(), kPreviewSingle);
+}
+
+TEST_F(LiveBarsTest, TimedCaptureTakesBitmapsOnTheIntervalAndBitRateShowsKbps) {
+  PlayAll();
+  LiveViewContext().TimedCapture = 5;
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::TimedCapture);
+  ASSERT_EQ(Window(0)->TimedCaptureOn(), 1);
+  for (int s = 0; s < 4; ++s)
+    clock->Advance(1000);
+  Settle();
+  EXPECT_TRUE(FilesBelow(pictures, "*.bmp").isEmpty()) << "not yet 5 s";
+  clock->Advance(1000);
+  ASSERT_TRUE(WaitUntil([&] { return FilesBelow(pictures, "*.bmp").size() == 1; }, kWaitMs));
+  const QStringList bmps = FilesBelow(pictures, "*.bmp");
+  QImageReader reader(bmps[0]);
+  EXPECT_EQ(reader.format(), "bmp");
+  EXPECT_EQ(reader.read().size(), QSize(176, 144));
+  for (int s = 0; s < 5; ++s)
+    clock->Advance(1000);
+  EXPECT_TRUE(WaitUntil([&] { return FilesBelow(pictures, "*.bmp").size() == 2; }, kWaitMs));
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::TimedCapture);
+  EXPECT_EQ(Window(0)->TimedCaptureOn(), 0);
+
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, CVideoPViewDlg::kCommandBitRate);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        clock->Advance(1000);
+        return Window(0)->RightText().endsWith(" Kbps");
+      },
+      kWaitMs));
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, CVideoPViewDlg::kCommandBitRate);
+  EXPECT_TRUE(Window(0)->RightText().isEmpty());
+}
+
+TEST_F(LiveBarsTest, TheToolBarsTabsLayoutsAndConnectWorkByClicks) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  TPreviewToolDlg& tool = View().PreviewTool();
+  View().ShowPage(3);
+  QCoreApplication::processEvents();
+  for (int id : {TPreviewToolDlg::IDC_GROUP, TPreviewToolDlg::IDC_OPTION,
+                 TPreviewToolDlg::IDC_RECORD, TPreviewToolDlg::IDC_USER, TPreviewToolDlg::IDC_LOG})
+    EXPECT_TRUE(tool.Button(id)->isVisible()) << id;
+  EXPECT_FALSE(tool.Button(TPreviewToolDlg::IDC_DEVICE)->isVisible());
+  Click(tool.Button(TPreviewToolDlg::IDC_USER));
+  EXPECT_EQ(View().DeviceMng().m_nCurPage, 5);
+  EXPECT_TRUE(tool.Button(TPreviewToolDlg::IDC_USER)->GetChecked());
+  Click(tool.Button(TPreviewToolDlg::IDC_LOG));
+  EXPECT_EQ(View().DeviceMng().m_nCurPage, 6);
+  EXPECT_FALSE(tool.Button(TPreviewToolDlg::IDC_USER)->GetChecked());
+  EXPECT_TRUE(tool.Button(TPreviewToolDlg::IDC_LOG)->GetChecked());
+  View().ShowPage(4);
+  QCoreApplication::processEvents();
+  Click(tool.Button(TPreviewToolDlg::IDC_DEVICE));
+  EXPECT_EQ(View().DeviceMng().m_nCurPage, 0);
+  EXPECT_TRUE(tool.Button(TPreviewToolDlg::IDC_DEVICE)->GetChecked());
+  EXPECT_TRUE(tool.Button(TPreviewToolDlg::IDC_LOG)->GetChecked()) << "not in its group";
+
+  // The live set, shown as the child view never does, acts on the grid.
+  View().ShowPage(0);
+  tool.show();
+  tool.ShowPage(0);
+  QCoreApplication::processEvents();
+  Click(tool.Button(1530)); // 4
+  EXPECT_TRUE(WaitUntil([&] { return Grid().WindowCount() == 4; }, kWaitMs));
+  Click(tool.Button(1531)); // 6: leaves the mark of 4
+  EXPECT_TRUE(WaitUntil([&] { return Grid().WindowCount() == 6; }, kWaitMs));
+  EXPECT_TRUE(tool.Button(1530)->GetChecked());
+  EXPECT_FALSE(tool.Button(1531)->GetChecked());
+  for (int width : {1280, 1920}) {
+    tool.resize(width, tool.height());
+    Bar().resize(width - 300, Bar().height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tool.grab().save(QString("preview_tool_live_%1.png").arg(width)));
+    EXPECT_TRUE(Bar().grab().save(QString("shortcuts_%1.png").arg(width)));
+  }
+  GetQelTree()->setCurrentItem(device_->GetTreeItem());
+  Click(tool.Button(TPreviewToolDlg::IDC_CONNECT));
+  ASSERT_TRUE(WaitUntil([&] { return AllPlay(); }, kWaitMs));
+  GetQelTree()->setCurrentItem(device_->GetSubChannel(0)->GetTreeItem());
+  Click(tool.Button(TPreviewToolDlg::IDC_DISCONNECT));
+  EXPECT_TRUE(WaitUntil([&] { return !device_->IsPlaying(1); }, kWaitMs));
+  Click(tool.Button(TPreviewToolDlg::IDC_DISCONNECT_ALL));
+  EXPECT_TRUE(WaitUntil([&] { return !device_->IsPlaying(2); }, kWaitMs));
+  Click(tool.Button(TPreviewToolDlg::IDC_MULTI_MONITOR));
+  EXPECT_TRUE(tool.Button(TPreviewToolDlg::IDC_MULTI_MONITOR)->GetChecked());
+  EXPECT_FALSE(tool.Button(1530)->GetChecked());
+
+  TreeContext().PreviewMode = kPreviewGroupCycle;
+  Click(tool.Button(1539)); // 36: inert while groups cycle
+  Settle();
+  EXPECT_EQ(Grid().WindowCount(), 6);
+  EXPECT_FALSE(tool.Button(1539)->GetChecked());
+  BoxAnswerer boxes;
+  Click(tool.Button(TPreviewToolDlg::IDC_SEQUENCE)); // stops the cycle after OK
+  EXPECT_EQ(boxes.texts, QStringList{GetLanText(10868)});
+  EXPECT_EQ(TreeContext().PreviewMode.load(), kPreviewSingle);
+  EXPECT_EQ(app.PreviewMode, kPreviewSingle);
+}
+
+TEST_F(LiveBarsTest, ASoundTheDeviceRefusesIsReportedAndTakesNoWindow) {
+  PlayAll();
+  QStringList shown;
+  const auto popup = TreeContext().ShowInfo;
+  TreeContext().ShowInfo = [&](const QString& text, const QString&) { shown << text; };
+  Select(1);
+  sim->Device(0)->FailNext(SimOp::Audio, 1);
+  ClickBar(CShortcutsDlg::IDC_SOUND);
+  TreeContext().ShowInfo = popup;
+  EXPECT_EQ(shown, QStringList{GetLanText(13100)});
+  EXPECT_EQ(Grid().SoundIndex(), -1) << "no window holds a sound that does not play";
+  EXPECT_EQ(Window(1)->SoundOn(), 0);
+  EXPECT_FALSE(Window(1)->Button(1066)->GetChecked());
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SOUND));
+  EXPECT_EQ(device_->IsOpenAudio(2), 0);
+  ClickBar(CShortcutsDlg::IDC_SOUND); // the device answers again
+  EXPECT_EQ(Grid().SoundIndex(), 1);
+  EXPECT_EQ(device_->IsOpenAudio(2), 1);
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_SOUND));
+}
