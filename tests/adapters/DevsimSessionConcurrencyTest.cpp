@@ -513,7 +513,11 @@ TEST_F(DevsimSessionTest, SlowCallbacksDropOldVideoFramesNotEvents) {
 // Frames that videoNow takes as they arrive skip the dispatcher; one it leaves to video (slow
 // here) makes the frames after it wait their turn there, so each frame is seen once, in order.
 TEST_F(DevsimSessionTest, FramesTakenOnArrivalKeepTheirOrderWithTheQueuedOnes) {
-  DevsimSession session(Fast());
+  DevsimOptions options = Fast();
+  // Neither the link's health nor dropping under a slow dispatcher is what this looks at.
+  options.linkTimeoutMs = 5000;
+  options.maxQueuedVideoFrames = 1000;
+  DevsimSession session(options);
   std::mutex mutex;
   std::vector<std::uint32_t> seen;
   int atOnce = 0, queued = 0;
@@ -522,8 +526,11 @@ TEST_F(DevsimSessionTest, FramesTakenOnArrivalKeepTheirOrderWithTheQueuedOnes) {
     seen.push_back(f.sequence);
     ++*counter;
   };
+  // The declined frame outlasts a frame interval, so the next one queues behind it; the others
+  // are quick, so the queue drains and later frames are taken on arrival even on a loaded machine.
   session.SetCallbacks({[&](const VideoFrame& f) {
-                          std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                          if (f.sequence % 4 == 0)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(60));
                           see(f, &queued);
                         },
                         {},
@@ -537,14 +544,14 @@ TEST_F(DevsimSessionTest, FramesTakenOnArrivalKeepTheirOrderWithTheQueuedOnes) {
                         }});
   ASSERT_TRUE(session.Login("127.0.0.1", port, "qorte", "qorte"));
   ASSERT_TRUE(session.OpenStream(1, StreamKind::Sub));
-  ASSERT_TRUE(WaitUntil([&] {
-    std::lock_guard lock(mutex);
-    return seen.size() >= 40;
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::lock_guard lock(mutex);
+        return seen.size() >= 40 && atOnce > 0 && queued > 0;
+      },
+      30000));
   session.Logout();
   std::lock_guard lock(mutex);
-  EXPECT_GT(atOnce, 0);
-  EXPECT_GT(queued, 0);
   for (size_t i = 1; i < seen.size(); ++i)
     ASSERT_GT(seen[i], seen[i - 1]) << "frame " << i;
   EXPECT_EQ(session.DroppedVideoFrames(), 0u);
