@@ -114,11 +114,12 @@ protected:
 };
 
 TEST_F(MapAlarmTest, AnAlarmFramesThePinOfItsChannelOnTheShownMapForTenToElevenSeconds) {
-  // The operator opens the map page; the default map shows with its pins.
-  QTest::mouseClick(&app.frame->ChildView()->BottomTool().Button(TDlgBottomTool::IDC_EMAP),
-                    Qt::LeftButton);
+  // The default map and its pins stand ready from the start, before the page is opened.
   ASSERT_TRUE(
       WaitUntil([&] { return Map()->IsMapLoaded() && Map()->Pins().size() == 2; }, kWaitMs));
+  ASSERT_FALSE(app.frame->MapDlg()->isVisible());
+  QTest::mouseClick(&app.frame->ChildView()->BottomTool().Button(TDlgBottomTool::IDC_EMAP),
+                    Qt::LeftButton);
   ASSERT_TRUE(app.frame->MapDlg()->isVisible());
   CMapPin* pin2 = PinOf(2);
   CMapPin* pin3 = PinOf(3);
