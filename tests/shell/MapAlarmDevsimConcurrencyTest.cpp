@@ -34,11 +34,11 @@ QPoint TellingPoint(const QImage& strip) {
 class MapAlarmTest : public DevsimFrameTest {
 protected:
   MapAlarmTest() {
-    // Channels 2 and 4 mark the map (plans 2 and 4); channel 3's plan does not. Channels 2 and 3
-    // have pins on the default map, channel 4 only on another map.
+    // Channels 1, 2 and 4 mark the map (plans 1, 2 and 4); channel 3's plan does not. Channels 2
+    // and 3 have pins on the default map, channel 4 only on another map, channel 1 none yet.
     beforeDevices = [this](qint64 dev) {
       ExecuteSql("update DevMng set IsDefence=1 where DevID=?", {dev});
-      ExecuteSql("update [Trigger] set AlarmMap=1 where ID in (2,4)");
+      ExecuteSql("update [Trigger] set AlarmMap=1 where ID in (1,2,4)");
       const QString picture = WritePicture();
       const qint64 shown = ExecuteInsert(
           "insert into MapMng(MapName,ParentMapID,MapPath,DefaultMap) values(?,?,?,?)",
@@ -157,4 +157,14 @@ TEST_F(MapAlarmTest, AnAlarmFramesThePinOfItsChannelOnTheShownMapForTenToElevenS
   clock->Advance(1000);
   EXPECT_EQ(pin2->GetFrame(), 0);
   EXPECT_FALSE(PaintedFramed(pin2));
+
+  // A channel dropped on the map now answers the alarm road as the pins loaded with it do.
+  Map()->InsertPin({400, 300}, device_->GetSubChannel(0));
+  CMapPin* pin1 = PinOf(1);
+  ASSERT_TRUE(pin1);
+  Alarm(1);
+  AlarmsHandled(5);
+  EXPECT_EQ(pin1->GetFrame(), 1);
+  EXPECT_TRUE(PaintedFramed(pin1));
+  EXPECT_EQ(pin2->GetFrame(), 0);
 }
