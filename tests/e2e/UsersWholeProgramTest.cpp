@@ -4,6 +4,7 @@
 // no administration; the administrator logs in again and deletes the user, whose rows go and
 // nobody else's. Pictures of the users page are left in the working folder (users_page_*.png).
 #include "DemoSimulator.h"
+#include "ProgramExit.h"
 #include "ProgramRun.h"
 #include "XServer.h"
 
@@ -57,12 +58,7 @@ void OpenUsersPage(const XServer& x) {
 }
 
 void Close(ProgramRun& run, const XServer& x, const QString& password) {
-  ASSERT_TRUE(x.Click(kWidth - 26, 15));
-  ASSERT_TRUE(run.Reached("TExitSoftDlg: shown")) << run.Trace().toStdString();
-  ASSERT_TRUE(x.Focus(GetLanText(11184)));
-  x.Type(password);
-  x.Key("Return");
-  EXPECT_EQ(run.Ended(), 0) << run.Trace().toStdString();
+  CloseByTitleBar(run, x, kWidth, password);
 }
 
 // Whether the trace shows the device loaded with a node of the main tree.
