@@ -19,6 +19,7 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
   {
     const auto db = SeedAutoLoginAdministrator(home, "admin-pw");
     ASSERT_TRUE(db);
+    ASSERT_TRUE(KeepNoDiskReserve());
     const DemoDevice& entrance = kDemoDevices[0];
     qint64 area = 0, dev = 0;
     ASSERT_TRUE(
