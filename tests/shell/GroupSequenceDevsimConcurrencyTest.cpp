@@ -6,6 +6,7 @@
 // Pictures: group_sequence_a.png and group_sequence_b.png in the working folder.
 #include "LiveBarsFixture.h"
 
+#include "adapters/VideoSurface.h"
 #include "device/ObjectRegistry.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
@@ -75,6 +76,12 @@ protected:
         },
         kWaitMs));
   }
+  // The picture a window would show next; a window that shows no channel any more keeps none of
+  // it, so that the next channel does not start on it.
+  QImage Picture(int window) {
+    const auto surface = VideoSurface::Find(Window(window)->GetSafeHwnd());
+    return surface ? surface->LastFrame() : QImage();
+  }
   int ShownCount() {
     int shown = 0;
     for (int i = 0; i < kPreviewWindows; ++i)
@@ -90,6 +97,8 @@ protected:
     EXPECT_EQ(Shown(0), Channel(1)) << "A stays for its dwell";
     clock->Advance(100);
     EXPECT_EQ(ShownCount(), 0) << "the windows close when the dwell ends";
+    for (const auto& [number, seq] : kGroupA.members)
+      EXPECT_TRUE(Picture(seq).isNull()) << "window " << seq << " keeps a picture of A";
     clock->Advance(CGroupTreeDlg::kCycleTimerMs);
     ExpectShows(kGroupB);
     EXPECT_EQ(Shown(1), nullptr);
@@ -97,7 +106,10 @@ protected:
       SaveGrid(pictures + "_b.png");
     clock->Advance(kGroupB.delay * 1000 - 100);
     EXPECT_EQ(Shown(8), Channel(4)) << "B stays for its own dwell";
-    clock->Advance(100 + CGroupTreeDlg::kCycleTimerMs);
+    clock->Advance(100);
+    for (const auto& [number, seq] : kGroupB.members)
+      EXPECT_TRUE(Picture(seq).isNull()) << "window " << seq << " keeps a picture of B";
+    clock->Advance(CGroupTreeDlg::kCycleTimerMs);
     ExpectShows(kGroupA); // the last group is followed by the first
     EXPECT_EQ(Shown(8), nullptr);
   }
