@@ -125,7 +125,15 @@ CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_
   }
   SetButtonState(0);
   SetEmptyTitle();
+  ResetSurface();
+  SetTimer(kTimerAlarm, 1000);
+}
+
+void CVideoPViewDlg::ResetSurface() {
+  const auto old = VideoSurface::Find(GetSafeHwnd());
   auto surface = std::make_shared<VideoSurface>();
+  if (old)
+    surface->SetShownSize(old->ShownSize(), old->KeepsAspect());
   surface->SetUpdateCallback([this, window = GetSafeHwnd()] {
     // Presented on an adapter thread: the repaint is asked for on the UI thread, while the window
     // still exists there, together with the other windows' that got a frame meanwhile.
@@ -135,7 +143,6 @@ CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_
     });
   });
   VideoSurface::Attach(GetSafeHwnd(), surface);
-  SetTimer(kTimerAlarm, 1000);
 }
 
 CVideoPViewDlg::~CVideoPViewDlg() {
@@ -590,7 +597,8 @@ void CVideoPViewDlg::RecordByRecordAll(int start) {
   CDeviceBase* channel = m_channel.load();
   CIDevice* parent = Parent();
   const auto& record = LiveViewContext().SetLocalRecording;
-  if (IsPlaying() && channel && parent && record && (parent->IsRecording(Number()) != 0) != (start != 0))
+  if (IsPlaying() && channel && parent && record &&
+      (parent->IsRecording(Number()) != 0) != (start != 0))
     record(channel, start);
 }
 
@@ -1151,6 +1159,11 @@ void CVideoPViewDlg::SetShownChannel(CDeviceBase* channel) {
   }
   if (channel)
     targets[channel->GetGlobalID()] = this;
+  lock.unlock();
+  // The channel that goes takes its pictures along: the next one starts on a black window, not
+  // on the last picture of another camera, and a frame still on its way lands where none looks.
+  if (old && old != channel)
+    ResetSurface();
 }
 
 void CVideoPViewDlg::DrawCallback(QPainter* painter, int width, int height, unsigned long user) {

@@ -4,6 +4,7 @@
 // no administration; the administrator logs in again and deletes the user, whose rows go and
 // nobody else's. Pictures of the users page are left in the working folder (users_page_*.png).
 #include "DemoSimulator.h"
+#include "OperatorSteps.h"
 #include "ProgramExit.h"
 #include "ProgramRun.h"
 #include "XServer.h"
@@ -25,16 +26,6 @@ constexpr int kHeight = 800;
 // The management container below the preview tool bar, and the users page in it.
 constexpr int kPageTop = 133;
 constexpr int kPageHeight = kHeight - kPageTop;
-
-QStringList Rows(const QString& path, const QString& sql) {
-  const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
-  QStringList rows;
-  if (!db)
-    return {"no database"};
-  for (db::Recordset rs = db->Query(sql); !rs.IsEOF(); rs.MoveNext())
-    rows << rs.Field("Row").toString();
-  return rows;
-}
 
 // Logs in as the user: the name box is before the password box.
 void LogIn(ProgramRun& run, const XServer& x, const QString& name, const QString& password) {
