@@ -532,9 +532,12 @@ TEST_F(LiveAudioTest, TalkSendsTheMicrophoneToTheSelectedChannelUntilItStops) {
   EXPECT_EQ(device_->IsTalking(4), 0);
 }
 
-TEST_F(LiveAudioTest, NoOutputOrNoMicrophoneChangesNothing) {
+TEST_F(LiveAudioTest, NoOutputOrNoMicrophoneIsReportedAndChangesNothing) {
   PlayAll();
   Select(0);
+  QStringList shown;
+  const auto popup = TreeContext().ShowInfo;
+  TreeContext().ShowInfo = [&](const QString& text, const QString&) { shown << text; };
   audio.FailOutput(true);
   ClickBar(CShortcutsDlg::IDC_SOUND);
   EXPECT_EQ(Grid().SoundIndex(), -1);
@@ -547,6 +550,8 @@ TEST_F(LiveAudioTest, NoOutputOrNoMicrophoneChangesNothing) {
   EXPECT_EQ(Grid().TalkIndex(), -1);
   EXPECT_FALSE(Checked(CShortcutsDlg::IDC_TALK));
   EXPECT_EQ(device_->IsTalking(1), 0);
+  TreeContext().ShowInfo = popup;
+  EXPECT_EQ(shown, (QStringList{GetLanText(13100), GetLanText(13260)}));
 
   // With the devices back, both work from the same window.
   audio.FailOutput(false);
