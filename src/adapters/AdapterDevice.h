@@ -21,6 +21,7 @@
 #include "device/XMDevice.h"
 #include "device/ZhiNuoDevice.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -127,6 +128,9 @@ public:
   }
   int StartTalk(int on, long channel) override {
     return Flagged(m_engine->StartTalk(on, channel), &LIVE_STREAM_SLOT::Talking, on, channel);
+  }
+  void SetVolume(unsigned long volume, long channel) override {
+    m_engine->SetVolume(int(std::min(volume, 100ul)), channel);
   }
   int GetBitRate(unsigned long& rate, unsigned long& rate2, long channel) override {
     const int ok = m_engine->GetBitRate(rate, channel);

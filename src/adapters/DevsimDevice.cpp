@@ -74,11 +74,10 @@ constexpr size_t kDecodeDepth = 6;
 
 DevsimDevice::DevsimDevice(CIDevice& owner)
     : owner_(owner), session_(std::make_shared<DevsimSession>(Options())) {
-  session_->SetCallbacks({[this](const VideoFrame& f) { OnVideo(f); },
-                          {},
-                          [this](const Event& e) { OnEvent(e); },
-                          [this](DevsimLink l) { OnLink(l); },
-                          [this](const VideoFrame& f) { return OnVideoNow(f); }});
+  session_->SetCallbacks(
+      {[this](const VideoFrame& f) { OnVideo(f); }, [this](const AudioFrame& f) { audio_.Play(f); },
+       [this](const Event& e) { OnEvent(e); }, [this](DevsimLink l) { OnLink(l); },
+       [this](const VideoFrame& f) { return OnVideoNow(f); }});
   std::lock_guard lock(g_devicesMutex);
   g_devices.insert(this);
 }
@@ -247,6 +246,7 @@ void DevsimDevice::Reset() {
   session_->Logout();
   PublishHandle(false);
   CloseDecoding();
+  audio_.CloseAll();
   std::lock_guard lock(mutex_);
   for (Channel& c : channels_)
     c = Channel{};
@@ -341,6 +341,7 @@ int DevsimDevice::StopLiveView(long channel) {
     c->bytes = 0;
     c->bitRate = 0;
   }
+  EndAudio(channel);
   ReleaseIfUnused(channel, kind);
   return Succeed();
 }
@@ -456,11 +457,44 @@ CONNECT_STATE DevsimDevice::GetRecordConnectState(long channel) const {
 }
 
 int DevsimDevice::OpenAudio(int on, long channel) {
-  return Check(session_->OpenAudio(int(channel), on != 0));
+  if (!on) {
+    audio_.CloseSound(channel);
+    return Check(session_->OpenAudio(int(channel), false));
+  }
+  if (!ChannelOf(channel) || !audio_.OpenSound(channel))
+    return Fail(RETURN_FAILED);
+  if (session_->OpenAudio(int(channel), true))
+    return Succeed();
+  audio_.CloseSound(channel);
+  return Check(false);
 }
 
 int DevsimDevice::StartTalk(int on, long channel) {
-  return Check(session_->StartTalk(int(channel), on != 0));
+  if (!on) {
+    audio_.StopTalk(channel);
+    return Check(session_->StartTalk(int(channel), false));
+  }
+  if (!ChannelOf(channel) || !session_->StartTalk(int(channel), true))
+    return Check(false);
+  // The device takes talk audio only once it talks, so the microphone opens after it.
+  const std::shared_ptr<DevsimSession> session = session_;
+  if (audio_.StartTalk(channel, [session](const AudioFrame& f) { session->SendTalkAudio(f); }))
+    return Succeed();
+  session_->StartTalk(int(channel), false);
+  return Fail(RETURN_FAILED);
+}
+
+void DevsimDevice::SetVolume(int volume, long channel) {
+  if (ChannelOf(channel))
+    audio_.SetVolume(channel, volume);
+}
+
+void DevsimDevice::EndAudio(long channel) {
+  const DeviceAudio::Closed closed = audio_.Close(channel);
+  if (closed.sound)
+    session_->OpenAudio(int(channel), false);
+  if (closed.talk)
+    session_->StartTalk(int(channel), false);
 }
 
 int DevsimDevice::PTZCommand(int command, int param1, int param2, long channel) {

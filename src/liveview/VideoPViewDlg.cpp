@@ -46,6 +46,8 @@ const QColor kBackground(27, 27, 27);
 const QColor kFrameGrey(100, 100, 100);
 // "The sound of the channel could not be opened".
 constexpr int kTextSoundFailed = 13100;
+// "Talk with the channel could not be started".
+constexpr int kTextTalkFailed = 13260;
 
 // The button images and tooltips, in the order of kButtonIds.
 struct ButtonFace {
@@ -561,8 +563,13 @@ int CVideoPViewDlg::SetSound(int on) {
 
 int CVideoPViewDlg::SetTalk(int on) {
   CIDevice* parent = Parent();
-  if (!m_channel.load() || !parent || !parent->StartTalk(on, Number()))
+  if (!m_channel.load() || !parent)
     return 0;
+  if (!parent->StartTalk(on, Number())) {
+    if (const auto& show = TreeContext().ShowInfo; on && show)
+      show(GetLanText(kTextTalkFailed), m_title);
+    return 0;
+  }
   Button(1134)->SetChecked(on ? TRUE : FALSE);
   m_talk = on ? 1 : 0;
   UpdateToolbarState();
