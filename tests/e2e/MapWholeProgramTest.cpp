@@ -6,6 +6,7 @@
 // "devsim --send" frames the pin for 10 to 11 s. Pictures of the map page are left in the working
 // folder (map_page_*.png).
 #include "DemoSimulator.h"
+#include "OperatorSteps.h"
 #include "ProgramExit.h"
 #include "ProgramRun.h"
 #include "XServer.h"
@@ -25,16 +26,6 @@ namespace {
 constexpr char kPassword[] = "Secret17";
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
-
-QStringList Rows(const QString& path, const QString& sql) {
-  const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
-  QStringList rows;
-  if (!db)
-    return {"no database"};
-  for (db::Recordset rs = db->Query(sql); !rs.IsEOF(); rs.MoveNext())
-    rows << rs.Field("Row").toString();
-  return rows;
-}
 
 void SavePicture(const QImage& picture, const char* name) {
   EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath(QString("map_page_%1.png").arg(name))));
@@ -65,11 +56,6 @@ QDateTime TracedAt(const QString& trace, const QString& text) {
   return m.hasMatch() ? QDateTime::fromString(m.captured(1), "yyyy-MM-dd HH:mm:ss")
                             .addMSecs(m.captured(2).toInt())
                       : QDateTime();
-}
-
-bool RightClick(const XServer& x, QPoint at) {
-  return x.XdoOk(
-      {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "3"});
 }
 
 // The last "name: a,b" numbers the program traced.
@@ -114,15 +100,9 @@ TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
 
   ProgramRun run(home, x.Display(), {"--demo"});
-  ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
-  ASSERT_TRUE(x.Focus(GetLanText(10515)));
-  x.Type("admin");
-  x.Key("Tab");
-  x.Type(kPassword);
-  x.Key("Tab");
-  x.Type(kPassword);
-  x.Key("Return");
-  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  RegisterAdministrator(run, x, kPassword);
+  if (HasFatalFailure())
+    return;
   ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
 
   ASSERT_TRUE(x.Click(913, 55)); // the "E-Map" tab
@@ -134,11 +114,11 @@ TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
   const QPoint mapRoot = client + QPoint(760 + 60, 10);
 
   // Edit mode, then a new map below the root: the first entry of each menu.
-  ASSERT_TRUE(RightClick(x, mapRoot));
+  ASSERT_TRUE(x.RightClick(mapRoot.x(), mapRoot.y()));
   WaitUntil([] { return false; }, 400);
   ASSERT_TRUE(x.Click(mapRoot.x() + 30, mapRoot.y() + 10));
   WaitUntil([] { return false; }, 300);
-  ASSERT_TRUE(RightClick(x, mapRoot));
+  ASSERT_TRUE(x.RightClick(mapRoot.x(), mapRoot.y()));
   WaitUntil([] { return false; }, 400);
   ASSERT_TRUE(x.Click(mapRoot.x() + 30, mapRoot.y() + 10));
   ASSERT_TRUE(run.Reached("CMapConfigDlg: shown (mode 0)")) << run.Trace().toStdString();
