@@ -738,11 +738,11 @@ void DevsimDevice::Show(const VideoFrame& frame) {
     decodedAt = ThreadCpuNs();
     if (!image.isNull() && part.size() != decoded)
       image = image.copy(part);
-  } else if (const QImage full = decoder.DecodeInPlace(frame.jpeg, source, divisor);
-             !full.isNull()) {
-    decodedAt = ThreadCpuNs();
+  } else {
     image = buffers->Acquire(fit);
-    ScaleNearest(full, part, image);
+    if (!decoder.DecodeFitted(frame.jpeg, source, divisor, part, image))
+      image = {};
+    decodedAt = ThreadCpuNs();
   }
   if (image.isNull())
     return;
