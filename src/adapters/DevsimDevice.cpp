@@ -691,7 +691,6 @@ void DevsimDevice::Show(const VideoFrame& frame) {
   DRAW_CALLBACK draw = nullptr;
   unsigned long user = 0;
   QRect zoom;
-  std::shared_ptr<FrameBufferPool> buffers;
   {
     std::lock_guard lock(mutex_);
     Channel* c = ChannelOf(frame.channel);
@@ -701,9 +700,6 @@ void DevsimDevice::Show(const VideoFrame& frame) {
     draw = c->draw;
     user = c->drawUser;
     zoom = c->zoom;
-    if (!c->buffers)
-      c->buffers = FrameBufferPool::Create();
-    buffers = c->buffers;
   }
   std::vector<std::shared_ptr<VideoSurface>> surfaces;
   QSize shown;
@@ -717,6 +713,7 @@ void DevsimDevice::Show(const VideoFrame& frame) {
   if (surfaces.empty())
     return;
   thread_local JpegDecoder decoder;
+  const std::shared_ptr<FrameBufferPool> buffers = FrameBufferPool::Shared();
   const std::int64_t began = ThreadCpuNs();
   QSize source;
   if (!decoder.ReadSize(frame.jpeg, &source))

@@ -134,7 +134,6 @@ private:
     unsigned long drawUser = 0;
     QRect zoom;
     std::shared_ptr<DecodePool::Strand> decode;
-    std::shared_ptr<FrameBufferPool> buffers;
     std::uint64_t bytes = 0;
     std::int64_t rateSince = 0;
     unsigned long bitRate = 0;

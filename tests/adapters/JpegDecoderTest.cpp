@@ -200,4 +200,28 @@ TEST(JpegDecoderTest, FrameBuffersAreReusedAndOutliveTheirPool) {
   EXPECT_TRUE(Near(kept.pixel(10, 10), QColor(250, 0, 0))) << "the image outlives its pool";
 }
 
+TEST(JpegDecoderTest, ASharedPoolKeepsAFewSizesAndHandsOutTheBufferGivenBackLast) {
+  auto pool = FrameBufferPool::Create(4, 2);
+  const auto frame = [&](QSize size) { return pool->Acquire(size); };
+  const uchar* last = nullptr;
+  {
+    QImage a = frame({318, 165}), b = frame({318, 165}), c = frame({478, 255});
+    last = b.constBits();
+    a = QImage();
+    b = QImage(); // given back after a
+  }
+  EXPECT_EQ(pool->Idle(), 3u) << "two sizes side by side";
+  EXPECT_EQ(frame({318, 165}).constBits(), last) << "the buffer given back last comes first";
+  EXPECT_EQ(pool->Allocated(), 3u);
+
+  // A third size retires the size used least recently (478 x 255), not the other.
+  QImage other = frame({100, 80});
+  EXPECT_EQ(pool->Idle(), 2u);
+  (void)frame({318, 165});
+  EXPECT_EQ(pool->Allocated(), 4u) << "318 x 165 kept its buffers";
+  (void)frame({478, 255});
+  EXPECT_EQ(pool->Allocated(), 5u) << "478 x 255 was retired";
+  EXPECT_EQ(FrameBufferPool::Shared(), FrameBufferPool::Shared());
+}
+
 } // namespace
