@@ -156,6 +156,9 @@ public:
   int StartTalk(int on, long channel) override {
     return Flagged(m_engine->StartTalk(on, channel), &LIVE_STREAM_SLOT::Talking, on, channel);
   }
+  void SetVolume(unsigned long volume, long channel) override {
+    m_engine->SetVolume(int(std::min(volume, 100ul)), channel);
+  }
   int GetBitRate(unsigned long& rate, unsigned long& rate2, long channel) override {
     const int ok = m_engine->GetBitRate(rate, channel);
     rate2 = ok ? rate : 0;

@@ -43,7 +43,8 @@ int CXMDevice::InitXMNetSdk() { return 1; }
 
 int CZhiNuoDevice::InitZhiNuoNetSdk(TDeviceCache*) { return 1; }
 
-// Preview sound is not played by the simulated devices; the state is kept for when it is.
+// Only a channel whose audio is open is heard, and the grid opens one at a time: nothing to mute
+// here; the state is kept.
 void CDVRDevice::SetSoundState(int channelIndex, int muted) {
   if (channelIndex >= 0 && channelIndex < kMaxChannels)
     g_dvrMuted[size_t(channelIndex)] = muted ? 1 : 0;

@@ -74,11 +74,10 @@ constexpr size_t kDecodeDepth = 6;
 
 DevsimDevice::DevsimDevice(CIDevice& owner)
     : owner_(owner), session_(std::make_shared<DevsimSession>(Options())) {
-  session_->SetCallbacks({[this](const VideoFrame& f) { OnVideo(f); },
-                          {},
-                          [this](const Event& e) { OnEvent(e); },
-                          [this](DevsimLink l) { OnLink(l); },
-                          [this](const VideoFrame& f) { return OnVideoNow(f); }});
+  session_->SetCallbacks(
+      {[this](const VideoFrame& f) { OnVideo(f); }, [this](const AudioFrame& f) { audio_.Play(f); },
+       [this](const Event& e) { OnEvent(e); }, [this](DevsimLink l) { OnLink(l); },
+       [this](const VideoFrame& f) { return OnVideoNow(f); }});
   std::lock_guard lock(g_devicesMutex);
   g_devices.insert(this);
 }
@@ -253,6 +252,7 @@ void DevsimDevice::Reset() {
   session_->Logout();
   PublishHandle(false);
   CloseDecoding();
+  audio_.CloseAll();
   std::lock_guard lock(mutex_);
   for (Channel& c : channels_)
     c = Channel{};
@@ -347,6 +347,7 @@ int DevsimDevice::StopLiveView(long channel) {
     c->bytes = 0;
     c->bitRate = 0;
   }
+  EndAudio(channel);
   ReleaseIfUnused(channel, kind);
   return Succeed();
 }
@@ -462,11 +463,44 @@ CONNECT_STATE DevsimDevice::GetRecordConnectState(long channel) const {
 }
 
 int DevsimDevice::OpenAudio(int on, long channel) {
-  return Check(session_->OpenAudio(int(channel), on != 0));
+  if (!on) {
+    audio_.CloseSound(channel);
+    return Check(session_->OpenAudio(int(channel), false));
+  }
+  if (!ChannelOf(channel) || !audio_.OpenSound(channel))
+    return Fail(RETURN_FAILED);
+  if (session_->OpenAudio(int(channel), true))
+    return Succeed();
+  audio_.CloseSound(channel);
+  return Check(false);
 }
 
 int DevsimDevice::StartTalk(int on, long channel) {
-  return Check(session_->StartTalk(int(channel), on != 0));
+  if (!on) {
+    audio_.StopTalk(channel);
+    return Check(session_->StartTalk(int(channel), false));
+  }
+  if (!ChannelOf(channel) || !session_->StartTalk(int(channel), true))
+    return Check(false);
+  // The device takes talk audio only once it talks, so the microphone opens after it.
+  const std::shared_ptr<DevsimSession> session = session_;
+  if (audio_.StartTalk(channel, [session](const AudioFrame& f) { session->SendTalkAudio(f); }))
+    return Succeed();
+  session_->StartTalk(int(channel), false);
+  return Fail(RETURN_FAILED);
+}
+
+void DevsimDevice::SetVolume(int volume, long channel) {
+  if (ChannelOf(channel))
+    audio_.SetVolume(channel, volume);
+}
+
+void DevsimDevice::EndAudio(long channel) {
+  const DeviceAudio::Closed closed = audio_.Close(channel);
+  if (closed.sound)
+    session_->OpenAudio(int(channel), false);
+  if (closed.talk)
+    session_->StartTalk(int(channel), false);
 }
 
 int DevsimDevice::PTZCommand(int command, int param1, int param2, long channel) {
@@ -663,7 +697,6 @@ void DevsimDevice::Show(const VideoFrame& frame) {
   DRAW_CALLBACK draw = nullptr;
   unsigned long user = 0;
   QRect zoom;
-  std::shared_ptr<FrameBufferPool> buffers;
   {
     std::lock_guard lock(mutex_);
     Channel* c = ChannelOf(frame.channel);
@@ -673,9 +706,6 @@ void DevsimDevice::Show(const VideoFrame& frame) {
     draw = c->draw;
     user = c->drawUser;
     zoom = c->zoom;
-    if (!c->buffers)
-      c->buffers = FrameBufferPool::Create();
-    buffers = c->buffers;
   }
   std::vector<std::shared_ptr<VideoSurface>> surfaces;
   QSize shown;
@@ -689,6 +719,7 @@ void DevsimDevice::Show(const VideoFrame& frame) {
   if (surfaces.empty())
     return;
   thread_local JpegDecoder decoder;
+  const std::shared_ptr<FrameBufferPool> buffers = FrameBufferPool::Shared();
   const std::int64_t began = ThreadCpuNs();
   QSize source;
   if (!decoder.ReadSize(frame.jpeg, &source))
@@ -710,11 +741,11 @@ void DevsimDevice::Show(const VideoFrame& frame) {
     decodedAt = ThreadCpuNs();
     if (!image.isNull() && part.size() != decoded)
       image = image.copy(part);
-  } else if (const QImage full = decoder.DecodeInPlace(frame.jpeg, source, divisor);
-             !full.isNull()) {
-    decodedAt = ThreadCpuNs();
+  } else {
     image = buffers->Acquire(fit);
-    ScaleNearest(full, part, image);
+    if (!decoder.DecodeFitted(frame.jpeg, source, divisor, part, image))
+      image = {};
+    decodedAt = ThreadCpuNs();
   }
   if (image.isNull())
     return;

@@ -12,6 +12,7 @@
 // vendor SDK calls (SdkConnections.h), which also receive the device's messages.
 
 #include "adapters/DecodePool.h"
+#include "adapters/DeviceAudio.h"
 #include "adapters/DevsimSearch.h"
 #include "adapters/DevsimSession.h"
 #include "adapters/FrameBufferPool.h"
@@ -82,8 +83,12 @@ public:
   QString GetRecordPath(long channel) const;
   unsigned long GetBeginRecTime(long channel, bool alarm) const;
   CONNECT_STATE GetRecordConnectState(long channel) const;
+  // The channel's sound is heard (talk: the microphone goes to the device) only when both the
+  // device and the local output (microphone) open; a failed open leaves both as they were. Both
+  // end with the channel's live view.
   int OpenAudio(int on, long channel);
   int StartTalk(int on, long channel);
+  void SetVolume(int volume, long channel);
   int PTZCommand(int command, int param1, int param2, long channel);
   int SetShowParam(BYTE brightness, BYTE contrast, BYTE saturation, BYTE hue, int restore,
                    long channel);
@@ -131,7 +136,6 @@ private:
     unsigned long drawUser = 0;
     QRect zoom;
     std::shared_ptr<DecodePool::Strand> decode;
-    std::shared_ptr<FrameBufferPool> buffers;
     std::uint64_t bytes = 0;
     std::int64_t rateSince = 0;
     unsigned long bitRate = 0;
@@ -170,6 +174,8 @@ private:
   // Ends the channels' decoding (nothing of this object runs on the pool afterwards).
   void CloseDecoding();
   void OnEvent(const devsim::Event& event);
+  // Ends the channel's sound and talk, here and on the device.
+  void EndAudio(long channel);
   void OnLink(DevsimLink state);
   // Gives the owner the login handle of a logged-in session, or takes it back (0).
   void PublishHandle(bool loggedIn);
@@ -181,6 +187,7 @@ private:
   std::atomic<bool> linkUp_{false};
   mutable std::mutex mutex_;
   std::array<Channel, kMaxChannels + 1> channels_; // index = channel number
+  DeviceAudio audio_;                              // closes before the session goes
   std::atomic<std::uint64_t> received_{0};
   std::atomic<std::uint64_t> decoded_{0};
   std::atomic<std::uint64_t> decodeNs_{0};

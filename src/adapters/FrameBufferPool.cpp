@@ -1,13 +1,34 @@
 #include "adapters/FrameBufferPool.h"
 
+#include <algorithm>
+
 struct FrameBufferPool::Lease {
   std::shared_ptr<FrameBufferPool> pool;
   std::unique_ptr<uchar[]> buffer;
   QSize size;
 };
 
-std::shared_ptr<FrameBufferPool> FrameBufferPool::Create(size_t keep) {
-  return std::shared_ptr<FrameBufferPool>(new FrameBufferPool(keep));
+std::shared_ptr<FrameBufferPool> FrameBufferPool::Create(size_t keep, size_t sizes) {
+  return std::shared_ptr<FrameBufferPool>(new FrameBufferPool(keep, std::max<size_t>(1, sizes)));
+}
+
+std::shared_ptr<FrameBufferPool> FrameBufferPool::Shared() {
+  // Enough idle frames for the bursts of 36 windows; a few sizes for windows of other sizes
+  // (a maximised window, a map's video window).
+  static const std::shared_ptr<FrameBufferPool> pool = Create(32, 4);
+  return pool;
+}
+
+FrameBufferPool::IdleBuffers& FrameBufferPool::IdleOf(QSize size) {
+  auto it = std::find_if(idle_.begin(), idle_.end(), [&](const IdleBuffers& i) { return i.size == size; });
+  if (it == idle_.end()) {
+    if (idle_.size() >= sizes_)
+      idle_.erase(std::min_element(idle_.begin(), idle_.end(),
+                                   [](const IdleBuffers& a, const IdleBuffers& b) { return a.used < b.used; }));
+    idle_.push_back(IdleBuffers{size, 0, {}});
+    it = idle_.end() - 1;
+  }
+  return *it;
 }
 
 QImage FrameBufferPool::Acquire(QSize size) {
@@ -16,13 +37,11 @@ QImage FrameBufferPool::Acquire(QSize size) {
   std::unique_ptr<uchar[]> buffer;
   {
     std::lock_guard lock(mutex_);
-    if (size != size_) {
-      idle_.clear();
-      size_ = size;
-    }
-    if (!idle_.empty()) {
-      buffer = std::move(idle_.back());
-      idle_.pop_back();
+    IdleBuffers& idle = IdleOf(size);
+    idle.used = ++uses_;
+    if (!idle.buffers.empty()) {
+      buffer = std::move(idle.buffers.back()); // the one given back last, most likely cached
+      idle.buffers.pop_back();
     } else {
       ++allocated_;
     }
@@ -43,8 +62,10 @@ void FrameBufferPool::Release(void* lease) {
 
 void FrameBufferPool::GiveBack(std::unique_ptr<uchar[]> buffer, QSize size) {
   std::lock_guard lock(mutex_);
-  if (size == size_ && idle_.size() < keep_)
-    idle_.push_back(std::move(buffer));
+  const auto it =
+      std::find_if(idle_.begin(), idle_.end(), [&](const IdleBuffers& i) { return i.size == size; });
+  if (it != idle_.end() && it->buffers.size() < keep_)
+    it->buffers.push_back(std::move(buffer));
 }
 
 std::uint64_t FrameBufferPool::Allocated() const {
@@ -54,5 +75,8 @@ std::uint64_t FrameBufferPool::Allocated() const {
 
 size_t FrameBufferPool::Idle() const {
   std::lock_guard lock(mutex_);
-  return idle_.size();
+  size_t idle = 0;
+  for (const auto& i : idle_)
+    idle += i.buffers.size();
+  return idle;
 }

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
+#include <memory>
 #include <vector>
 
 class FrameBufferPool;
@@ -35,13 +37,16 @@ public:
   QImage Decode(const QByteArray& jpeg, int divisor, FrameBufferPool& pool);
   // The same for a picture whose size ReadSize gave (its header is not read twice).
   QImage Decode(const QByteArray& jpeg, QSize size, int divisor, FrameBufferPool& pool);
-  // The same into the decoder's own buffer, which every such decode reuses, so that it stays in
-  // the CPU's cache; the image is valid until the next one.
-  QImage DecodeInPlace(const QByteArray& jpeg, QSize size, int divisor);
+  // The part (in pixels at 1/divisor) of the picture fitted into the whole of to (32-bit pixels),
+  // nearest pixel, as ScaleNearest does, a few rows at a time: each row is fitted while it is
+  // still in the first-level cache, and no picture of the full size is written. False when the
+  // picture is malformed or the part lies outside it.
+  bool DecodeFitted(const QByteArray& jpeg, QSize size, int divisor, QRect part, QImage& to);
 
 private:
+  struct Rows;
   bool Run(const QByteArray& jpeg, QSize scaled, uchar* pixels, int bytesPerLine);
 
   void* handle_;
-  std::vector<uchar> scratch_;
+  std::unique_ptr<Rows> rows_;
 };

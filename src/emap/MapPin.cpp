@@ -3,6 +3,7 @@
 #include "emap/MapGeometry.h"
 #include "emap/MapMessages.h"
 #include "emap/MapView.h"
+#include "foundation/DebugTrace.h"
 #include "widgets/WindowHelpers.h"
 
 #include <QFont>
@@ -52,6 +53,7 @@ void CMapPin::StartAlarmFlash() {
   const bool running = m_countdown > 0;
   m_countdown = kAlarmTicks;
   if (!running) {
+    DebugTrace(u"CMapPin: %s framed\n", m_name);
     m_frame = 1;
     update();
   }
@@ -66,8 +68,10 @@ void CMapPin::TickAlarm() {
   }
   const int was = m_frame;
   m_frame = 0;
-  if (was == 1)
+  if (was == 1) {
+    DebugTrace(u"CMapPin: %s unframed\n", m_name);
     update();
+  }
 }
 
 void CMapPin::paintEvent(QPaintEvent*) {

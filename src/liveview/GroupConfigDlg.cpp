@@ -149,6 +149,12 @@ void TGroupConfigDlg::OnShowWindow(bool shown) {
   LayoutControls();
   FillDeviceTree();
   FillGroupTree();
+  const QPoint devices = m_deviceTree->viewport()->mapToGlobal(QPoint(0, 0));
+  const QPoint groups = m_groupTree->viewport()->mapToGlobal(QPoint(0, 0));
+  DebugTrace(u"TGroupConfigDlg: device tree at %d,%d rows %d high, group tree at %d,%d rows %d "
+             u"high\n",
+             devices.x(), devices.y(), m_deviceTree->sizeHintForRow(0), groups.x(), groups.y(),
+             m_groupTree->sizeHintForRow(0));
 }
 
 void TGroupConfigDlg::FillDeviceTree() {

@@ -418,6 +418,8 @@ void CGroupTreeDlg::OpenGroup(const GROUP_INFO& group) {
       DebugTrace(u"Find Device[%d] Failed\n", member.ChannelID);
       continue;
     }
+    DebugTrace(u"OpenGroup[%s] Camera[%s] PlayWindow[%d]\n", group.name, channel->GetDeviceName(),
+               member.GroupSeq);
     window->OpenChannel(channel);
   }
 }

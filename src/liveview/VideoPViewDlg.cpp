@@ -46,6 +46,8 @@ const QColor kBackground(27, 27, 27);
 const QColor kFrameGrey(100, 100, 100);
 // "The sound of the channel could not be opened".
 constexpr int kTextSoundFailed = 13100;
+// "Talk with the channel could not be started".
+constexpr int kTextTalkFailed = 13260;
 
 // The button images and tooltips, in the order of kButtonIds.
 struct ButtonFace {
@@ -125,7 +127,15 @@ CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_
   }
   SetButtonState(0);
   SetEmptyTitle();
+  ResetSurface();
+  SetTimer(kTimerAlarm, 1000);
+}
+
+void CVideoPViewDlg::ResetSurface() {
+  const auto old = VideoSurface::Find(GetSafeHwnd());
   auto surface = std::make_shared<VideoSurface>();
+  if (old)
+    surface->SetShownSize(old->ShownSize(), old->KeepsAspect());
   surface->SetUpdateCallback([this, window = GetSafeHwnd()] {
     // Presented on an adapter thread: the repaint is asked for on the UI thread, while the window
     // still exists there, together with the other windows' that got a frame meanwhile.
@@ -135,7 +145,6 @@ CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_
     });
   });
   VideoSurface::Attach(GetSafeHwnd(), surface);
-  SetTimer(kTimerAlarm, 1000);
 }
 
 CVideoPViewDlg::~CVideoPViewDlg() {
@@ -556,8 +565,13 @@ int CVideoPViewDlg::SetSound(int on) {
 
 int CVideoPViewDlg::SetTalk(int on) {
   CIDevice* parent = Parent();
-  if (!m_channel.load() || !parent || !parent->StartTalk(on, Number()))
+  if (!m_channel.load() || !parent)
     return 0;
+  if (!parent->StartTalk(on, Number())) {
+    if (const auto& show = TreeContext().ShowInfo; on && show)
+      show(GetLanText(kTextTalkFailed), m_title);
+    return 0;
+  }
   Button(1134)->SetChecked(on ? TRUE : FALSE);
   m_talk = on ? 1 : 0;
   UpdateToolbarState();
@@ -592,7 +606,8 @@ void CVideoPViewDlg::RecordByRecordAll(int start) {
   CDeviceBase* channel = m_channel.load();
   CIDevice* parent = Parent();
   const auto& record = LiveViewContext().SetLocalRecording;
-  if (IsPlaying() && channel && parent && record && (parent->IsRecording(Number()) != 0) != (start != 0))
+  if (IsPlaying() && channel && parent && record &&
+      (parent->IsRecording(Number()) != 0) != (start != 0))
     record(channel, start);
 }
 
@@ -1153,6 +1168,11 @@ void CVideoPViewDlg::SetShownChannel(CDeviceBase* channel) {
   }
   if (channel)
     targets[channel->GetGlobalID()] = this;
+  lock.unlock();
+  // The channel that goes takes its pictures along: the next one starts on a black window, not
+  // on the last picture of another camera, and a frame still on its way lands where none looks.
+  if (old && old != channel)
+    ResetSurface();
 }
 
 void CVideoPViewDlg::DrawCallback(QPainter* painter, int width, int height, unsigned long user) {

@@ -155,6 +155,8 @@ private:
   void PaintSurface(QPainter& painter, const QRect& area);
   // Tells the devices the size and scaling the surface shows the frames at.
   void PublishShownSize();
+  // A surface of its own for the window's handle, with no picture yet.
+  void ResetSurface();
   void DrawOnFrame(QPainter& painter, int width, int height);
   void LayoutChildren();
   void SetButtonState(int state);

@@ -568,15 +568,15 @@ TEST_F(AdapterDeviceTest, ACutHandsTheStreamToTheNextFileWithoutAGap) {
   QTemporaryDir dir;
   const QString first = dir.filePath("first.asf"), second = dir.filePath("second.asf");
   const auto sent = [&] { return sim->Device(0)->Stats().videoFrames; };
+  // Each file is cut once it holds frames (written unbuffered), not when the device has sent
+  // them: a loaded machine may still have them on their way.
   ASSERT_EQ(device->StartRecord(first, 60, 1), 1);
-  std::uint64_t mark = sent();
-  ASSERT_TRUE(WaitUntil([&] { return sent() >= mark + 10; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return FramesOf(first).size() >= 5; }, 20000));
   ASSERT_EQ(device->StopRecord(1), 1);
-  mark = sent();
+  const std::uint64_t mark = sent();
   ASSERT_TRUE(WaitUntil([&] { return sent() >= mark + 5; }, 20000)) << "frames between the two";
   ASSERT_EQ(device->StartRecord(second, 60, 1), 1);
-  mark = sent();
-  ASSERT_TRUE(WaitUntil([&] { return sent() >= mark + 10; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return FramesOf(second).size() >= 10; }, 20000));
   ASSERT_EQ(device->StopRecord(1), 1);
 
   const std::vector<std::uint32_t> a = FramesOf(first), b = FramesOf(second);

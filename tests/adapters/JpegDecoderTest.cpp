@@ -2,6 +2,7 @@
 // buffers that are reused; malformed or oversized pictures are refused without a crash.
 #include "adapters/JpegDecoder.h"
 #include "adapters/FrameBufferPool.h"
+#include "adapters/FrameFit.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -24,6 +25,20 @@ QByteArray Quarters(QSize size) {
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "JPEG", 95);
+  return jpeg;
+}
+
+// A picture whose every pixel differs from its neighbours, so that a fit that takes the wrong
+// source pixel shows.
+QByteArray Detailed(QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  for (int y = 0; y < size.height(); ++y)
+    for (int x = 0; x < size.width(); ++x)
+      image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * x + y) % 256, (y * 11) % 256));
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 90);
   return jpeg;
 }
 
@@ -101,6 +116,64 @@ TEST(JpegDecoderTest, MalformedAndOversizedPicturesAreRefused) {
   EXPECT_FALSE(decoder.Decode(good, 1, *pool).isNull()) << "the decoder works on after errors";
 }
 
+TEST(JpegDecoderTest, AFittedDecodeGivesThePixelsOfTheFullDecodeFittedAfterwards) {
+  struct Case {
+    QSize picture;
+    int divisor;
+    QRect part; // in pixels at 1/divisor
+    QSize to;
+  };
+  const Case cases[] = {
+      {{352, 288}, 1, {0, 0, 352, 288}, {318, 165}},  // a sub stream in a cell of the 36 split
+      {{352, 288}, 1, {0, 0, 352, 288}, {201, 165}},  // the same keeping the aspect
+      {{352, 288}, 1, {100, 50, 120, 90}, {80, 60}},  // a zoomed part
+      {{352, 288}, 1, {0, 0, 352, 288}, {352, 288}},  // the whole at its size
+      {{352, 288}, 2, {0, 0, 176, 144}, {170, 100}},  // at half size
+      {{1280, 720}, 2, {0, 0, 640, 360}, {478, 255}}, // a main stream in a cell of the 16 split
+      {{1280, 720}, 4, {0, 0, 320, 180}, {7, 3}},
+      {{353, 289}, 8, {0, 0, 45, 37}, {44, 1}}, // libjpeg's rounding of an odd size
+  };
+  JpegDecoder decoder;
+  auto pool = FrameBufferPool::Create();
+  for (const Case& c : cases) {
+    const QByteArray jpeg = Detailed(c.picture);
+    const QImage full = decoder.Decode(jpeg, c.divisor, *pool);
+    ASSERT_FALSE(full.isNull());
+    QImage expected(c.to, QImage::Format_RGB32);
+    ScaleNearest(full, c.part, expected);
+    QImage fitted(c.to, QImage::Format_RGB32);
+    ASSERT_TRUE(decoder.DecodeFitted(jpeg, c.picture, c.divisor, c.part, fitted))
+        << c.picture.width() << "x" << c.picture.height() << " / " << c.divisor;
+    EXPECT_TRUE(fitted == expected) << c.picture.width() << "x" << c.picture.height() << " / "
+                                    << c.divisor << " into " << c.to.width() << "x"
+                                    << c.to.height();
+  }
+}
+
+TEST(JpegDecoderTest, AFittedDecodeRefusesMalformedPicturesAndPartsOutsideThePicture) {
+  const QByteArray good = Detailed({64, 48});
+  JpegDecoder decoder;
+  QImage to(32, 24, QImage::Format_RGB32);
+  const QRect whole(0, 0, 64, 48);
+  for (const QByteArray& bad :
+       {QByteArray(), QByteArray("not a picture"), good.left(20), QByteArray(4096, '\xFF')})
+    EXPECT_FALSE(decoder.DecodeFitted(bad, {64, 48}, 1, whole, to)) << bad.size();
+  EXPECT_FALSE(decoder.DecodeFitted(good, {64, 48}, 1, {40, 0, 32, 48}, to)) << "past the right";
+  EXPECT_FALSE(decoder.DecodeFitted(good, {64, 48}, 2, whole, to)) << "the part at full size";
+  EXPECT_FALSE(decoder.DecodeFitted(good, {64, 48}, 1, {}, to));
+  QImage none;
+  EXPECT_FALSE(decoder.DecodeFitted(good, {64, 48}, 1, whole, none));
+  EXPECT_FALSE(decoder.DecodeFitted(good, {48, 64}, 1, {0, 0, 48, 64}, to))
+      << "a size other than the picture's";
+  // A picture cut short in its data still shows what arrived; the decoder works on after errors.
+  EXPECT_TRUE(decoder.DecodeFitted(good.left(good.size() - 40), {64, 48}, 1, whole, to));
+  auto pool = FrameBufferPool::Create();
+  QImage expected(to.size(), QImage::Format_RGB32);
+  ScaleNearest(decoder.Decode(good, 1, *pool), whole, expected);
+  ASSERT_TRUE(decoder.DecodeFitted(good, {64, 48}, 1, whole, to));
+  EXPECT_TRUE(to == expected);
+}
+
 TEST(JpegDecoderTest, FrameBuffersAreReusedAndOutliveTheirPool) {
   const QByteArray jpeg = Quarters({352, 288});
   JpegDecoder decoder;
@@ -125,6 +198,30 @@ TEST(JpegDecoderTest, FrameBuffersAreReusedAndOutliveTheirPool) {
   pool.reset();
   EXPECT_EQ(kept.size(), QSize(176, 144));
   EXPECT_TRUE(Near(kept.pixel(10, 10), QColor(250, 0, 0))) << "the image outlives its pool";
+}
+
+TEST(JpegDecoderTest, ASharedPoolKeepsAFewSizesAndHandsOutTheBufferGivenBackLast) {
+  auto pool = FrameBufferPool::Create(4, 2);
+  const auto frame = [&](QSize size) { return pool->Acquire(size); };
+  const uchar* last = nullptr;
+  {
+    QImage a = frame({318, 165}), b = frame({318, 165}), c = frame({478, 255});
+    last = b.constBits();
+    a = QImage();
+    b = QImage(); // given back after a
+  }
+  EXPECT_EQ(pool->Idle(), 3u) << "two sizes side by side";
+  EXPECT_EQ(frame({318, 165}).constBits(), last) << "the buffer given back last comes first";
+  EXPECT_EQ(pool->Allocated(), 3u);
+
+  // A third size retires the size used least recently (478 x 255), not the other.
+  QImage other = frame({100, 80});
+  EXPECT_EQ(pool->Idle(), 2u);
+  (void)frame({318, 165});
+  EXPECT_EQ(pool->Allocated(), 4u) << "318 x 165 kept its buffers";
+  (void)frame({478, 255});
+  EXPECT_EQ(pool->Allocated(), 5u) << "478 x 255 was retired";
+  EXPECT_EQ(FrameBufferPool::Shared(), FrameBufferPool::Shared());
 }
 
 } // namespace

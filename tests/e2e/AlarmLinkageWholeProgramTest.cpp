@@ -8,17 +8,7 @@
 #include "shell/DemoDevices.h"
 #include "support/FilesBelow.h"
 
-#include <QTcpServer>
 #include <gtest/gtest.h>
-
-namespace {
-
-quint16 FreePort() {
-  QTcpServer probe;
-  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-} // namespace
 
 TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
   const quint16 control = FreePort();
@@ -29,6 +19,7 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
   {
     const auto db = SeedAutoLoginAdministrator(home, "admin-pw");
     ASSERT_TRUE(db);
+    ASSERT_TRUE(KeepNoDiskReserve());
     const DemoDevice& entrance = kDemoDevices[0];
     qint64 area = 0, dev = 0;
     ASSERT_TRUE(

@@ -47,3 +47,7 @@ inline std::shared_ptr<db::Connection> SeedAutoLoginAdministrator(const TempHome
   }
   return db;
 }
+
+// Runs that record: the shipped 10 GB reserve would make them depend on the test machine's free
+// space. The settings pages refuse a reserve this small, so only such runs take it.
+inline bool KeepNoDiskReserve() { return SetSystemCfgText("ResSize", "0"); }

@@ -6,6 +6,13 @@
 
 #include <QProcess>
 #include <QString>
+#include <QTcpServer>
+
+// A loopback port free at the moment, for the simulator's control port; 0 when none is.
+inline quint16 FreePort() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
 
 // The simulator serving the demonstration devices.
 class DemoSimulator {

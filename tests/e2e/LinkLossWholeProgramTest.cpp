@@ -8,17 +8,7 @@
 
 #include "shell/DemoDevices.h"
 
-#include <QTcpServer>
 #include <gtest/gtest.h>
-
-namespace {
-
-quint16 FreePort() {
-  QTcpServer probe;
-  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
-
-} // namespace
 
 TEST(LinkLossWholeProgram, ADroppedDeviceGoesOfflineAndPlaysAgainAndAlarmsAreThrottled) {
   const quint16 control = FreePort();

@@ -2,14 +2,19 @@
 // devices: edit mode and a new map from the map tree's menus, its picture chosen in the file
 // chooser, copied into the map folder and shown; a channel of a simulated device dragged from the
 // panel's device tree onto it as a pin, whose double click plays the channel in a map video
-// window. Pictures of the map page are left in the working folder (map_page_*.png).
+// window. Then, with the device armed and the channel's plan marking the map, an alarm raised by
+// "devsim --send" frames the pin for 10 to 11 s. Pictures of the map page are left in the working
+// folder (map_page_*.png).
 #include "DemoSimulator.h"
+#include "OperatorSteps.h"
+#include "ProgramExit.h"
 #include "ProgramRun.h"
 #include "XServer.h"
 
 #include "foundation/LanTable.h"
 #include "shell/LocalDatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -22,24 +27,35 @@ constexpr char kPassword[] = "Secret17";
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
-QStringList Rows(const QString& path, const QString& sql) {
-  const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
-  QStringList rows;
-  if (!db)
-    return {"no database"};
-  for (db::Recordset rs = db->Query(sql); !rs.IsEOF(); rs.MoveNext())
-    rows << rs.Field("Row").toString();
-  return rows;
+void SavePicture(const QImage& picture, const char* name) {
+  EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath(QString("map_page_%1.png").arg(name))));
 }
 
-void SavePicture(const XServer& x, const char* name) {
-  EXPECT_TRUE(
-      x.Screenshot().save(QDir::current().absoluteFilePath(QString("map_page_%1.png").arg(name))));
+void SavePicture(const XServer& x, const char* name) { SavePicture(x.Screenshot(), name); }
+
+// The pixels of the area in the red of a pin's alarm frame.
+int RedPixels(const QImage& picture, const QRect& area) {
+  int red = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      red += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+    }
+  return red;
 }
 
-bool RightClick(const XServer& x, QPoint at) {
-  return x.XdoOk(
-      {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "3"});
+// When the program traced the text last, from the time at the start of its line.
+QDateTime TracedAt(const QString& trace, const QString& text) {
+  const qsizetype at = trace.lastIndexOf(text);
+  if (at < 0)
+    return {};
+  const qsizetype line = trace.lastIndexOf('\n', at) + 1;
+  const QRegularExpressionMatch m =
+      QRegularExpression("^(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d):(\\d+) ")
+          .match(trace.mid(line, at - line));
+  return m.hasMatch() ? QDateTime::fromString(m.captured(1), "yyyy-MM-dd HH:mm:ss")
+                            .addMSecs(m.captured(2).toInt())
+                      : QDateTime();
 }
 
 // The last "name: a,b" numbers the program traced.
@@ -66,9 +82,11 @@ QPoint WindowOrigin(const XServer& x, const QString& name) {
 
 } // namespace
 
-TEST(MapWholeProgram, AMapIsMadeFromAPictureThroughTheMapTreeAndShown) {
+TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
   ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
-  DemoSimulator sim;
+  const quint16 control = FreePort();
+  ASSERT_NE(control, 0);
+  DemoSimulator sim(control);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
   const QString database = home.path("SoftData.ini");
@@ -82,15 +100,9 @@ TEST(MapWholeProgram, AMapIsMadeFromAPictureThroughTheMapTreeAndShown) {
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
 
   ProgramRun run(home, x.Display(), {"--demo"});
-  ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
-  ASSERT_TRUE(x.Focus(GetLanText(10515)));
-  x.Type("admin");
-  x.Key("Tab");
-  x.Type(kPassword);
-  x.Key("Tab");
-  x.Type(kPassword);
-  x.Key("Return");
-  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  RegisterAdministrator(run, x, kPassword);
+  if (HasFatalFailure())
+    return;
   ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
 
   ASSERT_TRUE(x.Click(913, 55)); // the "E-Map" tab
@@ -102,11 +114,11 @@ TEST(MapWholeProgram, AMapIsMadeFromAPictureThroughTheMapTreeAndShown) {
   const QPoint mapRoot = client + QPoint(760 + 60, 10);
 
   // Edit mode, then a new map below the root: the first entry of each menu.
-  ASSERT_TRUE(RightClick(x, mapRoot));
+  ASSERT_TRUE(x.RightClick(mapRoot.x(), mapRoot.y()));
   WaitUntil([] { return false; }, 400);
   ASSERT_TRUE(x.Click(mapRoot.x() + 30, mapRoot.y() + 10));
   WaitUntil([] { return false; }, 300);
-  ASSERT_TRUE(RightClick(x, mapRoot));
+  ASSERT_TRUE(x.RightClick(mapRoot.x(), mapRoot.y()));
   WaitUntil([] { return false; }, 400);
   ASSERT_TRUE(x.Click(mapRoot.x() + 30, mapRoot.y() + 10));
   ASSERT_TRUE(run.Reached("CMapConfigDlg: shown (mode 0)")) << run.Trace().toStdString();
@@ -181,4 +193,64 @@ TEST(MapWholeProgram, AMapIsMadeFromAPictureThroughTheMapTreeAndShown) {
       20000))
       << "the video moves";
   SavePicture(x, "pin_video");
+
+  // The plan editor keeps the plan's map box hidden, so the device is armed and its channel's
+  // motion plan marks the map in the database while the program is closed.
+  CloseByTitleBar(run, x, kWidth, kPassword);
+  {
+    const auto db = db::Connection::Open(database, DatabasePassword(), db::OpenMode::Existing);
+    ASSERT_TRUE(db);
+    const QString entrance = kDemoDevices[0].name;
+    ASSERT_TRUE(db->Execute("update DevMng set IsDefence=1 where ServerName=?", {entrance}));
+    ASSERT_TRUE(db->Execute("update ChannelMng set TriggerID_md=1 where DevID in "
+                            "(select DevID from DevMng where ServerName=?)",
+                            {entrance}));
+    ASSERT_TRUE(db->Execute("update [Trigger] set AlarmMap=1 where ID=1"));
+  }
+  ProgramRun again(home, x.Display(), {"--demo"});
+  ASSERT_TRUE(again.Reached("CLoginDlg: shown (mode 0)")) << again.Trace().toStdString();
+  ASSERT_TRUE(x.Focus("vornzud", true)); // the last user is chosen already
+  x.Type(kPassword);
+  x.Key("Return");
+  ASSERT_TRUE(again.Reached("Start-up: complete")) << again.Trace().toStdString();
+  ASSERT_TRUE(again.Reached("CMainFrame: Entrance online")) << again.Trace().toStdString();
+  ASSERT_TRUE(x.Click(913, 55)); // the "E-Map" tab: the default map with its pin
+  ASSERT_TRUE(again.Reached("CDlgMapMng: shown at")) << again.Trace().toStdString();
+  ASSERT_EQ(TracedPoint(again.Trace(), "CDlgMapMng: shown at"), panel);
+  const QRect icon(onMap - QPoint(12, 12), QSize(24, 24));
+  QImage calm;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        calm = x.Screenshot();
+        return !calm.isNull() && Colours(calm, icon) > 3;
+      },
+      20000));
+  EXPECT_EQ(RedPixels(calm, icon), 0) << "the pin starts in its normal look";
+
+  const QString pin = "Entrance 1 "; // the traced pin name ends with the channel name
+  const QString answer = sim.Send(QString("alarm %1 1 motion").arg(kDemoDevices[0].address));
+  ASSERT_FALSE(answer.startsWith("error")) << answer.toStdString();
+  ASSERT_TRUE(again.Reached(pin + "framed")) << again.Trace().toStdString();
+  QImage framed;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        framed = x.Screenshot();
+        return !framed.isNull() && RedPixels(framed, icon) > 60;
+      },
+      20000))
+      << "the pin shows its alarm frame";
+  SavePicture(framed, "pin_framed");
+
+  ASSERT_TRUE(again.Reached(pin + "unframed", 40000)) << again.Trace().toStdString();
+  const qint64 lasted =
+      TracedAt(again.Trace(), pin + "framed").msecsTo(TracedAt(again.Trace(), pin + "unframed"));
+  EXPECT_GE(lasted, 9900) << "the frame lasts 10 to 11 s after the alarm";
+  QImage unframed;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        unframed = x.Screenshot();
+        return !unframed.isNull() && RedPixels(unframed, icon) == 0;
+      },
+      20000));
+  SavePicture(unframed, "pin_unframed");
 }

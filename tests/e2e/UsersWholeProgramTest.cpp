@@ -4,6 +4,8 @@
 // no administration; the administrator logs in again and deletes the user, whose rows go and
 // nobody else's. Pictures of the users page are left in the working folder (users_page_*.png).
 #include "DemoSimulator.h"
+#include "OperatorSteps.h"
+#include "ProgramExit.h"
 #include "ProgramRun.h"
 #include "XServer.h"
 
@@ -24,16 +26,6 @@ constexpr int kHeight = 800;
 // The management container below the preview tool bar, and the users page in it.
 constexpr int kPageTop = 133;
 constexpr int kPageHeight = kHeight - kPageTop;
-
-QStringList Rows(const QString& path, const QString& sql) {
-  const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
-  QStringList rows;
-  if (!db)
-    return {"no database"};
-  for (db::Recordset rs = db->Query(sql); !rs.IsEOF(); rs.MoveNext())
-    rows << rs.Field("Row").toString();
-  return rows;
-}
 
 // Logs in as the user: the name box is before the password box.
 void LogIn(ProgramRun& run, const XServer& x, const QString& name, const QString& password) {
@@ -57,12 +49,7 @@ void OpenUsersPage(const XServer& x) {
 }
 
 void Close(ProgramRun& run, const XServer& x, const QString& password) {
-  ASSERT_TRUE(x.Click(kWidth - 26, 15));
-  ASSERT_TRUE(run.Reached("TExitSoftDlg: shown")) << run.Trace().toStdString();
-  ASSERT_TRUE(x.Focus(GetLanText(11184)));
-  x.Type(password);
-  x.Key("Return");
-  EXPECT_EQ(run.Ended(), 0) << run.Trace().toStdString();
+  CloseByTitleBar(run, x, kWidth, password);
 }
 
 // Whether the trace shows the device loaded with a node of the main tree.

@@ -107,6 +107,9 @@ public:
   bool Click(int x, int y) const {
     return XdoOk({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"});
   }
+  bool RightClick(int x, int y) const {
+    return XdoOk({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "3"});
+  }
   bool DoubleClick(int x, int y) const {
     return XdoOk({"mousemove", "--sync", QString::number(x), QString::number(y), "click",
                   "--repeat", "2", "--delay", "80", "1"});

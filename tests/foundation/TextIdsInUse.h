@@ -650,6 +650,7 @@ inline constexpr int kLanguageTextIds[] = {
     11228,
     11229,
     13100,
+    13260,
     10994,
     10995,
     10999,

@@ -3,8 +3,11 @@
 // size below the picture folder, manual recording starts and stops (and is refused for a
 // scheduled channel), talk and sound move between windows, zoom, connect, disconnect, layouts,
 // the split selector, the alarm-list button, the show mode, record all and the timed capture.
+// Sound and talk are heard and spoken: the output plays the selected channel's own tone and
+// follows the sound to another window and the volume slider; talk sends the microphone's samples
+// to the device; stopping ends both; an output or a microphone that does not open changes nothing.
 // Pictures: shortcuts_<lang>_<w>.png and preview_tool_<lang>_<w>.png in the working folder.
-#include "DevsimFrameFixture.h"
+#include "LiveBarsFixture.h"
 
 #include "events/DiskServer.h"
 #include "foundation/LanTable.h"
@@ -14,6 +17,7 @@
 #include "liveview/ShortcutsDlg.h"
 #include "liveview/SplitWndDlg.h"
 #include "shell/ChildView.h"
+#include "support/FakeAudio.h"
 #include "support/FilesBelow.h"
 #include "support/LookCheck.h"
 #include "users/LogServer.h"
@@ -29,78 +33,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
-
-namespace {
-
-// Answers every message box that opens while it lives, with OK or Cancel, and keeps their texts.
-class BoxAnswerer {
-public:
-  explicit BoxAnswerer(int answer = IDOK) {
-    QObject::connect(&poll_, &QTimer::timeout, [this, answer] {
-      auto* box = qobject_cast<MyMessageBox*>(QApplication::activeModalWidget());
-      if (!box)
-        return;
-      auto* label = qobject_cast<QLabel*>(box->GetDlgItem(MyMessageBox::kMessageId));
-      texts << (label ? label->text() : QString());
-      box->done(answer);
-    });
-    poll_.start(5);
-  }
-  QStringList texts;
-
-private:
-  QTimer poll_;
-};
-
-} // namespace
-
-class LiveBarsTest : public DevsimFrameTest {
-protected:
-  DevsimOptions Timings() const override { return DevsimOptions{}; }
-
-  void SetUp() override {
-    Skin::SetFolder(VZ_SKIN_DIR); // the buttons take their size from their images
-    DevsimFrameTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    QDir().mkpath(home.path("rec/"));
-    RECORD_CONFIG options;
-    options.SwitchTime = 10;
-    options.ResSize = 0;
-    options.Disk[0] = home.path("rec/");
-    TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
-    pictures = QDir::cleanPath(LiveViewContext().PictureFolder());
-    // A device opens all its channels, not only its first.
-    LiveViewContext().DefaultOpenVideo = 0;
-  }
-  void TearDown() override {
-    DevsimFrameTest::TearDown();
-    Skin::SetFolder(QString());
-  }
-
-  TChildView& View() { return *app.frame->ChildView(); }
-  CShortcutsDlg& Bar() { return View().Shortcuts(); }
-  CVideoMngDlg& Grid() { return *app.frame->VideoGrid(); }
-  void Click(QAbstractButton* button) {
-    ASSERT_TRUE(button);
-    ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCoreApplication::processEvents();
-  }
-  void ClickBar(int id) { Click(Bar().Button(id)); }
-  void Select(int window) {
-    QTest::mouseClick(Window(window), Qt::LeftButton, {}, QPoint(20, 30));
-    QCoreApplication::processEvents();
-    ASSERT_EQ(Grid().SelectedWindow(), window);
-  }
-  bool Checked(int id) { return Bar().Button(id)->GetChecked() != 0; }
-  bool Records(int ch) { return device_->IsRecording(ch) != 0; }
-  void Settle() {
-    WaitUntil([] { return false; }, 100);
-  }
-
-  QString pictures;
-};
 
 TEST_F(LiveBarsTest, TheBarsSnapshotIsAJpegOfTheFramesSizeWithItsLogEntry) {
   PlayAll();
@@ -447,4 +379,115 @@ TEST_F(LiveBarsTest, ASoundTheDeviceRefusesIsReportedAndTakesNoWindow) {
   EXPECT_EQ(Grid().SoundIndex(), 1);
   EXPECT_EQ(device_->IsOpenAudio(2), 1);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_SOUND));
+}
+
+class LiveAudioTest : public LiveBarsTest {
+protected:
+  static constexpr qsizetype kBlockBytes = 640; // a device's frame: 40 ms
+  static double DeviceToneHz(int channel) { return 300.0 + 100.0 * channel; }
+
+  // The tone that the output opened last plays, once it played a few blocks.
+  double HeardHz() {
+    QByteArray pcm;
+    WaitUntil(
+        [&] {
+          const auto outputs = audio.Outputs();
+          pcm = outputs.empty() || !outputs.back().open ? QByteArray() : outputs.back().pcm;
+          return pcm.size() >= 3 * kBlockBytes;
+        },
+        kWaitMs);
+    return pcm.size() >= kBlockBytes ? ToneHz(pcm.right(kBlockBytes)) : 0;
+  }
+
+  FakeAudio audio;
+};
+
+TEST_F(LiveAudioTest, SoundIsTheSelectedChannelsToneAndMovesWithItAtTheSlidersVolume) {
+  PlayAll();
+  Select(0);
+  ClickBar(CShortcutsDlg::IDC_SOUND);
+  ASSERT_EQ(Grid().SoundIndex(), 0);
+  EXPECT_NEAR(HeardHz(), DeviceToneHz(1), 3);
+  EXPECT_EQ(audio.OpenOutputs(), 1);
+
+  // The slider's keys: one step down, then its least.
+  CBitmapSlider* slider = Bar().VolumeSlider();
+  ASSERT_TRUE(slider->isEnabled());
+  QTest::keyClick(slider, Qt::Key_Left);
+  ASSERT_TRUE(WaitUntil([&] { return audio.Outputs().back().volume == 99; }, kWaitMs));
+  QTest::keyClick(slider, Qt::Key_Home);
+  ASSERT_TRUE(WaitUntil([&] { return audio.Outputs().back().volume == 30; }, kWaitMs));
+
+  // The window's own sound button on the third window takes the one sound of the grid.
+  Click(Window(2)->Button(1066));
+  ASSERT_EQ(Grid().SoundIndex(), 2);
+  EXPECT_EQ(audio.OpenOutputs(), 1) << "the first window's output closed";
+  EXPECT_NEAR(HeardHz(), DeviceToneHz(3), 3);
+  EXPECT_EQ(device_->IsOpenAudio(1), 0);
+  EXPECT_EQ(device_->IsOpenAudio(3), 1);
+
+  // Pressed again, it stops: nothing plays.
+  Click(Window(2)->Button(1066));
+  EXPECT_EQ(Grid().SoundIndex(), -1);
+  EXPECT_EQ(audio.OpenOutputs(), 0);
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SOUND));
+}
+
+TEST_F(LiveAudioTest, TalkSendsTheMicrophoneToTheSelectedChannelUntilItStops) {
+  PlayAll();
+  Select(1);
+  ClickBar(CShortcutsDlg::IDC_TALK);
+  ASSERT_EQ(Grid().TalkIndex(), 1);
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
+  ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Talk(2).frames >= 3; }, kWaitMs));
+  EXPECT_NEAR(ToneHz(sim->Device(0)->Talk(2).last), FakeAudio::kMicHz, 3);
+  const QString stats = sim->Execute("stats 0");
+  EXPECT_FALSE(stats.contains(" talk=0 ")) << stats.toStdString();
+
+  // Talk moves to another window: the first channel's ends.
+  Select(3);
+  ClickBar(CShortcutsDlg::IDC_TALK); // ends the one talk
+  EXPECT_EQ(Grid().TalkIndex(), -1);
+  EXPECT_EQ(audio.OpenInputs(), 0);
+  Click(Window(3)->Button(1134));
+  ASSERT_EQ(Grid().TalkIndex(), 3);
+  ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Talk(4).frames >= 1; }, kWaitMs));
+  EXPECT_EQ(device_->IsTalking(2), 0);
+
+  // Closing the window ends its talk with its channel.
+  Grid().CloseAllWindows();
+  EXPECT_EQ(audio.OpenInputs(), 0);
+  EXPECT_EQ(device_->IsTalking(4), 0);
+}
+
+TEST_F(LiveAudioTest, NoOutputOrNoMicrophoneIsReportedAndChangesNothing) {
+  PlayAll();
+  Select(0);
+  QStringList shown;
+  const auto popup = TreeContext().ShowInfo;
+  TreeContext().ShowInfo = [&](const QString& text, const QString&) { shown << text; };
+  audio.FailOutput(true);
+  ClickBar(CShortcutsDlg::IDC_SOUND);
+  EXPECT_EQ(Grid().SoundIndex(), -1);
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SOUND));
+  EXPECT_FALSE(Window(0)->Button(1066)->GetChecked());
+  EXPECT_EQ(device_->IsOpenAudio(1), 0);
+
+  audio.FailInput(true);
+  ClickBar(CShortcutsDlg::IDC_TALK);
+  EXPECT_EQ(Grid().TalkIndex(), -1);
+  EXPECT_FALSE(Checked(CShortcutsDlg::IDC_TALK));
+  EXPECT_EQ(device_->IsTalking(1), 0);
+  TreeContext().ShowInfo = popup;
+  EXPECT_EQ(shown, (QStringList{GetLanText(13100), GetLanText(13260)}));
+
+  // With the devices back, both work from the same window.
+  audio.FailOutput(false);
+  audio.FailInput(false);
+  ClickBar(CShortcutsDlg::IDC_SOUND);
+  EXPECT_EQ(Grid().SoundIndex(), 0);
+  EXPECT_NEAR(HeardHz(), DeviceToneHz(1), 3);
+  ClickBar(CShortcutsDlg::IDC_TALK);
+  EXPECT_EQ(Grid().TalkIndex(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return sim->Device(0)->Talk(1).frames >= 1; }, kWaitMs));
 }

@@ -98,7 +98,7 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
   bool ok = false;
   const int channel = args[2].toInt(&ok);
   const bool onChannel = command == QLatin1String("ptz") || command == QLatin1String("ptzlog") ||
-                         command == QLatin1String("serial");
+                         command == QLatin1String("serial") || command == QLatin1String("talk");
   if (onChannel && (!ok || !device.ValidChannel(channel)))
     return Err(QStringLiteral("no channel %1").arg(args[2]));
   if (command == QLatin1String("ptz")) {
@@ -132,6 +132,13 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
         .arg(pieces.join().size())
         .arg(sizes.join(','),
              QString::fromLatin1(pieces.value(pieces.size() - 1).left(kSerialShownBytes).toHex()));
+  }
+  if (command == QLatin1String("talk")) {
+    const SimDevice::TalkLog talk = device.Talk(channel);
+    return QStringLiteral("OK frames=%1 bytes=%2 last=%3")
+        .arg(talk.frames)
+        .arg(talk.bytes)
+        .arg(QString::fromLatin1(talk.last.left(kSerialShownBytes).toHex()));
   }
   if (command == QLatin1String("alarm")) {
     std::uint32_t code = 0;
@@ -197,7 +204,8 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
   const QString command = args[0].toLower();
   if (command == QLatin1String("help"))
     return QStringLiteral(
-        "OK list | stats DEV | ptz DEV CH | ptzlog DEV CH | serial DEV CH | alarm DEV CH CODE [on|off] | drop DEV "
+        "OK list | stats DEV | ptz DEV CH | ptzlog DEV CH | serial DEV CH | talk DEV CH | alarm "
+        "DEV CH CODE [on|off] | drop DEV "
         "[MS] | "
         "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] "
         "| "

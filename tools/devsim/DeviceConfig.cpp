@@ -130,6 +130,15 @@ bool DeviceFromJson(const QJsonObject& o, int index, DeviceConfig* out, QString*
     d.configKind = std::uint32_t(o.value(QLatin1String("configKind")).toVariant().toLongLong());
   if (o.contains(QLatin1String("audio")))
     d.audio = o.value(QLatin1String("audio")).toVariant().toBool();
+  if (o.contains(QLatin1String("audioCodec"))) {
+    const QString codec = o.value(QLatin1String("audioCodec")).toString();
+    if (codec != QLatin1String("pcm") && codec != QLatin1String("g711u")) {
+      *error = QStringLiteral("audioCodec must be pcm or g711u");
+      return false;
+    }
+    d.audioCodec =
+        codec == QLatin1String("pcm") ? devsim::AudioCodec::Pcm16 : devsim::AudioCodec::G711u;
+  }
   if (o.contains(QLatin1String("main")) &&
       !ReadStream(o.value(QLatin1String("main")), &d.main, error))
     return false;

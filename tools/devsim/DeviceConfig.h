@@ -8,6 +8,8 @@
 //    "devices": [{"type": 64, "address": "127.0.0.2", "channels": 4, "name": "Gate"}, ...]}
 // and a device on the command line is "key=value,key=value" with the same keys.
 
+#include "adapters/DevsimProtocol.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -38,6 +40,8 @@ struct DeviceConfig {
   StreamConfig main{704, 576, 10};
   StreamConfig sub{352, 288, 10};
   bool audio = true;
+  // Audio as 16-bit samples ("pcm") or G.711 mu-law codes ("g711u").
+  devsim::AudioCodec audioCodec = devsim::AudioCodec::Pcm16;
   int loginTimeoutMs = 10000; // a link must log in within this time
   int idleTimeoutMs = 30000;  // a link that sends nothing for this long is dropped
   int upgradeMs = 2000;       // firmware installation, reported in ten steps

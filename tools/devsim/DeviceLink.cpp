@@ -225,7 +225,7 @@ QByteArray DeviceLink::HandleLoggedIn(const Frame& frame, bool* close) {
   case MsgType::TalkAudio: {
     DECODE(AudioFrame, m)
     if (talk_.count(m.channel))
-      device_.AddTalkBytes(m.data.size());
+      device_.AddTalk(m);
     return {};
   }
   case MsgType::RecordGet: {

@@ -3,7 +3,9 @@
 #include "CameraHttp.h"
 #include "DeviceLink.h"
 #include "TestPattern.h"
+#include "adapters/DeviceAudio.h"
 #include "adapters/DevsimSocket.h"
+#include "adapters/HiVoice.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -80,6 +82,7 @@ struct SimDevice::Channel {
   bool recording = false;
   QList<QByteArray> serial;
   qsizetype serialBytes = 0;
+  SimDevice::TalkLog talk;
 
   void AddSerial(const QByteArray& piece) {
     serial << piece;
@@ -475,6 +478,18 @@ struct SimDevice::Loop {
     }
   }
 
+  // One mu-law code a sample, as the codec's frame carries them after its header.
+  static QByteArray MuLaw(const QByteArray& pcm) {
+    static_assert(kAudioRate * kAudioBlockMs / 1000 <= 510, "one codec frame a block");
+    const int samples = int(pcm.size() / 2);
+    HI_VOICE_STATE state;
+    HI_VOICE_EncReset(&state, HI_VOICE_G711);
+    QByteArray frame(HI_VOICE_HEADER_SIZE + samples, '\0');
+    HI_VOICE_EncodeFrame(&state, reinterpret_cast<const short*>(pcm.constData()),
+                         reinterpret_cast<unsigned char*>(frame.data()), samples);
+    return frame.mid(HI_VOICE_HEADER_SIZE);
+  }
+
   void ProduceAudio(std::int64_t now) {
     const DeviceConfig config = device.Config();
     constexpr int samples = kAudioRate * kAudioBlockMs / 1000;
@@ -492,11 +507,12 @@ struct SimDevice::Loop {
         pcm[2 * i] = char(v & 0xFF);
         pcm[2 * i + 1] = char((v >> 8) & 0xFF);
       }
+      const bool g711 = config.audioCodec == AudioCodec::G711u;
       const QByteArray bytes =
           EncodeMessage(MsgType::AudioFrame, 0,
                         AudioFrame{std::uint8_t(channel), clock.sequence++,
                                    std::uint64_t(QDateTime::currentMSecsSinceEpoch()),
-                                   AudioCodec::Pcm16, kAudioRate, pcm});
+                                   config.audioCodec, kAudioRate, g711 ? MuLaw(pcm) : pcm});
       for (LinkConnection* c : wanting)
         if (c->Backlog() <= kMaxVideoBacklog)
           c->out.append(bytes);
@@ -559,7 +575,10 @@ struct SimDevice::Loop {
       const size_t httpCount = https.size();
       for (auto& h : https)
         fds.push_back({h->socket.fd(),
-                       short(h->out.isEmpty() ? POLLIN : h->replyAt > before ? 0 : POLLOUT), 0});
+                       short(h->out.isEmpty()      ? POLLIN
+                             : h->replyAt > before ? 0
+                                                   : POLLOUT),
+                       0});
 
       ::poll(fds.data(), fds.size(), NextWake(before));
       if (fds[0].revents)
@@ -1130,9 +1149,22 @@ void SimDevice::SetRecording(int channel, bool on) {
   channels_[size_t(channel - 1)].recording = on;
 }
 
-void SimDevice::AddTalkBytes(qsizetype bytes) {
+void SimDevice::AddTalk(const AudioFrame& frame) {
+  const QByteArray pcm = DecodeDeviceAudio(frame);
   std::lock_guard lock(mutex_);
-  stats_.talkBytes += std::uint64_t(bytes);
+  stats_.talkBytes += std::uint64_t(frame.data.size());
+  if (frame.channel < 1 || frame.channel > int(channels_.size()))
+    return;
+  TalkLog& talk = channels_[size_t(frame.channel - 1)].talk;
+  ++talk.frames;
+  talk.bytes += std::uint64_t(frame.data.size());
+  talk.last = pcm;
+}
+
+SimDevice::TalkLog SimDevice::Talk(int channel) const {
+  std::lock_guard lock(mutex_);
+  return channel >= 1 && channel <= int(channels_.size()) ? channels_[size_t(channel - 1)].talk
+                                                          : TalkLog{};
 }
 
 bool SimDevice::CheckHttpLogin(const QString& user, const QString& password) const {

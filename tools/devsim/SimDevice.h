@@ -129,6 +129,14 @@ public:
   // The serial pass-through pieces a channel received, oldest first (the last kMaxSerialPieces,
   // at most kMaxSerialBytes together).
   QList<QByteArray> SerialPieces(int channel) const;
+  // The talk audio a channel received while it talked: frames, bytes, and the samples of the
+  // last frame as 16-bit PCM.
+  struct TalkLog {
+    std::uint64_t frames = 0;
+    std::uint64_t bytes = 0;
+    QByteArray last;
+  };
+  TalkLog Talk(int channel) const;
   // Takes new network settings (factory: the ones it started with) and reboots onto them: every
   // link is closed and the listeners move to the new address and ports. Only loopback addresses
   // are taken.
@@ -153,7 +161,7 @@ public:
   devsim::ErrorCode SetConfig(const devsim::ConfigValues& values);
   bool Recording(int channel) const;
   void SetRecording(int channel, bool on);
-  void AddTalkBytes(qsizetype bytes);
+  void AddTalk(const devsim::AudioFrame& frame);
   bool CheckHttpLogin(const QString& user, const QString& password) const;
   void HttpCommand(const QString& path, int irCutMode = -1, const QString& clock = {});
   int IrCutMode() const;

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
       {QStringLiteral("device"),
        QStringLiteral("A device: key=value,... (type, address, dataPort, httpPort, "
                       "user, password, channels, name, mac, p2pId, domain, model, "
-                      "main=WxH@FPS, sub=WxH@FPS, audio). Repeatable."),
+                      "main=WxH@FPS, sub=WxH@FPS, audio, audioCodec=pcm|g711u). Repeatable."),
        QStringLiteral("spec")},
       {QStringLiteral("control-port"), QStringLiteral("Control port (0 = free, -1 = none)."),
        QStringLiteral("port")},
