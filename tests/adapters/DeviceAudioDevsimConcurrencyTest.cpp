@@ -59,7 +59,7 @@ protected:
       config.audioCodec = codec;
       ASSERT_GE(sim->AddDevice(config, &error), 0) << error.toStdString();
     }
-    DevsimDevice::SetOpenHandoffMs(0);
+    DevsimDevice::SetLiveViewOnLoginThread(false); // no login threads here
   }
 
   std::unique_ptr<CIDevice> LoggedIn(int index) {
