@@ -1,11 +1,10 @@
 // The disk server's periodic check over a large recording tree with nothing to delete, and a file
 // start's folder allocation beside it. See README.md for what it reports.
+#include "TempHomeMain.h"
+
 #include "events/DiskServer.h"
 #include "platform/Clock.h"
-#include "platform/Folders.h"
-#include "platform/SettingsStore.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -137,13 +136,4 @@ void BM_AllocRecordPath(benchmark::State& state) {
 BENCHMARK(BM_CheckDiskNothingToDelete)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_AllocRecordPath)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir home;
-  Folders::SetProgramDir(home.path());
-  SettingsStore::setFile(home.path() + "/settings.ini");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksInTempHome(argc, argv); }

@@ -1,11 +1,10 @@
 // The record search over a large tree of recordings on four disks, with find over the same tree
 // as the yardstick. See README.md for what it reports.
+#include "TempHomeMain.h"
+
 #include "events/DiskServer.h"
 #include "events/SearchFile.h"
-#include "platform/Folders.h"
-#include "platform/SettingsStore.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -160,13 +159,4 @@ void BM_StopLatency(benchmark::State& state) {
 BENCHMARK(BM_SearchAllFiles)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopLatency)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir home;
-  Folders::SetProgramDir(home.path());
-  SettingsStore::setFile(home.path() + "/settings.ini");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return RunBenchmarksInTempHome(argc, argv); }
