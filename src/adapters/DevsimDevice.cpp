@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <utility>
@@ -218,6 +220,20 @@ std::vector<long> DevsimDevice::OpenChannels() {
   return open;
 }
 
+std::vector<long> DevsimDevice::TakeChannelsAwaitingLink() {
+  std::lock_guard lock(mutex_);
+  std::vector<long> awaiting;
+  for (long ch = 1; ch <= ::kMaxChannels; ++ch)
+    if (std::exchange(channels_[size_t(ch)].awaitsLink, false))
+      awaiting.push_back(ch);
+  return awaiting;
+}
+
+bool DevsimDevice::TakeAwaitsLink(long channel) {
+  std::lock_guard lock(mutex_);
+  return std::exchange(ChannelOf(channel)->awaitsLink, false);
+}
+
 int DevsimDevice::Login() {
   const int type = owner_.GetDevType();
   QString host = owner_.GetHostName();
@@ -286,6 +302,7 @@ int DevsimDevice::StartLiveView(HWND window, long channel) {
     const bool opened = session_->OpenStream(int(channel), kind, &reply);
     {
       std::lock_guard lock(mutex_);
+      c->awaitsLink = false;
       if (opened) {
         c->fps[size_t(kind)] = reply.fps;
       } else {
@@ -293,8 +310,13 @@ int DevsimDevice::StartLiveView(HWND window, long channel) {
         c->kind = previous;
         if (addedWindow)
           std::erase(c->windows, window);
+        c->awaitsLink = !wasOpen && session_->GetLastError() == DevsimError::Unreachable &&
+                        handle_ != 0;
       }
     }
+    // The link may have come back between the refusal and the mark.
+    if (!opened && linkUp_ && TakeAwaitsLink(channel))
+      RaiseDeviceEvent(this, MSG_LINK_OK, ChannelGlobalId(&owner_, channel));
     if (!opened)
       return Check(false);
   }
@@ -773,6 +795,7 @@ void DevsimDevice::OnLink(DevsimLink state) {
   switch (state) {
   case DevsimLink::Failed:
     linkUp_ = false;
+    TakeChannelsAwaitingLink(); // the login thread logs in again and the windows follow
     lastError_ = FromSessionError(session_->GetLastError()); // -2 refused, -3 unreachable
     PublishHandle(false);
     RaiseDeviceEvent(this, MSG_LINK_FAILED, owner_.GetGlobalID());
@@ -786,6 +809,9 @@ void DevsimDevice::OnLink(DevsimLink state) {
   const long code = state == DevsimLink::Ok           ? MSG_LINK_OK
                     : state == DevsimLink::Connecting ? MSG_LINK_CONNECTING
                                                       : MSG_LINK_RECONNECT;
-  for (long channel : OpenChannels())
+  std::vector<long> channels = OpenChannels();
+  if (state == DevsimLink::Ok)
+    std::ranges::copy(TakeChannelsAwaitingLink(), std::back_inserter(channels));
+  for (long channel : channels)
     RaiseDeviceEvent(this, code, ChannelGlobalId(&owner_, channel));
 }

@@ -122,6 +122,10 @@ private:
   };
   struct Channel {
     bool open = false; // live view
+    // Its live view was refused while the session was getting its link back: the link's return
+    // is reported for it too, so that a window still keeping it can ask again (the window's own
+    // stop after the refusal leaves the mark).
+    bool awaitsLink = false;
     devsim::StreamKind kind = devsim::StreamKind::Main;
     std::array<int, 2> fps{}; // of each stream kind, from its opening
     devsim::StreamKind recordKind = devsim::StreamKind::Main;
@@ -161,6 +165,9 @@ private:
   // its frames ran out), which leaves the stream to be released.
   static bool Hold(Channel& c, const devsim::VideoFrame& frame);
   std::vector<long> OpenChannels();
+  // The channels marked awaitsLink, the marks cleared.
+  std::vector<long> TakeChannelsAwaitingLink();
+  bool TakeAwaitsLink(long channel);
   // On the session's I/O thread: hands a frame of a shown channel that is not recorded straight to
   // its decoding; false leaves the frame to OnVideo.
   bool OnVideoNow(const devsim::VideoFrame& frame);

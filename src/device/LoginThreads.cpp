@@ -227,8 +227,8 @@ void TLoginThreads::Pass(Record& record, DWORD waitResult) {
 }
 
 namespace {
-void PostToMainWindow(UINT message, CIDevice* device) {
-  PostMessage(GetMainWindow(), message, 0, reinterpret_cast<LPARAM>(device));
+void PostToMainWindow(UINT message, CIDevice* device, long channel = 0) {
+  PostMessage(GetMainWindow(), message, WPARAM(channel), reinterpret_cast<LPARAM>(device));
 }
 } // namespace
 
@@ -263,6 +263,6 @@ int TLoginThreads::OpenChannel(CIDevice* device, const OPEN_CHANNEL_WORK& work) 
   if (opened)
     m_cache.ShareLiveHandleWithTwin(device, work.Channel);
   SetDeviceChannelFlag(device->GetGlobalID(), int(work.Channel), 0, opened ? 1 : 0);
-  PostToMainWindow(opened ? WM_CHANNEL_OPEN_OK : WM_CHANNEL_OPEN_FAILED, device);
+  PostToMainWindow(opened ? WM_CHANNEL_OPEN_OK : WM_CHANNEL_OPEN_FAILED, device, work.Channel);
   return opened;
 }

@@ -35,6 +35,8 @@ inline constexpr UINT WM_DEVICE_LOGIN_OK = 2226;     // Login succeeded, the eve
 inline constexpr UINT WM_DEVICE_LOGIN_FAILED = 2227; // Login failed, the event is reset
 inline constexpr UINT WM_CHANNEL_OPEN_OK = 2228;     // a requested OpenChannel succeeded
 inline constexpr UINT WM_CHANNEL_OPEN_FAILED = 2229; // a requested OpenChannel failed
+// The two channel-open results carry the channel's number as wParam: every window's open comes
+// this way, and one channel's result must not touch the device's other windows.
 
 // 1 for the types that log in by themselves (64, 16, 18, 128, 256, 20, 22 and 288), else 0.
 int IsAutoLoginType(int type);

@@ -8,11 +8,12 @@
 #include "events/ChannelLoop.h"
 #include "events/RecordNames.h"
 #include "events/RecordServices.h"
-#include "liveview/LiveBarRules.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
+#include "liveview/GridRules.h"
+#include "liveview/LiveBarRules.h"
 #include "liveview/VideoMngDlg.h"
 #include "liveview/VideoPViewDlg.h"
 #include "platform/Clock.h"
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int kLogTypeAlarm = 4;
 constexpr int kDiskFullLogText = 10889;
-constexpr int kPreviewWindows = 36;
 constexpr int kSnapshotJpeg = 0;
 
 CVideoPViewDlg* WindowOf(const CIDevice* channel) {

@@ -558,7 +558,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return OnDeviceLoginResult(message, reinterpret_cast<CIDevice*>(lParam));
   case WM_CHANNEL_OPEN_OK:
   case WM_CHANNEL_OPEN_FAILED:
-    return OnChannelOpenResult(message, reinterpret_cast<CIDevice*>(lParam));
+    return OnChannelOpenResult(message, reinterpret_cast<CIDevice*>(lParam), long(wParam));
   default: return OnDeviceEvent(message, wParam, lParam);
   }
 }

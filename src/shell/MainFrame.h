@@ -95,7 +95,8 @@ public:
   // device's icons online and reconnects its windows, a failed one sets them offline; a channel
   // open tells the windows of the device's channels whether they connected.
   LRESULT OnDeviceLoginResult(UINT message, CIDevice* device);
-  LRESULT OnChannelOpenResult(UINT message, CIDevice* device);
+  // channel: the number the open was for; 0 for all of the device's channels.
+  LRESULT OnChannelOpenResult(UINT message, CIDevice* device, long channel);
 
   // The device events of the adapters' callback, the disk server's and the settings' messages
   // (MainFrameDeviceEvents.cpp). The link states take the GlobalID the event names.

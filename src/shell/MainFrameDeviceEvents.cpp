@@ -160,6 +160,12 @@ void CMainFrame::OnDeviceLinkOk(unsigned long id) {
     return;
   std::vector<CIDevice*> channels;
   ChannelsOf(object, HasTypedChannels(object), &channels);
+  // An open refused while the link was down is not retried by the session: its window, which
+  // still keeps the channel, connects again now.
+  for (CIDevice* channel : channels)
+    if (CVideoPViewDlg* window = WindowKeeping(channel);
+        window && !ParentOf(channel)->IsPlaying(NumberOf(channel)))
+      window->OpenChannel(channel);
   for (CIDevice* channel : channels) {
     CIDevice* owner = ParentOf(channel);
     if (!owner->IsPlaying(NumberOf(channel)))

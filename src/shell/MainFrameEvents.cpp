@@ -10,22 +10,10 @@
 #include "device/tree/TreeNodeOps.h"
 #include "events/ChannelLoop.h"
 #include "foundation/DebugTrace.h"
-#include "liveview/GridRules.h"
 #include "liveview/VideoMngDlg.h"
 #include "shell/QelDvrClientApp.h"
 
 #include <vector>
-
-namespace {
-CVideoPViewDlg* WindowKeeping(const CIDevice* channel) {
-  if (CVideoPViewDlg* window = WindowShowing(channel))
-    return window;
-  for (int i = 0; i < kPreviewWindows; ++i)
-    if (CVideoPViewDlg* window = GetPreviewWnd(i); window && window->ShownChannel() == channel)
-      return window;
-  return nullptr;
-}
-} // namespace
 
 LRESULT CMainFrame::OnDeviceLoginResult(UINT message, CIDevice* device) {
   if (!device)
@@ -54,7 +42,7 @@ LRESULT CMainFrame::OnDeviceLoginResult(UINT message, CIDevice* device) {
   return 0;
 }
 
-LRESULT CMainFrame::OnChannelOpenResult(UINT message, CIDevice* device) {
+LRESULT CMainFrame::OnChannelOpenResult(UINT message, CIDevice* device, long channel) {
   if (!device)
     return 0;
   const bool connected = message == WM_CHANNEL_OPEN_OK;
@@ -62,6 +50,10 @@ LRESULT CMainFrame::OnChannelOpenResult(UINT message, CIDevice* device) {
   std::vector<CIDevice*> channels;
   if (!ChannelsOf(device, hasChannels, &channels))
     return 0;
+  if (hasChannels && channel > long(channels.size()))
+    return 0;
+  if (hasChannels && channel >= 1)
+    channels = {channels[size_t(channel - 1)]};
   for (CIDevice* channel : channels)
     if (CVideoPViewDlg* window = WindowShowing(channel))
       window->UpdateConnectState(channel, connected ? 1 : 0);

@@ -77,6 +77,38 @@ TEST_F(DevsimFrameTest, AShortDropReconnectsWithoutGoingOffline) {
   EXPECT_EQ(seen.back().caption, QString()) << "linked: no state caption";
 }
 
+// A session that keeps trying while the device is away.
+class DevsimPatientLinkTest : public DevsimFrameTest {
+protected:
+  DevsimOptions Timings() const override {
+    DevsimOptions options = ShortTimings();
+    options.reconnectAttempts = 0;
+    return options;
+  }
+};
+
+// A window asked to play while the session mends its link is refused, as the link is down; the
+// session reopens only what played before, so the window asks again when the link is back.
+TEST_F(DevsimPatientLinkTest, AWindowRefusedWhileTheLinkIsDownPlaysWhenItComesBack) {
+  PlayAll();
+  Window(3)->CloseChannel();
+  ASSERT_TRUE(WaitUntil([&] { return !device_->IsPlaying(4); }, kWaitMs));
+  const unsigned long channel1 = device_->GetSubChannel(0)->GetGlobalID();
+  sim->Device(0)->DropLinks(1500);
+  ASSERT_TRUE(WaitUntil([&] { return !MessagesOf(channel1).empty(); }, kWaitMs));
+  const int refusedBefore = refused;
+  const int openedBefore = opened;
+  ASSERT_TRUE(Window(3)->OpenChannel(device_->GetSubChannel(3)));
+  ASSERT_TRUE(WaitUntil([&] { return refused > refusedBefore; }, kWaitMs));
+  EXPECT_EQ(Window(3)->ShownChannel(), device_->GetSubChannel(3)) << "kept while refused";
+
+  ASSERT_TRUE(WaitUntil([&] { return opened > openedBefore && AllPlay(); }, kWaitMs));
+  EXPECT_EQ(Image(), kImageDeviceOnline);
+  EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                          [](const Seen& s) { return s.message == WM_DEVICE_LINK_FAILED; }),
+            0);
+}
+
 // Alarms are not about lost links: the session's own timings, so a slow build drops none.
 class DevsimAlarmTest : public DevsimFrameTest {
 protected:

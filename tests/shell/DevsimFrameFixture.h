@@ -6,6 +6,7 @@
 
 #include "adapters/DevsimDevice.h"
 #include "device/DeviceCache.h"
+#include "device/LoginThreads.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/BaseTree.h"
@@ -83,6 +84,10 @@ protected:
     device_ = dynamic_cast<CIDevice*>(found.front());
     ASSERT_TRUE(device_);
     app.frame->afterMessage = [this](UINT message, WPARAM wParam, LPARAM) {
+      if (message == WM_CHANNEL_OPEN_OK)
+        ++opened;
+      if (message == WM_CHANNEL_OPEN_FAILED)
+        ++refused;
       if (message < WM_DEVICE_LINK_OK || message > WM_DEVICE_LINK_FAILED)
         return;
       const CVideoPViewDlg* first = Window(0);
@@ -109,8 +114,13 @@ protected:
   // Online, and every channel playing in windows 0 to 3; the link messages so far forgotten.
   void PlayAll() {
     ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+    const int before = opened;
     for (int i = 0; i < kChannels; ++i)
       ASSERT_TRUE(Window(i)->OpenChannel(device_->GetSubChannel(i))) << i;
+    // The play state follows the call at once; the login thread opens the streams after it.
+    if (DevsimDevice::LiveViewOnLoginThread()) {
+      ASSERT_TRUE(WaitUntil([&] { return opened - before >= kChannels; }, kWaitMs));
+    }
     ASSERT_TRUE(WaitUntil([&] { return AllPlay(); }, kWaitMs));
     WaitUntil([] { return false; }, 200); // the windows' own link messages
     seen.clear();
@@ -130,5 +140,7 @@ protected:
   std::function<void(qint64 devId)> beforeDevices;
   CIDevice* device_ = nullptr;
   std::vector<Seen> seen;
+  int opened = 0;  // WM_CHANNEL_OPEN_OK handled
+  int refused = 0; // WM_CHANNEL_OPEN_FAILED handled
 };
 

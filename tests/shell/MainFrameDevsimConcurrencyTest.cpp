@@ -78,8 +78,9 @@ protected:
     return found.empty() ? nullptr : dynamic_cast<CIDevice*>(found.front());
   }
   static int Image(CIDevice* device) { return TBaseTree::GetItemImage(device->GetTreeItem()); }
-  void Send(UINT message, CIDevice* device) {
-    SendMessage(app.frame->GetSafeHwnd(), message, 0, reinterpret_cast<LPARAM>(device));
+  void Send(UINT message, CIDevice* device, long channel = 0) {
+    SendMessage(app.frame->GetSafeHwnd(), message, WPARAM(channel),
+                reinterpret_cast<LPARAM>(device));
   }
 
   std::unique_ptr<DeviceSimulator> sim;
@@ -135,6 +136,12 @@ TEST_F(MainFrameDevsimTest, ChannelOpenResultsReachTheWindowOfTheChannel) {
   Send(WM_CHANNEL_OPEN_OK, dock);
   EXPECT_TRUE(window->IsPlaying());
   EXPECT_EQ(channel->GetWndIndex(), 2);
+
+  // A result that names another channel leaves this one's window alone.
+  Send(WM_CHANNEL_OPEN_FAILED, dock, 2);
+  EXPECT_TRUE(window->IsPlaying());
+  Send(WM_CHANNEL_OPEN_FAILED, dock, 1);
+  EXPECT_FALSE(window->IsPlaying());
 }
 
 // A window closed while its open still waits on a silent device leaves no stream open behind it.
