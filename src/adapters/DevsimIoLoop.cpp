@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace devsim {
@@ -27,14 +30,25 @@ struct IoLoop::Impl {
   int epoll = ::epoll_create1(EPOLL_CLOEXEC);
   Waker waker;
   mutable std::recursive_mutex mutex; // held by the loop while it calls clients
-  std::map<Client*, Entry> clients;
+  std::unordered_map<Client*, Entry> clients;
+  // The clients with a due time, soonest first: a thousand idle links are not walked for the few
+  // whose time came.
+  std::set<std::pair<std::int64_t, Client*>> timers;
   std::int64_t nextDue = kNever;
   bool stop = false;
   std::vector<char> buffer = std::vector<char>(kReadChunk);
   ProgramThread thread;
 
-  void SetDue(Entry& entry, std::int64_t due) {
+  void ChangeDue(Client* client, Entry& entry, std::int64_t due) {
+    if (entry.due != kNever)
+      timers.erase({entry.due, client});
     entry.due = due;
+    if (due != kNever)
+      timers.emplace(due, client);
+  }
+
+  void SetDue(Client* client, Entry& entry, std::int64_t due) {
+    ChangeDue(client, entry, due);
     if (due < nextDue) {
       nextDue = due;
       waker.Wake();
@@ -45,9 +59,15 @@ struct IoLoop::Impl {
   void SetAfterCall(Client* client, std::int64_t due) {
     auto found = clients.find(client);
     if (found != clients.end()) {
-      found->second.due = due;
+      ChangeDue(client, found->second, due);
       nextDue = std::min(nextDue, due);
     }
+  }
+
+  void Forget(std::unordered_map<Client*, Entry>::iterator found) {
+    Unwatch(found->second.fd);
+    ChangeDue(found->first, found->second, kNever);
+    clients.erase(found);
   }
 
   void Unwatch(int fd) {
@@ -86,17 +106,14 @@ struct IoLoop::Impl {
 
   // Calls the clients whose time came and finds the next due time.
   void Sweep(std::int64_t now) {
-    std::int64_t next = kNever;
-    // A client may remove itself or others while called: walk a copy of the keys.
+    // A client may remove itself or others, or change due times, while called.
     std::vector<Client*> due;
-    for (auto& [client, entry] : clients)
-      if (entry.due <= now)
-        due.push_back(client);
+    for (auto it = timers.begin(); it != timers.end() && it->first <= now; ++it)
+      due.push_back(it->second);
     for (Client* client : due)
-      if (clients.count(client))
+      if (auto found = clients.find(client); found != clients.end() && found->second.due <= now)
         SetAfterCall(client, client->OnTimer(now));
-    for (auto& [client, entry] : clients)
-      next = std::min(next, entry.due);
+    const std::int64_t next = timers.empty() ? kNever : timers.begin()->first;
     nextDue = next == kNever ? kNever : std::max(next, now + kTimerSlackMs);
   }
 };
@@ -139,23 +156,21 @@ void IoLoop::Watch(Client* client, int fd, std::int64_t due) {
       ::epoll_ctl(d->epoll, EPOLL_CTL_ADD, fd, &event);
     }
   }
-  d->SetDue(entry, due);
+  d->SetDue(client, entry, due);
 }
 
 void IoLoop::Reschedule(Client* client, std::int64_t due) {
   std::lock_guard lock(d->mutex);
   auto found = d->clients.find(client);
   if (found != d->clients.end())
-    d->SetDue(found->second, due);
+    d->SetDue(client, found->second, due);
 }
 
 void IoLoop::Remove(Client* client) {
   std::lock_guard lock(d->mutex);
   auto found = d->clients.find(client);
-  if (found == d->clients.end())
-    return;
-  d->Unwatch(found->second.fd);
-  d->clients.erase(found);
+  if (found != d->clients.end())
+    d->Forget(found);
 }
 
 int IoLoop::ClientCount() const {

@@ -32,7 +32,7 @@
 struct DevsimOptions {
   int connectTimeoutMs = 3000;
   int requestTimeoutMs = 5000;
-  int keepAliveMs = 1000;   // a ping when nothing was sent for this long
+  int keepAliveMs = 2000;   // a ping when nothing was sent for this long
   int linkTimeoutMs = 5000; // link lost when nothing arrived for this long
   bool autoReconnect = true;
   int reconnectIntervalMs = 2000;
