@@ -27,6 +27,18 @@ IPreviewWnd* PreviewWndOf(const CDeviceBase* object) {
   return grid && index != -1 ? grid->GetPreviewWnd(index) : nullptr;
 }
 
+// A window that still keeps the channel after its open failed; it is no longer in the channel's
+// window index.
+IPreviewWnd* WindowKeeping(const CDeviceBase* channel) {
+  IVideoGrid* grid = GetVideoGrid();
+  for (int i = 0; grid; ++i) {
+    IPreviewWnd* window = grid->GetPreviewWnd(i);
+    if (!window || window->ShownChannel() == channel)
+      return window;
+  }
+  return nullptr;
+}
+
 // A device and its channel nodes' objects.
 template <class Fn> void ForEachChildObject(const CDeviceBase* device, Fn fn) {
   if (HTREEITEM node = device ? device->GetTreeItem() : nullptr)
@@ -207,6 +219,10 @@ void StopNodeVideo(HTREEITEM item) {
       else
         parent->StopLiveView(number);
     }
+    // Its open may still wait or have failed: the window must not keep an object that is
+    // removed, and may be reused for another device.
+    if (IPreviewWnd* window = WindowKeeping(object))
+      window->CloseChannel();
     if (IViewGroups* groups = GetViewGroups();
         groups && groups->IsChannelInGroup(object->GetDevID()))
       groups->RemoveChannelFromGroups(object->GetDevID());

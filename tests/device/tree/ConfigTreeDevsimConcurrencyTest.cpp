@@ -85,6 +85,19 @@ protected:
       AddChannel(dev, i, QString("Bay %1").arg(i));
     return dev;
   }
+  void ShowConfigTree() {
+    MakeTree();
+    config = std::make_unique<TConfigTree>();
+    config->SetOwner(&owner);
+    ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+    RegisterConfigTree(config.get());
+  }
+  void ShowGrid() {
+    grid = std::make_unique<CVideoMngDlg>(4);
+    grid->resize(400, 300);
+    grid->show();
+    RegisterVideoMngDlg(grid.get());
+  }
   CIDevice* Device(int devId) const {
     return dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(devId)));
   }
@@ -121,11 +134,7 @@ protected:
 };
 
 TEST_F(ConfigTreeDevsimTest, RemoteConfigurationAndDeletionOfLiveDevices) {
-  MakeTree();
-  config = std::make_unique<TConfigTree>();
-  config->SetOwner(&owner);
-  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
-  RegisterConfigTree(config.get());
+  ASSERT_NO_FATAL_FAILURE(ShowConfigTree());
   config->resize(260, 300);
   config->show();
   CIDevice* dock = Device(dockId);
@@ -165,10 +174,7 @@ TEST_F(ConfigTreeDevsimTest, RemoteConfigurationAndDeletionOfLiveDevices) {
   EXPECT_EQ(opened[0].UserName, dome->GetUserNameW());
 
   // A playing channel of the deleted device leaves its window; the device leaves its session.
-  grid = std::make_unique<CVideoMngDlg>(4);
-  grid->resize(400, 300);
-  grid->show();
-  RegisterVideoMngDlg(grid.get());
+  ShowGrid();
   grid->OnOpenDevice(dock, 0);
   ASSERT_TRUE(WaitUntil([&] { return dock->IsPlaying(1) && dock->IsPlaying(2); }, kWaitMs));
   ASSERT_EQ(grid->PreviewWnd(0)->ShownChannel(), dock->GetSubChannel(0));
@@ -188,6 +194,29 @@ TEST_F(ConfigTreeDevsimTest, RemoteConfigurationAndDeletionOfLiveDevices) {
   EXPECT_EQ(dome->IsRemoved(), 0);
 }
 
+// A window whose open the device refused keeps its channel; deleting the device empties it, for
+// the removed object may be reused for another device.
+TEST_F(ConfigTreeDevsimTest, DeletingADeviceEmptiesAWindowWhoseOpenWasRefused) {
+  ASSERT_NO_FATAL_FAILURE(ShowConfigTree());
+  CIDevice* dock = Device(dockId);
+  RegisterMainWindow(frame.GetSafeHwnd());
+  ASSERT_TRUE(WaitUntil(
+      [&] { return TBaseTree::GetItemImage(Node(dock)) == kImageDeviceOnline; }, kWaitMs));
+  ShowGrid();
+
+  sim->Device(0)->FailNext(SimOp::Stream, 1);
+  CVideoPViewDlg* window = grid->PreviewWnd(0);
+  ASSERT_TRUE(window->OpenChannel(dock->GetSubChannel(0)));
+  ASSERT_TRUE(WaitUntil([&] { return !dock->IsPlaying(1); }, kWaitMs)) << "refused";
+  ASSERT_EQ(window->ShownChannel(), dock->GetSubChannel(0));
+
+  BoxAnswers boxes;
+  ChooseFromMenu(config.get(), Node(dock), ID_CONFIG_DELETE_DEVICE);
+  EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
+  EXPECT_EQ(dock->IsRemoved(), 1);
+  EXPECT_EQ(window->ShownChannel(), nullptr);
+}
+
 // An edit or a delete runs on the user-interface thread while the device's login thread may be
 // inside a login that a silent device stalls: neither may wait for it.
 TEST_F(ConfigTreeDevsimTest, EditingOrDeletingADeviceWhoseLoginStallsReturnsAtOnce) {
@@ -197,11 +226,7 @@ TEST_F(ConfigTreeDevsimTest, EditingOrDeletingADeviceWhoseLoginStallsReturnsAtOn
   DevsimDevice::SetSessionOptions(options);
   sim->Device(0)->Stall(0);
   sim->Device(1)->Stall(0);
-  MakeTree();
-  config = std::make_unique<TConfigTree>();
-  config->SetOwner(&owner);
-  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
-  RegisterConfigTree(config.get());
+  ASSERT_NO_FATAL_FAILURE(ShowConfigTree());
   CIDevice* dock = Device(dockId);
   CIDevice* dome = Device(domeId);
   RegisterMainWindow(frame.GetSafeHwnd());
