@@ -6,6 +6,7 @@
 #include "ProgramBench.h"
 
 #include "foundation/DbHelpers.h"
+#include "liveview/VideoMngDlg.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "shell/QelDvrClientApp.h"
@@ -187,11 +188,22 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   // After the idle period: the login threads start beside the main window, not before it.
   const double threads = Status("Threads:") - baseThreads;
   const double rssMb = Status("VmRSS:") / 1024;
+  const int openStreams = OpenStreams();
+  const int loggedIn = LoggedIn();
+
+  // The same with no video shown: what the devices themselves cost while nobody watches.
+  CloseAllPreviewWnds();
+  RunEventLoop(1000); // the stops reach the devices
+  const double cpuQuiet = CpuSeconds();
+  idle.restart();
+  RunEventLoop(kIdleMs);
+  const double quietCpu = (CpuSeconds() - cpuQuiet) / (double(idle.nsecsElapsed()) / 1e9);
 
   std::printf("start_ms=%f\nshown_ms=%f\nprocess_ms=%f\nall_logged_in_ms=%f\nlogged_in=%d\n"
-              "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\nopen_streams=%d\n",
-              initMs, shownMs, processMs, allInMs, LoggedIn(), threads, rssMb, idleCpu * 100,
-              OpenStreams());
+              "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\nopen_streams=%d\n"
+              "idle_cpu_no_video_percent=%f\n",
+              initMs, shownMs, processMs, allInMs, loggedIn, threads, rssMb, idleCpu * 100,
+              openStreams, quietCpu * 100);
   std::fflush(stdout);
   std::_Exit(0); // as the program ends: no thread is stopped
 }

@@ -112,8 +112,10 @@ public:
   void SetAutoLoginPeriods(const AUTO_LOGIN_PERIODS& periods) { m_logins.SetPeriods(periods); }
   int StartAutoLogin();
   void StopAutoLogin();
-  // The login threads asked for from now on start with the supervisor (TLoginThreads::Hold).
+  // The login threads asked for from now on wait until the supervisor runs and they are released
+  // (TLoginThreads::Hold).
   void HoldLoginThreads() { m_logins.Hold(); }
+  void ReleaseLoginThreads() { m_logins.Release(); }
   void StartLoginThread(CIDevice* device);
   int LoginThreadCount() const { return m_logins.Count(); }
   bool HasLoginThread(const CIDevice* device) const { return m_logins.HasThread(device); }

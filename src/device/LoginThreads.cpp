@@ -59,6 +59,9 @@ void TLoginThreads::SetPeriods(const AUTO_LOGIN_PERIODS& periods) {
 
 bool TLoginThreads::StartSupervisor(std::function<void(const WorkerThread&)> scan) {
   return m_supervisor.Start(QStringLiteral("vz-autologin"), [this, scan = std::move(scan)] {
+    if (IsHeld() && WaitForMultipleEvents({&m_released, m_supervisor.StopEvent()}, false,
+                                          INFINITE) != WAIT_OBJECT_0)
+      return;
     StartHeld();
     while (!m_supervisor.WaitStop(m_scanMs))
       scan(m_supervisor);
@@ -68,6 +71,12 @@ bool TLoginThreads::StartSupervisor(std::function<void(const WorkerThread&)> sca
 void TLoginThreads::Hold() {
   TMutexGuard lock(&m_listLock);
   m_held = true;
+  m_released.Reset();
+}
+
+bool TLoginThreads::IsHeld() const {
+  TMutexGuard lock(&m_listLock);
+  return m_held;
 }
 
 void TLoginThreads::Start(CIDevice* device) {

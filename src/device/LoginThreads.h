@@ -58,13 +58,15 @@ public:
   // Takes effect with the next wait of each thread.
   void SetPeriods(const AUTO_LOGIN_PERIODS& periods);
 
-  // Starts the supervisor, which first starts the threads held back (Hold), then runs scan every
-  // ScanMs; scan tests the worker for a stop. False when it runs already.
+  // Starts the supervisor, which first starts the threads held back (Hold) once they are
+  // released, then runs scan every ScanMs; scan tests the worker for a stop. False when it runs
+  // already.
   bool StartSupervisor(std::function<void(const WorkerThread& supervisor)> scan);
-  // From now until the supervisor starts, a device's login thread is only noted, and the
-  // supervisor starts it: a start-up with many devices does not create their threads on its own
-  // thread, and they begin once the main window is there to hear from them.
+  // From now until Release, a device's login thread is only noted, and the supervisor starts it
+  // after the release: a start-up with many devices neither creates their threads on its own
+  // thread nor shares the processor with a thousand logins before its window shows.
   void Hold();
+  void Release() { m_released.Set(); }
   // Starts the device's login thread unless it has one or is of no auto-login type. Called under
   // the device-list lock.
   void Start(CIDevice* device);
@@ -102,6 +104,7 @@ private:
   std::shared_ptr<Record> FindRecord(const CIDevice* device) const;
   // Starts the record's thread; under the login-thread-list lock.
   void StartThread(Record& record);
+  bool IsHeld() const;
   void StartHeld();
   void Run(Record& record);
   void Pass(Record& record, DWORD waitResult);
@@ -118,4 +121,5 @@ private:
   std::unordered_map<const CIDevice*, std::shared_ptr<Record>> m_records;
   bool m_held = false;
   std::vector<std::shared_ptr<Record>> m_heldRecords; // in the order they were asked for
+  WinEvent m_released{true};
 };

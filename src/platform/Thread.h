@@ -67,6 +67,8 @@ public:
   bool IsRunning() const { return thread_.joinable(); }
   bool StopRequested() const { return stop_.IsSet(); }
   bool WaitStop(DWORD ms) { return stop_.Wait(ms) == WAIT_OBJECT_0; }
+  // Set when a stop is requested, for a wait on more than one event.
+  WinEvent* StopEvent() { return &stop_; }
 
 private:
   WinEvent stop_{true};

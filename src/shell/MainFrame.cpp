@@ -55,6 +55,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -343,9 +344,14 @@ int CMainFrame::StartServices() {
     TDiskServer::Instance().StartDiskSrvr();
   });
   CallService("CIDevice::InitalDeviceInterface", [&] { CIDevice::InitalDeviceInterface(self); });
-  CallService("TDeviceCache::StartAutoLogin", [] {
+  CallService("TDeviceCache::StartAutoLogin", [this] {
     if (TDeviceCache* cache = GetDeviceCache())
       cache->StartAutoLogin();
+    // The held login threads begin once the window has shown, from the event loop.
+    QTimer::singleShot(0, this, [] {
+      if (TDeviceCache* cache = GetDeviceCache())
+        cache->ReleaseLoginThreads();
+    });
   });
   CallService("CMainFrame::LoadFileServerConfig", [this] { LoadFileServerConfig(); });
   CallService("CMainFrame::LoadStreamServers", [this] { LoadStreamServers(); });

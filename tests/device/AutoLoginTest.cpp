@@ -117,8 +117,8 @@ TEST_F(AutoLoginTest, SupervisorStartsThreadsForDevicesThatAreNotLoggedIn) {
   EXPECT_EQ(cache->LoginThreadCount(), 1);
 }
 
-// A start-up with many devices holds their threads back until the supervisor starts them: one
-// each, whoever asked, and afterwards a new device gets its thread at once again.
+// A start-up with many devices holds their threads back until the supervisor runs and they are
+// released: then one each, whoever asked, and afterwards a new device gets its thread at once.
 TEST_F(AutoLoginTest, HeldLoginThreadsStartWithTheSupervisorOneEach) {
   Publish();
   cache->HoldLoginThreads();
@@ -130,6 +130,11 @@ TEST_F(AutoLoginTest, HeldLoginThreadsStartWithTheSupervisorOneEach) {
   EXPECT_EQ(gate->logins + yard->logins, 0) << "held";
 
   cache->StartAutoLogin();
+  Pass();
+  EXPECT_EQ(cache->LoginThreadCount(), 0);
+  EXPECT_EQ(gate->logins + yard->logins, 0) << "held until released";
+
+  cache->ReleaseLoginThreads();
   ASSERT_TRUE(WaitUntil([&] {
     return window.Count(WM_DEVICE_LOGIN_OK, gate) == 1 &&
            window.Count(WM_DEVICE_LOGIN_OK, yard) == 1;
