@@ -3,7 +3,6 @@
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
-#include "liveview/GridRules.h"
 #include "liveview/VideoMngDlg.h"
 
 #include <algorithm>
@@ -53,13 +52,4 @@ bool HasTypedChannels(const CIDevice* device) {
 CVideoPViewDlg* WindowShowing(const CIDevice* channel) {
   CVideoPViewDlg* window = GetPreviewWnd(channel->GetWndIndex());
   return window && window->ShownChannel() == channel ? window : nullptr;
-}
-
-CVideoPViewDlg* WindowKeeping(const CIDevice* channel) {
-  if (CVideoPViewDlg* window = WindowShowing(channel))
-    return window;
-  for (int i = 0; i < kPreviewWindows; ++i)
-    if (CVideoPViewDlg* window = GetPreviewWnd(i); window && window->ShownChannel() == channel)
-      return window;
-  return nullptr;
 }

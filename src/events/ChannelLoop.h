@@ -19,6 +19,3 @@ CIDevice* ParentOf(CIDevice* channel);
 long NumberOf(const CIDevice* channel);
 // The preview window that shows the channel, or null.
 CVideoPViewDlg* WindowShowing(const CIDevice* channel);
-// The preview window that shows the channel or keeps it after its open failed while the device
-// was away (it no longer stands in the channel's window index), or null.
-CVideoPViewDlg* WindowKeeping(const CIDevice* channel);

@@ -8,6 +8,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/QelTree.h"
+#include "device/TreeLinks.h"
 #include "device/tree/TreeNodeOps.h"
 #include "emap/DlgMapMng.h"
 #include "emap/MapPin.h"
@@ -163,7 +164,7 @@ void CMainFrame::OnDeviceLinkOk(unsigned long id) {
   // An open refused while the link was down is not retried by the session: its window, which
   // still keeps the channel, connects again now.
   for (CIDevice* channel : channels)
-    if (CVideoPViewDlg* window = WindowKeeping(channel);
+    if (IPreviewWnd* window = WindowKeeping(channel);
         window && !ParentOf(channel)->IsPlaying(NumberOf(channel)))
       window->OpenChannel(channel);
   for (CIDevice* channel : channels) {

@@ -7,6 +7,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/QelTree.h"
+#include "device/TreeLinks.h"
 #include "device/tree/TreeNodeOps.h"
 #include "events/ChannelLoop.h"
 #include "foundation/DebugTrace.h"
@@ -30,7 +31,7 @@ LRESULT CMainFrame::OnDeviceLoginResult(UINT message, CIDevice* device) {
   // Windows left by a lost login connect again, also those whose open failed while the device
   // was away (they keep the channel but no longer stand in its window index).
   for (CIDevice* channel : channels)
-    if (CVideoPViewDlg* window = WindowKeeping(channel)) {
+    if (IPreviewWnd* window = WindowKeeping(channel)) {
       window->CloseChannel();
       window->OpenChannel(channel);
     }

@@ -27,17 +27,6 @@ IPreviewWnd* PreviewWndOf(const CDeviceBase* object) {
   return grid && index != -1 ? grid->GetPreviewWnd(index) : nullptr;
 }
 
-// A window that still keeps the channel after its open failed; it is no longer in the channel's
-// window index.
-IPreviewWnd* WindowKeeping(const CDeviceBase* channel) {
-  IVideoGrid* grid = GetVideoGrid();
-  for (int i = 0; grid; ++i) {
-    IPreviewWnd* window = grid->GetPreviewWnd(i);
-    if (!window || window->ShownChannel() == channel)
-      return window;
-  }
-  return nullptr;
-}
 
 // A device and its channel nodes' objects.
 template <class Fn> void ForEachChildObject(const CDeviceBase* device, Fn fn) {
@@ -52,6 +41,16 @@ void ReopenChannels(const CDeviceBase* device) {
 }
 
 } // namespace
+
+IPreviewWnd* WindowKeeping(const CDeviceBase* channel) {
+  IVideoGrid* grid = GetVideoGrid();
+  for (int i = 0; grid && channel; ++i) {
+    IPreviewWnd* window = grid->GetPreviewWnd(i);
+    if (!window || window->ShownChannel() == channel)
+      return window;
+  }
+  return nullptr;
+}
 
 void ReopenPlayingChannel(CDeviceBase* channel) {
   CIDevice* parent = ParentOf(channel);

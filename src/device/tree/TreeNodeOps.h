@@ -9,6 +9,7 @@
 #include <QString>
 
 class CDeviceBase;
+class IPreviewWnd;
 class TBaseTree;
 
 // Link states of SetDeviceLinkIcon.
@@ -35,6 +36,9 @@ CDeviceBase* RefreshDeviceNode(CDeviceBase* device);
 CDeviceBase* RefreshChannelNode(CDeviceBase* channel);
 BOOL SetDeviceVtdu(UINT devId, UINT vtduId);
 BOOL ReopenDeviceChannels(UINT devId);
+// The preview window that shows the channel or still keeps it after its open failed or while it
+// waits (it then no longer stands in the channel's window index), or null.
+IPreviewWnd* WindowKeeping(const CDeviceBase* channel);
 // A channel that plays takes a changed stream setting: closed and opened again in its preview
 // window, or its live view stopped when no window shows it.
 void ReopenPlayingChannel(CDeviceBase* channel);
