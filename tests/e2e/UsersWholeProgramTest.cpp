@@ -85,15 +85,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
   {
     SCOPED_TRACE("the administrator adds the user");
     ProgramRun run(home, x.Display(), {"--demo"});
-    ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
-    ASSERT_TRUE(x.Focus(GetLanText(10515)));
-    x.Type("admin");
-    x.Key("Tab");
-    x.Type(kAdminPassword);
-    x.Key("Tab");
-    x.Type(kAdminPassword);
-    x.Key("Return");
-    ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+    ASSERT_NO_FATAL_FAILURE(RegisterAdministrator(run, x, kAdminPassword));
     ASSERT_TRUE(run.Reached("CMainFrame: Parking online")) << run.Trace().toStdString();
     OpenUsersPage(x);
     SavePicture(x, "administrator");
