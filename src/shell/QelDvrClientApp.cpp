@@ -2,6 +2,7 @@
 #include "users/ConfigArchive.h"
 
 #include "adapters/AdapterDevice.h"
+#include "adapters/DevsimDevice.h"
 #include "adapters/LanSearchSdk.h"
 #include "adapters/LoginProbes.h"
 #include "adapters/P2PSdk.h"
@@ -155,7 +156,8 @@ BOOL CQelDvrClientApp::InitInstance() {
 
   EnableSplashScreen(m_Arguments.contains(QStringLiteral("--splash")));
   if (m_Arguments.contains(QStringLiteral("--demo")))
-    AddDemoDevices();
+    AddDemoDevices(SimulatorPlaceArgument(m_Arguments, QStringLiteral("--demo-at"))
+                       .value_or(DefaultDemoPlace()));
   CreateRecordFolders();
   CreateDeviceCache();
   m_DocTemplate.emplace();
@@ -395,6 +397,8 @@ void CQelDvrClientApp::InitDeviceSdks() {
     m_bP2PSdkStarted = 1;
   }
   if (!m_bLanSearchSdkStarted) {
+    if (const auto search = SimulatorPlaceArgument(m_Arguments, QStringLiteral("--search-at")))
+      DevsimDevice::SetSearchEndpoint(search->address, std::uint16_t(search->port));
     IP_NET_DVR_Init();
     m_bLanSearchSdkStarted = 1;
   }

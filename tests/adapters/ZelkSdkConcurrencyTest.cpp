@@ -215,6 +215,7 @@ TEST_F(ZelkSdkTest, FirmwareUpgradeReportsThroughTheMessageCallback) {
 
   Messages messages;
   ASSERT_EQ(ZELK_SetMessageEx(handle, OnMessage, &messages), 0);
+  const std::uint64_t outages = sim.Device(64).Stats().outages;
   EXPECT_NE(ZELK_UpdateServer(handle, dir.filePath("missing.bin").toUtf8().constData()), 0);
   EXPECT_TRUE(messages.Take().empty());
 
@@ -225,7 +226,9 @@ TEST_F(ZelkSdkTest, FirmwareUpgradeReportsThroughTheMessageCallback) {
   EXPECT_EQ(sim.Device(64).Info().firmware, "V2.1.0.bin");
 
   // After the reboot the connection is back; an alarm arrives as a message, and no message
-  // arrives once the callback is cleared.
+  // arrives once the callback is cleared. An answer before the reboot's drop says nothing of
+  // the link after it, so the drop is waited for first.
+  ASSERT_TRUE(WaitUntil([&] { return sim.Device(64).Stats().outages > outages; }, 30000));
   ZELK_SERVER_INFO info;
   ASSERT_TRUE(WaitUntil([&] { return ZELK_GetServerInfo(handle, &info) == 0; }, 30000));
   QString error;

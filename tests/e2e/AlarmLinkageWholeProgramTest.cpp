@@ -20,15 +20,14 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
     const auto db = SeedAutoLoginAdministrator(home, "admin-pw");
     ASSERT_TRUE(db);
     ASSERT_TRUE(KeepNoDiskReserve());
-    const DemoDevice& entrance = kDemoDevices[0];
     qint64 area = 0, dev = 0;
     ASSERT_TRUE(
         db->Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area));
     ASSERT_TRUE(db->Insert(
         "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,LoginName,"
         "LoginPsw,IsDefence) values(?,?,?,?,?,?,?,?,?,?)",
-        {area, QString(entrance.name), QString(entrance.address), kDemoDataPort, 80,
-         kDemoDeviceType, 1, "qorte", "qorte", 1},
+        {area, QString(kDemoDeviceNames[0]), sim.Address(0), sim.DataPort(), 80, kDemoDeviceType, 1,
+         "qorte", "qorte", 1},
         &dev));
     ASSERT_TRUE(db->Execute("insert into ChannelMng(DevID,ChNo,ChName,StreamType,TriggerID_md) "
                             "values(?,1,'Door',0,1)",
@@ -41,8 +40,8 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
   ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
   ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
   ASSERT_TRUE(run.Reached("Door linked")) << run.Trace().toStdString();
-  sim.Send(QString("alarm %1 1 motion").arg(kDemoDevices[0].address));
-  sim.Send(QString("alarm %1 1 motion").arg(kDemoDevices[0].address));
+  sim.Send(QString("alarm %1 1 motion").arg(sim.Address(0)));
+  sim.Send(QString("alarm %1 1 motion").arg(sim.Address(0)));
   ASSERT_TRUE(run.Reached("StartAlarmRecord:")) << run.Trace().toStdString();
   ASSERT_TRUE(WaitUntil([&] { return !FilesBelow(home.dir(), "*.jpg").isEmpty(); }, 20000))
       << run.Trace().toStdString();

@@ -5,8 +5,12 @@
 #include "support/WaitUntil.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QTcpServer>
+
+#include <memory>
+#include <vector>
 
 // A loopback port free at the moment, for the simulator's control port; 0 when none is.
 inline quint16 FreePort() {
@@ -14,19 +18,45 @@ inline quint16 FreePort() {
   return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
-// The simulator serving the demonstration devices.
+// A port on which every address can listen at the moment; 0 when none is found.
+inline int FreePortOn(const QStringList& addresses) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    QTcpServer first;
+    if (!first.listen(QHostAddress(addresses.value(0)), 0))
+      return 0;
+    const quint16 port = first.serverPort();
+    std::vector<std::unique_ptr<QTcpServer>> others;
+    bool free = true;
+    for (qsizetype i = 1; i < addresses.size() && free; ++i) {
+      others.push_back(std::make_unique<QTcpServer>());
+      free = others.back()->listen(QHostAddress(addresses[i]), port);
+    }
+    if (free)
+      return port;
+  }
+  return 0;
+}
+
+// The simulator serving the demonstration devices, on addresses and ports of the test's own (a
+// demo started by "./run.sh --demo" may hold the documented ones). The program finds them through
+// Arguments().
 class DemoSimulator {
 public:
-  // A control port or search port of -1 opens none; with a search port it answers LAN searches.
+  // A control port or search port of -1 opens none; with a search port (0: a free one) it answers
+  // LAN searches.
   explicit DemoSimulator(int controlPort = -1, int searchPort = -1) : controlPort_(controlPort) {
+    QStringList addresses;
+    for (int i = 0; i < int(std::size(kDemoDeviceNames)); ++i)
+      addresses << DemoAddress({kFirstAddress, 0}, i);
+    place_ = {kFirstAddress, FreePortOn(addresses)};
     QStringList arguments{"--control-port", QString::number(controlPort), "--search-port",
                           QString::number(searchPort)};
-    for (const DemoDevice& d : kDemoDevices)
+    for (int i = 0; i < int(std::size(kDemoDeviceNames)); ++i)
       arguments << "--device"
                 << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")
                        .arg(kDemoDeviceType)
-                       .arg(d.name, d.address)
-                       .arg(kDemoDataPort);
+                       .arg(kDemoDeviceNames[i], addresses[i])
+                       .arg(place_.port);
     process_.start(VZ_DEVSIM_PROGRAM, arguments);
   }
   ~DemoSimulator() {
@@ -39,14 +69,33 @@ public:
   bool Serving() {
     return WaitUntil(
                [&] {
-                 output_ += QString::fromUtf8(process_.readAllStandardError());
-                 return output_.count(" type 64 on ") == int(std::size(kDemoDevices)) ||
+                 output_ += QString::fromUtf8(process_.readAllStandardError() +
+                                              process_.readAllStandardOutput());
+                 // The ports line follows the last device's.
+                 return output_.contains(", search port ") ||
                         process_.state() == QProcess::NotRunning;
                },
                20000) &&
-           process_.state() == QProcess::Running;
+           process_.state() == QProcess::Running &&
+           output_.count(" type 64 on ") == int(std::size(kDemoDeviceNames));
   }
   QString Output() const { return output_; }
+  // The address and data port of the demonstration device at `index`.
+  QString Address(int index) const { return DemoAddress(place_, index); }
+  int DataPort() const { return place_.port; }
+  // The program's arguments that add the demonstration devices at this simulator's places.
+  QStringList DemoArguments() const {
+    return {"--demo", "--demo-at", QString("%1:%2").arg(place_.address).arg(place_.port)};
+  }
+  // The program's arguments that send its LAN searches to this simulator.
+  QStringList SearchArguments() const {
+    return {"--search-at", QString("127.0.0.1:%1").arg(SearchPort())};
+  }
+  // The search port the simulator listens on; 0 before it says so.
+  int SearchPort() const {
+    const QRegularExpressionMatch m = QRegularExpression("search port (\\d+)").match(output_);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+  }
   // One command through "devsim --send", as an operator gives it; the answer.
   QString Send(const QString& command) const {
     QProcess send;
@@ -57,7 +106,9 @@ public:
   }
 
 private:
+  static constexpr const char* kFirstAddress = "127.0.0.232";
   int controlPort_;
+  SimulatorPlace place_;
   QProcess process_;
   QString output_;
 };

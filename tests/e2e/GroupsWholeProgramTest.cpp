@@ -77,7 +77,7 @@ TEST(GroupsWholeProgram, TwoGroupsMadeOnTheConfigurationPageCycleFromTheSequence
   XServer x(kWidth, kHeight);
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
 
-  ProgramRun run(home, x.Display(), {"--demo"});
+  ProgramRun run(home, x.Display(), sim.DemoArguments());
   ASSERT_NO_FATAL_FAILURE(RegisterAdministrator(run, x, kPassword));
   for (const char* device : {"Entrance", "Warehouse", "Parking"})
     ASSERT_TRUE(run.Reached(QString("CMainFrame: %1 online").arg(device)))

@@ -18,9 +18,9 @@ TEST(LinkLossWholeProgram, ADroppedDeviceGoesOfflineAndPlaysAgainAndAlarmsAreThr
   TempHome home;
   ASSERT_TRUE(SeedAutoLoginAdministrator(home, "admin-pw"));
 
-  ProgramRun run(home, {}, {"--demo"});
+  ProgramRun run(home, {}, sim.DemoArguments());
   ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
-  const QString entrance = kDemoDevices[0].name;
+  const QString entrance = kDemoDeviceNames[0];
   const QString playing = QString("%1 1 linked").arg(entrance); // its window plays
   ASSERT_TRUE(run.Reached(QString("CMainFrame: %1 online").arg(entrance)))
       << run.Trace().toStdString();
@@ -28,7 +28,7 @@ TEST(LinkLossWholeProgram, ADroppedDeviceGoesOfflineAndPlaysAgainAndAlarmsAreThr
 
   // Alarms: the second motion alarm of the channel within 10 s is dropped; video loss passes.
   for (const char* alarm : {"motion", "motion", "videoloss"})
-    sim.Send(QString("alarm %1 1 %2").arg(kDemoDevices[0].address, alarm));
+    sim.Send(QString("alarm %1 1 %2").arg(sim.Address(0), alarm));
   ASSERT_TRUE(run.Reached("Alarm 40003 of ")) << run.Trace().toStdString();
   WaitUntil([] { return false; }, 500);
   ASSERT_TRUE(run.Reached("Alarm 40003 of "));
@@ -36,7 +36,7 @@ TEST(LinkLossWholeProgram, ADroppedDeviceGoesOfflineAndPlaysAgainAndAlarmsAreThr
 
   // Longer than the session's five attempts two seconds apart.
   const int playedBefore = int(run.Trace().count(playing));
-  sim.Send(QString("drop %1 25000").arg(kDemoDevices[0].address));
+  sim.Send(QString("drop %1 25000").arg(sim.Address(0)));
   ASSERT_TRUE(run.Reached("MSG_LINK_RECONNECT", 20000)) << run.Trace().toStdString();
   ASSERT_TRUE(run.Reached(QString("CMainFrame: %1 link failed").arg(entrance), 30000))
       << run.Trace().toStdString();

@@ -99,7 +99,7 @@ TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
   XServer x(kWidth, kHeight);
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
 
-  ProgramRun run(home, x.Display(), {"--demo"});
+  ProgramRun run(home, x.Display(), sim.DemoArguments());
   RegisterAdministrator(run, x, kPassword);
   if (HasFatalFailure())
     return;
@@ -200,14 +200,14 @@ TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
   {
     const auto db = db::Connection::Open(database, DatabasePassword(), db::OpenMode::Existing);
     ASSERT_TRUE(db);
-    const QString entrance = kDemoDevices[0].name;
+    const QString entrance = kDemoDeviceNames[0];
     ASSERT_TRUE(db->Execute("update DevMng set IsDefence=1 where ServerName=?", {entrance}));
     ASSERT_TRUE(db->Execute("update ChannelMng set TriggerID_md=1 where DevID in "
                             "(select DevID from DevMng where ServerName=?)",
                             {entrance}));
     ASSERT_TRUE(db->Execute("update [Trigger] set AlarmMap=1 where ID=1"));
   }
-  ProgramRun again(home, x.Display(), {"--demo"});
+  ProgramRun again(home, x.Display(), sim.DemoArguments());
   ASSERT_TRUE(again.Reached("CLoginDlg: shown (mode 0)")) << again.Trace().toStdString();
   ASSERT_TRUE(x.Focus("vornzud", true)); // the last user is chosen already
   x.Type(kPassword);
@@ -228,7 +228,7 @@ TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
   EXPECT_EQ(RedPixels(calm, icon), 0) << "the pin starts in its normal look";
 
   const QString pin = "Entrance 1 "; // the traced pin name ends with the channel name
-  const QString answer = sim.Send(QString("alarm %1 1 motion").arg(kDemoDevices[0].address));
+  const QString answer = sim.Send(QString("alarm %1 1 motion").arg(sim.Address(0)));
   ASSERT_FALSE(answer.startsWith("error")) << answer.toStdString();
   ASSERT_TRUE(again.Reached(pin + "framed")) << again.Trace().toStdString();
   QImage framed;

@@ -84,7 +84,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
 
   {
     SCOPED_TRACE("the administrator adds the user");
-    ProgramRun run(home, x.Display(), {"--demo"});
+    ProgramRun run(home, x.Display(), sim.DemoArguments());
     ASSERT_NO_FATAL_FAILURE(RegisterAdministrator(run, x, kAdminPassword));
     ASSERT_TRUE(run.Reached("CMainFrame: Parking online")) << run.Trace().toStdString();
     OpenUsersPage(x);
@@ -133,7 +133,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
   }
   {
     SCOPED_TRACE("the user logs in");
-    ProgramRun run(home, x.Display(), {"--demo"});
+    ProgramRun run(home, x.Display(), sim.DemoArguments());
     LogIn(run, x, "bob", kUserPassword);
     ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
     EXPECT_TRUE(Shown(run.Trace(), "Entrance")) << run.Trace().toStdString();
@@ -146,7 +146,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
   }
   {
     SCOPED_TRACE("the administrator deletes the user");
-    ProgramRun run(home, x.Display(), {"--demo"});
+    ProgramRun run(home, x.Display(), sim.DemoArguments());
     LogIn(run, x, "admin", kAdminPassword);
     adminRows = Rows(database, kAdminRows);
     OpenUsersPage(x);

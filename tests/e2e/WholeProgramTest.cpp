@@ -77,7 +77,7 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
                                                            .arg(++step, 2, 10, QChar('0'))
                                                            .arg(what))));
     };
-    ProgramRun run(home, x.Display(), {"--demo"});
+    ProgramRun run(home, x.Display(), sim.DemoArguments());
     if (start.first) {
       ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
       ASSERT_TRUE(x.Focus(GetLanText(10515)));
@@ -93,8 +93,8 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
     }
     x.Key("Return");
     ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
-    for (const DemoDevice& device : kDemoDevices)
-      EXPECT_TRUE(run.Reached(QString("CMainFrame: %1 online").arg(device.name)))
+    for (const char* name : kDemoDeviceNames)
+      EXPECT_TRUE(run.Reached(QString("CMainFrame: %1 online").arg(name)))
           << run.Trace().toStdString();
 
     WaitUntil([] { return false; }, 1500); // the first pictures of the devices arrive
@@ -122,7 +122,7 @@ TEST(WholeProgram, RegisterThenLogInSeeTheDevicesOnlineAndCloseWithThePassword) 
           << "the three devices opened by themselves";
       // The logins run side by side, so the order of their windows is the order in which they
       // came online, not the tree's.
-      const int place = OnlinePlace(run.Trace(), kDemoDevices[0].name);
+      const int place = OnlinePlace(run.Trace(), kDemoDeviceNames[0]);
       ASSERT_TRUE(place >= 0 && place < 3) << run.Trace().toStdString();
       const QRect& emptied = cells[place];
       ASSERT_TRUE(x.Click(emptied.right() - 9, emptied.top() + 7)); // its close button

@@ -24,7 +24,6 @@
 namespace {
 
 // The port the program's LAN search asks at on loopback unless told otherwise.
-constexpr int kSearchPort = 7601;
 constexpr int kWaitMs = 30000;
 // The base configuration's edit of the space kept free per disk.
 constexpr int kReserveEdit = 1180;
@@ -81,14 +80,14 @@ private:
 
 TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevicesComeOnline) {
   ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
-  DemoSimulator sim(-1, kSearchPort);
+  DemoSimulator sim(-1, 0);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
   ASSERT_TRUE(SeedAutoLoginAdministrator(home, "pw"));
   const QString database = home.path("SoftData.ini");
   XServer x(1280, 800);
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
-  ProgramRun run(home, x.Display(), {}, true);
+  ProgramRun run(home, x.Display(), sim.SearchArguments(), true);
   ASSERT_TRUE(run.Reached("CSetupWizardDlg: shown", kWaitMs)) << run.Trace().toStdString();
   TraceReader trace(run);
   const auto control = [&](const char* owner, int id) {
@@ -109,8 +108,7 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   const QPoint next = control("CSetupWizardDlg", CSetupWizardDlg::IDC_NEXT);
   QPoint rows[3];
   for (int i = 0; i < 3; ++i)
-    rows[i] = trace.Place(
-        QString("CSetupWizardSearchDev: found VEZIDIVU %1").arg(kDemoDevices[i].address));
+    rows[i] = trace.Place(QString("CSetupWizardSearchDev: found VEZIDIVU %1").arg(sim.Address(i)));
   for (const QPoint& row : rows)
     ASSERT_GE(row.x(), 0) << "not found by the search: " << run.Trace().toStdString();
   WaitUntil([] { return false; }, 1500); // the search ended and the default logins were tried
@@ -124,11 +122,10 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   SavePicture(x, "checked");
   click(batchAdd);
   for (int i = 0; i < 2; ++i)
-    EXPECT_TRUE(
-        WaitUntil([&] { return DeviceRows(database, kDemoDevices[i].address) == 1; }, kWaitMs))
-        << kDemoDevices[i].address << "\n"
+    EXPECT_TRUE(WaitUntil([&] { return DeviceRows(database, sim.Address(i)) == 1; }, kWaitMs))
+        << sim.Address(i).toStdString() << "\n"
         << run.Trace().toStdString();
-  EXPECT_EQ(DeviceRows(database, kDemoDevices[2].address), 0) << "not checked";
+  EXPECT_EQ(DeviceRows(database, sim.Address(2)), 0) << "not checked";
   SavePicture(x, "batch_added");
 
   // The third by hand.
@@ -141,15 +138,14 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
     ASSERT_TRUE(x.Type(text));
   };
   fill(Manual::IDC_NAME, "Hand");
-  fill(Manual::IDC_ADDRESS, kDemoDevices[2].address);
-  fill(Manual::IDC_PORT, QString::number(kDemoDataPort));
+  fill(Manual::IDC_ADDRESS, sim.Address(2));
+  fill(Manual::IDC_PORT, QString::number(sim.DataPort()));
   fill(Manual::IDC_CHANNELS, "1");
   fill(Manual::IDC_USER, "qorte");
   fill(Manual::IDC_PASSWORD, "qorte"); // this family's default: the user name
   SavePicture(x, "manual_add");
   click(control("CSetupWizardManualAddServer", Manual::IDC_ADD_CLOSE));
-  EXPECT_TRUE(
-      WaitUntil([&] { return DeviceRows(database, kDemoDevices[2].address) == 1; }, kWaitMs))
+  EXPECT_TRUE(WaitUntil([&] { return DeviceRows(database, sim.Address(2)) == 1; }, kWaitMs))
       << run.Trace().toStdString();
   SavePicture(x, "manual_added");
 
@@ -185,8 +181,8 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   ASSERT_TRUE(config.open(QIODevice::ReadOnly));
   EXPECT_TRUE(config.readAll().contains("<ResSize>12288</ResSize>")) << "the finish saved";
   for (const QString& name :
-       {QString("VEZIDIVU_%1_%2").arg(kDemoDevices[0].address).arg(kDemoDataPort),
-        QString("VEZIDIVU_%1_%2").arg(kDemoDevices[1].address).arg(kDemoDataPort), QString("Hand")})
+       {QString("VEZIDIVU_%1_%2").arg(sim.Address(0)).arg(sim.DataPort()),
+        QString("VEZIDIVU_%1_%2").arg(sim.Address(1)).arg(sim.DataPort()), QString("Hand")})
     EXPECT_TRUE(run.Reached("CMainFrame: " + name + " online", kWaitMs))
         << name.toStdString() << "\n"
         << run.Trace().toStdString();

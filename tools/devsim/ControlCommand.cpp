@@ -58,7 +58,7 @@ QString Stats(SimDevice& device) {
   const DeviceStats s = device.Stats();
   return QStringLiteral(
              "OK logins=%1 refused=%2 links=%3 frames=%4 dropped=%5 audio=%6 talk=%7 events=%8 "
-             "ptz=%9 http=%10 ircut=%11 offline=%12 stalled=%13 firmware=%14")
+             "ptz=%9 http=%10 ircut=%11 offline=%12 stalled=%13 firmware=%14 outages=%15")
       .arg(s.logins)
       .arg(s.refusedLogins)
       .arg(s.links)
@@ -72,7 +72,8 @@ QString Stats(SimDevice& device) {
       .arg(s.irCutMode)
       .arg(int(s.offline))
       .arg(int(s.stalled))
-      .arg(device.Config().firmware);
+      .arg(device.Config().firmware)
+      .arg(s.outages);
 }
 
 QString DeviceCommand(const QString& command, const QStringList& args, SimDevice& device) {

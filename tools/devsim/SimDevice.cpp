@@ -237,6 +237,10 @@ struct SimDevice::Loop {
     offline = true;
     offlineUntil = ms > 0 ? now + ms : kForever;
     upgrade.active = false;
+    {
+      std::lock_guard lock(device.mutex_);
+      ++device.stats_.outages;
+    }
     qCInfo(lcSim) << address << dataPort << "offline" << (ms > 0 ? ms : -1) << "ms";
   }
 

@@ -87,6 +87,7 @@ struct DeviceStats {
   int irCutMode = 0;
   bool offline = false;
   bool stalled = false;
+  std::uint64_t outages = 0; // times the device went offline (drops, reboots)
 };
 
 class SimDevice {
