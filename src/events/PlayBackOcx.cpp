@@ -12,6 +12,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
+#include "platform/Clock.h"
 #include "platform/DbConnection.h"
 #include "platform/Folders.h"
 #include "platform/Thread.h"
@@ -105,7 +106,7 @@ void CPlayBackOcx::BuildWidgets() {
   m_kind->setObjectName(QStringLiteral("PlaybackKind"));
   m_kind->addItem(GetLanText(kTextNormal), 1);
   m_kind->addItem(GetLanText(kTextAlarm), 2);
-  m_day = new QDateEdit(QDate::currentDate(), this);
+  m_day = new QDateEdit(Clock::instance().now().date(), this);
   m_day->setObjectName(QStringLiteral("PlaybackDay"));
   m_day->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
   m_day->setCalendarPopup(true);
@@ -204,16 +205,16 @@ void CPlayBackOcx::Layout() {
   m_exportRange->setGeometry(2 * kMargin + half, exportTop, half, kButtonHeight);
   const int right = w - kMargin;
   m_video->setGeometry(PlaybackLayout::VideoArea(size()));
-  const int controlsTop = ControlsTop(size());
+  m_slider->setGeometry(kRightLeft, ControlsTop(size()), RightWidth(size()), kSliderHeight);
+  const int buttonsTop = ButtonsTop(size());
+  const int controlWidth = ControlWidth(size());
   int x = kRightLeft;
   for (QPushButton* b : {m_play, m_pause, m_stop, m_back, m_forward}) {
-    b->setGeometry(x, controlsTop, kControlWidth, kButtonHeight);
-    x += kControlWidth + 4;
+    b->setGeometry(x, buttonsTop, controlWidth, kButtonHeight);
+    x += controlWidth + 4;
   }
-  m_slider->setGeometry(x, controlsTop, std::max(40, right - kTimeWidth - 8 - x), kButtonHeight);
-  m_time->setGeometry(right - kTimeWidth, controlsTop, kTimeWidth, kButtonHeight);
-  m_status->setGeometry(kRightLeft, controlsTop + kButtonHeight + 4, right - kRightLeft,
-                        h - controlsTop - kButtonHeight - 4 - kMargin);
+  m_time->setGeometry(x + 8, buttonsTop, std::max(0, right - x - 8), kButtonHeight);
+  m_status->setGeometry(kRightLeft, h - kMargin - kStatusHeight, RightWidth(size()), kStatusHeight);
 }
 
 void CPlayBackOcx::StopPlay(long window) {
@@ -303,6 +304,7 @@ void CPlayBackOcx::Search() {
     if (!disk.isEmpty() && drive < request.drives.size())
       request.drives[drive++] = disk;
   request.searchId = ++m_searches;
+  m_searching = true;
   request.owner = GetSafeHwnd();
   {
     std::lock_guard lock(m_foundLock);
@@ -333,6 +335,7 @@ LRESULT CPlayBackOcx::WindowProc(UINT message, WPARAM wParam, LPARAM) {
 }
 
 void CPlayBackOcx::OnSearchEnd() {
+  m_searching = false;
   std::vector<RecordingItem> found;
   {
     std::lock_guard lock(m_foundLock);
@@ -397,7 +400,7 @@ void CPlayBackOcx::OnFrame(const PlayerFrame& frame) {
   }
   const QDateTime at =
       m_items[size_t(m_playing)].start.addMSecs(RecordPlayer::FrameTimeMs(frame.index, frame.fps));
-  m_time->setText(at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+  m_time->setText(at.toString(QStringLiteral("HH:mm:ss.zzz"))); // the day is the filter's
 }
 
 void CPlayBackOcx::OnState(RecordPlayer::State state, const QString& note) {

@@ -18,8 +18,10 @@
 #include "platform/WindowMessages.h"
 
 #include <QRect>
+
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 
 #include <atomic>
 #include <functional>
@@ -44,20 +46,26 @@ inline constexpr int kLeftWidth = 360;
 inline constexpr int kButtonHeight = 26;
 inline constexpr int kListTop = kMargin + 6 * kRowStep + 34;
 inline constexpr int kRightLeft = 2 * kMargin + kLeftWidth + 4;
-inline constexpr int kControlWidth = 84;
-inline constexpr int kTimeWidth = 190;
+inline constexpr int kSliderHeight = 22;
+inline constexpr int kStatusHeight = 40;
 inline QRect SearchButton() { return {kFieldLeft, kMargin + 6 * kRowStep, kFieldWidth, 26}; }
+// The slider's row; the play controls' row lies under it, the status line under that.
 inline int ControlsTop(QSize panel) {
-  return panel.height() - 2 * kMargin - 2 * kButtonHeight - 24;
+  return panel.height() - kMargin - kStatusHeight - kButtonHeight - kSliderHeight - 8;
+}
+inline int ButtonsTop(QSize panel) { return ControlsTop(panel) + kSliderHeight + 4; }
+inline int RightWidth(QSize panel) { return panel.width() - kMargin - kRightLeft; }
+// The five play controls share what the shown time leaves of the row, up to 84 pixels each.
+inline int ControlWidth(QSize panel) {
+  return std::clamp((RightWidth(panel) - 200) / 5 - 4, 56, 84);
 }
 inline QRect VideoArea(QSize panel) {
-  return {kRightLeft, kMargin, panel.width() - kMargin - kRightLeft,
-          ControlsTop(panel) - 2 * kMargin};
+  return {kRightLeft, kMargin, RightWidth(panel), ControlsTop(panel) - 2 * kMargin};
 }
 // The centre of play control i (0 play, 1 pause, 2 stop, 3 a frame back, 4 a frame on).
 inline QPoint ControlCentre(QSize panel, int i) {
-  return {kRightLeft + i * (kControlWidth + 4) + kControlWidth / 2,
-          ControlsTop(panel) + kButtonHeight / 2};
+  return {kRightLeft + i * (ControlWidth(panel) + 4) + ControlWidth(panel) / 2,
+          ButtonsTop(panel) + kButtonHeight / 2};
 }
 } // namespace PlaybackLayout
 
@@ -121,6 +129,8 @@ public:
   qint64 KnownFrames() const { return m_frame.count; }
   RecordPlayer::State PlayState() const { return m_state; }
   int Searches() const { return m_searches; }
+  // From a search's start until its list is shown.
+  bool IsSearching() const { return m_searching; }
 
   QComboBox* DeviceBox() const { return m_device; }
   QSpinBox* ChannelBox() const { return m_channel; }
@@ -183,6 +193,7 @@ private:
   bool m_allVisible = false;
   std::unique_ptr<TSearchFile> m_searcher;
   int m_searches = 0;
+  bool m_searching = false;
   std::mutex m_foundLock;
   std::vector<RecordingItem> m_found;    // filled on the search thread
   std::vector<RecordingItem> m_items;    // listed, newest first
