@@ -406,10 +406,16 @@ void CPlayBackOcx::OnFrame(const PlayerFrame& frame) {
 void CPlayBackOcx::OnState(RecordPlayer::State state, const QString& note) {
   m_state = state;
   switch (state) {
-  case RecordPlayer::State::Ended: m_status->setText(GetLanText(kTextEnded)); break;
+  case RecordPlayer::State::Ended:
+    m_status->setText(GetLanText(kTextEnded));
+    DebugTrace(u"CPlayBackOcx: ended at frame %d\n", int(m_frame.index));
+    break;
   case RecordPlayer::State::Damaged:
     m_status->setText(GetLanText(kTextDamaged).arg(note));
     DebugTrace(u"CPlayBackOcx: damaged %s\n", note);
+    break;
+  case RecordPlayer::State::Paused:
+    DebugTrace(u"CPlayBackOcx: paused at frame %d\n", int(m_frame.index));
     break;
   case RecordPlayer::State::Playing: m_status->clear(); break;
   default: break;
