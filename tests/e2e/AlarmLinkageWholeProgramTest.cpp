@@ -20,21 +20,7 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
     const auto db = SeedAutoLoginAdministrator(home, "admin-pw");
     ASSERT_TRUE(db);
     ASSERT_TRUE(KeepNoDiskReserve());
-    const DemoDevice& entrance = kDemoDevices[0];
-    qint64 area = 0, dev = 0;
-    ASSERT_TRUE(
-        db->Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area));
-    ASSERT_TRUE(db->Insert(
-        "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,LoginName,"
-        "LoginPsw,IsDefence) values(?,?,?,?,?,?,?,?,?,?)",
-        {area, QString(entrance.name), QString(entrance.address), kDemoDataPort, 80,
-         kDemoDeviceType, 1, "qorte", "qorte", 1},
-        &dev));
-    ASSERT_TRUE(db->Execute("insert into ChannelMng(DevID,ChNo,ChName,StreamType,TriggerID_md) "
-                            "values(?,1,'Door',0,1)",
-                            {dev}));
-    ASSERT_TRUE(
-        db->Execute("update [Trigger] set AlarmRec=1, AlarmRecTime=20, AlarmCapture=1 where ID=1"));
+    ASSERT_TRUE(SeedArmedEntrance(*db, 20, true));
   }
 
   ProgramRun run(home);
