@@ -108,6 +108,7 @@ bool RecordFileReader::Next(QByteArray* payload, bool* keyFrame, QString* error)
       return false; // the end
     auto broken = [&](const char* why) {
       *error = QStringLiteral("%1 at byte %2").arg(QLatin1String(why)).arg(at);
+      file_.seek(at);
       return false;
     };
     if (head.size() < 8)
@@ -128,8 +129,12 @@ bool RecordFileReader::Next(QByteArray* payload, bool* keyFrame, QString* error)
     const qint64 extra = GetLe(rest, 4, 2);
     if (length > kMaxPayload || at + RecordFile::kChunkHeaderSize + extra + length > file_.size())
       return broken("chunk longer than the file");
-    file_.seek(at + RecordFile::kChunkHeaderSize + extra);
-    *payload = file_.read(length);
+    if (payload) {
+      file_.seek(at + RecordFile::kChunkHeaderSize + extra);
+      *payload = file_.read(length);
+      if (payload->size() != length)
+        return broken("unreadable chunk");
+    }
     *keyFrame = tag[0] == '0';
     const qint64 next = at + Padded(RecordFile::kChunkHeaderSize + extra + length);
     file_.seek(std::min(next, file_.size()));

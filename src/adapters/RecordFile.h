@@ -42,8 +42,14 @@ public:
   bool Open(const QString& path, QString* error);
   int FrameRate() const { return fps_; }
   int ResolutionCode() const { return resolution_; }
-  // The next video frame; false at the end (error empty) or at a broken chunk (error says where).
+  // The next video frame; false at the end (error empty) or at a broken chunk (error says where,
+  // and the position stays on it). A null payload skips the frame's bytes unread.
   bool Next(QByteArray* payload, bool* keyFrame, QString* error);
+  // Where the next chunk is read; Seek goes back to a position Position gave.
+  qint64 Position() const { return file_.pos(); }
+  bool Seek(qint64 at) { return file_.seek(at); }
+  // The file's length now: a recording being written grows.
+  qint64 Size() const { return file_.size(); }
 
 private:
   QFile file_;

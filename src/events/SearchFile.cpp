@@ -11,7 +11,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +150,11 @@ void TSearchFile::SearchDisk(const QString& disk, const QString* onlyDevice) {
     if (!IsFolder(dir, entry))
       return;
     const QString name = QString::fromUtf8(entry->d_name);
+    if (request_.layout == 1 && !onlyDevice) {
+      if (request_.deviceFolders.isEmpty() || request_.deviceFolders.contains(name))
+        SearchRecordings(rootPath + entry->d_name + '/', name);
+      return;
+    }
     const bool matches = onlyDevice ? QString(name).replace(u'_', u'-') == *onlyDevice
                                     : DeviceFolderMatches(name, request_.mode, request_.filterText,
                                                           request_.exact == 1);
@@ -168,23 +172,56 @@ void TSearchFile::SearchFiles(const std::string& folderPath) {
     std::string_view prefix;
     if (!RecordFileMatches(entry->d_name, request_.channel, &prefix))
       return;
-    struct statx st {};
-    if (statx(dirfd(dir), entry->d_name, AT_SYMLINK_NOFOLLOW,
-              STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_CTIME, &st) != 0 ||
-        !S_ISREG(st.stx_mode) || std::int64_t(st.stx_size) <= kMinRecordFileBytes)
-      return;
-    if (!callback_ || !user_)
-      return;
     SearchFileResult result;
-    result.fileName = QString::fromUtf8(entry->d_name);
     result.prefix = QString::fromUtf8(prefix.data(), qsizetype(prefix.size()));
-    result.filePath = QString::fromStdString(folderPath + entry->d_name);
-    result.kind = request_.kind;
-    // Where the file system keeps no birth time, the last status change stands for it.
-    result.creationTime = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_ctime.tv_sec;
-    result.lastWriteTime = st.stx_mtime.tv_sec;
-    result.length = std::uint32_t(st.stx_size & 0xFFFFFFFFu);
-    result.searchId = request_.searchId;
-    callback_(&result, user_);
+    Report(dir, entry, folderPath, kMinRecordFileBytes, result);
   });
+}
+
+void TSearchFile::SearchRecordings(const std::string& deviceFolder, const QString& deviceName) {
+  const QDate first = request_.firstDay.isValid() ? request_.firstDay : QDate(1, 1, 1);
+  const QDate last = request_.lastDay.isValid() ? request_.lastDay : QDate(9999, 12, 31);
+  ForEachEntry(deviceFolder, stop_, [&](DIR* dayDir, const dirent* day) {
+    QDate date;
+    const QString dayName = QString::fromUtf8(day->d_name);
+    if (!IsFolder(dayDir, day) || !ReadFolderDate(dayName, &date) ||
+        !IsDateBetween(date, first, last))
+      return;
+    const std::string dayPath = deviceFolder + day->d_name + '/';
+    ForEachEntry(dayPath, stop_, [&](DIR* channelDir, const dirent* channel) {
+      if (!IsFolder(channelDir, channel))
+        return;
+      const std::string channelPath = dayPath + channel->d_name + '/';
+      const QString channelName = QString::fromUtf8(channel->d_name);
+      ForEachEntry(channelPath, stop_, [&](DIR* dir, const dirent* entry) {
+        SearchFileResult result;
+        if (!ReadRecordingName(dayName, channelName, QString::fromUtf8(entry->d_name),
+                               &result.start, &result.channel) ||
+            (request_.channel != 0 && request_.channel != result.channel))
+          return;
+        result.deviceFolder = deviceName;
+        Report(dir, entry, channelPath, 0, result);
+      });
+    });
+  });
+}
+
+void TSearchFile::Report(DIR* dir, const dirent* entry, const std::string& folder,
+                         std::int64_t minBytes, SearchFileResult& result) {
+  struct statx st {};
+  if (statx(dirfd(dir), entry->d_name, AT_SYMLINK_NOFOLLOW,
+            STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME | STATX_CTIME, &st) != 0 ||
+      !S_ISREG(st.stx_mode) || std::int64_t(st.stx_size) <= minBytes)
+    return;
+  if (!callback_ || !user_)
+    return;
+  result.fileName = QString::fromUtf8(entry->d_name);
+  result.filePath = QString::fromStdString(folder + entry->d_name);
+  result.kind = request_.kind;
+  // Where the file system keeps no birth time, the last status change stands for it.
+  result.creationTime = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_ctime.tv_sec;
+  result.lastWriteTime = st.stx_mtime.tv_sec;
+  result.length = std::uint32_t(st.stx_size & 0xFFFFFFFFu);
+  result.searchId = request_.searchId;
+  callback_(&result, user_);
 }

@@ -5,12 +5,17 @@
 // and posted WM_SEARCH_FILE_END after the search, the search id as wParam.
 //
 // Below each disk: "TavmoFile/REAL/Normal/" or "TavmoFile/REAL/Alarm/", one folder a device
-// ("<name>(<host>)"), the request's sub-folder, the files (SearchFileRules.h). Each searcher
+// ("<name>(<host>)"), the request's sub-folder, the files (SearchFileRules.h). A request of
+// layout 1 reads this system's own recordings instead: device folders by name, then day and
+// channel folders (ReadRecordingName), any file length but 0. Each searcher
 // creates an empty log file "ZUD_LOG/<Y-m-d>/<YmdHMS>.txt" below the program folder.
 
 #include "platform/WinTypes.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <atomic>
@@ -18,6 +23,8 @@
 #include <string>
 
 #include "platform/Thread.h"
+
+#include <dirent.h>
 
 inline constexpr UINT WM_SEARCH_FILE_BEGIN = 1327;
 inline constexpr UINT WM_SEARCH_FILE_END = 1328;
@@ -32,6 +39,11 @@ struct SearchFileRequest {
   int exact = 1;                  // 1: the text equals the folder's part; 0: is contained in it
   int searchId = -1;
   HWND owner = nullptr; // none: no messages
+  // 0: the folder form above; 1: this system's recordings, of the device folders named (none:
+  // all) and the days from firstDay to lastDay (an invalid day leaves that end open).
+  int layout = 0;
+  QStringList deviceFolders;
+  QDate firstDay, lastDay;
 };
 
 struct SearchFileResult {
@@ -44,6 +56,10 @@ struct SearchFileResult {
   std::int64_t lastWriteTime = 0;
   std::uint32_t length = 0; // low 32 bits
   int searchId = 0;
+  // Layout 1: the device folder, the channel and the start the names give.
+  QString deviceFolder;
+  int channel = 0;
+  QDateTime start;
 };
 
 // Called on the search thread; the result is valid during the call only.
@@ -77,6 +93,10 @@ private:
   void SearchThreadFunc();
   void SearchDisk(const QString& disk, const QString* onlyDevice);
   void SearchFiles(const std::string& folder);
+  void SearchRecordings(const std::string& deviceFolder, const QString& deviceName);
+  // Hands the file to the callback when it is a regular file and longer than minBytes.
+  void Report(DIR* dir, const dirent* entry, const std::string& folder, std::int64_t minBytes,
+              SearchFileResult& result);
 
   SearchFileCallback callback_ = nullptr;
   void* user_ = nullptr;

@@ -98,3 +98,21 @@ bool IsDateBetween(const QDate& date, const QDate& first, const QDate& last) {
   auto number = [](const QDate& d) { return d.year() * 10000 + d.month() * 100 + d.day(); };
   return number(first) <= number(date) && number(date) <= number(last);
 }
+
+bool ReadRecordingName(const QString& day, const QString& channelFolder, const QString& file,
+                       QDateTime* start, int* channel) {
+  static const QRegularExpression channelForm(QStringLiteral("^P_(\\d{2,3})$"));
+  static const QRegularExpression fileForm(
+      QStringLiteral("^(\\d{2})_(\\d{2})_(\\d{2})(?:_\\d{1,6})?\\.(asf|264|avi|zen|H264)$"));
+  QDate date;
+  const QRegularExpressionMatch ch = channelForm.match(channelFolder);
+  const QRegularExpressionMatch name = fileForm.match(file);
+  if (!ReadFolderDate(day, &date) || !ch.hasMatch() || !name.hasMatch())
+    return false;
+  const QTime time(name.captured(1).toInt(), name.captured(2).toInt(), name.captured(3).toInt());
+  if (!time.isValid() || ch.captured(1).toInt() < 1)
+    return false;
+  *start = QDateTime(date, time);
+  *channel = ch.captured(1).toInt();
+  return true;
+}

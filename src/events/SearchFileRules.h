@@ -5,6 +5,7 @@
 // characters), with an optional prefix and "_" before it.
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -31,3 +32,9 @@ bool IsPlainSubFolder(const QString& name);
 bool ReadFolderDate(const QString& text, QDate* date);
 // Whether the date lies between the two, both included, by year, month and day.
 bool IsDateBetween(const QDate& date, const QDate& first, const QDate& last);
+
+// This system's own recordings lie below their device folder as "<YYYY_MM_DD>/P_<NN>/<HH_MM_SS>"
+// with the record extension, a later file of the same second carrying "_<n>" before it. Reads the
+// start (local time) and the channel; false for any other name.
+bool ReadRecordingName(const QString& day, const QString& channelFolder, const QString& file,
+                       QDateTime* start, int* channel);

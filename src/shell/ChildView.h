@@ -7,8 +7,8 @@
 // unless hidden, the alarm list (190). With the tree hidden the grid starts at x 15.
 
 #include "devadmin/DeviceMngDlg.h"
-#include "devadmin/PlayBackOcx.h"
 #include "events/AlarmRecordDlg.h"
+#include "events/PlayBackOcx.h"
 #include "liveview/PreviewToolDlg.h"
 #include "liveview/ShortcutsDlg.h"
 #include "liveview/VideoMngDlg.h"

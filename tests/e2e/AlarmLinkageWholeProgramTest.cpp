@@ -20,20 +20,7 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
     const auto db = SeedAutoLoginAdministrator(home, "admin-pw");
     ASSERT_TRUE(db);
     ASSERT_TRUE(KeepNoDiskReserve());
-    qint64 area = 0, dev = 0;
-    ASSERT_TRUE(
-        db->Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area));
-    ASSERT_TRUE(db->Insert(
-        "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,LoginName,"
-        "LoginPsw,IsDefence) values(?,?,?,?,?,?,?,?,?,?)",
-        {area, QString(kDemoDeviceNames[0]), sim.Address(0), sim.DataPort(), 80, kDemoDeviceType, 1,
-         "qorte", "qorte", 1},
-        &dev));
-    ASSERT_TRUE(db->Execute("insert into ChannelMng(DevID,ChNo,ChName,StreamType,TriggerID_md) "
-                            "values(?,1,'Door',0,1)",
-                            {dev}));
-    ASSERT_TRUE(
-        db->Execute("update [Trigger] set AlarmRec=1, AlarmRecTime=20, AlarmCapture=1 where ID=1"));
+    ASSERT_TRUE(SeedArmedEntrance(*db, sim.Address(0), sim.DataPort(), 20, true));
   }
 
   ProgramRun run(home);

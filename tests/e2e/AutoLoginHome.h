@@ -6,6 +6,7 @@
 
 #include "foundation/XmlDom.h"
 #include "platform/DbConnection.h"
+#include "shell/DemoDevices.h"
 #include "shell/LocalDatabase.h"
 #include "users/PasswordHash.h"
 #include "users/RememberedPassword.h"
@@ -51,3 +52,21 @@ inline std::shared_ptr<db::Connection> SeedAutoLoginAdministrator(const TempHome
 // Runs that record: the shipped 10 GB reserve would make them depend on the test machine's free
 // space. The settings pages refuse a reserve this small, so only such runs take it.
 inline bool KeepNoDiskReserve() { return SetSystemCfgText("ResSize", "0"); }
+
+// The first demonstration device, armed, with its channel 1 "Door" under alarm plan 1, which
+// records for the seconds given and takes a picture when asked; false when a step fails.
+inline bool SeedArmedEntrance(db::Connection& db, const QString& address, int dataPort,
+                              int recordSeconds, bool capture) {
+  qint64 area = 0, dev = 0;
+  return db.Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area) &&
+         db.Insert("insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
+                   "LoginName,LoginPsw,IsDefence) values(?,?,?,?,?,?,?,?,?,?)",
+                   {area, QString(kDemoDeviceNames[0]), address, dataPort, 80, kDemoDeviceType, 1,
+                    "qorte", "qorte", 1},
+                   &dev) &&
+         db.Execute("insert into ChannelMng(DevID,ChNo,ChName,StreamType,TriggerID_md) "
+                    "values(?,1,'Door',0,1)",
+                    {dev}) &&
+         db.Execute("update [Trigger] set AlarmRec=1, AlarmRecTime=?, AlarmCapture=? where ID=1",
+                    {recordSeconds, capture ? 1 : 0});
+}

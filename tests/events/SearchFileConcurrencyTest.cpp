@@ -167,6 +167,16 @@ protected:
     ASSERT_EQ(search.DoSearch(request), 0);
     ASSERT_TRUE(WaitUntil([&] { return owner.Ended() && !search.IsRunning(); }, 30000));
   }
+  // Runs the request to its end with a searcher of its own; what it found.
+  std::vector<SearchFileResult> Found(SearchFileRequest request) {
+    TSearchFile search;
+    Collector collector;
+    Owner owner;
+    search.SetSearchCB(&Collector::Callback, &collector);
+    request.owner = owner.GetSafeHwnd();
+    Run(search, owner, request);
+    return collector.results;
+  }
   TempHome home;
   QTemporaryDir disks;
 };
@@ -300,6 +310,120 @@ TEST_F(SearchFileTest, EachSearcherHasALogBelowTheProgramFolder) {
                   .match(QString::fromUtf8(line))
                   .hasMatch())
       << line.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(SearchFileRulesTest, RecordingNames) {
+  struct Case {
+    const char *day, *channelFolder, *file;
+    bool reads;
+    QDateTime start;
+    int channel;
+  };
+  const QDateTime at(QDate(2026, 3, 5), QTime(9, 7, 2));
+  const Case cases[] = {
+      {"2026_03_05", "P_03", "09_07_02.asf", true, at, 3},
+      {"2026_03_05", "P_03", "09_07_02_01.asf", true, at, 3}, // a later file of that second
+      {"2026_03_05", "P_12", "09_07_02.264", true, at, 12},
+      {"2026_03_05", "P_01", "09_07_02.H264", true, at, 1},
+      {"2026_03_05", "P_03", "09_07_02.ASF", false, {}, 0},
+      {"2026_03_05", "P_03", "09_07_02.asf.part", false, {}, 0},
+      {"2026_03_05", "P_03", "25_07_02.asf", false, {}, 0},
+      {"2026_03_05", "P_03", "9_07_02.asf", false, {}, 0},
+      {"2026_03_05", "P_00", "09_07_02.asf", false, {}, 0},
+      {"2026_03_05", "Q_03", "09_07_02.asf", false, {}, 0},
+      {"2026_02_30", "P_03", "09_07_02.asf", false, {}, 0},
+      {"2026-03-05", "P_03", "09_07_02.asf", false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    QDateTime start;
+    int channel = 0;
+    EXPECT_EQ(ReadRecordingName(c.day, c.channelFolder, c.file, &start, &channel), c.reads)
+        << c.day << "/" << c.channelFolder << "/" << c.file;
+    if (c.reads) {
+      EXPECT_EQ(start, c.start) << c.file;
+      EXPECT_EQ(channel, c.channel) << c.file;
+    }
+  }
+}
+
+// This system's own recordings: the device folders named, the days asked for, the channel, both
+// name forms of one second; empty files and other names are not recordings.
+TEST_F(SearchFileTest, FindsThisSystemsRecordings) {
+  const QString normal = disk1() + "TavmoFile/REAL/Normal/";
+  MakeFile(normal + "Gate/2026_03_05/P_03/09_07_02.asf", 1000);
+  MakeFile(normal + "Gate/2026_03_05/P_03/09_07_02_01.asf", 1000);
+  MakeFile(normal + "Gate/2026_03_05/P_04/10_00_00.asf", 1000);
+  MakeFile(normal + "Gate/2026_03_05/P_04/10_30_00.asf", 0);
+  MakeFile(normal + "Gate/2026_03_05/P_04/notes.txt", 1000);
+  MakeFile(normal + "Gate/2026_03_06/P_03/00_00_01.asf", 1000);
+  MakeFile(normal + "Yard/2026_03_05/P_01/08_00_00.asf", 1000);
+  MakeFile(disk2() + "TavmoFile/REAL/Alarm/Gate/2026_03_05/P_03/09_30_00.asf", 1000);
+  struct Case {
+    const char* what;
+    int kind, channel;
+    QStringList devices;
+    QDate first, last;
+    QStringList paths; // below the disks, sorted
+  };
+  const QDate day(2026, 3, 5);
+  const Case cases[] = {
+      {"one device, one day",
+       1,
+       0,
+       {"Gate"},
+       day,
+       day,
+       {"one/TavmoFile/REAL/Normal/Gate/2026_03_05/P_03/09_07_02.asf",
+        "one/TavmoFile/REAL/Normal/Gate/2026_03_05/P_03/09_07_02_01.asf",
+        "one/TavmoFile/REAL/Normal/Gate/2026_03_05/P_04/10_00_00.asf"}},
+      {"channel 4",
+       1,
+       4,
+       {"Gate"},
+       day,
+       day,
+       {"one/TavmoFile/REAL/Normal/Gate/2026_03_05/P_04/10_00_00.asf"}},
+      {"every device, open days",
+       1,
+       3,
+       {},
+       {},
+       {},
+       {"one/TavmoFile/REAL/Normal/Gate/2026_03_05/P_03/09_07_02.asf",
+        "one/TavmoFile/REAL/Normal/Gate/2026_03_05/P_03/09_07_02_01.asf",
+        "one/TavmoFile/REAL/Normal/Gate/2026_03_06/P_03/00_00_01.asf"}},
+      {"a device of no recordings", 1, 0, {"Door"}, {}, {}, {}},
+      {"alarm",
+       2,
+       0,
+       {"Gate", "Yard"},
+       day,
+       day,
+       {"two/TavmoFile/REAL/Alarm/Gate/2026_03_05/P_03/09_30_00.asf"}},
+  };
+  for (const Case& c : cases) {
+    SearchFileRequest request = Request();
+    request.layout = 1;
+    request.subFolder.clear();
+    request.kind = c.kind;
+    request.channel = c.channel;
+    request.deviceFolders = c.devices;
+    request.firstDay = c.first;
+    request.lastDay = c.last;
+    QStringList paths;
+    for (const SearchFileResult& r : Found(request)) {
+      paths << r.filePath.mid(disks.path().size() + 1);
+      EXPECT_EQ(r.deviceFolder, r.filePath.section(u'/', -4, -4)) << r.filePath.toStdString();
+      EXPECT_EQ(r.channel, r.filePath.section(u'/', -2, -2).mid(2).toInt());
+      EXPECT_TRUE(r.start.isValid());
+    }
+    paths.sort();
+    EXPECT_EQ(paths, c.paths) << c.what;
+  }
 }
 
 } // namespace

@@ -85,5 +85,23 @@ protected:
     return failure;
   }
 
+  // Records channel 4 of the device (not scheduled) by hand until its newest file holds the
+  // frames; that file.
+  void RecordOneFile(QString* recording, size_t frames = 20) {
+    ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+    if (folder.isEmpty())
+      UseRecordFolder();
+    const int files = int(RecordFilesBelow(folder).size()) + 1;
+    CIDevice* channel = device_->GetSubChannel(3);
+    if (device_->IsPlaying(4) != 1) {
+      ASSERT_TRUE(Window(0)->OpenChannel(channel));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+    LiveViewContext().SetLocalRecording(channel, 1);
+    ASSERT_TRUE(NewestFileHolds(files, frames));
+    LiveViewContext().SetLocalRecording(channel, 0);
+    *recording = RecordFilesBelow(folder).last();
+  }
+
   QString folder;
 };

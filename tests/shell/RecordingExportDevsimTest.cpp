@@ -1,27 +1,82 @@
 // A recording exported as Motion-JPEG is what a player opens, checked by ffprobe. Apart from the
 // concurrency tests: the thread sanitizer cannot follow a threaded process that starts a program.
-#include "LocalRecordingFixture.h"
+#include "PlaybackPanelFixture.h"
 #include "events/StreamToAviConverter.h"
+
+#include <QSpinBox>
+#include <QTimeEdit>
 
 namespace {
 
-class RecordingExportTest : public LocalRecordingTest {
-protected:
-  // Records channel 4 of the device (not scheduled) by hand until its file holds 20 frames.
-  void RecordOneFile(QString* recording) {
-    ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
-    UseRecordFolder();
-    CIDevice* channel = device_->GetSubChannel(3);
-    ASSERT_TRUE(Window(0)->OpenChannel(channel));
-    ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
-    LiveViewContext().SetLocalRecording(channel, 1);
-    ASSERT_TRUE(NewestFileHolds(1, 20));
-    LiveViewContext().SetLocalRecording(channel, 0);
-    *recording = RecordFilesBelow(folder).last();
-  }
-};
+class RecordingExportTest : public PlaybackPanelTest {};
+
+// What ffprobe reads of a file: its container and, for each stream, the codec and the frames it
+// counted.
+QString Probe(const QString& ffprobe, const QString& file) {
+  QProcess probe;
+  probe.start(ffprobe, {"-v", "error", "-count_frames", "-show_entries",
+                        "format=format_name:stream=codec_type,codec_name,nb_read_frames", "-of",
+                        "default=noprint_wrappers=1", file});
+  if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+    return "ffprobe failed: " + QString::fromUtf8(probe.readAllStandardError());
+  return QString::fromUtf8(probe.readAllStandardOutput());
+}
 
 } // namespace
+
+// The playback page exports the chosen file, and a time range of its channel across the cut
+// files, to AVI files that ffprobe reads as Motion-JPEG with every frame of the file or range.
+TEST_F(RecordingExportTest, ThePlaybackPageExportsAFileAndATimeRangeAcrossCutFiles) {
+  const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+  if (ffprobe.isEmpty())
+    GTEST_SKIP() << "ffprobe is not installed (tools/setup/deps.sh installs it)";
+  QString first, second;
+  ASSERT_NO_FATAL_FAILURE(RecordOneFile(&first, 20));
+  clock->Advance(10000);
+  ASSERT_NO_FATAL_FAILURE(RecordOneFile(&second, 20));
+  ASSERT_NE(first, second);
+  const int firstFrames = int(MarksOf(first).size());
+  const int secondFrames = int(MarksOf(second).size());
+  UseUser(kUserLevelAdministrator);
+  Panel().ChannelBox()->setValue(4); // the schedule records channel 1 meanwhile
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  CPlayBackOcx& panel = Panel();
+  ASSERT_EQ(panel.Items().size(), 2u) << RecordFilesBelow(folder).join(' ').toStdString();
+  EXPECT_EQ(panel.Items()[0].path, second) << "newest first";
+
+  auto exported = [&](QPushButton* button) {
+    const QString before = panel.LastExport();
+    QFile::remove(before);
+    Click(button);
+    EXPECT_TRUE(
+        WaitUntil([&] { return !panel.IsExporting() && panel.LastExport() != before; }, kWaitMs))
+        << panel.StatusLabel()->text().toStdString();
+    return panel.LastExport();
+  };
+  struct Case {
+    const char* what;
+    int row;
+    QPushButton* button;
+    QTime from;
+    int frames;
+  } cases[] = {
+      {"the older file", 1, panel.ExportFileButton(), QTime(0, 0), firstFrames},
+      {"the whole day", 0, panel.ExportRangeButton(), QTime(0, 0), firstFrames + secondFrames},
+      {"from the second file's start", 0, panel.ExportRangeButton(), QTime(23, 57, 10),
+       secondFrames},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClickRow(c.row);
+    panel.FromEdit()->setTime(c.from);
+    const QString avi = exported(c.button);
+    ASSERT_TRUE(avi.startsWith(panel.ExportFolder())) << avi.toStdString();
+    const QString out = Probe(ffprobe, avi);
+    EXPECT_TRUE(out.contains("format_name=avi")) << out.toStdString();
+    EXPECT_TRUE(out.contains("codec_name=mjpeg")) << out.toStdString();
+    EXPECT_TRUE(out.contains(QString("nb_read_frames=%1\n").arg(c.frames))) << out.toStdString();
+  }
+}
 
 // A recording exported as Motion-JPEG is what a player opens: ffprobe counts the frames the
 // recording holds, at the device's frame rate.
