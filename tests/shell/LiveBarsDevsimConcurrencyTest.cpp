@@ -90,6 +90,9 @@ TEST_F(LiveBarsTest, RecordingStartsAndStopsFromTheBarAndTheWindowAndFollowsTheS
   EXPECT_FALSE(Checked(CShortcutsDlg::IDC_RECORD));
   Select(0);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_RECORD));
+  // A file appears with its first frame.
+  EXPECT_TRUE(
+      WaitUntil([&] { return !FilesBelow(home.path("rec/"), "*.asf").isEmpty(); }, kWaitMs));
   ClickBar(CShortcutsDlg::IDC_RECORD);
   EXPECT_TRUE(WaitUntil([&] { return !Records(1); }, kWaitMs));
   EXPECT_EQ(Bar().Button(CShortcutsDlg::IDC_RECORD)->toolTip(), GetLanText(10111));
