@@ -185,7 +185,7 @@ bool DevsimDevice::Acquire(long channel, StreamKind kind) {
   Channel* c = ChannelOf(channel);
   {
     std::lock_guard lock(mutex_);
-    if (Uses(*c, kind))
+    if (c->streamOpen[size_t(kind)])
       return true;
   }
   StreamReply reply;
@@ -193,14 +193,17 @@ bool DevsimDevice::Acquire(long channel, StreamKind kind) {
     return false;
   std::lock_guard lock(mutex_);
   c->fps[size_t(kind)] = reply.fps;
+  c->streamOpen[size_t(kind)] = true;
   return true;
 }
 
 void DevsimDevice::ReleaseIfUnused(long channel, StreamKind kind) {
   {
     std::lock_guard lock(mutex_);
-    if (Uses(*ChannelOf(channel), kind))
+    Channel* c = ChannelOf(channel);
+    if (Uses(*c, kind))
       return;
+    c->streamOpen[size_t(kind)] = false;
   }
   session_->CloseStream(int(channel), kind); // a lost link has closed it already
 }
@@ -227,6 +230,15 @@ std::vector<long> DevsimDevice::TakeChannelsAwaitingLink() {
     if (std::exchange(channels_[size_t(ch)].awaitsLink, false))
       awaiting.push_back(ch);
   return awaiting;
+}
+
+void DevsimDevice::ForgetStreams() {
+  std::lock_guard lock(mutex_);
+  for (Channel& c : channels_) {
+    c.streamOpen = {};
+    c.handover = false; // no frame comes to end it
+    c.held.clear();
+  }
 }
 
 bool DevsimDevice::TakeAwaitsLink(long channel) {
@@ -285,7 +297,7 @@ int DevsimDevice::StartLiveView(HWND window, long channel) {
   {
     // The channel shows from the first frame, which may come before the device's answer.
     std::lock_guard lock(mutex_);
-    needOpen = !Uses(*c, kind);
+    needOpen = !c->streamOpen[size_t(kind)];
     wasOpen = c->open;
     previous = c->kind;
     switched = c->open && c->kind != kind;
@@ -305,13 +317,14 @@ int DevsimDevice::StartLiveView(HWND window, long channel) {
       c->awaitsLink = false;
       if (opened) {
         c->fps[size_t(kind)] = reply.fps;
+        c->streamOpen[size_t(kind)] = true;
       } else {
         c->open = wasOpen;
         c->kind = previous;
         if (addedWindow)
           std::erase(c->windows, window);
-        c->awaitsLink = !wasOpen && session_->GetLastError() == DevsimError::Unreachable &&
-                        handle_ != 0;
+        c->awaitsLink =
+            !wasOpen && session_->GetLastError() == DevsimError::Unreachable && handle_ != 0;
       }
     }
     // The link may have come back between the refusal and the mark.
@@ -384,9 +397,12 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   const bool taken = ChannelOf(channel) && session_->Snapshot(int(channel), &jpeg);
   const QImage image = taken ? QImage::fromData(jpeg, "JPEG") : QImage();
   const bool saved = !image.isNull() && image.save(file, mode == 1 ? "BMP" : "JPG");
+  // Mode 1 pictures (timed capture, remote commands) are their caller's own business: the
+  // operator's log and screen hear of the pictures asked for in mode 0 only.
   const QByteArray name = file.toUtf8();
-  RaiseDeviceEvent(this, saved ? MSG_SNAPSHOT_DONE : MSG_SNAPSHOT_FAILED,
-                   ChannelGlobalId(&owner_, channel), &name);
+  if (mode != 1)
+    RaiseDeviceEvent(this, saved ? MSG_SNAPSHOT_DONE : MSG_SNAPSHOT_FAILED,
+                     ChannelGlobalId(&owner_, channel), &name);
   if (!taken)
     return Check(false);
   return saved ? Succeed() : Fail(RETURN_FAILED);
@@ -453,10 +469,9 @@ int DevsimDevice::StopRecord(long channel, bool alarm) {
       c->held.clear();
     }
   }
-  if (!file)
-    return Succeed();
-  file->Close();
-  ReleaseIfUnused(channel, kind);
+  if (file)
+    file->Close();
+  ReleaseIfUnused(channel, kind); // also after a write error closed the file
   return Succeed();
 }
 
@@ -796,6 +811,7 @@ void DevsimDevice::OnLink(DevsimLink state) {
   case DevsimLink::Failed:
     linkUp_ = false;
     TakeChannelsAwaitingLink(); // the login thread logs in again and the windows follow
+    ForgetStreams();
     lastError_ = FromSessionError(session_->GetLastError()); // -2 refused, -3 unreachable
     PublishHandle(false);
     RaiseDeviceEvent(this, MSG_LINK_FAILED, owner_.GetGlobalID());

@@ -128,6 +128,9 @@ private:
     bool awaitsLink = false;
     devsim::StreamKind kind = devsim::StreamKind::Main;
     std::array<int, 2> fps{}; // of each stream kind, from its opening
+    // Which stream kinds the session has open for the channel: a lost link closes them all,
+    // while a recording may still hold its file, so what uses a stream does not tell.
+    std::array<bool, 2> streamOpen{};
     devsim::StreamKind recordKind = devsim::StreamKind::Main;
     Recording record;
     Recording alarm;
@@ -168,6 +171,8 @@ private:
   // The channels marked awaitsLink, the marks cleared.
   std::vector<long> TakeChannelsAwaitingLink();
   bool TakeAwaitsLink(long channel);
+  // A lost link has closed every stream of the session: each is opened again when asked for.
+  void ForgetStreams();
   // On the session's I/O thread: hands a frame of a shown channel that is not recorded straight to
   // its decoding; false leaves the frame to OnVideo.
   bool OnVideoNow(const devsim::VideoFrame& frame);

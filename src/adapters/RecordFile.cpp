@@ -1,5 +1,7 @@
 #include "adapters/RecordFile.h"
 
+#include <QFileInfo>
+
 namespace {
 
 void PutU32(QByteArray& bytes, int offset, quint32 value) {
@@ -20,20 +22,35 @@ qint64 Padded(qint64 size) { return (size + 7) / 8 * 8; }
 
 bool RecordFile::Open(const QString& path, QString* error) {
   Close();
-  file_.setFileName(path);
-  // Each frame is one write of its whole chunk; a buffer in between would only copy it again.
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+  const QFileInfo folder(QFileInfo(path).path());
+  QString refused;
+  if (path.isEmpty())
+    refused = QStringLiteral("no file name");
+  else if (QFileInfo::exists(path))
+    refused = QStringLiteral("%1 exists").arg(path);
+  else if (!folder.isDir() || !folder.isWritable())
+    refused = QStringLiteral("%1 is no folder that can be written").arg(folder.filePath());
+  if (!refused.isEmpty()) {
     if (error)
-      *error = file_.errorString();
+      *error = refused;
     return false;
   }
+  path_ = path;
+  open_ = true;
   return true;
 }
 
 bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width, int height,
                             int fps) {
-  if (!file_.isOpen())
+  if (!open_)
     return false;
+  // Each frame is one write of its whole chunk; a buffer in between would only copy it again.
+  // NewOnly: a file that appeared meanwhile is another recording's, never truncated.
+  if (!file_.isOpen()) {
+    file_.setFileName(path_);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+      return false;
+  }
   QByteArray bytes = VideoChunk(payload, keyFrame);
   if (frames_ == 0)
     bytes.prepend(Header(width, height, fps));
@@ -44,8 +61,12 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
 }
 
 void RecordFile::Close() {
-  if (file_.isOpen())
+  if (file_.isOpen()) {
     file_.close();
+    if (frames_ == 0)
+      file_.remove(); // a header or a part of a frame is no recording
+  }
+  open_ = false;
   frames_ = 0;
 }
 

@@ -9,17 +9,22 @@
 #include <QFile>
 #include <QString>
 
+//
+// A recording never replaces a file: Open refuses a name that exists, and the file is created
+// (never truncated) with its first frame, so a recording that receives no frame leaves no file.
+// A file closed before a whole frame reached it is removed.
 class RecordFile {
 public:
   static constexpr int kHeaderSize = 160;
   static constexpr int kChunkHeaderSize = 24;
 
+  ~RecordFile() { Close(); }
   bool Open(const QString& path, QString* error);
-  bool IsOpen() const { return file_.isOpen(); }
-  // Writes the header before the first frame; false on a write error.
+  bool IsOpen() const { return open_; }
+  // Creates the file and writes the header before the first frame; false on a write error.
   bool WriteVideo(const QByteArray& payload, bool keyFrame, int width, int height, int fps);
   bool HasFrames() const { return frames_ > 0; }
-  QString Path() const { return file_.fileName(); }
+  QString Path() const { return path_; }
   void Close();
 
   static QByteArray Header(int width, int height, int fps);
@@ -29,6 +34,8 @@ public:
 
 private:
   QFile file_;
+  QString path_;
+  bool open_ = false;
   qint64 frames_ = 0;
 };
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kOperationLinkageSaved = 13172;
+constexpr int kOperationLinkageSaved = 10115;
 constexpr int kTextNotEditable = 13173;
 constexpr std::array<const char*, 4> kColumns{"TriggerID_md", "TriggerID_input", "TriggerID_vlost",
                                               "TriggerID_shelter"};

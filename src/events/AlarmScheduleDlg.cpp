@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kOperationPlanSaved = 13170;
+constexpr int kOperationPlanSaved = 10109;
 constexpr int kPresets = 128;
 
 std::function<void(const QString&)>& SoundPlayer() {

@@ -66,6 +66,7 @@ std::optional<DeviceEventRoute> RouteDeviceCode(long code, unsigned long user) {
   case 2: return any(WM_DEVICE_LINK_RECONNECT);
   case 3: return any(WM_DEVICE_LINK_FAILED);
   case 256: return any(WM_RECORD_BEGIN, true);
+  case 257: return any(WM_RECORD_WRITE_ERROR, true);
   case 259: return any(WM_RECORD_PACKET_FINISH, true);
   case 260: return any(WM_RECORD_BEGIN_ANOTHER, true);
   case 263: return any(WM_RECORD_PACKET_FINISH_ANOTHER, true);
@@ -91,8 +92,8 @@ void OnDeviceMessage(void* handle, long code, void* data, void* user) {
     return; // not started yet, or shutting down: the event is lost
   const auto value = static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(user));
   const std::optional<DeviceEventRoute> route = RouteDeviceCode(code, value);
-  const QByteArray text = (route && route->carriesText) || IsRecordCode(code) ? CopyText(data)
-                                                                              : QByteArray();
+  const QByteArray text =
+      (route && route->carriesText) || IsRecordCode(code) ? CopyText(data) : QByteArray();
   if (code != 260)
     Trace(code, handle, text);
   if (route)

@@ -17,6 +17,8 @@ inline constexpr UINT WM_DEVICE_LINK_CONNECTING = 2075;
 inline constexpr UINT WM_DEVICE_LINK_RECONNECT = 2076;
 inline constexpr UINT WM_DEVICE_LINK_FAILED = 2077;
 inline constexpr UINT WM_RECORD_BEGIN = 2081;
+// A record file could not be written (a full disk, a folder gone); lParam the file's name.
+inline constexpr UINT WM_RECORD_WRITE_ERROR = 2082;
 inline constexpr UINT WM_RECORD_PACKET_FINISH = 2084;
 inline constexpr UINT WM_RECORD_BEGIN_ANOTHER = 2085;
 inline constexpr UINT WM_RECORD_PACKET_FINISH_ANOTHER = 2088;

@@ -31,7 +31,7 @@ DiskCheckAction DecideDiskCheck(std::int64_t currentFreeMB, int reserveMB, bool 
                                 int policy) {
   if (currentFreeMB > std::int64_t(reserveMB) + kDiskRoomMB || anyDiskHasRoom)
     return DiskCheckAction::None;
-  if (currentFreeMB >= reserveMB)
+  if (currentFreeMB >= reserveMB && currentFreeMB > 0)
     return DiskCheckAction::DeleteOldestDay;
   return EffectiveDiskFullPolicy(policy) == kPolicyDeleteOldest
              ? DiskCheckAction::DeleteOldestDay
@@ -97,6 +97,25 @@ QDate OldestScanFolderDate(const QString& name) {
 
 bool MayDeleteOldestDay(const QDate& day, const QDate& today) {
   return day.isValid() && day < today;
+}
+
+bool MayDeletePendingDay(const QString& name, const QDate& today) {
+  const QDate day =
+      ExpiryFolderDate(name).isValid() ? ExpiryFolderDate(name) : OldestScanFolderDate(name);
+  return MayDeleteOldestDay(day, today);
+}
+
+bool HasBracketedPart(const QString& deviceFolder) {
+  const qsizetype open = deviceFolder.lastIndexOf(u'(');
+  return open >= 0 && deviceFolder.lastIndexOf(u')') > open;
+}
+
+bool IsLeftoverEmptyRecordFile(const QString& name, qint64 size, const QDateTime& lastWritten,
+                               const QDateTime& now) {
+  QTime start;
+  int sequence = 0;
+  return size == 0 && ReadRecordFileName(name, &start, &sequence) && lastWritten.isValid() &&
+         lastWritten.secsTo(now) >= kEmptyRecordAgeSeconds;
 }
 
 bool OptionsNeedDiskSwitch(const QString& currentDisk, const std::vector<QString>& newDisks,

@@ -32,6 +32,7 @@ int MostFreeDisk(const std::vector<std::int64_t>& freeMB);
 
 enum class DiskCheckAction { None, DeleteOldestDay, StopAllRecordings };
 // What the periodic check does, from the current disk's free space and whether any disk has room.
+// A disk with no space at all is full whatever the reserve (a reserve of 0 too).
 DiskCheckAction DecideDiskCheck(std::int64_t currentFreeMB, int reserveMB, bool anyDiskHasRoom,
                                 int policy);
 
@@ -62,6 +63,21 @@ QDate OldestScanFolderDate(const QString& name);
 // Whether the oldest day found may be deleted: never today, nor a day after it (a clock set back
 // writes its recordings there).
 bool MayDeleteOldestDay(const QDate& day, const QDate& today);
+
+// Whether a pending deletion (a day folder's name) may go now: a day before today, by either
+// form of day folder name; never today, a later day, or a name that is no day.
+bool MayDeletePendingDay(const QString& name, const QDate& today);
+
+// Whether a device folder takes part in the deletion of the same day on other devices: its name
+// holds a "(" and, after the last one, a ")".
+bool HasBracketedPart(const QString& deviceFolder);
+
+// Whether the disk scan removes a file of a record folder: a record file (either name form) of 0
+// bytes, last written at least kEmptyRecordAgeSeconds ago (a start that is creating it now is
+// left alone).
+inline constexpr int kEmptyRecordAgeSeconds = 60;
+bool IsLeftoverEmptyRecordFile(const QString& name, qint64 size, const QDateTime& lastWritten,
+                               const QDateTime& now);
 
 // Whether new options move the recording off the current disk: unless the current disk is still
 // one of the disks and the reserve is unchanged.

@@ -258,8 +258,15 @@ void TDiskServer::CheckDisk() {
   RetryPendingDeletions();
   DeleteExpiredDays(kRecordKindNormal);
   DeleteExpiredDays(kRecordKindAlarm);
-  if (deletionAsked_.exchange(false))
+  // After a start every day is looked at (a crash leaves its file where it was); later on the
+  // days that are being recorded.
+  RemoveEmptyRecordFiles(!scannedAll_.exchange(true));
+  if (deletionAsked_) {
+    deleting_ = true;
+    deletionAsked_ = false;
     DeleteOldestDay();
+    deleting_ = false;
+  }
 
   const RECORD_CONFIG options = GetRecordOptions();
   const QString current = GetCurrentDisk();
@@ -353,6 +360,8 @@ int TDiskServer::DeleteOldestDay() {
 void TDiskServer::DeleteSameDay(const QString& day) {
   for (const QString& root : RecordRoots(GetRecordOptions(), kRecordKindNormal))
     for (const QString& device : subFolders(root)) {
+      if (!HasBracketedPart(device))
+        continue;
       const QString path = root + device + '/' + day;
       if (!QFileInfo(path).isDir())
         continue;
@@ -369,6 +378,28 @@ bool TDiskServer::DeleteFolder(const QString& path) {
   AddPending(path);
   log_.Write(kLogLevel, u"文件夹[%s]没有被完成删除干净,加入队列进行下一次删除", path);
   return false;
+}
+
+void TDiskServer::RemoveEmptyRecordFiles(bool allDays) {
+  const RECORD_CONFIG options = GetRecordOptions();
+  const QDateTime now = Clock::instance().now();
+  for (int kind : {kRecordKindNormal, kRecordKindAlarm})
+    for (const QString& root : RecordRoots(options, kind))
+      for (const QString& device : subFolders(root))
+        for (const QString& day : subFolders(root + device)) {
+          const QDate date = ExpiryFolderDate(day);
+          if (!allDays && (!date.isValid() || date.daysTo(now.date()) > 1))
+            continue;
+          const QString dayFolder = root + device + '/' + day;
+          for (const QString& channel : subFolders(dayFolder)) {
+            const QDir dir(dayFolder + '/' + channel);
+            for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::NoSymLinks))
+              if (IsLeftoverEmptyRecordFile(file.fileName(), file.size(), file.lastModified(),
+                                            now) &&
+                  QFile::remove(file.filePath()))
+                log_.Write(kLogLevel, u"删除空录像文件[%s]", file.filePath());
+          }
+        }
 }
 
 // ---- Pending deletions
@@ -397,11 +428,15 @@ QStringList TDiskServer::PendingDeletions() const {
 }
 
 void TDiskServer::RetryPendingDeletions() {
+  const QDate today = Clock::instance().now().date();
   for (const QString& path : PendingDeletions()) {
     if (!IsDeletableDayFolder(path)) {
       RemovePendingFolder(path);
       continue;
     }
+    // An edited file or a clock set back never deletes today's recordings: kept for later.
+    if (!MayDeletePendingDay(QFileInfo(path).fileName(), today))
+      continue;
     if (!QFileInfo::exists(path) || DeleteFolder(path))
       RemovePendingFolder(path);
   }

@@ -9,6 +9,7 @@
 // - A day folder is deleted only on the disk thread, never today's nor a later one; a file start
 //   on another thread at most asks the thread for a deletion, so it never blocks on one.
 // - A file start looks at free space only (one statvfs a disk); it never walks folders.
+// - A pending deletion, like the scans, never deletes today's day folder or a later one.
 // - A folder that cannot be removed whole stays pending, kept in the program folder's
 //   "DeleteInfo.xml", and is retried at each check, also after a restart. Only day folders below
 //   the record roots of the configured disks are ever retried.
@@ -87,6 +88,10 @@ public:
   QString AllocRecordPath(const QString& deviceName, const QString& hostName, int rtspPort,
                           int kind);
 
+  // Whether a file start asked the disk thread to delete the oldest day and it has not finished:
+  // room is being made, and a start that found none may try again at once afterwards.
+  bool IsMakingRoom() const { return deletionAsked_ || deleting_; }
+
   // One pass of the disk thread: pending deletions, expiry of both kinds, a deletion asked for by
   // a file start, then the free space of the current disk against the reserve.
   void CheckDisk();
@@ -96,8 +101,12 @@ public:
   int DeleteOldestDay();
   // The oldest day folder of the normal roots, "" when there is none.
   QString FindOldestDayFolder() const;
-  // Deletes the day folder of every device of the normal roots.
+  // Deletes the day folder of every device of the normal roots whose folder name has a bracketed
+  // part.
   void DeleteSameDay(const QString& day);
+  // Removes the record files of 0 bytes left by a start that never got a frame (a crash), below
+  // the day folders of every record root: all days, or today's and yesterday's only.
+  void RemoveEmptyRecordFiles(bool allDays);
   // Empties and removes a folder; true when it is gone, else it is pending.
   bool DeleteFolder(const QString& path);
   // 1 when the path (letter case ignored) was pending and is no longer; the file is saved.
@@ -144,6 +153,8 @@ private:
 
   std::atomic<int> running_{1};
   std::atomic<bool> deletionAsked_{false};
+  std::atomic<bool> scannedAll_{false};
+  std::atomic<bool> deleting_{false};
   std::atomic<int> checkIntervalMs_{10000};
   WinEvent stop_{false};
   WinEvent wake_{false};

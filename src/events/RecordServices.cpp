@@ -6,7 +6,9 @@
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/TreeNodeOps.h"
+#include "events/ActionServer.h"
 #include "events/ChannelLoop.h"
+#include "events/DiskRules.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
 #include "events/RecordNames.h"
@@ -18,8 +20,12 @@
 #include "platform/Clock.h"
 #include "platform/Format.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -36,6 +42,22 @@ std::map<unsigned long, int>& RecordLengths() {
 std::map<unsigned long, int>& AlarmDurations() {
   static std::map<unsigned long, int> durations;
   return durations;
+}
+
+// The channels whose recording stopped by itself and waits to go on, with the tick of the last
+// try; and the causes the operator has been told of since their last recording began.
+std::map<unsigned long, std::int64_t>& Suspended() {
+  static std::map<unsigned long, std::int64_t> suspended;
+  return suspended;
+}
+// The channels whose start waits for the disk thread to make room.
+std::set<unsigned long>& WaitingForRoom() {
+  static std::set<unsigned long> waiting;
+  return waiting;
+}
+std::set<QString>& ToldCauses() {
+  static std::set<QString> causes;
+  return causes;
 }
 
 QString OperationText(int code) {
@@ -65,14 +87,42 @@ QString DeviceDetail(int code, const CIDevice* parent) {
                     parent->GetHostName(), int(parent->GetRTSPPort()));
 }
 
+// The file a recording of the channel starts now: never the name of a file that exists.
+QString NewRecordFile(const QString& folder, long number, const CIDevice* parent) {
+  return FreeRecordFileName(
+      RecordFileName(folder, Clock::instance().now(), int(number), parent->GetDevType()),
+      [](const QString& file) { return QFileInfo::exists(file); });
+}
+
 void SetWindowRecording(CIDevice* channel, int on) {
   if (CVideoPViewDlg* window = WindowShowing(channel))
     window->SetStatus(6, on);
 }
 
+// The schedule asks again every 2 s while no disk has room: the channel's entry saying so is
+// written as often as the disk-full alarm passes, not at every try.
+bool NoDiskEntryDue(const CIDevice* channel) {
+  static TAlarmThrottle throttle;
+  ALARM_EVENT event;
+  event.GlobalID = channel->GetGlobalID();
+  event.AlarmType = ALARM_DISK_FULL;
+  event.time = Clock::instance().now().toSecsSinceEpoch();
+  return throttle.Accept(event);
+}
+
 void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder) {
   const QString name = parent->GetDeviceName();
   if (folder.isEmpty()) {
+    // Under the policy that deletes the oldest day, the disk thread makes room now: the first
+    // start waits for it and tries again at the next schedule tick after it; a second failure is
+    // reported.
+    const int policy = TDiskServer::Instance().GetRecordOptions().ProcDiskFull;
+    if (EffectiveDiskFullPolicy(policy) == kPolicyDeleteOldest &&
+        WaitingForRoom().insert(channel->GetGlobalID()).second)
+      return;
+    WaitingForRoom().erase(channel->GetGlobalID());
+    if (!NoDiskEntryDue(channel))
+      return;
     const QString detail =
         FormatText(u"%s %s %s(%s_%d)", OperationText(60103), OperationText(40005), name,
                    parent->GetHostName(), int(parent->GetRTSPPort()));
@@ -81,17 +131,19 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
     return;
   }
   const long number = NumberOf(channel);
-  const QString file =
-      RecordFileName(folder, Clock::instance().now(), int(number), parent->GetDevType());
+  const QString file = NewRecordFile(folder, number, parent);
   CreatePathDirectories(file);
   const int seconds = TDiskServer::Instance().GetRecordOptions().SwitchTime * 60;
-  const int code = parent->StartRecord(file, seconds, number) == 1 ? 60101 : 60103;
+  const int code =
+      !file.isEmpty() && parent->StartRecord(file, seconds, number) == 1 ? 60101 : 60103;
   if (code == 60101) {
     // Stored at once, not only when the adapter reports the first frame, so that the next
     // schedule check does not start the channel again; a state reported already stays.
     if (parent->GetRecordState(number) == RECORD_STOPPED)
       parent->SetRecordState(RECORD_RUNNING, number);
     RecordLengths()[channel->GetGlobalID()] = seconds;
+    Suspended().erase(channel->GetGlobalID());
+    WaitingForRoom().erase(channel->GetGlobalID());
     SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldNormal, 2);
   }
   SetWindowRecording(channel, code == 60101 ? 1 : 0);
@@ -107,6 +159,8 @@ void StopLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fold
   parent->SetRecordState(RECORD_STOPPED, number);
   LiveViewContext().RecordAllFlag = 0;
   RecordLengths().erase(channel->GetGlobalID());
+  Suspended().erase(channel->GetGlobalID());
+  WaitingForRoom().erase(channel->GetGlobalID());
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);
   WriteLog(FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), path));
@@ -144,6 +198,7 @@ void SetLocalRecording(CDeviceBase* object, int start) {
 void CheckRecordSchedules() {
   for (CIDevice* channel : ChannelsBy(&TDeviceCache::GetScheduledDevices))
     ApplyRecordSchedule(channel);
+  ResumeSuspendedRecordings();
 }
 
 void ApplyRecordSchedule(CDeviceBase* object) {
@@ -151,8 +206,11 @@ void ApplyRecordSchedule(CDeviceBase* object) {
   if (!channel || channel->GetWndIndex() == -1)
     return;
   const bool inside = IsTimeInSchedule(int(channel->GetRecScheduleID())) == 1;
-  const bool recording = ParentOf(channel)->IsRecording(NumberOf(channel)) == 1;
-  if (inside && !recording)
+  CIDevice* parent = ParentOf(channel);
+  const bool recording = parent->IsRecording(NumberOf(channel)) == 1;
+  // No file is started while the device cannot send (its link lost, the channel not playing).
+  if (inside && !recording && parent->IsPlaying(NumberOf(channel)) &&
+      !WaitingForRoom().count(channel->GetGlobalID()))
     SetLocalRecording(channel, 1);
   else if (!inside && recording)
     SetLocalRecording(channel, 0);
@@ -217,11 +275,10 @@ void StartAlarmRecording(unsigned long id, int seconds) {
                       parent->GetDeviceName(), parent->GetHostName(), int(parent->GetRTSPPort())));
     return;
   }
-  const QString file =
-      RecordFileName(folder, Clock::instance().now(), int(number), parent->GetDevType());
+  const QString file = NewRecordFile(folder, number, parent);
   DebugTrace(u"StartAlarmRecord:%s duration = %d\n", file, seconds);
   CreatePathDirectories(file);
-  if (parent->StartAlarmRecord(file, seconds, number) != 1) {
+  if (file.isEmpty() || parent->StartAlarmRecord(file, seconds, number) != 1) {
     Report(DeviceDetail(60106, parent));
     return;
   }
@@ -247,6 +304,11 @@ void OnRecordBegin(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel)
     return;
+  // A cause told of is told again once it stops a recording after this one began.
+  for (auto cause = ToldCauses().begin(); cause != ToldCauses().end();)
+    cause = file.startsWith(*cause) || *cause == ParentOf(channel)->GetDeviceGuid()
+                ? ToldCauses().erase(cause)
+                : std::next(cause);
   ChangeChIcon(kChannelRecording, channel, 1);
   Report(DeviceDetail(60102, ParentOf(channel)) + file);
 }
@@ -268,4 +330,67 @@ void OnAlarmRecordFinished(unsigned long id) {
   if (!parent->IsRecording(number))
     SetWindowRecording(channel, 0);
   Report(DeviceDetail(60114, parent));
+}
+
+void SuspendRecording(CDeviceBase* object, const QString& cause) {
+  auto* channel = dynamic_cast<CIDevice*>(object);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  const QString path = parent->GetRecordPath(number);
+  parent->StopRecord(number);
+  parent->SetRecordState(RECORD_STOPPED, number);
+  RecordLengths().erase(channel->GetGlobalID());
+  Suspended()[channel->GetGlobalID()] = Clock::instance().tickMs();
+  ChangeChIcon(kChannelRecording, channel, 0);
+  SetWindowRecording(channel, 0);
+  if (!ToldCauses().insert(cause.isEmpty() ? parent->GetDeviceGuid() : cause).second)
+    return;
+  Report(FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
+                    parent->GetHostName(), int(parent->GetRTSPPort()), path));
+}
+
+void OnRecordWriteError(unsigned long id, const QString& file) {
+  CIDevice* channel = ChannelOfId(id);
+  if (!channel || !ParentOf(channel)->IsRecording(NumberOf(channel)))
+    return;
+  // The cause is the recording disk the file lies on.
+  QString cause = QFileInfo(file).path();
+  for (const QString& disk : TDiskServer::Instance().GetRecordOptions().Disk)
+    if (!disk.isEmpty() && file.startsWith(disk))
+      cause = disk;
+  SuspendRecording(channel, cause);
+}
+
+bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }
+
+void ResumeSuspendedRecordings() {
+  if (TDiskServer::Instance().IsMakingRoom())
+    return; // the next tick finds the room
+  const std::set<unsigned long> waiting = WaitingForRoom();
+  for (unsigned long id : waiting) {
+    if (CIDevice* channel = ChannelOfId(id))
+      SetLocalRecording(channel, 1);
+    else
+      WaitingForRoom().erase(id);
+  }
+  const std::int64_t now = Clock::instance().tickMs();
+  std::vector<CIDevice*> due;
+  for (auto& [id, lastTry] : Suspended()) {
+    CIDevice* channel = ChannelOfId(id);
+    if (!channel || now - lastTry < kResumeRetryMs)
+      continue;
+    const long number = NumberOf(channel);
+    if (!ParentOf(channel)->IsPlaying(number) || ParentOf(channel)->IsRecording(number))
+      continue;
+    lastTry = now;
+    const QString disk = TDiskServer::Instance().GetCurrentDisk();
+    if (!QFileInfo(disk).isWritable() ||
+        GetDiskFreeMB(disk) <= TDiskServer::Instance().GetRecordOptions().ResSize)
+      continue;
+    due.push_back(channel);
+  }
+  for (CIDevice* channel : due)
+    SetLocalRecording(channel, 1);
 }

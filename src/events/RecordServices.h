@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 class CDeviceBase;
 
 // Starts (1) or stops (0) the normal local recording of a channel: the one entry for the
@@ -37,6 +39,20 @@ void OnRecordBegin(unsigned long id, const QString& file);
 void RestartRecordFile(unsigned long id, const QByteArray& finishedFile);
 void OnAlarmRecordBegin(unsigned long id);
 void OnAlarmRecordFinished(unsigned long id);
+
+// A recording that cannot go on for a while (its file could not be written, its device's link
+// was lost) stops: the window's mark goes off, and the operator is told once per cause (the
+// disk, the device) in the log and the pop-up. The channel then starts again by itself, in a new
+// file, as soon as its device plays it and its recording disk has room and can be written.
+void OnRecordWriteError(unsigned long id, const QString& file);
+// cause: the disk, or empty for the channel's device.
+void SuspendRecording(CDeviceBase* channel, const QString& cause);
+// Timer 110: the suspended recordings that may start again do; at most one try a channel in
+// kResumeRetryMs.
+void ResumeSuspendedRecordings();
+inline constexpr std::int64_t kResumeRetryMs = 10000;
+// Whether the channel waits to record again.
+bool IsRecordingSuspended(unsigned long id);
 
 // Posted to the main window to silence the alarm sound.
 inline constexpr UINT WM_STOP_ALARM_SOUND = 2059;

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kOperationScheduleSaved = 13171;
+constexpr int kOperationScheduleSaved = 10108;
 constexpr int kListWidth = 180;
 
 } // namespace

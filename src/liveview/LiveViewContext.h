@@ -36,6 +36,9 @@ public:
   std::function<void(int count)> SaveSplitCount;
   // CMainFrame::SetLocalRecording: starts (1) or stops (0) the local recording of a channel.
   std::function<void(CDeviceBase* channel, int on)> SetLocalRecording;
+  // Stops the local recording of a channel whose link is being lost, to go on by itself in a new
+  // file once the channel plays again (none: the recording stops).
+  std::function<void(CDeviceBase* channel)> SuspendLocalRecording;
   // The main frame's remote configuration of the device whose channel a window shows (as F5).
   std::function<void(CDeviceBase* shown)> RemoteConfig;
   // The folders a remote command may write below: the snapshot folder and the recording disks.

@@ -436,7 +436,9 @@ void CVideoPViewDlg::SetStatus(int code, int on) {
     break;
   case 4:
     m_caption = GetLanText(10893);
-    if (m_localRecording)
+    if (m_localRecording && LiveViewContext().SuspendLocalRecording)
+      LiveViewContext().SuspendLocalRecording(channel);
+    else if (m_localRecording)
       record(0);
     SetButtonState(1);
     m_state = 3;

@@ -8,10 +8,10 @@
 #include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
 #include "events/ActionServer.h"
+#include "events/AlarmLinkage.h"
 #include "events/AlarmScheduleDlg.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
-#include "events/AlarmLinkage.h"
 #include "events/RecordServices.h"
 #include "events/TimeScheduleDlg.h"
 #include "foundation/DbHelpers.h"
@@ -39,8 +39,8 @@
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
 #include "shell/QelDvrClientApp.h"
-#include "shell/SystemConfig.h"
 #include "shell/SplashWnd.h"
+#include "shell/SystemConfig.h"
 #include "users/ComMng.h"
 #include "users/LogServer.h"
 #include "users/RestartFlag.h"
@@ -194,6 +194,7 @@ void InstallLiveViewContext() {
     TheApp().m_bSaveConfigAtExit = 1;
   };
   live.SetLocalRecording = [](CDeviceBase* channel, int on) { SetLocalRecording(channel, on); };
+  live.SuspendLocalRecording = [](CDeviceBase* channel) { SuspendRecording(channel, QString()); };
   live.TimedCapture = app.m_SysConfig.TimedCapture;
   live.LanguageIndex = app.m_nLanguage;
   live.PictureFolder = [] { return SettingsFolderPath(TheApp().m_SysConfig.Picture); };

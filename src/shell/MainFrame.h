@@ -15,6 +15,7 @@
 #include "liveview/JoystickControl.h"
 #include "liveview/KeyBoard.h"
 #include "liveview/LiveViewMessages.h"
+#include "liveview/Preview.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
 #include "servers/FenqFileServer.h"
@@ -23,6 +24,7 @@
 #include "servers/ServerSettingsHost.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QTime>
 
 #include <functional>
@@ -109,10 +111,13 @@ public:
   LRESULT OnDeviceLinkFailed(unsigned long id);
   void ReopenChannelWindow(unsigned long id);
   void OnSnapshotDone(unsigned long id, const char* file);
-  // Opens a further snapshot preview window on the picture file, when the file exists.
+  // Shows the picture file, when it exists, in the one snapshot preview window (created at the
+  // first picture, and again after the operator closed it).
   void ShowSnapshotPreview(const QString& file);
+  CPreview* SnapshotPreview() const { return m_snapshotPreview; }
   void OnSnapshotFailed(unsigned long id);
   void OnRecordModeChanged();
+  // No disk has room: every recording stops, and goes on by itself once its disk has room.
   void StopAllRecordings();
   // An alarm message becomes one event per channel, queued to the action server; 0 when the
   // channel walk ended early.
@@ -217,6 +222,7 @@ private:
   QPoint m_dragOffset;
   CDlgMapMng* m_mapDlg = nullptr;
   CDlgInfo* m_info = nullptr;
+  QPointer<CPreview> m_snapshotPreview;
   std::unique_ptr<QSystemTrayIcon> m_tray;
   std::unique_ptr<InputFilter> m_filter;
   std::set<UINT_PTR> m_busyTimers;

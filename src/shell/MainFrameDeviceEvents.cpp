@@ -6,9 +6,9 @@
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
+#include "device/TreeLinks.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/QelTree.h"
-#include "device/TreeLinks.h"
 #include "device/tree/TreeNodeOps.h"
 #include "emap/DlgMapMng.h"
 #include "emap/MapPin.h"
@@ -63,7 +63,7 @@ QString DeviceEntry(int operation, const CDeviceBase* device) {
 void SetRecordStateById(unsigned long id, int state) {
   if (CIDevice* object = ChannelOfId(id))
     ParentOf(object)->SetRecordState(RECORD_STATE(state),
-                                    std::max(1L, long(object->GetChannelNumber())));
+                                     std::max(1L, long(object->GetChannelNumber())));
 }
 
 unsigned long RecordKey(WPARAM wParam) {
@@ -96,6 +96,12 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     SetRecordStateById(key, 6);
     const QString file = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
     CallService("CMainFrame::OnRecordBegin", [&] { OnRecordBegin(key, file); });
+    return 0;
+  }
+  case WM_RECORD_WRITE_ERROR: {
+    const unsigned long key = RecordKey(wParam);
+    const QString file = QString::fromUtf8(FinishedFileName(lParam));
+    CallService("OnRecordWriteError", [&] { OnRecordWriteError(key, file); });
     return 0;
   }
   case WM_RECORD_PACKET_FINISH: {
@@ -217,6 +223,9 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
   std::vector<CIDevice*> channels;
   const bool complete = ChannelsOf(device, HasTypedChannels(device), &channels);
   for (CIDevice* channel : channels) {
+    // Its stream is gone: the recording goes on in a new file once the device is back.
+    if (ParentOf(channel)->IsRecording(NumberOf(channel)))
+      CallService("SuspendRecording", [&] { SuspendRecording(channel, device->GetDeviceGuid()); });
     ParentOf(channel)->StopLiveView(NumberOf(channel));
     if (CVideoPViewDlg* window = WindowShowing(channel)) {
       window->SetStatus(4, 1);
@@ -264,16 +273,19 @@ void CMainFrame::OnSnapshotDone(unsigned long id, const char* file) {
 void CMainFrame::ShowSnapshotPreview(const QString& file) {
   if (!QFileInfo(file).isFile())
     return;
-  const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
-  const int left = (screen.width() - 512) / 2;
-  const int top = (screen.height() - 384) / 2;
-  auto* preview = new CPreview(this);
-  preview->setWindowTitle(file);
-  preview->setGeometry(
-      QRect(QPoint(left - 20, top - 50), QPoint(left + 512, top + 384) - QPoint(1, 1)));
-  preview->show();
-  preview->LoadPicture(file);
-  preview->update();
+  if (!m_snapshotPreview) {
+    const QRect screen = this->screen() ? this->screen()->geometry() : QRect(0, 0, 1024, 768);
+    const int left = (screen.width() - 512) / 2;
+    const int top = (screen.height() - 384) / 2;
+    m_snapshotPreview = new CPreview(this);
+    m_snapshotPreview->setGeometry(
+        QRect(QPoint(left - 20, top - 50), QPoint(left + 512, top + 384) - QPoint(1, 1)));
+  }
+  m_snapshotPreview->setWindowTitle(file);
+  m_snapshotPreview->LoadPicture(file);
+  m_snapshotPreview->show();
+  m_snapshotPreview->raise();
+  m_snapshotPreview->update();
 }
 
 void CMainFrame::OnSnapshotFailed(unsigned long id) {
@@ -296,10 +308,10 @@ void CMainFrame::StopAllRecordings() {
   TDeviceCache::DeviceList channels;
   if (!cache || !cache->GetRecordingChannels(channels))
     return;
-  const auto& stop = LiveViewContext().SetLocalRecording;
+  // Stopped until the disks change: each goes on by itself once its disk has room again.
+  const QString disk = TDiskServer::Instance().GetCurrentDisk();
   for (CDeviceBase* channel : channels)
-    if (stop)
-      stop(channel, 0);
+    SuspendRecording(channel, disk);
 }
 
 LRESULT CMainFrame::OnAlarmMessage(UINT message, unsigned long id) {

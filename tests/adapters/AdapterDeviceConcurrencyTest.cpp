@@ -357,7 +357,7 @@ TEST_F(AdapterDeviceTest, ARefusedOpenOnTheLoginThreadClearsThePlayStateUnlessTh
   EXPECT_EQ(device->StopLiveView(2), 1);
 }
 
-TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndRaiseTheirEvents) {
+TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndTheOperatorsRaiseTheirEvents) {
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
   QTemporaryDir dir;
@@ -369,7 +369,9 @@ TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndRaiseTheirEvents) {
   Raised done;
   ASSERT_TRUE(RaisedEvent(MSG_SNAPSHOT_DONE, 1001, &done));
   EXPECT_EQ(done.text, jpeg.toUtf8());
-  ASSERT_TRUE(RaisedEvent(MSG_SNAPSHOT_DONE, 1002));
+  // Mode 1 (timed capture, remote commands) reports to its caller only.
+  EXPECT_FALSE(RaisedEvent(MSG_SNAPSHOT_DONE, 1002));
+  EXPECT_FALSE(RaisedEvent(MSG_SNAPSHOT_FAILED, 1002));
 
   sim->Device(0)->FailNext(SimOp::Snapshot, 1);
   EXPECT_EQ(device->Snapshot(dir.filePath("x.jpg"), 0, 1), 0);

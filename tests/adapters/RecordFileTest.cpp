@@ -2,6 +2,7 @@
 // read up to the damage.
 #include "adapters/RecordFile.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -77,3 +78,45 @@ TEST(RecordFileTest, FramesComeBackInOrderPastAudioAndUpToDamage) {
 }
 
 } // namespace
+
+// A recording never replaces a file and leaves none that holds no frame: the name of a finished
+// file is refused, a file appears with its first frame, and one that got none is gone on close.
+TEST(RecordFileTest, NeverOverwritesAndLeavesNoFileWithoutAFrame) {
+  QTemporaryDir dir;
+  const QString finished = dir.filePath("02_00_00.asf");
+  {
+    RecordFile first;
+    ASSERT_TRUE(first.Open(finished, nullptr));
+    EXPECT_FALSE(QFileInfo::exists(finished)) << "created with its first frame";
+    ASSERT_TRUE(first.WriteVideo("frame", true, 352, 288, 25));
+    first.Close();
+  }
+  const qint64 size = QFileInfo(finished).size();
+  ASSERT_GT(size, RecordFile::kHeaderSize);
+  RecordFile again;
+  QString error;
+  EXPECT_FALSE(again.Open(finished, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(QFileInfo(finished).size(), size);
+
+  EXPECT_FALSE(RecordFile().Open(dir.filePath("no/such/02_00_00.asf"), nullptr))
+      << "a folder that is not there is refused at once";
+
+  const QString empty = dir.filePath("02_00_00_01.asf");
+  {
+    RecordFile none;
+    ASSERT_TRUE(none.Open(empty, nullptr));
+    none.Close();
+  }
+  EXPECT_FALSE(QFileInfo::exists(empty));
+  // A file that appeared after the open is another's: the first frame fails, the file stays.
+  RecordFile late;
+  ASSERT_TRUE(late.Open(empty, nullptr));
+  QFile other(empty);
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("theirs");
+  other.close();
+  EXPECT_FALSE(late.WriteVideo("frame", true, 352, 288, 25));
+  late.Close();
+  EXPECT_EQ(QFileInfo(empty).size(), 6);
+}

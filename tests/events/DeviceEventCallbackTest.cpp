@@ -1,7 +1,7 @@
 // The device-event callback: every device code and the record-connection flag against the
 // message it posts, and the text of an event copied into the message it goes with.
-#include "device/ObjectRegistry.h"
 #include "events/DeviceEventCallback.h"
+#include "device/ObjectRegistry.h"
 #include "events/DeviceEventMessages.h"
 #include "support/MessageRecorder.h"
 #include "support/WaitUntil.h"
@@ -24,18 +24,18 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {0, 2074, 2074, false},   {1, 2075, 2075, false},   {2, 2076, 2076, false},
-    {3, 2077, 2077, false},   {4, 0, 0, false},         {5, 0, 0, false},
-    {6, 0, 0, false},         {7, 0, 0, false},         {256, 2081, 2081, true},
-    {257, 0, 0, false},       {258, 0, 0, false},       {259, 2084, 2084, true},
-    {260, 2085, 2085, true},  {261, 0, 0, false},       {262, 0, 0, false},
-    {263, 2088, 2088, true},  {512, 2089, 2089, false}, {513, 2090, 0, false},
-    {514, 2091, 0, false},    {515, 2092, 0, false},    {600, 600, 0, false},
-    {601, 601, 0, false},     {602, 602, 0, false},     {603, 603, 0, false},
-    {604, 604, 0, false},     {605, 605, 0, false},     {768, 2093, 0, true},
-    {769, 2094, 0, false},    {-1, 0, 0, false},        {8, 0, 0, false},
-    {264, 0, 0, false},       {516, 0, 0, false},       {599, 0, 0, false},
-    {606, 0, 0, false},       {770, 0, 0, false},       {2074, 0, 0, false},
+    {0, 2074, 2074, false},  {1, 2075, 2075, false},   {2, 2076, 2076, false},
+    {3, 2077, 2077, false},  {4, 0, 0, false},         {5, 0, 0, false},
+    {6, 0, 0, false},        {7, 0, 0, false},         {256, 2081, 2081, true},
+    {257, 2082, 2082, true}, {258, 0, 0, false},       {259, 2084, 2084, true},
+    {260, 2085, 2085, true}, {261, 0, 0, false},       {262, 0, 0, false},
+    {263, 2088, 2088, true}, {512, 2089, 2089, false}, {513, 2090, 0, false},
+    {514, 2091, 0, false},   {515, 2092, 0, false},    {600, 600, 0, false},
+    {601, 601, 0, false},    {602, 602, 0, false},     {603, 603, 0, false},
+    {604, 604, 0, false},    {605, 605, 0, false},     {768, 2093, 0, true},
+    {769, 2094, 0, false},   {-1, 0, 0, false},        {8, 0, 0, false},
+    {264, 0, 0, false},      {516, 0, 0, false},       {599, 0, 0, false},
+    {606, 0, 0, false},      {770, 0, 0, false},       {2074, 0, 0, false},
 };
 
 struct MainWindowScope {

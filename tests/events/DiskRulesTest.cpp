@@ -154,3 +154,31 @@ TEST(DiskRules, DeviceNamesStayOneFolder) {
        })
     EXPECT_EQ(DeviceFolderName(name), folder) << name.toStdString();
 }
+
+// A disk with nothing left is full with any reserve; the same-day deletion takes bracketed device
+// folders only; a pending day goes only once it is past.
+TEST(DiskRules, FullWithoutReserveBracketsAndPendingDays) {
+  EXPECT_EQ(DecideDiskCheck(0, 0, false, 0), DiskCheckAction::StopAllRecordings);
+  EXPECT_EQ(DecideDiskCheck(0, 0, false, 1), DiskCheckAction::DeleteOldestDay);
+  EXPECT_EQ(DecideDiskCheck(100, 0, false, 0), DiskCheckAction::DeleteOldestDay);
+  EXPECT_EQ(DecideDiskCheck(600, 0, false, 0), DiskCheckAction::None);
+
+  const struct {
+    const char* folder;
+    bool bracketed;
+  } folders[] = {{"Gate(10.0.0.2)", true}, {"Gate", false},          {"Gate(", false},
+                 {"Gate)x(", false},       {"a(b)c(d)", true},       {"()", true},
+                 {"Yard (north) 2", true}, {"Gate)10.0.0.2(", false}};
+  for (const auto& f : folders)
+    EXPECT_EQ(HasBracketedPart(f.folder), f.bracketed) << f.folder;
+
+  const QDate today(2024, 4, 1);
+  const struct {
+    const char* day;
+    bool deletable;
+  } days[] = {{"2024_03_31", true}, {"2024_04_01", false}, {"2024_04_02", false},
+              {"2023_12_31", true}, {"2024_13_01", false}, {"pending", false},
+              {"1999x03x31", true}};
+  for (const auto& d : days)
+    EXPECT_EQ(MayDeletePendingDay(d.day, today), d.deletable) << d.day;
+}

@@ -2,6 +2,7 @@
 // time from a fake clock, messages to a recording main window.
 #include "events/DiskServer.h"
 #include "events/DeviceEventMessages.h"
+#include "events/DiskRules.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/WindowMessages.h"
 #include "support/FakeClock.h"
@@ -202,9 +203,10 @@ TEST_F(DiskServerFixture, AFileStartRelocatesOnceOrGivesUpByPolicy) {
 
 TEST_F(DiskServerFixture, CheckDeletesTheOldestDayWhenEveryDiskIsShort) {
   const QString oldest = Day(d, "Gate", "2024_03_10");
-  const QString sameDayOtherDevice = Day(e, "Door", "2024_03_10");
+  const QString sameDayOtherDevice = Day(e, "Door(10.0.0.2)", "2024_03_10");
+  const QString sameDayUnbracketed = Day(e, "Yard", "2024_03_10");
   const QString next = Day(d, "Gate", "2024_03_11");
-  for (const QString& f : {oldest, sameDayOtherDevice, next})
+  for (const QString& f : {oldest, sameDayOtherDevice, sameDayUnbracketed, next})
     WriteRecording(f + "/P_01/08_00_00.264");
 
   Configure(2600, 2000); // d current: above R + 512
@@ -219,7 +221,9 @@ TEST_F(DiskServerFixture, CheckDeletesTheOldestDayWhenEveryDiskIsShort) {
   space.mb[e] = 2559;
   server.CheckDisk();
   EXPECT_FALSE(QFileInfo::exists(oldest)) << "2300 free, every disk short: the oldest day goes";
-  EXPECT_FALSE(QFileInfo::exists(sameDayOtherDevice)) << "that day of every device";
+  EXPECT_FALSE(QFileInfo::exists(sameDayOtherDevice)) << "that day of a bracketed device folder";
+  EXPECT_TRUE(QFileInfo::exists(sameDayUnbracketed + "/P_01/08_00_00.264"))
+      << "no more than the oldest folder and the bracketed ones";
   EXPECT_TRUE(QFileInfo::exists(next + "/P_01/08_00_00.264")) << "one day a check";
   EXPECT_TRUE(QFileInfo::exists(Day(d, "Gate", ""))) << "the device folder stays";
   EXPECT_EQ(window.Take(), none);
@@ -329,6 +333,71 @@ TEST_F(DiskServerFixture, AFolderThatWillNotGoIsKeptPendingAndRetriedAfterAResta
   EXPECT_TRUE(QFileInfo::exists(outside + "/note"));
 }
 
+// Pending deletions read back from the file follow the scans' rule: an edited file or a clock set
+// back never deletes today's recordings or a later day's; they stay pending for their time.
+TEST_F(DiskServerFixture, PendingDeletionsNeverTakeTodayOrALaterDay) {
+  Configure(90000, 90000, 1);
+  const QString old = Day(d, "Gate", "2024_03_31"), today = Day(d, "Gate", "2024_04_01"),
+                later = Day(e, "Gate", "2024_04_02");
+  const QByteArray todayHash = WriteRecording(today + "/P_01/09_00_00.264");
+  const QByteArray laterHash = WriteRecording(later + "/P_01/09_00_00.264");
+  WriteRecording(old + "/P_01/09_00_00.264");
+  QFile edit(TDiskServer::DeleteInfoPath());
+  ASSERT_TRUE(edit.open(QIODevice::WriteOnly));
+  edit.write("<?xml version=\"1.0\" ?>\r\n<DeleteInfo><Dir>" + old.toUtf8() + "</Dir><Dir>" +
+             today.toUtf8() + "</Dir><Dir>" + later.toUtf8() + "</Dir></DeleteInfo>");
+  edit.close();
+
+  server.LoadDeleteInfo();
+  server.CheckDisk();
+  EXPECT_FALSE(QFileInfo::exists(old));
+  EXPECT_EQ(HashOf(today + "/P_01/09_00_00.264"), todayHash);
+  EXPECT_EQ(HashOf(later + "/P_01/09_00_00.264"), laterHash);
+  EXPECT_EQ(server.PendingDeletions(), QStringList({today, later}));
+  clock.Advance(2LL * 24 * 3600 * 1000); // 2024-04-03: both are past days now
+  server.CheckDisk();
+  EXPECT_FALSE(QFileInfo::exists(today));
+  EXPECT_FALSE(QFileInfo::exists(later));
+  EXPECT_TRUE(server.PendingDeletions().isEmpty());
+}
+
+// A record file that never received a frame (a crash between its creation and the first frame,
+// from before this version too) is removed by the scan, in either name form; a file being created
+// this minute, one with content and other files stay.
+TEST_F(DiskServerFixture, TheScanRemovesRecordFilesThatNeverGotAFrame) {
+  Configure(90000, 90000);
+  const QString folder = Day(d, "Gate", "2024_03_20") + "/P_01/";
+  const QString alarmFolder = Day(e, "Gate", "2024_04_01", 2) + "/P_02/";
+  QDir().mkpath(folder);
+  QDir().mkpath(alarmFolder);
+  const QDateTime old = clock.now().addSecs(-kEmptyRecordAgeSeconds);
+  const auto touch = [](const QString& path, const QDateTime& when, int bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+      return false;
+    f.write(QByteArray(bytes, 'x'));
+    return f.setFileTime(when, QFileDevice::FileModificationTime);
+  };
+  const struct {
+    QString path;
+    QDateTime written;
+    int bytes;
+    bool kept;
+  } files[] = {
+      {folder + "08_00_00.264", old, 0, false},
+      {folder + "08_00_00_01.264", old, 0, false},
+      {alarmFolder + "10_00_00.asf", old, 0, false},
+      {folder + "09_00_00.264", clock.now().addSecs(-10), 0, true},
+      {folder + "10_00_00.264", old, 200, true},
+      {folder + "notes.txt", old, 0, true},
+  };
+  for (const auto& f : files)
+    ASSERT_TRUE(touch(f.path, f.written, f.bytes)) << f.path.toStdString();
+  server.CheckDisk();
+  for (const auto& f : files)
+    EXPECT_EQ(QFileInfo::exists(f.path), f.kept) << f.path.toStdString();
+}
+
 TEST_F(DiskServerFixture, TheLogGoesToTheProgramFolder) {
   Configure(3000, 100);
   server.GetLog().Open(TDiskServer::LogFolder());
@@ -341,10 +410,12 @@ TEST_F(DiskServerFixture, TheLogGoesToTheProgramFolder) {
                   .contains("录像路径为【" + d + "TavmoFile/REAL/Normal/Gate】"));
 }
 
-// The full road on a file system that really fills up: every finished file stays whole.
+// The full road on a file system that really fills up: every finished file stays whole. A disk
+// with no space left is full with a reserve of 0 too.
 TEST(DiskServerFullDisk, AReallyFullDiskStopsOrDeletesTheOldestDayAndKeepsFinishedFiles) {
-  for (const int policy : {0, 1}) {
+  for (const auto& [policy, reserve] : {std::pair{0, 2}, std::pair{1, 2}, std::pair{0, 0}}) {
     SCOPED_TRACE(policy);
+    SCOPED_TRACE(reserve);
     TempHome home;
     FakeClock clock{QDateTime(QDate(2024, 4, 1), QTime(10, 0))};
     const QString disk = home.path("disk/");
@@ -354,7 +425,7 @@ TEST(DiskServerFullDisk, AReallyFullDiskStopsOrDeletesTheOldestDayAndKeepsFinish
     MainWindow window;
     TDiskServer server; // free space from the file system itself
     server.SetMainWindow(window.GetSafeHwnd());
-    RECORD_CONFIG b = block({disk}, 2); // 2 MB reserve on a 16 MB disk
+    RECORD_CONFIG b = block({disk}, reserve); // MB, on a 16 MB disk
     b.ProcDiskFull = policy;
     server.OnRecordOptionsChanged(b, 0);
     const QString root = disk + TDiskServer::RecordRoot(1) + "Gate/";

@@ -89,3 +89,56 @@ TEST(RecordNames, SnapshotNamesKeepMillisecondsAndOneDeviceFolder) {
   EXPECT_EQ(SnapshotFileName("/pics", "../..", first, 32, ".bmp"),
             "/pics/.._.._/2024-03-05/P_32/09_05_07_042.bmp");
 }
+
+// A taken name gets the next free sequenced name beside it, which sorts after the first and
+// before the next second; both forms read back as the start time and the sequence.
+TEST(RecordNames, ATakenNameGetsTheNextFreeSequencedName) {
+  const QString dir = QStringLiteral("/rec/Gate/2026_10_25/P_01/");
+  const struct {
+    QStringList taken;
+    const char* wanted;
+    const char* free;
+  } cases[] = {
+      {{}, "02_00_00.asf", "02_00_00.asf"},
+      {{"02_00_00.asf"}, "02_00_00.asf", "02_00_00_01.asf"},
+      {{"02_00_00.asf", "02_00_00_01.asf"}, "02_00_00.asf", "02_00_00_02.asf"},
+      {{"02_00_00.asf", "02_00_00_02.asf"}, "02_00_00.asf", "02_00_00_01.asf"},
+      {{"02_00_00.H264"}, "02_00_00.H264", "02_00_00_01.H264"},
+      {{"02_00_00.asf"}, "02_00_00.264", "02_00_00.264"},
+  };
+  for (const auto& c : cases) {
+    const auto taken = [&](const QString& f) { return c.taken.contains(f.mid(dir.size())); };
+    EXPECT_EQ(FreeRecordFileName(dir + c.wanted, taken), dir + c.free) << c.wanted;
+  }
+  EXPECT_EQ(FreeRecordFileName(dir + "02_00_00.asf", [](const QString&) { return true; }), "")
+      << "all 99 taken";
+  QStringList sorted = {"02_00_01.asf", "02_00_00_01.asf", "02_00_00.asf", "01_59_59_02.asf"};
+  sorted.sort();
+  EXPECT_EQ(sorted,
+            QStringList({"01_59_59_02.asf", "02_00_00.asf", "02_00_00_01.asf", "02_00_01.asf"}));
+
+  const struct {
+    const char* name;
+    bool ok;
+    QTime start;
+    int sequence;
+  } reads[] = {
+      {"02_00_00.asf", true, QTime(2, 0, 0), 0},
+      {"23_59_59_07.H264", true, QTime(23, 59, 59), 7},
+      {"09_07_02.264", true, QTime(9, 7, 2), 0},
+      {"02_00_00_00.asf", false, {}, 0},
+      {"02_00_00_1.asf", false, {}, 0},
+      {"25_00_00.asf", false, {}, 0},
+      {"02_00_00", false, {}, 0},
+      {"CH01_02_00_00.avi", false, {}, 0},
+  };
+  for (const auto& r : reads) {
+    QTime start;
+    int sequence = -1;
+    EXPECT_EQ(ReadRecordFileName(r.name, &start, &sequence), r.ok) << r.name;
+    if (r.ok) {
+      EXPECT_EQ(start, r.start) << r.name;
+      EXPECT_EQ(sequence, r.sequence) << r.name;
+    }
+  }
+}

@@ -51,6 +51,68 @@ TEST(TextTables, EveryIdInUseHasATextInAllFourLanguages) {
   }
 }
 
+// Each operation code the program writes has the one meaning of the entry that writes it: what
+// the operator reads in the log for each event, in words of its own (not taken from the table).
+TEST(TextTables, EachLoggedOperationReadsAsTheEventThatWroteIt) {
+  TableFolders folders(VZ_RESOURCE_DIR);
+  const struct {
+    int code;
+    const char* words;
+  } events[] = {
+      {10001, "Log in"},
+      {10002, "Exit"},
+      {10101, "Add device"},
+      {10102, "Delete device"},
+      {10103, "Modify device"},
+      {10104, "Modify channel"},
+      {10105, "Add area"},
+      {10106, "Rename area"},
+      {10107, "Delete area"},
+      {10108, "Save time schedule"},
+      {10109, "Save linkage plan"},
+      {10114, "Save system settings"},
+      {10115, "Save channel linkage"},
+      {40005, "Disk full"},
+      {60006, "Recording moved to another disk"},
+      {60101, "Recording started"},
+      {60102, "Record file begun"},
+      {60103, "Recording start failed"},
+      {60104, "Alarm recording started"},
+      {60105, "Alarm record file begun"},
+      {60106, "Alarm recording failed"},
+      {60107, "Snapshot taken"},
+      {60108, "Snapshot saved"},
+      {60109, "Snapshot failed"},
+      {60110, "Video connected"},
+      {60111, "Video link up"},
+      {60112, "Video connection lost"},
+      {60113, "Recording stopped"},
+      {60114, "Alarm recording ended"},
+      {60115, "Alarm recording already running"},
+      {60116, "Setting not supported by the device"},
+      {60117, "Serial port could not be opened"},
+  };
+  COperationTable english;
+  ASSERT_TRUE(english.Load("OperationTable-en.xml"));
+  for (const auto& e : events) {
+    QString text;
+    EXPECT_TRUE(english.GetText(e.code, text)) << e.code;
+    EXPECT_EQ(text, QString::fromUtf8(e.words)) << e.code;
+  }
+  // The other languages: a text of their own for each, never two events with one text.
+  for (const char* suffix : kLanguageSuffixes) {
+    COperationTable table;
+    ASSERT_TRUE(table.Load(QString("OperationTable-%1.xml").arg(suffix))) << suffix;
+    std::set<QString> seen;
+    for (const auto& e : events) {
+      QString text;
+      EXPECT_TRUE(table.GetText(e.code, text) && !text.isEmpty()) << suffix << " " << e.code;
+      EXPECT_TRUE(seen.insert(text).second)
+          << suffix << " " << e.code << " repeats " << text.toStdString();
+    }
+  }
+}
+
 // A literal id in a call of the code that the lists above lack would show an empty text.
 TEST(TextTables, TheListsHoldEveryLiteralIdTheCodeAsksFor) {
   const std::set<int> language(std::begin(kLanguageTextIds), std::end(kLanguageTextIds));

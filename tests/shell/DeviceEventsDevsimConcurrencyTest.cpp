@@ -196,21 +196,35 @@ TEST_F(DevsimFrameTest, RecordSnapshotDiskAndModeMessagesReachTheirHandlers) {
   ASSERT_TRUE(TLogServer::Instance().Flush(5000));
   EXPECT_EQ(LogRows("LogSubType = 60003"), snapshots + 2);
   EXPECT_TRUE(frame.findChildren<CPreview*>().isEmpty()) << "no file, no preview";
-  // A picture that exists opens a preview window of its own, each time.
+  // A picture that exists is shown in the one preview window, which shows the newest; once the
+  // operator has closed it, the next picture opens it again.
   QTemporaryDir pictures;
-  const QString picture = pictures.filePath("b.jpg");
-  QImage shot(64, 48, QImage::Format_RGB32);
-  shot.fill(Qt::darkCyan);
-  ASSERT_TRUE(shot.save(picture, "JPEG"));
-  for (int i = 1; i <= 2; ++i)
-    PostMessageWithText(main, WM_DEVICE_SNAPSHOT_DONE, id, picture.toUtf8());
-  ASSERT_TRUE(WaitUntil([&] { return frame.findChildren<CPreview*>().size() == 2; }));
-  for (CPreview* preview : frame.findChildren<CPreview*>()) {
-    EXPECT_TRUE(preview->isVisible());
-    EXPECT_EQ(preview->windowTitle(), picture);
-    EXPECT_EQ(preview->View()->Picture().Width(), 64);
-    preview->close();
+  QStringList files;
+  for (int width : {64, 80, 96}) {
+    files << pictures.filePath(QString("%1.jpg").arg(width));
+    QImage shot(width, 48, QImage::Format_RGB32);
+    shot.fill(Qt::darkCyan);
+    ASSERT_TRUE(shot.save(files.last(), "JPEG"));
   }
+  const int shown = frame.Count("CMainFrame::ShowSnapshotPreview");
+  for (int i = 0; i < 2; ++i)
+    PostMessageWithText(main, WM_DEVICE_SNAPSHOT_DONE, id, files[i].toUtf8());
+  ASSERT_TRUE(
+      WaitUntil([&] { return frame.Count("CMainFrame::ShowSnapshotPreview") == shown + 2; }));
+  ASSERT_EQ(frame.findChildren<CPreview*>().size(), 1);
+  CPreview* preview = frame.SnapshotPreview();
+  ASSERT_TRUE(preview);
+  EXPECT_TRUE(preview->isVisible());
+  EXPECT_EQ(preview->windowTitle(), files[1]);
+  EXPECT_EQ(preview->View()->Picture().Width(), 80);
+  preview->close(); // the operator's double click
+  ASSERT_TRUE(WaitUntil([&] { return frame.findChildren<CPreview*>().isEmpty(); }));
+  PostMessageWithText(main, WM_DEVICE_SNAPSHOT_DONE, id, files[2].toUtf8());
+  ASSERT_TRUE(WaitUntil([&] { return frame.SnapshotPreview() != nullptr; }));
+  EXPECT_TRUE(frame.SnapshotPreview()->isVisible());
+  EXPECT_EQ(frame.findChildren<CPreview*>().size(), 1);
+  EXPECT_EQ(frame.SnapshotPreview()->View()->Picture().Width(), 96);
+  frame.SnapshotPreview()->close();
 
   std::vector<ALARM_EVENT> accepted;
   frame.m_alarmLinkage = [&](const ALARM_EVENT& e) { accepted.push_back(e); };

@@ -27,6 +27,8 @@
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
 
+#include "liveview/Preview.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QImageReader>
@@ -88,6 +90,9 @@ TEST_F(LiveBarsTest, RecordingStartsAndStopsFromTheBarAndTheWindowAndFollowsTheS
   EXPECT_FALSE(Checked(CShortcutsDlg::IDC_RECORD));
   Select(0);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_RECORD));
+  // A file appears with its first frame.
+  EXPECT_TRUE(
+      WaitUntil([&] { return !FilesBelow(home.path("rec/"), "*.asf").isEmpty(); }, kWaitMs));
   ClickBar(CShortcutsDlg::IDC_RECORD);
   EXPECT_TRUE(WaitUntil([&] { return !Records(1); }, kWaitMs));
   EXPECT_EQ(Bar().Button(CShortcutsDlg::IDC_RECORD)->toolTip(), GetLanText(10111));
@@ -265,6 +270,12 @@ TEST_F(LiveBarsTest, SplitSelectorAlarmButtonShowModeAndSequenceWithoutGroups) {
 
 TEST_F(LiveBarsTest, TimedCaptureTakesBitmapsOnTheIntervalAndBitRateShowsKbps) {
   PlayAll();
+  // Timed and remote pictures are taken without log entry, pop-up or preview window, whatever
+  // the setting for the operator's own snapshots.
+  app.m_SysConfig.ShowPicture = 1;
+  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  const int entries = LogRows("LogSubType = 60003");
+  const int shown = app.frame->Count("CMainFrame::ShowSnapshotPreview");
   LiveViewContext().TimedCapture = 5;
   SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::TimedCapture);
   ASSERT_EQ(Window(0)->TimedCaptureOn(), 1);
@@ -283,6 +294,14 @@ TEST_F(LiveBarsTest, TimedCaptureTakesBitmapsOnTheIntervalAndBitRateShowsKbps) {
   EXPECT_TRUE(WaitUntil([&] { return FilesBelow(pictures, "*.bmp").size() == 2; }, kWaitMs));
   SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::TimedCapture);
   EXPECT_EQ(Window(0)->TimedCaptureOn(), 0);
+  // The remote command's picture, as the listener takes it.
+  ASSERT_EQ(device_->Snapshot(pictures + "/remote.bmp", 1, 1), 1);
+  Settle();
+  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  EXPECT_EQ(LogRows("LogSubType = 60003"), entries);
+  EXPECT_EQ(app.frame->Count("CMainFrame::ShowSnapshotPreview"), shown);
+  EXPECT_TRUE(app.frame->findChildren<CPreview*>().isEmpty());
+  app.m_SysConfig.ShowPicture = 0;
 
   SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, CVideoPViewDlg::kCommandBitRate);
   EXPECT_TRUE(WaitUntil(

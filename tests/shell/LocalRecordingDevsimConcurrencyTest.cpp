@@ -3,6 +3,7 @@
 // (a fake clock), and not one frame the device sent is missing from the files, counted by the
 // frame numbers the simulator writes into each picture.
 #include "LocalRecordingFixture.h"
+#include "support/ScopedMount.h"
 
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
@@ -157,4 +158,234 @@ TEST_F(LocalRecordingTest, ADiskChangeMovesTheRunningRecordingWithoutLosingAFram
   for (size_t i = 1; i < marks.size(); ++i)
     gaps += marks[i].frame - marks[i - 1].frame - 1;
   EXPECT_EQ(gaps, AdapterEngine(device_)->Session().DroppedVideoFrames());
+}
+
+namespace {
+
+// The entries of the operation log's recording kind that begin with the operation texts, and the
+// pop-ups, while the object lives.
+struct RecordEntries {
+  QStringList logged, shown;
+  decltype(TreeContext().WriteLog) write = TreeContext().WriteLog;
+  decltype(TreeContext().ShowInfo) show = TreeContext().ShowInfo;
+  explicit RecordEntries(QString prefix) {
+    TreeContext().WriteLog = [this, prefix](const QString& detail, int type, int subType) {
+      if (type == 6 && subType == 60002 && detail.startsWith(prefix))
+        logged << detail;
+      write(detail, type, subType);
+    };
+    TreeContext().ShowInfo = [this, prefix](const QString& text, const QString&) {
+      if (text.startsWith(prefix))
+        shown << text;
+    };
+  }
+  ~RecordEntries() {
+    TreeContext().WriteLog = write;
+    TreeContext().ShowInfo = show;
+  }
+};
+
+QString OpText(int code) {
+  QString t;
+  COperationTable::Global().GetText(code, t);
+  return t;
+}
+
+// The record files of a channel folder ("P_03") of the day the recording tests record on.
+QStringList ChannelFiles(const QString& folder, const char* channel) {
+  return RecordFilesBelow(folder + "TavmoFile/REAL/Normal/Gatehouse/2026_01_05/" + channel);
+}
+
+// The record files below the folder with their frame counts, one a line.
+QString Listing(const QString& folder) {
+  QString out;
+  for (const QString& file : RecordFilesBelow(folder))
+    out += QString("%1: %2 frames\n").arg(file).arg(MarksOf(file).size());
+  return out;
+}
+
+// A tmpfs of 64 MB as the only recording disk, with no reserve and the disk-full policy.
+std::unique_ptr<ScopedMount> SmallRecordingDisk(const QString& folder, int policy) {
+  auto disk = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, folder, 64 << 20);
+  RECORD_CONFIG options;
+  options.Disk[0] = folder;
+  options.ResSize = 0;
+  options.ProcDiskFull = policy;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  return disk;
+}
+
+// The session's short timings, so that a drop of 3 s stands for a minute without the device.
+class DropRecordingTest : public LocalRecordingTest {
+protected:
+  DropRecordingTest() { startAt = QDateTime(QDate(2026, 1, 5), QTime(8, 0)); }
+  DevsimOptions Timings() const override { return ShortTimings(); }
+};
+
+} // namespace
+
+// With no disk that has room, the schedule tries every 2 s; the entry saying so is written as
+// often as the disk-full alarm passes (once in 10 s), not at every try.
+TEST_F(LocalRecordingTest, WithNoRoomTheScheduleRetriesWithoutFloodingTheLog) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  UseRecordFolder();
+  RECORD_CONFIG full = TDiskServer::Instance().GetRecordOptions();
+  full.ResSize = 1 << 30; // MB: more than any disk has
+  TDiskServer::Instance().OnRecordOptionsChanged(full, 0);
+  CIDevice* channel = device_->GetSubChannel(0); // scheduled all day
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(1) == 1; }, kWaitMs));
+  RecordEntries entries(OpText(60103)); // "... Disk full Gatehouse(...)", and its pop-up
+  for (int i = 0; i < 30; ++i)
+    clock->Advance(2000);
+  EXPECT_EQ(device_->IsRecording(1), 0);
+  EXPECT_GE(entries.logged.size(), 6);
+  EXPECT_LE(entries.logged.size(), 7) << "a minute of tries";
+  EXPECT_EQ(entries.shown.size(), entries.logged.size());
+}
+
+// A recording disk that fills up during a recording: both recordings stop, the window marks go
+// off, the operator reads it once for the disk; once there is room again both go on by
+// themselves in new files within one disk check.
+TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  folder = home.path("tmpfs/");
+  const auto tmpfs = SmallRecordingDisk(folder, 0);
+  if (!tmpfs->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  CIDevice* channels[] = {device_->GetSubChannel(2), device_->GetSubChannel(3)}; // unscheduled
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(Window(i)->OpenChannel(channels[i]));
+    ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3 + i) == 1; }, kWaitMs));
+  }
+  RecordEntries stopped(OpText(60113) + " ");
+  for (CIDevice* channel : channels)
+    LiveViewContext().SetLocalRecording(channel, 1);
+  // Each channel has files files, the newest of at least 3 frames. A disk-full report of the
+  // disk thread from before the room came back may stop them once more: the schedule's timer
+  // starts them again.
+  const auto eachGrows = [&](int files) {
+    return WaitUntil(
+        [&] {
+          if (!device_->IsRecording(3) || !device_->IsRecording(4))
+            clock->Advance(2000);
+          for (const char* ch : {"P_03", "P_04"}) {
+            const QStringList of = ChannelFiles(folder, ch);
+            if (of.size() != files || MarksOf(of.last()).size() < 3)
+              return false;
+          }
+          return true;
+        },
+        kWaitMs);
+  };
+  ASSERT_TRUE(eachGrows(1));
+
+  FillDisk(folder);
+  ASSERT_TRUE(
+      WaitUntil([&] { return !device_->IsRecording(3) && !device_->IsRecording(4); }, kWaitMs));
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  EXPECT_EQ(Window(1)->IsLocalRecording(), 0);
+  WaitUntil([] { return false; }, 300); // the second channel's report, if any
+  EXPECT_EQ(stopped.logged.size(), 1) << stopped.logged.join('\n').toStdString();
+  EXPECT_EQ(stopped.shown.size(), 1);
+  clock->Advance(10000);
+  EXPECT_EQ(device_->IsRecording(3), 0) << "still full";
+
+  ASSERT_TRUE(QFile::remove(folder + "filler"));
+  clock->Advance(10000); // within one disk check
+  EXPECT_EQ(device_->IsRecording(3), 1);
+  EXPECT_EQ(device_->IsRecording(4), 1);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+  ASSERT_TRUE(eachGrows(2)) << Listing(folder).toStdString();
+  for (CIDevice* channel : channels)
+    LiveViewContext().SetLocalRecording(channel, 0);
+}
+
+// A recording channel whose device is away for a minute comes back with it: its window plays
+// again and its recording goes on in a new file that grows; no file starts while it is away.
+TEST_F(DropRecordingTest, ARecordingChannelComesBackWithItsDeviceInANewFile) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  UseRecordFolder();
+  RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
+  options.SwitchTime = 30;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(NewestFileHolds(1, 5));
+
+  sim->Device(0)->DropLinks(3000);
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs));
+  EXPECT_EQ(device_->IsRecording(4), 0);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  EXPECT_TRUE(IsRecordingSuspended(channel->GetGlobalID()));
+  for (int i = 0; i < 10; ++i)
+    clock->Advance(2000);
+  EXPECT_EQ(RecordFilesBelow(folder).size(), 1) << "no file while the device is away";
+
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (Image() == kImageDeviceOnline && device_->IsPlaying(4))
+          clock->Advance(2000); // the schedule timer, which takes the waiting recordings too
+        return Window(0)->IsPlaying() && device_->IsRecording(4) == 1;
+      },
+      kWaitMs))
+      << "image " << Image() << " playing " << device_->IsPlaying(4);
+  EXPECT_EQ(Window(0)->ShownChannel(), channel);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const QStringList files = ChannelFiles(folder, "P_04");
+        return files.size() == 2 && MarksOf(files[1]).size() >= 5;
+      },
+      kWaitMs))
+      << Listing(folder).toStdString();
+  LiveViewContext().SetLocalRecording(channel, 0);
+}
+
+// Under the policy that deletes the oldest day, a start that finds the disk full waits for the
+// disk thread to make room, and begins at the next schedule tick after it: no failure is logged.
+TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskWaitsForTheRoomBeingMade) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  folder = home.path("tmpfs/");
+  const auto tmpfs = SmallRecordingDisk(folder, 1);
+  if (!tmpfs->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  // The disk thread checks only when a start asks it to: its periodic check would delete the
+  // old day of so small a disk before the test fills it.
+  TDiskServer& disks = TDiskServer::Instance();
+  disks.StopDiskSrvr();
+  disks.SetCheckInterval(3600 * 1000);
+  ASSERT_EQ(disks.StartDiskSrvr(), 1);
+  const QString old = folder + "TavmoFile/REAL/Normal/Gatehouse/2026_01_01/P_03/10_00_00.asf";
+  QDir().mkpath(QFileInfo(old).path());
+  QFile oldFile(old);
+  ASSERT_TRUE(oldFile.open(QIODevice::WriteOnly));
+  ASSERT_EQ(oldFile.write(QByteArray(16 << 20, 'r')), 16 << 20);
+  oldFile.close();
+  CIDevice* channel = device_->GetSubChannel(2); // unscheduled
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3) == 1; }, kWaitMs));
+  FillDisk(folder);
+  ASSERT_EQ(GetDiskFreeMB(folder), 0);
+
+  RecordEntries failed(OpText(60103) + " ");
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(old); }, kWaitMs)) << "the disk thread";
+  ASSERT_TRUE(WaitUntil([&] { return !TDiskServer::Instance().IsMakingRoom(); }, kWaitMs));
+  clock->Advance(2000); // the next schedule tick
+  EXPECT_EQ(device_->IsRecording(3), 1);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const QStringList files = ChannelFiles(folder, "P_03");
+        return files.size() == 1 && MarksOf(files[0]).size() >= 5;
+      },
+      kWaitMs));
+  EXPECT_TRUE(failed.logged.isEmpty()) << failed.logged.join('\n').toStdString();
+  EXPECT_TRUE(failed.shown.isEmpty());
+  LiveViewContext().SetLocalRecording(channel, 0);
+  disks.StopDiskSrvr();
+  disks.SetCheckInterval(10000);
 }

@@ -5,6 +5,7 @@
 
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTimeZone>
 
 namespace {
 
@@ -158,4 +159,85 @@ TEST_F(RecordingExportTest, ARecordingConvertedToAviOpensInAnOrdinaryPlayer) {
   EXPECT_TRUE(streams[0].contains(QString("nb_read_frames=%1").arg(frames))) << out.toStdString();
   EXPECT_TRUE(streams[1].startsWith("pcm_s16le")) << out.toStdString();
   EXPECT_TRUE(streams[1].contains("codec_type=audio") && streams[1].contains("sample_rate=8000"));
+}
+
+namespace {
+
+// Channel 1 records 02:00 to 02:15 every day, and the fake clock stands in Berlin just before the
+// night in autumn when 03:00 summer time becomes 02:00 winter time.
+class FallBackRecordingTest : public LocalRecordingTest {
+protected:
+  FallBackRecordingTest() {
+    startAt = QDateTime(QDate(2026, 10, 25), QTime(1, 59, 58), QTimeZone("Europe/Berlin"));
+    beforeDevices = [](qint64 dev) {
+      QString quarter(96, '0');
+      quarter[8] = '3'; // 02:00 to 02:15
+      const qint64 schedule = ExecuteInsert(
+          "insert into [TimeSchedule](Name,Sunday,Monday,Tuesday,Wednesday,Thursday,Friday,"
+          "Saturday) values(?,?,?,?,?,?,?,?)",
+          {QString("Quarter"), quarter, quarter, quarter, quarter, quarter, quarter, quarter});
+      ExecuteSql("update ChannelMng set RecScheduleID=? where DevID=? and ChNo=1", {schedule, dev});
+    };
+  }
+
+  // ffprobe's count of the frames of a recording exported as Motion-JPEG; -1 when it fails.
+  qint64 ProbedFrames(const QString& ffprobe, const QString& recording) {
+    const QString exported = home.path(QFileInfo(recording).completeBaseName() + ".mjpeg");
+    QString error;
+    if (ExportMotionJpeg(recording, exported, &error) <= 0)
+      return -1;
+    QProcess probe;
+    probe.start(ffprobe, {"-v", "error", "-f", "mjpeg", "-count_frames", "-select_streams", "v:0",
+                          "-show_entries", "stream=nb_read_frames", "-of",
+                          "default=noprint_wrappers=1:nokey=1", exported});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+      return -1;
+    bool ok = false;
+    const qint64 frames = probe.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok ? frames : -1;
+  }
+};
+
+} // namespace
+
+// The schedule starts the same local second twice that night: the second quarter hour goes to a
+// file of its own beside the first, which keeps every frame it had.
+TEST_F(FallBackRecordingTest, BothQuarterHoursOfTheFallBackNightAreKept) {
+  const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+  if (ffprobe.isEmpty())
+    GTEST_SKIP() << "ffprobe is not installed (tools/setup/deps.sh installs it)";
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  UseRecordFolder();
+  RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
+  options.SwitchTime = 30;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  CIDevice* channel = device_->GetSubChannel(0);
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(1) == 1; }, kWaitMs));
+
+  clock->Advance(2000); // 02:00:00 summer time
+  ASSERT_EQ(device_->IsRecording(1), 1);
+  ASSERT_TRUE(NewestFileHolds(1, 10));
+  clock->Advance(15 * 60 * 1000); // 02:15: the schedule stops
+  ASSERT_EQ(device_->IsRecording(1), 0);
+  const QString dir = folder + "TavmoFile/REAL/Normal/Gatehouse/2026_10_25/P_01/";
+  const std::vector<Mark> first = MarksOf(dir + "02_00_00.asf");
+  ASSERT_GE(first.size(), 10u);
+
+  clock->Advance(45 * 60 * 1000); // 03:00 summer time is 02:00:00 winter time
+  ASSERT_EQ(clock->now().time(), QTime(2, 0, 0));
+  ASSERT_EQ(device_->IsRecording(1), 1);
+  ASSERT_TRUE(NewestFileHolds(2, 10));
+  clock->Advance(15 * 60 * 1000);
+  ASSERT_EQ(device_->IsRecording(1), 0);
+
+  EXPECT_EQ(RecordFilesBelow(folder), QStringList({dir + "02_00_00.asf", dir + "02_00_00_01.asf"}));
+  const std::vector<Mark> kept = MarksOf(dir + "02_00_00.asf");
+  ASSERT_EQ(kept.size(), first.size());
+  EXPECT_EQ(kept.front().frame, first.front().frame);
+  const std::vector<Mark> second = MarksOf(dir + "02_00_00_01.asf");
+  ASSERT_FALSE(second.empty());
+  EXPECT_GT(second.front().frame, kept.back().frame);
+  EXPECT_EQ(ProbedFrames(ffprobe, dir + "02_00_00.asf"), qint64(kept.size()));
+  EXPECT_EQ(ProbedFrames(ffprobe, dir + "02_00_00_01.asf"), qint64(second.size()));
 }
