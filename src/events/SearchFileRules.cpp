@@ -1,5 +1,7 @@
 #include "events/SearchFileRules.h"
 
+#include "events/RecordNames.h"
+
 #include "foundation/Validators.h"
 
 #include <QRegularExpression>
@@ -102,15 +104,13 @@ bool IsDateBetween(const QDate& date, const QDate& first, const QDate& last) {
 bool ReadRecordingName(const QString& day, const QString& channelFolder, const QString& file,
                        QDateTime* start, int* channel) {
   static const QRegularExpression channelForm(QStringLiteral("^P_(\\d{2,3})$"));
-  static const QRegularExpression fileForm(
-      QStringLiteral("^(\\d{2})_(\\d{2})_(\\d{2})(?:_\\d{1,6})?\\.(asf|264|avi|zen|H264)$"));
+  static const QRegularExpression extension(QStringLiteral("\\.(asf|264|avi|zen|H264)$"));
   QDate date;
+  QTime time;
+  int sequence = 0;
   const QRegularExpressionMatch ch = channelForm.match(channelFolder);
-  const QRegularExpressionMatch name = fileForm.match(file);
-  if (!ReadFolderDate(day, &date) || !ch.hasMatch() || !name.hasMatch())
-    return false;
-  const QTime time(name.captured(1).toInt(), name.captured(2).toInt(), name.captured(3).toInt());
-  if (!time.isValid() || ch.captured(1).toInt() < 1)
+  if (!ReadFolderDate(day, &date) || !ch.hasMatch() || !extension.match(file).hasMatch() ||
+      !ReadRecordFileName(file, &time, &sequence) || ch.captured(1).toInt() < 1)
     return false;
   *start = QDateTime(date, time);
   *channel = ch.captured(1).toInt();
