@@ -8,10 +8,10 @@
 #include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
 #include "events/ActionServer.h"
+#include "events/AlarmLinkage.h"
 #include "events/AlarmScheduleDlg.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
-#include "events/AlarmLinkage.h"
 #include "events/RecordServices.h"
 #include "events/TimeScheduleDlg.h"
 #include "foundation/DbHelpers.h"
@@ -19,6 +19,7 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "foundation/XmlDom.h"
+#include "liveview/GroupConfigDlg.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/Clock.h"
@@ -39,13 +40,14 @@
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
 #include "shell/QelDvrClientApp.h"
-#include "shell/SystemConfig.h"
 #include "shell/SplashWnd.h"
+#include "shell/SystemConfig.h"
 #include "users/ComMng.h"
 #include "users/LogServer.h"
 #include "users/RestartFlag.h"
 #include "users/SerialService.h"
 #include "users/SettingManagerDlg.h"
+#include "users/UserManagerDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -275,6 +277,12 @@ int CMainFrame::OnCreate() {
   panelDialogs.deviceManager = [](QWidget* owner) { RunDeviceManagerDialog(owner); };
   panelDialogs.recordPlan = [](QWidget* owner) { RunTimeScheduleDialog(owner); };
   panelDialogs.alarmPlan = [](QWidget* owner) { RunAlarmPlanDialog(owner); };
+  panelDialogs.userManager = [](QWidget* owner) {
+    RunPageDialog(owner, 10995, new TUserManagerDlg, QSize(1000, 600));
+  };
+  panelDialogs.groupConfig = [](QWidget* owner) {
+    RunPageDialog(owner, 10764, new TGroupConfigDlg, QSize(1000, 600));
+  };
   panelDialogs.streamServers = [](QWidget* owner) { TStreamSvrMngDlg(owner).DoModal(); };
   SetSettingPanelDialogs(std::move(panelDialogs));
   InstallLiveViewContext();
