@@ -4,6 +4,7 @@
 #include "adapters/ZelkSearch.h"
 #include "devadmin/DeviceLoginDefaults.h"
 #include "devadmin/DeviceMngDlg.h"
+#include "devadmin/DeviceRight.h"
 #include "devadmin/FoundDeviceAdder.h"
 #include "devadmin/LanSearchSettings.h"
 #include "devadmin/ServerInfoDlg.h"
@@ -37,7 +38,10 @@ CInternetDeviceDlg::CInternetDeviceDlg(QWidget* parent) : QWidget(parent) {
   m_stop = button(IDC_STOP, 11835, &CInternetDeviceDlg::OnStopListen);
   m_add = button(IDC_ADD, 11204, &CInternetDeviceDlg::OnAddDevices);
   m_stop->setEnabled(false);
-  if (GetLanSearchSettings().startNotifyServer)
+  // Listening for devices and adding them are device management.
+  m_start->setEnabled(MayManageDevices());
+  m_add->setEnabled(MayManageDevices());
+  if (GetLanSearchSettings().startNotifyServer && MayManageDevices())
     OnStartListen();
 }
 
@@ -72,6 +76,8 @@ int CInternetDeviceDlg::BackConnectCallback(void* record, void* page) {
 }
 
 void CInternetDeviceDlg::OnStartListen() {
+  if (!CheckDeviceRight(this))
+    return;
   const int port = GetLanSearchSettings().notifyPort;
   if (ZELK_StartBackConnectListenEx(&CInternetDeviceDlg::BackConnectCallback, this,
                                     static_cast<unsigned short>(port)) != 0) {
@@ -106,11 +112,15 @@ void CInternetDeviceDlg::AddBackConnectDevice(const BACKCONNECT_DEVICE& device) 
 }
 
 void CInternetDeviceDlg::OnAddDevices() {
+  if (!CheckDeviceRight(this))
+    return;
   m_batch = 1;
   AddDevices();
 }
 
 void CInternetDeviceDlg::OnDblClickDevice() {
+  if (!CheckDeviceRight(this))
+    return;
   m_batch = 0;
   AddDevices();
 }

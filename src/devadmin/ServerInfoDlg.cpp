@@ -2,9 +2,9 @@
 
 #include "adapters/LoginProbes.h"
 #include "devadmin/DeviceAddSteps.h"
-#include "widgets/BusyWork.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "devadmin/DeviceLoginDefaults.h"
+#include "devadmin/DeviceRight.h"
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
@@ -16,6 +16,7 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "platform/Format.h"
+#include "widgets/BusyWork.h"
 #include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
@@ -58,7 +59,7 @@ TServerInfoDlg::TServerInfoDlg(QWidget* parent) : QWidget(parent), m_probe(RunDe
 
 void TServerInfoDlg::BuildControls() {
   m_name = CreateControl<QLineEdit>(this, IDC_NAME);
-  m_name->setMaxLength(kDeviceNameMax);
+  m_name->setMaxLength(kDeviceNameEditMax);
   m_address = CreateControl<QLineEdit>(this, IDC_ADDRESS);
   m_ip = CreateControl<QLineEdit>(this, IDC_IP);
   m_ip->setValidator(new QRegularExpressionValidator(
@@ -331,6 +332,8 @@ void TServerInfoDlg::LoadDeviceForEdit() {
 }
 
 void TServerInfoDlg::OnNewDevice() {
+  if (!CheckDeviceRight(this))
+    return;
   m_bAddMode = 1;
   m_bProtocolCombo = 1;
   ShowDevice(nullptr, 0);
@@ -362,6 +365,8 @@ FORM_REFUSAL TServerInfoDlg::Validate(const QString& keptAddress) {
 }
 
 void TServerInfoDlg::OnOK() {
+  if (!CheckDeviceRight(this))
+    return;
   m_ok->setEnabled(false);
   const QString kept = m_fields.address;
   ReadControls();
@@ -442,6 +447,8 @@ void TServerInfoDlg::EditDevice() {
 }
 
 void TServerInfoDlg::OnDeleteDevice() {
+  if (!CheckDeviceRight(this))
+    return;
   if (m_bAddMode) {
     m_bAddMode = 0;
     m_new->setEnabled(true);
@@ -467,6 +474,8 @@ void TServerInfoDlg::OnDeleteDevice() {
 }
 
 void TServerInfoDlg::OnAddArea() {
+  if (!CheckDeviceRight(this))
+    return;
   CDeviceBase* object = m_tree ? TBaseTree::ItemObject(m_tree->GetCurrentItem()) : nullptr;
   if (!object || !object->IsRegion())
     return ShowMessage(10864, 10122);
@@ -474,6 +483,8 @@ void TServerInfoDlg::OnAddArea() {
 }
 
 void TServerInfoDlg::OnModifyArea() {
+  if (!CheckDeviceRight(this))
+    return;
   CDeviceBase* object = m_tree ? TBaseTree::ItemObject(m_tree->GetCurrentItem()) : nullptr;
   if (!object || !object->IsRegion())
     return ShowMessage(10864, 10122);
@@ -481,6 +492,8 @@ void TServerInfoDlg::OnModifyArea() {
 }
 
 void TServerInfoDlg::OnDeleteArea() {
+  if (!CheckDeviceRight(this))
+    return;
   CDeviceBase* object = m_tree ? TBaseTree::ItemObject(m_tree->GetCurrentItem()) : nullptr;
   if (!object || !object->IsRegion())
     return ShowMessage(10864, 10122);
@@ -488,6 +501,8 @@ void TServerInfoDlg::OnDeleteArea() {
 }
 
 void TServerInfoDlg::OnRemoteConfig() {
+  if (!CheckDeviceRight(this))
+    return;
   if (m_tree)
     m_tree->RemoteConfig();
 }

@@ -4,6 +4,7 @@
 #include "adapters/ZelkSearch.h"
 #include "devadmin/DeviceLoginDefaults.h"
 #include "devadmin/DeviceMngDlg.h"
+#include "devadmin/DeviceRight.h"
 #include "devadmin/FoundDeviceAdder.h"
 #include "devadmin/LanSearchEngines.h"
 #include "devadmin/LanSearchSettings.h"
@@ -53,6 +54,11 @@ TServerScanfDlg::TServerScanfDlg(QWidget* parent) : QWidget(parent) {
       [this](const SearchDeviceInfo& record, const SearchRowExtra& extra) { Post(record, extra); },
       DefaultDeviceUser());
   m_modify->hide();
+  // Searching, adding and changing networks are device management.
+  for (QPushButton* b : {m_search, m_add, m_reset, m_modify})
+    b->setEnabled(MayManageDevices());
+  if (!MayManageDevices())
+    return;
   // A freshly opened page lists the own devices, DVRs and A5 devices that answer.
   m_engines->StartOwnSdk();
   m_engines->StartA5();
@@ -137,6 +143,8 @@ void TServerScanfDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void TServerScanfDlg::OnSearch() {
+  if (!CheckDeviceRight(this))
+    return;
   m_search->setEnabled(false);
   m_kindFilter = -1;
   m_engines->StopOwnSdk();
@@ -241,11 +249,15 @@ void TServerScanfDlg::MarkSearchResult(const QString& address, int port, int sta
 }
 
 void TServerScanfDlg::OnAddDevices() {
+  if (!CheckDeviceRight(this))
+    return;
   m_batch = 1;
   AddFoundDevices();
 }
 
 void TServerScanfDlg::OnDblClickResult() {
+  if (!CheckDeviceRight(this))
+    return;
   m_batch = 0;
   AddFoundDevices();
 }
@@ -292,6 +304,8 @@ void TServerScanfDlg::OnClickResult(int row) {
 }
 
 void TServerScanfDlg::OnResetNetwork() {
+  if (!CheckDeviceRight(this))
+    return;
   int row = m_list->GetNextSelectedItem();
   if (row < 0) {
     MyMessageBox::Show(GetLanText(11839), GetLanText(10292), 0);
@@ -310,6 +324,8 @@ void TServerScanfDlg::OnResetNetwork() {
 }
 
 void TServerScanfDlg::OnModifyNetwork() {
+  if (!CheckDeviceRight(this))
+    return;
   const int row = m_list->GetNextSelectedItem();
   if (row < 0) {
     MyMessageBox::Show(GetLanText(11839), GetLanText(10292), 0);
@@ -336,7 +352,7 @@ void TServerScanfDlg::OnTimer(UINT_PTR id) {
   switch (id) {
   case kSearchButtonTimer:
     KillTimer(kSearchButtonTimer);
-    m_search->setEnabled(true);
+    m_search->setEnabled(MayManageDevices());
     break;
   case kAutoAddTimer:
     KillTimer(kAutoAddTimer);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <climits>
@@ -42,14 +43,68 @@ BOOL GetLocalDiskList(int* count, QStringList* drives) {
   *count = 0;
   drives->clear();
   const QString fallback = DefaultRecordingFolder();
-  for (const QString& folder : RecordingFolders()) {
-    if (drives->size() == kMaxLocalDisks)
-      break;
-    if (folder == fallback || QFileInfo(folder).isDir())
+  const auto offer = [drives](const QString& folder) {
+    if (drives->size() < kMaxLocalDisks && !drives->contains(folder))
       drives->append(folder);
-  }
+  };
+  for (const QString& folder : RecordingFolders())
+    if (folder == fallback || QFileInfo(folder).isDir())
+      offer(folder);
+  for (const QString& folder : KnownRecordingFolders())
+    if (QFileInfo(folder).isDir())
+      offer(folder);
+  for (const QString& mount : LocalDiskMounts())
+    offer(mount);
   *count = int(drives->size());
   return *count > 0 ? TRUE : FALSE;
+}
+
+bool IsLocalDiskMount(const QString& rootPath, const QByteArray& fileSystemType, bool readOnly) {
+  static const QByteArrayList kNotDisks = {"proc",        "sysfs",
+                                           "tmpfs",       "devtmpfs",
+                                           "devpts",      "cgroup",
+                                           "cgroup2",     "mqueue",
+                                           "securityfs",  "pstore",
+                                           "bpf",         "tracefs",
+                                           "debugfs",     "hugetlbfs",
+                                           "fusectl",     "configfs",
+                                           "autofs",      "nsfs",
+                                           "efivarfs",    "ramfs",
+                                           "binfmt_misc", "squashfs",
+                                           "iso9660",     "overlay",
+                                           "rpc_pipefs",  "nfs",
+                                           "nfs4",        "cifs",
+                                           "smb3",        "smbfs",
+                                           "sshfs",       "fuse.sshfs",
+                                           "9p",          "ceph",
+                                           "glusterfs",   "afs",
+                                           "davfs",       "fuse.gvfsd-fuse",
+                                           "fuse.portal"};
+  static const QStringList kSystemFolders = {QStringLiteral("/proc"), QStringLiteral("/sys"),
+                                             QStringLiteral("/dev"), QStringLiteral("/run"),
+                                             QStringLiteral("/boot")};
+  if (readOnly || fileSystemType.isEmpty() || kNotDisks.contains(fileSystemType))
+    return false;
+  for (const QString& system : kSystemFolders)
+    if (rootPath == system || rootPath.startsWith(system + u'/'))
+      return false;
+  return true;
+}
+
+QStringList LocalDiskMounts() {
+  QStringList mounts;
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    if (!volume.isValid() || !volume.isReady() ||
+        !IsLocalDiskMount(volume.rootPath(), volume.fileSystemType(), volume.isReadOnly()) ||
+        !QFileInfo(volume.rootPath()).isWritable())
+      continue;
+    QString root = volume.rootPath();
+    if (!root.endsWith(u'/'))
+      root += u'/';
+    if (!mounts.contains(root))
+      mounts << root;
+  }
+  return mounts;
 }
 
 int FindNextPathSeparator(const QString& text, int from) {

@@ -18,10 +18,16 @@
 QString GetModuleDirectory();
 
 inline constexpr int kMaxLocalDisks = 128;
-// The recording folders (foundation/RecordingFolders.h) that are present, at most kMaxLocalDisks,
-// in the configured order; the default folder below the program folder always is. FALSE, with a
-// count of 0, when none is.
+// The disks a recording may go to, at most kMaxLocalDisks, each named once: the configured
+// recording folders that are present (foundation/RecordingFolders.h; the default folder below the
+// program folder always is), in their order, then the other folders the operator named, then the
+// local mounted file systems (LocalDiskMounts). FALSE, with a count of 0, when there is none.
 BOOL GetLocalDiskList(int* count, QStringList* drives);
+// Whether a mounted file system is a local disk: not read-only, not a pseudo or network file
+// system, not a system folder (/proc, /sys, /dev, /run, /boot).
+bool IsLocalDiskMount(const QString& rootPath, const QByteArray& fileSystemType, bool readOnly);
+// The mount points of the local disks the program may write to, each ending with '/'.
+QStringList LocalDiskMounts();
 
 // The index of the next '\' or '/' at or after from, -1 when there is none.
 int FindNextPathSeparator(const QString& text, int from);

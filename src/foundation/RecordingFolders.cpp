@@ -12,6 +12,22 @@ QString withSlash(QString folder) {
 }
 } // namespace
 
+QStringList KnownRecordingFolders() {
+  QStringList folders;
+  for (const QString& f : SettingsStore::value(kKnownRecordingFoldersKey).toStringList())
+    if (!f.trimmed().isEmpty())
+      folders << withSlash(f.trimmed());
+  return folders;
+}
+
+void AddKnownRecordingFolder(const QString& folder) {
+  QStringList known = KnownRecordingFolders();
+  const QString added = withSlash(folder.trimmed());
+  if (folder.trimmed().isEmpty() || known.contains(added))
+    return;
+  SettingsStore::setValue(kKnownRecordingFoldersKey, known << added);
+}
+
 QString DefaultRecordingFolder() { return Folders::ProgramPath("Record/"); }
 
 QStringList RecordingFolders() {
@@ -26,4 +42,6 @@ QStringList RecordingFolders() {
 
 void SetRecordingFolders(const QStringList& folders) {
   SettingsStore::setValue(kRecordingFoldersKey, folders);
+  for (const QString& folder : folders)
+    AddKnownRecordingFolder(folder);
 }

@@ -165,13 +165,17 @@ void TDlgBottomTool::RunDeviceManager() { RunDeviceManagerDialog(this); }
 
 // The container as a dialog of its own, beside the one the child view shows as pages.
 void RunDeviceManagerDialog(QWidget* owner) {
-  CFramedDialog dialog(owner);
-  dialog.setWindowTitle(GetLanText(10918));
   auto* container = new TDeviceMngDlg;
   InstallAlarmAndSchedulePages(*container);
   container->SetPage(3, new CDlgPath(&AppSettingsHost()));
-  container->resize(1000, 640);
-  dialog.SetContent(container);
+  RunPageDialog(owner, 10918, container, QSize(1000, 640));
+}
+
+void RunPageDialog(QWidget* owner, int titleId, QWidget* page, QSize size) {
+  CFramedDialog dialog(owner);
+  dialog.setWindowTitle(GetLanText(titleId));
+  page->resize(size);
+  dialog.SetContent(page);
   dialog.CentreOver(owner->window());
   dialog.exec();
 }

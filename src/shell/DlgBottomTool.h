@@ -81,3 +81,6 @@ private:
 
 // The device-management container as a modal dialog of its own over the owner's window.
 void RunDeviceManagerDialog(QWidget* owner);
+// A management page (which the dialog takes) in a modal dialog of its own over the owner's window,
+// titled with a language text.
+void RunPageDialog(QWidget* owner, int titleId, QWidget* page, QSize size);

@@ -6,6 +6,7 @@
 #include "foundation/LanTable.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/UserAccounts.h"
+#include "users/UserRules.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
@@ -75,7 +76,6 @@ TExitSoftDlg::TExitSoftDlg(QWidget* parent)
   m_title = CreateControl<CColorStatic>(this, 1001);
   m_ok = CreateControl<CPngButton>(this, IDOK);
   m_cancel = CreateControl<CPngButton>(this, IDCANCEL);
-  m_nameBox->setEnabled(false); // it only shows whose password is asked for
   m_passwordBox->setEchoMode(QLineEdit::Password);
   m_passwordBox->setMaxLength(kPasswordMax);
   connect(m_ok, &CPngButton::clicked, this, [this] { OnOK(); });
@@ -92,6 +92,8 @@ QWidget* TExitSoftDlg::GetDlgItem(int id) const { return GetControl(this, id); }
 
 void TExitSoftDlg::OnInitDialog() {
   PlaceLoginWindow(this);
+  // The exit asks for the logged-in user's password; the lock also lets an administrator in.
+  m_nameBox->setEnabled(m_nMode == kModeLock);
   if (m_nMode == kModeLock)
     m_cancel->setEnabled(false);
   PlaceControls(kLayoutFile, {{"BTN_OK", m_ok},
@@ -146,7 +148,8 @@ bool TExitSoftDlg::CheckPassword(QString* failure) {
     return false;
   }
   const UserRow* found = FindUserRow(rows, m_strUserName, Qt::CaseSensitive);
-  if (!found)
+  if (!found ||
+      !MayPassLock(m_nMode == kModeLock, TheApp().m_strUserName, found->UserName, found->UserLevel))
     return false;
   UserRow user = *found;
   return CheckUserPassword(user, m_strPassword);

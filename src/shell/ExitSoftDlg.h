@@ -1,8 +1,8 @@
 #pragma once
 // TExitSoftDlg: asks for the logged-in user's password before the program ends (exit mode), and
 // is the screen lock (lock mode): while it is open in lock mode nothing else of the program can be
-// used, and only the user's name and password close it. A wrong password changes nothing but
-// the refusal's box.
+// used, and only the locked user's password, or an administrator's name and password, closes
+// it. A wrong password changes nothing but the refusal's box.
 
 #include "platform/WinTypes.h"
 
@@ -43,8 +43,8 @@ protected:
 private:
   void OnInitDialog();
   void OnOK();
-  // True when the first row of the name (in UserID order, case-sensitive) has the password; a
-  // database error's text goes to the failure.
+  // True when the first row of the name (in UserID order, case-sensitive) has the password and
+  // may pass (MayPassLock); a database error's text goes to the failure.
   bool CheckPassword(QString* failure);
   void Refuse(const QString& text);
 

@@ -19,6 +19,7 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "foundation/XmlDom.h"
+#include "liveview/GroupConfigDlg.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/Clock.h"
@@ -46,6 +47,7 @@
 #include "users/RestartFlag.h"
 #include "users/SerialService.h"
 #include "users/SettingManagerDlg.h"
+#include "users/UserManagerDlg.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -276,6 +278,12 @@ int CMainFrame::OnCreate() {
   panelDialogs.deviceManager = [](QWidget* owner) { RunDeviceManagerDialog(owner); };
   panelDialogs.recordPlan = [](QWidget* owner) { RunTimeScheduleDialog(owner); };
   panelDialogs.alarmPlan = [](QWidget* owner) { RunAlarmPlanDialog(owner); };
+  panelDialogs.userManager = [](QWidget* owner) {
+    RunPageDialog(owner, 10995, new TUserManagerDlg, QSize(1000, 600));
+  };
+  panelDialogs.groupConfig = [](QWidget* owner) {
+    RunPageDialog(owner, 10764, new TGroupConfigDlg, QSize(1000, 600));
+  };
   panelDialogs.streamServers = [](QWidget* owner) { TStreamSvrMngDlg(owner).DoModal(); };
   SetSettingPanelDialogs(std::move(panelDialogs));
   InstallLiveViewContext();

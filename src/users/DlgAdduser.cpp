@@ -22,7 +22,7 @@ TDlgAdduser::TDlgAdduser(QWidget* parent)
       m_info(CreateControl<QPlainTextEdit>(this, 1611)),
       m_sex(CreateControl<QComboBox>(this, 1610)), m_rights(this) {
   setWindowTitle(GetLanText(10021));
-  m_name->setMaxLength(kUserNameMax);
+  m_name->setMaxLength(kUserNameEditMax);
   m_info->setFixedHeight(60);
   m_sex->addItems({GetLanText(10580), GetLanText(10581)});
   m_sex->setCurrentIndex(0);

@@ -47,6 +47,11 @@ constexpr FolderRow kFolderRows[] = {
     {1336, 1131, 1335, 10240},  // clip
 };
 
+// The controls of the settings that delete or move data: log and recording days, the disks, the
+// reserved space, the full-disk action, the folders and their browse buttons.
+constexpr int kDataControls[] = {1327, 1328, 1184, kAddDiskId, 1180, 1312, 1313,
+                                 1314, 1110, 1118, 1131,       1166, 1171, 1335};
+
 // The connection-time list: its entries stand for these values.
 constexpr int kConnectionTimes[] = {-1, 0, 1, 10};
 
@@ -134,7 +139,7 @@ void CDlgPath::BuildControls() {
   // Recording options.
   QGroupBox* recording = group(1258, 10464);
   auto* recordingGrid = new QGridLayout(recording);
-  recordingGrid->addWidget(MakeLabel(this, 1247, 10466), 0, 0, 1, 3);
+  recordingGrid->addWidget(MakeLabel(this, 1247, 10466), 0, 0, 1, 2);
   m_disks = CreateControl<CCheckListCtrl>(this, 1184);
   m_disks->SetCheckBoxes(TRUE);
   m_disks->SetTextColor(0);
@@ -146,6 +151,7 @@ void CDlgPath::BuildControls() {
   for (int column = 0; column < 4; ++column)
     m_disks->SetColumnWidth(column, columnWidths[column]);
   recordingGrid->addWidget(m_disks, 1, 0, 1, 3);
+  recordingGrid->addWidget(MakeAddDiskButton(this, m_disks, &chooseFolder), 0, 2, Qt::AlignRight);
   numberRow(recordingGrid, 2, 1248, 1180, 10470);
   recordingGrid->addWidget(MakeLabel(this, 1250, 10474), 2, 2);
   numberRow(recordingGrid, 3, 1045, 1182, 10471);
@@ -262,23 +268,14 @@ void CDlgPath::ShowValues(const SystemSettingsValues& s) {
   m_language->clear();
   m_language->addItems(LanguageNames());
   m_language->setCurrentIndex(m_host->LanguageIndex());
-  setNumber(1327, s.AlarmLogSaved);
-  setNumber(1328, s.OperateLogSaved);
+  ShowDataValues(s);
   m_connectionTime->setCurrentIndex(ConnectionTimeEntry(s.ConnectionTime));
   setCheck(1332, s.AutoRun);
   // Automatic login can only be switched off here.
   setCheck(16231, s.AutoLogin);
   GetDlgItem(16231)->setEnabled(s.AutoLogin != 0);
-  FillRecordDiskList(m_disks, s.Disk);
-  setNumber(1180, s.ResSize);
   setNumber(1182, s.SwitchTime);
-  setNumber(1312, s.NormalRecSaved);
-  setNumber(1313, s.AlarmRecSaved);
-  m_diskFull->setCurrentIndex(s.ProcDiskFull);
   m_streamType->setCurrentIndex(s.RecordStreamType);
-  static_cast<QLineEdit*>(GetDlgItem(1110))->setText(s.DownRecord);
-  static_cast<QLineEdit*>(GetDlgItem(1118))->setText(s.Picture);
-  static_cast<QLineEdit*>(GetDlgItem(1131))->setText(s.RecordCut);
   setCheck(1177, s.PreviewWndSave);
   setNumber(1347, s.TimedCapture);
   setCheck(1307, s.ShowAlarmStatus);
@@ -292,6 +289,26 @@ void CDlgPath::ShowValues(const SystemSettingsValues& s) {
   setCheck(1343, s.ShowPicture);
   setCheck(1625, s.PopupAlarmWnd);
   setCheck(16239, s.MainStreamOnDbClick);
+}
+
+// What deletes or moves data: the kept days of logs and recordings, the disks with their reserved
+// space and full-disk action, the folders. Only an administrator changes them; everyone else sees
+// them read-only, and a save keeps their stored values.
+void CDlgPath::ShowDataValues(const SystemSettingsValues& s) {
+  Restore(1327, s.AlarmLogSaved);
+  Restore(1328, s.OperateLogSaved);
+  m_disks->DeleteAllItems();
+  FillRecordDiskList(m_disks, s.Disk);
+  Restore(1180, s.ResSize);
+  Restore(1312, s.NormalRecSaved);
+  Restore(1313, s.AlarmRecSaved);
+  m_diskFull->setCurrentIndex(s.ProcDiskFull);
+  static_cast<QLineEdit*>(GetDlgItem(1110))->setText(s.DownRecord);
+  static_cast<QLineEdit*>(GetDlgItem(1118))->setText(s.Picture);
+  static_cast<QLineEdit*>(GetDlgItem(1131))->setText(s.RecordCut);
+  const bool administrator = CurrentActor().IsAdministrator();
+  for (int id : kDataControls)
+    GetDlgItem(id)->setEnabled(administrator);
 }
 
 void CDlgPath::RefreshFreeSpace() {
@@ -337,6 +354,8 @@ void CDlgPath::OnBrowse(int button) {
 
 BOOL CDlgPath::OnSave() {
   SystemSettingsValues s = m_host->Settings();
+  if (!CurrentActor().IsAdministrator())
+    ShowDataValues(s);
   // Each refusal keeps what the steps before it stored.
   const auto refuse = [&](int textId, int focusId, int restoreId = 0, qint64 stored = 0,
                           int captionId = 10122) {

@@ -8,7 +8,9 @@
 // the stored value into the edit and take the focus there) and ends the save, leaving what the
 // earlier steps stored in the record. Accepted values go into Systemcfg.xml key by key and then
 // with the whole record. A changed language ends in the restart of the program in that language
-// (administrators only; the database is kept).
+// (administrators only; the database is kept). The settings that delete or move data (kept days,
+// disks, reserved space, full-disk action, folders) are an administrator's: other users see them
+// read-only and their save keeps the stored values.
 
 #include "platform/WinTypes.h"
 #include "users/SystemSettingsHost.h"
@@ -48,6 +50,7 @@ protected:
 private:
   void BuildControls();
   void ShowValues(const SystemSettingsValues& s);
+  void ShowDataValues(const SystemSettingsValues& s);
   void OnBrowse(int button);
   QLineEdit* NumberEdit(int id);
   QCheckBox* CheckBox(int id, int textId);

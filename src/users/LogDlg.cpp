@@ -1,11 +1,13 @@
 #include "users/LogDlg.h"
 
 #include "device/DeviceCache.h"
+#include "device/DeviceTypes.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "foundation/LanTable.h"
 #include "foundation/WidgetHelpers.h"
 #include "platform/Clock.h"
+#include "users/UserStore.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/FramedDialog.h"
 #include "widgets/SkinLayout.h"
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QTreeWidget>
+
+#include <set>
 
 namespace {
 
@@ -116,16 +120,29 @@ void TLogDlg::BuildTree() {
   m_tree->expandAll();
 }
 
+// Assignments are access rights: a user who is not an administrator chooses only among the
+// cameras of the devices assigned to them, and a user without the log right among none.
 void TLogDlg::FillHosts() {
   m_hosts->clear();
   m_hosts->addItem(GetLanText(11155));
+  m_hosts->setCurrentIndex(0);
+  TDeviceCache* cache = GetDeviceCache();
   TDeviceCache::DeviceList cameras;
-  if (TDeviceCache* cache = GetDeviceCache(); cache && cache->GetCameras(cameras))
-    for (const CDeviceBase* camera : cameras)
+  if (!TreeContext().HasRight(kRightLogQuery) || !cache || !cache->GetCameras(cameras))
+    return;
+  const UserActor actor = CurrentActor();
+  std::set<int> assigned;
+  if (!actor.IsAdministrator())
+    for (const AssignmentRow& row : ReadAssignments(actor.userId))
+      if (IsAssignedDeviceType(row.DevType))
+        assigned.insert(row.DevID);
+  for (const CDeviceBase* camera : cameras) {
+    const int device = camera->IsCamera() ? int(camera->GetParentDevID()) : int(camera->GetDevID());
+    if (actor.IsAdministrator() || assigned.count(device))
       m_hosts->addItem(QStringLiteral("%1(%2_%3)")
                            .arg(camera->GetDeviceName(), camera->GetHostName())
                            .arg(camera->GetRTSPPort()));
-  m_hosts->setCurrentIndex(0);
+  }
 }
 
 void TLogDlg::SetRange(const QDateTime& start, const QDateTime& end) {
@@ -207,9 +224,11 @@ void TLogDlg::AppendRows(const std::vector<LogRow>& rows) {
 void TLogDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   ResetRange();
+  FillHosts();
   const bool allowed = TreeContext().HasRight(kRightLogQuery);
   m_tree->setEnabled(allowed);
   m_search->setEnabled(allowed);
+  m_hosts->setEnabled(allowed);
 }
 
 void TLogDlg::hideEvent(QHideEvent* event) {

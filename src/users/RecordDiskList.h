@@ -6,10 +6,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class CCheckListCtrl;
+class QPushButton;
+class QWidget;
+
+using FolderChooser = std::function<QString(const QString& title, const QString& start)>;
 
 // Adds a row (check, folder, total, free) for every recording folder, checked when chosen holds it.
 void FillRecordDiskList(CCheckListCtrl* list, const QStringList& chosen);
+
+// The button beside a disk list that adds a folder the operator chooses (with the chooser when
+// one is set, else the folder dialog).
+inline constexpr int kAddDiskId = 16400;
+inline constexpr int kAddDiskText = 13571;
+QPushButton* MakeAddDiskButton(QWidget* page, CCheckListCtrl* list, const FolderChooser* chooser);
+// The chosen folder becomes a checked row, or checks its row when listed, and stays on offer
+// from then on, ticked or not.
+void AddChosenDisk(CCheckListCtrl* list, const QString& folder);
 
 struct RecordDiskChoice {
   QStringList disks; // the checked folders in row order, when accepted

@@ -17,7 +17,6 @@ class CColorStatic;
 class QLineEdit;
 class QPushButton;
 
-inline constexpr int kUserNameMax = 10;
 inline constexpr int kPasswordMax = 15;
 
 // A masked edit of at most kPasswordMax characters.

@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -35,8 +37,11 @@ TUserManagerDlg::TUserManagerDlg(QWidget* parent)
   m_list->setAllColumnsShowFocus(true);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
   InsertListColumns(GetLanText(11035), m_list);
-  connect(m_list, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item) { OnUserListClick(m_list->indexOfTopLevelItem(item)); });
+  // The highlighted row is the selection, whether a click or a key moved it.
+  connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item)
+      OnUserListClick(m_list->indexOfTopLevelItem(item));
+  });
   connect(m_add, &QPushButton::clicked, this, [this] { OnAddUser(); });
   connect(m_delete, &QPushButton::clicked, this, [this] { OnDeleteUser(); });
   connect(m_infoButton, &QPushButton::clicked, this, [this] { ShowPage(0); });
@@ -95,6 +100,7 @@ void TUserManagerDlg::OnUserListClick(int row) {
     return;
   SelectRow(row);
   m_selectedUserId = item->data(0, kIdRole).toInt();
+  DebugTrace(u"TUserManagerDlg: row %d, user %d\n", row, m_selectedUserId);
   m_info->ShowUser(m_selectedUserId);
   m_assign->ShowUserDevices(m_selectedUserId);
   ApplySelectionRights();
@@ -132,10 +138,15 @@ void TUserManagerDlg::OnDeleteUser() {
     ShowNoRight(this);
     return;
   }
-  if (ShowTextBox(10016, 10122, 4, this) != IDOK || !DeleteUser(userId))
+  if (ShowBox(GetLanText(10016) + u'\n' + item->text(1), 10122, 4, this) != IDOK ||
+      !DeleteUser(userId))
     return;
-  delete item;
-  if (m_adminRow > m_selectedRow)
+  const int deletedRow = m_selectedRow;
+  {
+    const QSignalBlocker quiet(m_list); // the selection returns to the own row below
+    delete item;
+  }
+  if (m_adminRow > deletedRow)
     --m_adminRow;
   Renumber();
   m_selectedRow = -1;
@@ -155,10 +166,32 @@ void TUserManagerDlg::Renumber() {
 
 void TUserManagerDlg::SelectRow(int row) {
   m_selectedRow = row;
+  const QSignalBlocker quiet(m_list);
   m_list->setCurrentItem(m_list->topLevelItem(row));
 }
 
 void TUserManagerDlg::paintEvent(QPaintEvent*) { PaintSetupBackground(this); }
+
+void TUserManagerDlg::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  TraceRowPlaces();
+}
+
+// Where each user's row shows on the screen once laid out, for the runs of the whole program.
+void TUserManagerDlg::TraceRowPlaces() {
+  constexpr int kLaidOutMs = 300;
+  if (!DebugTraceEnabled())
+    return;
+  QTimer::singleShot(kLaidOutMs, this, [this] {
+    if (!m_list->isVisible())
+      return;
+    for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+      QTreeWidgetItem* item = m_list->topLevelItem(row);
+      const QPoint at = m_list->viewport()->mapToGlobal(m_list->visualItemRect(item).center());
+      DebugTrace(u"TUserManagerDlg: row %d (%s) at %d,%d\n", row, item->text(1), at.x(), at.y());
+    }
+  });
+}
 
 void TUserManagerDlg::resizeEvent(QResizeEvent*) {
   const int w = width();

@@ -2,7 +2,8 @@
 // TUserManagerDlg: the users page. An administrator gets the user list with add and delete, the
 // information page of the selected user and the device-assignment page behind two page
 // buttons; an ordinary user gets only the own information page, rights not editable. The
-// administrator's own row can be neither deleted nor re-assigned nor given other rights.
+// administrator's own row can be neither deleted nor re-assigned nor given other rights. The
+// highlighted row is the selection, whether a click or a key moved it.
 
 #include "users/UserDialogs.h"
 
@@ -40,11 +41,13 @@ protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void AppendRow(int userId, const QString& name);
   void Renumber();
   void SelectRow(int row);
+  void TraceRowPlaces();
   // Enables what the rules allow on the selected user.
   void ApplySelectionRights();
 

@@ -34,7 +34,7 @@ QWidget* CUserRegister::GetDlgItem(int id) const {
 
 void CUserRegister::OnInitDialog() {
   m_name = CreateControl<QLineEdit>(this, 1151);
-  m_name->setMaxLength(kUserNameMax);
+  m_name->setMaxLength(kUserNameEditMax);
   m_password = MakePasswordEdit(this, 1152);
   m_confirm = MakePasswordEdit(this, 1153);
   m_title = CreateControl<CColorStatic>(this, 1001);
@@ -80,6 +80,8 @@ int CUserRegister::CheckEntries() const {
     return 10009;
   if (!IsAlphaNumeric(m_strName))
     return 11122;
+  if (m_strName.size() > kUserNameMax)
+    return kUserNameTooLong;
   if (!IsAlphaNumeric(m_strPassword))
     return 10007;
   if (!IsAlphaNumeric(m_strConfirm))

@@ -18,6 +18,9 @@ inline constexpr UserRights kRightLogQuery = 0x80;
 // The boxes of a new user as the add-user dialog opens: colour, playback, PTZ and preview.
 inline constexpr UserRights kNewUserRights = 0x740;
 
+// The playback right's own label: the bottom bar's "Live View" tab keeps text 10916.
+inline constexpr int kPlaybackRightText = 13570;
+
 struct RightCheck {
   int controlId;
   int textId;
@@ -31,7 +34,7 @@ inline constexpr std::array<RightCheck, 12> kRightChecks = {{{1612, 10992},
                                                              {1617, 10997},
                                                              {1618, 11010},
                                                              {1619, 10029},
-                                                             {1620, 10916},
+                                                             {1620, kPlaybackRightText},
                                                              {1622, 10025},
                                                              {1273, 10024},
                                                              {1623, 10031}}};

@@ -25,10 +25,16 @@ bool NeedsOldPassword(const UserActor& actor, int userId) {
   return !actor.IsAdministrator() || userId == actor.userId;
 }
 
+bool MayPassLock(bool lockMode, const QString& lockedUser, const QString& name, int level) {
+  return name == lockedUser || (lockMode && level == kAdministratorLevel);
+}
+
 int AddUserRefusal(const QString& name, const QString& password, const QString& confirm,
                    bool nameExists) {
   if (HasIllegalChars(name))
     return kIllegalNameRefusal;
+  if (name.size() > kUserNameMax)
+    return kUserNameTooLong;
   if (!IsAlphaNumeric(password))
     return 10007;
   if (!IsAlphaNumeric(confirm))

@@ -6,6 +6,12 @@
 
 #include <QString>
 
+// The UserName column's size; a longer name is refused with text 10014, never cut. The name edits
+// take a few characters more so that the refusal, not the edit, meets a long name.
+inline constexpr int kUserNameMax = 10;
+inline constexpr int kUserNameEditMax = kUserNameMax + 8;
+inline constexpr int kUserNameTooLong = 10014;
+
 // The logged-in user as the rules see them.
 struct UserActor {
   int userId = 0;
@@ -24,6 +30,11 @@ bool MayEditUser(const UserActor& actor, int userId);
 // An administrator sets another user's password without the old one; the own password always
 // needs the old one.
 bool NeedsOldPassword(const UserActor& actor, int userId);
+
+// Whose password ends the exit or lock dialog: the exit takes only the logged-in user's; the lock
+// also takes an administrator's, so that a locked session is never opened by another ordinary
+// user. The name is the one whose password was checked, with its level.
+bool MayPassLock(bool lockMode, const QString& lockedUser, const QString& name, int level);
 
 // The text that refuses the add-user entries, or 0. kIllegalNameRefusal asks for the combined
 // text of the illegal-character message.

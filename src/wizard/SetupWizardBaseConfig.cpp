@@ -61,14 +61,14 @@ CSetupWizardBaseConfig::CSetupWizardBaseConfig(IWizardHost* host, QWidget* paren
   const WizardRecordSettings& s = m_host->Settings();
 
   MakeWizardGroup(this, 1258, 10464, {10, 62, 470, 408});
-  MakeWizardLabel(this, 1247, 10466, {20, 82, 450, 20});
+  MakeWizardLabel(this, 1247, 10466, {20, 82, 320, 20});
+  MakeAddDiskButton(this, m_disks, &chooseFolder)->setGeometry(345, 76, 125, 26);
   m_disks->setGeometry(20, 104, 450, 130);
   m_disks->SetCheckBoxes(TRUE);
   m_disks->SetTextColor(0);
   m_disks->SetHeadings(GetLanText(10223));
   m_disks->InitHeaderCheckBox();
   m_disks->SetAlternateRowColors(RGB(229, 232, 234), RGB(194, 197, 202));
-  AddDiskRows();
 
   const int rowTop = 246, rowStep = 36;
   MakeWizardLabel(this, 1248, 10470, {20, rowTop, 220, 24});
@@ -115,15 +115,28 @@ CSetupWizardBaseConfig::CSetupWizardBaseConfig(IWizardHost* host, QWidget* paren
   save->setGeometry(650, 430, 100, 32);
   connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
 
+  m_fileMinutes = s.SwitchTime;
+  ShowDataValues();
+}
+
+// What deletes or moves data (the disks, the reserved space, the kept days, the full-disk action,
+// the folders) is an administrator's to change: other users see it read-only and their save keeps
+// the stored values.
+void CSetupWizardBaseConfig::ShowDataValues() {
+  const WizardRecordSettings& s = m_host->Settings();
   m_snapshotPath = s.Picture;
   m_downloadPath = s.DownRecord;
   m_clipPath = s.RecordCut;
   m_reserveMb = s.ResSize;
-  m_fileMinutes = s.SwitchTime;
   m_alarm = s.AlarmRecSaved;
   m_normal = s.NormalRecSaved;
   m_diskFullAction = s.ProcDiskFull;
+  m_disks->DeleteAllItems();
+  AddDiskRows();
   UpdateData(false);
+  const bool administrator = CurrentActor().IsAdministrator();
+  for (int id : {1184, kAddDiskId, 1180, 1312, 1313, 1314, 1166, 1171, 1335})
+    GetDlgItem(id)->setEnabled(administrator);
 }
 
 QWidget* CSetupWizardBaseConfig::GetDlgItem(int id) const { return GetControl(this, id); }
@@ -179,6 +192,8 @@ void CSetupWizardBaseConfig::OnBrowse(int button) {
 
 bool CSetupWizardBaseConfig::OnSave() {
   WizardRecordSettings& s = m_host->Settings();
+  if (!CurrentActor().IsAdministrator())
+    ShowDataValues();
   UpdateData(true);
   s.Picture = m_snapshotPath;
   s.DownRecord = m_downloadPath;

@@ -3,7 +3,8 @@
 // needs before it records: the recording disks, the space kept free, the file length, the
 // retention days, the action on full disks, the record stream, the three folders and whether
 // video opens by itself. OnSave checks and stores them; a refusal keeps what was stored before
-// it, as the settings page does.
+// it, as the settings page does. The settings that delete or move data are an administrator's;
+// other users see them read-only. A folder chooser adds a disk to the list.
 
 #include "wizard/WizardHost.h"
 
@@ -29,12 +30,14 @@ public:
   bool OnSave();
 
   QWidget* GetDlgItem(int id) const;
-  // Opens the folder browser of a folder button (1166, 1171, 1335). Tests replace the browser.
+  // Opens the folder browser of a folder button (1166, 1171, 1335). Tests replace the browser,
+  // which also serves the button that adds a disk.
   void OnBrowse(int button);
   std::function<QString(const QString& title, const QString& start)> chooseFolder;
 
 private:
   void AddDiskRows();
+  void ShowDataValues();
   void UpdateData(bool fromControls);
   QLineEdit* NumberEdit(int id, const QRect& place);
 

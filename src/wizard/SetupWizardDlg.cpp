@@ -1,5 +1,6 @@
 #include "wizard/SetupWizardDlg.h"
 
+#include "devadmin/DeviceRight.h"
 #include "device/ObjectRegistry.h"
 #include "device/tree/QelTree.h"
 #include "device/tree/TreeNodeOps.h"
@@ -128,13 +129,15 @@ void CSetupWizardDlg::OnNext() {
   if (!m_window)
     return;
   const int current = m_nCurrentPage;
-  if (current == 1) {
+  const bool deviceSteps = MayManageDevices();
+  if (current == 1 && deviceSteps) {
     m_search->OnSearch();
     m_search->RefreshAddedList();
   }
   if (current == 2)
     m_qr->LoadDeviceList();
-  const WIZARD_STEP step = WizardNext(current, current == 2 ? m_search->AddedDeviceCount() : 1);
+  const WIZARD_STEP step =
+      WizardNext(current, current == 2 ? m_search->AddedDeviceCount() : 1, deviceSteps);
   if (step.noDeviceNote)
     MyMessageBox::Show(GetLanText(11306), GetLanText(11278), 0);
   m_next->setText(GetLanText(step.nextText));
@@ -152,7 +155,7 @@ void CSetupWizardDlg::OnBack() {
     m_tour->RestartTour();
   if (current == 3)
     m_qr->ClearDeviceList();
-  const WIZARD_STEP step = WizardBack(current);
+  const WIZARD_STEP step = WizardBack(current, MayManageDevices());
   m_next->setText(GetLanText(step.nextText));
   m_back->setVisible(step.backShown);
   ShowPage(step.page);

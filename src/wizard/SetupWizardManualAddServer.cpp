@@ -1,6 +1,5 @@
 #include "wizard/SetupWizardManualAddServer.h"
 
-#include "widgets/BusyWork.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
@@ -9,6 +8,7 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "platform/Format.h"
+#include "widgets/BusyWork.h"
 #include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
 #include "wizard/WizardLoginProbes.h"
@@ -102,7 +102,7 @@ void CSetupWizardManualAddServer::BuildControls() {
   m_protocol = CreateControl<QComboBox>(this, IDC_PROTOCOL);
   for (int textId : {11236, 11237, 11238, 11239, 11268, 11269})
     m_protocol->addItem(GetLanText(textId));
-  m_name = edit(IDC_NAME, kDeviceNameMax);
+  m_name = edit(IDC_NAME, kDeviceNameEditMax);
   m_addressLabel = label(IDC_ADDRESS_LABEL, 10539);
   m_address = edit(IDC_ADDRESS, 0);
   m_port = edit(IDC_PORT, 5);

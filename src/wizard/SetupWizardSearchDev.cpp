@@ -1,10 +1,13 @@
 #include "wizard/SetupWizardSearchDev.h"
 
 #include "adapters/LanSearchSdk.h"
+#include "devadmin/DeviceRight.h"
 #include "devadmin/FoundDeviceAdder.h"
 #include "devadmin/LanSearchEngines.h"
 #include "devadmin/SearchRecordParser.h"
+#include "device/DeviceTypes.h"
 #include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
 #include "device/XMDevice.h"
 #include "device/tree/ConfigTree.h"
 #include "foundation/DbHelpers.h"
@@ -145,6 +148,8 @@ void CSetupWizardSearchDev::BuildControls() {
 }
 
 void CSetupWizardSearchDev::OnSearch() {
+  if (!CheckDeviceRight(this))
+    return;
   m_search->setEnabled(false);
   m_kindFilter = -1;
   m_engines->StopOwnSdk();
@@ -173,9 +178,16 @@ void CSetupWizardSearchDev::ClearResults() {
   m_rows.clear();
 }
 
+// Assignments are access rights: a user who is not an administrator sees the assigned devices.
 void CSetupWizardSearchDev::RefreshAddedList() {
   m_added->DeleteAllItems();
-  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [DevMng]"));
+  db::Recordset rs =
+      TreeContext().IsAdministrator()
+          ? OpenRecordset(QStringLiteral("SELECT * FROM [DevMng]"))
+          : OpenRecordset(QStringLiteral("SELECT * FROM [DevMng] where DevID in (select DevID "
+                                         "from DeviceAssignInfo where UserID = ? and DevType "
+                                         "<> ? and DevType <> ?)"),
+                          {TreeContext().UserID.load(), DEVTYPE_AREA, DEVTYPE_CHANNEL});
   for (int row = 0; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext(), ++row) {
     m_added->InsertItem(row, QString::number(row + 1));
     for (int c = 1; c < int(std::size(kAddedColumns)); ++c) {
@@ -189,7 +201,11 @@ int CSetupWizardSearchDev::AddedDeviceCount() const { return m_added->GetItemCou
 
 void CSetupWizardSearchDev::OnDeleteDevice() {
   const int row = m_added->GetNextSelectedItem();
-  if (row < 0)
+  if (row < 0 || !CheckDeviceRight(this))
+    return;
+  if (MyMessageBox(GetLanText(10042) + u'\n' + m_added->GetItemText(row, 1), GetLanText(10292), 1,
+                   this)
+          .DoModal() != IDOK)
     return;
   if (TConfigTree* tree = GetConfigTree())
     DeleteDeviceByHost(tree, m_added->GetItemText(row, 3));
@@ -197,6 +213,8 @@ void CSetupWizardSearchDev::OnDeleteDevice() {
 }
 
 void CSetupWizardSearchDev::OnManualAdd() {
+  if (!CheckDeviceRight(this))
+    return;
   if (ManualAdd)
     return ManualAdd(this);
   CSetupWizardManualAddServer dialog(this);
@@ -207,6 +225,8 @@ void CSetupWizardSearchDev::OnManualAdd() {
 }
 
 void CSetupWizardSearchDev::OnBatchAdd() {
+  if (!CheckDeviceRight(this))
+    return;
   if (BatchAdd)
     return BatchAdd(this);
   Batch().Run();

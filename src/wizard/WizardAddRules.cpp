@@ -63,8 +63,10 @@ ManualProbe ChooseManualProbe(bool manualMode, const QString& address, int combo
                              : ManualProbe::Zelk;
 }
 
-WIZARD_STEP WizardNext(int current, int addedDevices) {
+WIZARD_STEP WizardNext(int current, int addedDevices, bool deviceSteps) {
   constexpr int kStart = 11280, kNext = 11287, kFinish = 11294;
+  if (!deviceSteps && current == 1)
+    return {4, kFinish, true, false, false};
   switch (current) {
   case 1: return {2, kNext, true, false, false};
   case 2:
@@ -77,7 +79,9 @@ WIZARD_STEP WizardNext(int current, int addedDevices) {
   }
 }
 
-WIZARD_STEP WizardBack(int current) {
+WIZARD_STEP WizardBack(int current, bool deviceSteps) {
+  if (!deviceSteps && current == 4)
+    return {1, 11280, false, false, false};
   switch (current) {
   case 2: return {1, 11280, false, false, false};
   case 3: return {2, 11287, true, false, false};

@@ -48,5 +48,7 @@ struct WIZARD_STEP {
 
 inline constexpr int kWizardPages = 4;
 
-WIZARD_STEP WizardNext(int current, int addedDevices);
-WIZARD_STEP WizardBack(int current);
+// The device steps (pages 2 and 3) need the device-management right; without it Next leads from
+// the tour straight to the base configuration and Back returns there.
+WIZARD_STEP WizardNext(int current, int addedDevices, bool deviceSteps = true);
+WIZARD_STEP WizardBack(int current, bool deviceSteps = true);

@@ -7,6 +7,7 @@
 #include "OperatorSteps.h"
 #include "ProgramExit.h"
 #include "ProgramRun.h"
+#include "TraceReader.h"
 #include "XServer.h"
 
 #include "foundation/DbHelpers.h"
@@ -149,9 +150,15 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
     ProgramRun run(home, x.Display(), sim.DemoArguments());
     LogIn(run, x, "admin", kAdminPassword);
     adminRows = Rows(database, kAdminRows);
+    TraceReader trace(run);
+    trace.Skip();
     OpenUsersPage(x);
-    ASSERT_TRUE(x.Click(100, kPageTop + 37 + 35)); // the first row, the administrator's
-    x.Key("Down");                                 // bob's row
+    // The first row, the administrator's, where the program shows it; then the key to bob's.
+    const QPoint first = trace.Place("TUserManagerDlg: row 0 (admin)");
+    ASSERT_GE(first.y(), 0) << run.Trace().toStdString();
+    ASSERT_TRUE(x.Click(first.x(), first.y()));
+    x.Key("Down");
+    ASSERT_TRUE(run.Reached("TUserManagerDlg: row 1, user")) << run.Trace().toStdString();
     ASSERT_TRUE(x.Click(180 + 60, kPageTop + kPageHeight - 45 + 14)); // delete
     ASSERT_TRUE(x.Focus(GetLanText(10122)));
     x.Key("Return");

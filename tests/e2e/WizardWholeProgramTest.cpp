@@ -6,6 +6,7 @@
 #include "AutoLoginHome.h"
 #include "DemoSimulator.h"
 #include "ProgramRun.h"
+#include "TraceReader.h"
 #include "XServer.h"
 
 #include "foundation/LanTable.h"
@@ -45,36 +46,6 @@ void SavePicture(const XServer& x, const char* name) {
   EXPECT_TRUE(x.Screenshot().save(path));
   std::printf("picture: %s\n", qPrintable(path));
 }
-
-// Follows the program's trace from where the test last looked.
-class TraceReader {
-public:
-  explicit TraceReader(ProgramRun& run) : run_(run) {}
-  // Waits for a traced "X,Y" after the text, past what was read; (-1, -1) when none came.
-  QPoint Place(const QString& text) {
-    const QRegularExpression pattern(QRegularExpression::escape(text) + " at (-?\\d+),(-?\\d+)");
-    QPoint at(-1, -1);
-    WaitUntil(
-        [&] {
-          run_.Reached(QString(), 0);
-          const QRegularExpressionMatch m = pattern.match(run_.Trace(), from_);
-          if (m.hasMatch())
-            at = QPoint(m.captured(1).toInt(), m.captured(2).toInt());
-          return m.hasMatch();
-        },
-        kWaitMs);
-    return at;
-  }
-  // Reading starts again at the end of what was traced so far.
-  void Skip() {
-    run_.Reached(QString(), 0);
-    from_ = run_.Trace().size();
-  }
-
-private:
-  ProgramRun& run_;
-  qsizetype from_ = 0;
-};
 
 } // namespace
 

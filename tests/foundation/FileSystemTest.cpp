@@ -195,34 +195,79 @@ TEST(FileSystem, ProgramFolderEndsWithASeparator) {
   EXPECT_TRUE(GetModuleDirectory().endsWith('/'));
 }
 
-TEST(FileSystem, LocalDisksAreTheRecordingFoldersThatArePresent) {
+// The configured folders that are present come first, then the other folders the operator named,
+// then the local mounts: a folder left unticked is offered again.
+TEST(FileSystem, LocalDisksAreTheFoldersNamedAndTheLocalMounts) {
   QTemporaryDir tmp;
   struct Restore {
-    ~Restore() { SettingsStore::remove(kRecordingFoldersKey); }
+    ~Restore() {
+      SettingsStore::remove(kRecordingFoldersKey);
+      SettingsStore::remove(kKnownRecordingFoldersKey);
+    }
   } restore;
+  const QStringList mounts = LocalDiskMounts();
+  const auto withMounts = [&mounts](QStringList folders) {
+    for (const QString& mount : mounts)
+      if (!folders.contains(mount))
+        folders << mount;
+    return folders;
+  };
   int count = -1;
   QStringList drives;
   EXPECT_TRUE(GetLocalDiskList(&count, &drives));
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(drives, QStringList{Folders::ProgramPath("Record/")}) << "the default, even unmade";
+  EXPECT_EQ(drives, withMounts({Folders::ProgramPath("Record/")})) << "the default, even unmade";
+  EXPECT_EQ(count, drives.size());
 
   QDir().mkpath(tmp.path() + "/disk1");
   QDir().mkpath(tmp.path() + "/disk2");
+  QDir().mkpath(tmp.path() + "/disk3");
   SetRecordingFolders({tmp.path() + "/disk2", tmp.path() + "/unplugged", tmp.path() + "/disk1/"});
+  AddKnownRecordingFolder(tmp.path() + "/disk3");
+  AddKnownRecordingFolder(tmp.path() + "/disk1");
+  AddKnownRecordingFolder(tmp.path() + "/gone");
   EXPECT_TRUE(GetLocalDiskList(&count, &drives));
-  EXPECT_EQ(count, 2);
-  EXPECT_EQ(drives, (QStringList{tmp.path() + "/disk2/", tmp.path() + "/disk1/"}));
+  EXPECT_EQ(drives,
+            withMounts({tmp.path() + "/disk2/", tmp.path() + "/disk1/", tmp.path() + "/disk3/"}));
 
-  SetRecordingFolders({tmp.path() + "/unplugged"});
-  EXPECT_FALSE(GetLocalDiskList(&count, &drives));
-  EXPECT_EQ(count, 0);
-  EXPECT_TRUE(drives.isEmpty());
+  // The chosen disks shrink to one: the others stay on offer.
+  SetRecordingFolders({tmp.path() + "/disk3"});
+  EXPECT_TRUE(GetLocalDiskList(&count, &drives));
+  EXPECT_EQ(drives,
+            withMounts({tmp.path() + "/disk3/", tmp.path() + "/disk2/", tmp.path() + "/disk1/"}));
   EXPECT_FALSE(GetLocalDiskList(nullptr, &drives));
 
   QStringList many;
-  for (int i = 0; i < kMaxLocalDisks + 5; ++i)
-    many << tmp.path() + "/disk1";
+  for (int i = 0; i < kMaxLocalDisks + 5; ++i) {
+    QDir().mkpath(tmp.path() + "/many/" + QString::number(i));
+    many << tmp.path() + "/many/" + QString::number(i);
+  }
   SetRecordingFolders(many);
   EXPECT_TRUE(GetLocalDiskList(&count, &drives));
   EXPECT_EQ(count, kMaxLocalDisks);
+}
+
+TEST(FileSystem, OnlyWritableLocalFileSystemsAreDisks) {
+  const struct {
+    const char* root;
+    const char* type;
+    bool readOnly;
+    bool disk;
+  } cases[] = {
+      {"/", "ext4", false, true},
+      {"/media/usb", "vfat", false, true},
+      {"/data", "xfs", false, true},
+      {"/media/cd", "iso9660", true, false},
+      {"/mnt/ro", "ext4", true, false},
+      {"/proc", "proc", false, false},
+      {"/tmp", "tmpfs", false, false},
+      {"/mnt/share", "nfs4", false, false},
+      {"/mnt/win", "cifs", false, false},
+      {"/boot/efi", "vfat", false, false},
+      {"/run/user/1000", "ext4", false, false},
+      {"/sys/fs/cgroup", "cgroup2", false, false},
+      {"/bootstrap", "ext4", false, true},
+      {"/x", "", false, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsLocalDiskMount(c.root, c.type, c.readOnly), c.disk) << c.root << " " << c.type;
 }

@@ -651,6 +651,8 @@ inline constexpr int kLanguageTextIds[] = {
     11229,
     13100,
     13260,
+    13570,
+    13571,
     10994,
     10995,
     10999,

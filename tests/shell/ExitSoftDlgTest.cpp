@@ -42,7 +42,8 @@ TEST_F(ExitLockTest, ExitAsksForTheLoggedInUsersPassword) {
     EXPECT_EQ(RunModal(dialog,
                        [&] {
                          EXPECT_EQ(edit(dialog, 1151)->text(), "admin");
-                         EXPECT_FALSE(edit(dialog, 1151)->isEnabled());
+                         EXPECT_EQ(edit(dialog, 1151)->isEnabled(), mode == 1)
+                             << "an administrator may unlock with the own name";
                          EXPECT_EQ(dialog.GetDlgItem(1001)->property("text").toString(),
                                    dialog.m_strTitle);
                          EXPECT_EQ(edit(dialog, 1152)->echoMode(), QLineEdit::Password);
@@ -104,6 +105,40 @@ TEST_F(ExitLockTest, TheNameMatchesExactlyAndOnlyItsFirstRowCounts) {
     TExitSoftDlg dialog;
     EXPECT_EQ(RunModal(dialog, [&] { Confirm(dialog, c.password); }), c.result);
   }
+}
+
+// The lock opens for the locked user and for an administrator, never for another ordinary user;
+// the exit only for the logged-in user.
+TEST_F(ExitLockTest, TheLockOpensForTheLockedUserOrAnAdministratorOnly) {
+  AddUser({"bob", "bob1", false, 0x740, 2});
+  AddUser({"carl", "carl1", false, 0x740, 2});
+  app.m_strUserName = "bob";
+  const struct {
+    int mode;
+    const char* user;
+    const char* password;
+    int result;
+  } cases[] = {
+      {TExitSoftDlg::kModeLock, "carl", "carl1", kStillOpen},
+      {TExitSoftDlg::kModeLock, "admin", "right1", IDOK},
+      {TExitSoftDlg::kModeLock, "bob", "bob1", IDOK},
+      {TExitSoftDlg::kModeLock, "admin", "bob1", kStillOpen},
+      {TExitSoftDlg::kModeExit, "bob", "bob1", IDOK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+    TExitSoftDlg dialog;
+    dialog.m_nMode = c.mode;
+    BoxAnswerer refusals;
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                         TypeInto(edit(dialog, 1151), c.user);
+                         Confirm(dialog, c.password);
+                       }),
+              c.result);
+    EXPECT_EQ(refusals.boxes, c.result == IDOK ? QStringList() : QStringList{BoxText(10012)});
+  }
+  EXPECT_EQ(app.m_strUserName, "bob") << "an unlock changes no user";
 }
 
 TEST_F(ExitLockTest, WithoutAUserOrADatabaseNothingCloses) {

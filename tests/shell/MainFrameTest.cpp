@@ -4,13 +4,17 @@
 #include "emap/DlgMapMng.h"
 #include "emap/MapVideoDlg.h"
 #include "foundation/LanTable.h"
+#include "liveview/GroupConfigDlg.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/Folders.h"
 #include "servers/VtduMgr.h"
 #include "support/WaitUntil.h"
 #include "users/LogServer.h"
+#include "users/SettingManagerDlg.h"
+#include "users/UserManagerDlg.h"
 #include "users/UserTestSupport.h"
 
+#include <QDialog>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
@@ -348,4 +352,28 @@ TEST_F(MainFrameTest, MapVideoWindowsAreFoundThroughTheFrame) {
   EXPECT_EQ(index, 2);
   TreeContext().CloseMapVideoWnd(2);
   EXPECT_EQ(frame.FindFreeMapVideoWnd(), 2);
+}
+
+// The settings panel's user-manager and view-group buttons open the program's own dialogs.
+TEST_F(MainFrameTest, TheSettingsPanelOpensTheRealUserManagerAndGroupDialogs) {
+  Start();
+  TSettingManagerDlg panel(app.frame);
+  const auto opens = [&](const char* button, auto* page) {
+    using Page = std::remove_pointer_t<decltype(page)>;
+    bool seen = false;
+    QTimer close;
+    QObject::connect(&close, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w);
+            dialog && dialog->isVisible() && dialog->findChild<Page*>()) {
+          seen = dialog->findChild<Page*>()->isVisible();
+          dialog->reject();
+        }
+    });
+    close.start(0);
+    panel.OnButtonClicked(button);
+    return seen;
+  };
+  EXPECT_TRUE(opens("BTN_USER_MANAGER", static_cast<TUserManagerDlg*>(nullptr)));
+  EXPECT_TRUE(opens("BTN_GROUP_CONFIG", static_cast<TGroupConfigDlg*>(nullptr)));
 }

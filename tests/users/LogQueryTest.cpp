@@ -2,6 +2,7 @@
 #include "users/LogDlg.h"
 #include "users/UsersFixture.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QTreeWidget>
 
@@ -178,4 +179,43 @@ TEST_F(LogQueryTest, TheDialogListsNumberedRowsAndRefusesWithoutTheRight) {
   dialog.OnTreeDoubleClick(root);
   EXPECT_EQ(answerer.boxes, QStringList(BoxText(10616, 10292)));
   EXPECT_EQ(list->topLevelItemCount(), 0);
+}
+
+// Assignments are access rights: the host list of a user who is not an administrator holds only
+// the cameras of the assigned devices, and that of a user without the log right none at all.
+TEST_F(LogQueryTest, TheHostListOffersOnlyTheCamerasAUserMaySee) {
+  const int site = AddArea("Site");
+  const int gate = AddDevice(site, "Gate", DEVTYPE_VORN, "127.0.0.91", 8200, 1);
+  AddChannel(gate, 0, "Gate 1");
+  const int yard = AddDevice(site, "Yard", DEVTYPE_VORN, "127.0.0.92", 8200, 1);
+  AddChannel(yard, 0, "Yard 1");
+  MakeTree();
+  const int bob = AddUser("bob", "Pw1", 2, 0x740 | 0x80);
+  const int carl = AddUser("carl", "Pw2", 2, 0x740);
+  for (int user : {bob, carl}) {
+    Assign(user, DEVTYPE_AREA, site);
+    Assign(user, DEVTYPE_VORN, gate);
+  }
+  const auto hostsOf = [](int userId, int level, int rights) {
+    TreeContext().UserID = userId;
+    TreeContext().UserLevel = level;
+    TreeContext().UserRights = DWORD(rights);
+    TLogDlg dialog;
+    dialog.resize(1000, 600);
+    dialog.show();
+    auto* hosts = static_cast<QComboBox*>(dialog.GetDlgItem(16364));
+    QStringList items;
+    for (int i = 0; i < hosts->count(); ++i)
+      items << hosts->itemText(i).section('(', 0, 0);
+    items.sort(); // the cache's order
+    return std::pair(items, hosts->isEnabled());
+  };
+  const auto sorted = [](QStringList items) {
+    items.prepend(GetLanText(11155));
+    items.sort();
+    return items;
+  };
+  EXPECT_EQ(hostsOf(1, 1, 0x7FFF), std::pair(sorted({"Channel Gate 1", "Channel Yard 1"}), true));
+  EXPECT_EQ(hostsOf(bob, 2, 0x740 | 0x80), std::pair(sorted({"Channel Gate 1"}), true));
+  EXPECT_EQ(hostsOf(carl, 2, 0x740), std::pair(sorted({}), false));
 }

@@ -392,3 +392,73 @@ TEST_F(SettingsPageTest, ThePageAndTheSerialDialogFitTheirTextsInEveryLanguage) 
   CLanTable::Global() = CLanTable();
   ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
 }
+
+// The kept days, the disks, the reserved space, the full-disk action and the folders delete or
+// move data: an ordinary user sees them read-only, and a save keeps their stored values even when
+// the controls were reached anyway; the user's other settings are saved.
+TEST_F(SettingsPageTest, OnlyAnAdministratorChangesWhatDeletesOrMovesData) {
+  host.values.OperateLogSaved = 30;
+  host.values.AlarmLogSaved = 30;
+  host.values.NormalRecSaved = 20;
+  host.values.DownRecord = home.path("down");
+  TreeContext().UserLevel = 2;
+  page = std::make_unique<CDlgPath>(&host);
+  page->show();
+  for (int id : {1327, 1328, 1184, 16400, 1180, 1312, 1313, 1314, 1110, 1118, 1131, 1166})
+    EXPECT_FALSE(page->GetDlgItem(id)->isEnabled()) << id;
+  EXPECT_TRUE(Edit(1347)->isEnabled());
+  Edit(1328)->setText("1");
+  Edit(1327)->setText("1");
+  Edit(1312)->setText("1");
+  Edit(1110)->setText(home.path("elsewhere"));
+  page->findChild<CCheckListCtrl*>("1184")->SetCheck(0, FALSE);
+  Edit(1347)->setText("77");
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(host.values.OperateLogSaved, 30);
+  EXPECT_EQ(host.values.AlarmLogSaved, 30);
+  EXPECT_EQ(host.values.NormalRecSaved, 20);
+  EXPECT_EQ(host.values.DownRecord, home.path("down"));
+  EXPECT_EQ(host.values.Disk, QStringList{DefaultRecordingFolder()});
+  EXPECT_EQ(SystemCfgKey("NormalRecSaved"), "20");
+  EXPECT_EQ(Edit(1328)->text(), "30") << "the page shows what stays";
+  EXPECT_EQ(host.values.TimedCapture, 77) << "the user's own settings are saved";
+
+  TreeContext().UserLevel = 1;
+  page = std::make_unique<CDlgPath>(&host);
+  EXPECT_TRUE(page->GetDlgItem(1328)->isEnabled());
+  Edit(1328)->setText("1");
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(host.values.OperateLogSaved, 1);
+}
+
+// A folder the operator chooses joins the disk list checked, and stays on offer once unticked.
+TEST_F(SettingsPageTest, AChosenFolderBecomesADiskThatStaysOnOffer) {
+  const QString second = home.path("second");
+  QDir().mkpath(second);
+  page->chooseFolder = [&](const QString& title, const QString&) {
+    EXPECT_EQ(title, GetLanText(13571));
+    return second;
+  };
+  page->show();
+  auto* disks = page->findChild<CCheckListCtrl*>("1184");
+  const int before = disks->GetItemCount();
+  QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
+  ASSERT_EQ(disks->GetItemCount(), before + 1);
+  EXPECT_EQ(disks->GetItemText(before, 1), second + "/");
+  EXPECT_TRUE(disks->GetCheck(before));
+  QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
+  EXPECT_EQ(disks->GetItemCount(), before + 1) << "a folder is listed once";
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(host.values.Disk, QStringList({DefaultRecordingFolder(), second + "/"}));
+
+  disks->SetCheck(before, FALSE);
+  ASSERT_TRUE(Save());
+  EXPECT_EQ(host.values.Disk, QStringList{DefaultRecordingFolder()});
+  page = std::make_unique<CDlgPath>(&host);
+  disks = page->findChild<CCheckListCtrl*>("1184");
+  QStringList rows;
+  for (int row = 0; row < disks->GetItemCount(); ++row)
+    rows << disks->GetItemText(row, 1) + (disks->GetCheck(row) ? "+" : "-");
+  EXPECT_TRUE(rows.contains(second + "/-")) << rows.join(' ').toStdString();
+  EXPECT_TRUE(rows.contains(DefaultRecordingFolder() + "+"));
+}

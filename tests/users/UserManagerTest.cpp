@@ -106,6 +106,7 @@ TEST_F(UserManagerTest, RefusedNamesAndPasswordsStoreNothing) {
       {"carl", "pw", "PW", BoxText(10008), false},
       {"carl", "p w", "p w", BoxText(10007), false},
       {"", "pw", "pw", BoxText(10009), false},
+      {"carlottanna", "pw", "pw", BoxText(10014), false}, // longer than the column, not cut
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,7 +165,7 @@ TEST_F(UserManagerTest, DeletingAUserRemovesExactlyThatUsersRows) {
   {
     BoxAnswerer answerer;
     QTest::mouseClick(manager.GetDlgItem(16101), Qt::LeftButton);
-    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016)));
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016) + "\nbob"));
   }
   EXPECT_EQ(Rows(manager.List()), QStringList({"1 admin", "2 carl"}));
   EXPECT_EQ(manager.SelectedUserID(), admin);
@@ -338,4 +339,60 @@ TEST_F(UserManagerTest, ThePasswordDialogChecksTheOldPasswordExactlyAndRestarts)
   g_nRestartFlag = 0;
   g_bStartAgainAtExit = false;
   g_closeForRestart = nullptr;
+}
+
+// The highlighted row is the selection, whichever way it moved: the information page, the rights
+// and password buttons and the deletion act on it, and the confirmation names the user.
+TEST_F(UserManagerTest, TheHighlightedRowIsTheSelectionForKeysAndClicksAlike) {
+  const int bob = AddUser("bob", "Pw1");
+  const int carl = AddUser("carl", "Pw2");
+  TUserManagerDlg manager;
+  manager.resize(900, 560);
+  manager.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+  QTreeWidget* list = manager.List();
+  TDlgUserInfo* info = manager.InfoPage();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    list->visualItemRect(list->topLevelItem(1)).center());
+  ASSERT_EQ(manager.SelectedUserID(), bob);
+  QTest::keyClick(list, Qt::Key_Down);
+  EXPECT_EQ(list->currentItem()->text(1), "carl");
+  EXPECT_EQ(manager.SelectedUserID(), carl);
+  EXPECT_EQ(info->ShownUserID(), carl);
+  EXPECT_EQ(static_cast<QLineEdit*>(info->GetDlgItem(1602))->text(), "carl");
+  {
+    BoxAnswerer answerer;
+    static_cast<QCheckBox*>(info->GetDlgItem(1619))->setChecked(true);
+    QTest::mouseClick(info->GetDlgItem(1292), Qt::LeftButton);
+    TypeInto(info->GetDlgItem(1132), "New5");
+    TypeInto(info->GetDlgItem(1124), "New5");
+    QTest::mouseClick(info->GetDlgItem(16102), Qt::LeftButton);
+  }
+  EXPECT_EQ(ReadUser(carl)->UserRight, 0x740 | 0x80);
+  EXPECT_TRUE(VerifyPassword(StoredPassword(carl), "New5"));
+  EXPECT_EQ(ReadUser(bob)->UserRight, 0x740);
+  EXPECT_TRUE(VerifyPassword(StoredPassword(bob), "Pw1"));
+  {
+    BoxAnswerer answerer;
+    QTest::mouseClick(manager.GetDlgItem(16101), Qt::LeftButton);
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016) + "\ncarl"));
+  }
+  EXPECT_FALSE(ReadUser(carl));
+  EXPECT_TRUE(ReadUser(bob)) << "the user clicked before the key moved on stays";
+  EXPECT_EQ(Rows(list), QStringList({"1 admin", "2 bob"}));
+
+  // Home brings the own row back: the own password needs the right old one.
+  QTest::keyClick(list, Qt::Key_Home);
+  ASSERT_EQ(info->ShownUserID(), admin);
+  EXPECT_TRUE(info->GetDlgItem(1585)->isEnabled());
+  const QString stored = StoredPassword(admin);
+  {
+    BoxAnswerer answerer;
+    TypeInto(info->GetDlgItem(1585), "wrong");
+    TypeInto(info->GetDlgItem(1132), "x");
+    TypeInto(info->GetDlgItem(1124), "x");
+    QTest::mouseClick(info->GetDlgItem(16102), Qt::LeftButton);
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10012)));
+  }
+  EXPECT_EQ(StoredPassword(admin), stored);
 }

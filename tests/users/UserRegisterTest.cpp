@@ -38,6 +38,7 @@ TEST_F(UserRegisterTest, RefusedEntriesKeepTheDialogOpenAndWriteNothing) {
       {"admin", "pw", "pwx", 10008},
       {"admin", "pw", "", 10008},
       {"admin", "Secret7", "sECRET7", 10008}, // compared exactly, as the stored hash is
+      {"administrat", "pw", "pw", 10014},     // longer than the column: refused, not cut
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + std::string("/") + c.password + "/" + c.confirm);
@@ -151,7 +152,8 @@ TEST_F(UserRegisterTest, LayoutTextsAndLimits) {
     }
     QTest::keyClicks(dialog.GetDlgItem(1151), "abcdefghijkl");
     QTest::keyClicks(dialog.GetDlgItem(1152), "0123456789abcdefg");
-    EXPECT_EQ(static_cast<QLineEdit*>(dialog.GetDlgItem(1151))->text(), "abcdefghij");
+    EXPECT_EQ(static_cast<QLineEdit*>(dialog.GetDlgItem(1151))->text(), "abcdefghijkl")
+        << "a long name is refused on OK, not cut";
     EXPECT_EQ(static_cast<QLineEdit*>(dialog.GetDlgItem(1152))->text().size(), 15);
     EXPECT_EQ(static_cast<QLineEdit*>(dialog.GetDlgItem(1152))->echoMode(), QLineEdit::Password);
     const QImage shot = dialog.grab().toImage();

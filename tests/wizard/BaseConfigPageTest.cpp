@@ -4,8 +4,10 @@
 // the disks are real folders with the free space of the disk they lie on.
 
 #include "../support/MessageRecorder.h"
+#include "device/TreeContext.h"
 #include "events/RecordConfig.h"
 #include "events/RecordSettingRules.h"
+#include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/Folders.h"
@@ -62,6 +64,7 @@ protected:
     s.NormalRecSaved = 30;
     s.AlarmRecSaved = 60;
     s.PreviewWndSave = 1;
+    TreeContext().UserLevel = 1;
     page = std::make_unique<CSetupWizardBaseConfig>(&host);
     page->show();
   }
@@ -101,7 +104,8 @@ protected:
 };
 
 TEST_F(BaseConfigPageTest, ShowsTheConfigurationAndLooksFinished) {
-  ASSERT_EQ(Disks()->GetItemCount(), 2);
+  // The recording folders, then the local disks of the machine.
+  ASSERT_EQ(Disks()->GetItemCount(), 2 + LocalDiskMounts().size());
   EXPECT_EQ(Disks()->GetItemText(0, 1), disks[0]);
   EXPECT_FALSE(Disks()->GetCheck(0));
   EXPECT_TRUE(Disks()->GetCheck(1));
@@ -203,3 +207,30 @@ TEST_F(BaseConfigPageTest, FolderButtonsAndNumbersThatDoNotParse) {
 }
 
 } // namespace
+
+// What deletes or moves data is an administrator's: an ordinary user sees it read-only and the
+// finish keeps the stored values; a folder chosen by an administrator joins the disks.
+TEST_F(BaseConfigPageTest, OnlyAnAdministratorChangesTheDisksDaysAndFolders) {
+  TreeContext().UserLevel = 2;
+  page = std::make_unique<CSetupWizardBaseConfig>(&host);
+  page->show();
+  for (int id : {1184, 16400, 1180, 1312, 1313, 1314, 1166, 1171, 1335})
+    EXPECT_FALSE(page->GetDlgItem(id)->isEnabled()) << id;
+  static_cast<QLineEdit*>(page->GetDlgItem(1312))->setText("1");
+  static_cast<QLineEdit*>(page->GetDlgItem(1117))->setText(home.path("elsewhere/"));
+  Disks()->SetCheck(0, TRUE);
+  ASSERT_TRUE(page->OnSave());
+  EXPECT_EQ(host.settings.NormalRecSaved, 30);
+  EXPECT_EQ(host.settings.DownRecord, home.path("Download/"));
+  EXPECT_EQ(host.settings.Disk, QStringList{disks[1]});
+
+  TreeContext().UserLevel = 1;
+  page = std::make_unique<CSetupWizardBaseConfig>(&host);
+  page->show();
+  const QString third = home.path("diskC");
+  QDir().mkpath(third);
+  page->chooseFolder = [&](const QString&, const QString&) { return third; };
+  QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
+  ASSERT_TRUE(page->OnSave());
+  EXPECT_EQ(host.settings.Disk, QStringList({disks[1], third + "/"}));
+}

@@ -3,8 +3,11 @@
 // added-device list; driven with real clicks and keys.
 #include "SearchPageFixture.h"
 
+#include "device/TreeContext.h"
 #include "foundation/LanTable.h"
 #include "platform/WindowMessages.h"
+#include "users/UserTestSupport.h"
+#include "widgets/MyMessageBox.h"
 
 #include <QDialog>
 #include <QDir>
@@ -133,3 +136,45 @@ TEST_F(SearchPageTest, SearchPacketsAreListedOnceAndBadOnesRefusedWithoutABox) {
 }
 
 } // namespace
+
+// The device steps need the device-management right, in every handler; a user who is not an
+// administrator sees only the assigned devices; a removal asks first, naming the device.
+TEST_F(SearchPageTest, TheDeviceStepsNeedTheRightAndARemovalAsksFirst) {
+  const int site = AddArea("Site");
+  const int gate = AddDevice(site, "Gate DVR", 16, "127.0.0.93", 8200, 4);
+  AddDevice(site, "Yard DVR", 16, "127.0.0.94", 8200, 4);
+  page->RefreshAddedList();
+  ReportListCtrl* added = page->AddedList();
+  ASSERT_EQ(page->AddedDeviceCount(), 2);
+  added->setCurrentItem(added->topLevelItem(0));
+  QStringList asked;
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* box = qobject_cast<MyMessageBox*>(w); box && box->isVisible()) {
+        asked << static_cast<QLabel*>(box->GetDlgItem(MyMessageBox::kMessageId))->text();
+        QTest::mouseClick(box->GetDlgItem(IDCANCEL), Qt::LeftButton);
+      }
+  });
+  cancel.start(0);
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kDeleteId), Qt::LeftButton);
+  cancel.stop();
+  EXPECT_EQ(asked, QStringList(GetLanText(10042) + "\nGate DVR"));
+  EXPECT_EQ(GetTableRowCount("DevMng"), 2);
+  EXPECT_EQ(page->AddedDeviceCount(), 2);
+
+  TreeContext().UserID = 5;
+  TreeContext().UserLevel = 2;
+  TreeContext().UserRights = 0x740;
+  Assign(5, 16, gate);
+  page->RefreshAddedList();
+  ASSERT_EQ(page->AddedDeviceCount(), 1);
+  EXPECT_EQ(added->GetItemText(0, 1), "Gate DVR");
+  added->setCurrentItem(added->topLevelItem(0));
+  BoxAnswerer refusals;
+  for (int id : {CSetupWizardSearchDev::kSearchId, CSetupWizardSearchDev::kBatchAddId,
+                 CSetupWizardSearchDev::kDeleteId, CSetupWizardSearchDev::kManualAddId})
+    Button(id)->click();
+  EXPECT_EQ(refusals.boxes, QStringList(4, BoxText(10616, 10292)));
+  EXPECT_EQ(GetTableRowCount("DevMng"), 2);
+}

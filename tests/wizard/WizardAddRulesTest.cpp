@@ -102,6 +102,10 @@ TEST(WizardAddRulesTest, NextAndBackWalkThePagesAndSkipTheQrPageWithoutDevices) 
       {"back on 3", WizardBack(3), {2, 11287, true, false, false}},
       {"back on 2", WizardBack(2), {1, 11280, false, false, false}},
       {"back on 1 stays", WizardBack(1), {1, 11280, false, false, false}},
+      // Without the device-management right the device steps are left out.
+      {"next on 1, no right", WizardNext(1, 0, false), {4, 11294, true, false, false}},
+      {"next on 4, no right", WizardNext(4, 0, false), {4, 11294, true, false, true}},
+      {"back on 4, no right", WizardBack(4, false), {1, 11280, false, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
