@@ -1,8 +1,10 @@
 // What a hostile client or a careless home folder must not get from the real service: nothing in
 // the home folder runs or changes, links lead nowhere outside it, a dotted program folder still
-// serves its pages, and slow clients do not starve the others.
+// serves its pages, slow clients do not starve the others, user names do not show in the timing,
+// and remembered logins neither outlive a password change nor escape the failure count.
 #include "HttpFixture.h"
 
+#include "servers/CredentialCache.h"
 #include "servers/HttpStaticFiles.h"
 #include "support/FakeClock.h"
 #include "support/WaitUntil.h"
@@ -21,6 +23,16 @@ const QByteArray kAuthorityPath = "/vb.htm?paratest=authority";
 constexpr char kRan[] = "RAN-42";
 
 int Status(const QByteArray& reply) { return reply.mid(9, 3).toInt(); }
+
+// Milliseconds one exchange takes; each comes from its own source address, so no failure count
+// refuses a later one.
+double ExchangeMs(int port, const QByteArray& request, int source) {
+  const QByteArray from = "127.0.3." + QByteArray::number(source);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(RawExchange(port, request, "127.0.0.1", from.constData()), kRefusalHeader);
+  return double(timer.nsecsElapsed()) / 1e6;
+}
 
 TEST(HttpStaticFiles, HiddenNamesAreJudgedBelowTheHomeFolderOnly) {
   const std::pair<const char*, bool> cases[] = {
@@ -167,6 +179,69 @@ TEST_F(HttpFixture, SlowClientsLeaveRoomAndAreDropped) {
         15000));
     ::close(fd);
   }
+}
+
+TEST_F(HttpFixture, UnknownAndKnownNamesTakeTheSameTime) {
+  AddUser("timed", "timed-pw", 2, 0x740, kPasswordHashIterations);
+  ASSERT_TRUE(Start());
+  const auto request = [](const QByteArray& user) {
+    return "GET /vb.htm?paratest=authority HTTP/1.1\r\nHost: x\r\n" + BasicHeader(user, "wrong") +
+           "\r\n";
+  };
+  ExchangeMs(port, request("warm-up"), 200);
+  // Taken in turns and the fastest of each kept, so a busy machine weighs on both alike.
+  double known = 1e9;
+  double unknown = 1e9;
+  for (int i = 0; i < 8; ++i) {
+    known = std::min(known, ExchangeMs(port, request("timed"), 10 + 2 * i));
+    unknown = std::min(unknown, ExchangeMs(port, request("nobody"), 11 + 2 * i));
+  }
+  EXPECT_LT(std::abs(known - unknown), 0.25 * std::max(known, unknown))
+      << "known " << known << " ms, unknown " << unknown << " ms";
+}
+
+TEST_F(HttpFixture, ARememberedLoginIsQuickButNoLoophole) {
+  FakeClock clock;
+  AddUser("poller", "poll-pw", 2, 0x740, kPasswordHashIterations);
+  ASSERT_TRUE(Start());
+  const QByteArray granted = QByteArray(kNoCacheHeader) + "OK authority=1856\r\n";
+  const QByteArray good = BasicHeader("poller", "poll-pw");
+  ASSERT_EQ(Get(kAuthorityPath, good), granted);
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(RawExchange(port,
+                        "GET " + kAuthorityPath + " HTTP/1.1\r\n" + BasicHeader("poller", "wrong") +
+                            "\r\n",
+                        "127.0.0.1", "127.0.4.1"),
+            kRefusalHeader);
+  const qint64 oneCheckNs = timer.nsecsElapsed();
+  timer.restart();
+  constexpr int kPolls = 20;
+  for (int i = 0; i < kPolls; ++i)
+    ASSERT_EQ(Get(kAuthorityPath, good), granted);
+  EXPECT_LT(timer.nsecsElapsed(), 5 * oneCheckNs)
+      << kPolls << " polls, not " << kPolls << " checks";
+
+  // A changed password stops the remembered one at once, and so does deleting the user.
+  ASSERT_TRUE(ExecuteSql("update UserList set UserPsw=? where UserName='poller'",
+                         {HashPassword("new-pw", 1000)}));
+  EXPECT_EQ(Get(kAuthorityPath, good), kRefusalHeader);
+  EXPECT_EQ(Get(kAuthorityPath, BasicHeader("poller", "new-pw")), granted);
+  ASSERT_TRUE(ExecuteSql("delete from UserList where UserName='poller'"));
+  EXPECT_EQ(Get(kAuthorityPath, BasicHeader("poller", "new-pw")), kRefusalHeader);
+  clock.Advance(kBackoffWindowMs); // those two refusals count: let them expire
+
+  // Failures still count while a login is remembered, and refuse it too.
+  const QByteArray admin = BasicHeader("admin", "admin-pw");
+  ASSERT_EQ(Get(kAuthorityPath, admin), QByteArray(kNoCacheHeader) + "OK authority=32767\r\n");
+  for (int i = 0; i < kBackoffFailures; ++i)
+    ASSERT_EQ(Get(kAuthorityPath, BasicHeader("admin", "guess")), kRefusalHeader);
+  EXPECT_EQ(Get(kAuthorityPath, admin), kRefusalHeader);
+  clock.Advance(kBackoffWindowMs);
+  EXPECT_EQ(Get(kAuthorityPath, admin), QByteArray(kNoCacheHeader) + "OK authority=32767\r\n");
+  clock.Advance(kCredentialCacheMs);
+  EXPECT_EQ(Get(kAuthorityPath, admin), QByteArray(kNoCacheHeader) + "OK authority=32767\r\n")
+      << "an expired entry falls back to the full check";
 }
 
 } // namespace
