@@ -12,6 +12,18 @@
 
 #include <QLocale>
 
+namespace {
+
+// Checked in place of a password when the name is unknown, so that an unknown name takes as long
+// as a wrong password: the same scheme and count as stored passwords. No password derives to it.
+QString UnknownUserHash() {
+  return QStringLiteral("$pbkdf2-sha256$%1$VW5rbm93blVzZXJTYWx0IQ==$%2")
+      .arg(kPasswordHashIterations)
+      .arg(QString::fromLatin1(QByteArray(32, '\0').toBase64()));
+}
+
+} // namespace
+
 QByteArray FormatHttpDate(const QDateTime& at) {
   return QLocale::c().toString(at.toUTC(), u"ddd, dd MMM yyyy HH:mm:ss").toLatin1() + " GMT";
 }
@@ -59,8 +71,10 @@ HttpRequestHandler::Caller HttpRequestHandler::Authenticate(const HttpRequest& r
   if (backoff_.IsBlocked(request.remoteAddress, now))
     return caller;
   std::optional<BasicCredentials> credentials;
+  QByteArray header;
   for (const auto& [name, value] : request.headers)
     if (name.compare("Authorization", Qt::CaseInsensitive) == 0) {
+      header = value;
       credentials = ParseBasicCredentials(value); // the first such line only
       break;
     }
@@ -83,14 +97,20 @@ HttpRequestHandler::Caller HttpRequestHandler::Authenticate(const HttpRequest& r
                     VariantToInt(rs.Field("UserLevel")), 0, 0});
   const QString name = FromPeerText(credentials->user, options_.languageIndex);
   const UserRow* row = FindUserRow(rows, name, Qt::CaseSensitive);
-  if (!row ||
-      !VerifyPassword(row->UserPsw, FromPeerText(credentials->password, options_.languageIndex))) {
-    backoff_.RecordFailure(request.remoteAddress, now);
-    DebugTrace(u"HTTP login of \"%s\" from %s refused\n", name,
-               QString::fromLatin1(request.remoteAddress));
-    return caller;
+  const std::optional<CredentialCache::Entry> known = verified_.Find(header, now);
+  if (!row || !known || known->user != row->UserName || known->storedPassword != row->UserPsw) {
+    static const QString unknownUser = UnknownUserHash();
+    const bool matches =
+        VerifyPassword(row ? row->UserPsw : unknownUser,
+                       FromPeerText(credentials->password, options_.languageIndex));
+    if (!row || !matches) {
+      backoff_.RecordFailure(request.remoteAddress, now);
+      DebugTrace(u"HTTP login of \"%s\" from %s refused\n", name,
+                 QString::fromLatin1(request.remoteAddress));
+      return caller;
+    }
+    verified_.Remember(header, row->UserName, row->UserPsw, now);
   }
-  backoff_.RecordSuccess(request.remoteAddress);
   caller = {Check::Granted, row->UserName, row->UserLevel, row->UserRight};
   return caller;
 }

@@ -5,10 +5,11 @@
 // Reply bytes are those the web clients know. Which requests get them is stricter than the
 // clients need: credentials are checked against the stored password hashes, the device list is
 // given only to a request whose Basic credentials name that user or an administrator, an address
-// that keeps failing is refused for a while without any check, and every request gets at most one
-// reply. No password reaches a trace.
+// that keeps failing is refused for a while without any check, an unknown name costs as much as a
+// wrong password, and every request gets at most one reply. No password reaches a trace.
 
 #include "servers/ConnectionPool.h"
+#include "servers/CredentialCache.h"
 #include "servers/LoginBackoff.h"
 
 #include <QByteArray>
@@ -83,4 +84,5 @@ private:
   Options options_;
   ConnectionPool pool_;
   LoginBackoff backoff_;
+  CredentialCache verified_;
 };

@@ -1,23 +1,31 @@
 #include "servers/HttpService.h"
 
 #include "foundation/DebugTrace.h"
+#include "servers/HttpStaticFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkInterface>
 
 #include <civetweb.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <mutex>
 
 namespace {
 
-// Files that hold settings, accounts, keys or traces; civetweb answers them as missing.
-constexpr char kHiddenFiles[] =
-    "**/.*|**.ini$|**.ini.*|**.db$|**.xml$|**.conf$|**.rpt$|**.log$|**/key$";
 // Bounds what one request may hold in memory.
 constexpr char kMaxRequestSize[] = "16384";
+// A client that has not sent its whole request by then is dropped, so slow clients cannot hold
+// every worker for long.
+constexpr char kRequestTimeoutMs[] = "5000";
+// An empty pattern matches no file: nothing in the home folder is run or interpreted.
+constexpr char kNoFiles[] = "";
 
 void InitLibraryOnce() {
   static std::once_flag once;
@@ -74,7 +82,8 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
     DebugTrace(u"HTTP service not started: %s\n", error_);
     return false;
   }
-  const QByteArray root = Canonical(config.HttpHomePath).toUtf8();
+  root_ = Canonical(config.HttpHomePath);
+  const QByteArray root = QFile::encodeName(root_);
   const QByteArray ports = HttpListeningPorts(config.HttpSvrIP, config.ListenPort);
   const QByteArray threads = QByteArray::number(kHttpWorkerThreads);
   const char* options[] = {"document_root",
@@ -87,10 +96,16 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
                            threads.constData(),
                            "enable_directory_listing",
                            "no",
+                           "cgi_pattern",
+                           kNoFiles,
+                           "cgi2_pattern",
+                           kNoFiles,
+                           "ssi_pattern",
+                           kNoFiles,
+                           "request_timeout_ms",
+                           kRequestTimeoutMs,
                            "enable_keep_alive",
                            "no",
-                           "hide_files_patterns",
-                           kHiddenFiles,
                            "max_request_size",
                            kMaxRequestSize,
                            nullptr};
@@ -139,8 +154,34 @@ int HttpService::OnBeginRequest(mg_connection* connection) {
     request.headers.emplace_back(info->http_headers[i].name, info->http_headers[i].value);
   request.remoteAddress = info->remote_addr;
   const HttpReply reply = self->handler_.Handle(request);
-  if (!reply.answered)
-    return 0;
-  mg_write(connection, reply.bytes.constData(), size_t(reply.bytes.size()));
+  if (reply.answered)
+    mg_write(connection, reply.bytes.constData(), size_t(reply.bytes.size()));
+  else if (qstrcmp(info->request_method, "GET") == 0 || qstrcmp(info->request_method, "HEAD") == 0)
+    self->ServeFile(connection, info->local_uri);
+  else // no upload, deletion, WebDAV or script of any kind
+    mg_send_http_error(connection, 405, "Method Not Allowed");
   return 1;
+}
+
+// Every file goes out here, never through civetweb's own file handling. The checked file is
+// opened once and civetweb opens that descriptor again through /proc, which reaches the very file
+// checked: a link swapped in meanwhile is not followed.
+void HttpService::ServeFile(mg_connection* connection, const char* requestPath) const {
+  const QString file =
+      HttpServableFile(root_, requestPath ? QByteArray(requestPath) : QByteArray());
+  const QByteArray native = QFile::encodeName(file);
+  const int fd = file.isEmpty()
+                     ? -1
+                     : ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+      QFile::symLinkTarget(QString::fromLatin1(opened)) != file) {
+    if (fd >= 0)
+      ::close(fd);
+    mg_send_http_error(connection, 404, "Not Found");
+    return;
+  }
+  mg_send_mime_file(connection, opened.constData(), mg_get_builtin_mime_type(native.constData()));
+  ::close(fd);
 }

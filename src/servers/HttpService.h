@@ -1,9 +1,10 @@
 #pragma once
 // The embedded HTTP service on civetweb: the request handler's answers under "/vb.htm" and the
-// files of the home folder, nothing else. No folder is listed, and configuration, database, log
-// and report files are never served even when they lie in the home folder. A home folder that is
-// the root, the program folder or a folder above it is refused. The service binds to the
-// configured address when it is one of this machine's, else to the port on every address.
+// regular files of the home folder (GET and HEAD), nothing else. Nothing is run or interpreted
+// (CGI, SSI, scripts), nothing is uploaded or deleted, no folder is listed, and configuration,
+// database, log and report files are never served even when they lie in the home folder. A home
+// folder that is the root, the program folder or a folder above it is refused. The service binds
+// to the configured address when it is one of this machine's, else to the port on every address.
 
 #include "servers/HttpRequestHandler.h"
 #include "servers/HttpServerConfig.h"
@@ -14,7 +15,8 @@
 
 struct mg_context;
 
-inline constexpr int kHttpWorkerThreads = 5;
+// Enough that a few clients which send slowly leave workers for the others.
+inline constexpr int kHttpWorkerThreads = 16;
 
 // Why the folder may not be the home folder ("" when it may): it is missing, or it is the root,
 // the program folder or a folder that holds the program folder.
@@ -43,8 +45,10 @@ public:
 
 private:
   static int OnBeginRequest(struct mg_connection* connection);
+  void ServeFile(struct mg_connection* connection, const char* requestPath) const;
 
   HttpRequestHandler handler_;
   mg_context* context_ = nullptr;
+  QString root_; // the canonical home folder while the service runs
   QString error_;
 };

@@ -25,8 +25,3 @@ void LoginBackoff::RecordFailure(const QByteArray& address, std::int64_t nowMs) 
   while (times.size() > std::size_t(kBackoffFailures))
     times.pop_front();
 }
-
-void LoginBackoff::RecordSuccess(const QByteArray& address) {
-  std::lock_guard lock(mutex_);
-  failures_.erase(address);
-}

@@ -1,7 +1,8 @@
 #pragma once
 // Slows down password guessing over the network: an address with kBackoffFailures failed logins
 // within kBackoffWindowMs is refused without any check for kBackoffWindowMs after the last of
-// them. A success clears the address. At most kBackoffAddresses addresses are remembered; when
+// them. A success clears nothing (a holder of one account could otherwise guess another's without
+// end); failures expire by time alone. At most kBackoffAddresses addresses are remembered; when
 // more come, the quietest is forgotten. Times are the caller's monotonic milliseconds.
 
 #include <QByteArray>
@@ -19,7 +20,6 @@ class LoginBackoff {
 public:
   bool IsBlocked(const QByteArray& address, std::int64_t nowMs) const;
   void RecordFailure(const QByteArray& address, std::int64_t nowMs);
-  void RecordSuccess(const QByteArray& address);
 
 private:
   mutable std::mutex mutex_;

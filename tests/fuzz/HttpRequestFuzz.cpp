@@ -1,11 +1,16 @@
 // Requests of HTTP clients are outside input: whatever path, query and header lines arrive, the
-// handler answers at most once, with one of its own replies, and stays inside every buffer.
+// handler answers at most once, with one of its own replies, and stays inside every buffer; a
+// request the handler leaves alone names no file outside the home folder and no hidden one.
 #include "foundation/Base64.h"
 #include "platform/DbConnection.h"
 #include "servers/HttpRequestHandler.h"
+#include "servers/HttpStaticFiles.h"
 #include "servers/VtduMgr.h"
 #include "users/PasswordHash.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -46,6 +51,21 @@ HttpRequestHandler& Handler() {
   return *handler;
 }
 
+// A home folder with a page, a secret beside it and a link out of it.
+const QString& Home() {
+  static QTemporaryDir dir;
+  static const QString home = [] {
+    QDir(dir.path()).mkpath("www/sub");
+    for (const char* name : {"www/index.html", "www/sub/a.txt", "www/SoftData.ini", "secret"}) {
+      QFile file(dir.path() + '/' + name);
+      file.open(QIODevice::WriteOnly);
+    }
+    QFile::link("../secret", dir.path() + "/www/out");
+    return QFileInfo(dir.path() + "/www").canonicalFilePath();
+  }();
+  return home;
+}
+
 } // namespace
 
 // Lines: the path, then the query ("?" first, else none), then "name:value" header lines.
@@ -65,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const HttpReply reply = Handler().Handle(request);
   if (!reply.answered && !reply.bytes.isEmpty())
+    std::abort();
+  const QString file = HttpServableFile(Home(), request.path);
+  if (!file.isEmpty() &&
+      (!file.startsWith(Home() + '/') || IsHiddenHttpPath(file.mid(Home().size() + 1))))
     std::abort();
   if (reply.answered &&
       (!reply.bytes.startsWith("HTTP/1.1 ") || reply.bytes.count("HTTP/1.1 ") != 1))

@@ -100,10 +100,12 @@ protected:
     SetAppConnection(nullptr);
   }
 
-  int AddUser(const QString& name, const QString& password, int level, int rights) {
+  // Few iterations keep the tests quick; pass the program's own count where the cost matters.
+  int AddUser(const QString& name, const QString& password, int level, int rights,
+              int iterations = 1000) {
     return int(ExecuteInsert("insert into UserList(UserName,UserPsw,UserRight,UserLevel) "
                              "values(?,?,?,?)",
-                             {name, HashPassword(password, 1000), rights, level}));
+                             {name, HashPassword(password, iterations), rights, level}));
   }
   void Write(const QString& relative, const QByteArray& bytes) {
     QFile file(home.path(relative));

@@ -94,8 +94,24 @@ TEST_F(HttpFixture, RepeatedFailuresFromAnAddressAreRefusedForAMinute) {
   EXPECT_EQ(Get("/vb.htm?cmd=get&device=all&username=admin", good), kRefusal);
   clock.Advance(kBackoffWindowMs);
   EXPECT_EQ(Get(kAuthorityPath, good), granted);
-  EXPECT_EQ(Get(kAuthorityPath, BasicHeader("admin", "guess")), kRefusal);
-  EXPECT_EQ(Get(kAuthorityPath, good), granted) << "a success starts the count again";
+}
+
+TEST_F(HttpFixture, ASuccessfulLoginDoesNotClearEarlierFailures) {
+  FakeClock clock;
+  ASSERT_TRUE(Start());
+  const QByteArray own = BasicHeader("op", "op-pw");
+  const QByteArray granted = kNoCache + "OK authority=1856\r\n";
+  // A holder of one account guessing another's, with a good login after every few guesses.
+  int guesses = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kBackoffFailures - 1; ++i, ++guesses)
+      ASSERT_EQ(Get(kAuthorityPath, BasicHeader("admin", "guess")), kRefusal);
+    EXPECT_EQ(Get(kAuthorityPath, own), guesses < kBackoffFailures ? granted : kRefusal)
+        << "after " << guesses << " guesses";
+  }
+  EXPECT_EQ(guesses, 2 * (kBackoffFailures - 1));
+  clock.Advance(kBackoffWindowMs);
+  EXPECT_EQ(Get(kAuthorityPath, own), granted) << "failures expire by time";
 }
 
 TEST_F(HttpFixture, OnlyTheHomeFolderIsServedAndNeverItsSecrets) {

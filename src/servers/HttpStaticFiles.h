@@ -1,0 +1,14 @@
+#pragma once
+// Which file of the home folder a request may have. Only regular files whose real path lies inside
+// the home folder are served. Hidden names and names of settings, accounts, keys or traces are
+// judged on the path below the home folder (the requested one and the real one, so a link cannot
+// rename a secret), never on the folders above it, which may well be hidden themselves.
+
+#include <QByteArray>
+#include <QString>
+
+// True when a path below the home folder ("sub/page.html") must not be served.
+bool IsHiddenHttpPath(const QString& relative);
+// The real path of the file that a decoded request path names below the home folder (canonical,
+// without a trailing '/'), the index page for a folder; "" when it names nothing to serve.
+QString HttpServableFile(const QString& home, const QByteArray& requestPath);
