@@ -40,7 +40,7 @@ CMapToolDlg::CMapToolDlg(QWidget* parent)
   for (const auto& b : buttons) {
     b.button->setObjectName(QString::number(b.id));
     b.button->move(x, 5);
-    b.button->SetImage(Skin::Folder() + QLatin1String(b.image), FALSE);
+    b.button->SetImage(Skin::Path(QLatin1String(b.image)), FALSE);
     b.button->SetToolTipText(GetLanText(b.tip));
     if (b.button != &m_autoSize)
       x += b.button->width() + 6;

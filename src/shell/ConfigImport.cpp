@@ -6,11 +6,11 @@
 // or in the way of a destination, never leads a copy or a delete elsewhere.
 //
 // An import replaces nothing before all of it has been checked: the settings file must parse with
-// its Config root, the database must open with this installation's key, pass the integrity check
-// and hold every table a new database gets. A refused import changes nothing; its folder is
-// renamed "SystempConfig.refused-<time>" and the reason is traced and shown once the texts are
-// loaded. An accepted one first copies every file it replaces into
-// "SystempConfig.replaced-<time>/" (same layout as the import folder).
+// its Config root and hold every key the program reads, the database must open with this
+// installation's key, pass the integrity check and hold every table a new database gets. A refused
+// import changes nothing; its folder is renamed "SystempConfig.refused-<time>" and the reason is
+// traced and shown once the texts are loaded. An accepted one first copies every file it replaces
+// into "SystempConfig.replaced-<time>/" (same layout as the import folder).
 #include "events/DiskServer.h"
 #include "foundation/AtomicWrite.h"
 #include "foundation/DebugTrace.h"
@@ -72,13 +72,12 @@ struct ImportedFile {
   QString asideName; // its name in the folder of replaced files
 };
 
+// A settings file that lacks a key the program reads would replace that setting by its default.
 QString settingsProblem(const QString& path) {
-  CXmlDocument doc;
-  if (!doc.LoadFile(path))
-    return QString("%1 does not parse: %2").arg(QFileInfo(path).fileName(), doc.GetResult());
-  if (!doc.FindElement("Config"))
-    return QString("%1 has no Config root").arg(QFileInfo(path).fileName());
-  return {};
+  const QString problem = SystemConfigKeysProblem(path);
+  return problem.isEmpty()
+             ? QString()
+             : QString("%1 is not usable: %2").arg(QFileInfo(path).fileName(), problem);
 }
 
 // The tables a new database gets, from the first database script found.
@@ -183,8 +182,8 @@ QString pointMapsAt(const QString& database, const QString& mapFolder) {
       db::Connection::Open(database, DatabasePassword(), db::OpenMode::Existing, &error);
   if (!connection)
     return error.message;
-  db::Recordset rows = connection->Query(QStringLiteral("select MapID, MapPath from MapMng"), {},
-                                         &error);
+  db::Recordset rows =
+      connection->Query(QStringLiteral("select MapID, MapPath from MapMng"), {}, &error);
   if (!rows.IsOpen())
     return error.message;
   for (; !rows.IsEOF(); rows.MoveNext()) {

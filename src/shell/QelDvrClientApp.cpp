@@ -137,6 +137,8 @@ BOOL CQelDvrClientApp::InitInstance() {
   m_ownsDbSink = true;
   m_startupCauses = std::make_shared<OncePerCause>();
   SetDbErrorSink(OncePerCauseSink(SetDbErrorSink({}), m_startupCauses));
+  if (!m_strConfigRepair.isEmpty())
+    ShowMessage(m_strConfigRepair, GetLanText(10122), 0);
   if (!m_strImportRefusal.isEmpty())
     ShowMessage(m_strImportRefusal, GetLanText(10122), 0);
   if (!m_TableProblems.isEmpty())
@@ -188,6 +190,7 @@ bool CQelDvrClientApp::ClaimProgramFolder() {
     return false;
   QObject::connect(m_instance.get(), &SingleInstance::activationRequested,
                    [this] { OnActivationRequest(); });
+  m_strConfigRepair = RepairSystemConfigFile();
   ApplyInstallLanguage();
   ImportConfig();
   SetImportChecker([this](const QString& folder) { return CheckImportFolder(folder); });

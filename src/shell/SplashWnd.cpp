@@ -35,7 +35,7 @@ bool isPress(const QEvent* event) {
 
 CSplashWnd::CSplashWnd(QWidget* owner)
     : QWidget(owner, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      m_strPicturePath(Skin::Folder() + QStringLiteral("Splash.png")), m_owner(owner) {
+      m_strPicturePath(Skin::Path(QStringLiteral("Splash.png"))), m_owner(owner) {
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_DeleteOnClose);
   setCursor(Qt::ArrowCursor);

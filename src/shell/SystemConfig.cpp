@@ -2,13 +2,16 @@
 
 #include "devadmin/LanSearchSettings.h"
 #include "events/DiskServer.h"
+#include "foundation/AtomicWrite.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
 #include "foundation/LeadingNumber.h"
 #include "foundation/RecordingFolders.h"
 #include "foundation/XmlDom.h"
 #include "platform/Folders.h"
 #include "shell/QelDvrClientApp.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <limits>
@@ -22,7 +25,9 @@ int IntOrDefault(const QString& text, int defaultValue) {
 std::optional<SettingRange> RangeOfSetting(QStringView key) {
   constexpr int kAny = std::numeric_limits<int>::max();
   static const std::pair<const char*, SettingRange> ranges[] = {
-      {"ResSize", {0, kAny}}, // MB kept free; the shipped file keeps 10240, the least the settings pages accept
+      {"ResSize",
+       {0,
+        kAny}}, // MB kept free; the shipped file keeps 10240, the least the settings pages accept
       {"SwitchTime", {10, 60}},
       {"NormalRecSaved", {1, 365}},
       {"AlarmRecSaved", {1, 365}},
@@ -181,8 +186,39 @@ const std::vector<Block>& layout() {
         "MainStreamOnDbClick", "PopupAlarmWnd", "AutoLogin", "ComPortOpen", "TimedCapture",
         "ClearAlarmStatusTime", "StartupDisplayWizard", "DefaultOpenVideo", "StartNotifyServer",
         "NotifyServerPort", "AutoSearchAddDevice", "ShowAlarmStatus"}},
+      {"softConfig",
+       {"AlarmLogSaved", "OperateLogSaved", "ConnectionTime", "AutoRun", "ShowScale",
+        "ping_interval"}},
   };
   return blocks;
+}
+
+const Block* blockNamed(const QString& tag) {
+  for (const Block& b : layout())
+    if (tag == QLatin1String(b.tag))
+      return &b;
+  return nullptr;
+}
+
+// The first key of the block (and of the blocks in it) that the loader would not find; empty
+// when it finds them all. The document stands inside the block's parent.
+QString missingKey(CXmlDocument& doc, const Block& block) {
+  if (!doc.FindElement(QString::fromLatin1(block.tag)) || !doc.EnterElement())
+    return QString::fromLatin1(block.tag);
+  for (const char* key : block.keys) {
+    const QString tag = QString::fromLatin1(key);
+    if (tag == u"Language")
+      continue; // its attributes are checked apart
+    QString missing;
+    if (const Block* inner = blockNamed(tag))
+      missing = missingKey(doc, *inner);
+    else if (!doc.FindElement(tag) && tag != u"ShowAlarmStatus") // only ever written by one key
+      missing = tag;
+    if (!missing.isEmpty())
+      return QString::fromLatin1(block.tag) + u'/' + missing;
+  }
+  doc.LeaveElement();
+  return {};
 }
 
 const Block* blockOfKey(const QString& key) {
@@ -253,6 +289,64 @@ bool loadForSaving(CXmlDocument& doc, const QString& path) {
 }
 
 } // namespace
+
+QString SystemConfigFileProblem(const QString& path) {
+  CXmlDocument doc;
+  if (!QFileInfo(path).isFile())
+    return QStringLiteral("it is not a file");
+  if (!LoadXmlDocument(doc, true, path.toUtf8()))
+    return QStringLiteral("it is empty, cut short or not well-formed UTF-8 XML");
+  if (doc.GetTagNameAt(doc.Element(0).firstChild) != u"Config")
+    return QStringLiteral("its root is not Config");
+  return {};
+}
+
+QString SystemConfigKeysProblem(const QString& path) {
+  if (const QString problem = SystemConfigFileProblem(path); !problem.isEmpty())
+    return problem;
+  CXmlDocument keys;
+  LoadXmlDocument(keys, true, path.toUtf8());
+  if (const QString missing = missingKey(keys, *blockNamed("Config")); !missing.isEmpty())
+    return QStringLiteral("it lacks %1").arg(missing);
+  CXmlDocument doc;
+  LoadXmlDocument(doc, true, path.toUtf8());
+  if (!doc.FindElement("Config") || !doc.EnterElement() || !doc.FindElement("Language"))
+    return QStringLiteral("it lacks Config/Language");
+  const int cursel = IntOrDefault(doc.GetAttribute("cursel"), 0);
+  if (cursel < 1 || cursel > 4)
+    return QStringLiteral("its Language names no language");
+  doc.EnterElement();
+  for (int i = 1; i <= cursel; ++i)
+    if (!doc.FindElement("language"))
+      return QStringLiteral("its Language lacks the language it names");
+  if (doc.GetAttribute("path").isEmpty() || doc.GetAttribute("OperationPath").isEmpty())
+    return QStringLiteral("its selected language names no text tables");
+  return {};
+}
+
+QString RepairSystemConfigFile() {
+  const QString path = systemCfgPath();
+  const QString name = QFileInfo(path).fileName();
+  if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+    return {};
+  const QString problem = SystemConfigFileProblem(path);
+  if (problem.isEmpty())
+    return {};
+  DebugTrace(u"%s cannot be read: %s\n", name, problem);
+  const QString aside = AsideName(path, QStringLiteral("broken"));
+  if (!QFile::rename(path, aside))
+    return QStringLiteral("\"%1\" cannot be read (%2) and cannot be kept aside: the settings "
+                          "start from their defaults and are not saved.")
+        .arg(name, problem);
+  QFile shipped(Folders::ResourcePath("home/" + name));
+  QString error = QStringLiteral("the shipped file cannot be read");
+  if (!shipped.open(QIODevice::ReadOnly) || !WriteFileAtomically(path, shipped.readAll(), &error))
+    DebugTrace(u"%s: the shipped file not put in place: %s\n", name, error);
+  return QStringLiteral("\"%1\" could not be read (%2). It was kept as \"%3\" and the shipped "
+                        "settings took its place: check the recording disks, the reserve and the "
+                        "other settings.")
+      .arg(name, problem, QFileInfo(aside).fileName());
+}
 
 void CQelDvrClientApp::LoadSystemConfig() {
   CXmlDocument doc;

@@ -71,8 +71,8 @@ QString ExtractEntry(unzFile zip, const QString& path, qint64 allowed, qint64* w
   if (unzOpenCurrentFile(zip) != UNZ_OK)
     return QStringLiteral("an entry cannot be read");
   QFile out(path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner |
-                                                                QFileDevice::WriteOwner)) {
+  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     unzCloseCurrentFile(zip);
     return QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
   }
@@ -102,61 +102,100 @@ QString ExtractEntry(unzFile zip, const QString& path, qint64 allowed, qint64* w
   return problem;
 }
 
-QString ExtractAll(const QString& archive, const QString& staging, const ArchiveLimits& limits) {
-  UnzipHandle zip(unzOpen64(QFile::encodeName(archive).constData()));
-  if (!zip)
-    return QStringLiteral("the file is not a zip archive");
+// One entry of the archive as its central directory lists it, checked.
+struct ListedEntry {
+  QString name; // normalised; a folder ends with '/'
+  qint64 size = 0;
+};
+
+// Every check that needs no unpacking: the entry count, each name and kind, doubles, the sizes
+// the archive declares against the limits, and that a configuration is there at all. The entries
+// in archive order, or *problem.
+std::vector<ListedEntry> ListEntries(unzFile zip, const ArchiveLimits& limits, QString* problem) {
   unz_global_info64 global{};
-  if (unzGetGlobalInfo64(zip.get(), &global) != UNZ_OK)
-    return QStringLiteral("the file is not a zip archive");
-  if (global.number_entry > ZPOS64_T(limits.maxEntries))
-    return QStringLiteral("the archive holds more than %1 entries").arg(limits.maxEntries);
+  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
+    *problem = QStringLiteral("the file is not a zip archive");
+    return {};
+  }
+  if (global.number_entry > ZPOS64_T(limits.maxEntries)) {
+    *problem = QStringLiteral("the archive holds more than %1 entries").arg(limits.maxEntries);
+    return {};
+  }
+  std::vector<ListedEntry> entries;
   QSet<QString> seen;
   qint64 total = 0;
-  int status = unzGoToFirstFile(zip.get());
-  for (; status == UNZ_OK; status = unzGoToNextFile(zip.get())) {
+  bool configuration = false;
+  int status = unzGoToFirstFile(zip);
+  for (; status == UNZ_OK; status = unzGoToNextFile(zip)) {
     unz_file_info64 info{};
     char name[1024];
-    if (unzGetCurrentFileInfo64(zip.get(), &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
-            UNZ_OK ||
-        info.size_filename >= sizeof name)
-      return QStringLiteral("an entry name cannot be read");
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        info.size_filename >= sizeof name) {
+      *problem = QStringLiteral("an entry name cannot be read");
+      return {};
+    }
     const QByteArray rawName(name, int(info.size_filename));
     const uLong type = (info.external_fa >> 16) & kTypeMask;
     const bool unixEntry = (info.version >> 8) == 3;
     const bool special = unixEntry && type != 0 && type != kRegular && type != kDirectory;
-    if (rawName.contains('\0'))
-      return QStringLiteral("an entry has an unusable name");
-    QString normalised;
-    const QString problem = ImportEntryProblem(QString::fromUtf8(rawName), special, &normalised);
-    if (!problem.isEmpty())
-      return problem;
-    if (seen.contains(normalised.toLower()))
-      return QStringLiteral("the entry %1 appears twice").arg(normalised);
-    seen.insert(normalised.toLower());
-    const QString target = staging + u'/' + normalised;
-    if (normalised.endsWith(u'/')) {
-      if (!QDir().mkpath(target))
-        return QStringLiteral("%1 cannot be created").arg(target);
-      continue;
+    if (rawName.contains('\0')) {
+      *problem = QStringLiteral("an entry has an unusable name");
+      return {};
     }
-    if (qint64(info.uncompressed_size) > limits.maxFileBytes ||
-        total + qint64(info.uncompressed_size) > limits.maxTotalBytes)
-      return QStringLiteral("the archive unpacks to more than allowed");
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-      return QStringLiteral("%1 cannot be created").arg(QFileInfo(target).absolutePath());
-    qint64 written = 0;
-    const qint64 allowed = std::min(limits.maxFileBytes, limits.maxTotalBytes - total);
-    if (const QString e = ExtractEntry(zip.get(), target, allowed, &written); !e.isEmpty())
-      return e;
-    total += written;
+    ListedEntry entry;
+    *problem = ImportEntryProblem(QString::fromUtf8(rawName), special, &entry.name);
+    if (!problem->isEmpty())
+      return {};
+    if (seen.contains(entry.name.toLower())) {
+      *problem = QStringLiteral("the entry %1 appears twice").arg(entry.name);
+      return {};
+    }
+    seen.insert(entry.name.toLower());
+    entry.size = qint64(info.uncompressed_size);
+    const bool settings = entry.name.endsWith(QLatin1String("/Systemcfg.xml"));
+    configuration =
+        configuration || settings || entry.name.endsWith(QLatin1String("/SoftData.ini"));
+    total += entry.size;
+    if (entry.size < 0 || entry.size > (settings ? limits.maxSettingsBytes : limits.maxFileBytes) ||
+        total > limits.maxTotalBytes) {
+      *problem = QStringLiteral("the archive unpacks to more than a configuration holds");
+      return {};
+    }
+    entries.push_back(entry);
   }
   if (status != UNZ_END_OF_LIST_OF_FILE)
-    return QStringLiteral("the archive is damaged");
-  const QString folder = staging + u'/' + QString::fromLatin1(kConfigFolderName);
-  if (!QFileInfo::exists(folder + QStringLiteral("/Systemcfg.xml")) &&
-      !QFileInfo::exists(folder + QStringLiteral("/SoftData.ini")))
-    return QStringLiteral("the archive holds no configuration");
+    *problem = QStringLiteral("the archive is damaged");
+  else if (!configuration)
+    *problem = QStringLiteral("the archive holds no configuration");
+  return problem->isEmpty() ? entries : std::vector<ListedEntry>();
+}
+
+QString ExtractAll(const QString& archive, const QString& staging, const ArchiveLimits& limits) {
+  UnzipHandle zip(unzOpen64(QFile::encodeName(archive).constData()));
+  if (!zip)
+    return QStringLiteral("the file is not a zip archive");
+  QString problem;
+  const std::vector<ListedEntry> entries = ListEntries(zip.get(), limits, &problem);
+  if (!problem.isEmpty())
+    return problem;
+  int status = unzGoToFirstFile(zip.get());
+  for (const ListedEntry& entry : entries) {
+    if (status != UNZ_OK)
+      return QStringLiteral("the archive is damaged");
+    const QString target = staging + u'/' + entry.name;
+    if (entry.name.endsWith(u'/')) {
+      if (!QDir().mkpath(target))
+        return QStringLiteral("%1 cannot be created").arg(target);
+    } else {
+      if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return QStringLiteral("%1 cannot be created").arg(QFileInfo(target).absolutePath());
+      // An entry holds no more than it declares, which the limits allowed.
+      qint64 written = 0;
+      if (const QString e = ExtractEntry(zip.get(), target, entry.size, &written); !e.isEmpty())
+        return e;
+    }
+    status = unzGoToNextFile(zip.get());
+  }
   return {};
 }
 
@@ -166,8 +205,8 @@ bool AddFile(zipFile zip, const QString& path, const QString& entryName) {
     return false;
   zip_fileinfo info{};
   const QDateTime modified = QFileInfo(path).lastModified();
-  info.tmz_date = {uInt(modified.time().second()), uInt(modified.time().minute()),
-                   uInt(modified.time().hour()),   uInt(modified.date().day()),
+  info.tmz_date = {uInt(modified.time().second()),    uInt(modified.time().minute()),
+                   uInt(modified.time().hour()),      uInt(modified.date().day()),
                    uInt(modified.date().month() - 1), uInt(modified.date().year())};
   // Unpacked on this system the files are again readable by their owner only.
   info.external_fa = (kRegular | 0600) << 16;
@@ -179,8 +218,8 @@ bool AddFile(zipFile zip, const QString& path, const QString& entryName) {
   bool ok = true;
   while (ok && !in.atEnd()) {
     const QByteArray chunk = in.read(1 << 16);
-    ok = !chunk.isEmpty() && zipWriteInFileInZip(zip, chunk.constData(), uInt(chunk.size())) ==
-                                 ZIP_OK;
+    ok = !chunk.isEmpty() &&
+         zipWriteInFileInZip(zip, chunk.constData(), uInt(chunk.size())) == ZIP_OK;
   }
   return zipCloseFileInZip(zip) == ZIP_OK && ok;
 }
@@ -208,10 +247,10 @@ QString ImportEntryProblem(const QString& name, bool special, QString* normalise
       return QStringLiteral("the entry %1 leaves its folder").arg(shown);
   const bool expected =
       parts[0] == QLatin1String(kConfigFolderName) &&
-      (folder ? parts.size() == 1 ||
-                    (parts.size() == 2 && parts[1].compare(QLatin1String("Map"),
-                                                           Qt::CaseInsensitive) == 0)
-              : IsExpectedFile(parts));
+      (folder
+           ? parts.size() == 1 || (parts.size() == 2 &&
+                                   parts[1].compare(QLatin1String("Map"), Qt::CaseInsensitive) == 0)
+           : IsExpectedFile(parts));
   if (!expected)
     return QStringLiteral("the entry %1 is not part of a configuration").arg(shown);
   if (normalised)

@@ -6,7 +6,9 @@
 // An archive is outside input: entry names are normalised ('\' becomes '/') and an entry is
 // refused when its name is absolute, has a drive letter, a "..", "." or empty part or a NUL, is a
 // link or another special file, or is not one of the expected files. Entry count and sizes are
-// capped, sizes also while reading. A refused archive leaves the program folder as it was.
+// capped to what an export holds, sizes also while reading. Every check that needs no unpacking
+// runs over the whole archive before its first byte is unpacked. A refused archive leaves the
+// program folder as it was.
 
 #include <QString>
 #include <QtGlobal>
@@ -15,10 +17,13 @@
 
 inline constexpr char kConfigFolderName[] = "SystempConfig";
 
+// What an export holds: a settings file of a few KB, the database (a year of log rows stays well
+// below the cap) and the map pictures.
 struct ArchiveLimits {
-  int maxEntries = 1000;
-  qint64 maxFileBytes = qint64(512) << 20;
-  qint64 maxTotalBytes = qint64(1) << 30;
+  int maxEntries = 256;
+  qint64 maxFileBytes = qint64(32) << 20;    // the database, one map picture
+  qint64 maxTotalBytes = qint64(64) << 20;   // all entries together
+  qint64 maxSettingsBytes = qint64(1) << 20; // "Systemcfg.xml"
 };
 
 // Why an entry may not be unpacked; empty when it may, and *normalised then holds its name

@@ -42,7 +42,7 @@ TDlgAdvancedParam::TDlgAdvancedParam(QWidget* parent)
     m_httpPage = makers.httpServer(this);
 
   auto* root = new QTreeWidgetItem(m_tree, {GetLanText(10513)});
-  root->setIcon(0, QIcon(Skin::Folder() + QStringLiteral("FolderClose.bmp")));
+  root->setIcon(0, QIcon(Skin::Path(QStringLiteral("FolderClose.bmp"))));
   AddPageItem(root, 10789, m_filePage);
   AddPageItem(root, 11138, m_httpPage);
   root->setExpanded(true);
@@ -78,7 +78,7 @@ QTreeWidgetItem* TDlgAdvancedParam::AddPageItem(QTreeWidgetItem* root, int textI
     return nullptr;
   page->hide();
   auto* item = new QTreeWidgetItem(root, {GetLanText(textId)});
-  item->setIcon(0, QIcon(Skin::Folder() + QStringLiteral("FolderClose.bmp")));
+  item->setIcon(0, QIcon(Skin::Path(QStringLiteral("FolderClose.bmp"))));
   item->setData(0, kPageRole, QVariant::fromValue(static_cast<void*>(page)));
   m_items[page] = item;
   return item;

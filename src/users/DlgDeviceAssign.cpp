@@ -23,7 +23,7 @@ constexpr int kIdRole = Qt::UserRole + 1;
 
 QIcon ImageListIcon(int index) {
   static const QImage strip = [] {
-    QImage image(Skin::Folder() + QStringLiteral("ImageList.bmp"));
+    QImage image(Skin::Path(QStringLiteral("ImageList.bmp")));
     if (image.isNull())
       return image;
     image = image.convertToFormat(QImage::Format_ARGB32);

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 
 #include <condition_variable>
@@ -30,6 +33,12 @@ std::mutex noticeMutex;
 std::set<QString> noticesPending;
 
 bool onUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+
+// The tallest box the screen can show whole.
+int screenHeight(const QWidget* box) {
+  const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
+  return screen ? screen->availableGeometry().height() : kClientSize.height();
+}
 
 } // namespace
 
@@ -72,6 +81,7 @@ void MyMessageBox::OnInitDialog() {
     buttons_[b.id] = button;
   }
   setTexts();
+  fitToText();
   buttons_[IDOK]->setDefault(true);
   buttons_[kNoId]->hide();
   connect(buttons_[IDOK], &QPushButton::clicked, this, &MyMessageBox::accept);
@@ -92,6 +102,32 @@ void MyMessageBox::setTexts() {
     if (button->width() < needed)
       button->resize(needed, button->height());
   }
+}
+
+// The message area grows downwards to the text's height, the buttons with it, until the box is as
+// tall as the screen; a longer text scrolls there.
+void MyMessageBox::fitToText() {
+  const QRect place = message_->geometry();
+  int extra = std::max(0, message_->heightForWidth(place.width()) - place.height());
+  const int room = std::max(0, screenHeight(this) - kClientSize.height());
+  if (extra > room) {
+    extra = room;
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setGeometry(place.adjusted(0, 0, 0, extra));
+    scroll->viewport()->setAutoFillBackground(false);
+    const int width = place.width() - scroll->verticalScrollBar()->sizeHint().width();
+    message_->setFixedSize(width, message_->heightForWidth(width));
+    scroll->setWidget(message_);
+    message_->setAutoFillBackground(false);
+  } else {
+    message_->resize(place.width(), place.height() + extra);
+  }
+  setFixedSize(kClientSize + QSize(0, extra));
+  for (const auto& [id, button] : buttons_)
+    button->move(button->x(), button->y() + extra);
 }
 
 void MyMessageBox::layoutButtons() {
@@ -171,21 +207,17 @@ void MyMessageBox::Notify(const QString& text, const QString& caption) {
       return;
   }
   PostToUiThread([key, text, caption] {
-    MyMessageBox box(text, caption, 0);
-    box.DoModal();
-    std::lock_guard lock(noticeMutex);
-    noticesPending.erase(key);
+    auto* box = new MyMessageBox(text, caption, 0);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QDialog::finished, [key] {
+      std::lock_guard lock(noticeMutex);
+      noticesPending.erase(key);
+    });
+    box->show();
+    box->raise();
   });
 }
 
 void MyMessageBox::InstallDbErrorBox() {
-  SetDbErrorSink([](const QString& message) {
-    const QString caption = GetLanText(10122);
-    if (onUiThread()) {
-      MyMessageBox box(message, caption, 0);
-      box.DoModal();
-    } else {
-      Notify(message, caption);
-    }
-  });
+  SetDbErrorSink([](const QString& message) { Notify(message, GetLanText(10122)); });
 }

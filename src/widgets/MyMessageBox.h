@@ -9,11 +9,11 @@
 //   any other   two buttons (10293 / 10294) where the template puts them
 //
 // Results: 1 (IDOK) for the left button, 2 (IDCANCEL) for the right one, the Escape key and the
-// close box, 7 (IDNO) for the middle button of type 3. The box keeps its size: the message is
-// wrapped and centred in a fixed area of about two lines.
+// close box, 7 (IDNO) for the middle button of type 3. The message is wrapped and centred; the box
+// grows to its height up to the screen's height, and a longer message scrolls.
 //
 // Widgets live on the UI thread. Show() may be called from any thread: a worker waits while the UI
-// thread shows the box. Notify() never waits.
+// thread shows the box. Notify() never waits, on any thread: its box is not modal.
 
 #include "platform/WinTypes.h"
 #include "widgets/FramedDialog.h"
@@ -47,11 +47,11 @@ public:
   // Shows a box from any thread and returns its result; a worker thread waits while the UI thread
   // shows it (the UI thread must not be waiting for that worker). 2 when there is no application.
   static int Show(const QString& text, const QString& caption, int type = 0);
-  // Queues a one-button box for the UI thread and returns at once; a notice equal to one that is
-  // queued or showing is dropped. Logged as well.
+  // Queues a one-button box that is not modal for the UI thread and returns at once: one notice
+  // per cause, so a notice equal to one that is queued or showing is dropped. Logged as well.
   static void Notify(const QString& text, const QString& caption);
-  // Database errors from the helpers: a box with caption text 10122 on the UI thread; on any
-  // other thread a log line and a notice, never a widget there.
+  // Database errors from the helpers, on any thread: a log line and a notice with caption text
+  // 10122, so that a failing write never stops the caller (a full disk fails every write).
   static void InstallDbErrorBox();
 
   void accept() override { done(IDOK); }
@@ -60,6 +60,7 @@ public:
 private:
   void OnInitDialog();
   void setTexts();
+  void fitToText();
   void layoutButtons();
 
   QString text_;

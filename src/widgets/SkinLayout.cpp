@@ -1,11 +1,22 @@
 #include "widgets/SkinLayout.h"
 
+#include "foundation/DebugTrace.h"
 #include "foundation/IniFile.h"
+#include "foundation/LanTable.h"
 #include "foundation/ListFields.h"
 #include "platform/Folders.h"
+#include "widgets/MyMessageBox.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
+
+#include <mutex>
 
 namespace {
 
@@ -31,6 +42,79 @@ const QStringList& russianKeys() {
 constexpr int kPortuguese = 2;
 constexpr int kRussian = 3;
 
+// A layout file needs a section line; an image must decode; any other file must hold something.
+bool contentReadable(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == u"ini") {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0'))
+      return false;
+    for (const QByteArray& line : bytes.split('\n'))
+      if (const QByteArray t = line.trimmed(); t.startsWith('[') && t.endsWith(']'))
+        return true;
+    return false;
+  }
+  if (!QImageReader::supportedImageFormats().contains(suffix.toLatin1()) &&
+      QImageReader::imageFormat(path).isEmpty())
+    return QFileInfo(path).size() > 0 && QFile(path).open(QIODevice::ReadOnly);
+  QImageReader reader(path);
+  return !reader.read().isNull();
+}
+
+struct SkinFiles {
+  std::mutex mutex;
+  QHash<QString, std::pair<QString, bool>> verdicts; // path -> (size and time, readable)
+  QSet<QString> reported;
+};
+
+SkinFiles& skinFiles() {
+  static SkinFiles files;
+  return files;
+}
+
+// Whether the file can be read, decided once for each version of it.
+bool readable(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.isFile())
+    return false;
+  const QString version = QString::number(info.size()) + u'@' +
+                          QString::number(info.lastModified().toMSecsSinceEpoch());
+  SkinFiles& files = skinFiles();
+  {
+    std::lock_guard lock(files.mutex);
+    const auto it = files.verdicts.constFind(path);
+    if (it != files.verdicts.constEnd() && it->first == version)
+      return it->second;
+  }
+  const bool ok = contentReadable(path);
+  std::lock_guard lock(files.mutex);
+  files.verdicts.insert(path, {version, ok});
+  return ok;
+}
+
+void reportOnce(const QString& path, const QString& used) {
+  SkinFiles& files = skinFiles();
+  {
+    std::lock_guard lock(files.mutex);
+    if (files.reported.contains(path))
+      return;
+    files.reported.insert(path);
+  }
+  const QString text =
+      used.isEmpty()
+          ? QString("The skin file \"%1\" cannot be read, and no shipped one can take its "
+                    "place: the window that shows it may lack parts.")
+                .arg(path)
+          : QString("The skin file \"%1\" cannot be read; the shipped one is used in its "
+                    "place.")
+                .arg(path);
+  DebugTrace(u"Skin: %s\n", text);
+  MyMessageBox::Notify(text, GetLanText(10122));
+}
+
 } // namespace
 
 namespace Skin {
@@ -43,7 +127,26 @@ QString Folder() {
 
 void SetFolder(const QString& folder) { folderOverride() = withSlash(folder); }
 
-QString MainPath(const QString& name) { return Folder() + QStringLiteral("main/") + name; }
+QString Path(const QString& relative) {
+  const QString shipped = Folders::ResourcePath(QStringLiteral("SkinVorn/") + relative);
+  const QString own = folderOverride().isEmpty()
+                          ? Folders::ProgramPath(QStringLiteral("SkinVorn/") + relative)
+                          : folderOverride() + relative;
+  if (QFileInfo::exists(own)) {
+    if (readable(own))
+      return own;
+    const bool fallback = own != shipped && readable(shipped);
+    reportOnce(own, fallback ? shipped : QString());
+    return fallback ? shipped : own;
+  }
+  if (!folderOverride().isEmpty())
+    return own; // a skin of its own lacks the file: as the layout scheme says, nothing is shown
+  if (QFileInfo::exists(shipped) && !readable(shipped))
+    reportOnce(shipped, {});
+  return shipped;
+}
+
+QString MainPath(const QString& name) { return Path(QStringLiteral("main/") + name); }
 
 } // namespace Skin
 

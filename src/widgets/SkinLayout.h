@@ -16,7 +16,12 @@ namespace Skin {
 // The skin folder, ending with '/': the resource folder's "SkinVorn/" unless set otherwise.
 QString Folder();
 void SetFolder(const QString& folder);
-// Skin folder + "main/" + name: where every panel finds its images and layout files.
+// The file of the skin at a path below the skin folder. The program folder's "SkinVorn/" (or the
+// folder set) comes first; a file there that cannot be read (an image that does not decode, a
+// layout file with no section, an empty file) gives way to the shipped one, and is reported once
+// in a notice. A shipped file that cannot be read is reported once as well.
+QString Path(const QString& relative);
+// Path("main/" + name): where every panel finds its images and layout files.
 QString MainPath(const QString& name);
 
 } // namespace Skin

@@ -44,7 +44,7 @@ QImage LoadImageResource(ResourceKind kind, UINT id) {
     if (it != registry().images.end())
       return it->second;
   }
-  return QImage(Skin::Folder() + resourceFile(kind, id));
+  return QImage(Skin::Path(resourceFile(kind, id)));
 }
 
 QString ResourceName(UINT id) { return QString::number(id); }

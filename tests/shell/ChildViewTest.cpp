@@ -12,13 +12,17 @@
 #include "shell/ShellFixture.h"
 #include "support/FakeClock.h"
 #include "support/MessageRecorder.h"
+#include "support/VisibleNotices.h"
+#include "support/WaitUntil.h"
 #include "users/RestartFlag.h"
+#include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -371,3 +375,89 @@ TEST_F(ChildViewTest, DemoDevicesFillOnlyAnEmptyDeviceList) {
 }
 
 } // namespace
+
+namespace {
+
+void copyTree(const QString& from, const QString& to) {
+  QDir().mkpath(to);
+  for (const QFileInfo& entry :
+       QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    if (entry.isDir())
+      copyTree(entry.filePath(), to + "/" + entry.fileName());
+    else
+      QFile::copy(entry.filePath(), to + "/" + entry.fileName());
+  }
+}
+
+// A resource folder as an installation has it: the shipped files with the generated skin.
+struct InstalledResources {
+  QTemporaryDir dir;
+  InstalledResources() {
+    for (const QFileInfo& entry :
+         QDir(VZ_RESOURCE_DIR).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+      QFile::link(entry.absoluteFilePath(), dir.filePath(entry.fileName()));
+    QFile::link(VZ_SKIN_DIR, dir.filePath("SkinVorn"));
+    Folders::SetResourceDir(dir.path());
+  }
+  ~InstalledResources() { Folders::SetResourceDir(VZ_RESOURCE_DIR); }
+};
+
+} // namespace
+
+// A corrupt skin once started the program without tabs, tool bar or close button, and without a
+// word. Each file of the program folder's skin that cannot be read gives way to the shipped one
+// and is reported once, however often the panels read it.
+TEST_F(ChildViewTest, ACorruptSkinFallsBackToTheShippedOneAndIsReportedOnce) {
+  Skin::SetFolder(QString());
+  InstalledResources resources;
+  copyTree(VZ_SKIN_DIR, home.path("SkinVorn"));
+  const QString main = home.path("SkinVorn/main/");
+  const QByteArray close = ReadFile(main + "close.png");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } corrupt[] = {
+      {"close.png", close.left(close.size() / 2)},
+      {"top_tab.png", ""},
+      {"header.ini", QByteArray("\x01\x02\0garbage\xff", 12)},
+      {"bottom_config.ini", ""},
+  };
+  for (const auto& c : corrupt)
+    WriteFile(main + c.name, c.bytes);
+  EXPECT_EQ(Skin::MainPath("close.png"), resources.dir.filePath("SkinVorn/main/close.png"));
+  EXPECT_EQ(Skin::MainPath("min.png"), main + "min.png") << "the readable files are the skin's";
+
+  Start(QSize(1280, 800));
+  CPngButton& closeButton = view->TitleBar().CloseButton();
+  EXPECT_TRUE(closeButton.isVisible());
+  ASSERT_FALSE(closeButton.size().isEmpty()) << "the shipped layout places it";
+  const QImage face = closeButton.grab().toImage();
+  bool drawn = false; // the shipped image gives it a face of more than one colour
+  for (int y = 0; y < face.height() && !drawn; ++y)
+    for (int x = 0; x < face.width() && !drawn; ++x)
+      drawn = face.pixel(x, y) != face.pixel(0, 0);
+  EXPECT_TRUE(drawn);
+  for (UINT id :
+       {TDlgBottomTool::IDC_LIVE, TDlgBottomTool::IDC_DEVICE, TDlgBottomTool::IDC_SYSCONFIG}) {
+    EXPECT_TRUE(bar().Button(id).isVisible()) << id;
+    EXPECT_FALSE(bar().Button(id).size().isEmpty()) << id;
+  }
+  app.frame->resize(1920, 1080); // every panel lays itself out again, reading its files again
+  ASSERT_TRUE(WaitUntil([] { return VisibleNotices().size() >= 4; }));
+  QTest::qWait(50);
+  const QList<MyMessageBox*> notices = VisibleNotices();
+  ASSERT_EQ(notices.size(), 4);
+  QStringList texts;
+  for (MyMessageBox* notice : notices) {
+    EXPECT_FALSE(notice->isModal());
+    texts << qobject_cast<QLabel*>(notice->GetDlgItem(MyMessageBox::kMessageId))->text();
+  }
+  for (const auto& c : corrupt)
+    EXPECT_EQ(texts.filter(main + c.name).size(), 1) << c.name << texts.join('\n').toStdString();
+  app.frame->grab().save(QDir::tempPath() + "/vz-corrupt-skin.png");
+  for (MyMessageBox* notice : notices)
+    notice->close();
+  app.frame->resize(1280, 800);
+  QTest::qWait(50);
+  EXPECT_TRUE(VisibleNotices().isEmpty()) << "reported once";
+}

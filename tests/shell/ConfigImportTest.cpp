@@ -28,11 +28,11 @@ QByteArray damaged(QByteArray bytes) {
   return bytes;
 }
 
+// The shipped settings, which hold every key the program reads.
+QByteArray shippedCfg() { return ReadFile(Folders::ResourcePath("home/Systemcfg.xml")); }
+
 QString cfgWithDisk(const QString& disk) {
-  return "<?xml "
-         "version=\"1.0\"?>\n<Config>\n\t<Path>\n\t\t<RecordConfig>\n\t\t\t<ResSize>9</ResSize>\n"
-         "\t\t\t<Disk>" +
-         disk + "</Disk>\n\t\t</RecordConfig>\n\t</Path>\n</Config>\n";
+  return QString::fromUtf8(shippedCfg()).replace("<Disk></Disk>", "<Disk>" + disk + "</Disk>");
 }
 
 class ConfigImportTest : public testing::Test {
@@ -107,7 +107,7 @@ TEST_F(ConfigImportTest, ARefusedImportChangesNothingAndSaysWhy) {
   makeDatabase(good, DatabasePassword());
   makeDatabase(otherKey, "another key");
   makeDatabase(fewTables, DatabasePassword(), false);
-  const QByteArray cfg = "<Config><Path/></Config>";
+  const QByteArray cfg = shippedCfg();
   const struct {
     QByteArray settings; // empty: none in the import
     QByteArray database;
@@ -117,8 +117,9 @@ TEST_F(ConfigImportTest, ARefusedImportChangesNothingAndSaysWhy) {
       {"", ReadFile(otherKey), "SoftData.ini"},
       {"", ReadFile(fewTables), "tables are missing: AreaMng"},
       {"", damaged(ReadFile(good)), "SoftData.ini"},
-      {"not xml at all", ReadFile(good), "Systemcfg.xml does not parse"},
-      {"<Other/>", ReadFile(good), "Systemcfg.xml has no Config root"},
+      {"not xml at all", ReadFile(good), "Systemcfg.xml is not usable: it is empty, cut short"},
+      {"<Other/>", ReadFile(good), "Systemcfg.xml is not usable: its root is not Config"},
+      {QByteArray(cfg).replace("</Config>", "</Confi>"), ReadFile(good), "cut short"},
       {cfg, "", "SoftData.ini"}, // an empty file
   };
   for (const auto& c : cases) {
@@ -171,13 +172,38 @@ TEST_F(ConfigImportTest, ImportedDisksAreCorrectedToThoseThatArePresent) {
   }
 }
 
-TEST_F(ConfigImportTest, ASettingsFileWithoutDiskIsCopiedAsItIs) {
-  const QByteArray files[] = {"<Config/>", "<Config><Path/></Config>"};
-  for (const QByteArray& file : files) {
-    WriteFile(import("Systemcfg.xml"), file);
-    EXPECT_TRUE(app.ImportConfig());
-    EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), file);
+// A near-empty settings file once replaced every setting with its default: an imported one must
+// hold every key the program reads, where the loader looks for it.
+TEST_F(ConfigImportTest, ASettingsFileThatLacksAKeyIsRefused) {
+  const QByteArray cfg = shippedCfg();
+  const struct {
+    QByteArray file;
+    const char* missing;
+  } cases[] = {
+      {"<Config/>", "it lacks Config/Path"},
+      {"<Config><Path/></Config>", "it lacks Config/Path/Picture"},
+      {QByteArray(cfg).replace("<ProcDiskFull>0</ProcDiskFull>", ""),
+       "it lacks Config/Path/RecordConfig/ProcDiskFull"},
+      {QByteArray(cfg).replace("<ping_interval>50</ping_interval>", ""),
+       "it lacks Config/softConfig/ping_interval"},
+      {QByteArray(cfg).replace("<SYS>", "<Sys>").replace("</SYS>", "</Sys>"), "Config/SYS"},
+      {QByteArray(cfg).replace(" cursel=\"2\"", ""), "its Language names no language"},
+      {QByteArray(cfg).replace("path=\"LanTable-en.xml\"", ""), "names no text tables"},
+  };
+  for (const auto& c : cases) {
+    for (const QString& old : QDir(home.dir()).entryList({"SystempConfig.refused-*"}))
+      QDir(home.path(old)).removeRecursively();
+    WriteFile(import("Systemcfg.xml"), c.file);
+    EXPECT_FALSE(app.ImportConfig()) << c.missing;
+    EXPECT_TRUE(app.m_strImportRefusal.contains(c.missing)) << app.m_strImportRefusal.toStdString();
+    EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
+    app.m_strImportRefusal.clear();
   }
+  QByteArray withoutOptional = QByteArray(cfg).replace("<ShowAlarmStatus>1</ShowAlarmStatus>", "");
+  WriteFile(import("Systemcfg.xml"), withoutOptional);
+  EXPECT_TRUE(app.ImportConfig()) << app.m_strImportRefusal.toStdString();
+  EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), withoutOptional)
+      << "ShowAlarmStatus is no key the loader reads";
 }
 
 // Nothing that leads out of the program folder is followed: links in the import folder, a link

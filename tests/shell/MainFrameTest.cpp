@@ -8,17 +8,22 @@
 #include "liveview/VideoMngDlg.h"
 #include "platform/Folders.h"
 #include "servers/VtduMgr.h"
+#include "support/ScopedMount.h"
+#include "support/VisibleNotices.h"
 #include "support/WaitUntil.h"
 #include "users/LogServer.h"
 #include "users/SettingManagerDlg.h"
 #include "users/UserManagerDlg.h"
 #include "users/UserTestSupport.h"
+#include "widgets/MyMessageBox.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 TEST_F(MainFrameTest, CreationShowsTheWindowThenStartsTheServicesInOrder) {
   Start();
@@ -196,6 +201,59 @@ TEST_F(MainFrameTest, ClosingStoresTheExitEntryBeforeTheProcessEnds) {
   EXPECT_EQ(exitRows, 1);
   EXPECT_FALSE(frame.TrayIcon()->isVisible());
   SetProcessEnd(previous);
+}
+
+// With the program's disk full, each failing write of the exit (the grid's saved windows) once
+// opened a modal error box, and so did every failing write on the UI thread while running. The
+// failures give one notice per cause that waits for nobody, and the exit goes on.
+TEST_F(MainFrameTest, OnAFullDiskFailingWritesNeverStopTheUiOrTheExit) {
+  ScopedMount disk(ScopedMount::Tmpfs, home.dir(), 16 << 20);
+  if (!disk.ok())
+    GTEST_SKIP() << "no mount here";
+  Folders::SeedProgramDir();
+  struct RealBoxesApp : FrameApp {
+    void InstallDbErrorSink() override { CQelDvrClientApp::InstallDbErrorSink(); }
+  };
+  clock = std::make_unique<FakeClock>(QDateTime(QDate(2026, 1, 5), QTime(8, 0)));
+  RealBoxesApp real;
+  ASSERT_TRUE(real.InitInstance()) << real.messages.join('\n').toStdString();
+  RecordingFrame& frame = *real.frame;
+  for (int i = 0; i < 4; ++i)
+    ASSERT_TRUE(ExecuteSql("insert into WndMng(WndIndex,PreType,PreID) values(?,0,?)", {i, i + 1}));
+  FillDisk(home.dir());
+
+  int modalBoxes = 0;
+  QTimer watcher; // answers a modal box, which would otherwise stop the test where it stands
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<MyMessageBox*>(QApplication::activeModalWidget())) {
+      ++modalBoxes;
+      box->reject();
+    }
+  });
+  watcher.start(5);
+
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FALSE(ExecuteSql("insert into WndMng(WndIndex,PreType,PreID) values(?,0,?)",
+                            {10 + i, QString(20000, u'x')}));
+  EXPECT_EQ(modalBoxes, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !VisibleNotices().isEmpty(); }));
+  QTest::qWait(50);
+  ASSERT_EQ(VisibleNotices().size(), 1) << "one notice for one cause";
+  EXPECT_TRUE(qobject_cast<QLabel*>(VisibleNotices()[0]->GetDlgItem(MyMessageBox::kMessageId))
+                  ->text()
+                  .contains("full"));
+
+  int exitCode = -1;
+  ProcessEnd previous = SetProcessEnd([&](int code) { exitCode = code; });
+  frame.exitAnswer = IDOK;
+  frame.OnTrayExit();
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_EQ(modalBoxes, 0);
+  SetProcessEnd(previous);
+  watcher.stop();
+  QCoreApplication::processEvents();
+  for (MyMessageBox* box : VisibleNotices())
+    box->close();
 }
 
 TEST_F(MainFrameTest, WithTheRestartFlagTheCloseAsksNothing) {

@@ -191,6 +191,50 @@ TEST(Startup, InstallationLanguageValues) {
   EXPECT_EQ(LanguageIdOfIndex(4), 0);
 }
 
+// A settings file that cannot be read once left the program on its defaults (recording disks,
+// reserve and disk-full policy reverted) and skipped every save without a word. It is kept aside,
+// the shipped file takes its place, the operator is told once, and saves work again.
+TEST(Startup, ABrokenSettingsFileIsKeptAsideReplacedAndReported) {
+  const QByteArray shipped = ReadFile(Folders::ResourcePath("home/Systemcfg.xml"));
+  const struct {
+    const char* label;
+    QByteArray bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"truncated", shipped.left(shipped.size() / 2)},
+      {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0 not settings", 24)},
+      {"not UTF-8", QByteArray(shipped).replace("English", "Engl\xe9sh")},
+      {"another root", "<Settings><Path/></Settings>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SeededHome home;
+    WriteFile(home.cfg(), c.bytes);
+    {
+      TestApp app;
+      ASSERT_TRUE(app.InitInstance());
+      ASSERT_EQ(app.messages.size(), 1) << app.messages.join('\n').toStdString();
+      EXPECT_TRUE(app.messages[0].startsWith(GetLanText(10122) + ": "));
+      EXPECT_TRUE(app.messages[0].contains("Systemcfg.xml.broken-"))
+          << app.messages[0].toStdString();
+      EXPECT_EQ(ReadFile(home.cfg()), shipped);
+      const QStringList aside = QDir(home.dir()).entryList({"Systemcfg.xml.broken-*"});
+      ASSERT_EQ(aside.size(), 1);
+      EXPECT_EQ(ReadFile(home.path(aside[0])), c.bytes) << "kept as it was";
+      EXPECT_EQ(app.m_SysConfig.RecordConfig.ResSize, 10240) << "the shipped settings are read";
+      app.m_SysConfig.RecordConfig.ProcDiskFull = 1;
+      app.m_SysConfig.RecordConfig.ResSize = 512;
+      app.SaveSystemConfig();
+    }
+    TestApp again;
+    ASSERT_TRUE(again.InitInstance());
+    EXPECT_TRUE(again.messages.isEmpty()) << again.messages.join('\n').toStdString();
+    EXPECT_EQ(again.m_SysConfig.RecordConfig.ProcDiskFull, 1) << "the save was kept";
+    EXPECT_EQ(again.m_SysConfig.RecordConfig.ResSize, 512);
+    EXPECT_EQ(QDir(home.dir()).entryList({"Systemcfg.xml.broken-*"}).size(), 1);
+  }
+}
+
 // A broken table of the program folder is reported once; the shipped table gives the texts.
 TEST(Startup, ABrokenTextTableIsReportedOnce) {
   SeededHome home;

@@ -2,8 +2,9 @@
 // configuration are refused before anything reaches the program folder, and a refused archive
 // leaves every folder as it was.
 
-#include "support/TempHome.h"
 #include "users/ConfigArchive.h"
+#include "support/ScopedMount.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -133,16 +134,22 @@ TEST_F(ConfigArchiveImport, HostileArchivesWriteNothingAnywhere) {
       {"drive", {{"C:\\SystempConfig\\Systemcfg.xml", kSettings}}, {}},
       {"link", {{"SystempConfig/Systemcfg.xml", "/etc/passwd", 0120777}}, {}},
       {"fifo", {{"SystempConfig/SoftData.ini", "", 0010600}}, {}},
-      {"unexpected file", {{"SystempConfig/Systemcfg.xml", kSettings},
-                           {"SystempConfig/autostart.desktop", "x"}}, {}},
-      {"twice", {{"SystempConfig/Systemcfg.xml", kSettings},
-                 {"SystempConfig\\systemcfg.xml", kSettings}}, {}},
-      {"too large", {{"SystempConfig/Systemcfg.xml", kSettings},
-                     {"SystempConfig/SoftData.ini", big}}, {10, 4096, 1 << 20}},
-      {"too large together", {{"SystempConfig/Map/a.jpg", big}, {"SystempConfig/Map/b.jpg", big}},
+      {"unexpected file",
+       {{"SystempConfig/Systemcfg.xml", kSettings}, {"SystempConfig/autostart.desktop", "x"}},
+       {}},
+      {"twice",
+       {{"SystempConfig/Systemcfg.xml", kSettings}, {"SystempConfig\\systemcfg.xml", kSettings}},
+       {}},
+      {"too large",
+       {{"SystempConfig/Systemcfg.xml", kSettings}, {"SystempConfig/SoftData.ini", big}},
+       {10, 4096, 1 << 20}},
+      {"too large together",
+       {{"SystempConfig/Map/a.jpg", big}, {"SystempConfig/Map/b.jpg", big}},
        {10, 1 << 20, 12000}},
-      {"too many", {{"SystempConfig/Systemcfg.xml", kSettings},
-                    {"SystempConfig/Map/a.jpg", "a"}, {"SystempConfig/Map/b.jpg", "b"}},
+      {"too many",
+       {{"SystempConfig/Systemcfg.xml", kSettings},
+        {"SystempConfig/Map/a.jpg", "a"},
+        {"SystempConfig/Map/b.jpg", "b"}},
        {2, 1 << 20, 1 << 20}},
       {"no configuration", {{"SystempConfig/Map/a.jpg", "a"}}, {}},
       {"empty archive", {}, {}},
@@ -178,6 +185,46 @@ TEST_F(ConfigArchiveImport, HostileArchivesWriteNothingAnywhere) {
   EXPECT_EQ(Listing(outer.path()), before);
 }
 
+// A 40 KB archive once unpacked up to 512 MB a file before any check ran. The limits now fit what
+// an export holds, and every check that needs no unpacking runs over the whole archive first: on
+// a small disk nothing is unpacked before the bad entry at the end is seen.
+TEST_F(ConfigArchiveImport, ChecksThatNeedNoUnpackingRunBeforeAnyByteIsWritten) {
+  ScopedMount small(ScopedMount::Tmpfs, program, 4 << 20);
+  if (!small.ok())
+    GTEST_SKIP() << "no mount here";
+  const QByteArray zeros(40 << 20, '\0'); // squeezes to a few dozen KB
+  const struct {
+    const char* label;
+    std::vector<Entry> entries;
+    const char* reason;
+  } cases[] = {
+      {"bomb",
+       {{"SystempConfig/Systemcfg.xml", kSettings}, {"SystempConfig/SoftData.ini", zeros}},
+       "more than a configuration holds"},
+      {"bad name last",
+       {{"SystempConfig/Map/a.jpg", zeros.left(20 << 20)},
+        {"SystempConfig/Systemcfg.xml", kSettings},
+        {"SystempConfig/../evil.jpg", "x"}},
+       "leaves its folder"},
+      {"no configuration",
+       {{"SystempConfig/Map/a.jpg", zeros.left(20 << 20)}},
+       "holds no configuration"},
+      {"settings too large",
+       {{"SystempConfig/Systemcfg.xml", kSettings + QByteArray(2 << 20, ' ')}},
+       "more than a configuration holds"},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(archive);
+    WriteZip(archive, c.entries);
+    EXPECT_LT(QFileInfo(archive).size(), 1 << 20) << c.label;
+    QString reason;
+    EXPECT_EQ(UnzipDir(archive, program, &reason), 0) << c.label;
+    EXPECT_TRUE(reason.contains(c.reason)) << c.label << ": " << reason.toStdString();
+    EXPECT_EQ(Listing(program), QStringList()) << c.label;
+  }
+  EXPECT_TRUE(checked.isEmpty());
+}
+
 TEST_F(ConfigArchiveImport, ACheckedArchiveReplacesTheWaitingImport) {
   QDir().mkpath(program + "/SystempConfig");
   QFile stale(program + "/SystempConfig/stale.txt");
@@ -197,10 +244,10 @@ TEST_F(ConfigArchiveImport, ACheckedArchiveReplacesTheWaitingImport) {
   EXPECT_EQ(UnzipDir(archive, program, &reason), 1);
   EXPECT_EQ(checked.last(), "SoftData.ini,Systemcfg.xml");
   EXPECT_EQ(Listing(program),
-            (QStringList{"SystempConfig/", "SystempConfig/Map/",
-                         "SystempConfig/Map/plan.JPG 3", "SystempConfig/SoftData.ini 2",
+            (QStringList{"SystempConfig/", "SystempConfig/Map/", "SystempConfig/Map/plan.JPG 3",
+                         "SystempConfig/SoftData.ini 2",
                          "SystempConfig/Systemcfg.xml " + QString::number(kSettings.size())}));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(program + "/SystempConfig/SoftData.ini").constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -224,7 +271,7 @@ TEST(ConfigArchiveTest, ExportPacksTheFolderForUnzipWithOwnerOnlyMode) {
   }
   const QString archive = dir.path() + "/SysConfig.conf";
   ASSERT_EQ(zipDir(folder, archive), 1);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   QProcess unzip;

@@ -3,11 +3,20 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 
+#include "support/VisibleNotices.h"
+#include "support/WaitUntil.h"
+
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -171,22 +180,98 @@ TEST_F(MessageBoxTest, PaintsOnlyTheButtonsItShows) {
   EXPECT_TRUE(uniform(picture(0), cancel)) << "type 0 shows no cancel button there";
 }
 
-TEST_F(MessageBoxTest, DatabaseErrorsOnTheUiThreadShowOneBox) {
+// A write that fails on the UI thread (a full disk fails them all) never stops its caller: one
+// notice per cause, not modal, shown once the caller is done.
+TEST_F(MessageBoxTest, DatabaseErrorsOnTheUiThreadShowOneNoticeThatIsNotModal) {
   const DbErrorSink previous = SetDbErrorSink({});
   MyMessageBox::InstallDbErrorBox();
-  QString caption, text;
-  int boxes = 0;
-  whenBoxShows([&](MyMessageBox* box) {
-    ++boxes;
-    caption = box->windowTitle();
-    text = qobject_cast<QLabel*>(box->GetDlgItem(MyMessageBox::kMessageId))->text();
-    EXPECT_FALSE(box->GetDlgItem(IDCANCEL)->isVisible());
-    QTest::mouseClick(box->GetDlgItem(IDOK), Qt::LeftButton);
+  int modalBoxes = 0; // a modal box would stop each call until it is answered
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<MyMessageBox*>(QApplication::activeModalWidget())) {
+      ++modalBoxes;
+      box->reject();
+    }
   });
+  watcher.start(5);
   SetAppConnection(nullptr);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_FALSE(ExecuteSql("delete from Log"));
+  EXPECT_EQ(modalBoxes, 0);
+  EXPECT_TRUE(VisibleNotices().isEmpty()) << "shown once the caller is done";
+  ASSERT_TRUE(WaitUntil([&] { return !VisibleNotices().isEmpty(); }));
   EXPECT_FALSE(ExecuteSql("delete from Log"));
-  EXPECT_EQ(boxes, 1);
-  EXPECT_EQ(caption, QString::fromUtf8("Ошибка"));
-  EXPECT_EQ(text, "No database connection");
+  QTest::qWait(50); // time for a second notice, which must not come
+  const QList<MyMessageBox*> shown = VisibleNotices();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(modalBoxes, 0);
+  EXPECT_FALSE(shown[0]->isModal());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(shown[0]->windowTitle(), QString::fromUtf8("Ошибка"));
+  EXPECT_EQ(qobject_cast<QLabel*>(shown[0]->GetDlgItem(MyMessageBox::kMessageId))->text(),
+            "No database connection");
+  EXPECT_FALSE(shown[0]->GetDlgItem(IDCANCEL)->isVisible());
+  QPointer<MyMessageBox> closed = shown[0];
+  QTest::mouseClick(shown[0]->GetDlgItem(IDOK), Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return closed.isNull();
+  })) << "a closed notice is freed";
   SetDbErrorSink(previous);
+}
+
+// The box grows to its text up to the screen's height; beyond that the text scrolls. Every line
+// stays readable, and the buttons stand below the text.
+TEST_F(MessageBoxTest, GrowsToItsTextThenScrolls) {
+  const int screen = QGuiApplication::primaryScreen()->availableGeometry().height();
+  auto lines = [](int n) {
+    QStringList text;
+    for (int i = 1; i <= n; ++i)
+      text << QString("Line %1 of the message: the disk /media/record1 cannot be written").arg(i);
+    return text.join('\n');
+  };
+  {
+    MyMessageBox box(lines(1), "Notice", 1);
+    box.show();
+    EXPECT_EQ(box.size(), QSize(294, 128)) << "a short text keeps the template's size";
+  }
+  {
+    MyMessageBox box(lines(12), "Notice", 1);
+    box.show();
+    auto* label = qobject_cast<QLabel*>(box.GetDlgItem(MyMessageBox::kMessageId));
+    EXPECT_GT(box.height(), 128);
+    EXPECT_LE(box.height(), screen);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "nothing is cut";
+    EXPECT_EQ(label->window(), &box);
+    const int textBottom = label->mapTo(&box, QPoint(0, label->height())).y();
+    for (int id : {IDOK, IDCANCEL}) {
+      EXPECT_GT(box.GetDlgItem(id)->y(), textBottom) << id;
+      EXPECT_LE(box.GetDlgItem(id)->geometry().bottom(), box.height() - 1) << id;
+    }
+    EXPECT_TRUE(box.findChildren<QScrollArea*>().isEmpty()) << "it fits: nothing scrolls";
+    box.grab().save(QDir::tempPath() + "/vz-messagebox-grown.png");
+  }
+  {
+    MyMessageBox box(lines(200), "Notice", 0);
+    box.show();
+    EXPECT_EQ(box.height(), screen);
+    const QList<QScrollArea*> scrolls = box.findChildren<QScrollArea*>();
+    ASSERT_EQ(scrolls.size(), 1);
+    auto* label = qobject_cast<QLabel*>(box.GetDlgItem(MyMessageBox::kMessageId));
+    EXPECT_EQ(scrolls[0]->widget(), label);
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "nothing is cut";
+    QScrollBar* bar = scrolls[0]->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_LE(scrolls[0]->geometry().bottom(), box.GetDlgItem(IDOK)->y());
+    EXPECT_LE(box.GetDlgItem(IDOK)->geometry().bottom(), box.height() - 1);
+    // The wheel brings the last line into view.
+    for (int i = 0; i < 400 && bar->value() < bar->maximum(); ++i) {
+      QWheelEvent wheel(QPointF(10, 10), scrolls[0]->viewport()->mapToGlobal(QPointF(10, 10)),
+                        QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                        false);
+      QApplication::sendEvent(scrolls[0]->viewport(), &wheel);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+    box.grab().save(QDir::tempPath() + "/vz-messagebox-scrolled.png");
+  }
 }

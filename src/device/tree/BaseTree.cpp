@@ -316,7 +316,7 @@ void TBaseTree::ClearNodes() {
 }
 
 void TBaseTree::LoadSkinNodeImages() {
-  SetImageList(QImage(Skin::Folder() + "ImageList.bmp"), kNodeImageMask);
+  SetImageList(QImage(Skin::Path("ImageList.bmp")), kNodeImageMask);
 }
 
 void TBaseTree::LoadSkinBackground() {

@@ -16,7 +16,7 @@ constexpr QColor kBackgroundColor(69, 106, 187);
 } // namespace
 
 CLeftViewDlg::CLeftViewDlg(QWidget* parent)
-    : QDialog(parent), m_tree(this), m_background(Skin::Folder() + "LeftView.png") {
+    : QDialog(parent), m_tree(this), m_background(Skin::Path("LeftView.png")) {
   SetDlgCtrlID(&m_tree, int(IDC_TREE));
   m_tree.EnableDrag(FALSE);
   m_tree.LoadSkinNodeImages();
