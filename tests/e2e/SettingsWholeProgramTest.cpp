@@ -76,7 +76,6 @@ TEST(SettingsWholeProgram, ALanguageChangeRestartsTheProgramWithItsDevicesAndUse
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("DISPLAY", x.Display());
   env.insert("VORNZUD_TRACE", "1");
-  env.insert("VORNZUD_SETTINGS", SettingsStore::file());
   first.setProcessEnvironment(env);
   first.setStandardErrorFile(tracePath);
   first.start(VZ_PROGRAM, {"--home", home.dir(), "--no-wizard"});
