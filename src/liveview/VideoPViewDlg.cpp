@@ -55,9 +55,14 @@ struct ButtonFace {
   int tip;
 };
 constexpr ButtonFace kFaces[] = {
-    {"Preview_Close.png", 10243}, {"Preview_Capture.png", 10112}, {"Preview_Record.png", 10111},
-    {"Preview_Sound.png", 10113}, {"Preview_Talk.png", 10114},    {"Preview_Zoom_In.png", 10187},
-    {"Preview_Zoom.png", 10188},
+    {"Preview_Close.png", 10243},
+    {"Preview_Capture.png", 10112},
+    {"Preview_Record.png", 10111},
+    {"Preview_Sound.png", 10113},
+    {"Preview_Talk.png", 10114},
+    // 16108 zooms out ("-"), 1520 in ("+").
+    {"Preview_Zoom.png", 10187},
+    {"Preview_Zoom_In.png", 10188},
 };
 
 const QImage& TitlePicture() {
