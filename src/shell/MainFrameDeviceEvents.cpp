@@ -6,9 +6,9 @@
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
+#include "device/TreeLinks.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/QelTree.h"
-#include "device/TreeLinks.h"
 #include "device/tree/TreeNodeOps.h"
 #include "emap/DlgMapMng.h"
 #include "emap/MapPin.h"
@@ -63,7 +63,7 @@ QString DeviceEntry(int operation, const CDeviceBase* device) {
 void SetRecordStateById(unsigned long id, int state) {
   if (CIDevice* object = ChannelOfId(id))
     ParentOf(object)->SetRecordState(RECORD_STATE(state),
-                                    std::max(1L, long(object->GetChannelNumber())));
+                                     std::max(1L, long(object->GetChannelNumber())));
 }
 
 unsigned long RecordKey(WPARAM wParam) {
@@ -228,8 +228,7 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
     return 0;
   device->DisConnectLiveView();
   device->SetLogined(0);
-  SetDeviceLinkIcon(device, GetQelTree(), kLinkStateOffline);
-  UpdateConfigTreeDeviceIcon(device, kLinkStateOffline);
+  ShowLinkState(device, kLinkStateOffline);
   cache->StartLoginThread(device);
   return 0;
 }
