@@ -55,9 +55,11 @@ TEST(ProgramStart, TwoHomesAtOnceNeverShareASetting) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
   TempHome a;
   ASSERT_TRUE(SeedAutoLoginAdministrator(a, "pw"));
+  ASSERT_TRUE(QDir().mkpath(a.path("RecA")));
   ASSERT_TRUE(SetSystemCfgText("Disk", a.path("RecA/")));
   TempHome b;
   ASSERT_TRUE(SeedAutoLoginAdministrator(b, "pw"));
+  ASSERT_TRUE(QDir().mkpath(b.path("RecB")));
   ASSERT_TRUE(SetSystemCfgText("Disk", b.path("RecB/")));
   {
     ProgramRun first(a);
