@@ -99,6 +99,7 @@ public:
   // channel: the number the open was for; 0 for all of the device's channels.
   LRESULT OnChannelOpenResult(UINT message, CIDevice* device, long channel);
   void ShowLinkState(CIDevice* device, int state);
+  void KeepSelectionIfReopened(CIDevice* channel, bool linked, const std::function<void()>& change);
   // Devices that logged in while the setup wizard was open open their video once it closed.
   void OpenVideoHeldByWizard();
 
@@ -195,6 +196,8 @@ public:
   TKeyBoard m_keyBoard;
   // GlobalIDs of the devices whose video waits for the setup wizard to close.
   std::vector<unsigned long> m_videoAfterWizard;
+  // GlobalIDs of the channels whose windows connect again after a lost link.
+  std::set<unsigned long> m_reopened;
 
 protected:
   // Runs one service, timer work or post of the frame, named as the system names it.

@@ -32,14 +32,23 @@ LRESULT CMainFrame::OnDeviceLoginResult(UINT message, CIDevice* device) {
     return 0;
   // Windows left by a lost login connect again, also those whose open failed while the device
   // was away (they keep the channel but no longer stand in its window index).
+  // Closing and connecting moves no selection: the operator's stays where it was.
+  bool kept = false;
+  const int selected = m_grid ? m_grid->SelectedWindow() : -1;
   for (CIDevice* channel : channels)
     if (IPreviewWnd* window = WindowKeeping(channel)) {
+      kept = true;
+      m_reopened.insert(channel->GetGlobalID());
       window->CloseChannel();
       window->OpenChannel(channel);
     }
+  if (kept && m_grid)
+    m_grid->SelectWindow(selected);
   ShowLinkState(device, kLinkStateOnline);
   DebugTrace(u"CMainFrame: %s online\n", device->GetDeviceName());
-  if (TheApp().m_SysConfig.DefaultOpenVideo == 0)
+  // A device that comes back is shown where it was; opened again it would close there and move
+  // into the selected window.
+  if (TheApp().m_SysConfig.DefaultOpenVideo == 0 || kept)
     return 0;
   if (TheApp().m_bWizardAdding == 0)
     PlayDeviceFromTree(device);
@@ -87,6 +96,19 @@ LRESULT CMainFrame::OnChannelOpenResult(UINT message, CIDevice* device, long cha
     channels = {channels[size_t(channel - 1)]};
   for (CIDevice* channel : channels)
     if (CVideoPViewDlg* window = WindowShowing(channel))
-      window->UpdateConnectState(channel, connected ? 1 : 0);
+      KeepSelectionIfReopened(channel, false,
+                              [&] { window->UpdateConnectState(channel, connected ? 1 : 0); });
   return 0;
+}
+
+// A window that connects moves the selection on, unless it only came back after a lost link; the
+// link's report ends the coming back.
+void CMainFrame::KeepSelectionIfReopened(CIDevice* channel, bool linked,
+                                         const std::function<void()>& change) {
+  const bool back = linked ? m_reopened.erase(channel->GetGlobalID()) > 0
+                           : m_reopened.count(channel->GetGlobalID()) > 0;
+  const int selected = m_grid ? m_grid->SelectedWindow() : -1;
+  change();
+  if (back && m_grid)
+    m_grid->SelectWindow(selected);
 }

@@ -191,6 +191,8 @@ TEST_F(LiveBarsTest, ZoomConnectDisconnectAndTheVolumeActOnTheSelection) {
   // The button that zooms in says so and wears the "+" magnifier, which has one stroke more than
   // the "-" one; on the bar and on the window's title strip alike.
   const auto ink = [](QWidget* button) {
+    QEvent leave(QEvent::Leave); // the plain face, not the one under the mouse
+    QApplication::sendEvent(button, &leave);
     const QImage picture = button->grab().toImage();
     const QRgb ground = picture.pixel(picture.width() / 2, 0);
     int lit = 0;

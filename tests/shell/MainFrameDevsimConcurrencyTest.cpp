@@ -210,6 +210,27 @@ TEST_F(MainFrameDevsimTest, ADeviceLoggedInDuringTheWizardOpensItsVideoWhenItClo
   EXPECT_TRUE(WaitUntil(playing, kWaitMs));
 }
 
+// A device that logs in again after a lost link plays on in the window it had, and the selected
+// window stays the selected one.
+TEST_F(MainFrameDevsimTest, AReconnectKeepsTheWindowAndTheSelection) {
+  CIDevice* dock = docks[0];
+  CIDevice* channel = dock->GetSubChannel(0);
+  CVideoMngDlg* grid = app.frame->VideoGrid();
+  const auto playing = [&] {
+    const int index = channel->GetWndIndex();
+    return index >= 0 && grid->PreviewWnd(index)->IsPlaying();
+  };
+  ASSERT_TRUE(WaitUntil(playing, kWaitMs));
+  IPreviewWnd* window = WindowKeeping(channel);
+  const int selected = channel->GetWndIndex() == 3 ? 2 : 3;
+  grid->SelectWindow(selected);
+  Send(WM_DEVICE_LOGIN_OK, dock);
+  ASSERT_TRUE(WaitUntil(playing, kWaitMs));
+  EXPECT_EQ(WindowKeeping(channel), window);
+  EXPECT_EQ(grid->SelectedWindow(), selected);
+  EXPECT_EQ(grid->PreviewWnd(selected)->ShownChannel(), nullptr);
+}
+
 // The program's remote-configuration services are the device SDK's: the kind query reaches a
 // logged-in device and reads its kind word.
 TEST_F(MainFrameDevsimTest, TheRemoteConfigurationKindQueryReachesTheDevice) {
