@@ -132,7 +132,7 @@ void TUserManagerDlg::OnDeleteUser() {
     ShowNoRight(this);
     return;
   }
-  if (ShowTextBox(10016, 10122, 4, this) != IDOK || !DeleteUser(userId))
+  if (ShowTextBox(10016, 10292, 4, this) != IDOK || !DeleteUser(userId))
     return;
   delete item;
   if (m_adminRow > m_selectedRow)
