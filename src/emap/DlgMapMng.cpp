@@ -341,10 +341,27 @@ void CDlgMapMng::FillDeviceTree() {
     QTreeWidgetItem* from = main->topLevelItem(i);
     QTreeWidgetItem* root = m_devTree->CopyNodeFrom(from, kAreaImage, nullptr);
     m_devTree->CopyChildrenFrom(from, root, kDeviceImage);
+    ShowDeviceStates(root);
     m_devTree->ExpandAreaLevels(root);
   }
   if (m_devTree->topLevelItemCount())
     DebugTrace(u"CDlgMapMng: device rows %d high\n", m_devTree->sizeHintForRow(0));
+}
+
+void CDlgMapMng::ShowDeviceStates(QTreeWidgetItem* item) {
+  for (int i = 0; i < item->childCount(); ++i) {
+    QTreeWidgetItem* child = item->child(i);
+    const CDeviceBase* object = TBaseTree::ItemObject(child);
+    if (object && !object->IsRegion() && !object->IsCamera())
+      m_devTree->SetItemImage(child,
+                              object->IsDevOnLine() ? kImageDeviceOnline : kImageDeviceOffline);
+    ShowDeviceStates(child);
+  }
+}
+
+void CDlgMapMng::ShowDeviceState(const CDeviceBase* device) {
+  if (QTreeWidgetItem* node = m_devTree->FindItemByObject(nullptr, device))
+    m_devTree->SetItemImage(node, device->IsDevOnLine() ? kImageDeviceOnline : kImageDeviceOffline);
 }
 
 void CDlgMapMng::OnDeviceTreeMouse(QEvent* event) {

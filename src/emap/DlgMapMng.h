@@ -10,6 +10,7 @@
 #include "platform/WindowMessages.h"
 #include "widgets/FramedDialog.h"
 
+class CDeviceBase;
 class CMapView;
 class QTreeWidgetItem;
 class TBaseTree;
@@ -50,6 +51,8 @@ public:
   void AttachMapVideoWnds(TMapVideoWnds* windows);
   void InitMapTree();
   void FillDeviceTree();
+  // The device's node in the device tree shows whether the device is online.
+  void ShowDeviceState(const CDeviceBase* device);
   void ShowTreeColumn(BOOL show);
   void SelectMap(QTreeWidgetItem* item);
   // The commands of the map tree's menus.
@@ -77,6 +80,7 @@ private:
   void OnDeleteMap();
   void OnLabelEdited(QTreeWidgetItem* item);
   void OnDeviceTreeMouse(QEvent* event);
+  void ShowDeviceStates(QTreeWidgetItem* item);
   static int MapIdOf(const QTreeWidgetItem* item);
 
   TBaseTree* m_mapTree;

@@ -219,7 +219,9 @@ void TGroupConfigDlg::OnClickGroupTree(QTreeWidgetItem* item) {
   if (!item)
     return;
   m_groupSel = item;
-  m_add->setEnabled(false);
+  // A channel chosen first is added to the group chosen next, in either order.
+  const CDeviceBase* chosen = TBaseTree::ItemObject(m_deviceSel);
+  m_add->setEnabled(IsGroupNode(item) && chosen && chosen->IsCamera());
   m_remove->setEnabled(true);
   SetMoveButtons(item);
 }

@@ -5,9 +5,9 @@
 #include "device/ObjectRegistry.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
+#include "liveview/GridRules.h"
 #include "liveview/LiveBarCommands.h"
 #include "liveview/LiveBarRules.h"
-#include "liveview/GridRules.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/SplitWndDlg.h"
 #include "liveview/VideoMngDlg.h"
@@ -38,8 +38,9 @@ constexpr BAR_BUTTON kButtons[] = {
     {S::IDC_ALARM, "alarm.png", "BTN_ALARM", 11209},
     {S::IDC_SNAPSHOT, "snapshot.png", "BTN_SNAPSHOT", 10112},
     {S::IDC_RECORD, "record.png", "BTN_RECORD", 10111},
-    {S::IDC_ZOOM_UP, "zoom_out.png", "BTN_ZOOM_OUT", 10188},
-    {S::IDC_ZOOM_DOWN, "zoom_in.png", "BTN_ZOOM_IN", 10187},
+    // Each zoom button wears the magnifier of what it does: "+" zooms in, "-" out.
+    {S::IDC_ZOOM_UP, "zoom_in.png", "BTN_ZOOM_OUT", 10188},
+    {S::IDC_ZOOM_DOWN, "zoom_out.png", "BTN_ZOOM_IN", 10187},
     {S::IDC_TALK, "talkback.png", "BTN_TALKBACK", 10030},
     {S::IDC_SOUND, "mute.png", "BTN_MUTE", 10113},
     {S::IDC_CONNECT, "connect.png", "BTN_CONNECT", 11198},
@@ -89,8 +90,8 @@ CShortcutsDlg::~CShortcutsDlg() {
 }
 
 void CShortcutsDlg::OnInitDialog() {
-  m_background = QImage(Skin::MainPath(
-      ReadSkinValue(kSkinFile, QStringLiteral("Screen"), QStringLiteral("Main"))));
+  m_background = QImage(
+      Skin::MainPath(ReadSkinValue(kSkinFile, QStringLiteral("Screen"), QStringLiteral("Main"))));
   for (const BAR_BUTTON& b : kButtons) {
     CPngButton* button = m_buttons.at(b.id);
     button->SetImage(Skin::MainPath(QLatin1String(b.image)), b.id == IDC_ALARM ? TRUE : FALSE);
@@ -219,10 +220,11 @@ void CShortcutsDlg::FollowWindow(const CVideoPViewDlg* window) {
   auto* channel = window ? dynamic_cast<CIDevice*>(window->ShownChannel()) : nullptr;
   CIDevice* parent = channel ? channel->GetParentDevice() : nullptr;
   Button(IDC_TALK)->SetChecked(window && window->TalkOn() ? TRUE : FALSE);
-  Button(IDC_RECORD)->SetChecked(
-      parent && parent->GetRecordState(long(channel->GetChannelNumber())) != RECORD_STOPPED
-          ? TRUE
-          : FALSE);
+  Button(IDC_RECORD)
+      ->SetChecked(parent && parent->GetRecordState(long(channel->GetChannelNumber())) !=
+                                 RECORD_STOPPED
+                       ? TRUE
+                       : FALSE);
   Button(IDC_SOUND)->SetChecked(window && window->SoundOn() ? TRUE : FALSE);
   m_volume->Enable(channel ? TRUE : FALSE);
 }
@@ -250,8 +252,8 @@ void CShortcutsDlg::OnVolume(int position) {
   TDeviceCache* cache = GetDeviceCache();
   if (!channel || !cache)
     return;
-  auto* found =
-      dynamic_cast<CIDevice*>(cache->FindByHostAndPort(channel->GetHostName(), channel->GetRTSPPort()));
+  auto* found = dynamic_cast<CIDevice*>(
+      cache->FindByHostAndPort(channel->GetHostName(), channel->GetRTSPPort()));
   CIDevice* parent = channel->GetParentDevice();
   if (!found || !parent)
     return;
@@ -285,8 +287,8 @@ LRESULT CShortcutsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CShortcutsDlg::ApplyLayout() {
   for (auto& [id, button] : m_buttons)
-    ApplyControlRect(button, ReadControlRect(kSkinFile, button->objectName(),
-                                             LayoutMode::EdgeRelative, size()));
+    ApplyControlRect(
+        button, ReadControlRect(kSkinFile, button->objectName(), LayoutMode::EdgeRelative, size()));
   for (QWidget* control : {static_cast<QWidget*>(m_showMode), static_cast<QWidget*>(m_volume)})
     ApplyControlRect(control, ReadControlRect(kSkinFile, control->objectName(),
                                               LayoutMode::EdgeRelative, size()));

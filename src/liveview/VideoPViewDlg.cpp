@@ -32,6 +32,7 @@
 #include "widgets/SkinLayout.h"
 #include "widgets/SkinPalette.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -44,6 +45,7 @@ namespace {
 
 const QColor kBackground(27, 27, 27);
 const QColor kFrameGrey(100, 100, 100);
+const QColor kStateEdge(235, 165, 40);
 // "The sound of the channel could not be opened".
 constexpr int kTextSoundFailed = 13100;
 // "Talk with the channel could not be started".
@@ -55,9 +57,14 @@ struct ButtonFace {
   int tip;
 };
 constexpr ButtonFace kFaces[] = {
-    {"Preview_Close.png", 10243}, {"Preview_Capture.png", 10112}, {"Preview_Record.png", 10111},
-    {"Preview_Sound.png", 10113}, {"Preview_Talk.png", 10114},    {"Preview_Zoom_In.png", 10187},
-    {"Preview_Zoom.png", 10188},
+    {"Preview_Close.png", 10243},
+    {"Preview_Capture.png", 10112},
+    {"Preview_Record.png", 10111},
+    {"Preview_Sound.png", 10113},
+    {"Preview_Talk.png", 10114},
+    // 16108 zooms out ("-"), 1520 in ("+").
+    {"Preview_Zoom.png", 10187},
+    {"Preview_Zoom_In.png", 10188},
 };
 
 const QImage& TitlePicture() {
@@ -1106,10 +1113,32 @@ void CVideoPViewDlg::PaintSurface(QPainter& painter, const QRect& area) {
     else
       painter.drawImage(target, frame);
   }
-  if ((frame.isNull() || m_state != 2) && !m_caption.isEmpty()) {
-    painter.setPen(Qt::white);
-    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, m_caption);
-  }
+  if ((frame.isNull() || m_state != 2) && !m_caption.isEmpty())
+    PaintStatePlate(painter, area, !frame.isNull());
+}
+
+// The state reads at a glance: a frozen last frame is dimmed, and the text stands on a dark plate
+// with an amber edge, sized to the window.
+void CVideoPViewDlg::PaintStatePlate(QPainter& painter, const QRect& area, bool overFrame) {
+  painter.save();
+  if (overFrame)
+    painter.fillRect(area, QColor(0, 0, 0, 150));
+  QFont font = painter.font();
+  font.setPixelSize(std::clamp(area.height() / 14, 12, 20));
+  font.setBold(true);
+  painter.setFont(font);
+  const QFontMetrics metrics(font);
+  QRect plate = metrics.boundingRect(m_caption).adjusted(-14, -7, 14, 7);
+  plate.setWidth(std::min(plate.width(), area.width() - 8));
+  plate.moveCenter(area.center());
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(kStateEdge, 2));
+  painter.setBrush(QColor(18, 18, 18, 230));
+  painter.drawRoundedRect(plate, 6, 6);
+  painter.setPen(Qt::white);
+  painter.drawText(plate, Qt::AlignCenter | Qt::TextSingleLine,
+                   metrics.elidedText(m_caption, Qt::ElideRight, plate.width() - 10));
+  painter.restore();
 }
 
 void CVideoPViewDlg::DrawOnFrame(QPainter& painter, int width, int height) {

@@ -153,6 +153,7 @@ private:
   CIDevice* Parent() const;
   long Number() const;
   void PaintSurface(QPainter& painter, const QRect& area);
+  void PaintStatePlate(QPainter& painter, const QRect& area, bool overFrame);
   // Tells the devices the size and scaling the surface shows the frames at.
   void PublishShownSize();
   // A surface of its own for the window's handle, with no picture yet.

@@ -1,10 +1,11 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/Folders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <mutex>
 
@@ -17,12 +18,13 @@ namespace {
 std::mutex storeMutex;
 QString storeFile;
 
-QString defaultFile() {
-  const QByteArray env = qgetenv("VORNZUD_SETTINGS");
-  if (!env.isEmpty())
-    return QString::fromLocal8Bit(env);
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         "/VornZUD/VornZUD.ini";
+// Unless a file was named, the store follows the program folder, so two programs with two homes
+// never share a setting. Before there is a program folder there is no store.
+QString currentFile() {
+  if (!storeFile.isEmpty())
+    return storeFile;
+  const QString home = Folders::ProgramDir();
+  return home.isEmpty() ? QString() : home + "settings.ini";
 }
 
 QString profileKey(const QString& section, const QString& entry) {
@@ -42,23 +44,25 @@ void keepPrivate(const QString& path) {
   }
 }
 
-// Runs f on the store's QSettings under the store's lock.
-template <class F> auto withSettings(F&& f) {
+// Runs f on the store's QSettings under the store's lock; without a store, answers fallback.
+template <class F, class R> R withSettings(F&& f, R fallback) {
   std::lock_guard lock(storeMutex);
-  if (storeFile.isEmpty())
-    storeFile = defaultFile();
-  const QString folder = QFileInfo(storeFile).absolutePath();
+  const QString path = currentFile();
+  if (path.isEmpty())
+    return fallback;
+  const QString folder = QFileInfo(path).absolutePath();
   if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
     QDir().mkpath(folder);
-  keepPrivate(storeFile);
-  QSettings settings(storeFile, QSettings::IniFormat);
+  keepPrivate(path);
+  QSettings settings(path, QSettings::IniFormat);
   return f(settings);
 }
 
 } // namespace
 
 QString SettingsStore::file() {
-  return withSettings([](QSettings& s) { return s.fileName(); });
+  std::lock_guard lock(storeMutex);
+  return currentFile();
 }
 
 void SettingsStore::setFile(const QString& path) {
@@ -67,27 +71,31 @@ void SettingsStore::setFile(const QString& path) {
 }
 
 QVariant SettingsStore::value(const QString& key, const QVariant& defaultValue) {
-  return withSettings([&](QSettings& s) { return s.value(key, defaultValue); });
+  return withSettings([&](QSettings& s) { return s.value(key, defaultValue); }, defaultValue);
 }
 
 void SettingsStore::setValue(const QString& key, const QVariant& value) {
-  withSettings([&](QSettings& s) {
-    s.setValue(key, value);
-    s.sync();
-    return 0;
-  });
+  withSettings(
+      [&](QSettings& s) {
+        s.setValue(key, value);
+        s.sync();
+        return 0;
+      },
+      0);
 }
 
 bool SettingsStore::contains(const QString& key) {
-  return withSettings([&](QSettings& s) { return s.contains(key); });
+  return withSettings([&](QSettings& s) { return s.contains(key); }, false);
 }
 
 void SettingsStore::remove(const QString& key) {
-  withSettings([&](QSettings& s) {
-    s.remove(key);
-    s.sync();
-    return 0;
-  });
+  withSettings(
+      [&](QSettings& s) {
+        s.remove(key);
+        s.sync();
+        return 0;
+      },
+      0);
 }
 
 QString SettingsStore::registryKey(const QString& keyPath, const QString& valueName) {

@@ -3,8 +3,8 @@
 //
 // One INI file (QSettings) holds both. A registry value is addressed by its key path and value
 // name ("Software\TAVMOSOFT\VornZUD", "LANG"); a profile value by section and entry. The file is
-// "$XDG_CONFIG_HOME/VornZUD/VornZUD.ini" unless VORNZUD_SETTINGS or setFile() names another, which
-// is how tests keep their own. Safe to use from any thread.
+// "settings.ini" in the program folder unless setFile() names another; until there is a program
+// folder, reads answer their defaults and writes are dropped. Safe to use from any thread.
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +13,7 @@
 class SettingsStore {
 public:
   static QString file();
+  // An empty path makes the store follow the program folder again.
   static void setFile(const QString& path);
 
   static QVariant value(const QString& key, const QVariant& defaultValue = {});
@@ -31,6 +32,8 @@ public:
                                   const QString& defaultValue = {});
   static bool GetProfileBinary(const QString& section, const QString& entry, QByteArray* out);
   static void WriteProfileInt(const QString& section, const QString& entry, int value);
-  static void WriteProfileString(const QString& section, const QString& entry, const QString& value);
-  static void WriteProfileBinary(const QString& section, const QString& entry, const QByteArray& value);
+  static void WriteProfileString(const QString& section, const QString& entry,
+                                 const QString& value);
+  static void WriteProfileBinary(const QString& section, const QString& entry,
+                                 const QByteArray& value);
 };

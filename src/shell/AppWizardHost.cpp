@@ -22,6 +22,7 @@ void CAppWizardHost::TakeFromApp() {
   s.RecordStreamType = c.RecordConfig.RecordStreamType;
   s.DefaultOpenVideo = c.DefaultOpenVideo;
   s.PreviewWndSave = c.PreviewWndSave;
+  s.StartupDisplayWizard = c.StartupDisplayWizard;
   m_settings = s;
 }
 
@@ -54,7 +55,17 @@ void CAppWizardHost::ReloadSystemConfig() {
   TakeFromApp();
 }
 
-void CAppWizardHost::SetWizardFlag(int flag) { TheApp().m_bWizardAdding = flag; }
+void CAppWizardHost::SetWizardFlag(int flag) {
+  TheApp().m_bWizardAdding = flag;
+  if (flag == 0)
+    if (auto* frame = dynamic_cast<CMainFrame*>(TheApp().m_pMainWnd.data()))
+      frame->OpenVideoHeldByWizard();
+}
+
+void CAppWizardHost::SetStartupDisplayWizard(int show) {
+  m_settings.StartupDisplayWizard = show;
+  TheApp().m_SysConfig.StartupDisplayWizard = show;
+}
 
 int ShowSetupWizard() {
   // Outlives the wizard's pages, which keep it; each showing starts from the current settings.

@@ -14,6 +14,7 @@ public:
   HWND MainWindow() const override;
   void ReloadSystemConfig() override;
   void SetWizardFlag(int flag) override;
+  void SetStartupDisplayWizard(int show) override;
 
 private:
   void TakeFromApp();

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 class CDlgInfo;
 class CIDevice;
@@ -99,6 +100,10 @@ public:
   LRESULT OnDeviceLoginResult(UINT message, CIDevice* device);
   // channel: the number the open was for; 0 for all of the device's channels.
   LRESULT OnChannelOpenResult(UINT message, CIDevice* device, long channel);
+  void ShowLinkState(CIDevice* device, int state);
+  void KeepSelectionIfReopened(CIDevice* channel, bool linked, const std::function<void()>& change);
+  // Devices that logged in while the setup wizard was open open their video once it closed.
+  void OpenVideoHeldByWizard();
 
   // The device events of the adapters' callback, the disk server's and the settings' messages
   // (MainFrameDeviceEvents.cpp). The link states take the GlobalID the event names.
@@ -194,6 +199,10 @@ public:
   CJoystickControl m_joystick{MakeLinuxJoystick()};
   // The shortcut keys of the file "key", read once at the start; nothing binds them yet.
   TKeyBoard m_keyBoard;
+  // GlobalIDs of the devices whose video waits for the setup wizard to close.
+  std::vector<unsigned long> m_videoAfterWizard;
+  // GlobalIDs of the channels whose windows connect again after a lost link.
+  std::set<unsigned long> m_reopened;
 
 protected:
   // Runs one service, timer work or post of the frame, named as the system names it.

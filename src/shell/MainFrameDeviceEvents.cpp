@@ -171,8 +171,10 @@ void CMainFrame::OnDeviceLinkOk(unsigned long id) {
   // still keeps the channel, connects again now.
   for (CIDevice* channel : channels)
     if (IPreviewWnd* window = WindowKeeping(channel);
-        window && !ParentOf(channel)->IsPlaying(NumberOf(channel)))
+        window && !ParentOf(channel)->IsPlaying(NumberOf(channel))) {
+      m_reopened.insert(channel->GetGlobalID());
       window->OpenChannel(channel);
+    }
   for (CIDevice* channel : channels) {
     CIDevice* owner = ParentOf(channel);
     if (!owner->IsPlaying(NumberOf(channel)))
@@ -181,7 +183,7 @@ void CMainFrame::OnDeviceLinkOk(unsigned long id) {
     ChangeChIcon(kChannelLinked, channel, 1);
     TLogServer::Instance().WriteLog(DeviceEntry(60111, owner), kLogTypeLive, kLogLinkStates);
     if (CVideoPViewDlg* window = WindowShowing(channel))
-      window->SetStatus(5, 1);
+      KeepSelectionIfReopened(channel, true, [&] { window->SetStatus(5, 1); });
     if (channel->GetRecScheduleID() != 0)
       CallService("ApplyRecordSchedule", [&] { ApplyRecordSchedule(channel); });
   }
@@ -237,8 +239,7 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
     return 0;
   device->DisConnectLiveView();
   device->SetLogined(0);
-  SetDeviceLinkIcon(device, GetQelTree(), kLinkStateOffline);
-  UpdateConfigTreeDeviceIcon(device, kLinkStateOffline);
+  ShowLinkState(device, kLinkStateOffline);
   cache->StartLoginThread(device);
   return 0;
 }

@@ -16,7 +16,8 @@ QString LanguageRegistryText(int index) {
 bool RunLanguageChange(ISystemSettingsHost* host, int index, QWidget* parent) {
   SettingsStore::RegSetString(FormatText(kInstallLanguageKey, kProgramName), QStringLiteral("LANG"),
                               LanguageRegistryText(index));
-  if (ShowTextBox(10610, 10122, 1, parent) != IDOK) {
+  // A question, not an error: captioned as every question is.
+  if (ShowTextBox(10610, 10292, 1, parent) != IDOK) {
     host->SaveSystemConfig();
     return false;
   }

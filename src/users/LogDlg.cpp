@@ -203,16 +203,18 @@ void TLogDlg::OnTreeDoubleClick(QTreeWidgetItem* item) {
   RunQuery(item->data(0, kCodeRole).toInt());
 }
 
+// Every log the category names is searched; only when all of them are empty is that said.
 void TLogDlg::RunQuery(int code) {
   const LogQueryRange range = Range();
+  bool found = false;
   for (const LogStatement& statement : LogStatementsOf(code, range)) {
     std::vector<LogRow> rows;
-    if (!ReadLogRows(statement, rows)) {
-      ShowTextBox(10871, 10292, 0, this);
-      continue;
-    }
+    if (ReadLogRows(statement, rows))
+      found = true;
     AppendRows(rows);
   }
+  if (!found)
+    ShowTextBox(10871, 10292, 0, this);
 }
 
 void TLogDlg::AppendRows(const std::vector<LogRow>& rows) {

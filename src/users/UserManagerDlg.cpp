@@ -138,7 +138,7 @@ void TUserManagerDlg::OnDeleteUser() {
     ShowNoRight(this);
     return;
   }
-  if (ShowBox(GetLanText(10016) + u'\n' + item->text(1), 10122, 4, this) != IDOK ||
+  if (ShowBox(GetLanText(10016) + u'\n' + item->text(1), 10292, 4, this) != IDOK ||
       !DeleteUser(userId))
     return;
   const int deletedRow = m_selectedRow;

@@ -113,7 +113,7 @@ UINT CMyMenu::TrackPopupMenu(UINT flags, int x, int y, HWND owner) {
 }
 
 QSize CMyMenu::MeasureItem(const MenuItemData* data) const {
-  return MenuItemSize(data ? data->type : kMenuItemNormal, m_itemWidth, m_itemHeight);
+  return MenuItemSize(data ? data->type : kMenuItemNormal, ItemWidth(), m_itemHeight);
 }
 
 void CMyMenu::DrawItem(QPainter* painter, const QRect& item, const MenuItemData* data,
@@ -166,12 +166,16 @@ MenuItemData* CMyMenu::ItemData(const QAction* action) {
 }
 
 void CMyMenu::syncItems() {
+  m_textWidth = 0;
   for (QAction* action : actions()) {
     const MenuItemData* data = ItemData(action);
     if (!data)
       continue;
     action->setVisible(data->type != kMenuItemHidden);
     action->setSeparator(data->type == kMenuItemSeparator);
+    if (data->type == kMenuItemNormal)
+      m_textWidth = std::max(m_textWidth, m_background.width() + 2 * kTextIndent +
+                                              fontMetrics().horizontalAdvance(data->text));
   }
 }
 

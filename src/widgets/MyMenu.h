@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QString>
 
+#include <algorithm>
+
 inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_CHECKED = 0x0008;
@@ -80,7 +82,8 @@ public:
 
   QAction* ItemAction(UINT_PTR id) const;
   static MenuItemData* ItemData(const QAction* action);
-  int ItemWidth() const { return m_itemWidth; }
+  // The width asked for, widened to the longest item text: no text is ever cut.
+  int ItemWidth() const { return std::max(m_itemWidth, m_textWidth); }
   int ItemHeight() const { return m_itemHeight; }
   const QImage& Background() const { return m_background; }
   const QImage& CheckMark() const { return m_check; }
@@ -97,5 +100,6 @@ private:
   QImage m_background;
   QImage m_check;
   int m_itemWidth = 0;
+  int m_textWidth = 0;
   int m_itemHeight = 0;
 };

@@ -3,7 +3,48 @@
 #include "widgets/SkinPalette.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
+
+namespace {
+
+// Fusion draws check boxes dark on the dark fields, nearly invisible: here they have a light edge
+// and a bright tick, in trees, lists and dialogs alike.
+class SkinStyle : public QProxyStyle {
+public:
+  using QProxyStyle::QProxyStyle;
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck)
+      return QProxyStyle::drawPrimitive(element, option, painter, widget);
+    using namespace SkinPalette;
+    const bool enabled = option->state & State_Enabled;
+    const QRect box = option->rect.adjusted(1, 1, -1, -1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(QColor(enabled ? qRgb(0xa8, 0xb4, 0xc2) : Muted), 1.5));
+    painter->setBrush(QColor(AlternateBase));
+    painter->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    if (option->state & State_On) {
+      QPainterPath tick;
+      tick.moveTo(box.left() + box.width() * 0.2, box.top() + box.height() * 0.52);
+      tick.lineTo(box.left() + box.width() * 0.42, box.top() + box.height() * 0.75);
+      tick.lineTo(box.left() + box.width() * 0.8, box.top() + box.height() * 0.25);
+      painter->setPen(
+          QPen(QColor(enabled ? Accent : Muted), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawPath(tick);
+    } else if (option->state & State_NoChange) {
+      painter->fillRect(box.adjusted(3, 3, -3, -3), QColor(enabled ? Accent : Muted));
+    }
+    painter->restore();
+  }
+};
+
+} // namespace
 
 QPalette SkinThemePalette() {
   using namespace SkinPalette;
@@ -43,6 +84,6 @@ QPalette SkinThemePalette() {
 
 void ApplySkinTheme() {
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion")))
-    QApplication::setStyle(style);
+    QApplication::setStyle(new SkinStyle(style));
   QApplication::setPalette(SkinThemePalette());
 }

@@ -110,6 +110,7 @@ int CSetupWizardDlg::DoModal(IWizardHost* host, QWidget* parent) {
   Create(host, parent);
   m_next->setText(GetLanText(11280));
   m_back->hide();
+  m_startup->setChecked(!m_host || m_host->Settings().StartupDisplayWizard != 0);
   ShowPage(1);
   m_tour->RestartTour();
   if (parent)
@@ -120,9 +121,20 @@ int CSetupWizardDlg::DoModal(IWizardHost* host, QWidget* parent) {
   if (m_host)
     m_host->SetWizardFlag(1);
   const int result = m_window->exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+  // Closed without the finish (its cross, Esc), the wizard still keeps the start-up choice.
+  if (result != IDOK)
+    StoreStartupChoice();
   if (m_host)
     m_host->SetWizardFlag(0);
   return result;
+}
+
+void CSetupWizardDlg::StoreStartupChoice() {
+  // A missing Systemcfg.xml or element leaves the setting as it was.
+  const int show = m_startup->isChecked() ? 1 : 0;
+  SetSystemCfgText(QStringLiteral("StartupDisplayWizard"), QString::number(show));
+  if (m_host)
+    m_host->SetStartupDisplayWizard(show);
 }
 
 void CSetupWizardDlg::OnNext() {
@@ -162,9 +174,7 @@ void CSetupWizardDlg::OnBack() {
 }
 
 void CSetupWizardDlg::Finish() {
-  // A missing Systemcfg.xml or element leaves the setting as it was; the finish goes on.
-  SetSystemCfgText(QStringLiteral("StartupDisplayWizard"),
-                   m_startup->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  StoreStartupChoice();
   m_base->OnSave();
   if (m_host) {
     m_host->ReloadSystemConfig();

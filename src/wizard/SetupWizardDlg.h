@@ -3,9 +3,10 @@
 // It builds no window while it is only held, so it may be constructed before the user interface
 // exists; Create builds the frame and its four pages (picture tour, LAN search, QR code, base
 // configuration), which then live as long as the holder. Next and Back walk the pages; Next on
-// the last page stores whether the wizard shows at start-up, saves the base configuration (a
-// refusal there does not stop the finish), has the application reload its configuration, opens
-// the devices in the video grid when the reloaded configuration says so and ends the dialog.
+// the last page stores whether the wizard shows at start-up (a close without the finish stores it
+// too), saves the base configuration (a refusal there does not stop the finish), has the
+// application reload its configuration, opens the devices in the video grid when the reloaded
+// configuration says so and ends the dialog.
 
 #include "platform/WinTypes.h"
 
@@ -65,6 +66,7 @@ private:
   void CreatePages(QWidget* placeholder);
   void AddPage(QWidget* page);
   void Finish();
+  void StoreStartupChoice();
 
   IWizardHost* m_host = nullptr;
   QPointer<QDialog> m_window;

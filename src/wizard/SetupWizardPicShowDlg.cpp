@@ -26,15 +26,25 @@ QString WizardPictureFolder(const QString& langValue) {
   return QString();
 }
 
+QString TourLanguageValue() {
+  QString lang;
+  if (ReadInstallLanguageValue(&lang) && !WizardPictureFolder(lang).isEmpty())
+    return lang;
+  switch (QLocale().language()) {
+  case QLocale::Chinese: return QStringLiteral("2052");
+  case QLocale::Portuguese: return QStringLiteral("1046");
+  case QLocale::Russian: return QStringLiteral("1049");
+  default: return QStringLiteral("1033");
+  }
+}
+
 CSetupWizardPicShowDlg::CSetupWizardPicShowDlg(QWidget* parent) : QWidget(parent) {
   setObjectName(QString::number(IDD));
   resize(kWizardPageWidth, kWizardPageHeight);
   auto* area = CreateControl<QWidget>(this, 16252);
   area->setGeometry(kPictureArea);
   area->setAttribute(Qt::WA_TransparentForMouseEvents);
-  QString lang;
-  ReadInstallLanguageValue(&lang);
-  m_folder = WizardPictureFolder(lang);
+  m_folder = WizardPictureFolder(TourLanguageValue());
   const int left = kPictureArea.center().x() - 2 * (kDotSide + 12);
   for (int k = 0; k < 4; ++k) {
     m_dots[k] = CreateControl<CImageButton>(this, kDotIds[k]);

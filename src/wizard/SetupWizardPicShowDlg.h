@@ -16,6 +16,9 @@ class CImageButton;
 // "Wizard/ru/" for "1049"; the program folder itself ("") for any other value or none. The
 // pictures are read from the program folder, else from the resource folder.
 QString WizardPictureFolder(const QString& langValue);
+// The language of the tour: the installation's value when it names one of the four, else (a fresh
+// install has none) the interface's language, English when that is none of them.
+QString TourLanguageValue();
 
 class CSetupWizardPicShowDlg : public QWidget {
   Q_OBJECT

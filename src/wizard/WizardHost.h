@@ -22,6 +22,7 @@ struct WizardRecordSettings {
   int RecordStreamType = 0;
   int DefaultOpenVideo = 0;
   int PreviewWndSave = 0;
+  int StartupDisplayWizard = 1;
 };
 
 class IWizardHost {
@@ -36,4 +37,6 @@ public:
   virtual void ReloadSystemConfig() {}
   // CQelDvrClientApp::WizardFlag.
   virtual void SetWizardFlag(int) {}
+  // The application takes the start-up choice that the wizard wrote into Systemcfg.xml.
+  virtual void SetStartupDisplayWizard(int show) { Settings().StartupDisplayWizard = show; }
 };

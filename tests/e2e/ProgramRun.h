@@ -22,7 +22,6 @@ public:
       env.insert("DISPLAY", display);
     }
     env.insert("VORNZUD_TRACE", "1");
-    env.insert("VORNZUD_SETTINGS", SettingsStore::file());
     process_.setProcessEnvironment(env);
     process_.start(VZ_PROGRAM, QStringList{"--home", home.dir()} + arguments +
                                    (startupWizard ? QStringList() : QStringList{"--no-wizard"}));

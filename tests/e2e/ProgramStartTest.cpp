@@ -11,6 +11,9 @@
 #include "users/PasswordHash.h"
 #include "users/RememberedPassword.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
+
 // A fresh folder gets its database and asks for the first administrator; once a user exists,
 // the program asks for a login.
 TEST(ProgramStart, FirstStartAsksForTheAdministratorLaterStartsForALogin) {
@@ -42,6 +45,40 @@ TEST(ProgramStart, AutomaticLoginCompletesTheStart) {
   ASSERT_TRUE(again.Reached("Start-up: complete")) << again.Trace().toStdString();
   EXPECT_TRUE(again.Trace().contains("CLoginDlg: admin logged in"));
   EXPECT_TRUE(QFileInfo(home.path("Record/TavmoFile/REAL/Alarm")).isDir());
+}
+
+// Two programs with two homes run at once, each keeping its settings in its own folder: neither
+// sees the other's recording folders nor writes to the user's shared configuration.
+TEST(ProgramStart, TwoHomesAtOnceNeverShareASetting) {
+  QTemporaryDir config;
+  const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+  TempHome a;
+  ASSERT_TRUE(SeedAutoLoginAdministrator(a, "pw"));
+  ASSERT_TRUE(QDir().mkpath(a.path("RecA")));
+  ASSERT_TRUE(SetSystemCfgText("Disk", a.path("RecA/")));
+  TempHome b;
+  ASSERT_TRUE(SeedAutoLoginAdministrator(b, "pw"));
+  ASSERT_TRUE(QDir().mkpath(b.path("RecB")));
+  ASSERT_TRUE(SetSystemCfgText("Disk", b.path("RecB/")));
+  {
+    ProgramRun first(a);
+    ProgramRun second(b);
+    EXPECT_TRUE(first.Reached("Start-up: complete")) << first.Trace().toStdString();
+    EXPECT_TRUE(second.Reached("Start-up: complete")) << second.Trace().toStdString();
+  }
+  const auto folders = [](const TempHome& home) {
+    return QSettings(home.path("settings.ini"), QSettings::IniFormat)
+        .value("Recording/Folders")
+        .toStringList();
+  };
+  EXPECT_EQ(folders(a), QStringList{a.path("RecA/")});
+  EXPECT_EQ(folders(b), QStringList{b.path("RecB/")});
+  EXPECT_TRUE(QDir(config.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot));
+  if (previousConfig.isEmpty())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", previousConfig);
 }
 
 // The shipped configuration offers the setup wizard over the main window at start-up; once the

@@ -76,7 +76,6 @@ TEST(SettingsWholeProgram, ALanguageChangeRestartsTheProgramWithItsDevicesAndUse
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("DISPLAY", x.Display());
   env.insert("VORNZUD_TRACE", "1");
-  env.insert("VORNZUD_SETTINGS", SettingsStore::file());
   first.setProcessEnvironment(env);
   first.setStandardErrorFile(tracePath);
   first.start(VZ_PROGRAM, {"--home", home.dir(), "--no-wizard"});
@@ -94,7 +93,7 @@ TEST(SettingsWholeProgram, ALanguageChangeRestartsTheProgramWithItsDevicesAndUse
   x.Key("End");
   x.Key("Return");
   ASSERT_TRUE(x.Click(1205, 133 + 636));
-  ASSERT_TRUE(x.Focus(GetLanText(10122))) << trace().toStdString();
+  ASSERT_TRUE(x.Focus(GetLanText(10292))) << trace().toStdString();
   x.Key("Return");
   ASSERT_TRUE(first.waitForFinished(30000));
   EXPECT_EQ(first.exitCode(), 0);

@@ -178,7 +178,8 @@ TEST_F(DlgMapMngTest, AChannelDraggedOntoTheMapInEditModeBecomesAPin) {
   OpenPanel();
   TBaseTree* devices = panel->DeviceTree();
   ASSERT_EQ(devices->topLevelItemCount(), 1);
-  EXPECT_EQ(Shape(devices->topLevelItem(0)), "Site[0]{Gate[1]{Channel Door[5], Channel Yard[5]}}");
+  EXPECT_EQ(Shape(devices->topLevelItem(0)), "Site[0]{Gate[2]{Channel Door[5], Channel Yard[5]}}")
+      << "the device is offline";
   QTreeWidgetItem* gate = devices->topLevelItem(0)->child(0);
   gate->setExpanded(true);
   QTreeWidgetItem* door = gate->child(0);
@@ -240,4 +241,26 @@ TEST_F(DlgMapMngTest, FullScreenHidesTheTreeColumn) {
   QTest::mouseClick(&panel->ToolBar().Button(CMapToolDlg::IDC_FULL_SCREEN), Qt::LeftButton);
   EXPECT_TRUE(panel->MapTree()->isVisible());
   EXPECT_EQ(panel->MapView()->width(), wide);
+}
+
+// The map panel's device tree shows each device online or offline, when it fills and whenever a
+// device's link changes.
+TEST_F(DlgMapMngTest, TheDeviceTreeShowsOfflineDevicesOffline) {
+  OpenPanel();
+  TBaseTree* devices = panel->DeviceTree();
+  ASSERT_EQ(devices->topLevelItemCount(), 1);
+  QTreeWidgetItem* gate = devices->topLevelItem(0)->child(0);
+  CDeviceBase* device = TBaseTree::ItemObject(gate);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(TBaseTree::GetItemImage(gate), kImageDeviceOffline);
+  device->SetOnLine(1);
+  panel->ShowDeviceState(device);
+  EXPECT_EQ(TBaseTree::GetItemImage(gate), kImageDeviceOnline);
+  panel->hide();
+  panel->show(); // filled again
+  gate = devices->topLevelItem(0)->child(0);
+  EXPECT_EQ(TBaseTree::GetItemImage(gate), kImageDeviceOnline);
+  device->SetOnLine(0);
+  panel->ShowDeviceState(device);
+  EXPECT_EQ(TBaseTree::GetItemImage(gate), kImageDeviceOffline);
 }

@@ -183,3 +183,13 @@ TEST_F(GroupConfigDlgTest, EditingAGroupWritesItsRowAndRenamesItsNodes) {
   EXPECT_EQ(menuItems, QStringList{"Remove from group"});
   EXPECT_TRUE(Rows(4).isEmpty());
 }
+
+// The channel may be chosen before the group: ">>" then stays usable and adds it.
+TEST_F(GroupConfigDlgTest, AChannelChosenBeforeTheGroupIsAddedByTheArrow) {
+  Click(page->DeviceTree(), DeviceNode("Channel Door"));
+  Click(page->GroupTree(), GroupNode(1));
+  EXPECT_TRUE(page->Button(TGroupConfigDlg::IDC_ADD)->isEnabled());
+  Press(TGroupConfigDlg::IDC_ADD);
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
+  EXPECT_EQ(Rows(2), QStringList{Ch(door, 0)});
+}

@@ -1,4 +1,7 @@
 #include "platform/SettingsStore.h"
+
+#include "platform/Folders.h"
+
 #include <QFile>
 #include <sys/stat.h>
 
@@ -66,4 +69,24 @@ TEST(SettingsStore, TheFileIsPrivate) {
   EXPECT_EQ(modeOf(old), 0600u);
   ::umask(umask);
   SettingsStore::setFile(previous);
+}
+
+// Unless a test names a file, the store is the program folder's own: another home, other values.
+TEST(SettingsStore, FollowsTheProgramFolder) {
+  QTemporaryDir a, b;
+  const QString previousFile = SettingsStore::file();
+  const QString previousDir = Folders::ProgramDir();
+  SettingsStore::setFile({});
+  Folders::SetProgramDir(a.path());
+  SettingsStore::setValue("Recording/Folders", QStringList{"/a/"});
+  EXPECT_EQ(SettingsStore::file(), a.path() + "/settings.ini");
+  Folders::SetProgramDir(b.path());
+  EXPECT_FALSE(SettingsStore::contains("Recording/Folders"));
+  SettingsStore::setValue("Recording/Folders", QStringList{"/b/"});
+  Folders::SetProgramDir(a.path());
+  EXPECT_EQ(SettingsStore::value("Recording/Folders").toStringList(), QStringList{"/a/"});
+  Folders::SetProgramDir({});
+  EXPECT_EQ(SettingsStore::value("Recording/Folders", 7).toInt(), 7) << "no folder, no store";
+  Folders::SetProgramDir(previousDir);
+  SettingsStore::setFile(previousFile);
 }

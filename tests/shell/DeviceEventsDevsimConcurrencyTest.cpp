@@ -9,6 +9,7 @@
 #include "liveview/Preview.h"
 #include "users/LogServer.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -26,6 +27,16 @@ TEST_F(DevsimFrameTest, ALongDropEndsOfflineAndTheVideoComesBackByItself) {
     EXPECT_EQ(Window(i)->ShownChannel(), device_->GetSubChannel(i)) << i;
     EXPECT_EQ(Window(i)->Caption(), GetLanText(10893)) << i;
   }
+  // The state reads at a glance: its text on a plate with an amber edge in the window's middle.
+  const QImage shown = Window(0)->grab().toImage();
+  shown.save(QDir::current().absoluteFilePath("window_link_lost.png"));
+  int amber = 0;
+  for (int y = shown.height() / 3; y < shown.height() * 2 / 3; ++y)
+    for (int x = 0; x < shown.width(); ++x) {
+      const QColor c = shown.pixelColor(x, y);
+      amber += c.red() > 200 && c.green() > 130 && c.green() < 200 && c.blue() < 90;
+    }
+  EXPECT_GT(amber, 40);
   // The first window followed its channel's link: reconnecting first, connecting on each
   // attempt, and the device's failure last.
   const std::vector<UINT> ofChannel = MessagesOf(channel1);

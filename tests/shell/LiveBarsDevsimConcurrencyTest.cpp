@@ -32,9 +32,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImageReader>
+
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 
 TEST_F(LiveBarsTest, TheBarsSnapshotIsAJpegOfTheFramesSizeWithItsLogEntry) {
   PlayAll();
@@ -191,6 +193,30 @@ TEST_F(LiveBarsTest, ZoomConnectDisconnectAndTheVolumeActOnTheSelection) {
   for (int i = 0; i < 10; ++i)
     ClickBar(CShortcutsDlg::IDC_ZOOM_DOWN);
   EXPECT_EQ(Window(1)->ZoomLevel(), 0);
+  // The button that zooms in says so and wears the "+" magnifier, which has one stroke more than
+  // the "-" one; on the bar and on the window's title strip alike.
+  const auto ink = [](QWidget* button) {
+    QEvent leave(QEvent::Leave); // the plain face, not the one under the mouse
+    QApplication::sendEvent(button, &leave);
+    const QImage picture = button->grab().toImage();
+    const QRgb ground = picture.pixel(picture.width() / 2, 0);
+    int lit = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x)
+        lit += std::abs(qGray(picture.pixel(x, y)) - qGray(ground)) > 60;
+    return lit;
+  };
+  QWidget* barIn = Bar().Button(CShortcutsDlg::IDC_ZOOM_UP);
+  QWidget* barOut = Bar().Button(CShortcutsDlg::IDC_ZOOM_DOWN);
+  EXPECT_EQ(barIn->toolTip(), GetLanText(10188));
+  EXPECT_EQ(barOut->toolTip(), GetLanText(10187));
+  EXPECT_GT(ink(barIn), ink(barOut));
+  auto* titleIn = Window(1)->findChild<QWidget*>("1520");
+  auto* titleOut = Window(1)->findChild<QWidget*>("16108");
+  ASSERT_TRUE(titleIn && titleOut);
+  EXPECT_EQ(titleIn->toolTip(), GetLanText(10188));
+  EXPECT_EQ(titleOut->toolTip(), GetLanText(10187));
+  EXPECT_GT(ink(titleIn), ink(titleOut));
   EXPECT_TRUE(Bar().VolumeSlider()->isEnabled());
 
   tree->setCurrentItem(device_->GetSubChannel(2)->GetTreeItem());

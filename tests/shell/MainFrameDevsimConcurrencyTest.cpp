@@ -11,7 +11,10 @@
 #include "device/TreeContext.h"
 #include "device/tree/BaseTree.h"
 #include "device/tree/RemoteConfig.h"
+#include "device/tree/TreeNodeOps.h"
 #include "liveview/VideoMngDlg.h"
+#include "shell/AppWizardHost.h"
+#include "shell/QelDvrClientApp.h"
 #include "support/PtyPair.h"
 #include "support/WaitUntil.h"
 #include "users/SerialService.h"
@@ -176,6 +179,56 @@ TEST_F(MainFrameDevsimTest, AWindowClosedWhileItsOpenWaitsLeavesNoStreamBehind) 
   WaitUntil([] { return false; }, 300);
   EXPECT_NE(dock->GetConnectState(1), CONNECT_OK);
   EXPECT_FALSE(window->IsPlaying());
+}
+
+// A device that logs in while the setup wizard is open opens its video ("DefaultOpenVideo") once
+// the wizard closes, however it closes; one the wizard already opened stays open.
+TEST_F(MainFrameDevsimTest, ADeviceLoggedInDuringTheWizardOpensItsVideoWhenItCloses) {
+  CIDevice* dock = docks[0];
+  CIDevice* channel = dock->GetSubChannel(0);
+  CVideoMngDlg* grid = app.frame->VideoGrid();
+  const auto playing = [&] {
+    const int index = channel->GetWndIndex();
+    return index >= 0 && grid->PreviewWnd(index)->IsPlaying();
+  };
+  ASSERT_TRUE(WaitUntil(playing, kWaitMs));
+  ASSERT_TRUE(grid->PreviewWnd(channel->GetWndIndex())->CloseShownChannel());
+  ASSERT_EQ(WindowKeeping(channel), nullptr);
+
+  CAppWizardHost host;
+  host.SetWizardFlag(1);
+  Send(WM_DEVICE_LOGIN_OK, dock);
+  EXPECT_EQ(WindowKeeping(channel), nullptr) << "nothing opens while the wizard is open";
+  host.SetWizardFlag(0);
+  ASSERT_TRUE(WaitUntil(playing, kWaitMs)) << "the wizard closed: the video opens";
+
+  IPreviewWnd* window = WindowKeeping(channel);
+  host.SetWizardFlag(1);
+  Send(WM_DEVICE_LOGIN_OK, dock);
+  host.SetWizardFlag(0);
+  EXPECT_EQ(WindowKeeping(channel), window) << "already open: left open";
+  EXPECT_TRUE(WaitUntil(playing, kWaitMs));
+}
+
+// A device that logs in again after a lost link plays on in the window it had, and the selected
+// window stays the selected one.
+TEST_F(MainFrameDevsimTest, AReconnectKeepsTheWindowAndTheSelection) {
+  CIDevice* dock = docks[0];
+  CIDevice* channel = dock->GetSubChannel(0);
+  CVideoMngDlg* grid = app.frame->VideoGrid();
+  const auto playing = [&] {
+    const int index = channel->GetWndIndex();
+    return index >= 0 && grid->PreviewWnd(index)->IsPlaying();
+  };
+  ASSERT_TRUE(WaitUntil(playing, kWaitMs));
+  IPreviewWnd* window = WindowKeeping(channel);
+  const int selected = channel->GetWndIndex() == 3 ? 2 : 3;
+  grid->SelectWindow(selected);
+  Send(WM_DEVICE_LOGIN_OK, dock);
+  ASSERT_TRUE(WaitUntil(playing, kWaitMs));
+  EXPECT_EQ(WindowKeeping(channel), window);
+  EXPECT_EQ(grid->SelectedWindow(), selected);
+  EXPECT_EQ(grid->PreviewWnd(selected)->ShownChannel(), nullptr);
 }
 
 // The program's remote-configuration services are the device SDK's: the kind query reaches a

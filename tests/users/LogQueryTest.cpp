@@ -219,3 +219,38 @@ TEST_F(LogQueryTest, TheHostListOffersOnlyTheCamerasAUserMaySee) {
   EXPECT_EQ(hostsOf(bob, 2, 0x740 | 0x80), std::pair(sorted({"Channel Gate 1"}), true));
   EXPECT_EQ(hostsOf(carl, 2, 0x740), std::pair(sorted({}), false));
 }
+
+// "All logs" searches the operation, alarm and device logs; an empty one among them says nothing,
+// and only a search where all are empty says that nothing was found, once.
+TEST_F(LogQueryTest, AllLogsListsEveryLogAndSaysNothingFoundOnlyWhenAllAreEmpty) {
+  LogInAs(1, 1, 0x7FFF);
+  TLogDlg dialog;
+  dialog.resize(1000, 600);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QTreeWidget* tree = dialog.Tree();
+  const QPoint root = tree->visualItemRect(tree->topLevelItem(0)).center();
+  const auto search = [&](const char* start, const char* end) {
+    dialog.SetRange(QDateTime::fromString(start, "yyyy-MM-dd HH:mm:ss"),
+                    QDateTime::fromString(end, "yyyy-MM-dd HH:mm:ss"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, root);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, root);
+    QStringList details;
+    for (int i = 0; i < dialog.List()->topLevelItemCount(); ++i)
+      details << dialog.List()->topLevelItem(i)->text(4).section(' ', 0, 0);
+    return details.join(' ');
+  };
+  {
+    BoxAnswerer answerer; // no alarm in this range: the device log's rows follow all the same
+    EXPECT_EQ(search("2026-05-01 10:03:00", "2026-05-01 10:10:00"), "L3 L2 L6 L4");
+    EXPECT_TRUE(answerer.boxes.isEmpty()) << answerer.boxes.join('\n').toStdString();
+  }
+  {
+    BoxAnswerer answerer; // alarms only
+    EXPECT_EQ(search("2026-05-01 10:00:30", "2026-05-01 10:03:00"), "A2 A1");
+    EXPECT_TRUE(answerer.boxes.isEmpty()) << answerer.boxes.join('\n').toStdString();
+  }
+  BoxAnswerer answerer;
+  EXPECT_EQ(search("2026-04-01 00:00:00", "2026-04-02 00:00:00"), "");
+  EXPECT_EQ(answerer.boxes, QStringList(BoxText(10871, 10292)));
+}

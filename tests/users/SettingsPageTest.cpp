@@ -315,7 +315,7 @@ TEST_F(SettingsPageTest, ALanguageChangeRestartsAndCancelChangesNothing) {
   {
     BoxButton cancel(IDCANCEL);
     EXPECT_TRUE(page->OnSave());
-    EXPECT_EQ(cancel.boxes, QStringList{BoxText(10610)});
+    EXPECT_EQ(cancel.boxes, QStringList{BoxText(10610, 10292)}) << "a question, not an error";
   }
   QString lang;
   EXPECT_TRUE(SettingsStore::RegQueryString(key, "LANG", &lang));

@@ -189,6 +189,21 @@ TEST_F(MyMenuOpen, ItemsTileTheMenuByTheirMeasures) {
   menu_->close();
 }
 
+// A text longer than the width asked for widens every item: nothing is cut ("Enter edit mode").
+TEST_F(MyMenuOpen, ALongTextWidensTheItems) {
+  MenuItemData longer("Enter edit mode of the map, a long text", kMenuItemNormal);
+  CMyMenu menu(90, 20);
+  menu.AppendMenu(MF_OWNERDRAW, 201, &items_[0]);
+  menu.AppendMenu(MF_OWNERDRAW, 202, &longer);
+  menu.popup(QPoint(100, 100));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  const int needed = menu.fontMetrics().horizontalAdvance(longer.text);
+  const QRect item = menu.actionGeometry(menu.ItemAction(201));
+  EXPECT_GT(item.width(), needed);
+  EXPECT_EQ(menu.actionGeometry(menu.ItemAction(202)).width(), item.width());
+  menu.close();
+}
+
 TEST_F(MyMenuOpen, HoveringSelectsAnItemButNotAGrayedOne) {
   menu_->popup(QPoint(100, 100));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(menu_.get()));
@@ -256,7 +271,8 @@ TEST(MyMenuPicture, AnOpenDeviceMenuInTheGeneratedSkin) {
   QTest::mouseMove(&menu, snapshot.center());
   const QImage picture = menu.grab().toImage();
   ASSERT_TRUE(picture.save(QDir::current().filePath("my_menu.png")));
-  EXPECT_EQ(picture.size(), QSize(150, 7 * 20 + 2 * 4));
+  EXPECT_EQ(picture.height(), 7 * 20 + 2 * 4);
+  EXPECT_GE(picture.width(), 150) << "the width asked for, wider where a text needs it";
   EXPECT_EQ(picture.pixelColor(snapshot.left() + menu.Background().width() + 2, snapshot.top() + 2),
             colour(MenuColor::SelectionFill));
   menu.close();

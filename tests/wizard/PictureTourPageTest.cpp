@@ -92,9 +92,27 @@ TEST_F(PictureTourPageTest, EveryLanguageHasItsFourPictures) {
   }
 }
 
+// A fresh install has no "LANG" value: the tour shows the pictures of the interface's language.
+TEST_F(PictureTourPageTest, AFreshInstallShowsThePicturesOfTheInterfaceLanguage) {
+  const QLocale previous;
+  const std::pair<int, const char*> cases[] = {
+      {1033, "Wizard/en/"}, {1049, "Wizard/ru/"}, {2052, "Wizard/cn/"}, {1046, "Wizard/ptg/"}};
+  for (const auto& [id, folder] : cases) {
+    SetUiLanguage(id);
+    Start("");
+    EXPECT_EQ(page->PictureFolder(), folder);
+    ASSERT_TRUE(WaitUntil([&] { return page->ShownPicture() == 1; })) << folder;
+    if (id == 1033)
+      SaveShot(page->grab().toImage(), "wizard_tour_fresh_english");
+  }
+  QLocale::setDefault(previous);
+  Start("2070"); // a value of none of the four: the interface's language too
+  EXPECT_FALSE(page->PictureFolder().isEmpty());
+}
+
 TEST_F(PictureTourPageTest, WithoutPicturesTheDotsMoveAndTheAreaStays) {
-  Start(""); // no LANG: the program folder itself, which holds no pictures
-  EXPECT_EQ(page->PictureFolder(), "");
+  Folders::SetResourceDir(home.dir()); // a resource folder without pictures
+  Start("1046");
   const QImage before = Area();
   QTest::mouseClick(page->GetDlgItem(16250), Qt::LeftButton);
   EXPECT_EQ(Dots(), (std::vector<bool>{false, true, false, false}));

@@ -27,7 +27,6 @@ IPreviewWnd* PreviewWndOf(const CDeviceBase* object) {
   return grid && index != -1 ? grid->GetPreviewWnd(index) : nullptr;
 }
 
-
 // A device and its channel nodes' objects.
 template <class Fn> void ForEachChildObject(const CDeviceBase* device, Fn fn) {
   if (HTREEITEM node = device ? device->GetTreeItem() : nullptr)
@@ -108,10 +107,9 @@ void SetDeviceLinkIcon(CDeviceBase* device, TBaseTree* tree, int state) {
       tree->SetItemImage(node, kImageDeviceOnline);
     device->SetOnLine(1);
   } else if (state == kLinkStateOffline) {
-    if (tree && node) {
+    // The node keeps its expansion: a device that drops and returns leaves the tree as it was.
+    if (tree && node)
       tree->SetItemImage(node, kImageDeviceOffline);
-      node->setExpanded(false);
-    }
     device->SetOnLine(0);
   }
 }

@@ -136,7 +136,7 @@ TEST_F(QelTreeInteractionTest, DoubleClickSendsOpenVideoForOnlineDevicesAndChann
   EXPECT_EQ(grid.messages.size(), 2u);
 }
 
-TEST_F(QelTreeInteractionTest, OfflineDevicesDoNotExpandAndCollapseWhenTheyGoOffline) {
+TEST_F(QelTreeInteractionTest, OfflineDevicesDoNotExpandAndKeepTheirExpansionWhenTheyGoOffline) {
   QTreeWidgetItem* gateNode = gate->GetTreeItem();
   const QRect row = tree->visualItemRect(gateNode);
   const QPoint branch(row.left() - tree->indentation() / 2, row.center().y());
@@ -149,8 +149,9 @@ TEST_F(QelTreeInteractionTest, OfflineDevicesDoNotExpandAndCollapseWhenTheyGoOff
   SetDeviceLinkIcon(gate, tree.get(), kLinkStateOnline);
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, branch);
   EXPECT_TRUE(gateNode->isExpanded());
+  // A lost link keeps the operator's expansion; the icon says the device is away.
   SetDeviceLinkIcon(gate, tree.get(), kLinkStateOffline);
-  EXPECT_FALSE(gateNode->isExpanded());
+  EXPECT_TRUE(gateNode->isExpanded());
   EXPECT_EQ(gate->IsDevOnLine(), 0);
   EXPECT_EQ(TBaseTree::GetItemImage(gateNode), kImageDeviceOffline);
 }
