@@ -7,11 +7,12 @@
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
+#include "emap/WindowScroller.h"
 #include "events/ActionServer.h"
+#include "events/AlarmLinkage.h"
 #include "events/AlarmScheduleDlg.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
-#include "events/AlarmLinkage.h"
 #include "events/RecordServices.h"
 #include "events/TimeScheduleDlg.h"
 #include "foundation/DbHelpers.h"
@@ -19,6 +20,7 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "foundation/XmlDom.h"
+#include "liveview/LeftBottomViewDlg.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/Clock.h"
@@ -39,8 +41,8 @@
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
 #include "shell/QelDvrClientApp.h"
-#include "shell/SystemConfig.h"
 #include "shell/SplashWnd.h"
+#include "shell/SystemConfig.h"
 #include "users/ComMng.h"
 #include "users/LogServer.h"
 #include "users/RestartFlag.h"
@@ -320,6 +322,8 @@ void CMainFrame::CreateChildView() {
   m_mapDlg = m_view->BottomTool().MapDlg();
   if (m_mapDlg)
     m_mapDlg->AttachMapVideoWnds(&m_MapVideoWnds);
+  m_MapVideoWnds.SetLoginOpenQuery([] { return TheApp().m_bLoginDlgOpen != 0; });
+  CWindowScroller::SetSpeedSource(&CurrentPtzSpeed);
 }
 
 int CMainFrame::StartServices() {
