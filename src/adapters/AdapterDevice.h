@@ -215,9 +215,10 @@ private:
     m_pendingOpens.erase(found);
     return call;
   }
+  bool RunsWorkOnLoginThread() const override { return DevsimDevice::LiveViewOnLoginThread(); }
   // 1 once handed to the login thread; without login threads, the task's own result.
   int InLiveViewOrder(std::function<int()> task) {
-    if (!DevsimDevice::LiveViewOnLoginThread())
+    if (!RunsWorkOnLoginThread())
       return task();
     this->HandOverTask(std::move(task));
     return 1;

@@ -151,7 +151,7 @@ int CLanSearchEngines::TakePacket(const void* packet) {
   QString why;
   if (!ParseSearchPacket(QByteArray(static_cast<const char*>(packet), kSearchPacketBytes), &record,
                          &extra.entry.net, &why)) {
-    DebugTrace(u" %s\n", qUtf16Printable(why));
+    DebugTrace(u" %s\n", why);
     ++refused_;
     return 1;
   }

@@ -250,6 +250,45 @@ bool CIDevice::WithdrawWork(const std::shared_ptr<TDeviceWork>& work) {
   return true;
 }
 
+namespace {
+// Tells the caller's completion the result once; a call dropped unrun tells 0.
+class CallDone {
+public:
+  explicit CallDone(std::function<void(int)> done) : m_done(std::move(done)) {}
+  CallDone(const CallDone&) = delete;
+  CallDone& operator=(const CallDone&) = delete;
+  ~CallDone() { Tell(0); }
+  void Tell(int result) {
+    if (std::function<void(int)> done = std::exchange(m_done, nullptr))
+      done(result);
+  }
+
+private:
+  std::function<void(int)> m_done;
+};
+} // namespace
+
+void CIDevice::RunDeviceCall(std::function<int()> call, std::function<void(int)> done) {
+  if (!RunsWorkOnLoginThread()) {
+    const int result = call();
+    if (done)
+      done(result);
+    return;
+  }
+  auto told = std::make_shared<CallDone>(std::move(done));
+  HandOverTask([call = std::move(call), told] {
+    const int result = call();
+    told->Tell(result);
+    return result;
+  });
+}
+
+void CIDevice::SendPTZCommand(int command, int param1, int param2, long channel) {
+  RunDeviceCall([this, command, param1, param2, channel] {
+    return PTZCommand(command, param1, param2, channel);
+  });
+}
+
 std::optional<int> CIDevice::RunOnLoginThread(unsigned long type,
                                               std::optional<OPEN_CHANNEL_WORK> open, DWORD waitMs) {
   const std::shared_ptr<TDeviceWork> work = HandOverWork(type, open);

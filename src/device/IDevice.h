@@ -143,12 +143,21 @@ public:
   // work event stays signalled.
   std::shared_ptr<TDeviceWork> TakeWork();
   void SetWorkFinishEvent() { m_workFinished->Set(); }
+  // Runs call on the device's login thread, in order with its other work, and returns at once:
+  // the user interface never waits on a device. done then gets the call's result on that thread,
+  // or 0 when the work was dropped unrun (the device retired). Without a login thread
+  // (RunsWorkOnLoginThread) both run here at once.
+  void RunDeviceCall(std::function<int()> call, std::function<void(int)> done = {});
+  // A PTZ command whose result no one waits for.
+  void SendPTZCommand(int command, int param1, int param2, long channel);
   // Nothing plays, records or waits as work on any channel: the state of an object that the
   // device cache reuses for another device.
   virtual void ResetChannelState();
 
 protected:
   virtual void* ConnectDevice(STREAM_MODE stream, unsigned long param);
+  // True when the device's work is carried out by its login thread.
+  virtual bool RunsWorkOnLoginThread() const { return false; }
 
   // The adapter's side of the work item: the new item waits after those still pending, the login
   // thread carries them out in the order handed over, and the work event is signalled; the

@@ -164,7 +164,7 @@ bool CWindowScroller::SendPtz(int command) {
   const long number = long(m_channel->GetChannelNumber());
   if (!parent || !parent->IsPlaying(number) || !parent->IsShowing(number))
     return false;
-  parent->PTZCommand(command, g_speed ? g_speed() : kDefaultPtzSpeed, 0, number);
+  parent->SendPTZCommand(command, g_speed ? g_speed() : kDefaultPtzSpeed, 0, number);
   return true;
 }
 

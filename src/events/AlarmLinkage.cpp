@@ -69,7 +69,8 @@ void TakeAlarmSnapshot(CIDevice* channel, const AlarmLinkageHost& host) {
   const QString file = SnapshotFileName(folder, parent->GetDeviceName(), Clock::instance().now(),
                                         int(number), QStringLiteral(".jpg"));
   CreatePathDirectories(file);
-  parent->Snapshot(file, kSnapshotJpeg, number);
+  parent->RunDeviceCall(
+      [parent, file, number] { return parent->Snapshot(file, kSnapshotJpeg, number); });
 }
 
 class AlarmRowWriter {
@@ -143,7 +144,7 @@ void RunSteps(const ALARM_EVENT& event, CIDevice* channel, const AlarmSteps& ste
   if (steps.sound)
     PlayAlarmSound(plan.AlarmSoundFile, plan.RingTime);
   if (steps.preset)
-    parent->PTZCommand(kPtzGotoPreset, host.presetSpeed, plan.Preset, number);
+    parent->SendPTZCommand(kPtzGotoPreset, host.presetSpeed, plan.Preset, number);
   if (steps.snapshot)
     TakeAlarmSnapshot(channel, host);
 }

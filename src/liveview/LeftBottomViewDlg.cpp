@@ -125,3 +125,8 @@ LRESULT CLeftBottomViewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
   }
   return 0;
 }
+
+int CurrentPtzSpeed() {
+  CLeftBottomViewDlg* panel = GetLeftBottomView();
+  return panel ? panel->PtzPage().Speed() : TPtzControlDlg::kStartSpeed;
+}

@@ -63,3 +63,7 @@ private:
   CPngButton* m_fold = nullptr;
   std::array<CPngButton*, 4> m_tabs{};
 };
+
+// The PTZ speed the operator set on the PTZ page, which the mouse, the map's scroller and the
+// panels steer with; the page's starting speed while no panel exists.
+int CurrentPtzSpeed();

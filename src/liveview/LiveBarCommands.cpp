@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "platform/Format.h"
+#include "platform/ThreadHandoff.h"
 #include "widgets/MyMessageBox.h"
 
 namespace {
@@ -53,7 +54,9 @@ void CloseWindowOf(const CDeviceBase* object) {
     window->CloseChannel();
 }
 
-int Ask(int text, int type) { return MyMessageBox(GetLanText(text), GetLanText(10292), type).DoModal(); }
+int Ask(int text, int type) {
+  return MyMessageBox(GetLanText(text), GetLanText(10292), type).DoModal();
+}
 
 } // namespace
 
@@ -144,8 +147,9 @@ int TakeSnapshot(CDeviceBase* object, bool timed, QString* file) {
   const long number = long(object->GetChannelNumber());
   const QString folder =
       LiveViewContext().PictureFolder ? LiveViewContext().PictureFolder() : Folders::ProgramDir();
-  const QString name = SnapshotFileName(folder, parent->GetDeviceName(), Clock::instance().now(),
-                                        int(number), timed ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
+  const QString name =
+      SnapshotFileName(folder, parent->GetDeviceName(), Clock::instance().now(), int(number),
+                       timed ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
   if (file)
     *file = name;
   if (parent->GetConnectState(number) != CONNECT_OK) {
@@ -156,10 +160,19 @@ int TakeSnapshot(CDeviceBase* object, bool timed, QString* file) {
     return 0;
   }
   CreatePathDirectories(name);
-  const int result = parent->Snapshot(name, timed ? 1 : 0, number);
-  if (!timed)
-    Report(FormatText(u"%s %s( %s_%d)", OperationText(result == 1 ? 60107 : 60109),
-                      parent->GetDeviceName(), parent->GetHostName(), int(parent->GetRTSPPort())),
-           kLogSnapshots);
-  return result;
+  const QString device = parent->GetDeviceName();
+  const QString host = parent->GetHostName();
+  const int port = int(parent->GetRTSPPort());
+  parent->RunDeviceCall(
+      [parent, name, timed, number] { return parent->Snapshot(name, timed ? 1 : 0, number); },
+      [timed, device, host, port](int result) {
+        if (timed)
+          return;
+        PostToUiThread([result, device, host, port] {
+          Report(FormatText(u"%s %s( %s_%d)", OperationText(result == 1 ? 60107 : 60109), device,
+                            host, port),
+                 kLogSnapshots);
+        });
+      });
+  return 1;
 }

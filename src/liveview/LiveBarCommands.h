@@ -27,5 +27,6 @@ int ToggleSequence();
 // The snapshot of a channel into the snapshot folder, timed (a ".bmp" picture, no log entry) or
 // not (a JPEG with its log entry and pop-up). A channel that is not connected is refused with
 // text 10664: a box from a command, a notice from the timed capture, which must not stack boxes.
-// The result is the device's (1 taken), 0 when refused; the file name is returned in file.
+// The device takes the picture on its worker, and the log entry follows its answer; the result is
+// 1 when the device was asked, 0 when refused. The file name is returned in file.
 int TakeSnapshot(CDeviceBase* channel, bool timed, QString* file = nullptr);

@@ -62,10 +62,17 @@ ZOOM_RECT PanZoomRect(const ZOOM_RECT& current, QPoint drag, QSize client, QSize
 }
 
 std::optional<AREA_ZOOM> AreaZoomValues(QPoint start, QPoint end, QSize surface) {
-  if (std::abs(start.x() - end.x()) <= 7 || std::abs(start.y() - end.y()) <= 7 ||
-      surface.width() <= 0 || surface.height() <= 0)
+  if (surface.width() <= 0 || surface.height() <= 0)
     return std::nullopt;
   const int w = surface.width(), h = surface.height();
+  // A drag that leaves the picture (over the title strip, say) ends at its edge.
+  const auto inside = [w, h](QPoint p) {
+    return QPoint(std::clamp(p.x(), 0, w), std::clamp(p.y(), 0, h));
+  };
+  start = inside(start);
+  end = inside(end);
+  if (std::abs(start.x() - end.x()) <= 7 || std::abs(start.y() - end.y()) <= 7)
+    return std::nullopt;
   const int left = std::min(start.x(), end.x()), right = std::max(start.x(), end.x());
   const int top = std::min(start.y(), end.y()), bottom = std::max(start.y(), end.y());
   return AREA_ZOOM{left * 255 / w, top * 255 / h, right * 255 / w, bottom * 255 / h,

@@ -36,7 +36,8 @@ ZOOM_RECT PanZoomRect(const ZOOM_RECT& current, QPoint drag, QSize client, QSize
 
 // The camera's area zoom: a rubber band from start to end (client points of the video surface of
 // the given size) as the five values of the request, left, top, right, bottom scaled to 0..255 and
-// 1 for a drag downwards; none for a band of 7 pixels or less either way.
+// 1 for a drag downwards; none for a band of 7 pixels or less either way. Points outside the
+// picture count at its edge.
 using AREA_ZOOM = std::array<int, 5>;
 std::optional<AREA_ZOOM> AreaZoomValues(QPoint start, QPoint end, QSize surface);
 QByteArray AreaZoomPath(const AREA_ZOOM& values);

@@ -27,7 +27,7 @@ PtzSender SenderFor(CDeviceBase* channel) {
     return {};
   const long number = long(channel->GetChannelNumber());
   return [parent, number](int command, int p1, int p2) {
-    parent->PTZCommand(command, p1, p2, number);
+    parent->SendPTZCommand(command, p1, p2, number);
   };
 }
 

@@ -22,20 +22,39 @@ int NumberAt(const char* text) {
   return int(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
-// The path with its deepest existing folder resolved through symbolic links.
+// How many links one path may pass through; more is taken for a loop.
+constexpr int kMaxLinks = 40;
+
+// The absolute path with every symbolic link on it followed, whether its target exists or not: a
+// link is judged by where it points, for writing through it creates that target. Empty for a
+// loop of links.
 QString Resolved(const QString& path) {
-  QString existing = path;
-  QString rest;
-  while (!existing.isEmpty() && !QFileInfo::exists(existing)) {
-    const int slash = existing.lastIndexOf(u'/');
-    if (slash < 0)
-      return path;
-    rest = existing.mid(slash) + rest;
-    existing = existing.left(slash);
+  QStringList pending = path.split(u'/', Qt::SkipEmptyParts);
+  QString done; // the part resolved so far; empty for the root
+  int links = 0;
+  while (!pending.isEmpty()) {
+    const QString part = pending.takeFirst();
+    if (part == u".")
+      continue;
+    if (part == u"..") {
+      done.truncate(std::max<qsizetype>(0, done.lastIndexOf(u'/')));
+      continue;
+    }
+    const QString next = done + u'/' + part;
+    const QFileInfo info(next);
+    if (!info.isSymLink()) {
+      done = next;
+      continue;
+    }
+    if (++links > kMaxLinks)
+      return {};
+    const QString target = info.symLinkTarget();
+    if (target.isEmpty())
+      return {};
+    pending = target.split(u'/', Qt::SkipEmptyParts) + pending;
+    done.clear(); // the target is absolute
   }
-  const QString canonical =
-      QFileInfo(existing.isEmpty() ? QStringLiteral("/") : existing).canonicalFilePath();
-  return canonical == u"/" ? rest : canonical + rest;
+  return done.isEmpty() ? QStringLiteral("/") : done;
 }
 
 } // namespace
@@ -74,7 +93,8 @@ QString RemotePathBelowRoots(const QByteArray& path, const QStringList& roots) {
     if (root.isEmpty() || !QDir::isAbsolutePath(root))
       continue;
     const QString base = Resolved(QDir::cleanPath(root));
-    if (resolved.startsWith(base + u'/') && resolved.size() > base.size() + 1)
+    if (!resolved.isEmpty() && !base.isEmpty() && resolved.startsWith(base + u'/') &&
+        resolved.size() > base.size() + 1)
       return cleaned;
   }
   return {};

@@ -97,7 +97,6 @@ int CRemoteControl::Start(const REMOTE_CONTROL_SETTINGS& settings, QObject* owne
       HandoffRelease(shared.get());
       const bool posted = PostToUiThread([shared, done, c = *command] {
         HandoffAcquire(shared.get());
-        int r = -1;
         if (shared->owner && !shared->stop.load()) {
           const QStringList roots = shared->roots ? shared->roots() : QStringList();
           const bool mayBeEmpty = c.command == kRemoteStopRecord && c.path.isEmpty();
@@ -105,12 +104,12 @@ int CRemoteControl::Start(const REMOTE_CONTROL_SETTINGS& settings, QObject* owne
           if (mayBeEmpty || !file.isEmpty()) {
             if (!file.isEmpty())
               CreatePathDirectories(file);
-            r = shared->runner(c, file);
-          } else {
-            DebugTrace(u"Remote control: refused path %s\n", QString::fromUtf8(c.path));
+            shared->runner(c, file, [done](int r) { done->set_value(r); });
+            return;
           }
+          DebugTrace(u"Remote control: refused path %s\n", QString::fromUtf8(c.path));
         }
-        done->set_value(r);
+        done->set_value(-1);
       });
       if (posted) {
         const std::int64_t until = NowMs() + kCommandDeadlineMs;

@@ -1,7 +1,7 @@
 #pragma once
 // The UDP remote-control listener: one socket and one worker. Each datagram from an allowed
 // sender, within the rate limit and with the marker, is checked and answered by the worker, while
-// the command itself runs on the UI thread (the runner), one at a time in arrival order.
+// the command itself is started on the UI thread (the runner), one at a time in arrival order.
 //
 // Settings (settings store, section "RemoteControl"): Bind, the address the socket binds to
 // (127.0.0.1); Port (5061; 0 takes a free one); Allow, the senders answered (empty: this machine's
@@ -29,9 +29,11 @@ REMOTE_CONTROL_SETTINGS ReadRemoteControlSettings();
 
 class CRemoteControl {
 public:
-  // Runs on the UI thread: the result of the command on the file (empty for a stop without a
-  // path); the reply says success only for 1.
-  using Runner = std::function<int(const REMOTE_COMMAND& command, const QString& file)>;
+  // Starts the command on the file (empty for a stop without a path) on the UI thread, without
+  // waiting for a device; done, called once from any thread, gets its result. The reply says
+  // success only for 1.
+  using Done = std::function<void(int result)>;
+  using Runner = std::function<void(const REMOTE_COMMAND& command, const QString& file, Done done)>;
   // The folders a command may write below; asked on the UI thread for every command.
   using Roots = std::function<QStringList()>;
 

@@ -9,12 +9,12 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
-#include "widgets/MyMessageBox.h"
 #include "liveview/GridLayout.h"
 #include "liveview/GridRules.h"
 #include "liveview/LiveBarRules.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
+#include "widgets/MyMessageBox.h"
 
 #include <QPainter>
 
@@ -281,6 +281,15 @@ int CVideoMngDlg::OnToggleSound(int turnOffOnly, int index) {
       CDVRDevice::SetSoundState(int(channel->GetChannelNumber()) - 1, j == m_selected ? 0 : 1);
   }
   return 0;
+}
+
+void CVideoMngDlg::ForgetAudioWindow(int index, bool sound) {
+  int& on = sound ? m_sound : m_talk;
+  int& window = sound ? m_soundIndex : m_talkIndex;
+  if (on && window == index) {
+    on = 0;
+    window = -1;
+  }
 }
 
 void CVideoMngDlg::SwapWindows(int a, int b) {

@@ -55,6 +55,8 @@ public:
   int OnTreeItemDrop(CDeviceBase* object, int index);
   int OnToggleTalk(int index);
   int OnToggleSound(int turnOffOnly, int index);
+  // The device refused the sound (or talk) of window index: the grid keeps it no longer.
+  void ForgetAudioWindow(int index, bool sound);
   void SwapWindows(int a, int b);
   void ShowSingleWindow(CVideoPViewDlg* window);
   void RestoreFromSingleWindow(CVideoPViewDlg* window);
@@ -84,9 +86,12 @@ public:
   // when its socket cannot be opened (the grid works on without it).
   int StartRemoteControl();
   const CRemoteControl& RemoteControl() const { return m_remote; }
-  // A remote command on the window's channel, on the UI thread under the window's lock: the
-  // device's result, -1 without a window, a channel, a login or for another command.
-  int RunRemoteCommand(int windowIndex, int command, const QString& path);
+  // A remote command on the window's channel, looked up on the UI thread under the window's lock
+  // and carried out by the device's worker, which gives done the device's result. Without a
+  // window, a channel or a login, or for another command, done gets -1 at once. The result is 1
+  // when the device was asked, else -1.
+  int RunRemoteCommand(int windowIndex, int command, const QString& path,
+                       std::function<void(int)> done);
   // Set by every remote snapshot and read by nothing else.
   int SnapshotRequested() const { return m_snapshotRequest; }
 

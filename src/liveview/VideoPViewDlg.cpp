@@ -5,6 +5,7 @@
 #include "device/LoginThreads.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
+#include "device/tree/QelTree.h"
 #include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
@@ -222,12 +223,12 @@ BOOL CVideoPViewDlg::OpenChannel(CDeviceBase* channel) {
 void CVideoPViewDlg::CloseFlags(CIDevice* parent, long number) {
   CDeviceBase* channel = m_channel.load();
   if (m_sound) {
-    parent->OpenAudio(0, number);
+    AskDevice(kRefusedSound, 0, [parent, number] { return parent->OpenAudio(0, number); });
     Button(1066)->SetChecked(FALSE);
     m_sound = 0;
   }
   if (m_talk) {
-    parent->StartTalk(0, number);
+    AskDevice(kRefusedTalk, 0, [parent, number] { return parent->StartTalk(0, number); });
     Button(1134)->SetChecked(FALSE);
     m_talk = 0;
   }
@@ -299,9 +300,9 @@ void CVideoPViewDlg::DetachChannel() {
     return;
   const long number = Number();
   if (m_sound)
-    parent->OpenAudio(0, number);
+    AskDevice(kRefusedSound, 0, [parent, number] { return parent->OpenAudio(0, number); });
   if (m_talk)
-    parent->StartTalk(0, number);
+    AskDevice(kRefusedTalk, 0, [parent, number] { return parent->StartTalk(0, number); });
   m_sound = m_talk = 0;
   if (m_localRecording) {
     m_localRecording = 0;
@@ -513,7 +514,7 @@ void CVideoPViewDlg::OnTimer(UINT_PTR id) {
     KillTimer(kTimerZoomStop);
     m_zoomStopTimer = 0;
     if (CIDevice* parent = Parent())
-      parent->PTZCommand(0, 0, 0, Number());
+      parent->SendPTZCommand(0, 0, 0, Number());
   } else if (id == kTimerCapture && m_channel.load()) {
     const long long now = Clock::instance().tickMs();
     if (IsCaptureDue(now, m_lastCaptureMs, LiveViewContext().TimedCapture.load())) {
@@ -554,17 +555,22 @@ void CVideoPViewDlg::ShowTitleStrip(int show) {
   update();
 }
 
+void CVideoPViewDlg::AskDevice(UINT refused, int on, std::function<int()> call) {
+  CIDevice* parent = Parent();
+  const unsigned asked = ++(refused == kRefusedSound ? m_soundCalls : m_talkCalls);
+  const HWND self = GetSafeHwnd();
+  parent->RunDeviceCall(std::move(call), [self, refused, on, asked](int ok) {
+    if (on && !ok)
+      PostMessage(self, refused, WPARAM(asked), 0);
+  });
+}
+
 int CVideoPViewDlg::SetSound(int on) {
   CIDevice* parent = Parent();
   if (!IsPlaying() || !parent)
     return 0;
-  const int ok = parent->OpenAudio(on, Number());
-  if (on && !ok) {
-    // Reported, not pretended: the grid then keeps no sound window.
-    if (const auto& show = TreeContext().ShowInfo)
-      show(GetLanText(kTextSoundFailed), m_title);
-    return 0;
-  }
+  const long number = Number();
+  AskDevice(kRefusedSound, on, [parent, on, number] { return parent->OpenAudio(on, number); });
   Button(1066)->SetChecked(on ? TRUE : FALSE);
   DebugTrace(on ? u"[%s] Open Sound\n" : u"[%s] Close Sound\n", m_channel.load()->GetDeviceName());
   m_sound = on ? 1 : 0;
@@ -576,15 +582,27 @@ int CVideoPViewDlg::SetTalk(int on) {
   CIDevice* parent = Parent();
   if (!m_channel.load() || !parent)
     return 0;
-  if (!parent->StartTalk(on, Number())) {
-    if (const auto& show = TreeContext().ShowInfo; on && show)
-      show(GetLanText(kTextTalkFailed), m_title);
-    return 0;
-  }
+  const long number = Number();
+  AskDevice(kRefusedTalk, on, [parent, on, number] { return parent->StartTalk(on, number); });
   Button(1134)->SetChecked(on ? TRUE : FALSE);
   m_talk = on ? 1 : 0;
   UpdateToolbarState();
   return 1;
+}
+
+void CVideoPViewDlg::OnAudioRefused(UINT refused, unsigned asked) {
+  // A later request of the window, or a close, has taken its place.
+  const bool sound = refused == kRefusedSound;
+  if (asked != (sound ? m_soundCalls : m_talkCalls) || !(sound ? m_sound : m_talk))
+    return;
+  // Reported, not pretended: the grid then keeps no window for it.
+  if (const auto& show = TreeContext().ShowInfo)
+    show(GetLanText(sound ? kTextSoundFailed : kTextTalkFailed), m_title);
+  Button(sound ? 1066 : 1134)->SetChecked(FALSE);
+  (sound ? m_sound : m_talk) = 0;
+  if (CVideoMngDlg* grid = Grid())
+    grid->ForgetAudioWindow(m_index, sound);
+  UpdateToolbarState();
 }
 
 int CVideoPViewDlg::ToggleLocalRecording(int fromRecordAll) {
@@ -739,7 +757,7 @@ bool CVideoPViewDlg::CameraZoomByWheel(int delta) {
     return false;
   KillTimer(kTimerZoomStop);
   m_zoomStopTimer = int(SetTimer(kTimerZoomStop, kZoomStopMs));
-  parent->PTZCommand(delta > 0 ? 9 : 10, 1, 0, Number());
+  parent->SendPTZCommand(delta > 0 ? 9 : 10, 1, 0, Number());
   return true;
 }
 
@@ -824,7 +842,9 @@ void CVideoPViewDlg::PanZoomedPicture(QPoint at) {
 }
 
 LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND)
+  if (message == kRefusedSound || message == kRefusedTalk)
+    OnAudioRefused(message, unsigned(wParam));
+  else if (message == WM_COMMAND)
     OnCommand(UINT(wParam));
   else
     OnCommand(message);
@@ -988,9 +1008,7 @@ void CVideoPViewDlg::mousePressEvent(QMouseEvent* event) {
   if (m_hoverZone >= 0 && parent && parent->GetConnectState(Number()) == CONNECT_OK &&
       TreeContext().HasRight(kRightPtzControl)) {
     m_ptzMoving = 1;
-    CLeftBottomViewDlg* panel = GetLeftBottomView();
-    const int speed = panel ? panel->PtzPage().Speed() : TPtzControlDlg::kStartSpeed;
-    parent->PTZCommand(PreviewZoneCommand(m_hoverZone), speed, 0, Number());
+    parent->SendPTZCommand(PreviewZoneCommand(m_hoverZone), CurrentPtzSpeed(), 0, Number());
   }
 }
 
@@ -1030,12 +1048,23 @@ void CVideoPViewDlg::mouseReleaseEvent(QMouseEvent* event) {
   if (m_ptzMoving) {
     m_ptzMoving = 0;
     if (CIDevice* parent = Parent())
-      parent->PTZCommand(0, 0, 0, Number());
+      parent->SendPTZCommand(0, 0, 0, Number());
   }
   if (CLeftBottomViewDlg* panel = GetLeftBottomView())
     PostMessage(panel->GetSafeHwnd(), WM_SELECTED_WND_CHANGED);
+  SelectChannelNode();
   if (swapWith >= 0 && swapWith != m_index)
     grid->SwapWindows(m_index, swapWith);
+}
+
+void CVideoPViewDlg::SelectChannelNode() {
+  const CDeviceBase* channel = m_channel.load();
+  TQelTree* tree = GetQelTree();
+  HTREEITEM node = channel ? channel->GetTreeItem() : nullptr;
+  if (!tree || !node || node->treeWidget() != tree)
+    return;
+  tree->setCurrentItem(node);
+  tree->setFocus(Qt::MouseFocusReason);
 }
 
 void CVideoPViewDlg::leaveEvent(QEvent*) {

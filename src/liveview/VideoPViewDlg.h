@@ -18,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 class CIDevice;
@@ -42,6 +43,10 @@ public:
   // Stops the camera's zoom a while after the last wheel notch in the camera zoom mode.
   static constexpr UINT_PTR kTimerZoomStop = 112;
   static constexpr int kZoomStopMs = 900;
+  // To the window from the device's worker: the sound or talk asked for (wParam the request)
+  // was refused.
+  static constexpr UINT kRefusedSound = 2062;
+  static constexpr UINT kRefusedTalk = 2063;
 
   CVideoPViewDlg(int index, QWidget* parent = nullptr);
   ~CVideoPViewDlg() override;
@@ -112,7 +117,8 @@ public:
   int IsLocalRecording() const { return m_localRecording; }
   void SetAlarmState(int on);
   void ShowTitleStrip(int show);
-  // 0 and no change when the window does not play or the device cannot open the sound.
+  // 0 and no change when the window does not play (sound) or has no channel (talk). The device
+  // is asked on its worker; a refusal unchecks the button and leaves the grid's window later.
   int SetSound(int on);
   int SetTalk(int on);
   // The record button (fromRecordAll 0) or record all (1); 0 for a channel with a record schedule,
@@ -167,12 +173,17 @@ private:
   void RegisterDrawCallback();
   void OnButton(int id);
   void CloseFlags(CIDevice* parent, long number);
+  // Hands a sound or talk call to the parent's worker; a refused switch-on comes back as refused.
+  void AskDevice(UINT refused, int on, std::function<int()> call);
+  void OnAudioRefused(UINT refused, unsigned asked);
   bool CameraZoomByWheel(int delta);
   // The area zoom's drag in the camera zoom mode; true while it takes the mouse.
   bool AreaZoomPress(QPoint at);
   bool AreaZoomMove(QPoint at);
   bool AreaZoomRelease(QPoint at);
   void PanZoomedPicture(QPoint at);
+  // The channel's node in the main device tree becomes its selection and takes the focus.
+  void SelectChannelNode();
   void OnCommand(UINT id);
 
   int m_index;
@@ -180,6 +191,9 @@ private:
   std::atomic<int> m_playing{0};
   int m_sound = 0;
   int m_talk = 0;
+  // Sound and talk requests so far; a refusal names its own.
+  unsigned m_soundCalls = 0;
+  unsigned m_talkCalls = 0;
   std::atomic<int> m_localRecording{0};
   int m_state = 0;
   int m_displayStream = 1;

@@ -20,8 +20,7 @@ class FormatArg {
 public:
   enum class Kind { Signed, Unsigned, Real, Text, Pointer };
 
-  template <std::integral T>
-  FormatArg(T v) {
+  template <std::integral T> FormatArg(T v) {
     if constexpr (std::is_same_v<T, bool>)
       setSigned(v ? 1 : 0);
     else if constexpr (std::is_signed_v<T>)
@@ -30,15 +29,17 @@ public:
       setUnsigned(std::uint64_t(v), sizeof(T) <= 4);
   }
   template <class E>
-    requires std::is_enum_v<E>
-  FormatArg(E v) : FormatArg(std::underlying_type_t<E>(v)) {}
+  requires std::is_enum_v<E> FormatArg(E v) : FormatArg(std::underlying_type_t<E>(v)) {}
   FormatArg(double v) : kind_(Kind::Real), real_(v) {}
   FormatArg(float v) : kind_(Kind::Real), real_(v) {}
   FormatArg(QChar c) : FormatArg(c.unicode()) {}
   FormatArg(const QString& s) : kind_(Kind::Text), text_(s) {}
-  FormatArg(const char* s) : kind_(Kind::Text), text_(s ? QString::fromUtf8(s) : QString("(null)")) {}
+  FormatArg(const char* s)
+      : kind_(Kind::Text), text_(s ? QString::fromUtf8(s) : QString("(null)")) {}
   FormatArg(const char16_t* s)
       : kind_(Kind::Text), text_(s ? QString::fromUtf16(s) : QString("(null)")) {}
+  // What QString::utf16 gives: 16-bit characters, text like the above, never a pointer.
+  FormatArg(const unsigned short* s) : FormatArg(reinterpret_cast<const char16_t*>(s)) {}
   FormatArg(const QByteArray& s) : kind_(Kind::Text), text_(QString::fromUtf8(s)) {}
   FormatArg(const std::string& s) : kind_(Kind::Text), text_(QString::fromStdString(s)) {}
   FormatArg(std::string_view s)

@@ -7,6 +7,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "emap/DlgMapMng.h"
+#include "emap/WindowScroller.h"
 #include "events/ActionServer.h"
 #include "events/AlarmLinkage.h"
 #include "events/AlarmScheduleDlg.h"
@@ -20,6 +21,7 @@
 #include "foundation/OperationTable.h"
 #include "foundation/XmlDom.h"
 #include "liveview/GroupConfigDlg.h"
+#include "liveview/LeftBottomViewDlg.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/Clock.h"
@@ -329,6 +331,8 @@ void CMainFrame::CreateChildView() {
   m_mapDlg = m_view->BottomTool().MapDlg();
   if (m_mapDlg)
     m_mapDlg->AttachMapVideoWnds(&m_MapVideoWnds);
+  m_MapVideoWnds.SetLoginOpenQuery([] { return TheApp().m_bLoginDlgOpen != 0; });
+  CWindowScroller::SetSpeedSource(&CurrentPtzSpeed);
 }
 
 int CMainFrame::StartServices() {

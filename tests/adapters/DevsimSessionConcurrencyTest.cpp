@@ -258,6 +258,29 @@ TEST_F(DevsimSessionTest, SnapshotsDecode) {
   EXPECT_EQ(session.GetLastError(), DevsimError::BadChannel);
 }
 
+TEST_F(DevsimSessionTest, HeldRepliesTimeOutWhileTheLinkStaysUp) {
+  DevsimOptions options = Fast();
+  options.requestTimeoutMs = 1000; // above the link time-out: the pings must keep the link
+  DevsimSession session(options);
+  ASSERT_TRUE(LogIn(session));
+  EXPECT_TRUE(sim.Execute("hold 0 teleport").startsWith("ERR"));
+  EXPECT_EQ(sim.Execute("hold 0 ptz"), "OK");
+  EXPECT_EQ(sim.Execute("hold 0 snapshot"), "OK");
+  EXPECT_FALSE(session.PtzCommand(1, 3, 5, 0));
+  EXPECT_EQ(session.GetLastError(), DevsimError::TimedOut);
+  QByteArray jpeg;
+  EXPECT_FALSE(session.Snapshot(1, &jpeg));
+  EXPECT_EQ(session.GetLastError(), DevsimError::TimedOut);
+  EXPECT_EQ(sim.Device(0)->PtzLog(1).size(), 1u) << "carried out, only the reply is held";
+  ColorParams color;
+  EXPECT_TRUE(session.GetColor(1, &color)) << "other requests are answered";
+  EXPECT_FALSE(recorder.Saw(DevsimLink::Reconnect));
+
+  EXPECT_EQ(sim.Execute("restore 0"), "OK");
+  EXPECT_TRUE(session.PtzCommand(1, 0, 0, 0));
+  EXPECT_TRUE(session.Snapshot(1, &jpeg));
+}
+
 TEST_F(DevsimSessionTest, AlarmsOfTheControlInterfaceReachTheEventCallback) {
   DevsimSession session(Fast());
   ASSERT_TRUE(LogIn(session));

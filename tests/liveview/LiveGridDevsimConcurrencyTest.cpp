@@ -200,11 +200,11 @@ TEST_F(LiveGridDevsimTest, TalkAndSoundStayWithOneWindow) {
   };
   sound(0);
   EXPECT_EQ(grid->SoundIndex(), 0);
-  EXPECT_EQ(Device(1)->IsOpenAudio(1), 1);
+  EXPECT_SOON(Device(1)->IsOpenAudio(1) == 1);
   sound(1);
   EXPECT_EQ(grid->SoundIndex(), 1);
-  EXPECT_EQ(Device(1)->IsOpenAudio(1), 0);
-  EXPECT_EQ(Device(2)->IsOpenAudio(1), 1);
+  EXPECT_SOON(Device(1)->IsOpenAudio(1) == 0);
+  EXPECT_SOON(Device(2)->IsOpenAudio(1) == 1);
   sound(1);
   EXPECT_EQ(grid->SoundIndex(), -1) << "the window's own button turns it off";
 
@@ -215,7 +215,7 @@ TEST_F(LiveGridDevsimTest, TalkAndSoundStayWithOneWindow) {
   EXPECT_EQ(grid->TalkIndex(), 2) << "talk follows its window";
   grid->CloseAllWindows();
   EXPECT_EQ(grid->TalkIndex(), -1);
-  EXPECT_EQ(Device(1)->IsTalking(1), 0);
+  EXPECT_SOON(Device(1)->IsTalking(1) == 0);
   SendMessage(grid->GetSafeHwnd(), WM_TREE_ITEM_DROP,
               reinterpret_cast<WPARAM>(Device(3)->GetSubChannel(0)), 1);
   ASSERT_TRUE(WaitUntil([&] { return Plays(1); }, kWaitMs));

@@ -338,6 +338,9 @@ TEST(PreviewMouse, AreaZoomValuesAndRequest) {
       {{10, 10}, {100, 17}, std::nullopt, "7 pixels high: nothing"},
       {{10, 10}, {18, 18}, AREA_ZOOM{7, 10, 13, 18, 1}, "8 by 8 is enough"},
       {{0, 0}, {340, 255}, AREA_ZOOM{0, 0, 255, 255, 1}, "the whole surface"},
+      {{100, 100}, {200, -14}, AREA_ZOOM{75, 0, 150, 100, 0}, "up onto the title strip: top 0"},
+      {{-30, 10}, {400, 300}, AREA_ZOOM{0, 10, 255, 255, 1}, "beyond every edge: the edges"},
+      {{100, 3}, {200, -40}, std::nullopt, "above the picture it is a thin band"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(AreaZoomValues(c.start, c.end, surface), c.values) << c.why;

@@ -10,16 +10,18 @@
 #include "adapters/VideoSurface.h"
 #include "adapters/ZelkSdk.h"
 #include "device/DeviceTreeMessages.h"
-#include "liveview/LeftBottomViewDlg.h"
 #include "foundation/LanTable.h"
+#include "liveview/LeftBottomViewDlg.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
 #include "liveview/PreviewMenu.h"
 #include "liveview/PreviewMouse.h"
 #include "liveview/PtzControlExDlg.h"
+#include "liveview/PtzDrive.h"
 #include "liveview/VideoMngDlg.h"
 #include "liveview/VideoPViewDlg.h"
 #include "liveview/VideoSetDlg.h"
+#include "platform/ThreadHandoff.h"
 #include "support/LookCheck.h"
 #include "support/WaitUntil.h"
 #include "widgets/BitmapSlider.h"
@@ -29,6 +31,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -36,6 +39,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -459,6 +467,99 @@ TEST_F(PtzPanelDevsimTest, ClickingAnEdgeOfThePictureSteersTheCameraUntilRelease
   EXPECT_TRUE(Log().empty()) << "the middle, or no PTZ right: " << Describe(Log());
 }
 
+TEST_F(PtzPanelDevsimTest, ReleasingTheMouseOnAWindowSelectsItsChannelInTheDeviceTree) {
+  tree->show();
+  tree->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(tree.get()));
+  HTREEITEM node = channel->GetTreeItem();
+  ASSERT_TRUE(node);
+  QTreeWidgetItem* top = tree->topLevelItem(0);
+  tree->setCurrentItem(top);
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  const QPoint middle(wnd->width() / 2, wnd->height() / 2);
+  QTest::mousePress(wnd, Qt::LeftButton, {}, middle);
+  EXPECT_EQ(tree->currentItem(), top) << "the press only selects the window";
+  QTest::mouseRelease(wnd, Qt::LeftButton, {}, middle);
+  EXPECT_EQ(tree->currentItem(), node);
+  EXPECT_EQ(QApplication::focusWidget(), tree.get()) << "the tree takes the focus";
+
+  tree->setCurrentItem(top);
+  QTest::mouseClick(grid->PreviewWnd(1), Qt::LeftButton, {}, middle);
+  EXPECT_EQ(tree->currentItem(), top) << "an empty window has no node to select";
+}
+
+// Posts work to the user-interface thread every few milliseconds from a thread of its own and
+// keeps the longest time from a post to its run.
+class UiProbe {
+public:
+  UiProbe()
+      : m_thread([state = m_state] {
+          while (!state->stop) {
+            const auto posted = std::chrono::steady_clock::now();
+            PostToUiThread([state, posted] {
+              const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - posted);
+              state->longestMs = std::max<long long>(state->longestMs, waited.count());
+              ++state->answered;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~UiProbe() {
+    m_state->stop = true;
+    m_thread.join();
+  }
+  long long LongestMs() const { return m_state->longestMs; }
+  int Answered() const { return m_state->answered; }
+
+private:
+  struct State {
+    std::atomic<bool> stop{false};
+    std::atomic<long long> longestMs{0};
+    std::atomic<int> answered{0};
+  };
+  std::shared_ptr<State> m_state = std::make_shared<State>();
+  std::thread m_thread;
+};
+
+TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface) {
+#ifdef VZ_TSAN
+  constexpr long long kAnswerMs = 250; // the sanitizer slows every step
+#else
+  constexpr long long kAnswerMs = 50;
+#endif
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  for (const char* op : {"ptz", "snapshot", "audio"})
+    ASSERT_EQ(sim->Execute(QStringLiteral("hold 0 %1").arg(op)), "OK");
+  UiProbe probe;
+  QElapsedTimer step;
+  const auto timed = [&](const char* what, const std::function<void()>& action) {
+    step.start();
+    action();
+    EXPECT_LT(step.elapsed(), kAnswerMs) << what;
+    WaitUntil([] { return false; }, 100);
+  };
+  const QPoint right(wnd->width() - 30, wnd->height() / 2);
+  timed("an edge pressed", [&] {
+    Move(wnd, right, Qt::NoButton);
+    QTest::mousePress(wnd, Qt::LeftButton, {}, right);
+  });
+  timed("and released", [&] { QTest::mouseRelease(wnd, Qt::LeftButton, {}, right); });
+  timed("the vector drive", [&] { PtzDriveByVector(channel, 40, 0); });
+  timed("and its stop", [&] { PtzDriveByVector(channel, 0, 0); });
+  SendMessage(wnd->GetSafeHwnd(), PreviewCommand::ZoomModeArea);
+  timed("the wheel", [&] { Wheel(wnd, 120); });
+  timed("a snapshot", [&] { QTest::mouseClick(wnd->Button(1126), Qt::LeftButton); });
+  timed("the sound", [&] { QTest::mouseClick(wnd->Button(1066), Qt::LeftButton); });
+  ASSERT_TRUE(WaitUntil([&] { return !Log().empty(); }, kWaitMs)) << "the device got the first";
+  WaitUntil([] { return false; }, 2000); // the device's worker waits on the held replies
+  EXPECT_LT(probe.LongestMs(), kAnswerMs) << "posted work waited that long for the UI thread";
+  EXPECT_GT(probe.Answered(), 100);
+  EXPECT_EQ(Log().front(), Ptz(4, 32, 0));
+  EXPECT_EQ(sim->Execute("restore 0"), "OK");
+}
+
 TEST_F(PtzPanelDevsimTest, TheWheelAndTheZoomButtonsStepTheDigitalZoom) {
   CVideoPViewDlg* wnd = grid->PreviewWnd(0);
   ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
@@ -593,6 +694,19 @@ TEST_F(PtzPanelDevsimTest, InTheCameraZoomModeTheWheelAndABandZoomTheCamera) {
   QTest::mouseRelease(wnd, Qt::LeftButton, {}, start + QPoint(40, 6));
   ASSERT_TRUE(WaitUntil([] { return CVideoPViewDlg::AreaZoomsPending() == 0; }, kWaitMs));
   EXPECT_EQ(Dome().Stats().httpRequests, before + 1);
+
+  // A band that ends up on the title strip stops at the picture's top edge.
+  const QPoint onStrip(start.x(), CVideoPViewDlg::kTitleHeight / 2);
+  QTest::mousePress(wnd, Qt::LeftButton, {}, end);
+  Move(wnd, onStrip, Qt::LeftButton);
+  QTest::mouseRelease(wnd, Qt::LeftButton, {}, onStrip);
+  ASSERT_TRUE(WaitUntil([&] { return Dome().Stats().httpRequests > before + 1; }, kWaitMs));
+  const QPoint a = surface->mapFrom(wnd, start), b = surface->mapFrom(wnd, end);
+  const AREA_ZOOM upToTheEdge{a.x() * 255 / surface->width(), 0, b.x() * 255 / surface->width(),
+                              b.y() * 255 / surface->height(), 0};
+  EXPECT_EQ(Dome().Stats().lastHttp, QString::fromLatin1(AreaZoomPath(upToTheEdge)))
+      << "top 0, drawn upwards";
+  ASSERT_TRUE(WaitUntil([] { return CVideoPViewDlg::AreaZoomsPending() == 0; }, kWaitMs));
 
   // Back in the digital mode the wheel zooms the picture again; a close returns to it too.
   SendMessage(wnd->GetSafeHwnd(), PreviewCommand::ZoomModeDigital);
@@ -771,9 +885,7 @@ TEST_F(PtzPanelDevsimTest, TheExtendedPageSendsItsCommandsAndItsUpButtonRestores
   ex->setGeometry(0, 0, 271, 193);
   ex->show();
   using B = TPtzControlExDlg;
-  const auto click = [&](int button) {
-    QTest::mouseClick(ex->ButtonAt(button), Qt::LeftButton);
-  };
+  const auto click = [&](int button) { QTest::mouseClick(ex->ButtonAt(button), Qt::LeftButton); };
   ex->PresetCombo()->setCurrentIndex(4);
   click(B::kPresetSet);
   click(B::kPresetCall);
@@ -802,8 +914,8 @@ TEST_F(PtzPanelDevsimTest, TheExtendedPageSendsItsCommandsAndItsUpButtonRestores
   ASSERT_TRUE(WaitUntil([&] { return ptz.height() > 40; }, kWaitMs)) << "back to its full height";
 
   // Every language's texts fit the page.
-  for (const char* language : {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml",
-                               "LanTable-ru.xml"}) {
+  for (const char* language :
+       {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml", "LanTable-ru.xml"}) {
     CLanTable::Global() = CLanTable();
     ASSERT_TRUE(CLanTable::Global().Load(language));
     TPtzControlExDlg page;

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,36 @@ TEST(RemoteCommand, OnlyFilesBelowTheRootsPass) {
     EXPECT_EQ(RemotePathBelowRoots(c.path.toUtf8(), roots), c.expected) << c.path.toStdString();
   EXPECT_EQ(RemotePathBelowRoots((base + "/pics/a.jpg").toUtf8(), {}), "");
   EXPECT_EQ(RemotePathBelowRoots((base + "/pics/a.jpg").toUtf8(), {"pics", ""}), "");
+}
+
+TEST(RemoteCommand, LinksAreJudgedByWhereTheyPointWhetherTheTargetExistsOrNot) {
+  QTemporaryDir tmp;
+  const QString base = tmp.path();
+  ASSERT_TRUE(QDir(base).mkpath("pics"));
+  ASSERT_TRUE(QDir(base).mkpath("outside"));
+  const QStringList roots{base + "/pics"};
+  struct Case {
+    const char* link; // below the base
+    QString target;   // absolute, or relative to the link's folder
+    const char* path; // the file asked for, below the base
+    bool passes;
+  };
+  const Case cases[] = {
+      {"pics/gone", base + "/outside/none", "pics/gone/a.jpg", false},
+      {"pics/file.jpg", base + "/outside/made.jpg", "pics/file.jpg", false},
+      {"pics/up", "../outside/later", "pics/up/deeper/a.jpg", false},
+      {"pics/loop", "loop", "pics/loop/a.jpg", false},
+      {"pics/in", base + "/pics/not-yet", "pics/in/a.jpg", true},
+      {"pics/rel", "not-yet-either", "pics/rel/a.jpg", true},
+      {"pics/exists", base + "/outside", "pics/exists/a.jpg", false},
+  };
+  for (const Case& c : cases)
+    ASSERT_TRUE(QFile::link(c.target, base + "/" + c.link)) << c.link;
+  for (const Case& c : cases) {
+    const QString path = base + "/" + c.path;
+    EXPECT_EQ(RemotePathBelowRoots(path.toUtf8(), roots), c.passes ? path : QString()) << c.path;
+  }
+  EXPECT_FALSE(QFileInfo::exists(base + "/outside/none")) << "nothing was created by the check";
 }
 
 TEST(RemoteCommand, TheAllowListAndTheRateLimit) {

@@ -16,7 +16,8 @@ TEST(Format, ConversionsAsTheWindowsPrintfFamily) {
       {FormatText(u"%-6s|%6s|%.2s", "ab", "cd", "xyz"), "ab    |    cd|xy"},
       {FormatText(u"%u", -1), "4294967295"},
       {FormatText(u"%x %X %08x", 255, 255, 0xBEEF), "ff FF 0000beef"},
-      {FormatText(u"%I64d %lld", Q_INT64_C(-9000000000), Q_INT64_C(9000000000)), "-9000000000 9000000000"},
+      {FormatText(u"%I64d %lld", Q_INT64_C(-9000000000), Q_INT64_C(9000000000)),
+       "-9000000000 9000000000"},
       {FormatText(u"%.2f %5.1f", 3.14159, 2.0), "3.14   2.0"},
       {FormatText(u"%c%c", 'o', QChar(u'К')), QString::fromUtf8("oК")},
       {FormatText(u"100%% %d%%", 5), "100% 5%"},
@@ -39,4 +40,10 @@ TEST(Format, MismatchedOrMissingArgumentsNeverReadMemory) {
 
 TEST(Format, AnsiIsUtf8) {
   EXPECT_EQ(FormatAnsi(u"%s=%d", QString::fromUtf8("名称"), 1), QByteArray("名称=1"));
+}
+
+TEST(Format, SixteenBitCharacterPointersAreText) {
+  const QString why = QString::fromUtf8("short packet 名");
+  EXPECT_EQ(FormatText(u" %s\n", why.utf16()), QString::fromUtf8(" short packet 名\n"));
+  EXPECT_EQ(FormatText(u"%s", static_cast<const unsigned short*>(nullptr)), "(null)");
 }

@@ -138,23 +138,23 @@ TEST_F(LiveBarsTest, TalkAndSoundMoveBetweenWindowsFromTheBar) {
   Select(0);
   ClickBar(CShortcutsDlg::IDC_SOUND);
   EXPECT_EQ(Grid().SoundIndex(), 0);
-  EXPECT_EQ(device_->IsOpenAudio(1), 1);
+  EXPECT_SOON(device_->IsOpenAudio(1) == 1);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_SOUND));
   Select(1);
   EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SOUND));
   ClickBar(CShortcutsDlg::IDC_SOUND);
   EXPECT_EQ(Grid().SoundIndex(), 1);
-  EXPECT_EQ(device_->IsOpenAudio(1), 0);
-  EXPECT_EQ(device_->IsOpenAudio(2), 1);
+  EXPECT_SOON(device_->IsOpenAudio(1) == 0);
+  EXPECT_SOON(device_->IsOpenAudio(2) == 1);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_SOUND));
 
   // Leaving the live page takes the sound away; coming back gives it to the selected window.
   Bar().ApplySoundToSelectedWindow(0);
-  EXPECT_EQ(device_->IsOpenAudio(2), 0);
+  EXPECT_SOON(device_->IsOpenAudio(2) == 0);
   Select(2);
   Bar().ApplySoundToSelectedWindow(1);
   EXPECT_EQ(Grid().SoundIndex(), 2);
-  EXPECT_EQ(device_->IsOpenAudio(3), 1);
+  EXPECT_SOON(device_->IsOpenAudio(3) == 1);
   ClickBar(CShortcutsDlg::IDC_SOUND);
   EXPECT_EQ(Grid().SoundIndex(), -1);
   Bar().ApplySoundToSelectedWindow(1);
@@ -163,16 +163,16 @@ TEST_F(LiveBarsTest, TalkAndSoundMoveBetweenWindowsFromTheBar) {
   Select(0);
   ClickBar(CShortcutsDlg::IDC_TALK);
   EXPECT_EQ(Grid().TalkIndex(), 0);
-  EXPECT_EQ(device_->IsTalking(1), 1);
+  EXPECT_SOON(device_->IsTalking(1) == 1);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
   Select(3);
   EXPECT_FALSE(Checked(CShortcutsDlg::IDC_TALK));
   ClickBar(CShortcutsDlg::IDC_TALK); // ends the one talk
   EXPECT_EQ(Grid().TalkIndex(), -1);
-  EXPECT_EQ(device_->IsTalking(1), 0);
+  EXPECT_SOON(device_->IsTalking(1) == 0);
   ClickBar(CShortcutsDlg::IDC_TALK);
   EXPECT_EQ(Grid().TalkIndex(), 3);
-  EXPECT_EQ(device_->IsTalking(4), 1);
+  EXPECT_SOON(device_->IsTalking(4) == 1);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
 }
 
@@ -413,16 +413,17 @@ TEST_F(LiveBarsTest, ASoundTheDeviceRefusesIsReportedAndTakesNoWindow) {
   Select(1);
   sim->Device(0)->FailNext(SimOp::Audio, 1);
   ClickBar(CShortcutsDlg::IDC_SOUND);
+  EXPECT_SOON(!shown.isEmpty()) << "the device's refusal comes back from its worker";
   TreeContext().ShowInfo = popup;
   EXPECT_EQ(shown, QStringList{GetLanText(13100)});
   EXPECT_EQ(Grid().SoundIndex(), -1) << "no window holds a sound that does not play";
   EXPECT_EQ(Window(1)->SoundOn(), 0);
   EXPECT_FALSE(Window(1)->Button(1066)->GetChecked());
   EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SOUND));
-  EXPECT_EQ(device_->IsOpenAudio(2), 0);
+  EXPECT_SOON(device_->IsOpenAudio(2) == 0);
   ClickBar(CShortcutsDlg::IDC_SOUND); // the device answers again
   EXPECT_EQ(Grid().SoundIndex(), 1);
-  EXPECT_EQ(device_->IsOpenAudio(2), 1);
+  EXPECT_SOON(device_->IsOpenAudio(2) == 1);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_SOUND));
 }
 
@@ -453,7 +454,7 @@ TEST_F(LiveAudioTest, SoundIsTheSelectedChannelsToneAndMovesWithItAtTheSlidersVo
   ClickBar(CShortcutsDlg::IDC_SOUND);
   ASSERT_EQ(Grid().SoundIndex(), 0);
   EXPECT_NEAR(HeardHz(), DeviceToneHz(1), 3);
-  EXPECT_EQ(audio.OpenOutputs(), 1);
+  EXPECT_SOON(audio.OpenOutputs() == 1);
 
   // The slider's keys: one step down, then its least.
   CBitmapSlider* slider = Bar().VolumeSlider();
@@ -466,15 +467,15 @@ TEST_F(LiveAudioTest, SoundIsTheSelectedChannelsToneAndMovesWithItAtTheSlidersVo
   // The window's own sound button on the third window takes the one sound of the grid.
   Click(Window(2)->Button(1066));
   ASSERT_EQ(Grid().SoundIndex(), 2);
-  EXPECT_EQ(audio.OpenOutputs(), 1) << "the first window's output closed";
+  EXPECT_SOON(audio.OpenOutputs() == 1) << "the first window's output closed";
   EXPECT_NEAR(HeardHz(), DeviceToneHz(3), 3);
-  EXPECT_EQ(device_->IsOpenAudio(1), 0);
-  EXPECT_EQ(device_->IsOpenAudio(3), 1);
+  EXPECT_SOON(device_->IsOpenAudio(1) == 0);
+  EXPECT_SOON(device_->IsOpenAudio(3) == 1);
 
   // Pressed again, it stops: nothing plays.
   Click(Window(2)->Button(1066));
   EXPECT_EQ(Grid().SoundIndex(), -1);
-  EXPECT_EQ(audio.OpenOutputs(), 0);
+  EXPECT_SOON(audio.OpenOutputs() == 0);
   EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SOUND));
 }
 
@@ -493,16 +494,16 @@ TEST_F(LiveAudioTest, TalkSendsTheMicrophoneToTheSelectedChannelUntilItStops) {
   Select(3);
   ClickBar(CShortcutsDlg::IDC_TALK); // ends the one talk
   EXPECT_EQ(Grid().TalkIndex(), -1);
-  EXPECT_EQ(audio.OpenInputs(), 0);
+  EXPECT_SOON(audio.OpenInputs() == 0);
   Click(Window(3)->Button(1134));
   ASSERT_EQ(Grid().TalkIndex(), 3);
   ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Talk(4).frames >= 1; }, kWaitMs));
-  EXPECT_EQ(device_->IsTalking(2), 0);
+  EXPECT_SOON(device_->IsTalking(2) == 0);
 
   // Closing the window ends its talk with its channel.
   Grid().CloseAllWindows();
-  EXPECT_EQ(audio.OpenInputs(), 0);
-  EXPECT_EQ(device_->IsTalking(4), 0);
+  EXPECT_SOON(audio.OpenInputs() == 0);
+  EXPECT_SOON(device_->IsTalking(4) == 0);
 }
 
 TEST_F(LiveAudioTest, NoOutputOrNoMicrophoneIsReportedAndChangesNothing) {
@@ -513,16 +514,18 @@ TEST_F(LiveAudioTest, NoOutputOrNoMicrophoneIsReportedAndChangesNothing) {
   TreeContext().ShowInfo = [&](const QString& text, const QString&) { shown << text; };
   audio.FailOutput(true);
   ClickBar(CShortcutsDlg::IDC_SOUND);
+  EXPECT_SOON(shown.size() == 1);
   EXPECT_EQ(Grid().SoundIndex(), -1);
   EXPECT_FALSE(Checked(CShortcutsDlg::IDC_SOUND));
   EXPECT_FALSE(Window(0)->Button(1066)->GetChecked());
-  EXPECT_EQ(device_->IsOpenAudio(1), 0);
+  EXPECT_SOON(device_->IsOpenAudio(1) == 0);
 
   audio.FailInput(true);
   ClickBar(CShortcutsDlg::IDC_TALK);
+  EXPECT_SOON(shown.size() == 2);
   EXPECT_EQ(Grid().TalkIndex(), -1);
   EXPECT_FALSE(Checked(CShortcutsDlg::IDC_TALK));
-  EXPECT_EQ(device_->IsTalking(1), 0);
+  EXPECT_SOON(device_->IsTalking(1) == 0);
   TreeContext().ShowInfo = popup;
   EXPECT_EQ(shown, (QStringList{GetLanText(13100), GetLanText(13260)}));
 

@@ -168,6 +168,13 @@ QString DeviceCommand(const QString& command, const QStringList& args, SimDevice
     device.FailNext(op, count);
     return QStringLiteral("OK");
   }
+  if (command == QLatin1String("hold")) {
+    SimOp op;
+    if (args.size() != 3 || !SimOpFromName(args[2], &op))
+      return Err(QStringLiteral("usage: hold DEV OP; OP one of ") + SimOpNames());
+    device.HoldReplies(op);
+    return QStringLiteral("OK");
+  }
   if (command == QLatin1String("password")) {
     device.SetPassword(args[2]);
     return QStringLiteral("OK"); // never echoed
@@ -209,7 +216,7 @@ QString RunControlCommand(DeviceSimulator& sim, const QString& line) {
         "DEV CH CODE [on|off] | drop DEV "
         "[MS] | "
         "stall DEV [MS] | pause DEV | restore DEV | login DEV refuse|accept | fail DEV OP [COUNT] "
-        "| "
+        "| hold DEV OP | "
         "password DEV TEXT | ircut DEV MODE | backconnect DEV PORT [HOST] | "
         "search-raw METHOD HEX | shutdown");
   if (command == QLatin1String("list"))

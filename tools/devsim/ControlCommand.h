@@ -10,6 +10,7 @@
 //   restore DEV
 //   login DEV refuse|accept
 //   fail DEV OP [COUNT]           the next COUNT (1) operations OP fail
+//   hold DEV OP                   requests OP are carried out but not answered, until restore
 //   password DEV TEXT | ircut DEV MODE
 //   search-raw METHOD HEX         a raw record added to the next answers of METHOD (0-5)
 //   shutdown

@@ -4,6 +4,8 @@
 
 #include <QRandomGenerator>
 
+#include <optional>
+
 using namespace devsim;
 
 namespace {
@@ -21,6 +23,28 @@ QByteArray Ok(const Frame& request) { return Reply(request, Empty{}); }
 QByteArray Failed(const Frame& request) {
   return Error(request, ErrorCode::Failed,
                QStringLiteral("%1 failed").arg(MsgTypeName(request.type)));
+}
+
+// The operation a request of a logged-in link belongs to, for replies held back.
+std::optional<SimOp> OperationOf(MsgType type) {
+  switch (type) {
+  case MsgType::GetInfo: return SimOp::Info;
+  case MsgType::OpenStream:
+  case MsgType::CloseStream: return SimOp::Stream;
+  case MsgType::OpenAudio: return SimOp::Audio;
+  case MsgType::Snapshot: return SimOp::Snapshot;
+  case MsgType::Ptz: return SimOp::Ptz;
+  case MsgType::Cruise:
+  case MsgType::CruiseGet: return SimOp::Cruise;
+  case MsgType::ColorGet:
+  case MsgType::ColorSet: return SimOp::Color;
+  case MsgType::ConfigGet:
+  case MsgType::ConfigSet: return SimOp::Config;
+  case MsgType::Talk: return SimOp::Talk;
+  case MsgType::RecordGet:
+  case MsgType::RecordSet: return SimOp::Record;
+  default: return std::nullopt;
+  }
 }
 
 } // namespace
@@ -47,7 +71,11 @@ bool DeviceLink::OnBytes(const char* data, qsizetype size, QByteArray* out) {
   FrameDecoder::Status status;
   while ((status = decoder_.Next(&frame, &error)) == FrameDecoder::Status::Ready) {
     bool close = false;
-    out->append(Handle(frame, &close));
+    const bool loggedIn = loggedIn_;
+    const QByteArray reply = Handle(frame, &close);
+    const std::optional<SimOp> op = OperationOf(frame.type);
+    if (close || !loggedIn || !op || !device_.HoldsReplies(*op))
+      out->append(reply);
     if (close)
       return false;
   }

@@ -750,6 +750,10 @@ void SimDevice::Pause() {
 }
 
 void SimDevice::Restore() {
+  {
+    std::lock_guard lock(mutex_);
+    held_.fill(false);
+  }
   if (loop_)
     loop_->Post([&] { loop_->restore = true; });
 }
@@ -811,6 +815,16 @@ void SimDevice::SetLoginRefused(bool refused) {
 void SimDevice::FailNext(SimOp op, int count) {
   std::lock_guard lock(mutex_);
   failures_[size_t(op)] = std::max(0, count);
+}
+
+void SimDevice::HoldReplies(SimOp op) {
+  std::lock_guard lock(mutex_);
+  held_[size_t(op)] = true;
+}
+
+bool SimDevice::HoldsReplies(SimOp op) const {
+  std::lock_guard lock(mutex_);
+  return held_[size_t(op)];
 }
 
 void SimDevice::SetPassword(const QString& password) {

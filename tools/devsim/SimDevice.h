@@ -112,10 +112,13 @@ public:
   void Stall(int ms);
   // Stops sending video and audio; the links stay served (replies, events). Restore ends it.
   void Pause();
-  // Ends a drop or a stall.
+  // Ends a drop, a stall, a pause or held replies.
   void Restore();
   void SetLoginRefused(bool refused);
   void FailNext(SimOp op, int count);
+  // From now until Restore, requests of op are carried out but never answered: a device that
+  // hangs on one operation while its link stays up.
+  void HoldReplies(SimOp op);
   void SetPassword(const QString& password);
   void SetIrCutMode(int mode);
   DeviceStats Stats() const;
@@ -150,6 +153,7 @@ public:
   std::uint32_t NewSessionId();
   // Consumes one injected failure of op; true when the operation must fail.
   bool TakeFailure(SimOp op);
+  bool HoldsReplies(SimOp op) const;
   bool ValidChannel(int channel) const;
   devsim::StreamReply StreamParams(devsim::StreamKind kind) const;
   QByteArray Snapshot(int channel, devsim::SnapshotReply* reply);
@@ -183,6 +187,7 @@ private:
   std::vector<Channel> channels_;
   std::map<std::pair<int, QString>, QByteArray> configStore_;
   std::array<int, int(SimOp::Count)> failures_{};
+  std::array<bool, int(SimOp::Count)> held_{};
   bool loginRefused_ = false;
   std::uint32_t nextSession_ = 1;
   DeviceStats stats_;
