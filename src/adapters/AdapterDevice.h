@@ -12,6 +12,7 @@
 
 #include "adapters/DevsimDevice.h"
 #include "device/DVRDevice.h"
+#include "device/DeviceSetupWindow.h"
 #include "device/LTP2PDevice.h"
 #include "device/OnvifDevice.h"
 #include "device/SubChannelTable.h"
@@ -66,6 +67,8 @@ public:
   }
 
   int Login(int) override { return m_engine->Login(); }
+  // The family's own configuration window, on the device's login.
+  int ShowSetup(long) override { return ShowDeviceSetupWindow(this); }
   emReturnType GetLastErrorMsg() override { return m_engine->LastError(); }
   // The live view never waits on the device: opens, stream changes and stops run in the order
   // called on the device's login thread (work items 1 and 2), and an open reports its result to

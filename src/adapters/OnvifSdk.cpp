@@ -17,9 +17,9 @@ constexpr int kLocateMs = 300;
 constexpr std::uint16_t kDefaultDataPort = 554;
 constexpr std::uint32_t kOnvifFamily = 256;
 
-SearchRunner& Discovery() {
-  static SearchRunner runner;
-  return runner;
+KeyedSearches& Discovery() {
+  static KeyedSearches searches;
+  return searches;
 }
 
 // The identity texts of the open handles, kept for DeviceInformation.
@@ -69,11 +69,11 @@ std::uint16_t LocateDataPort(const QString& host, int port) {
 
 int ZELK_SearchDevice(ONVIF_SEARCH_CALLBACK callback, void*, void*, void*, void* user) {
   if (!callback) {
-    Discovery().Stop();
+    Discovery().Stop(user);
     return 0;
   }
   const bool started =
-      Discovery().Start(SearchProbe{SearchMethod::Onvif, {}}, kSearchWindowMs, 0,
+      Discovery().Start(user, SearchProbe{SearchMethod::Onvif, {}}, kSearchWindowMs, 0,
                         [callback, user](const SearchAnswer& answer) {
                           // The record: scopes text, NUL, XAddrs text.
                           const qsizetype nul = answer.record.indexOf('\0');

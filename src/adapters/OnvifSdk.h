@@ -32,7 +32,8 @@ using ONVIF_SEARCH_CALLBACK = void (*)(void* reserved, const char* scopes, const
                                        void* reserved2, void* user);
 
 // Discovers the cameras on the network: one callback a camera, on a thread of the library, within
-// the search window; a new search ends the one before, after its last callback.
+// the search window. Each user value has a discovery of its own: a new one ends that user's
+// before, after its last callback; a null callback ends it (with a null user value, every one).
 int ZELK_SearchDevice(ONVIF_SEARCH_CALLBACK callback, void* reserved1, void* reserved2,
                       void* reserved3, void* user);
 int ZELK_OpenOnvifDevice(const char* serviceAddress, const char* user, const char* password,

@@ -3,6 +3,8 @@
 #include "adapters/DevsimDevice.h"
 #include "platform/Thread.h"
 
+#include <vector>
+
 bool SearchRunner::Start(const devsim::SearchProbe& probe, int windowMs, int repeatMs, Sink sink) {
   if (runner_ == std::this_thread::get_id())
     return false;
@@ -38,4 +40,47 @@ void SearchRunner::Run(devsim::SearchProbe probe, int windowMs, int repeatMs, Si
         &stop_);
   } while (repeatMs > 0 && !stop_);
   runner_ = std::thread::id();
+}
+
+namespace {
+
+// Set while a search callback runs on its thread, to the user value of that search.
+thread_local const void* t_callbackUser = nullptr;
+
+} // namespace
+
+bool KeyedSearches::Start(const void* user, const devsim::SearchProbe& probe, int windowMs,
+                          int repeatMs, SearchRunner::Sink sink) {
+  std::shared_ptr<SearchRunner> runner;
+  {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<SearchRunner>& slot = runners_[user];
+    if (!slot)
+      slot = std::make_shared<SearchRunner>();
+    runner = slot;
+  }
+  return runner->Start(probe, windowMs, repeatMs,
+                       [user, sink = std::move(sink)](const devsim::SearchAnswer& answer) {
+                         t_callbackUser = user;
+                         sink(answer);
+                         t_callbackUser = nullptr;
+                       });
+}
+
+void KeyedSearches::Stop(const void* user) {
+  std::vector<std::shared_ptr<SearchRunner>> stopped;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = runners_.begin(); it != runners_.end();) {
+      if (user && it->first != user) {
+        ++it;
+        continue;
+      }
+      stopped.push_back(it->second);
+      // A search stopped from its own callback keeps its runner until it has ended.
+      it = t_callbackUser && t_callbackUser == it->first ? std::next(it) : runners_.erase(it);
+    }
+  }
+  for (const auto& runner : stopped)
+    runner->Stop();
 }

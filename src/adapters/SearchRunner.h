@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -33,4 +35,19 @@ private:
   std::thread thread_;
   std::atomic<bool> stop_{false};
   std::atomic<std::thread::id> runner_{}; // the search thread while it runs
+};
+
+// The searches of one SDK call, one for each caller's user value: a caller that starts or stops
+// its search leaves every other caller's search running.
+class KeyedSearches {
+public:
+  // Starts (or starts over) the search of user.
+  bool Start(const void* user, const devsim::SearchProbe& probe, int windowMs, int repeatMs,
+             SearchRunner::Sink sink);
+  // Stops the search of user; a null user stops every search.
+  void Stop(const void* user);
+
+private:
+  std::mutex mutex_; // the map only; no search is started or stopped under it
+  std::map<const void*, std::shared_ptr<SearchRunner>> runners_;
 };

@@ -10,6 +10,7 @@
 
 #include <poll.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -25,13 +26,14 @@ constexpr int kMaxCallers = 16;
 constexpr int kCallerTimeoutMs = 5000;
 constexpr qsizetype kMaxCallerBytes = 8192;
 
-SearchRunner& Search() {
-  static SearchRunner runner;
-  return runner;
+KeyedSearches& Searches() {
+  static KeyedSearches searches;
+  return searches;
 }
 
 // The listener of devices that call in: one thread that accepts them, reads the one frame each
-// sends, reports its record and closes the connection.
+// sends, and reports its record to every page that listens, then closes the connection. The
+// port is one for the program; the pages share it, and it closes when the last one stops.
 class BackConnectListener {
 public:
   ~BackConnectListener() { Stop(); }
@@ -39,29 +41,45 @@ public:
   int Start(ZELK_BACKCONNECT_CALLBACK callback, void* user, std::uint16_t port) {
     if (runner_ == std::this_thread::get_id())
       return DevsimError::Failed;
-    Stop();
-    QString error;
-    Socket listener = ListenTcp(QStringLiteral("127.0.0.1"), port, nullptr, &error);
-    if (!listener.valid()) {
-      qCWarning(lcBackConnect) << "cannot listen on port" << port << ":" << error;
-      return DevsimError::Failed;
+    {
+      std::lock_guard lock(subscribersMutex_);
+      if (listening_ && !stop_ && port == port_) {
+        subscribers_[user] = callback;
+        return 0;
+      }
     }
-    std::lock_guard lock(mutex_);
-    stop_ = false;
-    thread_ =
-        StartProgramThread("back-connect", [this, l = std::move(listener), callback,
-                                            user]() mutable { Run(std::move(l), callback, user); });
+    Stop();
+    if (int result = Listen(port); result != 0)
+      return result;
+    std::lock_guard lock(subscribersMutex_);
+    subscribers_[user] = callback;
     return 0;
+  }
+
+  // Ends the listening of one page; the port closes with the last.
+  void Stop(void* user) {
+    {
+      std::lock_guard lock(subscribersMutex_);
+      subscribers_.erase(user);
+      if (!subscribers_.empty())
+        return;
+    }
+    Stop();
   }
 
   void Stop() {
     stop_ = true;
     waker_.Wake();
+    {
+      std::lock_guard lock(subscribersMutex_);
+      subscribers_.clear();
+    }
     if (runner_ == std::this_thread::get_id())
       return; // asked by the callback: the thread ends when it returns
     std::lock_guard lock(mutex_);
     if (thread_.joinable())
       thread_.join();
+    listening_ = false;
   }
 
 private:
@@ -71,6 +89,33 @@ private:
     std::int64_t opened = 0;
     bool done = false;
   };
+
+  int Listen(std::uint16_t port) {
+    QString error;
+    Socket listener = ListenTcp(QStringLiteral("127.0.0.1"), port, nullptr, &error);
+    if (!listener.valid()) {
+      qCWarning(lcBackConnect) << "cannot listen on port" << port << ":" << error;
+      return DevsimError::Failed;
+    }
+    std::lock_guard lock(mutex_);
+    stop_ = false;
+    port_ = port;
+    listening_ = true;
+    thread_ = StartProgramThread("back-connect",
+                                 [this, l = std::move(listener)]() mutable { Run(std::move(l)); });
+    return 0;
+  }
+
+  void Report(QByteArray& record) {
+    std::map<void*, ZELK_BACKCONNECT_CALLBACK> subscribers;
+    {
+      std::lock_guard lock(subscribersMutex_);
+      subscribers = subscribers_;
+    }
+    for (const auto& [user, callback] : subscribers)
+      if (callback && !stop_)
+        callback(record.data(), user);
+  }
 
   // Reads what a caller sent; its record once a whole frame is there.
   static bool Read(Caller& c, QByteArray* record) {
@@ -99,7 +144,7 @@ private:
     return true;
   }
 
-  void Run(Socket listener, ZELK_BACKCONNECT_CALLBACK callback, void* user) {
+  void Run(Socket listener) {
     runner_ = std::this_thread::get_id();
     std::vector<std::unique_ptr<Caller>> callers;
     while (!stop_) {
@@ -112,8 +157,8 @@ private:
       const std::int64_t now = NowMs();
       for (size_t i = 0; i < callers.size() && !stop_; ++i) {
         QByteArray record;
-        if (fds[2 + i].revents && Read(*callers[i], &record) && callback)
-          callback(record.data(), user);
+        if (fds[2 + i].revents && Read(*callers[i], &record))
+          Report(record);
         if (now - callers[i]->opened > kCallerTimeoutMs)
           callers[i]->done = true;
       }
@@ -131,6 +176,10 @@ private:
   }
 
   std::mutex mutex_;
+  std::mutex subscribersMutex_;
+  std::map<void*, ZELK_BACKCONNECT_CALLBACK> subscribers_;
+  std::atomic<std::uint16_t> port_{0};
+  std::atomic<bool> listening_{false};
   std::thread thread_;
   Waker waker_;
   std::atomic<bool> stop_{false};
@@ -146,16 +195,16 @@ BackConnectListener& Listener() {
 
 int ZELK_SearchServerEx(ZELK_SEARCH_CALLBACK callback, void* user) {
   if (!callback) {
-    Search().Stop();
+    Searches().Stop(user);
     return 0;
   }
-  const bool started = Search().Start(SearchProbe{SearchMethod::Zelk, {}}, kSearchWindowMs, 0,
-                                      [callback, user](const SearchAnswer& answer) {
-                                        QByteArray packet = answer.record;
-                                        if (packet.size() < kZelkPacketSize)
-                                          packet = packet.leftJustified(kZelkPacketSize, '\0');
-                                        callback(packet.data(), nullptr, user);
-                                      });
+  const bool started = Searches().Start(user, SearchProbe{SearchMethod::Zelk, {}}, kSearchWindowMs,
+                                        0, [callback, user](const SearchAnswer& answer) {
+                                          QByteArray packet = answer.record;
+                                          if (packet.size() < kZelkPacketSize)
+                                            packet = packet.leftJustified(kZelkPacketSize, '\0');
+                                          callback(packet.data(), nullptr, user);
+                                        });
   return started ? 0 : DevsimError::Failed;
 }
 
@@ -176,5 +225,10 @@ int ZELK_StartBackConnectListenEx(ZELK_BACKCONNECT_CALLBACK callback, void* user
 
 int ZELK_StopBackConnectListen() {
   Listener().Stop();
+  return 0;
+}
+
+int ZELK_StopBackConnectListenEx(void* user) {
+  Listener().Stop(user);
   return 0;
 }

@@ -1,8 +1,10 @@
 #include "devadmin/DeviceAddSteps.h"
 
 #include "adapters/LoginProbes.h"
-#include "widgets/BusyWork.h"
 #include "devadmin/DeviceDomainInfo.h"
+#include "devadmin/DeviceMngDlg.h"
+#include "devadmin/DlgDeviceAdd.h"
+#include "devadmin/ServerScanfDlg.h"
 #include "device/DeviceBase.h"
 #include "device/TreeContext.h"
 #include "device/tree/BaseTree.h"
@@ -10,7 +12,9 @@
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "platform/Format.h"
+#include "widgets/BusyWork.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/SortListCtrl.h"
 
 #include <QLocale>
 
@@ -19,6 +23,24 @@ namespace {
 int PlatformLanguageIndex() { return QLocale().language() == QLocale::Chinese ? 0 : 1; }
 
 void ShowMessage(int text, int caption) { ShowFormMessage(text, caption); }
+
+// Ticks the selected row of the LAN search list of the container that holds the tree; false
+// when no row is selected.
+bool TickSelectedSearchRow(const TBaseTree* tree) {
+  for (QWidget* w = tree ? tree->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto* container = qobject_cast<TDeviceMngDlg*>(w)) {
+      auto* search = container->DeviceAdd()
+                         ? qobject_cast<TServerScanfDlg*>(container->DeviceAdd()->Page(0))
+                         : nullptr;
+      CSortListCtrl* list = search ? search->ResultList() : nullptr;
+      const int row = list ? list->GetNextSelectedItem() : -1;
+      if (row < 0)
+        return false;
+      list->SetCheck(row, TRUE);
+      return true;
+    }
+  return false;
+}
 
 } // namespace
 
@@ -51,11 +73,13 @@ FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress,
     return GetRecordCount(QStringLiteral("SELECT * FROM [DevMng] where ServerName = ?"), {name}) >
            0;
   };
-  context.addressStored = [](const QString& address, const QString& port) {
-    return GetRecordCount(QStringLiteral("SELECT * FROM [DevMng] where DevIP = ? and DevPort = ?"),
-                          {address, port}) > 0;
-  };
+  context.addressStored = DevMngHoldsAddress;
   return context;
+}
+
+bool DevMngHoldsAddress(const QString& address, const QString& port) {
+  return GetRecordCount(QStringLiteral("SELECT * FROM [DevMng] where DevIP = ? and DevPort = ?"),
+                        {address, port}) > 0;
 }
 
 CDeviceBase* EnclosingArea(const TBaseTree* tree, HTREEITEM* node) {
@@ -111,10 +135,11 @@ PLATFORM_ANSWER AskPlatform(QWidget* parent, const QString& address, bool askOwn
 }
 
 TYPE_DECISION DecideNewDeviceType(QWidget* parent, NEW_DEVICE* device, AddressKind kind,
-                                  int comboType, const DeviceProbe& probe) {
+                                  int comboType, const DeviceProbe& probe, bool wizard) {
   TYPE_QUERY query;
   query.kind = kind;
   query.comboType = comboType;
+  query.wizard = wizard;
   if (kind != AddressKind::Ip)
     query.platform = AskPlatform(parent, device->host, true, &query.ownPlatform, &device->p2pId);
   if (kind == AddressKind::Ip || (query.ownPlatform && query.platform.answered))
@@ -161,13 +186,18 @@ CIDevice* AddTypedDevice(QWidget* parent, TBaseTree* tree, const TYPED_DEVICE& t
   device.password = typed.password;
   device.mac = typed.mac;
   const TYPE_DECISION decision =
-      DecideNewDeviceType(parent, &device, typed.kind, typed.comboType, probe);
+      DecideNewDeviceType(parent, &device, typed.kind, typed.comboType, probe, typed.wizard);
   if (decision.outcome == TypeOutcome::UnknownDomain) {
     log(FormatText(u"%s\n%s %s", OperationText(10101), typed.address, GetLanText(11214)));
     return nullptr;
   }
   if (decision.outcome == TypeOutcome::NotAnAddress) {
     ShowMessage(11641, 10060);
+    return nullptr;
+  }
+  // Checked again here: a correction keeps its address, which may have been stored meanwhile.
+  if (typed.kind == AddressKind::Ip && DevMngHoldsAddress(typed.address, typed.port)) {
+    ShowMessage(10820, 10122);
     return nullptr;
   }
   device.type = decision.type;
@@ -181,7 +211,7 @@ CIDevice* AddTypedDevice(QWidget* parent, TBaseTree* tree, const TYPED_DEVICE& t
     ShowAddRefusal(result, device.channels);
     return nullptr;
   }
-  if (added)
+  if (added && TickSelectedSearchRow(tree))
     log(FormatText(u"%s\n%s (%s_%d)", OperationText(10101), device.name, device.host, device.port));
   return added;
 }

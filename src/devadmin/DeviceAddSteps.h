@@ -50,7 +50,10 @@ PLATFORM_ANSWER AskPlatform(QWidget* parent, const QString& address, bool askOwn
 // The type of a device being added with the address kind and the protocol entry's type: the
 // platform for an own domain, else the probes one after the other on a worker.
 TYPE_DECISION DecideNewDeviceType(QWidget* parent, NEW_DEVICE* device, AddressKind kind,
-                                  int comboType, const DeviceProbe& probe);
+                                  int comboType, const DeviceProbe& probe, bool wizard = false);
+
+// A DevMng row holds this address and data port.
+bool DevMngHoldsAddress(const QString& address, const QString& port);
 
 // A device as a form holds it, typed in or found.
 struct TYPED_DEVICE {
@@ -58,11 +61,14 @@ struct TYPED_DEVICE {
   int devModel = 0;
   AddressKind kind = AddressKind::Ip;
   int comboType = 64;
+  bool wizard = false; // the wizard's manual insertion (TYPE_QUERY::wizard)
 };
 
 // The whole addition of a typed device under the area that holds the tree's current node: the
-// channel and area checks, the type decision, the road of DeviceAddition and the log entry. Each
-// refusal is shown (or, for operation-log texts, handed to log); the device object, or null.
+// channel and area checks, the type decision, the stored-address check of an IP address, the road
+// of DeviceAddition, and, when a row of the container's LAN search list is selected, its tick and
+// the log entry. Each refusal is shown (or, for operation-log texts, handed to log); the device
+// object, or null.
 CIDevice* AddTypedDevice(QWidget* parent, TBaseTree* tree, const TYPED_DEVICE& typed,
                          const DeviceProbe& probe,
                          const std::function<void(const QString& text)>& log);

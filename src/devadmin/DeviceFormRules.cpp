@@ -74,6 +74,8 @@ FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
     return Refuse(10812, 10292);
   if (f.address.isEmpty())
     return Refuse(10063, 10060);
+  if (c.ipKind && !IsDottedAddress(f.address))
+    return Refuse(11641, 10060);
   if (!IsPortText(f.port))
     return Refuse(10062, 10060);
   if ((c.addMode || f.address != c.keptAddress) && c.addressStored &&
@@ -102,6 +104,8 @@ TYPE_DECISION DecideDeviceType(const QString& address, const TYPE_QUERY& q) {
   if (q.ownPlatform && q.platform.answered) {
     if (q.platform.status == QLatin1String("domainnotexist"))
       return {TypeOutcome::UnknownDomain, -1, 0, 0};
+    if (q.wizard)
+      return {TypeOutcome::Decided, 128, 2, q.platform.dataPort};
     return {TypeOutcome::Decided, q.platform.p2pType != 0 ? 288 : 128, 3, q.platform.dataPort};
   }
   // A platform that does not answer leaves the domain to the probes.
@@ -116,7 +120,7 @@ TYPE_DECISION DecideDeviceType(const QString& address, const TYPE_QUERY& q) {
                                     {LoginProbe::Glnk, 288, 3},
                                     {LoginProbe::Onvif, 256, 1}};
   for (const STEP& step : kSteps)
-    if (q.probe && q.probe(step.probe))
+    if (!(q.wizard && step.probe == LoginProbe::Glnk) && q.probe && q.probe(step.probe))
       return {TypeOutcome::Decided, step.type, step.hostKind, 0};
   return {TypeOutcome::Decided, 64, 0, 0};
 }

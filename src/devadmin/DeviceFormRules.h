@@ -47,6 +47,7 @@ struct FORM_REFUSAL {
 
 struct FORM_CONTEXT {
   bool addMode = true;
+  bool ipKind = false; // the IP-address kind is chosen: the address must be a dotted IPv4 text
   QString keptAddress;
   QString editedName; // the edited device's name: free in edit mode
   std::function<bool(const QString& name)> nameStored;
@@ -73,6 +74,9 @@ struct TYPE_QUERY {
   bool ownPlatform = false;              // IsOwnPlatformDomain
   PLATFORM_ANSWER platform;              // asked only for an own domain
   std::function<bool(LoginProbe)> probe; // true when the probe logs in
+  // The wizard's manual insertion: an own domain is stored as kind 2 and type 128, and no
+  // Glnk probe is tried.
+  bool wizard = false;
 };
 
 enum class TypeOutcome { Decided, UnknownDomain, NotAnAddress };
@@ -80,7 +84,8 @@ enum class TypeOutcome { Decided, UnknownDomain, NotAnAddress };
 struct TYPE_DECISION {
   TypeOutcome outcome = TypeOutcome::Decided;
   int type = 64;
-  int hostKind = 0; // 0 address or probed host, 1 ONVIF, 3 P2P id or own domain
+  int hostKind =
+      0; // 0 address or probed host, 1 ONVIF, 2 own domain (wizard), 3 P2P id or own domain
   int dataPort = 0; // the platform's data port, 0 when the form's port stays
   friend bool operator==(const TYPE_DECISION&, const TYPE_DECISION&) = default;
 };

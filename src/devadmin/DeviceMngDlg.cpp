@@ -7,6 +7,7 @@
 #include "devadmin/SetupComponents.h"
 #include "device/ObjectRegistry.h"
 #include "device/tree/ConfigTree.h"
+#include "events/RecPlanCfgDlg.h"
 #include "foundation/LanTable.h"
 #include "widgets/EmptyPanel.h"
 #include "widgets/MyMessageBox.h"
@@ -134,8 +135,9 @@ void TDeviceMngDlg::ShowPage(int page) {
       widget->setVisible(i == shown);
   if (m_planPage) {
     m_planPage->setVisible(shown == 4);
-    if (shown == 4)
-      m_planPage->resize(m_planPage->size()); // re-laid out each time the page shows
+    // Built afresh each time the page shows: devices and schedules may have changed meanwhile.
+    if (auto* plan = qobject_cast<TRecPlanCfgDlg*>(m_planPage); plan && shown == 4)
+      plan->Reload();
   }
   update();
 }

@@ -153,6 +153,11 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
         outcome.stopped = true;
         break;
       }
+      if (result == AddResult::BadChannelCount) {
+        // More channels than a device may have: say so, and the row is not offered again.
+        ShowAddRefusal(result, total);
+        list->SetCheck(row, FALSE);
+      }
       continue;
     }
     ++outcome.added;

@@ -48,7 +48,7 @@ CInternetDeviceDlg::CInternetDeviceDlg(QWidget* parent) : QWidget(parent) {
 CInternetDeviceDlg::~CInternetDeviceDlg() {
   // The listener would call a page that is gone.
   if (m_listening)
-    ZELK_StopBackConnectListen();
+    ZELK_StopBackConnectListenEx(this);
 }
 
 void CInternetDeviceDlg::resizeEvent(QResizeEvent*) {
@@ -91,7 +91,7 @@ void CInternetDeviceDlg::OnStartListen() {
 }
 
 void CInternetDeviceDlg::OnStopListen() {
-  ZELK_StopBackConnectListen();
+  ZELK_StopBackConnectListenEx(this); // another page's listening goes on
   m_listening = false;
   m_start->setEnabled(true);
   m_stop->setEnabled(false);

@@ -97,7 +97,8 @@ void CLanSearchEngines::StartOwnSdk() {
   ZELK_SearchServerEx(&CLanSearchEngines::SearchPacketCallback, this);
 }
 
-void CLanSearchEngines::StopOwnSdk() { ZELK_SearchServerEx(nullptr, nullptr); }
+// Only this page's search: another page's search runs on.
+void CLanSearchEngines::StopOwnSdk() { ZELK_SearchServerEx(nullptr, this); }
 
 void CLanSearchEngines::StartOnvif() {
   ZELK_SearchDevice(&CLanSearchEngines::OnvifFoundCallback, nullptr, nullptr, nullptr, this);
@@ -122,7 +123,7 @@ void CLanSearchEngines::Shutdown() {
   stop_ = true;
   closing_ = true;
   StopOwnSdk();
-  ZELK_SearchDevice(nullptr, nullptr, nullptr, nullptr, nullptr);
+  ZELK_SearchDevice(nullptr, nullptr, nullptr, nullptr, this);
   {
     std::lock_guard lock(queueMutex_);
     queueSignal_.notify_all();

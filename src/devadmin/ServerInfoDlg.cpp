@@ -15,6 +15,7 @@
 #include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
+#include "liveview/GroupTreeDlg.h"
 #include "platform/Format.h"
 #include "widgets/BusyWork.h"
 #include "widgets/DialogLook.h"
@@ -346,8 +347,9 @@ void TServerInfoDlg::ShowMessage(int text, int caption, int prefix) {
 void TServerInfoDlg::Log(const QString& text) { LogAndShowInfo(text); }
 
 FORM_REFUSAL TServerInfoDlg::Validate(const QString& keptAddress) {
-  const FORM_CONTEXT context =
+  FORM_CONTEXT context =
       DevMngFormContext(m_bAddMode, keptAddress, m_edited ? m_edited->GetDeviceName() : QString());
+  context.ipKind = CheckedKind() == AddressKind::Ip;
   DEVICE_FORM_FIELDS fields{m_fields.name, m_fields.address,  m_fields.port,    m_fields.httpPort,
                             m_fields.user, m_fields.password, m_fields.channels};
   const FORM_REFUSAL refusal = ValidateForm(fields, context);
@@ -439,6 +441,8 @@ void TServerInfoDlg::EditDevice() {
   if (m_fields.name != m_saved.name)
     if (HTREEITEM node = m_tree->FindItemByObject(nullptr, m_edited))
       node->setText(0, m_fields.name);
+  if (CGroupTreeDlg* groups = GetGroupTreeDlg())
+    groups->RefillGroupTree();
   if (linkChanged)
     ReopenDeviceChannels(m_edited->GetDevID());
   m_saved = m_fields;
@@ -468,7 +472,9 @@ void TServerInfoDlg::OnDeleteDevice() {
   m_tree->DeleteSelectedDevice();
   if (m_tree->FindItemByObject(nullptr, object))
     return; // not confirmed
-  m_edited = nullptr;
+  // The tree's selection of the sibling has made it the edited device already.
+  if (m_edited == object)
+    m_edited = nullptr;
   if (!hasPrevious)
     ShowDevice(nullptr, 0);
 }

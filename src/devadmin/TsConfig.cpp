@@ -92,16 +92,19 @@ int CTsConfig::OnConfigSet(int command, long argument, const void* data, int len
     std::int32_t open = 0;
     if (length >= 4)
       std::memcpy(&open, bytes, 4);
-    const int result =
-        open == 1 ? ZELK_OpenChannel(host->m_handle, int(argument), 0, 0, 1, length, 0, 0,
-                                     &host->m_channelHandle)
-                  : ZELK_CloseChannel(host->m_channelHandle);
+    const int result = open == 1 ? ZELK_OpenChannel(host->m_handle, int(argument), 0, 0, 1, length,
+                                                    0, 0, &host->m_channelHandle)
+                                 : ZELK_CloseChannel(host->m_channelHandle);
     return result == 0 ? 1 : 0;
   }
   return ModuleConfigSet(host->m_handle, command, argument, data, length);
 }
 
 int CTsConfig::StartUpgrade(const QByteArray& path) {
+  // The device is given at most kPathMax bytes: a longer path would check one file and send
+  // another.
+  if (path.size() > kPathMax)
+    return kFileCannotOpen;
   QFile file(QString::fromUtf8(path));
   if (!file.open(QIODevice::ReadOnly))
     return kFileCannotOpen;
@@ -113,7 +116,7 @@ int CTsConfig::StartUpgrade(const QByteArray& path) {
   m_upgradeResult = -1;
   // The worker holds its own copies: the host may close while the device installs.
   const long handle = m_handle;
-  const QByteArray firmware = path.left(kPathMax);
+  const QByteArray firmware = path;
   const HWND self = GetSafeHwnd();
   std::thread([handle, firmware, self] {
     const int result = ZELK_UpdateServer(handle, firmware.constData());

@@ -8,6 +8,7 @@
 #include "adapters/P2PSdk.h"
 #include "adapters/ZelkSdk.h"
 #include "devadmin/DeviceDomainInfo.h"
+#include "devadmin/DeviceSetupDlg.h"
 #include "devadmin/RemoteConfigDlg.h"
 #include "devadmin/RemoteConfigHosts.h"
 #include "device/DeviceCache.h"
@@ -440,6 +441,7 @@ void CQelDvrClientApp::CreateDeviceCache() {
   };
   remote.OpenHost = OpenRemoteConfigHost;
   SetRemoteConfigServices(remote);
+  InstallOwnDeviceSetup();
   TRemoteConfigDlg::SetServerLookup([](int id, TRANSFER_SERVER_ADDRESS* out) {
     VtduInfo server;
     if (VtduMgr::Instance().GetVtdu(id, server) != 0)

@@ -216,8 +216,11 @@ void CSetupWizardManualAddServer::OnAddAndClose() {
   const DEVICE_FORM_FIELDS fields{m_fields.name,     m_fields.address, m_fields.port,
                                   m_fields.httpPort, m_fields.user,    m_fields.password,
                                   m_fields.channels};
-  const FORM_REFUSAL refusal =
-      ValidateForm(fields, DevMngFormContext(m_nMode == kManualMode, previous, QString()));
+  // The device page's own checks, the address included: an IP address that is none is refused
+  // before any probe.
+  FORM_CONTEXT context = DevMngFormContext(m_nMode == kManualMode, previous, QString());
+  context.ipKind = CheckedKind() == AddressKind::Ip;
+  const FORM_REFUSAL refusal = ValidateForm(fields, context);
   if (refusal.text) {
     if (refusal.focus == 1157)
       m_name->setFocus();
@@ -269,6 +272,7 @@ void CSetupWizardManualAddServer::AddDevice() {
                      m_fields.channels, m_fields.user,    m_fields.password, m_fields.mac};
   typed.kind = CheckedKind();
   typed.comboType = GetSelectedDeviceType();
+  typed.wizard = true;
   m_lastAdded = AddTypedDevice(this, GetConfigTree(), typed, typeProbe,
                                [this](const QString& text) { Log(text); });
 }

@@ -71,10 +71,14 @@ CSetupWizardSearchDev::CSetupWizardSearchDev(QWidget* parent) : QWidget(parent) 
   m_engines = std::make_unique<CLanSearchEngines>(
       [this](const SearchDeviceInfo& record, const SearchRowExtra& extra) { Post(record, extra); },
       WizardDefaultUser());
-  m_loginCheck = std::make_unique<CWizardLoginCheck>([this](const void* key, int textId) {
-    QMetaObject::invokeMethod(
-        this, [this, key, textId] { WriteLoginOutcome(key, textId); }, Qt::QueuedConnection);
-  });
+  m_loginCheck = std::make_unique<CWizardLoginCheck>(
+      [this](std::uint64_t key, int textId) {
+        QMetaObject::invokeMethod(
+            this, [this, key, textId] { WriteLoginOutcome(key, textId); }, Qt::QueuedConnection);
+      },
+      [this](const CWizardLoginCheck::Row& row, int* error) {
+        return loginProbe ? loginProbe(row, error) : CWizardLoginCheck::DeviceLogin(row, error);
+      });
 }
 
 CSetupWizardSearchDev::~CSetupWizardSearchDev() {
@@ -275,7 +279,8 @@ void CSetupWizardSearchDev::StartLoginCheck() {
   std::vector<CWizardLoginCheck::Row> rows;
   for (int row = 0; row < m_result->GetItemCount(); ++row) {
     CWizardLoginCheck::Row r;
-    r.key = reinterpret_cast<const void*>(m_result->GetItemData(row));
+    const auto* data = reinterpret_cast<const RowData*>(m_result->GetItemData(row));
+    r.key = data ? data->id : 0;
     r.kind = m_result->GetItemText(row, 1);
     r.host = m_result->GetItemText(row, 4);
     r.port = m_result->GetItemText(row, 6).toInt();
@@ -286,9 +291,10 @@ void CSetupWizardSearchDev::StartLoginCheck() {
   m_loginCheck->Start(std::move(rows));
 }
 
-void CSetupWizardSearchDev::WriteLoginOutcome(const void* key, int textId) {
-  for (int row = 0; row < m_result->GetItemCount(); ++row)
-    if (reinterpret_cast<const void*>(m_result->GetItemData(row)) == key) {
+void CSetupWizardSearchDev::WriteLoginOutcome(std::uint64_t key, int textId) {
+  for (int row = 0; key && row < m_result->GetItemCount(); ++row)
+    if (const auto* data = reinterpret_cast<const RowData*>(m_result->GetItemData(row));
+        data && data->id == key) {
       m_result->SetItemText(row, kStatusColumn, GetLanText(textId));
       return;
     }
@@ -338,6 +344,7 @@ void CSetupWizardSearchDev::AddSearchResult(const SearchDeviceInfo* record,
   const int row = m_result->AddItem(texts);
   m_result->setUpdatesEnabled(true);
   auto data = std::make_unique<RowData>();
+  data->id = m_nextRowId++;
   if (extra)
     data->extra = *extra;
   m_result->SetItemData(row, reinterpret_cast<UINT_PTR>(data.get()));

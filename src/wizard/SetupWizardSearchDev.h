@@ -11,9 +11,11 @@
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
 #include "wizard/WizardHostNumbers.h"
+#include "wizard/WizardLoginCheck.h"
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,6 +62,9 @@ public:
   BOOL CountRowsWithAddress(const QString& ip, const QString& dataPort) const;
   // The PC's addresses that new device addresses are made in; the machine's own by default.
   std::function<QStringList()> localAddresses;
+  // The login check's probe of one row (runs on the check's worker); the row's kind rule when
+  // unset.
+  std::function<bool(const CWizardLoginCheck::Row& row, int* error)> loginProbe;
 
   // Lists one record on the user-interface thread.
   void AddSearchResult(const SearchDeviceInfo* record, const SearchRowExtra* extra);
@@ -78,13 +83,14 @@ public:
 
 private:
   struct RowData {
+    std::uint64_t id = 0; // never reused, so a late login outcome finds no other row
     SearchRowExtra extra;
   };
   void BuildControls();
   void StartLoginCheck();
   void StopSearch();
   void Post(const SearchDeviceInfo& record, const SearchRowExtra& extra);
-  void WriteLoginOutcome(const void* key, int textId);
+  void WriteLoginOutcome(std::uint64_t key, int textId);
   void ClearResults();
 
   ReportListCtrl* m_added;
@@ -94,6 +100,7 @@ private:
   int m_kindFilter = 0;
   CWizardHostNumbers m_hostNumbers;
   std::vector<std::unique_ptr<RowData>> m_rows; // item data of the result rows
+  std::uint64_t m_nextRowId = 1;
   std::unique_ptr<CLanSearchEngines> m_engines;
   std::unique_ptr<CWizardLoginCheck> m_loginCheck;
   std::unique_ptr<CWizardBatchAdd> m_batch;

@@ -2,20 +2,21 @@
 
 #include "adapters/ZelkSearch.h"
 #include "devadmin/FoundDeviceAdder.h"
-#include "widgets/BusyWork.h"
+#include "devadmin/SearchDeviceInfo.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/QelTree.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "foundation/SystemInfo.h"
 #include "platform/Format.h"
+#include "widgets/BusyWork.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SortListCtrl.h"
-#include "devadmin/SearchDeviceInfo.h"
 #include "wizard/SetupWizardSearchDev.h"
 #include "wizard/WizardAddresses.h"
 
@@ -203,7 +204,8 @@ CWizardBatchAdd::Next CWizardBatchAdd::AddFound(int row, const FOUND_DEVICE_PLAN
   AddResult result = AddResult::Added;
   AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result);
   if (result == AddResult::TooManyChannels || result == AddResult::BadChannelCount) {
-    ShowAddRefusal(result, device.channels);
+    // The box names the total that the device would have made.
+    ShowAddRefusal(result, GetTableRowCount(QStringLiteral("ChannelMng")) + device.channels);
     list->SetCheck(row, FALSE);
     return Next::End;
   }

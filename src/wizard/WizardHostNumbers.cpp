@@ -19,7 +19,11 @@ std::uint32_t CWizardHostNumbers::MakeWizardAddress(int kind, const QString& fir
   const int number = NextFreeHostNumber(firstLocal.mid(lastDot + 1).toInt());
   QString text;
   switch (kind) {
-  case 0: text = prefix + QString::number(number); break;
+  case 0:
+    if (number == 0)
+      return 0; // the numbers ran out: the network's own address is no device's
+    text = prefix + QString::number(number);
+    break;
   case 1: text = QStringLiteral("255.255.255.0"); break;
   default: text = prefix + QStringLiteral("1"); break;
   }

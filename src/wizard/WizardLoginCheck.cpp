@@ -3,6 +3,11 @@
 #include "platform/Thread.h"
 #include "wizard/WizardLoginProbes.h"
 
+bool CWizardLoginCheck::DeviceLogin(const Row& row, int* error) {
+  return RunLoginRule(LoginRuleForKind(row.kind), row.host, row.port, row.serviceAddress, error) !=
+         FALSE;
+}
+
 void CWizardLoginCheck::Start(std::vector<Row> rows) {
   Reap(false);
   stop_ = false;
@@ -13,8 +18,7 @@ void CWizardLoginCheck::Start(std::vector<Row> rows) {
       if (stop_)
         break;
       int error = 0;
-      const BOOL ok =
-          RunLoginRule(LoginRuleForKind(row.kind), row.host, row.port, row.serviceAddress, &error);
+      const bool ok = probe_ ? probe_(row, &error) : DeviceLogin(row, &error);
       if (stop_)
         break;
       sink_(row.key, LoginOutcomeTextId(ok, error));

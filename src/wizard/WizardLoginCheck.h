@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -18,18 +19,25 @@ class CWizardLoginCheck {
 public:
   // What the check needs of one row, read on the user-interface thread.
   struct Row {
-    const void* key = nullptr; // the row's identity for the sink
+    std::uint64_t key = 0; // the row's identity for the sink, never reused by a later row
     QString kind;
     QString host;
     int port = 0;
     QString serviceAddress; // ONVIF rows
   };
-  using Sink = std::function<void(const void* key, int textId)>;
+  using Sink = std::function<void(std::uint64_t key, int textId)>;
+  // The login of one row: true when it succeeded, the library's code in *error.
+  using Probe = std::function<bool(const Row& row, int* error)>;
 
-  explicit CWizardLoginCheck(Sink sink) : sink_(std::move(sink)) {}
+  // Without a probe, each row's kind rule runs against the device.
+  explicit CWizardLoginCheck(Sink sink, Probe probe = {})
+      : sink_(std::move(sink)), probe_(std::move(probe)) {}
   ~CWizardLoginCheck() { Stop(); }
   CWizardLoginCheck(const CWizardLoginCheck&) = delete;
   CWizardLoginCheck& operator=(const CWizardLoginCheck&) = delete;
+
+  // The kind rule of the row against the device.
+  static bool DeviceLogin(const Row& row, int* error);
 
   void Start(std::vector<Row> rows);
   void Stop();
@@ -44,6 +52,7 @@ private:
   void Reap(bool all);
 
   Sink sink_;
+  Probe probe_;
   std::atomic<bool> stop_{false};
   std::list<std::unique_ptr<Check>> checks_; // the user-interface thread's
 };

@@ -9,8 +9,11 @@
 
 #include "support/WaitUntil.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace devsim;
@@ -90,6 +93,39 @@ TEST_F(LanSearchSdkTest, ZelkSearchFindsTheOwnDevicesAndDvrs) {
     EXPECT_EQ(p.mid(80, 6), MacBytes(c.mac));
   }
   EXPECT_EQ(found.Count(), 2u) << "nothing after the stop";
+}
+
+// Two pages search at once: one that stops, or starts over, leaves the other's search running.
+TEST_F(LanSearchSdkTest, EachUserValueKeepsItsOwnSearch) {
+  struct Held {
+    Collected found;
+    std::atomic<bool> hold{true};
+  };
+  // The first answer waits (at most 2 s) until the other search has been stopped.
+  static const auto onHeld = [](void* packet, void*, void* user) {
+    auto* held = static_cast<Held*>(user);
+    held->found.Add(QByteArray(static_cast<const char*>(packet), kZelkPacketSize));
+    for (int i = 0; i < 400 && held->hold; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 0;
+  };
+  Held first;
+  Collected other;
+  ASSERT_EQ(ZELK_SearchServerEx(OnZelkPacket, &other), 0);
+  ASSERT_EQ(ZELK_SearchServerEx(onHeld, &first), 0);
+  ASSERT_TRUE(WaitUntil([&] { return first.found.Count() == 1; }));
+  ASSERT_EQ(ZELK_SearchServerEx(nullptr, &other), 0);
+  first.hold = false;
+  EXPECT_TRUE(WaitUntil([&] { return first.found.Count() == 2; }))
+      << "the first search went on after the other stopped";
+  ASSERT_EQ(ZELK_SearchServerEx(nullptr, nullptr), 0);
+
+  Collected a, b;
+  ASSERT_EQ(ZELK_SearchDevice(OnOnvifAnswer, nullptr, nullptr, nullptr, &a), 0);
+  ASSERT_EQ(ZELK_SearchDevice(OnOnvifAnswer, nullptr, nullptr, nullptr, &b), 0);
+  EXPECT_TRUE(WaitUntil([&] { return a.Count() == 1 && b.Count() == 1; }))
+      << "both discoveries answered";
+  ZELK_SearchDevice(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 TEST_F(LanSearchSdkTest, OnvifDiscoveryAndTheCamerasIdentity) {

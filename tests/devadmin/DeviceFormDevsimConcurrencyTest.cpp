@@ -8,21 +8,35 @@
 #include "device/tree/LoginFrame.h"
 #include "device/tree/TreeFixture.h"
 
+#include "adapters/ZelkSdk.h"
 #include "devadmin/AreaAddDlg.h"
 #include "devadmin/DeviceMngDlg.h"
+#include "devadmin/DeviceSetupDlg.h"
+#include "devadmin/DeviceSetupForm.h"
 #include "devadmin/DlgDeviceAdd.h"
+#include "devadmin/RemoteConfigHosts.h"
 #include "devadmin/ServerInfoDlg.h"
 #include "devadmin/SetupComponents.h"
+#include "device/DeviceSetupWindow.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
+#include "device/tree/CheckBoxTree.h"
+#include "device/tree/RemoteConfig.h"
+#include "events/RecPlanCfgDlg.h"
+#include "liveview/GroupTreeDlg.h"
 #include "support/LookCheck.h"
 #include "support/WaitUntil.h"
+#include "widgets/DragTreeCtrl.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinTheme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTimer>
 
 namespace {
 
@@ -347,4 +361,113 @@ TEST_F(DeviceFormDevsimTest, AreasAreAddedRenamedAndRefusedFromTheFormButtons) {
   Press(TServerInfoDlg::IDC_RENAME_AREA);
   EXPECT_EQ(GetFieldTextByKey("AreaMng", "AreaName", "AreaID", area), "Store");
   EXPECT_EQ(Area()->GetTreeItem()->text(0), "Store");
+}
+
+TEST_F(DeviceFormDevsimTest, AfterADeleteTheNeighbourSavesAndARenameReachesTheGroupTree) {
+  BoxAnswers boxes;
+  CGroupTreeDlg groups;
+  RegisterGroupTreeDlg(&groups);
+  DeviceConfig c;
+  c.address = "127.0.0.252"; // nothing listens there
+  c.dataPort = 8200;
+  c.user = "u";
+  c.password = "p";
+  CIDevice* first = AddByForm("First", 64, c, 1);
+  c.dataPort = 8201;
+  CIDevice* second = AddByForm("Second", 64, c, 1);
+  ASSERT_TRUE(first && second);
+  const int firstId = int(first->GetDevID());
+  const int channel = GetFieldTextByKey("ChannelMng", "ChannelID", "DevID", firstId).toInt();
+  ASSERT_GE(ExecuteInsert("insert into GroupCHMng(ChannelID,DevID,GroupID,GroupSeq,UserID) "
+                          "values(?,?,?,?,?)",
+                          {channel, firstId, 1, 1, TreeContext().UserID.load()}),
+            0);
+  groups.RefillGroupTree();
+  const auto groupHolds = [&](const QString& text) {
+    return !groups.Tree()->findItems(text, Qt::MatchContains | Qt::MatchRecursive).isEmpty();
+  };
+  ASSERT_TRUE(groupHolds("First"));
+
+  // Deleting the second device shows its neighbour, which then saves like any selected device.
+  Select(second);
+  Press(TServerInfoDlg::IDC_DELETE);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Rows("SELECT * FROM [DevMng] where ServerName = 'Second'") == 0; }, kWaitMs));
+  boxes.Take();
+  EXPECT_EQ(Control<QLineEdit>(TServerInfoDlg::IDC_NAME)->text(), "First");
+  Type(TServerInfoDlg::IDC_NAME, "Renamed");
+  Press(IDOK);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_EQ(GetFieldTextByKey("DevMng", "ServerName", "DevID", firstId), "Renamed");
+  EXPECT_EQ(mng->Tree()->FindItemByObject(nullptr, first)->text(0), "Renamed");
+  // The group tree names the device anew at once.
+  EXPECT_TRUE(groupHolds("Renamed"));
+  EXPECT_FALSE(groupHolds("First"));
+  RegisterGroupTreeDlg(nullptr, nullptr);
+  cache.reset();
+}
+
+TEST_F(DeviceFormDevsimTest, TheRecordPlanPageIsBuiltAfreshEachTimeItShows) {
+  BoxAnswers boxes;
+  auto* plan = new TRecPlanCfgDlg;
+  mng->SetPlanPage(plan);
+  mng->ShowPage(4);
+  DeviceConfig c;
+  c.address = "127.0.0.253"; // nothing listens there
+  c.dataPort = 8200;
+  c.user = "u";
+  c.password = "p";
+  mng->ShowPage(0);
+  CIDevice* later = AddByForm("Later", 64, c, 1);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(plan->Tree()->FindItemByObject(nullptr, later), nullptr);
+  mng->ShowPage(4);
+  EXPECT_NE(plan->Tree()->FindItemByObject(nullptr, later), nullptr);
+  cache.reset();
+}
+
+TEST_F(DeviceFormDevsimTest, TheOwnFamilysWindowOpensFromTheTreeAndItsSaveReachesTheDevice) {
+  BoxAnswers boxes;
+  FamilySimulator sim;
+  REMOTE_CONFIG_SERVICES services;
+  services.GetServerConfig = [](long handle, DWORD command, void* buffer, DWORD length) {
+    return ZELK_GetServerConfig(handle, command, buffer, length);
+  };
+  services.OpenHost = OpenRemoteConfigHost;
+  SetRemoteConfigServices(services);
+  InstallOwnDeviceSetup();
+  CIDevice* own = AddByForm("Own", 64, sim.Config(64), 1);
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return own->IsLogined() && own->IsDevOnLine(); }, kWaitMs));
+  bool opened = false;
+  QTimer saver;
+  saver.setInterval(20);
+  QObject::connect(&saver, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<CDeviceSetupDlg*>(QApplication::activeModalWidget());
+    if (!window)
+      return;
+    opened = true;
+    CDeviceSetupForm* form = window->Form();
+    form->NameEdit()->clear();
+    QTest::keyClicks(form->NameEdit(), "Gate by tree");
+    form->StandardBox()->setCurrentText("NTSC");
+    QTest::mouseClick(form->findChild<QPushButton*>("Save"), Qt::LeftButton);
+    window->close();
+  });
+  saver.start();
+  Select(own);
+  Press(TServerInfoDlg::IDC_REMOTE_CONFIG);
+  EXPECT_TRUE(opened);
+  const QStringList said = boxes.Take();
+  EXPECT_TRUE(said.isEmpty()) << "no word that the device cannot be reached: "
+                              << said.join(";").toStdString();
+  const auto stored = [&](const QString& key) {
+    const devsim::ConfigValues values = sim.Device(64).GetConfig(devsim::ConfigGet{0, {key}});
+    return values.entries.isEmpty() ? QByteArray() : values.entries.front().second;
+  };
+  EXPECT_EQ(stored("setup.name"), "Gate by tree");
+  EXPECT_EQ(stored("setup.videoStandard"), "NTSC");
+  SetDeviceSetupWindow({});
+  SetRemoteConfigServices({});
+  cache.reset();
 }

@@ -135,6 +135,31 @@ TEST(DeviceFormRules, TheDuplicateAddressTestSparesTheEditedRow) {
       << "same address, another port";
 }
 
+TEST(DeviceFormRules, WithTheIpKindAnAddressThatIsNoneIsRefusedBeforeThePorts) {
+  struct Case {
+    QString address;
+    bool ipKind;
+    int text;
+  } cases[] = {{"999.1.1.1", true, 11641},       {"10.0.0", true, 11641},
+               {"255.255.255.255", true, 11641}, {"0.0.0.0", true, 11641},
+               {"192.168.1.20", true, 0},        {"999.1.1.1", false, 0},
+               {"cam.example.test", false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address.toStdString());
+    DEVICE_FORM_FIELDS fields = Good();
+    fields.name = "New";
+    fields.address = c.address;
+    fields.port = "70000"; // the address comes first
+    FORM_CONTEXT context = Context(true);
+    context.ipKind = c.ipKind;
+    const FORM_REFUSAL refusal = ValidateForm(fields, context);
+    EXPECT_EQ(refusal.text, c.text ? c.text : 10062);
+    if (c.text) {
+      EXPECT_EQ(refusal.caption, 10060);
+    }
+  }
+}
+
 TEST(DeviceFormRules, TypeOfATypedInDevice) {
   struct Case {
     const char* what;
@@ -145,6 +170,7 @@ TEST(DeviceFormRules, TypeOfATypedInDevice) {
     std::set<LoginProbe> answering;
     TYPE_DECISION expected;
     std::vector<LoginProbe> tried;
+    bool wizard = false;
   };
   using P = LoginProbe;
   const std::vector<P> all = {P::HiDvr, P::Zelk, P::TutkP2P, P::Glnk, P::Onvif};
@@ -237,6 +263,34 @@ TEST(DeviceFormRules, TypeOfATypedInDevice) {
        {},
        {TypeOutcome::Decided, 64, 0, 0},
        all},
+      // The wizard's manual insertion: an own domain is kind 2 and type 128, and no Glnk probe.
+      {"wizard: own domain, P2P type",
+       AddressKind::Domain,
+       "cam.vorn.test",
+       true,
+       {true, "ok", 2, 9000},
+       {},
+       {TypeOutcome::Decided, 128, 2, 9000},
+       {},
+       true},
+      {"wizard: only Glnk would answer",
+       AddressKind::P2P,
+       "VZ288-000001",
+       false,
+       {},
+       {P::Glnk},
+       {TypeOutcome::Decided, 64, 0, 0},
+       {P::HiDvr, P::Zelk, P::TutkP2P, P::Onvif},
+       true},
+      {"wizard: own domain unknown",
+       AddressKind::Domain,
+       "cam.vorn.test",
+       true,
+       {true, "domainnotexist", 0, 0},
+       {},
+       {TypeOutcome::UnknownDomain, -1, 0, 0},
+       {},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,6 +300,7 @@ TEST(DeviceFormRules, TypeOfATypedInDevice) {
     query.comboType = 18;
     query.ownPlatform = c.own;
     query.platform = c.platform;
+    query.wizard = c.wizard;
     query.probe = [&](LoginProbe p) {
       tried.push_back(p);
       return c.answering.count(p) != 0;

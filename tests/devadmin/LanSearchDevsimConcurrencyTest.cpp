@@ -390,6 +390,30 @@ TEST_F(LanSearchDevsimTest, BackConnectListsEachDeviceOnceAndAddsIt) {
   EXPECT_TRUE(list->GetCheck(0)) << "a stored device is listed checked";
 }
 
+TEST_F(LanSearchDevsimTest, ASecondContainerLeavesTheFirstOnesListenerAlone) {
+  BoxAnswers boxes;
+  ASSERT_TRUE(back->Listening());
+  {
+    // The bottom bar's container, opened while the child view's stands.
+    TDeviceMngDlg second;
+    second.resize(1400, 760);
+    second.show();
+    CDlgDeviceAdd* add = second.DeviceAdd();
+    auto* secondBack = qobject_cast<CInternetDeviceDlg*>(add->Page(1));
+    ASSERT_TRUE(secondBack->Listening());
+    QTest::mouseClick(add->Tabs(), Qt::LeftButton, {}, add->Tabs()->tabRect(1).center());
+    Press(secondBack, CInternetDeviceDlg::IDC_STOP);
+    EXPECT_FALSE(secondBack->Listening());
+    Press(secondBack, CInternetDeviceDlg::IDC_START);
+    EXPECT_TRUE(secondBack->Listening());
+  } // closed while listening
+  EXPECT_TRUE(back->Listening());
+  QString error;
+  ASSERT_TRUE(sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error))
+      << error.toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return back->DeviceList()->GetItemCount() == 1; }, kWaitMs));
+}
+
 TEST_F(LanSearchDevsimTest, ResetNetworkSendsTheFoundRecordAndSearchesAgain) {
   BoxAnswers boxes;
   // No row selected: the prompt, nothing sent.

@@ -5,6 +5,8 @@
 // window in the four languages are left in the temporary folder.
 #include "adapters/FamilySimulator.h"
 #include "adapters/SdkConnections.h"
+#include "adapters/ZelkSdk.h"
+#include "devadmin/DeviceSetupDlg.h"
 #include "devadmin/DeviceSetupForm.h"
 #include "devadmin/DlgDVRConfig.h"
 #include "devadmin/DlgXMConfig.h"
@@ -14,6 +16,7 @@
 #include "devadmin/RemoteConfigHosts.h"
 #include "devadmin/Surveillancectrlctrl1.h"
 #include "devadmin/UCRemoteConfig.h"
+#include "device/DeviceSetupWindow.h"
 #include "device/DeviceTypes.h"
 #include "device/HostClassifier.h"
 #include "device/tree/BoxAnswers.h"
@@ -23,6 +26,7 @@
 #include "support/WaitUntil.h"
 #include "widgets/SkinTheme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -447,6 +451,47 @@ TEST_F(RemoteConfigWindowsTest, TheKeyOpensEachFamilysModalWindow) {
   EXPECT_EQ(seen, QStringList({"CDlgDVRConfig " + sim.Config(16).name,
                                "CRemoteCfgDlg " + sim.Config(18).name,
                                "DlgXMConfig " + sim.Config(22).name}));
+}
+
+// The system's own devices show their own setup: from the preview menu and the F5 key alike the
+// window opens on the device's login, and what is saved there reaches the device.
+TEST_F(RemoteConfigWindowsTest, TheOwnFamilysWindowOpensFromThePreviewMenuAndTheKeyAndSaves) {
+  REMOTE_CONFIG_SERVICES services;
+  services.GetServerConfig = [](long handle, DWORD command, void* buffer, DWORD length) {
+    return ZELK_GetServerConfig(handle, command, buffer, length);
+  };
+  services.OpenHost = OpenRemoteConfigHost;
+  SetRemoteConfigServices(services);
+  InstallOwnDeviceSetup();
+  auto device = sim.AdapterDevice(64);
+  ASSERT_EQ(device->Login(0), 1);
+  QString typed;
+  QStringList seen;
+  QTimer saver;
+  saver.setInterval(20);
+  QObject::connect(&saver, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<CDeviceSetupDlg*>(QApplication::activeModalWidget());
+    if (!window)
+      return;
+    CDeviceSetupForm* form = window->Form();
+    seen << form->NameEdit()->text();
+    CheckLook(window, "CDeviceSetupDlg");
+    WriteAndCheck(form, 64, typed);
+    window->close();
+  });
+  saver.start();
+  typed = "Own by menu";
+  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Preview), 1);
+  typed = "Own by key";
+  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key), 1);
+  EXPECT_EQ(seen, QStringList({sim.Config(64).name, "Own by menu"}))
+      << "each window reads what the device holds";
+  EXPECT_EQ(Stored(64, "setup.name"), "Own by key");
+
+  // A device that is not logged in has no setup to show.
+  auto offline = sim.AdapterDevice(64);
+  EXPECT_EQ(offline->ShowSetup(0), 0);
+  SetDeviceSetupWindow({});
 }
 
 TEST_F(RemoteConfigWindowsTest, PicturesInEveryLanguage) {

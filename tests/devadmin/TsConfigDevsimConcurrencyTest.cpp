@@ -77,6 +77,19 @@ TEST_F(TsConfigTest, AFirmwareUploadShowsItsProgressToTheEndAndClosesTheHost) {
   host.Module()->FirmwareEdit()->setText(home.path("missing.bin"));
   EXPECT_EQ(host.Module()->Upgrade(), CTsConfig::kFileCannotOpen);
   EXPECT_FALSE(host.Progress()->isVisible());
+  // A path the device could not be given whole is refused, though the file is there.
+  const QString deep = home.path(QString(120, 'd') + "/" + QString(120, 'e'));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  const QString tooLong = deep + "/" + QString(40, 'f') + ".bin";
+  ASSERT_GT(tooLong.toUtf8().size(), 259);
+  {
+    QFile file(tooLong);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1000, 'f'));
+  }
+  host.Module()->FirmwareEdit()->setText(tooLong);
+  EXPECT_EQ(host.Module()->Upgrade(), CTsConfig::kFileCannotOpen);
+  EXPECT_FALSE(host.Progress()->isVisible());
 
   const QString firmware = home.path("V2.1.0.bin");
   {
@@ -138,8 +151,8 @@ TEST(ConfigModuleLanguage, EveryLanguageHasItsFile) {
 TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
   const DeviceConfig c = sim.Config(64);
   long handle = 0;
-  ASSERT_EQ(ZELK_OpenServer(c.address.toUtf8().constData(), c.dataPort,
-                            c.user.toUtf8().constData(), c.password.toUtf8().constData(), &handle),
+  ASSERT_EQ(ZELK_OpenServer(c.address.toUtf8().constData(), c.dataPort, c.user.toUtf8().constData(),
+                            c.password.toUtf8().constData(), &handle),
             0);
   REMOTE_CONFIG_REQUEST request;
   request.Host = RemoteConfigHost::DmsRemoteConfig;

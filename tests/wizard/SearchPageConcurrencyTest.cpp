@@ -2,8 +2,15 @@
 // it started: afterwards no thread of the page is left, and no late result reaches it.
 #include "SearchPageFixture.h"
 
+#include "foundation/LanTable.h"
+#include "wizard/WizardLoginProbes.h"
+
 #include <QDir>
 #include <QFile>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -40,6 +47,41 @@ TEST_F(SearchPageConcurrencyTest, ClosingThePageMidSearchJoinsEveryWorker) {
     EXPECT_EQ(ThreadsNamed("search-"), 0) << "round " << round;
     QCoreApplication::processEvents(); // late results posted to the gone page are dropped
   }
+}
+
+// A search frees the rows of the one before while that one's login check may still run: the
+// check's late outcome must land on no row of the new search, whatever memory the new rows take.
+TEST_F(SearchPageConcurrencyTest, ALateLoginOutcomeOfAnEarlierSearchLandsOnNoNewRow) {
+  std::atomic<bool> firstRound{true}, hold{true};
+  std::atomic<int> held{0};
+  page->loginProbe = [&](const CWizardLoginCheck::Row&, int* error) {
+    if (!firstRound)
+      return true;
+    ++held;
+    for (int i = 0; i < 4000 && hold; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    *error = kLoginRefusedByDevice;
+    return false;
+  };
+  auto* search = page->findChild<QPushButton*>(QString::number(CSetupWizardSearchDev::kSearchId));
+  QTest::mouseClick(search, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return page->ResultList()->GetItemCount() >= 2; }, 20000));
+  ASSERT_TRUE(WaitUntil([&] { return held > 0; }, 20000)) << "the first check runs";
+
+  firstRound = false;
+  ASSERT_TRUE(WaitUntil([&] { return search->isEnabled(); }, 20000));
+  QTest::mouseClick(search, Qt::LeftButton);
+  const QString loggedIn = GetLanText(11299);
+  const auto allLoggedIn = [&] {
+    const QStringList status = Column(2);
+    return page->ResultList()->GetItemCount() >= 2 && status.count(loggedIn) == status.size();
+  };
+  ASSERT_TRUE(WaitUntil(allLoggedIn, 20000)) << Column(2).join(",").toStdString();
+
+  hold = false; // the first check's outcome comes late
+  ASSERT_TRUE(WaitUntil([] { return ThreadsNamed("wizard-login") == 0; }, 20000));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(allLoggedIn()) << Column(2).join(",").toStdString();
 }
 
 } // namespace

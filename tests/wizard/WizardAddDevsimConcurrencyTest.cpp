@@ -10,6 +10,10 @@
 #include "device/tree/LoginFrame.h"
 
 #include "devadmin/DeviceMngDlg.h"
+#include "devadmin/DlgDeviceAdd.h"
+#include "devadmin/ServerInfoDlg.h"
+#include "devadmin/ServerScanfDlg.h"
+#include "device/IDevice.h"
 #include "foundation/XmlDom.h"
 #include "platform/Folders.h"
 #include "platform/Format.h"
@@ -124,6 +128,13 @@ protected:
     for (int row = 0; row < page->ResultList()->GetItemCount(); ++row)
       page->ResultList()->SetCheck(row, kinds.contains(Column(1)[row]));
   }
+  CSortListCtrl* LanList() const {
+    return qobject_cast<TServerScanfDlg*>(mng->DeviceAdd()->Page(0))->ResultList();
+  }
+  static void ClickRow(CSortListCtrl* list, int row) {
+    const QRect r = list->visualRect(list->model()->index(row, 2));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+  }
   QString Picture(const QString& name, QWidget* window) {
     const QString path = QDir::currentPath() + "/" + name + ".png";
     window->grab().save(path);
@@ -140,6 +151,12 @@ protected:
 TEST_F(WizardAddDevsimTest, ADeviceAddedByHandIsStoredShownInBothTreesAndLogsIn) {
   BoxAnswers boxes;
   std::map<int, CIDevice*> added;
+  // A row selected in the device management's LAN search list takes the tick of each addition,
+  // which is then logged.
+  CSortListCtrl* lan = LanList();
+  ASSERT_TRUE(WaitUntil([&] { return lan->GetItemCount() > 0; }, kWaitMs));
+  lan->SetCheck(0, FALSE);
+  ClickRow(lan, 0);
   for (int type : {64, 16}) {
     SCOPED_TRACE("type " + std::to_string(type));
     const DeviceConfig c = sim->Config(type);
@@ -169,6 +186,7 @@ TEST_F(WizardAddDevsimTest, ADeviceAddedByHandIsStoredShownInBothTreesAndLogsIn)
     EXPECT_NE(device->GetTreeItem(), nullptr);
   }
   EXPECT_EQ(page->AddedDeviceCount(), 2);
+  EXPECT_TRUE(lan->GetCheck(0));
   for (const auto& [type, device] : added)
     EXPECT_TRUE(WaitUntil([&] { return Online(device); }, kWaitMs)) << type;
   const QString trace = log.join("\n");
@@ -225,6 +243,87 @@ TEST_F(WizardAddDevsimTest, TheManualAddRefusesBadInputAndAWrongLoginAndStoresNo
   Press(&dialog, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
   EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10060) + ": " + GetLanText(10061)});
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), devices);
+  cache.reset();
+}
+
+TEST_F(WizardAddDevsimTest, AnAddressThatIsNoneIsRefusedAsTheDevicePageRefusesIt) {
+  BoxAnswers boxes;
+  const DeviceConfig c = sim->Config(64);
+  CSetupWizardManualAddServer dialog(page.get());
+  dialog.show();
+  const auto typeIn = [&](int id, const QString& text) {
+    auto* edit = dialog.findChild<QLineEdit*>(QString::number(id));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  };
+  typeIn(CSetupWizardManualAddServer::IDC_NAME, "Bad");
+  typeIn(CSetupWizardManualAddServer::IDC_ADDRESS, "999.1.1.1");
+  typeIn(CSetupWizardManualAddServer::IDC_USER, c.user);
+  typeIn(CSetupWizardManualAddServer::IDC_PASSWORD, c.password);
+  Press(&dialog, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10060) + ": " + GetLanText(11641)});
+  EXPECT_TRUE(infos.isEmpty()) << "no login was tried: " << infos.join("; ").toStdString();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
+
+  // The device page gives the same answer for the same address.
+  TServerInfoDlg* form = mng->Form();
+  SelectArea();
+  auto* ip = form->findChild<QLineEdit*>(QString::number(TServerInfoDlg::IDC_IP));
+  form->findChild<QLineEdit*>(QString::number(TServerInfoDlg::IDC_NAME))->setText("Bad");
+  QTest::mouseClick(ip, Qt::LeftButton);
+  QTest::keyClicks(ip, "999.1.1.1");
+  QTest::mouseClick(form->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10060) + ": " + GetLanText(11641)});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
+  cache.reset();
+}
+
+TEST_F(WizardAddDevsimTest, TheInsertionRefusesAnAddressStoredMeanwhileAndLogsOnlyWithALanRow) {
+  BoxAnswers boxes;
+  const DeviceConfig c = sim->Config(64);
+  _tagDEV_DATA data;
+  data.DeviceName = "Found";
+  data.HostName = c.address;
+  data.RTSPPort = c.dataPort;
+  data.HTTPPort = 80;
+  data.ChannelCount = 1;
+  data.UserName = c.user;
+  data.Password = c.password;
+  data.DevType = 64;
+  CIDevice carrier(&data);
+  CSetupWizardManualAddServer correction(page.get());
+  correction.FillFromDevice(&carrier);
+  correction.SetMode(CSetupWizardManualAddServer::kCorrectionMode);
+  correction.show();
+  // Stored by another road while the correction dialog stood open.
+  AddDevice(area, "Meanwhile", 64, c.address, c.dataPort, 1);
+  Press(&correction, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10820)});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {c.address}), 1);
+
+  // With no row selected in the LAN search list, an addition neither ticks nor logs.
+  ExecuteSql("delete from DevMng where ServerName = 'Meanwhile'");
+  log.clear();
+  Press(&correction, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
+  ASSERT_NE(correction.LastAdded(), nullptr) << boxes.Take().join("; ").toStdString();
+  EXPECT_FALSE(log.join("\n").contains("Found")) << log.join("\n").toStdString();
+  cache.reset();
+}
+
+TEST_F(WizardAddDevsimTest, TheChannelLimitBoxNamesTheTotalTheDeviceWouldMake) {
+  BoxAnswers boxes;
+  const int full = AddDevice(area, "Full", 64, "127.0.0.250", 8200, 200);
+  for (int i = 1; i <= 200; ++i)
+    AddChannel(full, i, QString::number(i));
+  SearchAll();
+  CheckOnly({"VEZIDIVU"});
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10292) + ": " + FormatText(GetLanText(11038), 201)});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 1);
+  EXPECT_FALSE(page->ResultList()->GetCheck(RowOf("VEZIDIVU")));
   cache.reset();
 }
 

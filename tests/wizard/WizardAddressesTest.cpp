@@ -87,4 +87,17 @@ TEST(WizardAddressesTest, NoAddressWithoutALocalAddressOrForAnotherKind) {
       << "refused calls use no number";
 }
 
+TEST(WizardAddressesTest, OnceTheHostNumbersRunOutNoDeviceAddressIsOffered) {
+  CWizardHostNumbers numbers;
+  for (int i = 5; i < 255; ++i) { // the PC's own 100 is skipped
+    if (i != 100) {
+      ASSERT_NE(numbers.MakeWizardAddress(0, "192.168.1.100"), 0u) << i;
+    }
+  }
+  EXPECT_EQ(numbers.MakeWizardAddress(0, "192.168.1.100"), 0u)
+      << "not the network address 192.168.1.0";
+  EXPECT_EQ(Dotted(numbers.MakeWizardAddress(1, "192.168.1.100")), "255.255.255.0");
+  EXPECT_EQ(Dotted(numbers.MakeWizardAddress(2, "192.168.1.100")), "192.168.1.1");
+}
+
 } // namespace
