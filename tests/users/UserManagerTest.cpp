@@ -165,8 +165,7 @@ TEST_F(UserManagerTest, DeletingAUserRemovesExactlyThatUsersRows) {
   {
     BoxAnswerer answerer;
     QTest::mouseClick(manager.GetDlgItem(16101), Qt::LeftButton);
-    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016, 10292) + "
-bob"));
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016, 10292) + "\nbob"));
   }
   EXPECT_EQ(Rows(manager.List()), QStringList({"1 admin", "2 carl"}));
   EXPECT_EQ(manager.SelectedUserID(), admin);
