@@ -160,7 +160,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
     x.Key("Down");
     ASSERT_TRUE(run.Reached("TUserManagerDlg: row 1, user")) << run.Trace().toStdString();
     ASSERT_TRUE(x.Click(180 + 60, kPageTop + kPageHeight - 45 + 14)); // delete
-    ASSERT_TRUE(x.Focus(GetLanText(10122)));
+    ASSERT_TRUE(x.Focus(GetLanText(10292)));
     x.Key("Return");
     ASSERT_TRUE(WaitUntil(
         [&] {

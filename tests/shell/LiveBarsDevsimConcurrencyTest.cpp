@@ -464,13 +464,16 @@ TEST_F(LiveAudioTest, SoundIsTheSelectedChannelsToneAndMovesWithItAtTheSlidersVo
   QTest::keyClick(slider, Qt::Key_Home);
   ASSERT_TRUE(WaitUntil([&] { return audio.Outputs().back().volume == 30; }, kWaitMs));
 
-  // The window's own sound button on the third window takes the one sound of the grid.
+  // The window's own sound button on the third window takes the one sound of the grid. The
+  // device opens its sound on its own thread: the tone is heard once its output is there.
+  const size_t outputs = audio.Outputs().size();
   Click(Window(2)->Button(1066));
   ASSERT_EQ(Grid().SoundIndex(), 2);
-  EXPECT_SOON(audio.OpenOutputs() == 1) << "the first window's output closed";
-  EXPECT_NEAR(HeardHz(), DeviceToneHz(3), 3);
   EXPECT_SOON(device_->IsOpenAudio(1) == 0);
   EXPECT_SOON(device_->IsOpenAudio(3) == 1);
+  EXPECT_SOON(audio.Outputs().size() > outputs);
+  EXPECT_SOON(audio.OpenOutputs() == 1) << "the first window's output closed";
+  EXPECT_NEAR(HeardHz(), DeviceToneHz(3), 3);
 
   // Pressed again, it stops: nothing plays.
   Click(Window(2)->Button(1066));

@@ -375,7 +375,7 @@ TEST_F(UserManagerTest, TheHighlightedRowIsTheSelectionForKeysAndClicksAlike) {
   {
     BoxAnswerer answerer;
     QTest::mouseClick(manager.GetDlgItem(16101), Qt::LeftButton);
-    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016) + "\ncarl"));
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016, 10292) + "\ncarl"));
   }
   EXPECT_FALSE(ReadUser(carl));
   EXPECT_TRUE(ReadUser(bob)) << "the user clicked before the key moved on stays";
