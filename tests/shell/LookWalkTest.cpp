@@ -336,6 +336,9 @@ TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
     QCoreApplication::processEvents();
     faults << WindowFaults(app.frame, Screen(), QString("management page %1").arg(page));
   }
+  for (int id : {TDeviceMngDlg::IDC_DEVICE_LIST, TDeviceMngDlg::IDC_GROUP_LIST})
+    EXPECT_FALSE(pages.findChild<CPngButton*>(QString::number(id))->Caption().isEmpty())
+        << "a tab without a label: " << id;
   auto* users = qobject_cast<TUserManagerDlg*>(pages.Page(5));
   ASSERT_TRUE(users);
   pages.ShowPage(5);

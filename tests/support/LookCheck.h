@@ -15,9 +15,6 @@
 #include <QTextDocument>
 #include <QToolButton>
 
-#include <algorithm>
-#include <cmath>
-
 namespace look {
 
 inline QString Name(const QWidget* w) {
@@ -87,18 +84,6 @@ inline QString TextFault(const QWidget* w) {
   if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w))
     return over(metrics.height() + 4, w->height(), "high");
   return {};
-}
-
-// The contrast ratio of two colours, 1 (none) to 21 (black on white); text wants 4.5 or more.
-inline double Contrast(const QColor& a, const QColor& b) {
-  const auto luminance = [](const QColor& c) {
-    const auto linear = [](double v) {
-      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // Walks the visible controls of a window. Scroll areas are checked as controls, not walked:

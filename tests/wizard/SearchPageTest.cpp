@@ -2,7 +2,7 @@
 // lists, the login status of each row, the duplicate rule, the pre-check against DevMng and the
 // added-device list; driven with real clicks and keys.
 #include "SearchPageFixture.h"
-#include "support/LookCheck.h"
+#include "widgets/ColorRef.h"
 #include "widgets/SkinTheme.h"
 
 #include "device/TreeContext.h"
@@ -186,5 +186,5 @@ TEST_F(SearchPageTest, FoundDevicesReadClearlyOnTheDarkTheme) {
   CSetupWizardSearchDev dark;
   dark.show();
   const QPalette colours = dark.ResultList()->palette();
-  EXPECT_GE(look::Contrast(colours.color(QPalette::Text), colours.color(QPalette::Base)), 4.5);
+  EXPECT_GE(ContrastRatio(colours.color(QPalette::Text), colours.color(QPalette::Base)), 4.5);
 }
