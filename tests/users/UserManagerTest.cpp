@@ -165,8 +165,7 @@ TEST_F(UserManagerTest, DeletingAUserRemovesExactlyThatUsersRows) {
   {
     BoxAnswerer answerer;
     QTest::mouseClick(manager.GetDlgItem(16101), Qt::LeftButton);
-    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016, 10292) + "
-bob"));
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016, 10292) + "\nbob"));
   }
   EXPECT_EQ(Rows(manager.List()), QStringList({"1 admin", "2 carl"}));
   EXPECT_EQ(manager.SelectedUserID(), admin);
@@ -210,6 +209,13 @@ TEST_F(UserManagerTest, TheInformationPageNeverShowsAPasswordAndChecksRightsInIt
     EXPECT_EQ(answerer.boxes, QStringList(BoxText(11276, 10292)));
   }
   EXPECT_EQ(ReadUser(bob)->UserRight, 0x740 | 0x80);
+  {
+    BoxAnswerer answerer;
+    static_cast<QLineEdit*>(info->GetDlgItem(1602))->clear();
+    info->OnSaveInfo();
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10009)))
+        << "captioned as on the other user pages";
+  }
 
   // The own account: rights stay, and the own password needs the old one.
   manager.OnUserListClick(0);
@@ -376,7 +382,7 @@ TEST_F(UserManagerTest, TheHighlightedRowIsTheSelectionForKeysAndClicksAlike) {
   {
     BoxAnswerer answerer;
     QTest::mouseClick(manager.GetDlgItem(16101), Qt::LeftButton);
-    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016) + "\ncarl"));
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10016, 10292) + "\ncarl"));
   }
   EXPECT_FALSE(ReadUser(carl));
   EXPECT_TRUE(ReadUser(bob)) << "the user clicked before the key moved on stays";
