@@ -89,7 +89,7 @@ FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
   if (!IsPortText(f.httpPort))
     return Refuse(10062, 10060);
   if (f.user.isEmpty())
-    return Refuse(10009, 10122);
+    return Refuse(10009, 10060);
   if (HasIllegalChars(f.user))
     return Refuse(10701, 10292, 10542, kUserNameControl);
   return {};

@@ -47,7 +47,9 @@ TDeviceMngDlg::TDeviceMngDlg(QWidget* parent) : QWidget(parent) {
   m_groupButton->setGeometry(ReadControlRect(QStringLiteral("BTN_GROUP_LIST")));
   m_deviceButton->SetChecked(TRUE);
   m_deviceButton->SetCaption(0, 5, 0, GetLanText(10299), 0, 15, 0);
-  m_groupButton->SetCaption(0, 5, 0, QString(), 0, 15, 0);
+  // Named like the device panel's group tab, so the strip reads whole; the groups are not kept
+  // here.
+  m_groupButton->SetCaption(0, 5, 0, GetLanText(10310), 0, 15, 0);
   m_groupButton->setEnabled(false);
 
   m_tree = new TConfigTree(this);

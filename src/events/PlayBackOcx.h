@@ -39,9 +39,9 @@ namespace PlaybackLayout {
 inline constexpr int kMargin = 8;
 inline constexpr int kRowStep = 30;
 inline constexpr int kRowHeight = 24;
-inline constexpr int kLabelWidth = 96;
-inline constexpr int kFieldLeft = 112;
-inline constexpr int kFieldWidth = 256;
+inline constexpr int kLabelWidth = 112; // room for the longest label of the four languages
+inline constexpr int kFieldLeft = 128;
+inline constexpr int kFieldWidth = 240;
 inline constexpr int kLeftWidth = 360;
 inline constexpr int kButtonHeight = 26;
 inline constexpr int kListTop = kMargin + 6 * kRowStep + 34;

@@ -221,7 +221,11 @@ void TGroupConfigDlg::OnClickGroupTree(QTreeWidgetItem* item) {
   m_groupSel = item;
   // A channel chosen first is added to the group chosen next, in either order.
   const CDeviceBase* chosen = TBaseTree::ItemObject(m_deviceSel);
-  m_add->setEnabled(IsGroupNode(item) && chosen && chosen->IsCamera());
+  const bool group = IsGroupNode(item), channel = chosen && chosen->IsCamera();
+  m_add->setEnabled(group && channel);
+  // A ">>" that cannot act says what to choose instead.
+  m_add->setToolTip(group && channel ? QString()
+                                     : GetLanText(channel ? kTextSelectGroup : kTextSelectChannel));
   m_remove->setEnabled(true);
   SetMoveButtons(item);
 }
@@ -231,6 +235,7 @@ void TGroupConfigDlg::OnClickDeviceTree(QTreeWidgetItem* item) {
   if (item)
     m_deviceTree->setCurrentItem(item);
   m_add->setEnabled(true);
+  m_add->setToolTip(QString());
   m_remove->setEnabled(false);
   m_up->setEnabled(false);
   m_down->setEnabled(false);

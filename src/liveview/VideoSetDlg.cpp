@@ -234,7 +234,8 @@ void CVideoSetDlg::resizeEvent(QResizeEvent*) {
     m_images[r]->setGeometry(10, top, 20, 20);
     m_sliders[r]->setGeometry(40, top, 212, 20);
   }
-  m_default->setGeometry(40, 155, 100, 23);
+  // At its picture's height: a lower button cuts the picture off at the bottom.
+  m_default->setGeometry(40, 155, 100, m_default->ImageSize().height());
 }
 
 void CVideoSetDlg::paintEvent(QPaintEvent*) {

@@ -11,7 +11,6 @@ bool PortInRange(const QString& text) {
   return port >= 1 && port <= 65535;
 }
 
-
 // The add dialog and the page check in the same order; the dialog also limits the name's length,
 // the page tests the port's range among these checks, the dialog after its duplicate test.
 std::optional<ServerRefusal> CheckFields(const ServerFields& f, bool adding) {
@@ -41,7 +40,7 @@ std::optional<ServerRefusal> CheckAddFields(const ServerFields& f) { return Chec
 
 std::optional<ServerRefusal> CheckAddPortRange(const ServerFields& f) {
   if (!PortInRange(f.port))
-    return ServerRefusal{10062, 10122};
+    return ServerRefusal{10062, 10060};
   return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -15,6 +17,34 @@ namespace {
 constexpr COLORREF kBackground = RGB(69, 106, 187);
 constexpr COLORREF kCaptionBackground = RGB(40, 66, 128);
 constexpr int kTextMargin = 10;
+constexpr int kSmallestPixels = 9;
+
+// Words wider than the width get a break opportunity between their letters.
+QString BreakWideWords(const QString& text, const QFontMetrics& metrics, int width) {
+  QString out;
+  qsizetype start = 0;
+  const auto flush = [&](qsizetype end) {
+    const QString word = text.mid(start, end - start);
+    if (metrics.horizontalAdvance(word) <= width) {
+      out += word;
+      return;
+    }
+    for (qsizetype i = 0; i < word.size(); ++i) {
+      if (i > 0 && !word[i].isLowSurrogate())
+        out += QChar(0x200B);
+      out += word[i];
+    }
+  };
+  for (qsizetype i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !text[i].isSpace())
+      continue;
+    flush(i);
+    if (i < text.size())
+      out += text[i];
+    start = i + 1;
+  }
+  return out;
+}
 
 QRect screenRect(bool workArea) {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -24,6 +54,21 @@ QRect screenRect(bool workArea) {
 }
 
 } // namespace
+
+NoticeFit FitNotice(const QString& text, const QFont& font, const QSize& box) {
+  QFont sized = font;
+  NoticeFit fit;
+  for (int pixels = QFontInfo(font).pixelSize(); pixels >= kSmallestPixels; --pixels) {
+    sized.setPixelSize(pixels);
+    const QFontMetrics metrics(sized);
+    fit = {BreakWideWords(text, metrics, box.width()), pixels};
+    const QRect need = metrics.boundingRect(QRect(QPoint(0, 0), box),
+                                            Qt::AlignCenter | Qt::TextWordWrap, fit.text);
+    if (need.width() <= box.width() && need.height() <= box.height())
+      break;
+  }
+  return fit;
+}
 
 // The window draws its own caption: a decorated window could not slide below the screen's edge.
 CDlgInfo::CDlgInfo(QWidget* parent)
@@ -43,11 +88,12 @@ CDlgInfo::~CDlgInfo() { HideNow(); }
 void CDlgInfo::OnInitDialog() {
   m_rcInit = QRect(QPoint(0, 0), kSize);
   const QRect client = ClientArea().adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
-  m_text->setGeometry(client.x(), client.y(), client.width(), client.height() * 2 / 3);
+  // The second line is never shown, so the message has the whole client area.
+  m_text->setGeometry(client);
   m_text->setAlignment(Qt::AlignCenter);
   m_text->setWordWrap(true);
-  m_second->setGeometry(client.x(), m_text->geometry().bottom() + 1, client.width(),
-                        client.height() - m_text->height());
+  m_second->setGeometry(client.x(), client.y() + client.height() * 2 / 3, client.width(),
+                        client.height() - client.height() * 2 / 3);
   m_second->setAlignment(Qt::AlignCenter);
   for (CColorStatic* text : {m_text, m_second}) {
     text->SetTextColor(RGB(255, 255, 255));
@@ -72,7 +118,11 @@ void CDlgInfo::ShowInfo(const QString& text, const QString&) {
   m_text->show();
   m_second->hide();
   setWindowTitle(GetLanText(10163));
-  m_text->setText(text);
+  const NoticeFit fit = FitNotice(text, font(), m_text->contentsRect().size());
+  QFont sized = font();
+  sized.setPixelSize(fit.pixelSize);
+  m_text->setFont(sized);
+  m_text->setText(fit.text);
   if (!isVisible()) {
     MoveToShownHeight();
     show();

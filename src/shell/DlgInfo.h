@@ -16,6 +16,15 @@
 #include <QString>
 
 class CColorStatic;
+class QFont;
+
+// The notice as the pop-up paints it in a box: at the largest size up to the font's own at which
+// it fits, and a word wider than the box broken where it must be, so no line is cut at its sides.
+struct NoticeFit {
+  QString text;
+  int pixelSize = 0;
+};
+NoticeFit FitNotice(const QString& text, const QFont& font, const QSize& box);
 
 class CDlgInfo : public QDialog, public TimerHost {
   Q_OBJECT

@@ -117,7 +117,7 @@ void TDlgUserInfo::OnSaveInfo() {
   }
   const QString name = m_name->text();
   if (name.isEmpty()) {
-    ShowTextBox(10009, 10292, 0, this);
+    ShowTextBox(10009, 10122, 0, this);
     m_name->setFocus();
     return;
   }

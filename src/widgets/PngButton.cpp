@@ -1,6 +1,9 @@
 #include "widgets/PngButton.h"
 
 #include "widgets/ColorRef.h"
+#include "widgets/SkinPalette.h"
+
+#include <algorithm>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -93,8 +96,27 @@ void CPngButton::paintEvent(QPaintEvent*) {
     return;
   const QFont font = CaptionFont();
   p.setFont(font);
-  p.setPen(ColorRefToQColor(m_textColor));
+  p.setPen(CaptionColour());
   p.drawText(CaptionRect().topLeft() + QPoint(0, QFontMetrics(font).ascent()), m_caption);
+}
+
+QColor CPngButton::CaptionColour() const {
+  constexpr double kReadable = 4.5;
+  const QColor wanted = ColorRefToQColor(m_textColor);
+  if (m_image.isNull() || m_frameWidth <= 0 || width() <= 0)
+    return wanted;
+  const QPoint centre = CaptionRect().center();
+  if (centre.y() < 0 || centre.y() >= m_image.height())
+    return wanted; // a caption below the picture stands on the parent
+  const QColor face =
+      m_image.pixelColor(CurrentFrame() * m_frameWidth +
+                             std::clamp(centre.x() * m_frameWidth / width(), 0, m_frameWidth - 1),
+                         centre.y());
+  const QColor light(isEnabled() ? SkinPalette::Text : SkinPalette::Muted);
+  if (face.alpha() < 128 || ContrastRatio(wanted, face) >= kReadable ||
+      ContrastRatio(light, face) <= ContrastRatio(wanted, face))
+    return wanted;
+  return light;
 }
 
 QFont CPngButton::CaptionFont() const {

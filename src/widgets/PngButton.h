@@ -45,6 +45,9 @@ public:
   // The caption's font (bold while checked) and the rectangle its text takes.
   QFont CaptionFont() const;
   QRect CaptionRect() const;
+  // The caption's colour as painted: a caption that would not read on its frame (dark letters on
+  // a dark face) is written in the theme's text colour instead.
+  QColor CaptionColour() const;
   int FontWeight() const { return m_fontWeight; }
   BOOL IsHover() const { return m_hover; }
 

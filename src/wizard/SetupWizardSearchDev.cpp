@@ -127,7 +127,6 @@ void CSetupWizardSearchDev::BuildControls() {
   m_result->LoadColumnInfo(kResultColumns);
   m_result->SetCheckBoxes(TRUE);
   m_result->InitHeaderCheckBox();
-  m_result->SetTextColor(RGB(0, 0, 0));
 
   // The combo is wider than in the template, taking the room left of it, so its texts show whole.
   Place<QLabel>(this, 16204, {124, 283, 36, 10})->setText(GetLanText(11235));

@@ -99,7 +99,7 @@ TEST(DeviceFormRules, RefusalsComeInTheirOrder) {
          f.user.clear();
        },
        true,
-       {10009, 0, 10122, 0, false}},
+       {10009, 0, 10060, 0, false}},
       {"illegal user",
        [](auto& f) {
          f.name = "New";

@@ -189,7 +189,25 @@ TEST_F(GroupConfigDlgTest, AChannelChosenBeforeTheGroupIsAddedByTheArrow) {
   Click(page->DeviceTree(), DeviceNode("Channel Door"));
   Click(page->GroupTree(), GroupNode(1));
   EXPECT_TRUE(page->Button(TGroupConfigDlg::IDC_ADD)->isEnabled());
+  EXPECT_TRUE(page->Button(TGroupConfigDlg::IDC_ADD)->toolTip().isEmpty());
   Press(TGroupConfigDlg::IDC_ADD);
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
   EXPECT_EQ(Rows(2), QStringList{Ch(door, 0)});
+}
+
+// A ">>" that cannot act says what to choose instead: a member needs its group chosen.
+TEST_F(GroupConfigDlgTest, AnArrowThatCannotActSaysWhatToChoose) {
+  QPushButton* add = page->Button(TGroupConfigDlg::IDC_ADD);
+  Click(page->GroupTree(), GroupNode(1));
+  EXPECT_FALSE(add->isEnabled());
+  EXPECT_EQ(add->toolTip(), GetLanText(kTextSelectChannel)) << "no channel chosen yet";
+  Click(page->DeviceTree(), DeviceNode("Channel Door"));
+  Click(page->GroupTree(), GroupNode(1));
+  Press(TGroupConfigDlg::IDC_ADD);
+  Click(page->GroupTree(), GroupNode(1, 0));
+  EXPECT_FALSE(add->isEnabled());
+  EXPECT_EQ(add->toolTip(), GetLanText(kTextSelectGroup));
+  Click(page->DeviceTree(), DeviceNode("Channel Back"));
+  EXPECT_TRUE(add->isEnabled());
+  EXPECT_TRUE(add->toolTip().isEmpty());
 }

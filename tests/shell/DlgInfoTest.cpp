@@ -4,6 +4,8 @@
 #include "support/FakeClock.h"
 #include "widgets/WidgetTestSupport.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
@@ -160,4 +162,29 @@ TEST_F(PopUpTest, LooksLikeANotice) {
   EXPECT_EQ(popUp.PictureRect(), QRect(5, CDlgInfo::kCaptionHeight + 5, shot.width() - 10,
                                        shot.height() - CDlgInfo::kCaptionHeight - 25));
   EXPECT_FALSE(popUp.LoadPicture("/no/such/picture.png"));
+}
+
+TEST_F(PopUpTest, ALongNoticeFitsWhole) {
+  for (const QString& text :
+       {QString("Recording saved to /home/operator/VornZUD/Record/Entrance_Channel_1/"
+                "20261215/Entrance_Channel_1_20261215163501.mp4"),
+        QString("The device Parking (127.0.0.4_5000) could not be reached. Check that it is "
+                "switched on, that its cable is plugged in and that its address and port are the "
+                "ones entered in the device list, then try again."),
+        QString::fromUtf8("Не удалось подключиться к устройству Парковка (127.0.0.4_5000): "
+                          "проверьте адрес, порт, имя пользователя и пароль устройства.")}) {
+    popUp.ShowInfo(text);
+    const auto* label = static_cast<QLabel*>(popUp.GetDlgItem(1155));
+    const QRect box = label->contentsRect();
+    const QRect need = QFontMetrics(label->font())
+                           .boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, label->text());
+    EXPECT_TRUE(box.contains(need))
+        << text.toStdString() << ": needs " << need.width() << "x" << need.height() << ", has "
+        << box.width() << "x" << box.height();
+    QString shown = label->text();
+    EXPECT_EQ(shown.remove(QChar(0x200B)), text) << "every letter stays";
+    EXPECT_GE(QFontInfo(label->font()).pixelSize(), 9);
+  }
+  clock.Advance(400);
+  SaveShot(popUp.grab().toImage(), "notification_popup_long");
 }

@@ -296,6 +296,18 @@ TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
     EXPECT_TRUE(bar.Button(tab).GetChecked());
     faults << WindowFaults(app.frame, Screen(), QString("page of tab %1").arg(tab));
   }
+  // The live page's lower panel on its colour page, where the device's defaults are restored.
+  QTest::mouseClick(&bar.Button(TDlgBottomTool::IDC_LIVE), Qt::LeftButton);
+  CLeftBottomViewDlg& lower = view->RightView().BottomPanel();
+  if (lower.m_bFolded)
+    QTest::mouseClick(lower.Button(CLeftBottomViewDlg::kFoldId), Qt::LeftButton);
+  QTest::mouseClick(lower.Button(CLeftBottomViewDlg::kTabIds[3]), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(lower.ColourPage().DefaultButton()->isVisible());
+  faults << WindowFaults(app.frame, Screen(), "colour page");
+  QTest::mouseClick(lower.Button(CLeftBottomViewDlg::kTabIds[0]), Qt::LeftButton);
+  QTest::mouseClick(&bar.Button(TDlgBottomTool::IDC_DEVICE), Qt::LeftButton);
+
   // The map window stands in its frame inside the main window, its video windows inside it, and
   // it goes when closed.
   QTest::mouseClick(&bar.Button(TDlgBottomTool::IDC_EMAP), Qt::LeftButton);
@@ -324,6 +336,9 @@ TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
     QCoreApplication::processEvents();
     faults << WindowFaults(app.frame, Screen(), QString("management page %1").arg(page));
   }
+  for (int id : {TDeviceMngDlg::IDC_DEVICE_LIST, TDeviceMngDlg::IDC_GROUP_LIST})
+    EXPECT_FALSE(pages.findChild<CPngButton*>(QString::number(id))->Caption().isEmpty())
+        << "a tab without a label: " << id;
   auto* users = qobject_cast<TUserManagerDlg*>(pages.Page(5));
   ASSERT_TRUE(users);
   pages.ShowPage(5);

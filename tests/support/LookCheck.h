@@ -37,6 +37,11 @@ inline QString TextFault(const QWidget* w) {
                : QString();
   };
   if (const auto* button = qobject_cast<const CPngButton*>(w)) {
+    if (!button->Caption().isEmpty() && button->ImageSize().height() > button->height())
+      return QString("%1 cuts its %2 px picture to %3 px")
+          .arg(Name(w))
+          .arg(button->ImageSize().height())
+          .arg(button->height());
     if (button->Caption().isEmpty())
       return {};
     const QRect caption = button->CaptionRect();

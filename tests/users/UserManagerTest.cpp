@@ -209,6 +209,13 @@ TEST_F(UserManagerTest, TheInformationPageNeverShowsAPasswordAndChecksRightsInIt
     EXPECT_EQ(answerer.boxes, QStringList(BoxText(11276, 10292)));
   }
   EXPECT_EQ(ReadUser(bob)->UserRight, 0x740 | 0x80);
+  {
+    BoxAnswerer answerer;
+    static_cast<QLineEdit*>(info->GetDlgItem(1602))->clear();
+    info->OnSaveInfo();
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10009)))
+        << "captioned as on the other user pages";
+  }
 
   // The own account: rights stay, and the own password needs the old one.
   manager.OnUserListClick(0);

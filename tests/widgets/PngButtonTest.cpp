@@ -1,6 +1,7 @@
 #include "SkinFixture.h"
 
 #include "widgets/PngButton.h"
+#include "widgets/SkinPalette.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -189,4 +190,33 @@ TEST_F(PngButtonTest, FrameRegionsCoverTheOpaquePixels) {
   button_->SetImage(path, FALSE);
   EXPECT_EQ(button_->CreateRgnFromFrame(1), QRegion(0, 0, 1, 1) + QRegion(1, 1, 1, 1));
   EXPECT_TRUE(button_->CreateRgnFromFrame(0).isEmpty());
+}
+
+TEST_F(PngButtonTest, ACaptionThatWouldNotReadOnItsFaceIsWrittenLight) {
+  const QColor light(SkinPalette::Text);
+  const struct {
+    QColor face;
+    COLORREF caption;
+    QColor painted;
+  } cases[] = {
+      {QColor(0x2c, 0x33, 0x3c), RGB(0, 0, 0), light},           // dark tab, dark caption
+      {QColor(0xe3, 0xea, 0xf1), RGB(0, 0, 0), Qt::black},       // light tab keeps its caption
+      {QColor(0x2c, 0x33, 0x3c), RGB(255, 255, 255), Qt::white}, // already readable
+      {Qt::red, RGB(255, 255, 255), Qt::white},                  // light would read no better
+  };
+  for (const auto& c : cases) {
+    QImage strip(160, 30, QImage::Format_ARGB32);
+    strip.fill(c.face);
+    const QString path = dir_.path() + "/face.png";
+    strip.save(path);
+    button_->SetImage(path, FALSE);
+    button_->SetCaption(0, 0, 0, QStringLiteral("Group List"), c.caption, 15, 0);
+    EXPECT_EQ(button_->CaptionColour(), c.painted) << c.face.name().toStdString();
+    const QImage picture = button_->grab().toImage();
+    bool painted = false;
+    for (int y = 0; y < picture.height() && !painted; ++y)
+      for (int x = 0; x < picture.width() && !painted; ++x)
+        painted = picture.pixelColor(x, y) == c.painted;
+    EXPECT_TRUE(painted) << "letters in " << c.painted.name().toStdString();
+  }
 }

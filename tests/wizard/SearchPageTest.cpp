@@ -2,6 +2,8 @@
 // lists, the login status of each row, the duplicate rule, the pre-check against DevMng and the
 // added-device list; driven with real clicks and keys.
 #include "SearchPageFixture.h"
+#include "widgets/ColorRef.h"
+#include "widgets/SkinTheme.h"
 
 #include "device/TreeContext.h"
 #include "foundation/LanTable.h"
@@ -177,4 +179,12 @@ TEST_F(SearchPageTest, TheDeviceStepsNeedTheRightAndARemovalAsksFirst) {
     Button(id)->click();
   EXPECT_EQ(refusals.boxes, QStringList(4, BoxText(10616, 10292)));
   EXPECT_EQ(GetTableRowCount("DevMng"), 2);
+}
+
+TEST_F(SearchPageTest, FoundDevicesReadClearlyOnTheDarkTheme) {
+  ApplySkinTheme();
+  CSetupWizardSearchDev dark;
+  dark.show();
+  const QPalette colours = dark.ResultList()->palette();
+  EXPECT_GE(ContrastRatio(colours.color(QPalette::Text), colours.color(QPalette::Base)), 4.5);
 }

@@ -217,7 +217,7 @@ TEST_F(WizardAddDevsimTest, TheManualAddRefusesBadInputAndAWrongLoginAndStoresNo
                         {"stored name", "Stored", c, 10812, 10292},
                         {"port 65536", "New", bigPort, 10062, 10060},
                         {"stored address", "New", dup, 10820, 10122},
-                        {"no user", "New", noUser, 10009, 10122}};
+                        {"no user", "New", noUser, 10009, 10060}};
   const int devices = Rows("SELECT * FROM [DevMng]");
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -329,7 +329,7 @@ void TConfigTree::DeleteTopLevelDevices() {
 
 void TConfigTree::RemoteConfig() {
   HTREEITEM item = GetCurrentItem();
-  const auto noChannel = [] { MyMessageBox::Show(GetLanText(11050), GetLanText(10122), 0); };
+  const auto noChannel = [] { MyMessageBox::Show(GetLanText(11050), GetLanText(10292), 0); };
   if (!item || item->childCount() == 0)
     return noChannel();
   auto* first = dynamic_cast<CIDevice*>(ItemObject(item->child(0)));

@@ -351,7 +351,7 @@ TEST_F(ConfigTreeTest, RemoteConfigurationOpensTheFamilysWindowOrSaysItIsMissing
   };
 
   remote(config->topLevelItem(0));
-  EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(11050)}) << "the area has no channel";
+  EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(11050)}) << "the area has no channel";
   remote(Node(gate));
   EXPECT_EQ(boxes.Take(), QStringList{"Error: "}) << "offline, no error recorded";
 
