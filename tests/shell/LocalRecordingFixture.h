@@ -71,10 +71,12 @@ protected:
     TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
   }
   // Waits until the newest record file holds at least frames frames.
-  ::testing::AssertionResult NewestFileHolds(int files, size_t frames) {
+  // Only files whose path holds `within` count (all by default).
+  ::testing::AssertionResult NewestFileHolds(int files, size_t frames,
+                                             const QString& within = {}) {
     if (WaitUntil(
             [&] {
-              const QStringList all = RecordFilesBelow(folder);
+              const QStringList all = RecordFilesBelow(folder).filter(within);
               return all.size() == files && MarksOf(all.last()).size() >= frames;
             },
             kWaitMs))
@@ -91,16 +93,18 @@ protected:
     ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
     if (folder.isEmpty())
       UseRecordFolder();
-    const int files = int(RecordFilesBelow(folder).size()) + 1;
+    // The schedule records channels 1 and 2 meanwhile: only channel 4's files count.
+    const QString own = QStringLiteral("/P_04/");
+    const int files = int(RecordFilesBelow(folder).filter(own).size()) + 1;
     CIDevice* channel = device_->GetSubChannel(3);
     if (device_->IsPlaying(4) != 1) {
       ASSERT_TRUE(Window(0)->OpenChannel(channel));
     }
     ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
     LiveViewContext().SetLocalRecording(channel, 1);
-    ASSERT_TRUE(NewestFileHolds(files, frames));
+    ASSERT_TRUE(NewestFileHolds(files, frames, own));
     LiveViewContext().SetLocalRecording(channel, 0);
-    *recording = RecordFilesBelow(folder).last();
+    *recording = RecordFilesBelow(folder).filter(own).last();
   }
 
   QString folder;
