@@ -110,3 +110,16 @@ int HitTestCells(const QRect* cells, int count, int page, QPoint point) {
       return WindowOfCell(page * count + i);
   return -1;
 }
+
+QRect FitRectToAspect(const QRect& rect, int a, int b) {
+  if (a <= 0 || b <= 0 || rect.isEmpty())
+    return rect;
+  const qint64 width = rect.width();
+  const qint64 height = rect.height();
+  if (width * b <= height * a) { // narrower: the full width, centred vertically
+    const int fitted = int(width * b / a);
+    return QRect(rect.left(), rect.top() + int(height - fitted) / 2, int(width), fitted);
+  }
+  const int fitted = int(height * a / b); // wider: the full height, centred horizontally
+  return QRect(rect.left() + int(width - fitted) / 2, rect.top(), fitted, int(height));
+}

@@ -26,3 +26,7 @@ bool IsGridLayoutCount(int count);
 // The window under a point of the page's cells: page x count + cell, past the last of the
 // 36 windows counted again from 0; -1 between or outside the cells.
 int HitTestCells(const QRect* cells, int count, int page, QPoint point);
+
+// The largest rectangle of aspect a : b inside rect, centred in it; rect itself for a ratio that
+// is not positive.
+QRect FitRectToAspect(const QRect& rect, int a, int b);

@@ -33,3 +33,8 @@ QString PreviewTitle(const QString& device, const QString& channel) {
     return channel;
   return device + u'-' + channel;
 }
+
+int NeighbourWindow(int index, int windowCount, int step) {
+  const int windows = std::clamp(windowCount, 1, kPreviewWindows);
+  return ((index + step) % windows + windows) % windows;
+}

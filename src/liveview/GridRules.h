@@ -21,6 +21,9 @@ int NextSelection(int index, int windowCount, const std::function<bool(int)>& pl
 // After a window stopped: the window after the nearest playing one from this index down, 0 when
 // none plays. May be windowCount, which selects nothing.
 int PreviousSelection(int index, const std::function<bool(int)>& plays);
+// The window step places (1 next, -1 previous) from index among the windows of a layout of
+// windowCount cells, wrapping at the last window.
+int NeighbourWindow(int index, int windowCount, int step);
 // The title of a window showing a channel: "device-channel", or the channel's name alone when
 // it already names its device, so that no name stands twice.
 QString PreviewTitle(const QString& device, const QString& channel);

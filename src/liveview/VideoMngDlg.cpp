@@ -14,9 +14,12 @@
 #include "liveview/LiveBarRules.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
+#include "liveview/PreviewMenu.h"
+#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
 
 #include <QPainter>
+#include <QRegion>
 
 namespace {
 
@@ -114,12 +117,41 @@ void CVideoMngDlg::resizeEvent(QResizeEvent*) {
 void CVideoMngDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), kBackground);
+  PaintSelectionFrame(painter);
+}
+
+void CVideoMngDlg::PaintSelectionFrame(QPainter& painter) const {
   const CVideoPViewDlg* selected = PreviewWnd(m_selected);
   if (!selected)
     return;
   const QRect cell = m_single ? SingleRect() : selected->CellRect();
   painter.setPen(QPen(kSelectedFrame, 2));
+  painter.setBrush(Qt::NoBrush);
   painter.drawRect(cell.adjusted(-1, -1, 1, 1));
+}
+
+void CVideoMngDlg::PaintGaps(QPainter& painter) const {
+  QRegion gaps(rect());
+  if (m_single)
+    gaps -= SingleRect();
+  else
+    for (const QRect& cell : Cells())
+      gaps -= cell;
+  for (const QRect& gap : gaps)
+    painter.fillRect(gap, kBackground);
+  PaintSelectionFrame(painter);
+}
+
+void CVideoMngDlg::SelectNeighbour(int step) {
+  SelectWindow(NeighbourWindow(m_selected, m_count, step));
+}
+
+int CVideoMngDlg::SnapshotSelected() {
+  CVideoPViewDlg* window = PreviewWnd(m_selected);
+  if (!window || !window->IsPlaying() || !window->ShownChannel())
+    return 0;
+  window->WindowProc(WM_COMMAND, PreviewCommand::Snapshot, 0);
+  return 1;
 }
 
 void CVideoMngDlg::SetSplitMode(int count, int style) {

@@ -12,6 +12,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 #include <array>
 #include <atomic>
 #include <memory>
@@ -52,6 +54,12 @@ public:
   IPreviewWnd* GetPreviewWnd(int index) override { return PreviewWnd(index); }
 
   void SetSplitMode(int count, int style);
+  // Selects the next (step 1) or previous (-1) window of the layout, wrapping at its end.
+  void SelectNeighbour(int step);
+  // Fills what lies outside the layout's cells with the background and frames the selected cell.
+  void PaintGaps(QPainter& painter) const;
+  // The snapshot of the selected window when it plays a channel: 1 when it was taken up.
+  int SnapshotSelected();
   int OnTreeItemDrop(CDeviceBase* object, int index);
   int OnToggleTalk(int index);
   int OnToggleSound(int turnOffOnly, int index);
@@ -108,6 +116,7 @@ protected:
 private:
   void LayoutPage();
   QRect SingleRect() const;
+  void PaintSelectionFrame(QPainter& painter) const;
   void OpenInWindow(CDeviceBase* channel, int index);
 
   std::vector<std::unique_ptr<CVideoPViewDlg>> m_owned;

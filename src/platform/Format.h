@@ -40,6 +40,9 @@ public:
       : kind_(Kind::Text), text_(s ? QString::fromUtf16(s) : QString("(null)")) {}
   // What QString::utf16 gives: 16-bit characters, text like the above, never a pointer.
   FormatArg(const unsigned short* s) : FormatArg(reinterpret_cast<const char16_t*>(s)) {}
+  // Wide characters are 32 bits here: refused, so that qUtf16Printable and the like never pass
+  // for text (take the QString itself).
+  FormatArg(const wchar_t* s) = delete;
   FormatArg(const QByteArray& s) : kind_(Kind::Text), text_(QString::fromUtf8(s)) {}
   FormatArg(const std::string& s) : kind_(Kind::Text), text_(QString::fromStdString(s)) {}
   FormatArg(std::string_view s)

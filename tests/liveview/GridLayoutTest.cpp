@@ -166,6 +166,35 @@ TEST(GridRulesTest, SelectionAdvancesAndGoesBack) {
   }
 }
 
+TEST(GridLayoutTest, FitRectToAspectCentresTheLargestRectangleOfTheRatio) {
+  const std::vector<std::tuple<QRect, int, int, QRect>> cases = {
+      {QRect(0, 0, 400, 300), 4, 3, QRect(0, 0, 400, 300)},     // the ratio already
+      {QRect(10, 20, 400, 400), 4, 3, QRect(10, 70, 400, 300)}, // narrower: full width
+      {QRect(0, 0, 800, 300), 4, 3, QRect(200, 0, 400, 300)},   // wider: full height
+      {QRect(0, 0, 1920, 1080), 16, 9, QRect(0, 0, 1920, 1080)},
+      {QRect(0, 0, 640, 480), 0, 3, QRect(0, 0, 640, 480)}, // no ratio: unchanged
+      {QRect(), 4, 3, QRect()},
+  };
+  for (const auto& [rect, a, b, fitted] : cases) {
+    EXPECT_EQ(FitRectToAspect(rect, a, b), fitted) << rect.width() << "x" << rect.height();
+    if (!rect.isEmpty()) {
+      EXPECT_TRUE(rect.contains(FitRectToAspect(rect, a, b)));
+    }
+  }
+}
+
+TEST(GridRulesTest, NeighboursWrapAtTheLayoutsLastWindow) {
+  for (const auto& [index, count, step, neighbour] :
+       std::vector<std::tuple<int, int, int, int>>{{0, 4, 1, 1},
+                                                   {3, 4, 1, 0},
+                                                   {0, 4, -1, 3},
+                                                   {2, 9, -1, 1},
+                                                   {0, 1, 1, 0},
+                                                   {35, 64, 1, 0},
+                                                   {0, 64, -1, 35}})
+    EXPECT_EQ(NeighbourWindow(index, count, step), neighbour) << index << " " << count;
+}
+
 TEST(GridRulesTest, StreamsAndCells) {
   for (const auto& [count, maximised, stream] : std::vector<std::tuple<int, bool, int>>{
            {1, false, 1}, {4, false, 1}, {6, false, 0}, {9, false, 0}, {36, true, 1}})

@@ -16,6 +16,7 @@
 #include "widgets/PngButton.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QTest>
 
 namespace {
@@ -173,6 +174,15 @@ TEST_F(LiveGridDevsimTest, DevicesOpenedOneAfterAnotherFillConsecutiveWindows) {
     EXPECT_EQ(grid->PreviewWnd(i)->ShownChannel(), Device(i + 1)->GetSubChannel(0)) << i;
   EXPECT_FALSE(grid->PreviewWnd(3)->ShownChannel());
   EXPECT_EQ(grid->SelectedWindow(), 3);
+
+  // The selected window's snapshot: none while it shows nothing, a picture once it plays.
+  const auto pictures = [&] {
+    return QDirIterator(home.dir(), {"*.jpg"}, QDir::Files, QDirIterator::Subdirectories).hasNext();
+  };
+  EXPECT_EQ(grid->SnapshotSelected(), 0);
+  grid->SelectWindow(1);
+  EXPECT_EQ(grid->SnapshotSelected(), 1);
+  EXPECT_TRUE(WaitUntil(pictures, kWaitMs));
 
   // A channel that already plays: mode 1 leaves it, mode 2 closes it wherever it is.
   grid->SelectWindow(3);

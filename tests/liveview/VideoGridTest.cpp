@@ -14,6 +14,7 @@
 #include "widgets/SkinLayout.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,27 @@ TEST_F(VideoGridTest, AClickSelectsAndALayoutChangeShowsItsWindows) {
       << "cell 36 holds window 0";
   grid->SetSplitMode(5, 0);
   EXPECT_EQ(grid->WindowCount(), 64) << "a count without a layout changes nothing";
+}
+
+TEST_F(VideoGridTest, NeighboursGapsAndASnapshotWithoutVideo) {
+  grid->SelectNeighbour(-1);
+  EXPECT_EQ(grid->SelectedWindow(), 3) << "back from the first wraps to the last";
+  grid->SelectNeighbour(1);
+  EXPECT_EQ(grid->SelectedWindow(), 0);
+
+  QImage picture(grid->size(), QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    grid->PaintGaps(painter);
+  }
+  const QRect cell = grid->PreviewWnd(0)->CellRect();
+  EXPECT_EQ(picture.pixelColor(320, 240), QColor(27, 27, 27)) << "between the cells";
+  EXPECT_EQ(picture.pixelColor(cell.center()), Qt::white) << "the cells are the windows' own";
+  EXPECT_EQ(picture.pixelColor(cell.topLeft() + QPoint(-1, 20)), kSelected);
+  EXPECT_EQ(picture.pixelColor(grid->PreviewWnd(1)->CellRect().center()), Qt::white);
+
+  EXPECT_EQ(grid->SnapshotSelected(), 0) << "no channel plays";
 }
 
 TEST_F(VideoGridTest, ADoubleClickMaximisesAndRestoresAWindow) {

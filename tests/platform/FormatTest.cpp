@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 TEST(Format, ConversionsAsTheWindowsPrintfFamily) {
   const QString wide = QString::fromUtf8("Камера 1");
   const struct {
@@ -46,4 +48,9 @@ TEST(Format, SixteenBitCharacterPointersAreText) {
   const QString why = QString::fromUtf8("short packet 名");
   EXPECT_EQ(FormatText(u" %s\n", why.utf16()), QString::fromUtf8(" short packet 名\n"));
   EXPECT_EQ(FormatText(u"%s", static_cast<const unsigned short*>(nullptr)), "(null)");
+  // What qUtf16Printable gives is refused at compile time rather than printed as a pointer.
+  static_assert(!std::is_constructible_v<FormatArg, const wchar_t*>);
+  static_assert(!std::is_constructible_v<FormatArg, wchar_t*>);
+  static_assert(std::is_constructible_v<FormatArg, const char16_t*>);
+  static_assert(std::is_constructible_v<FormatArg, const void*>);
 }
