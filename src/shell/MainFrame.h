@@ -12,7 +12,6 @@
 #include "emap/MapVideoWnds.h"
 #include "events/AlarmEvent.h"
 #include "events/AlarmSound.h"
-#include "events/OfflineCheck.h"
 #include "liveview/JoystickControl.h"
 #include "liveview/KeyBoard.h"
 #include "liveview/LiveViewMessages.h"
@@ -103,9 +102,6 @@ public:
   // channel: the number the open was for; 0 for all of the device's channels.
   LRESULT OnChannelOpenResult(UINT message, CIDevice* device, long channel);
   void ShowLinkState(CIDevice* device, int state);
-  // WM_PING_RESULT of the off-line check, whose thread nothing starts.
-  void OnPingResult(int reachable);
-  COfflineCheck& OfflineCheck() { return m_offlineCheck; }
   void KeepSelectionIfReopened(CIDevice* channel, bool linked, const std::function<void()>& change);
   // Devices that logged in while the setup wizard was open open their video once it closed.
   void OpenVideoHeldByWizard();
@@ -254,7 +250,6 @@ private:
   bool m_closing = false;
   bool m_askingExit = false;
   FullScreenState m_frameFullScreen;
-  COfflineCheck m_offlineCheck{GetSafeHwnd()};
 
   friend class InputFilter;
 };

@@ -356,25 +356,6 @@ TEST_F(MainFrameTest, SpaceWhileLockedAsksToUnlockAndACancelDisablesTheWindow) {
   EXPECT_TRUE(frame.isEnabled());
 }
 
-TEST_F(MainFrameTest, APingResultReachesTheOfflineCheckWhichRestsWithoutCameras) {
-  Start();
-  RecordingFrame& frame = *app.frame;
-  EXPECT_FALSE(frame.OfflineCheck().Running()) << "nothing starts the ping thread";
-  // A camera outside the cache is being pinged; the frame's result finds the cache without
-  // cameras, and the check stops pinging.
-  struct Outside : CDeviceBase {
-    Outside() {
-      m_data.GlobalID = 77;
-      SetHostName("127.0.0.1");
-    }
-  } camera;
-  frame.OfflineCheck().OnPingResult(0, {&camera}, 40, 100000, {});
-  ASSERT_EQ(frame.OfflineCheck().PingHost(), "127.0.0.1");
-  PostMessage(frame.GetSafeHwnd(), WM_PING_RESULT, 1, 0);
-  EXPECT_SOON(!frame.OfflineCheck().PingActive());
-  EXPECT_EQ(frame.OfflineCheck().PingHost(), "");
-}
-
 TEST_F(MainFrameTest, TheTrayIconShowsTheFrameAgain) {
   Start();
   RecordingFrame& frame = *app.frame;
