@@ -22,7 +22,6 @@
 #include "servers/HttpServerConfig.h"
 #include "servers/HttpService.h"
 #include "servers/ServerSettingsHost.h"
-#include "widgets/FullScreenState.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -178,9 +177,6 @@ public:
   void OnClose();
 
   TChildView* ChildView() const { return m_view; }
-  // The frame's own full-screen record: it bounds the frame's size and Esc leaves it. The frame
-  // never enters it itself, so it stays windowed unless someone gives it the windows.
-  FullScreenState& FrameFullScreen() { return m_frameFullScreen; }
   CVideoMngDlg* VideoGrid() const { return m_grid; }
   bool IsDragging() const { return m_dragging; }
   CDlgMapMng* MapDlg() const { return m_mapDlg; }
@@ -217,12 +213,9 @@ protected:
   virtual int AskUnlock();
 
   void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
 private:
   class InputFilter;
-  // The largest size: the one at which the child view would cover the screen.
-  void ApplySizeLimits();
   std::unique_ptr<TAlarmSound> m_alarmSound;
   void CreateChildView();
   void CreateTrayIcon();
@@ -249,21 +242,18 @@ private:
   CIrcutTaskWorker m_ircutWorker;
   bool m_closing = false;
   bool m_askingExit = false;
-  FullScreenState m_frameFullScreen;
 
   friend class InputFilter;
 };
 
 // What the key filter does with a key.
-enum class KeyAction { PassOn, Unlock, LeaveFullScreen, LeaveFrameFullScreen, RemoteConfig };
+enum class KeyAction { PassOn, Unlock, LeaveFullScreen, RemoteConfig };
 struct KeyState {
-  bool locked = false;          // the application's lock flag is set
-  bool loginOpen = false;       // a login dialog is shown
-  bool fullScreen = false;      // the video grid covers the screen
-  bool lockShown = false;       // the lock dialog covers the program
-  bool frameFullScreen = false; // the frame's own full-screen record is set
+  bool locked = false;     // the application's lock flag is set
+  bool loginOpen = false;  // a login dialog is shown
+  bool fullScreen = false; // the video grid covers the screen
+  bool lockShown = false;  // the lock dialog covers the program
 };
-// Space opens the unlock dialog while locked; Esc leaves the grid's full screen, or going down
-// the frame's own; F5 released opens the
+// Space opens the unlock dialog while locked; Esc leaves full screen; F5 released opens the
 // remote configuration of the selected window's device, never while locked.
 KeyAction DecideKeyAction(int qtKey, bool released, const KeyState& state);

@@ -8,7 +8,6 @@
 #include "liveview/VideoMngDlg.h"
 #include "platform/Folders.h"
 #include "servers/VtduMgr.h"
-#include "shell/ChildView.h"
 #include "support/ScopedMount.h"
 #include "support/VisibleNotices.h"
 #include "support/WaitUntil.h"
@@ -280,8 +279,6 @@ TEST(KeyFilter, KeysByState) {
   const KeyState lockedLogin{true, true, false};
   const KeyState full{false, false, true};
   const KeyState lockShown{false, false, false, true};
-  const KeyState frame{false, false, false, false, true};
-  const KeyState both{false, false, true, false, true};
   const Case cases[] = {
       {Qt::Key_Space, false, none, KeyAction::PassOn},
       {Qt::Key_Space, false, locked, KeyAction::Unlock},
@@ -297,9 +294,6 @@ TEST(KeyFilter, KeysByState) {
       {Qt::Key_F5, true, lockShown, KeyAction::PassOn},
       {Qt::Key_Space, false, lockShown, KeyAction::PassOn},
       {Qt::Key_A, true, locked, KeyAction::PassOn},
-      {Qt::Key_Escape, false, frame, KeyAction::LeaveFrameFullScreen},
-      {Qt::Key_Escape, true, frame, KeyAction::PassOn},
-      {Qt::Key_Escape, false, both, KeyAction::LeaveFullScreen},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DecideKeyAction(c.key, c.released, c.state), c.action)
@@ -374,28 +368,6 @@ TEST_F(MainFrameTest, TheLoggedInUserIsPublished) {
   TreeContext().WriteLog("changed", 1, 10003);
   ASSERT_TRUE(TLogServer::Instance().Flush(30000));
   EXPECT_EQ(LogRows("DETAIL = 'changed' and LogSubType = 10003"), 1);
-}
-
-TEST_F(MainFrameTest, TheFrameGrowsUntilItsViewCoversTheScreenAndEscLeavesItsFullScreen) {
-  Start();
-  RecordingFrame& frame = *app.frame;
-  frame.showNormal();
-  // The offscreen screen is narrower than the least width, which then holds.
-  const QRect largest = FullScreenState::CalcFullScreenRect(&frame, frame.ChildView());
-  frame.resize(largest.size() + QSize(500, 500));
-  EXPECT_EQ(frame.width(), std::max(largest.width(), kMainFrameMinWidth));
-  EXPECT_EQ(frame.frameGeometry().height(), largest.height())
-      << "the whole window, decoration and all, grows to the view covering the screen";
-  EXPECT_GE(largest.height(), frame.screen()->geometry().height());
-
-  FullScreenState& state = frame.FrameFullScreen();
-  EXPECT_FALSE(state.IsFullScreen()) << "the frame never enters it itself";
-  state.SetWindows(&frame, frame.ChildView());
-  state.EnterFullScreen();
-  ASSERT_TRUE(state.IsFullScreen());
-  QTest::keyClick(&frame, Qt::Key_Escape);
-  EXPECT_FALSE(state.IsFullScreen());
-  EXPECT_EQ(frame.VideoGrid()->IsFullScreen(), 0);
 }
 
 TEST_F(MainFrameTest, TheFrameKeepsAtLeast1024By600) {
