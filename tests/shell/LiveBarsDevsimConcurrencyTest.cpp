@@ -43,9 +43,14 @@ TEST_F(LiveBarsTest, TheBarsSnapshotIsAJpegOfTheFramesSizeWithItsLogEntry) {
   Select(1);
   const int entries = LogRows("LogSubType = 60003");
   ClickBar(CShortcutsDlg::IDC_SNAPSHOT);
+  // The device's thread writes the picture: it is whole once it reads as a picture.
   QStringList files;
-  ASSERT_TRUE(
-      WaitUntil([&] { return !(files = FilesBelow(pictures, "*.jpg")).isEmpty(); }, kWaitMs))
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        files = FilesBelow(pictures, "*.jpg");
+        return !files.isEmpty() && !QImage(files[0]).isNull();
+      },
+      kWaitMs))
       << pictures.toStdString();
   ASSERT_EQ(files.size(), 1);
   EXPECT_TRUE(files[0].startsWith(pictures + "/Gatehouse/2026-01-05/P_02/08_"))

@@ -72,8 +72,7 @@ protected:
   }
   // Waits until the newest record file holds at least frames frames.
   // Only files whose path holds `within` count (all by default).
-  ::testing::AssertionResult NewestFileHolds(int files, size_t frames,
-                                             const QString& within = {}) {
+  ::testing::AssertionResult NewestFileHolds(int files, size_t frames, const QString& within = {}) {
     if (WaitUntil(
             [&] {
               const QStringList all = RecordFilesBelow(folder).filter(within);
