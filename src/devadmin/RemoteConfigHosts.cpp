@@ -1,7 +1,9 @@
 #include "devadmin/RemoteConfigHosts.h"
 
+#include "adapters/ZelkSdk.h"
 #include "devadmin/ConfigModule.h"
 #include "devadmin/DMSRemoteCfgDlg.h"
+#include "devadmin/DeviceSetupDlg.h"
 #include "devadmin/DlgDVRConfig.h"
 #include "devadmin/DlgXMConfig.h"
 #include "devadmin/RemoteCfgDlg.h"
@@ -112,4 +114,14 @@ int OpenRemoteConfigHost(const REMOTE_CONFIG_REQUEST& request) {
   }
   default: return 0;
   }
+}
+
+void InstallRemoteConfigHosts() {
+  REMOTE_CONFIG_SERVICES services;
+  services.GetServerConfig = [](long handle, DWORD command, void* buffer, DWORD length) {
+    return ZELK_GetServerConfig(handle, command, buffer, length);
+  };
+  services.OpenHost = OpenRemoteConfigHost;
+  SetRemoteConfigServices(services);
+  InstallOwnDeviceSetup();
 }

@@ -14,6 +14,9 @@ class CSurveillancectrlctrl1;
 
 // Shows the request's window modally; 1 when the family has one here.
 int OpenRemoteConfigHost(const REMOTE_CONFIG_REQUEST& request);
+// Gives the remote-configuration dispatch its services: the SDK's kind query, which tells the
+// system's own devices apart, these windows, and the own devices' setup window.
+void InstallRemoteConfigHosts();
 
 // What an entry point does with its surveillance control before using it.
 enum class ControlStep { Use, Create, Nothing };

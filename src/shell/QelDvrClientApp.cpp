@@ -434,14 +434,7 @@ void CQelDvrClientApp::CreateDeviceCache() {
     return TestLoginZELK(host, port, user, password);
   };
   SetHostServices(services);
-  // The device-management tree tells the system's own devices apart with the SDK's kind query.
-  REMOTE_CONFIG_SERVICES remote;
-  remote.GetServerConfig = [](long handle, DWORD command, void* buffer, DWORD length) {
-    return ZELK_GetServerConfig(handle, command, buffer, length);
-  };
-  remote.OpenHost = OpenRemoteConfigHost;
-  SetRemoteConfigServices(remote);
-  InstallOwnDeviceSetup();
+  InstallRemoteConfigHosts();
   TRemoteConfigDlg::SetServerLookup([](int id, TRANSFER_SERVER_ADDRESS* out) {
     VtduInfo server;
     if (VtduMgr::Instance().GetVtdu(id, server) != 0)

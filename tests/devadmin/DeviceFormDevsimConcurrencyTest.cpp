@@ -429,13 +429,7 @@ TEST_F(DeviceFormDevsimTest, TheRecordPlanPageIsBuiltAfreshEachTimeItShows) {
 TEST_F(DeviceFormDevsimTest, TheOwnFamilysWindowOpensFromTheTreeAndItsSaveReachesTheDevice) {
   BoxAnswers boxes;
   FamilySimulator sim;
-  REMOTE_CONFIG_SERVICES services;
-  services.GetServerConfig = [](long handle, DWORD command, void* buffer, DWORD length) {
-    return ZELK_GetServerConfig(handle, command, buffer, length);
-  };
-  services.OpenHost = OpenRemoteConfigHost;
-  SetRemoteConfigServices(services);
-  InstallOwnDeviceSetup();
+  InstallRemoteConfigHosts();
   CIDevice* own = AddByForm("Own", 64, sim.Config(64), 1);
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return own->IsLogined() && own->IsDevOnLine(); }, kWaitMs));

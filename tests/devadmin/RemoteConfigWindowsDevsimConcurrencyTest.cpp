@@ -456,13 +456,7 @@ TEST_F(RemoteConfigWindowsTest, TheKeyOpensEachFamilysModalWindow) {
 // The system's own devices show their own setup: from the preview menu and the F5 key alike the
 // window opens on the device's login, and what is saved there reaches the device.
 TEST_F(RemoteConfigWindowsTest, TheOwnFamilysWindowOpensFromThePreviewMenuAndTheKeyAndSaves) {
-  REMOTE_CONFIG_SERVICES services;
-  services.GetServerConfig = [](long handle, DWORD command, void* buffer, DWORD length) {
-    return ZELK_GetServerConfig(handle, command, buffer, length);
-  };
-  services.OpenHost = OpenRemoteConfigHost;
-  SetRemoteConfigServices(services);
-  InstallOwnDeviceSetup();
+  InstallRemoteConfigHosts();
   auto device = sim.AdapterDevice(64);
   ASSERT_EQ(device->Login(0), 1);
   QString typed;

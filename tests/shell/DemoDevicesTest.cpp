@@ -33,10 +33,8 @@ TEST(DemoDevicesTest, PlacesComeFromTheCommandLineOrStandAtTheDemosOwn) {
 }
 
 TEST(DemoDevicesTest, TheDevicesStandOnConsecutiveAddresses) {
-  const SimulatorPlace demo = DefaultDemoPlace();
-  EXPECT_EQ(demo.port, 8200);
-  EXPECT_EQ(DemoAddress(demo, 0), "127.0.0.2");
-  EXPECT_EQ(DemoAddress(demo, 2), "127.0.0.4");
+  EXPECT_EQ(DemoAddress({"127.0.0.232", 1}, 0), "127.0.0.232");
+  EXPECT_EQ(DemoAddress({"127.0.0.232", 1}, 2), "127.0.0.234");
   EXPECT_EQ(DemoAddress({"127.63.0.255", 1}, 1), "127.63.1.0");
 }
 
