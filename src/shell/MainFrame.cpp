@@ -104,7 +104,10 @@ KeyAction DecideKeyAction(int qtKey, bool released, const KeyState& state) {
   switch (qtKey) {
   case Qt::Key_Space:
     return state.locked && !state.loginOpen ? KeyAction::Unlock : KeyAction::PassOn;
-  case Qt::Key_Escape: return state.fullScreen ? KeyAction::LeaveFullScreen : KeyAction::PassOn;
+  case Qt::Key_Escape:
+    if (state.fullScreen)
+      return KeyAction::LeaveFullScreen;
+    return state.frameFullScreen && !released ? KeyAction::LeaveFrameFullScreen : KeyAction::PassOn;
   case Qt::Key_F5:
     return released && !state.locked && !state.lockShown ? KeyAction::RemoteConfig
                                                          : KeyAction::PassOn;
@@ -122,6 +125,8 @@ public:
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease)
       return OnKey(target, static_cast<QKeyEvent*>(event));
+    if (type == QEvent::Resize && target == frame_->m_view)
+      frame_->ApplySizeLimits(); // the view's place in the frame decides the largest size
     if (type == QEvent::NonClientAreaMouseButtonPress && Locked() && !TheApp().m_bLoginDlgOpen)
       frame_->Unlock();
     return false;
@@ -146,12 +151,14 @@ private:
     state.loginOpen = TheApp().m_bLoginDlgOpen != 0;
     state.fullScreen = frame_->m_grid && frame_->m_grid->IsFullScreen();
     state.lockShown = IsLockDialogShown();
+    state.frameFullScreen = frame_->m_frameFullScreen.IsFullScreen() != 0;
     switch (DecideKeyAction(key->key(), key->type() == QEvent::KeyRelease, state)) {
     case KeyAction::Unlock: frame_->Unlock(); return true;
     case KeyAction::LeaveFullScreen:
       if (key->type() == QEvent::KeyPress)
         frame_->ToggleFullScreen();
       return true;
+    case KeyAction::LeaveFrameFullScreen: frame_->m_frameFullScreen.LeaveFullScreen(); return true;
     case KeyAction::RemoteConfig: frame_->RemoteConfigOfSelectedWindow(false); return false;
     case KeyAction::PassOn: return false;
     }
@@ -658,6 +665,20 @@ void CMainFrame::Unlock() {
     TheApp().m_bLocked = 0;
   else
     setEnabled(false);
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  ApplySizeLimits();
+}
+
+void CMainFrame::ApplySizeLimits() {
+  if (!m_view)
+    return;
+  const QSize decoration = frameGeometry().size() - size();
+  const QRect full = FullScreenState::CalcFullScreenRect(this, m_view);
+  // The least size holds where the screen is smaller than it.
+  setMaximumSize((full.size() - decoration).expandedTo(minimumSize()));
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

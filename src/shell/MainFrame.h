@@ -12,6 +12,7 @@
 #include "emap/MapVideoWnds.h"
 #include "events/AlarmEvent.h"
 #include "events/AlarmSound.h"
+#include "events/OfflineCheck.h"
 #include "liveview/JoystickControl.h"
 #include "liveview/KeyBoard.h"
 #include "liveview/LiveViewMessages.h"
@@ -22,6 +23,7 @@
 #include "servers/HttpServerConfig.h"
 #include "servers/HttpService.h"
 #include "servers/ServerSettingsHost.h"
+#include "widgets/FullScreenState.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -101,6 +103,9 @@ public:
   // channel: the number the open was for; 0 for all of the device's channels.
   LRESULT OnChannelOpenResult(UINT message, CIDevice* device, long channel);
   void ShowLinkState(CIDevice* device, int state);
+  // WM_PING_RESULT of the off-line check, whose thread nothing starts.
+  void OnPingResult(int reachable);
+  COfflineCheck& OfflineCheck() { return m_offlineCheck; }
   void KeepSelectionIfReopened(CIDevice* channel, bool linked, const std::function<void()>& change);
   // Devices that logged in while the setup wizard was open open their video once it closed.
   void OpenVideoHeldByWizard();
@@ -177,6 +182,9 @@ public:
   void OnClose();
 
   TChildView* ChildView() const { return m_view; }
+  // The frame's own full-screen record: it bounds the frame's size and Esc leaves it. The frame
+  // never enters it itself, so it stays windowed unless someone gives it the windows.
+  FullScreenState& FrameFullScreen() { return m_frameFullScreen; }
   CVideoMngDlg* VideoGrid() const { return m_grid; }
   bool IsDragging() const { return m_dragging; }
   CDlgMapMng* MapDlg() const { return m_mapDlg; }
@@ -213,9 +221,12 @@ protected:
   virtual int AskUnlock();
 
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   class InputFilter;
+  // The largest size: the one at which the child view would cover the screen.
+  void ApplySizeLimits();
   std::unique_ptr<TAlarmSound> m_alarmSound;
   void CreateChildView();
   void CreateTrayIcon();
@@ -242,18 +253,22 @@ private:
   CIrcutTaskWorker m_ircutWorker;
   bool m_closing = false;
   bool m_askingExit = false;
+  FullScreenState m_frameFullScreen;
+  COfflineCheck m_offlineCheck{GetSafeHwnd()};
 
   friend class InputFilter;
 };
 
 // What the key filter does with a key.
-enum class KeyAction { PassOn, Unlock, LeaveFullScreen, RemoteConfig };
+enum class KeyAction { PassOn, Unlock, LeaveFullScreen, LeaveFrameFullScreen, RemoteConfig };
 struct KeyState {
-  bool locked = false;     // the application's lock flag is set
-  bool loginOpen = false;  // a login dialog is shown
-  bool fullScreen = false; // the video grid covers the screen
-  bool lockShown = false;  // the lock dialog covers the program
+  bool locked = false;          // the application's lock flag is set
+  bool loginOpen = false;       // a login dialog is shown
+  bool fullScreen = false;      // the video grid covers the screen
+  bool lockShown = false;       // the lock dialog covers the program
+  bool frameFullScreen = false; // the frame's own full-screen record is set
 };
-// Space opens the unlock dialog while locked; Esc leaves full screen; F5 released opens the
-// remote configuration of the selected window's device, never while locked.
+// Space opens the unlock dialog while locked; Esc leaves the grid's full screen, else (pressed)
+// the frame's own; F5 released opens the remote configuration of the selected window's device,
+// never while locked.
 KeyAction DecideKeyAction(int qtKey, bool released, const KeyState& state);

@@ -77,6 +77,20 @@ QByteArray FinishedFileName(LPARAM lParam) {
 
 } // namespace
 
+void CMainFrame::OnPingResult(int reachable) {
+  TDeviceCache::DeviceList cameras;
+  if (TDeviceCache* cache = GetDeviceCache())
+    cache->GetCameras(cameras);
+  COfflineCheck::Effects effects;
+  effects.showLinkState = [this](CDeviceBase* camera, int state) {
+    if (auto* device = dynamic_cast<CIDevice*>(camera))
+      ShowLinkState(device, state);
+  };
+  effects.playSound = [](const QString& file, int seconds) { PlayAlarmSound(file, seconds); };
+  m_offlineCheck.OnPingResult(reachable, cameras, TheApp().m_SysConfig.ping_interval,
+                              static_cast<unsigned long>(Clock::instance().tickMs()), effects);
+}
+
 LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
   const auto id = static_cast<unsigned long>(wParam);
   if (message >= WM_DEVICE_LINK_OK && message <= WM_DEVICE_LINK_FAILED &&
@@ -136,6 +150,7 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   case WM_RECORD_MODE_CHANGED: OnRecordModeChanged(); return 0;
+  case WM_PING_RESULT: OnPingResult(int(wParam)); return 0;
   case WM_ALARM_ACTION: {
     const std::unique_ptr<ALARM_EVENT> event = TakeAlarmAction(wParam);
     if (!event)

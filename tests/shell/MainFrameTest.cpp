@@ -8,6 +8,7 @@
 #include "liveview/VideoMngDlg.h"
 #include "platform/Folders.h"
 #include "servers/VtduMgr.h"
+#include "shell/ChildView.h"
 #include "support/ScopedMount.h"
 #include "support/VisibleNotices.h"
 #include "support/WaitUntil.h"
@@ -279,6 +280,8 @@ TEST(KeyFilter, KeysByState) {
   const KeyState lockedLogin{true, true, false};
   const KeyState full{false, false, true};
   const KeyState lockShown{false, false, false, true};
+  const KeyState frame{false, false, false, false, true};
+  const KeyState both{false, false, true, false, true};
   const Case cases[] = {
       {Qt::Key_Space, false, none, KeyAction::PassOn},
       {Qt::Key_Space, false, locked, KeyAction::Unlock},
@@ -294,6 +297,9 @@ TEST(KeyFilter, KeysByState) {
       {Qt::Key_F5, true, lockShown, KeyAction::PassOn},
       {Qt::Key_Space, false, lockShown, KeyAction::PassOn},
       {Qt::Key_A, true, locked, KeyAction::PassOn},
+      {Qt::Key_Escape, false, frame, KeyAction::LeaveFrameFullScreen},
+      {Qt::Key_Escape, true, frame, KeyAction::PassOn},
+      {Qt::Key_Escape, false, both, KeyAction::LeaveFullScreen},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DecideKeyAction(c.key, c.released, c.state), c.action)
@@ -350,6 +356,25 @@ TEST_F(MainFrameTest, SpaceWhileLockedAsksToUnlockAndACancelDisablesTheWindow) {
   EXPECT_TRUE(frame.isEnabled());
 }
 
+TEST_F(MainFrameTest, APingResultReachesTheOfflineCheckWhichRestsWithoutCameras) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  EXPECT_FALSE(frame.OfflineCheck().Running()) << "nothing starts the ping thread";
+  // A camera outside the cache is being pinged; the frame's result finds the cache without
+  // cameras, and the check stops pinging.
+  struct Outside : CDeviceBase {
+    Outside() {
+      m_data.GlobalID = 77;
+      SetHostName("127.0.0.1");
+    }
+  } camera;
+  frame.OfflineCheck().OnPingResult(0, {&camera}, 40, 100000, {});
+  ASSERT_EQ(frame.OfflineCheck().PingHost(), "127.0.0.1");
+  PostMessage(frame.GetSafeHwnd(), WM_PING_RESULT, 1, 0);
+  EXPECT_SOON(!frame.OfflineCheck().PingActive());
+  EXPECT_EQ(frame.OfflineCheck().PingHost(), "");
+}
+
 TEST_F(MainFrameTest, TheTrayIconShowsTheFrameAgain) {
   Start();
   RecordingFrame& frame = *app.frame;
@@ -368,6 +393,29 @@ TEST_F(MainFrameTest, TheLoggedInUserIsPublished) {
   TreeContext().WriteLog("changed", 1, 10003);
   ASSERT_TRUE(TLogServer::Instance().Flush(30000));
   EXPECT_EQ(LogRows("DETAIL = 'changed' and LogSubType = 10003"), 1);
+}
+
+TEST_F(MainFrameTest, TheFrameGrowsUntilItsViewCoversTheScreenAndEscLeavesItsFullScreen) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  frame.showNormal();
+  const QRect largest = FullScreenState::CalcFullScreenRect(&frame, frame.ChildView());
+  EXPECT_GE(largest.width(), frame.screen()->geometry().width());
+  EXPECT_GE(largest.height(), frame.screen()->geometry().height());
+  frame.resize(largest.size() + QSize(500, 500));
+  EXPECT_EQ(frame.frameGeometry().size(), largest.size())
+      << "the whole window, decoration and all, grows to the view covering the screen";
+  frame.resize(1280, 800);
+  EXPECT_EQ(frame.size(), QSize(1280, 800)) << "below it the frame is as large as it is made";
+
+  FullScreenState& state = frame.FrameFullScreen();
+  EXPECT_FALSE(state.IsFullScreen()) << "the frame never enters it itself";
+  state.SetWindows(&frame, frame.ChildView());
+  state.EnterFullScreen();
+  ASSERT_TRUE(state.IsFullScreen());
+  QTest::keyClick(&frame, Qt::Key_Escape);
+  EXPECT_FALSE(state.IsFullScreen());
+  EXPECT_EQ(frame.VideoGrid()->IsFullScreen(), 0);
 }
 
 TEST_F(MainFrameTest, TheFrameKeepsAtLeast1024By600) {
