@@ -142,7 +142,9 @@ TEST(PlaybackWholeProgram, ARecordingIsListedPlayedAndExported) {
   EXPECT_LT(Difference(end, expectedEnd), 1.0);
   EXPECT_LT(Difference(first, expectedFirst), Difference(first, expectedEnd));
   EXPECT_LT(Difference(end, expectedEnd), Difference(end, expectedFirst));
-  EXPECT_GT(Difference(first, end), 0.2) << "the two moments differ";
+  // How far apart the frames lie depends on how long the alarm recorded.
+  const double recorded = Difference(expectedFirst, expectedEnd);
+  EXPECT_GT(Difference(first, end), recorded / 2) << "the two moments differ as their frames do";
 
   // Export of the chosen file.
   const QPoint exportFile(PlaybackLayout::kMargin + 40,
