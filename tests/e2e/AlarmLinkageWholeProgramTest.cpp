@@ -16,12 +16,7 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
   DemoSimulator sim(control);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
-  {
-    const auto db = SeedAutoLoginAdministrator(home, "admin-pw");
-    ASSERT_TRUE(db);
-    ASSERT_TRUE(KeepNoDiskReserve());
-    ASSERT_TRUE(SeedArmedEntrance(*db, sim.Address(0), sim.DataPort(), 20, true));
-  }
+  ASSERT_TRUE(SeedArmedHome(home, sim.Address(0), sim.DataPort(), 20, true));
 
   ProgramRun run(home);
   ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();

@@ -70,3 +70,12 @@ inline bool SeedArmedEntrance(db::Connection& db, const QString& address, int da
          db.Execute("update [Trigger] set AlarmRec=1, AlarmRecTime=?, AlarmCapture=? where ID=1",
                     {recordSeconds, capture ? 1 : 0});
 }
+
+// A home whose administrator logs in by himself, that keeps no disk reserve and holds the armed
+// entrance above; false when a step fails.
+inline bool SeedArmedHome(const TempHome& home, const QString& address, int dataPort,
+                          int recordSeconds, bool capture) {
+  const auto db = SeedAutoLoginAdministrator(home, "admin-pw");
+  return db && KeepNoDiskReserve() &&
+         SeedArmedEntrance(*db, address, dataPort, recordSeconds, capture);
+}

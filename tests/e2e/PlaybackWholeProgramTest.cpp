@@ -76,12 +76,7 @@ TEST(PlaybackWholeProgram, ARecordingIsListedPlayedAndExported) {
   DemoSimulator sim(control);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
-  {
-    const auto db = SeedAutoLoginAdministrator(home, "admin-pw");
-    ASSERT_TRUE(db);
-    ASSERT_TRUE(KeepNoDiskReserve());
-    ASSERT_TRUE(SeedArmedEntrance(*db, sim.Address(0), sim.DataPort(), 4, false));
-  }
+  ASSERT_TRUE(SeedArmedHome(home, sim.Address(0), sim.DataPort(), 4, false));
   XServer x(kScreenWidth, kScreenHeight);
   ProgramRun run(home, x.Display());
   ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
