@@ -7,6 +7,7 @@
 #include "widgets/CheckListCtrl.h"
 #include "widgets/DialogLook.h"
 #include "wizard/QrEncoder.h"
+#include "wizard/VisibleDevices.h"
 #include "wizard/WizardPageLook.h"
 
 #include <QLineEdit>
@@ -80,7 +81,7 @@ CSetupWizardGenQRCode::CSetupWizardGenQRCode(QWidget* parent)
 QWidget* CSetupWizardGenQRCode::GetDlgItem(int id) const { return GetControl(this, id); }
 
 void CSetupWizardGenQRCode::LoadDeviceList() {
-  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [DevMng]"));
+  db::Recordset rs = OpenVisibleDevices();
   for (int number = 1; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext(), ++number) {
     Login login{VariantToString(rs.Field("DevIP")), VariantToInt(rs.Field("DevPort")),
                 VariantToString(rs.Field("LoginName")), VariantToString(rs.Field("LoginPsw"))};

@@ -7,7 +7,6 @@
 #include "devadmin/SearchRecordParser.h"
 #include "device/DeviceTypes.h"
 #include "device/ObjectRegistry.h"
-#include "device/TreeContext.h"
 #include "device/XMDevice.h"
 #include "device/tree/ConfigTree.h"
 #include "foundation/DbHelpers.h"
@@ -21,6 +20,7 @@
 #include "widgets_aux/ImageButton.h"
 #include "widgets_aux/PreZoomWndDlg.h"
 #include "wizard/SetupWizardManualAddServer.h"
+#include "wizard/VisibleDevices.h"
 #include "wizard/WizardBatchAdd.h"
 #include "wizard/WizardLoginCheck.h"
 #include "wizard/WizardLoginProbes.h"
@@ -181,16 +181,9 @@ void CSetupWizardSearchDev::ClearResults() {
   m_rows.clear();
 }
 
-// Assignments are access rights: a user who is not an administrator sees the assigned devices.
 void CSetupWizardSearchDev::RefreshAddedList() {
   m_added->DeleteAllItems();
-  db::Recordset rs =
-      TreeContext().IsAdministrator()
-          ? OpenRecordset(QStringLiteral("SELECT * FROM [DevMng]"))
-          : OpenRecordset(QStringLiteral("SELECT * FROM [DevMng] where DevID in (select DevID "
-                                         "from DeviceAssignInfo where UserID = ? and DevType "
-                                         "<> ? and DevType <> ?)"),
-                          {TreeContext().UserID.load(), DEVTYPE_AREA, DEVTYPE_CHANNEL});
+  db::Recordset rs = OpenVisibleDevices();
   for (int row = 0; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext(), ++row) {
     m_added->InsertItem(row, QString::number(row + 1));
     for (int c = 1; c < int(std::size(kAddedColumns)); ++c) {

@@ -135,6 +135,21 @@ TEST_F(QrCodePageTest, ListsEveryDeviceOnceWithItsPasswordMasked) {
   }
 }
 
+TEST_F(QrCodePageTest, AUserWhoIsNoAdministratorSeesTheAssignedDevicesOnly) {
+  AddDevice(area, "Gate", 64, "gate.vornzud.com", 8200);
+  const int yard = AddDevice(area, "Yard", 16, "192.168.7.20", 6036);
+  TreeContext().UserID = 5;
+  TreeContext().UserLevel = 2;
+  page->LoadDeviceList();
+  EXPECT_EQ(List()->GetItemCount(), 0) << "nothing assigned";
+  page->ClearDeviceList();
+  Assign(5, DEVTYPE_AREA, area); // an area alone shows none of its devices
+  Assign(5, 16, yard);
+  page->LoadDeviceList();
+  ASSERT_EQ(List()->GetItemCount(), 1);
+  EXPECT_EQ(List()->GetItemText(0, 1), "192.168.7.20");
+}
+
 TEST_F(QrCodePageTest, ClickedDomainIsEncodedWithoutAskingTheDevice) {
   // Nothing listens at these addresses: a login attempt would show 11291.
   AddDevice(area, "Gate", 64, "gate.vornzud.com", 1);
