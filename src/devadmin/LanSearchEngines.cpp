@@ -63,17 +63,36 @@ const SEARCH_METHOD& SearchMethodAt(int index) {
   return kSearchMethods[std::clamp(index, 0, int(std::size(kSearchMethods)) - 1)];
 }
 
+namespace {
+// The library's IP-camera search is one for the process: the pages that search share it, and
+// only the last one to stop ends it.
+std::mutex ipcUsersLock;
+int ipcUsers = 0;
+} // namespace
+
 void CLanSearchEngines::StartIpc() {
-  StopIpc();
-  ipcTaken_ = 0;
-  IP_NET_DVR_StartSearchIPC();
+  std::lock_guard lock(ipcUsersLock);
+  ipcTaken_ = 0; // a new search lists every camera found, also those found for another page
+  if (ipcOn_ && ipcUsers == 1) {
+    IP_NET_DVR_StopSearchIPC(); // alone: start it over
+    --ipcUsers;
+    ipcOn_ = false;
+  }
+  if (ipcOn_)
+    return;
+  if (ipcUsers == 0)
+    IP_NET_DVR_StartSearchIPC();
+  ++ipcUsers;
   ipcOn_ = true;
 }
 
 void CLanSearchEngines::StopIpc() {
-  if (ipcOn_)
-    IP_NET_DVR_StopSearchIPC();
+  std::lock_guard lock(ipcUsersLock);
+  if (!ipcOn_)
+    return;
   ipcOn_ = false;
+  if (--ipcUsers == 0)
+    IP_NET_DVR_StopSearchIPC();
 }
 
 void CLanSearchEngines::PollIpc() {
@@ -123,6 +142,7 @@ void CLanSearchEngines::Shutdown() {
   stop_ = true;
   closing_ = true;
   StopOwnSdk();
+  StopIpc();
   ZELK_SearchDevice(nullptr, nullptr, nullptr, nullptr, this);
   {
     std::lock_guard lock(queueMutex_);

@@ -59,8 +59,9 @@ public:
   void ClearOnvifQueue();
   void StartA5();
   void StartA6();
-  // The IP-camera search runs in its library from StartIpc (which starts it over) to StopIpc;
-  // PollIpc hands the cameras found since the last poll to the sink, on the caller's thread.
+  // The IP-camera search runs in its library from StartIpc to StopIpc, shared by every page that
+  // searches; StartIpc starts it over where no other page shares it. PollIpc hands the cameras
+  // found since the last poll to the sink, on the caller's thread.
   void StartIpc();
   void StopIpc();
   bool IpcRunning() const { return ipcOn_; }

@@ -13,6 +13,7 @@
 #include "devadmin/DlgDeviceAdd.h"
 #include "devadmin/FoundDeviceAdder.h"
 #include "devadmin/InternetDeviceDlg.h"
+#include "devadmin/LanSearchEngines.h"
 #include "devadmin/LanSearchSettings.h"
 #include "devadmin/ModifyNetwork.h"
 #include "devadmin/ServerInfoDlg.h"
@@ -412,6 +413,36 @@ TEST_F(LanSearchDevsimTest, ASecondContainerLeavesTheFirstOnesListenerAlone) {
   ASSERT_TRUE(sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error))
       << error.toStdString();
   EXPECT_TRUE(WaitUntil([&] { return back->DeviceList()->GetItemCount() == 1; }, kWaitMs));
+}
+
+TEST_F(LanSearchDevsimTest, TheIpCameraSearchRunsUntilTheLastPageSharingItStops) {
+  QStringList found;
+  CLanSearchEngines mine([&](const SearchDeviceInfo& r, const SearchRowExtra&) { found << r.ip; },
+                         "admin");
+  const auto finds = [&](const QString& address) {
+    return WaitUntil(
+        [&] {
+          mine.PollIpc();
+          return found.contains(address);
+        },
+        kWaitMs);
+  };
+  mine.StartIpc();
+  {
+    CLanSearchEngines other([](const SearchDeviceInfo&, const SearchRowExtra&) {}, "admin");
+    other.StartIpc();
+    ASSERT_TRUE(finds(sim->Config(18).address));
+    other.StopIpc(); // the other page ends its search and closes
+  }
+  // A camera that comes up afterwards is still found for this page.
+  DeviceConfig later = DeviceConfig::ForType(18, 9);
+  later.address = FamilySimulator::Address(40);
+  later.dataPort = 0;
+  later.httpPort = 0;
+  QString error;
+  ASSERT_GE(sim->Sim().AddDevice(later, &error), 0) << error.toStdString();
+  EXPECT_TRUE(finds(later.address));
+  mine.StopIpc();
 }
 
 TEST_F(LanSearchDevsimTest, ResetNetworkSendsTheFoundRecordAndSearchesAgain) {
