@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "platform/SettingsStore.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -40,17 +42,25 @@ QString defaultResourceDir() {
   return QDir::cleanPath(exeDir + "/../share/vornzud");
 }
 
-QString defaultProgramDir(const QStringList& arguments) {
+// The program folder the command line or the environment names; "" when neither does.
+QString chosenProgramDir(const QStringList& arguments) {
   const qsizetype at = arguments.indexOf("--home");
   if (at >= 0 && at + 1 < arguments.size())
     return arguments[at + 1];
   for (const QString& a : arguments)
     if (a.startsWith("--home="))
       return a.mid(7);
-  const QString env = envPath("VORNZUD_HOME");
-  if (!env.isEmpty())
-    return env;
+  return envPath("VORNZUD_HOME");
+}
+
+QString defaultProgramDir() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/VornZUD";
+}
+
+// Where earlier versions kept every setting, whatever the program folder.
+QString earlierSettingsFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         "/VornZUD/VornZUD.ini";
 }
 
 } // namespace
@@ -58,7 +68,8 @@ QString defaultProgramDir(const QStringList& arguments) {
 namespace Folders {
 
 bool Init(const QStringList& arguments, QString* error) {
-  const QString home = QDir(defaultProgramDir(arguments)).absolutePath();
+  const QString chosen = chosenProgramDir(arguments);
+  const QString home = QDir(chosen.isEmpty() ? defaultProgramDir() : chosen).absolutePath();
   SetResourceDir(QDir(defaultResourceDir()).absolutePath());
   const QString problem = PrepareProgramDir(home);
   if (!problem.isEmpty()) {
@@ -68,6 +79,8 @@ bool Init(const QStringList& arguments, QString* error) {
   }
   SetProgramDir(home);
   SeedProgramDir();
+  if (chosen.isEmpty()) // the folder earlier versions ran with takes over their settings
+    SettingsStore::AdoptEarlierFile(earlierSettingsFile());
   return true;
 }
 

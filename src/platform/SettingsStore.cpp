@@ -70,6 +70,28 @@ void SettingsStore::setFile(const QString& path) {
   storeFile = path;
 }
 
+bool SettingsStore::AdoptEarlierFile(const QString& earlier) {
+  std::lock_guard lock(storeMutex);
+  const QString path = currentFile();
+  QFile from(earlier);
+  if (path.isEmpty() || QFileInfo::exists(path) || !QFileInfo(earlier).isFile() ||
+      !from.open(QIODevice::ReadOnly))
+    return false;
+  const QByteArray data = from.readAll();
+  const QByteArray name = QFile::encodeName(path);
+  const int fd =
+      ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0)
+    return false;
+  QFile to;
+  const bool written = to.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle) &&
+                       to.write(data) == data.size() && to.flush();
+  to.close();
+  if (!written)
+    ::unlink(name.constData()); // a half copy would pass for the store
+  return written;
+}
+
 QVariant SettingsStore::value(const QString& key, const QVariant& defaultValue) {
   return withSettings([&](QSettings& s) { return s.value(key, defaultValue); }, defaultValue);
 }

@@ -16,6 +16,10 @@ public:
   // An empty path makes the store follow the program folder again.
   static void setFile(const QString& path);
 
+  // Earlier versions kept one file for the user: the store takes it over, private, when it has no
+  // file of its own yet. False when there was nothing to take or it could not be written.
+  static bool AdoptEarlierFile(const QString& earlier);
+
   static QVariant value(const QString& key, const QVariant& defaultValue = {});
   static void setValue(const QString& key, const QVariant& value);
   static bool contains(const QString& key);

@@ -1,4 +1,5 @@
 #include "platform/Folders.h"
+#include "platform/SettingsStore.h"
 #include "support/ScopedMount.h"
 
 #include <QDir>
@@ -58,6 +59,43 @@ TEST(Folders, SeedingNeverOverwritesTheOperatorsFiles) {
   QFile f(tmp.path() + "/home/Systemcfg.xml");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), "<Config changed=\"1\"/>");
+}
+
+// Earlier versions kept every setting in one file of the user's: the default program folder takes
+// it over once, private; a folder named on the command line does not.
+TEST(Folders, TheDefaultFolderTakesOverTheEarlierSettingsOnce) {
+  FoldersRestore restore;
+  const QString previousStore = SettingsStore::file();
+  const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME"),
+                   previousData = qgetenv("XDG_DATA_HOME");
+  QTemporaryDir tmp;
+  qputenv("XDG_CONFIG_HOME", (tmp.path() + "/config").toLocal8Bit());
+  qputenv("XDG_DATA_HOME", (tmp.path() + "/data").toLocal8Bit());
+  qputenv("VORNZUD_RESOURCES", (tmp.path() + "/res").toLocal8Bit());
+  const QString earlier = tmp.path() + "/config/VornZUD/VornZUD.ini";
+  writeFile(earlier, "[Login]\nUser=bob\n");
+  SettingsStore::setFile({}); // the store follows the program folder
+
+  ASSERT_TRUE(Folders::Init({"vornzud", "--home", tmp.path() + "/named"}));
+  EXPECT_FALSE(SettingsStore::value("Login/User").isValid());
+  ASSERT_TRUE(Folders::Init({"vornzud"}));
+  EXPECT_EQ(Folders::ProgramDir(), tmp.path() + "/data/VornZUD/");
+  EXPECT_EQ(SettingsStore::value("Login/User").toString(), "bob");
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(tmp.path() + "/data/VornZUD/settings.ini").constData(), &st),
+            0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  SettingsStore::setValue("Login/User", "carl");
+  ASSERT_TRUE(Folders::Init({"vornzud"}));
+  EXPECT_EQ(SettingsStore::value("Login/User").toString(), "carl") << "taken over once only";
+
+  SettingsStore::setFile(previousStore);
+  const auto restoreEnv = [](const char* name, const QByteArray& value) {
+    value.isNull() ? qunsetenv(name) : qputenv(name, value);
+  };
+  restoreEnv("XDG_CONFIG_HOME", previousConfig);
+  restoreEnv("XDG_DATA_HOME", previousData);
 }
 
 TEST(Folders, FindFileLooksInProgramFolderThenResources) {
