@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -426,14 +428,34 @@ QString CPlayBackOcx::ExportFolder() const {
   return Folders::ProgramPath(QStringLiteral("Export"));
 }
 
+QString CPlayBackOcx::ChooseExportInDialog(QWidget* parent, const QString& caption,
+                                           const QString& proposed) {
+  return QFileDialog::getSaveFileName(parent, caption, proposed, QStringLiteral("AVI (*.avi)"));
+}
+
+QString CPlayBackOcx::ChooseTarget(int caption, const QString& name) {
+  QDir().mkpath(ExportFolder());
+  // The next export goes where the last one went, unless that folder is gone.
+  QString folder = ExportFolder();
+  if (!m_lastExport.isEmpty() && QFileInfo(QFileInfo(m_lastExport).absolutePath()).isDir())
+    folder = QFileInfo(m_lastExport).absolutePath();
+  QString target = m_chooseExport(this, GetLanText(caption), folder + u'/' + name);
+  if (!target.isEmpty() && !target.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive))
+    target += QStringLiteral(".avi");
+  return target;
+}
+
 void CPlayBackOcx::ExportFile() {
   const RecordingItem* item = Chosen();
   if (!item) {
     m_status->setText(GetLanText(kTextNoRecording));
     return;
   }
-  StartExport({*item}, QDateTime(), QDateTime(),
-              ExportFileName(item->device, item->channel, item->start));
+  const RecordingItem file = *item; // the list may change while the dialog is open
+  const QString target =
+      ChooseTarget(kTextExportFile, ExportFileName(file.device, file.channel, file.start));
+  if (!target.isEmpty())
+    StartExport({file}, QDateTime(), QDateTime(), target);
 }
 
 void CPlayBackOcx::ExportRange() {
@@ -445,18 +467,20 @@ void CPlayBackOcx::ExportRange() {
   const QDateTime from(m_day->date(), m_from->time());
   const QDateTime to(m_day->date(), m_to->time());
   // The range runs over the cut files of the chosen file's channel, also one begun before it.
-  StartExport(FilesOfRange(m_dayItems, item->device, item->channel, item->kind, from, to), from, to,
-              ExportFileName(item->device, item->channel, from));
+  std::vector<RecordingItem> files =
+      FilesOfRange(m_dayItems, item->device, item->channel, item->kind, from, to);
+  const QString target =
+      ChooseTarget(kTextExportRange, ExportFileName(item->device, item->channel, from));
+  if (!target.isEmpty())
+    StartExport(std::move(files), from, to, target);
 }
 
 void CPlayBackOcx::StartExport(std::vector<RecordingItem> files, QDateTime from, QDateTime to,
-                               const QString& name) {
+                               const QString& target) {
   if (m_exporting.load())
     return;
   if (m_exportThread.joinable())
     m_exportThread.join();
-  QDir().mkpath(ExportFolder());
-  const QString target = ExportFolder() + u'/' + name;
   m_exporting = true;
   m_status->setText(GetLanText(kTextExporting));
   m_exportThread =

@@ -8,8 +8,8 @@
 // an administrator, the assigned ones for anyone else. A chosen file plays in the video area at
 // its own pace (RecordPlayer: decoded on a worker, frames posted), with play, pause, stop, a
 // position slider, single-frame steps and the shown frame's time. The chosen file, or the time
-// range of its channel across the cut files, exports to AVI in the folder "Export/" of the
-// program folder, on a worker too.
+// range of its channel across the cut files, exports to an AVI file the operator chooses (the
+// folder "Export/" of the program folder proposed first), on a worker too.
 
 #include "events/PlaybackRules.h"
 #include "events/RecordPlayer.h"
@@ -113,10 +113,17 @@ public:
   void Search();
   // Plays the listed file of that row (0 the newest).
   void OpenRow(int row);
-  // Exports the chosen file, or the filter's time range of its channel; the result shows in the
-  // status line.
+  // Exports the chosen file, or the filter's time range of its channel, to the file the operator
+  // chooses; the result shows in the status line.
   void ExportFile();
   void ExportRange();
+  // Asks where an export goes, proposing a path; "" when the operator cancels. By default the
+  // save-file dialog captioned by the button's text.
+  using ExportChooser =
+      std::function<QString(QWidget* parent, const QString& caption, const QString& proposed)>;
+  void SetExportChooser(ExportChooser chooser) { m_chooseExport = std::move(chooser); }
+  static QString ChooseExportInDialog(QWidget* parent, const QString& caption,
+                                      const QString& proposed);
   bool IsExporting() const { return m_exporting.load(); }
 
   const std::vector<RecordingItem>& Items() const { return m_items; }
@@ -179,6 +186,8 @@ private:
   void StartExport(std::vector<RecordingItem> files, QDateTime from, QDateTime to,
                    const QString& target);
   const RecordingItem* Chosen() const;
+  // The file the operator chooses for an export named so; "" when cancelled.
+  QString ChooseTarget(int caption, const QString& name);
   static void OnFound(const SearchFileResult* result, void* user);
 
   int m_stops = 0;
@@ -205,6 +214,7 @@ private:
   std::thread m_exportThread;
   std::atomic<bool> m_exporting{false};
   QString m_lastExport;
+  ExportChooser m_chooseExport = ChooseExportInDialog;
 
   std::vector<std::pair<QLabel*, QWidget*>> m_rows; // the filter's label and field rows
   QComboBox* m_device = nullptr;

@@ -145,6 +145,10 @@ TEST(PlaybackWholeProgram, ARecordingIsListedPlayedAndExported) {
   const QPoint exportFile(PlaybackLayout::kMargin + 40,
                           OnScreen({0, PanelSize().height() - PlaybackLayout::kMargin - 13}).y());
   ASSERT_TRUE(x.Click(exportFile.x(), exportFile.y()));
+  // The save dialog proposes the export folder and the file's name; Return takes them.
+  ASSERT_TRUE(x.Focus("Export file")) << run.Trace().toStdString();
+  WaitUntil([] { return false; }, 500);
+  ASSERT_TRUE(x.Key("Return"));
   ASSERT_TRUE(run.Reached("CPlayBackOcx: exported")) << run.Trace().toStdString();
   const QRegularExpressionMatch exported =
       QRegularExpression("CPlayBackOcx: exported (\\d+) frames to (\\S+\\.avi)").match(run.Trace());

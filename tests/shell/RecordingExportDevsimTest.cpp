@@ -3,9 +3,13 @@
 #include "PlaybackPanelFixture.h"
 #include "events/StreamToAviConverter.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTimeZone>
+#include <QTimer>
 
 namespace {
 
@@ -42,6 +46,8 @@ TEST_F(RecordingExportTest, ThePlaybackPageExportsAFileAndATimeRangeAcrossCutFil
   Panel().ChannelBox()->setValue(4); // the schedule records channel 1 meanwhile
   ASSERT_NO_FATAL_FAILURE(OpenPage());
   CPlayBackOcx& panel = Panel();
+  panel.SetExportChooser(
+      [](QWidget*, const QString&, const QString& proposed) { return proposed; });
   ASSERT_EQ(panel.Items().size(), 2u) << RecordFilesBelow(folder).join(' ').toStdString();
   EXPECT_EQ(panel.Items()[0].path, second) << "newest first";
 
@@ -77,6 +83,67 @@ TEST_F(RecordingExportTest, ThePlaybackPageExportsAFileAndATimeRangeAcrossCutFil
     EXPECT_TRUE(out.contains("codec_name=mjpeg")) << out.toStdString();
     EXPECT_TRUE(out.contains(QString("nb_read_frames=%1\n").arg(c.frames))) << out.toStdString();
   }
+}
+
+// The save dialog proposes the export folder and the file's name; the operator's choice of
+// another folder and name is where the export goes, and the next export proposes that folder. A
+// cancel exports nothing.
+TEST_F(RecordingExportTest, TheOperatorChoosesWhereAnExportGoes) {
+  QString recording;
+  ASSERT_NO_FATAL_FAILURE(RecordOneFile(&recording));
+  UseUser(kUserLevelAdministrator);
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  CPlayBackOcx& panel = Panel();
+  ASSERT_FALSE(panel.Items().empty());
+  ClickRow(0);
+  const QString elsewhere = home.path("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+
+  QStringList proposed;
+  // Answers the dialog once it shows: a file name typed, or a cancel.
+  const auto answer = [&](const QString& typed) {
+    QTimer::singleShot(0, [&, typed] {
+      QFileDialog* dialog = nullptr;
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+              if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialog = d;
+            return dialog != nullptr;
+          },
+          kWaitMs));
+      proposed << dialog->directory().absolutePath() + u'/' +
+                      dialog->selectedFiles().value(0).section('/', -1);
+      if (typed.isEmpty()) {
+        dialog->reject();
+        return;
+      }
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_TRUE(name);
+      name->setText(typed);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+  };
+
+  answer("");
+  Click(panel.ExportFileButton());
+  EXPECT_FALSE(panel.IsExporting());
+  EXPECT_EQ(panel.LastExport(), "") << "a cancel exports nothing";
+  ASSERT_EQ(proposed.size(), 1);
+  EXPECT_EQ(proposed[0].section('/', 0, -2), QDir(panel.ExportFolder()).absolutePath());
+  EXPECT_TRUE(proposed[0].endsWith(".avi")) << proposed[0].toStdString();
+
+  answer(elsewhere + "/clip");
+  Click(panel.ExportFileButton());
+  ASSERT_TRUE(
+      WaitUntil([&] { return !panel.IsExporting() && !panel.LastExport().isEmpty(); }, kWaitMs));
+  EXPECT_EQ(panel.LastExport(), elsewhere + "/clip.avi");
+  EXPECT_GT(QFileInfo(elsewhere + "/clip.avi").size(), 0);
+
+  answer("");
+  Click(panel.ExportRangeButton());
+  ASSERT_EQ(proposed.size(), 3);
+  EXPECT_EQ(proposed[2].section('/', 0, -2), elsewhere) << "the folder of the last export";
 }
 
 // A recording exported as Motion-JPEG is what a player opens: ffprobe counts the frames the
