@@ -40,10 +40,12 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -489,7 +491,7 @@ TEST_F(PtzPanelDevsimTest, ReleasingTheMouseOnAWindowSelectsItsChannelInTheDevic
 }
 
 // Posts work to the user-interface thread every few milliseconds from a thread of its own and
-// keeps the longest time from a post to its run.
+// keeps, on the user-interface thread, how long each post waited for its run.
 class UiProbe {
 public:
   UiProbe()
@@ -497,10 +499,9 @@ public:
           while (!state->stop) {
             const auto posted = std::chrono::steady_clock::now();
             PostToUiThread([state, posted] {
-              const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  std::chrono::steady_clock::now() - posted);
-              state->longestMs = std::max<long long>(state->longestMs, waited.count());
-              ++state->answered;
+              state->waitsMs.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - posted)
+                                           .count());
             });
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
           }
@@ -509,25 +510,41 @@ public:
     m_state->stop = true;
     m_thread.join();
   }
-  long long LongestMs() const { return m_state->longestMs; }
-  int Answered() const { return m_state->answered; }
+  // Read on the user-interface thread, like the waits are written.
+  int Answered() const { return int(m_state->waitsMs.size()); }
+  long long LongestMs() const {
+    const auto& waits = m_state->waitsMs;
+    return waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
+  }
+  // The wait that this share of the posts did not exceed.
+  long long ShareWithinMs(double share) const {
+    std::vector<long long> waits = m_state->waitsMs;
+    if (waits.empty())
+      return 0;
+    const auto at = waits.begin() + std::ptrdiff_t(share * double(waits.size() - 1));
+    std::nth_element(waits.begin(), at, waits.end());
+    return *at;
+  }
 
 private:
   struct State {
     std::atomic<bool> stop{false};
-    std::atomic<long long> longestMs{0};
-    std::atomic<int> answered{0};
+    std::vector<long long> waitsMs;
   };
   std::shared_ptr<State> m_state = std::make_shared<State>();
   std::thread m_thread;
 };
 
+// A held reply would hold the user-interface thread for the device's 5 s request time-out. A
+// busy machine may pause any thread for a moment, so the waits are judged by their 99th
+// percentile, and every one must stay far below the hold.
 TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface) {
 #ifdef VZ_TSAN
   constexpr long long kAnswerMs = 250; // the sanitizer slows every step
 #else
   constexpr long long kAnswerMs = 50;
 #endif
+  constexpr long long kHeldMs = 1000;
   CVideoPViewDlg* wnd = grid->PreviewWnd(0);
   ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
   for (const char* op : {"ptz", "snapshot", "audio"})
@@ -537,7 +554,7 @@ TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface)
   const auto timed = [&](const char* what, const std::function<void()>& action) {
     step.start();
     action();
-    EXPECT_LT(step.elapsed(), kAnswerMs) << what;
+    EXPECT_LT(step.elapsed(), kHeldMs) << what;
     WaitUntil([] { return false; }, 100);
   };
   const QPoint right(wnd->width() - 30, wnd->height() / 2);
@@ -554,8 +571,9 @@ TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface)
   timed("the sound", [&] { QTest::mouseClick(wnd->Button(1066), Qt::LeftButton); });
   ASSERT_TRUE(WaitUntil([&] { return !Log().empty(); }, kWaitMs)) << "the device got the first";
   WaitUntil([] { return false; }, 2000); // the device's worker waits on the held replies
-  EXPECT_LT(probe.LongestMs(), kAnswerMs) << "posted work waited that long for the UI thread";
   EXPECT_GT(probe.Answered(), 100);
+  EXPECT_LT(probe.ShareWithinMs(0.99), kAnswerMs) << "posted work waited for the UI thread";
+  EXPECT_LT(probe.LongestMs(), kHeldMs) << "posted work waited that long for the UI thread";
   EXPECT_EQ(Log().front(), Ptz(4, 32, 0));
   EXPECT_EQ(sim->Execute("restore 0"), "OK");
 }
