@@ -61,10 +61,7 @@ TAlarmRecordDlg::TAlarmRecordDlg(QWidget* parent)
       m_beginLabel(CreateControl<CColorStatic>(this, 16176)),
       m_endLabel(CreateControl<CColorStatic>(this, 1324)) {
   setObjectName(QStringLiteral("TAlarmRecordDlg"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(SkinPalette::WindowDeep));
-  setPalette(palette);
+  FillBackground(this, SkinPalette::WindowDeep);
   OnInitDialog();
 }
 

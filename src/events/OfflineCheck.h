@@ -57,8 +57,6 @@ public:
 
   QByteArray PingHost() const;
   bool PingActive() const;
-  // The camera whose ping is under way; 0 while none is.
-  unsigned long PingedGlobalId() const { return m_pingedId; }
 
 private:
   void ThreadProc();
@@ -69,7 +67,7 @@ private:
   mutable std::mutex m_lock; // the ping host and the active flag, read by the thread
   QByteArray m_host;
   bool m_active = false;
-  unsigned long m_pingedId = 0;
+  unsigned long m_pingedId = 0; // the camera whose ping is under way; 0 while none is
   WinEvent m_event{false};
   WorkerThread m_thread;
 };

@@ -16,6 +16,7 @@
 #include "platform/DbConnection.h"
 #include "platform/Folders.h"
 #include "platform/Thread.h"
+#include "widgets/DialogLook.h"
 #include "widgets/SkinPalette.h"
 
 #include <QComboBox>
@@ -71,10 +72,7 @@ QString SizeText(qint64 bytes) {
 
 CPlayBackOcx::CPlayBackOcx(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PlayBackocx"));
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(SkinPalette::WindowDeep));
-  setPalette(palette);
+  FillBackground(this, SkinPalette::WindowDeep);
   BuildWidgets();
   m_player = new RecordPlayer(this);
   m_player->OnFrame = [this](const PlayerFrame& frame) { OnFrame(frame); };
@@ -436,9 +434,8 @@ QString CPlayBackOcx::ChooseExportInDialog(QWidget* parent, const QString& capti
 QString CPlayBackOcx::ChooseTarget(int caption, const QString& name) {
   QDir().mkpath(ExportFolder());
   // The next export goes where the last one went, unless that folder is gone.
-  QString folder = ExportFolder();
-  if (!m_lastExport.isEmpty() && QFileInfo(QFileInfo(m_lastExport).absolutePath()).isDir())
-    folder = QFileInfo(m_lastExport).absolutePath();
+  const QString last = QFileInfo(m_lastExport).absolutePath();
+  const QString folder = !m_lastExport.isEmpty() && QFileInfo(last).isDir() ? last : ExportFolder();
   QString target = m_chooseExport(this, GetLanText(caption), folder + u'/' + name);
   if (!target.isEmpty() && !target.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive))
     target += QStringLiteral(".avi");

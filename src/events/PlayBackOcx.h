@@ -127,9 +127,6 @@ public:
   bool IsExporting() const { return m_exporting.load(); }
 
   const std::vector<RecordingItem>& Items() const { return m_items; }
-  // The device folders the user may see; empty with every folder open (an administrator).
-  QStringList VisibleFolders() const { return m_visibleFolders; }
-  bool AllFoldersVisible() const { return m_allVisible; }
   QString ExportFolder() const;
   QString LastExport() const { return m_lastExport; }
   qint64 ShownFrame() const { return m_frame.index; }

@@ -1,6 +1,7 @@
 #include "liveview/PreShowView.h"
 
 #include "foundation/LanTable.h"
+#include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinPalette.h"
 
@@ -48,10 +49,7 @@ PREVIEW_DRAWING PreviewDrawing(QSize client, QSize picture, QSize devicePicture,
 
 CPreShowView::CPreShowView(QWidget* parent) : QAbstractScrollArea(parent) {
   setObjectName(QStringLiteral("CPreShowView"));
-  QPalette colours = viewport()->palette();
-  colours.setColor(QPalette::Window, QColor(SkinPalette::WindowDeep));
-  viewport()->setPalette(colours);
-  viewport()->setAutoFillBackground(true);
+  FillBackground(viewport(), SkinPalette::WindowDeep);
   setFrameShape(QFrame::NoFrame);
 }
 

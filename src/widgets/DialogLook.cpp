@@ -4,6 +4,7 @@
 #include "widgets/SkinLayout.h"
 
 #include <QGuiApplication>
+#include <QPalette>
 #include <QScreen>
 
 QImage LoginBackground() { return QImage(Skin::MainPath(QStringLiteral("Login_background.png"))); }
@@ -41,4 +42,11 @@ void PlaceControls(const QString& layoutFile,
 
 QWidget* GetControl(const QWidget* dialog, int id) {
   return dialog->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly);
+}
+
+void FillBackground(QWidget* widget, QRgb colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, QColor(colour));
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
 }

@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRgb>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -28,6 +29,9 @@ void PlaceLoginWindow(QWidget* window);
 // Moves each control to the rectangle of its key in the layout file's "WND_POSTION".
 void PlaceControls(const QString& layoutFile,
                    std::initializer_list<std::pair<const char*, QWidget*>> controls);
+
+// Fills the widget's background with a colour of the skin, behind whatever it paints.
+void FillBackground(QWidget* widget, QRgb colour);
 
 // A control known by its template id; GetControl finds it again.
 template <class W> W* CreateControl(QWidget* dialog, int id) {

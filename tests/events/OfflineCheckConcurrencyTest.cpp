@@ -72,13 +72,13 @@ TEST(OfflineCheck, TheNextCameraIsTheFirstLaterOneNotPingedWithinTheInterval) {
 TEST(OfflineCheck, AResultShowsThePingedCameraAndHandsOnTheNext) {
   MessageRecorder window;
   COfflineCheck check(window.GetSafeHwnd());
-  Camera first(1, "127.0.0.1", 1), second(2, "192.0.2.1", 1);
+  Camera first(1, "cam-a.invalid", 1), second(2, "cam-b.invalid", 1);
   const TDeviceCache::DeviceList cameras = {&first, &second};
   Seen seen;
   check.OnPingResult(0, cameras, 40, 100000, seen.Effects());
   EXPECT_TRUE(seen.states.empty()) << "nothing was pinged yet";
   EXPECT_TRUE(check.PingActive());
-  EXPECT_EQ(check.PingHost(), "127.0.0.1");
+  EXPECT_EQ(check.PingHost(), "cam-a.invalid");
   EXPECT_EQ(first.GetLastPingTick(), 100000u);
 
   check.OnPingResult(1, cameras, 40, 100500, seen.Effects());
@@ -101,9 +101,9 @@ TEST(OfflineCheck, TheThreadPingsEachCameraInTurnAndStartsAgain) {
   COfflineCheck check(window.GetSafeHwnd(), [&](const QByteArray& host) {
     std::lock_guard guard(lock);
     pinged.push_back(host);
-    return host != "192.0.2.1";
+    return host != "cam-c.invalid";
   });
-  Camera first(1, "127.0.0.1", 0), second(2, "127.0.0.2", 0), third(3, "192.0.2.1", 1);
+  Camera first(1, "cam-a.invalid", 0), second(2, "cam-b.invalid", 0), third(3, "cam-c.invalid", 1);
   const TDeviceCache::DeviceList cameras = {&first, &second, &third};
   Seen seen;
   ASSERT_TRUE(check.Start());
@@ -129,7 +129,8 @@ TEST(OfflineCheck, TheThreadPingsEachCameraInTurnAndStartsAgain) {
   EXPECT_EQ(seen.sounds.front(), "offline.wav7");
   std::lock_guard guard(lock);
   EXPECT_EQ(std::vector<QByteArray>(pinged.begin(), pinged.begin() + 4),
-            (std::vector<QByteArray>{"127.0.0.1", "127.0.0.2", "192.0.2.1", "127.0.0.1"}));
+            (std::vector<QByteArray>{"cam-a.invalid", "cam-b.invalid", "cam-c.invalid",
+                                     "cam-a.invalid"}));
 }
 
 TEST(OfflineCheck, TheLoopbackHostAnswersTheRealPing) {
