@@ -261,9 +261,9 @@ TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom
   RecordEntries stopped(OpText(60113) + " ");
   for (CIDevice* channel : channels)
     LiveViewContext().SetLocalRecording(channel, 1);
-  // Each channel has files files, the newest of at least 3 frames. A disk-full report of the
-  // disk thread from before the room came back may stop them once more: the schedule's timer
-  // starts them again.
+  // Each channel has at least files files, the newest of at least 3 frames. A disk-full report of
+  // the disk thread from before the room came back may stop them once more: the schedule's timer
+  // starts them again, in a file of their own.
   const auto eachGrows = [&](int files) {
     return WaitUntil(
         [&] {
@@ -271,7 +271,7 @@ TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom
             clock->Advance(2000);
           for (const char* ch : {"P_03", "P_04"}) {
             const QStringList of = ChannelFiles(folder, ch);
-            if (of.size() != files || MarksOf(of.last()).size() < 3)
+            if (of.size() < files || MarksOf(of.last()).size() < 3)
               return false;
           }
           return true;
