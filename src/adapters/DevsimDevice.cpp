@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -396,7 +397,10 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   QByteArray jpeg;
   const bool taken = ChannelOf(channel) && session_->Snapshot(int(channel), &jpeg);
   const QImage image = taken ? QImage::fromData(jpeg, "JPEG") : QImage();
-  const bool saved = !image.isNull() && image.save(file, mode == 1 ? "BMP" : "JPG");
+  // Written aside and renamed into place: whoever looks at the folder sees whole pictures only.
+  QSaveFile out(file);
+  const bool saved = !image.isNull() && out.open(QIODevice::WriteOnly) &&
+                     image.save(&out, mode == 1 ? "BMP" : "JPG") && out.commit();
   // Mode 1 pictures (timed capture, remote commands) are their caller's own business: the
   // operator's log and screen hear of the pictures asked for in mode 0 only.
   const QByteArray name = file.toUtf8();
