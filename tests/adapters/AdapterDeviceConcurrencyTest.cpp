@@ -76,9 +76,9 @@ protected:
     ASSERT_EQ(sim->AddDevice(tutk, &error), 1);
 
     DevsimOptions options;
-    options.keepAliveMs = 100;
-    options.linkTimeoutMs = 600;
-    options.reconnectIntervalMs = 100;
+    options.keepAliveMs = Scaled(100);
+    options.linkTimeoutMs = Scaled(600);
+    options.reconnectIntervalMs = Scaled(100);
     options.reconnectAttempts = 6;
     DevsimDevice::SetSessionOptions(options);
     DevsimDevice::SetSearchEndpoint("127.0.0.1", sim->SearchPort());
@@ -97,7 +97,7 @@ protected:
   // Its live view goes to its login thread; a slow run is no link loss here.
   std::unique_ptr<CIDevice> VornWithLiveViewOnLoginThread() {
     DevsimOptions options = DevsimDevice::SessionOptions();
-    options.linkTimeoutMs = 10000;
+    options.linkTimeoutMs = Scaled(10000);
     DevsimDevice::SetSessionOptions(options);
     DevsimDevice::SetLiveViewOnLoginThread(true);
     return Vorn();

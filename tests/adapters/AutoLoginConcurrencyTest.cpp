@@ -82,11 +82,11 @@ protected:
     sim->Device(2)->SetLoginRefused(true);
 
     DevsimOptions options;
-    options.connectTimeoutMs = 1000;
-    options.requestTimeoutMs = 2000;
-    options.keepAliveMs = 100;
-    options.linkTimeoutMs = 600;
-    options.reconnectIntervalMs = 100;
+    options.connectTimeoutMs = Scaled(1000);
+    options.requestTimeoutMs = Scaled(2000);
+    options.keepAliveMs = Scaled(100);
+    options.linkTimeoutMs = Scaled(600);
+    options.reconnectIntervalMs = Scaled(100);
     options.reconnectAttempts = 2;
     DevsimDevice::SetSessionOptions(options);
     DevsimDevice::SetLiveViewOnLoginThread(true);
@@ -255,9 +255,9 @@ public:
 // and the results arrive afterwards in the order of the calls, each open carried out once.
 TEST_F(AutoLoginTest, AStalledDeviceNeverHoldsTheCallerAndItsResultsArriveInOrder) {
   DevsimOptions options;
-  options.keepAliveMs = 200;
-  options.linkTimeoutMs = 10000; // the stalls below are no link loss
-  options.requestTimeoutMs = 10000;
+  options.keepAliveMs = Scaled(200);
+  options.linkTimeoutMs = Scaled(10000); // the stalls below are no link loss
+  options.requestTimeoutMs = Scaled(10000);
   DevsimDevice::SetSessionOptions(options);
   TDeviceCache::SetDeviceMaker(
       [](int, const _tagDEV_DATA* data) -> CIDevice* { return new CountingVorn(data); });

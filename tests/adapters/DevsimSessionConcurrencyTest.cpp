@@ -113,11 +113,11 @@ protected:
 
   static DevsimOptions Fast() {
     DevsimOptions o;
-    o.connectTimeoutMs = 1000;
-    o.requestTimeoutMs = 3000;
-    o.keepAliveMs = 100;
-    o.linkTimeoutMs = 600;
-    o.reconnectIntervalMs = 100;
+    o.connectTimeoutMs = Scaled(1000);
+    o.requestTimeoutMs = Scaled(3000);
+    o.keepAliveMs = Scaled(100);
+    o.linkTimeoutMs = Scaled(600);
+    o.reconnectIntervalMs = Scaled(100);
     o.reconnectAttempts = 0;
     return o;
   }
@@ -260,7 +260,7 @@ TEST_F(DevsimSessionTest, SnapshotsDecode) {
 
 TEST_F(DevsimSessionTest, HeldRepliesTimeOutWhileTheLinkStaysUp) {
   DevsimOptions options = Fast();
-  options.requestTimeoutMs = 1000; // above the link time-out: the pings must keep the link
+  options.requestTimeoutMs = Scaled(1000); // above the link time-out: the pings must keep the link
   DevsimSession session(options);
   ASSERT_TRUE(LogIn(session));
   EXPECT_TRUE(sim.Execute("hold 0 teleport").startsWith("ERR"));
@@ -538,7 +538,7 @@ TEST_F(DevsimSessionTest, SlowCallbacksDropOldVideoFramesNotEvents) {
 TEST_F(DevsimSessionTest, FramesTakenOnArrivalKeepTheirOrderWithTheQueuedOnes) {
   DevsimOptions options = Fast();
   // Neither the link's health nor dropping under a slow dispatcher is what this looks at.
-  options.linkTimeoutMs = 5000;
+  options.linkTimeoutMs = Scaled(5000);
   options.maxQueuedVideoFrames = 1000;
   DevsimSession session(options);
   std::mutex mutex;

@@ -1,15 +1,19 @@
 #pragma once
-// Runs the event loop until pred holds or timeoutMs passes; returns whether pred held.
+// Runs the event loop until pred holds or timeoutMs (scaled to this run) passes; returns whether
+// pred held.
+
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
 template <class Pred> bool WaitUntil(Pred pred, int timeoutMs = 5000) {
+  const int limitMs = Scaled(timeoutMs);
   QElapsedTimer timer;
   timer.start();
   while (!pred()) {
-    if (timer.elapsed() > timeoutMs)
+    if (timer.elapsed() > limitMs)
       return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QThread::msleep(1);
