@@ -1,4 +1,4 @@
-# Project helpers: every src/ folder is one library, every test file one executable.
+# Project helpers: every src/ folder is one library, the tests of a folder a few programs.
 
 set(VZ_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
 
@@ -14,36 +14,62 @@ function(vz_add_library name)
   set_property(GLOBAL APPEND PROPERTY VZ_LIBRARIES ${name})
 endfunction()
 
-# vz_add_tests(folder DEPENDS targets... [RESOURCE_LOCK name]): one test executable per *Test.cpp
-# of the calling folder. Files named *ConcurrencyTest.cpp carry the ctest label "concurrency",
-# *SoakTest.cpp "soak" (long reliability runs), the others the folder's.
+# vz_add_tests(folder DEPENDS targets... [RESOURCE_LOCK name]): the *Test.cpp files of the calling
+# folder in up to three test programs, one a label: files named *ConcurrencyTest.cpp carry the
+# ctest label "concurrency", *SoakTest.cpp "soak" (long reliability runs), the others the folder's.
+# Each test keeps its name "folder.Suite.Case". Sets VZ_TEST_TARGETS in the caller to the programs.
 function(vz_add_tests folder)
   cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "DEPENDS" ${ARGN})
-  # Tests that hold one resource (fixed addresses, a demo simulator) run one at a time.
-  set(lock)
-  if(ARG_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
-  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  set(plain)
+  set(concurrency)
+  set(soak)
   foreach(test IN LISTS tests)
-    get_filename_component(base ${test} NAME_WE)
-    set(target ${folder}_${base})
-    add_executable(${target} ${test})
-    target_compile_options(${target} PRIVATE ${VZ_WARNINGS})
-    target_link_libraries(${target} PRIVATE vz_test_support ${ARG_DEPENDS})
-    # One label a test: discovered tests take no lists in their properties.
-    set(label ${folder})
-    if(base MATCHES "ConcurrencyTest$")
-      set(label concurrency)
-      set_property(GLOBAL APPEND PROPERTY VZ_CONCURRENCY_TESTS ${target})
-    elseif(base MATCHES "SoakTest$")
-      set(label soak)
+    if(test MATCHES "ConcurrencyTest\\.cpp$")
+      list(APPEND concurrency ${test})
+    elseif(test MATCHES "SoakTest\\.cpp$")
+      list(APPEND soak ${test})
+    else()
+      list(APPEND plain ${test})
     endif()
-    gtest_discover_tests(${target}
-      DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${folder}."
-      PROPERTIES LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen ${lock})
   endforeach()
+  set(targets)
+  foreach(kind plain concurrency soak)
+    if(NOT ${kind})
+      continue()
+    endif()
+    set(label ${kind})
+    set(target ${folder}_${kind}_tests)
+    if(kind STREQUAL "plain")
+      set(label ${folder})
+      set(target ${folder}_tests)
+    endif()
+    vz_add_test_program(${target} ${folder} ${label} "${${kind}}" "${ARG_RESOURCE_LOCK}" ${ARG_DEPENDS})
+    list(APPEND targets ${target})
+  endforeach()
+  set(VZ_TEST_TARGETS ${targets} PARENT_SCOPE)
+endfunction()
+
+function(vz_add_test_program target folder label sources lock)
+  add_executable(${target} ${sources})
+  target_compile_options(${target} PRIVATE ${VZ_WARNINGS})
+  target_link_libraries(${target} PRIVATE vz_test_support ${ARGN})
+  if(label STREQUAL "concurrency")
+    set_property(GLOBAL APPEND PROPERTY VZ_CONCURRENCY_TESTS ${target})
+  endif()
+  # Tests that hold one resource (fixed addresses, a demo simulator) run one at a time; they start
+  # first, so that the others fill the remaining cores around their chain instead of after it.
+  set(properties LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  if(lock)
+    list(APPEND properties RESOURCE_LOCK ${lock} COST 1000)
+  endif()
+  # One label a program: discovered tests take no lists in their properties. Listing the tests
+  # starts a QApplication, which a slow machine under the sanitizer takes its time over.
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 300
+    TEST_PREFIX "${folder}."
+    PROPERTIES ${properties})
 endfunction()
 
 # vz_add_fuzzer(name SOURCES files... DEPENDS targets...): a libFuzzer target, built by the fuzz preset.

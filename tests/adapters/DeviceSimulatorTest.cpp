@@ -5,6 +5,7 @@
 #include "ControlCommand.h"
 #include "DeviceLink.h"
 #include "adapters/DevsimSocket.h"
+#include "support/TestPaths.h"
 
 #include <QFile>
 #include <QProcess>

@@ -7,6 +7,7 @@
 #include "DeviceSimulator.h"
 #include "adapters/AdapterDevice.h"
 #include "adapters/DevsimDevice.h"
+#include "support/TestTime.h"
 
 #include <QCoreApplication>
 
@@ -41,11 +42,11 @@ public:
       ++index;
     }
     DevsimOptions options;
-    options.connectTimeoutMs = 1000;
-    options.requestTimeoutMs = 2000;
-    options.keepAliveMs = 200;
-    options.linkTimeoutMs = 1500;
-    options.reconnectIntervalMs = 100;
+    options.connectTimeoutMs = Scaled(1000);
+    options.requestTimeoutMs = Scaled(2000);
+    options.keepAliveMs = Scaled(200);
+    options.linkTimeoutMs = Scaled(1500);
+    options.reconnectIntervalMs = Scaled(100);
     options.reconnectAttempts = 3;
     DevsimDevice::SetSessionOptions(options);
     DevsimDevice::SetSearchEndpoint(QStringLiteral("127.0.0.1"), sim_->SearchPort());

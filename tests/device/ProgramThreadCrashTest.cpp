@@ -1,5 +1,6 @@
 // A fault on a thread that the program started leaves its crash report, a stack overflow too.
 #include "support/CrashingProgram.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 

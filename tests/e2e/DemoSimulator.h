@@ -2,6 +2,7 @@
 // The device simulator serving the demonstration devices of "--demo", for whole-program runs.
 
 #include "shell/DemoDevices.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
 #include <QProcess>

@@ -3,6 +3,7 @@
 
 #include "platform/SettingsStore.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
 #include <QProcess>

@@ -10,6 +10,7 @@
 #include "foundation/UiLanguage.h"
 #include "foundation/XmlDocument.h"
 #include "platform/Format.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>

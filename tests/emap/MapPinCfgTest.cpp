@@ -3,6 +3,7 @@
 #include "emap/MapPinCfg.h"
 #include "emap/MapIcoSelDlg.h"
 #include "foundation/LanTable.h"
+#include "support/TestPaths.h"
 #include "widgets/ColorBtn.h"
 #include "widgets/MapPinStatic.h"
 #include "support/WaitUntil.h"

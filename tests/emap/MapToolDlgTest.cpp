@@ -3,6 +3,7 @@
 #include "emap/MapToolDlg.h"
 #include "device/tree/BoxAnswers.h"
 #include "foundation/LanTable.h"
+#include "support/TestPaths.h"
 #include "widgets/SkinLayout.h"
 
 #include <QDir>

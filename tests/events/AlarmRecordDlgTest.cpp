@@ -9,6 +9,7 @@
 #include "support/FakeClock.h"
 #include "support/LookCheck.h"
 #include "support/MessageRecorder.h"
+#include "support/TestPaths.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
 #include "widgets/SkinTheme.h"

@@ -2,6 +2,7 @@
 #include "foundation/ModuleMap.h"
 #include "foundation/PelvoExceptionHandler.h"
 #include "support/CrashingProgram.h"
+#include "support/TestPaths.h"
 
 #include <QDate>
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "foundation/IniText.h"
 #include "foundation/ListFields.h"
 #include "foundation/QStringPrinter.h"
+#include "support/TestPaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const QString kLayout = VZ_SOURCE_DIR "/tests/data/ini/layout.ini";
+const QString kLayout = VZ_SOURCE_DIR + "/tests/data/ini/layout.ini";
 
 QByteArray readAll(const QString& path) {
   QFile f(path);

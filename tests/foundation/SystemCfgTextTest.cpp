@@ -6,6 +6,7 @@
 #include "foundation/XmlDom.h"
 #include "platform/Folders.h"
 #include "support/ScopedMount.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ struct ProgramFolder {
     Folders::SetProgramDir(dir.path());
     Folders::SetResourceDir(VZ_RESOURCE_DIR);
     cfg = dir.filePath("Systemcfg.xml");
-    original = readAll(VZ_SOURCE_DIR "/tests/data/xml/Systemcfg.xml");
+    original = readAll(VZ_SOURCE_DIR + "/tests/data/xml/Systemcfg.xml");
     QFile f(cfg);
     if (f.open(QIODevice::WriteOnly))
       f.write(original);

@@ -3,6 +3,7 @@
 #include "foundation/QStringPrinter.h"
 #include "foundation/TextIdsInUse.h"
 #include "platform/Folders.h"
+#include "support/TestPaths.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -29,7 +30,7 @@ struct TableFolders {
   }
 };
 
-const QString kFixtures = VZ_SOURCE_DIR "/tests/data/xml";
+const QString kFixtures = VZ_SOURCE_DIR + "/tests/data/xml";
 
 } // namespace
 
@@ -119,7 +120,7 @@ TEST(TextTables, TheListsHoldEveryLiteralIdTheCodeAsksFor) {
   const std::set<int> operations(std::begin(kOperationCodes), std::end(kOperationCodes));
   const QRegularExpression lanCall(R"(GetLanText\(\s*(\d+)\s*\))");
   const QRegularExpression opCall(R"(GetText\(\s*(\d+)\s*,)");
-  QDirIterator it(VZ_SOURCE_DIR "/src", {"*.cpp", "*.h"}, QDir::Files,
+  QDirIterator it(VZ_SOURCE_DIR + "/src", {"*.cpp", "*.h"}, QDir::Files,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     QFile f(it.next());

@@ -10,6 +10,7 @@
 #include "liveview/PreShowView.h"
 #include "liveview/Preview.h"
 #include "support/LookCheck.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 #include "widgets/SkinLayout.h"
 

@@ -10,6 +10,7 @@
 #include "liveview/VideoMngDlg.h"
 #include "support/FakeClock.h"
 #include "support/MessageRecorder.h"
+#include "support/TestPaths.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
 

@@ -10,6 +10,7 @@
 #include "servers/VtduMgr.h"
 #include "shell/LocalDatabase.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "users/PasswordHash.h"
 
 #include <QDir>

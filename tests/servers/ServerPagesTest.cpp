@@ -12,6 +12,7 @@
 #include "servers/ServerPageRules.h"
 #include "servers/ServerSettingsHost.h"
 #include "support/LookCheck.h"
+#include "support/TestPaths.h"
 #include "users/DlgAdvancedParam.h"
 #include "users/UserTestSupport.h"
 #include "widgets/SkinLayout.h"

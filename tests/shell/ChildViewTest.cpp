@@ -12,6 +12,7 @@
 #include "shell/ShellFixture.h"
 #include "support/FakeClock.h"
 #include "support/MessageRecorder.h"
+#include "support/TestPaths.h"
 #include "support/VisibleNotices.h"
 #include "support/WaitUntil.h"
 #include "users/RestartFlag.h"

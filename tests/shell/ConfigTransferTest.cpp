@@ -5,6 +5,7 @@
 #include "foundation/LanTable.h"
 #include "shell/ShellFixture.h"
 #include "support/LookCheck.h"
+#include "support/TestPaths.h"
 #include "users/ConfigArchive.h"
 #include "users/SettingManagerDlg.h"
 #include "widgets/MyMessageBox.h"

@@ -23,12 +23,12 @@ inline constexpr int kChannels = 4;
 // The session's timings, a twentieth of the real ones: a drop of 3 s stands for one of 60 s.
 inline DevsimOptions ShortTimings() {
   DevsimOptions options;
-  options.keepAliveMs = 50;
-  options.linkTimeoutMs = 250;
-  options.reconnectIntervalMs = 100;
+  options.keepAliveMs = Scaled(50);
+  options.linkTimeoutMs = Scaled(250);
+  options.reconnectIntervalMs = Scaled(100);
   options.reconnectAttempts = 5;
-  options.connectTimeoutMs = 500;
-  options.requestTimeoutMs = 1000;
+  options.connectTimeoutMs = Scaled(500);
+  options.requestTimeoutMs = Scaled(1000);
   return options;
 }
 

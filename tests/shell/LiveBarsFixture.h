@@ -7,6 +7,7 @@
 #include "liveview/LiveViewContext.h"
 #include "liveview/ShortcutsDlg.h"
 #include "shell/ChildView.h"
+#include "support/TestPaths.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"

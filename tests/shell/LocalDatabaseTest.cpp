@@ -1,6 +1,7 @@
 #include "shell/LocalDatabase.h"
 
 #include "platform/SettingsStore.h"
+#include "support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -28,6 +28,7 @@
 #include "shell/DlgInfo.h"
 #include "shell/ExitSoftDlg.h"
 #include "shell/LoginDlg.h"
+#include "support/TestPaths.h"
 #include "users/ChangePswDlg.h"
 #include "users/ComMng.h"
 #include "users/DlgAdduser.h"

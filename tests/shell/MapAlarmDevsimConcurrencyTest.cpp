@@ -9,6 +9,7 @@
 #include "emap/MapView.h"
 #include "events/AlarmRecordDlg.h"
 #include "shell/ChildView.h"
+#include "support/TestPaths.h"
 #include "widgets/SkinLayout.h"
 
 #include <QDir>

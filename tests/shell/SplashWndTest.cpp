@@ -2,6 +2,7 @@
 #include "foundation/LanTable.h"
 #include "shell/ShellFixture.h"
 #include "support/FakeClock.h"
+#include "support/TestPaths.h"
 #include "widgets/SkinLayout.h"
 #include "widgets/WidgetTestSupport.h"
 
@@ -23,7 +24,7 @@ protected:
   }
   // Pixels of the composed picture that differ from the plain picture inside the rectangle.
   static int Ink(const QImage& composed, const QRect& r) {
-    const QImage plain = QImage(VZ_SKIN_DIR "/Splash.png").convertToFormat(composed.format());
+    const QImage plain = QImage(VZ_SKIN_DIR + "/Splash.png").convertToFormat(composed.format());
     int n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
       for (int x = r.left(); x <= r.right(); ++x)
@@ -47,7 +48,7 @@ TEST_F(SplashTest, ShownOnlyWhenAskedAndOnlyOnce) {
   CSplashWnd::ShowSplashScreen(&owner);
   EXPECT_EQ(CSplashWnd::Current(), splash.data());
   EXPECT_TRUE(splash->isVisible());
-  EXPECT_EQ(splash->size(), QImage(VZ_SKIN_DIR "/Splash.png").size());
+  EXPECT_EQ(splash->size(), QImage(VZ_SKIN_DIR + "/Splash.png").size());
   const QRect desktop = splash->screen()->geometry();
   EXPECT_EQ(splash->geometry().center(), desktop.center());
 }

@@ -4,6 +4,7 @@
 #include "shell/LoginDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellFixture.h"
+#include "support/TestPaths.h"
 #include "users/UserRegister.h"
 #include "users/UserTestSupport.h"
 #include "widgets/WidgetTestSupport.h"

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "support/TestPaths.h"
 
 TempHome::TempHome()
     : previousProgramDir_(Folders::ProgramDir()), previousSettings_(SettingsStore::file()) {

@@ -4,13 +4,15 @@
 // bound their size by the screen.
 #include "support/FakeAudio.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 
 #include <QApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM",
-          "offscreen:configfile=" VZ_SOURCE_DIR "/tests/support/OffscreenScreen.json");
+          QFile::encodeName("offscreen:configfile=" + VZ_SOURCE_DIR + "/tests/support/OffscreenScreen.json"));
   QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   TempHome home; // no test ever touches the user's own settings or data

@@ -16,6 +16,7 @@
 #include "platform/SettingsStore.h"
 #include "support/LookCheck.h"
 #include "support/MessageRecorder.h"
+#include "support/TestPaths.h"
 #include "users/AutoRunEntry.h"
 #include "users/ComMng.h"
 #include "users/DlgPath.h"

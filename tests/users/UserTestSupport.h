@@ -8,6 +8,7 @@
 #include "foundation/QStringPrinter.h"
 #include "platform/Folders.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "users/PasswordHash.h"
 #include "users/UserAccounts.h"
 #include "widgets/MyMessageBox.h"
@@ -57,7 +58,7 @@ protected:
 
   // The table as the English script creates it.
   static QString UserListSchema() {
-    QFile file(QStringLiteral(VZ_RESOURCE_DIR) + "/SoftData_en.ini");
+    QFile file(QString(VZ_RESOURCE_DIR) + "/SoftData_en.ini");
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll().mid(2);
     const QString script =

@@ -2,6 +2,7 @@
 // and keys, and a picture of an open menu (my_menu.png in the test's working folder).
 #include "SkinFixture.h"
 
+#include "support/TestPaths.h"
 #include "widgets/ColorRef.h"
 #include "widgets/MyMenu.h"
 #include "widgets/OwnerDrawState.h"

@@ -2,6 +2,7 @@
 // that the panels fix.
 #include "SkinFixture.h"
 
+#include "support/TestPaths.h"
 #include "widgets/SkinCatalog.h"
 
 #include "foundation/IniFile.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Widget tests read the skin that the build generated (VZ_SKIN_DIR) or skins of their own.
 
+#include "support/TestPaths.h"
 #include "widgets/SkinLayout.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 // The month calendar: date rules by table, selections and navigation by real mouse and key
 // events on the fake clock, and its picture.
 
+#include "support/TestPaths.h"
 #include "widgets_aux/CalendarWnd.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
@@ -86,7 +87,7 @@ TEST(CalendarDates, Titles) {
 
 // The arrow glyphs of the painted skin, or ten 10 x 9 cells on magenta like them.
 void RegisterGlyphs() {
-  const QImage skin(QStringLiteral(VZ_SKIN_DIR "/res/bitmap/178.bmp"));
+  const QImage skin(VZ_SKIN_DIR + "/res/bitmap/178.bmp");
   if (!skin.isNull())
     return RegisterImageResource(ResourceKind::Bitmap, 178, skin);
   QImage strip(100, 9, QImage::Format_RGB32);

@@ -12,6 +12,7 @@
 #include "foundation/RecordingFolders.h"
 #include "platform/Folders.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "users/UserTestSupport.h"
 #include "widgets/CheckListCtrl.h"
 #include "widgets/SkinLayout.h"

@@ -8,6 +8,7 @@
 #include "platform/Format.h"
 #include "platform/SettingsStore.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 #include "widgets/SkinLayout.h"
 #include "widgets/WidgetTestSupport.h"

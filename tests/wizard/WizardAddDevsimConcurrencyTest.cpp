@@ -19,6 +19,7 @@
 #include "platform/Format.h"
 #include "platform/SettingsStore.h"
 #include "support/LookCheck.h"
+#include "support/TestPaths.h"
 #include "widgets/SkinTheme.h"
 #include "wizard/SetupWizardDlg.h"
 #include "wizard/SetupWizardGenQRCode.h"

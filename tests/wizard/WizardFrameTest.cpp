@@ -2,6 +2,7 @@
 #include "foundation/XmlDom.h"
 #include "platform/Folders.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "wizard/SetupWizardDlg.h"
 #include "wizard/WizardHost.h"
 

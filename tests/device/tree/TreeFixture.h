@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "shell/LocalDatabase.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "widgets/SkinLayout.h"
 
 #include <QApplication>
