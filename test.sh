@@ -31,18 +31,32 @@ echo "== fuzz targets"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target vz_fuzzers
 seconds=${FUZZ_SECONDS:-10}
-for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
-  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
+# One fuzzer a core: each runs single-threaded for its seconds, so running them side by side gives
+# each the time it would have alone.
+fuzz_one() {
+  local fuzzer=$1 name
   name=$(basename "$fuzzer" | sed 's/^fuzz_//')
   # New inputs go to the build tree's corpus; the checked-in one only seeds it.
-  work="build/fuzz/corpus/$name"
+  local work="build/fuzz/corpus/$name"
   mkdir -p "$work"
-  args=(-max_total_time="$seconds" -max_len=65536 -artifact_prefix=build/fuzz/ "$work")
+  local args=(-max_total_time="$seconds" -max_len=65536 -artifact_prefix=build/fuzz/ "$work")
   # The simulated device runs threads of its own, which the leak checker cannot stop reliably.
   case "$name" in devsim_device) args=(-detect_leaks=0 "${args[@]}") ;; esac
   [ -d "tests/fuzz/corpus/$name" ] && args+=("tests/fuzz/corpus/$name")
   echo "-- fuzz_$name (${seconds}s)"
-  "$fuzzer" "${args[@]}" 2>"build/fuzz/fuzz_$name.log" || {
-    tail -50 "build/fuzz/fuzz_$name.log"; exit 1; }
+  "$fuzzer" "${args[@]}" 2>"build/fuzz/fuzz_$name.log" || touch "build/fuzz/fuzz_$name.failed"
+}
+rm -f build/fuzz/fuzz_*.failed
+for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
+  [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  fuzz_one "$fuzzer" &
 done
+wait
+failed=0
+for mark in build/fuzz/fuzz_*.failed; do
+  [ -e "$mark" ] || continue
+  echo "== ${mark%.failed} failed"; tail -50 "${mark%.failed}.log"; failed=1
+done
+[ "$failed" = 0 ] || exit 1
 echo "all tests passed"
