@@ -8,6 +8,7 @@
 #include "widgets/ColorRef.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/WidgetMessages.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QColorDialog>
 #include <QGroupBox>
@@ -23,10 +24,9 @@ QColor PickColor(QWidget* parent, QColor initial) {
 
 CMapPinCfg::CMapPinCfg(const QString& iconFolder, const QStringList& icons, QWidget* parent)
     : CFramedDialog(parent), ChooseColor(PickColor), m_iconFolder(iconFolder), m_icons(icons),
-      m_group(CreateControl<QGroupBox>(this, 1272)),
-      m_name(CreateControl<QLineEdit>(m_group, 1151)),
-      m_iconButton(CreateControl<CColorBtn>(m_group, 1265)),
-      m_colorButton(CreateControl<CColorBtn>(m_group, 1266)), m_picker(nullptr) {
+      m_group(CreateControl<QGroupBox>(this, 1272)), m_name(CreateControl<QLineEdit>(this, 1151)),
+      m_iconButton(CreateControl<CColorBtn>(this, 1265)),
+      m_colorButton(CreateControl<CColorBtn>(this, 1266)), m_picker(nullptr) {
   setObjectName(QStringLiteral("CMapPinCfg"));
   setModal(true);
   resize(340, 250);
@@ -39,20 +39,23 @@ CMapPinCfg::CMapPinCfg(const QString& iconFolder, const QStringList& icons, QWid
   connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(m_iconButton, &QAbstractButton::clicked, this, [this] { OnIconButton(); });
   connect(m_colorButton, &QAbstractButton::clicked, this, [this] { OnColorButton(); });
+  // The group's controls are its siblings inside its rectangle (g its corner), where
+  // EnableGroupBoxContents finds them.
   const QRect area = ClientArea();
   const int x = area.left() + 14, y = area.top() + 12;
+  const QPoint g(x, y + 30);
   const struct {
     QWidget* widget;
     QRect rect;
   } places[] = {{MakeLabel(this, 1254, 10599), {x, y, 90, 22}},
                 {MakeLabel(this, 1255, 0), {x + 94, y, 210, 22}},
-                {m_group, {x, y + 30, 310, 130}},
-                {MakeLabel(m_group, 1208, 10596), {10, 24, 96, 24}},
-                {m_name, {110, 24, 186, 24}},
-                {MakeLabel(m_group, 1269, 10597), {10, 58, 96, 24}},
-                {m_iconButton, {110, 56, 34, 30}},
-                {MakeLabel(m_group, 1267, 10598), {10, 92, 96, 24}},
-                {m_colorButton, {110, 92, 60, 26}},
+                {m_group, {g.x(), g.y(), 310, 130}},
+                {MakeLabel(this, 1208, 10596), {g.x() + 10, g.y() + 24, 96, 24}},
+                {m_name, {g.x() + 110, g.y() + 24, 186, 24}},
+                {MakeLabel(this, 1269, 10597), {g.x() + 10, g.y() + 58, 96, 24}},
+                {m_iconButton, {g.x() + 110, g.y() + 56, 34, 30}},
+                {MakeLabel(this, 1267, 10598), {g.x() + 10, g.y() + 92, 96, 24}},
+                {m_colorButton, {g.x() + 110, g.y() + 92, 60, 26}},
                 {ok, {x + 122, y + 172, 88, 28}},
                 {cancel, {x + 222, y + 172, 88, 28}}};
   for (const auto& place : places)
@@ -74,7 +77,7 @@ void CMapPinCfg::OnInitDialog() {
   m_name->setText(m_strName);
   if (auto* binding = qobject_cast<CColorStatic*>(GetDlgItem(1255)))
     binding->setText(m_strBinding);
-  m_group->setEnabled(m_bEditMode);
+  EnableGroupBoxContents(m_group, m_bEditMode);
   m_iconButton->SetImage(m_strIconPath);
   m_colorButton->SetColor(m_textColor);
 }

@@ -18,8 +18,10 @@ void CColorStatic::SetTextColor(COLORREF color) {
 
 void CColorStatic::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QColor color = m_textColor == kSystemButtonText ? palette().color(QPalette::ButtonText)
-                                                        : ColorRefToQColor(m_textColor);
+  // A disabled label greys out whatever its colour, as the platform's statics do.
+  const QColor color = !isEnabled() ? palette().color(QPalette::Disabled, QPalette::WindowText)
+                       : m_textColor == kSystemButtonText ? palette().color(QPalette::ButtonText)
+                                                          : ColorRefToQColor(m_textColor);
   p.setPen(color);
   p.setFont(font());
   const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);

@@ -4,10 +4,11 @@
 #include "emap/MapIcoSelDlg.h"
 #include "foundation/LanTable.h"
 #include "support/TestPaths.h"
+#include "support/WaitUntil.h"
 #include "widgets/ColorBtn.h"
 #include "widgets/MapPinStatic.h"
-#include "support/WaitUntil.h"
 #include "widgets/SkinLayout.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -109,4 +110,34 @@ TEST_F(MapPinCfgTest, OutsideEditModeTheValuesAreOnlyShown) {
   EXPECT_EQ(name, "Gate Door");
   EXPECT_EQ(qobject_cast<CColorBtn*>(dlg.GetDlgItem(1266))->GetColor(), RGB(0, 200, 0));
   EXPECT_TRUE(qobject_cast<CColorBtn*>(dlg.GetDlgItem(1265))->HasPicture());
+}
+
+// The group's controls follow edit mode; the binding above the group and the buttons below it do
+// not. The controls lie inside the group box as its siblings, so the box helper reaches them all.
+TEST_F(MapPinCfgTest, TheGroupsControlsAreEnabledOnlyInEditMode) {
+  const int inside[] = {1272, 1208, 1151, 1269, 1265, 1267, 1266};
+  const int outside[] = {1254, 1255, IDOK, IDCANCEL};
+  for (const BOOL editMode : {TRUE, FALSE}) {
+    SCOPED_TRACE(editMode);
+    CMapPinCfg dlg(folder, icons);
+    dlg.m_strName = "Gate Door";
+    dlg.m_strBinding = "Gate Channel Door";
+    dlg.m_strIconPath = folder + icons[1];
+    dlg.m_bEditMode = editMode;
+    QString typed;
+    Run(dlg, [&] {
+      for (int id : inside)
+        EXPECT_EQ(dlg.GetDlgItem(id)->isEnabled(), bool(editMode)) << id;
+      for (int id : outside)
+        EXPECT_TRUE(dlg.GetDlgItem(id)->isEnabled()) << id;
+      auto* name = qobject_cast<QLineEdit*>(dlg.GetDlgItem(1151));
+      QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+      QTest::keyClicks(name, " 2");
+      typed = name->text();
+      dlg.grab().save(QDir::tempPath() +
+                      QString("/vz-emap-pincfg-%1.png").arg(editMode ? "edit" : "view"));
+      EXPECT_EQ(EnableGroupBoxContents(dlg.GetDlgItem(1272), TRUE), int(std::size(inside)));
+    });
+    EXPECT_EQ(typed, editMode ? "Gate Door 2" : "Gate Door");
+  }
 }

@@ -123,6 +123,14 @@ TEST(ColorStatic, DrawsItsTextInItsColourOverTheParentsSkin) {
   label.SetTextColor(kSystemButtonText);
   EXPECT_TRUE(hasColour(parent.grab().toImage(), QColor(1, 2, 3)))
       << "0xFFFFFFFF stands for the system's button-text colour";
+
+  label.SetTextColor(RGB(255, 0, 0));
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(90, 91, 92));
+  parent.setPalette(palette);
+  label.setEnabled(false);
+  shown = parent.grab().toImage();
+  EXPECT_TRUE(hasColour(shown, QColor(90, 91, 92))) << "a disabled label greys out";
+  EXPECT_FALSE(hasColour(shown, QColor(255, 0, 0)));
 }
 
 TEST(ColorStatic, ANewTextLeavesNoTraceOfTheOldOne) {
