@@ -1,19 +1,21 @@
 #include "users/DlgAdvancedParam.h"
 
 #include "foundation/LanTable.h"
+#include "liveview/DlgJoyConfig.h"
 #include "users/AdvancedPage.h"
 #include "users/UserDialogs.h"
 #include "widgets/SkinLayout.h"
 
 #include <QDialogButtonBox>
-#include <QIcon>
 #include <QPushButton>
-#include <QTreeWidget>
 
 namespace {
 
-constexpr int kPageRole = Qt::UserRole;
 const QSize kDialogSize(720, 460);
+constexpr COLORREF kRootColour = RGB(64, 61, 58);
+constexpr COLORREF kPageColour = RGB(54, 61, 58);
+
+QString FolderBitmap() { return Skin::Path(QStringLiteral("FolderClose.bmp")); }
 
 AdvancedPageMakers& Makers() {
   static AdvancedPageMakers makers;
@@ -26,23 +28,21 @@ void RegisterAdvancedPages(AdvancedPageMakers makers) { Makers() = std::move(mak
 const AdvancedPageMakers& RegisteredAdvancedPages() { return Makers(); }
 
 TDlgAdvancedParam::TDlgAdvancedParam(QWidget* parent)
-    : CFramedDialog(parent), m_tree(CreateControl<QTreeWidget>(this, IDC_TREE)) {
+    : CFramedDialog(parent), m_tree(CreateControl<CTreeCtrlBT>(this, IDC_TREE)) {
   setObjectName(QStringLiteral("TDlgAdvancedParam"));
   setWindowTitle(GetLanText(10513));
-  m_tree->setHeaderHidden(true);
-  m_tree->setRootIsDecorated(true);
+  m_tree->LoadButtonImages();
 
   const AdvancedPageMakers& makers = RegisteredAdvancedPages();
   if (makers.fileServer)
     m_filePage = makers.fileServer(this);
-  m_joystickPage = new QWidget(this);
-  m_joystickPage->setObjectName(QStringLiteral("298"));
+  m_joystickPage = new TDlgJoyConfig(MakeLinuxJoystick(), this);
   m_joystickPage->hide();
   if (makers.httpServer)
     m_httpPage = makers.httpServer(this);
 
-  auto* root = new QTreeWidgetItem(m_tree, {GetLanText(10513)});
-  root->setIcon(0, QIcon(Skin::Path(QStringLiteral("FolderClose.bmp"))));
+  m_tree->InsertBitmapItem(GetLanText(10513), FolderBitmap(), nullptr, kRootColour, 0);
+  QTreeWidgetItem* root = m_tree->topLevelItem(0);
   AddPageItem(root, 10789, m_filePage);
   AddPageItem(root, 11138, m_httpPage);
   root->setExpanded(true);
@@ -77,11 +77,17 @@ QTreeWidgetItem* TDlgAdvancedParam::AddPageItem(QTreeWidgetItem* root, int textI
   if (!page)
     return nullptr;
   page->hide();
-  auto* item = new QTreeWidgetItem(root, {GetLanText(textId)});
-  item->setIcon(0, QIcon(Skin::Path(QStringLiteral("FolderClose.bmp"))));
-  item->setData(0, kPageRole, QVariant::fromValue(static_cast<void*>(page)));
+  const auto data = reinterpret_cast<UINT_PTR>(page);
+  m_tree->InsertBitmapItem(GetLanText(textId), FolderBitmap(), root, kPageColour, data);
+  // A folder bitmap that does not load leaves the item without data: the page stays reachable.
+  QTreeWidgetItem* item = root->child(root->childCount() - 1);
+  m_tree->SetItemData(item, data);
   m_items[page] = item;
   return item;
+}
+
+QWidget* TDlgAdvancedParam::PageOf(QTreeWidgetItem* item) const {
+  return reinterpret_cast<QWidget*>(m_tree->GetItemData(item));
 }
 
 void TDlgAdvancedParam::resizeEvent(QResizeEvent* event) {
@@ -95,8 +101,7 @@ void TDlgAdvancedParam::PlaceControls() {
   const int right = client.right() + 1, bottom = client.bottom() + 1;
   m_tree->setGeometry(left + 5, top + 10, 215, bottom - top - 20);
   const QRect page(left + 225, top, right - 10 - (left + 225), bottom - top - 40);
-  for (QWidget* w :
-       {static_cast<QWidget*>(m_filePage), static_cast<QWidget*>(m_httpPage), m_joystickPage})
+  for (QWidget* w : std::initializer_list<QWidget*>{m_filePage, m_httpPage, m_joystickPage})
     if (w)
       w->setGeometry(page);
   if (m_buttons)
@@ -107,10 +112,9 @@ void TDlgAdvancedParam::OnTreeClick(QTreeWidgetItem* item) {
   if (!item || item == m_shown)
     return;
   m_tree->setCurrentItem(item);
-  if (m_shown)
-    if (auto* page = static_cast<QWidget*>(m_shown->data(0, kPageRole).value<void*>()))
-      page->hide();
-  auto* page = static_cast<QWidget*>(item->data(0, kPageRole).value<void*>());
+  if (QWidget* shown = m_shown ? PageOf(m_shown) : nullptr)
+    shown->hide();
+  QWidget* page = PageOf(item);
   if (page)
     page->show();
   m_shown = page ? item : nullptr;

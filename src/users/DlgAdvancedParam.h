@@ -1,17 +1,20 @@
 #pragma once
 // TDlgAdvancedParam: the modal dialog that hosts the file-server and HTTP-server pages beside a
-// tree that selects the page shown. OK applies the file page, then the HTTP page, and closes only
-// when both accept their values; a refusal brings the refusing page to the front with its message.
-// Values a page applied stay applied, also when a later page refuses or the dialog is cancelled.
+// tree that selects the page shown by a click. The joystick page lives with the dialog too, but no
+// tree item leads to it, so it is never shown. OK applies the file page, then the HTTP page, and
+// closes only when both accept their values; a refusal brings the refusing page to the front
+// with its message. Values a page applied stay applied, also when a later page refuses or the
+// dialog is cancelled.
 // The pages start and stop listening services, so only administrators open the dialog.
 
 #include "platform/WinTypes.h"
 #include "widgets/FramedDialog.h"
+#include "widgets/TreeCtrlBT.h"
 
 #include <map>
 
 class CAdvancedPage;
-class QTreeWidget;
+class TDlgJoyConfig;
 class QTreeWidgetItem;
 
 class TDlgAdvancedParam : public CFramedDialog {
@@ -31,9 +34,10 @@ public:
   // Shows the page of the item (none for the root or no item).
   void OnTreeClick(QTreeWidgetItem* item);
 
-  QTreeWidget* Tree() const { return m_tree; }
+  CTreeCtrlBT* Tree() const { return m_tree; }
   CAdvancedPage* FilePage() const { return m_filePage; }
   CAdvancedPage* HttpPage() const { return m_httpPage; }
+  TDlgJoyConfig* JoystickPage() const { return m_joystickPage; }
   QTreeWidgetItem* ShownItem() const { return m_shown; }
 
   void accept() override { OnOK(); }
@@ -44,13 +48,14 @@ protected:
 
 private:
   QTreeWidgetItem* AddPageItem(QTreeWidgetItem* root, int textId, CAdvancedPage* page);
+  QWidget* PageOf(QTreeWidgetItem* item) const;
   bool ApplyPage(CAdvancedPage* page);
   void PlaceControls();
 
-  QTreeWidget* m_tree;
+  CTreeCtrlBT* m_tree;
   CAdvancedPage* m_filePage = nullptr;
   CAdvancedPage* m_httpPage = nullptr;
-  QWidget* m_joystickPage = nullptr; // created and placed, never shown
+  TDlgJoyConfig* m_joystickPage = nullptr;
   std::map<CAdvancedPage*, QTreeWidgetItem*> m_items;
   QTreeWidgetItem* m_shown = nullptr;
   QWidget* m_buttons = nullptr;

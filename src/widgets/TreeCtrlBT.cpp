@@ -226,7 +226,7 @@ void CTreeCtrlBT::paintEvent(QPaintEvent*) {
     if (!background_.isNull())
       p.drawImage(client_, background_);
     else
-      p.fillRect(client_, palette().color(QPalette::Base));
+      p.fillRect(client_, Qt::white); // a fresh memory context paints on white
     p.setPen(textColour_);
     for (QTreeWidgetItem* item = itemAt(0, 0); item; item = itemBelow(item)) {
       const QRect text = TextRect(item);

@@ -88,6 +88,9 @@ TEST_F(TreeCtrlBTTest, GroupRowsGetTheGradientBandButtonAndWhiteText) {
   tree->InsertBitmapItem("HTTP server", folderPath, root, 0, 2);
   tree->expandItem(root);
   tree->setCurrentItem(file);
+  QPalette dark = window.palette(); // the rows keep their own white under a dark theme
+  dark.setColor(QPalette::Base, QColor(20, 20, 20));
+  window.setPalette(dark);
   Show();
   const QImage shot = Shot();
   SaveShot(window.grab().toImage(), "treebt");
