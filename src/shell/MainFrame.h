@@ -105,6 +105,8 @@ public:
   void ShowLinkState(CIDevice* device, int state);
   // WM_PING_RESULT of the off-line check, whose thread nothing starts.
   void OnPingResult(int reachable);
+  // The off-line check's thread: pings one camera after the other until the check stops.
+  static unsigned PingThreadProc(CMainFrame* frame);
   COfflineCheck& OfflineCheck() { return m_offlineCheck; }
   void KeepSelectionIfReopened(CIDevice* channel, bool linked, const std::function<void()>& change);
   // Devices that logged in while the setup wizard was open open their video once it closed.
