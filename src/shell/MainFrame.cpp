@@ -256,6 +256,7 @@ CMainFrame::~CMainFrame() {
   context.FindMapVideoWnd = nullptr;
   context.CloseMapVideoWnd = nullptr;
   g_closeForRestart = nullptr;
+  TDiskServer::Instance().SetRecordingQuery(nullptr);
   RegisterAdvancedPages({});
   SetSettingPanelDialogs({});
   AppSettingsHost().SetSerialSettingsDialog(nullptr);
@@ -342,6 +343,19 @@ void CMainFrame::CreateChildView() {
   CWindowScroller::SetSpeedSource(&CurrentPtzSpeed);
 }
 
+int IsAnyDeviceRecording() {
+  TDeviceCache* cache = GetDeviceCache();
+  TDeviceCache::DeviceList channels;
+  if (!cache || !cache->GetRecordingChannels(channels))
+    return 0;
+  // A record state that a late report left behind is no recording: the stream must be open.
+  for (CDeviceBase* object : channels)
+    if (const auto* channel = dynamic_cast<const CIDevice*>(object);
+        channel && channel->IsRecording(0))
+      return 1;
+  return 0;
+}
+
 int CMainFrame::StartServices() {
   const HWND self = GetSafeHwnd();
   TLogServer& log = TLogServer::Instance();
@@ -361,6 +375,7 @@ int CMainFrame::StartServices() {
   });
   CallService("TDiskServer::StartDiskSrvr", [&] {
     TDiskServer::Instance().SetMainWindow(self);
+    TDiskServer::Instance().SetRecordingQuery(IsAnyDeviceRecording);
     TDiskServer::Instance().StartDiskSrvr();
   });
   CallService("CIDevice::InitalDeviceInterface", [&] { CIDevice::InitalDeviceInterface(self); });

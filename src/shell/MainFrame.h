@@ -261,6 +261,10 @@ private:
   friend class InputFilter;
 };
 
+// 1 when a channel that the device cache lists as recording has its record stream open (asked on
+// sub-stream 0), else 0. The disk server asks it before it switches disks.
+int IsAnyDeviceRecording();
+
 // What the key filter does with a key.
 enum class KeyAction { PassOn, Unlock, LeaveFullScreen, LeaveFrameFullScreen, RemoteConfig };
 struct KeyState {
