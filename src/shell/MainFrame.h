@@ -56,6 +56,10 @@ inline constexpr UINT kTrayIconId = 120;
 inline constexpr UINT ID_TRAY_SHOW = 32938;
 inline constexpr UINT ID_TRAY_EXIT = 57665;
 inline constexpr UINT ID_APP_ABOUT = 57664;
+inline constexpr UINT ID_TRAY_SETUP_WIZARD = 32939;
+// The tray menu's items, as every context menu's.
+inline constexpr int kTrayMenuItemWidth = 100;
+inline constexpr int kTrayMenuItemHeight = 25;
 inline constexpr int kMainFrameMinWidth = 1024;
 inline constexpr int kMainFrameMinHeight = 600;
 // How long the close waits for the operation log to store the exit entry.
@@ -181,6 +185,8 @@ public:
   void ToggleFullScreen();
   void OnTrayShow();
   void OnTrayExit();
+  // A menu command sent to the frame (the tray menu's); 1 when the frame has none of that id.
+  LRESULT OnCommand(UINT id);
   void OnClose();
 
   TChildView* ChildView() const { return m_view; }
