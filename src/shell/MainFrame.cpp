@@ -41,6 +41,7 @@
 #include "shell/ExitSoftDlg.h"
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
+#include "shell/ManagementPages.h"
 #include "shell/QelDvrClientApp.h"
 #include "shell/SplashWnd.h"
 #include "shell/SystemConfig.h"
@@ -257,6 +258,7 @@ CMainFrame::~CMainFrame() {
   context.CloseMapVideoWnd = nullptr;
   g_closeForRestart = nullptr;
   TDiskServer::Instance().SetRecordingQuery(nullptr);
+  TTimeScheduleDlg::SetArmingList(nullptr);
   RegisterAdvancedPages({});
   SetSettingPanelDialogs({});
   AppSettingsHost().SetSerialSettingsDialog(nullptr);
@@ -296,6 +298,7 @@ int CMainFrame::OnCreate() {
   };
   panelDialogs.streamServers = [](QWidget* owner) { TStreamSvrMngDlg(owner).DoModal(); };
   SetSettingPanelDialogs(std::move(panelDialogs));
+  InstallScheduleArmingList();
   InstallLiveViewContext();
   m_serial = std::make_unique<TSerialService>();
   RegisterSerialService(m_serial.get());
