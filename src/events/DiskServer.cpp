@@ -116,7 +116,7 @@ void TDiskServer::OnRecordOptionsChanged(const RECORD_CONFIG& block, int changed
     return;
   log_.Write(kLogLevel, u"选项修改了录像参数信息，需切换磁盘");
   if (chosen != previous)
-    Post(WM_DISK_RESTART_RECORD, 0);
+    PostRestartIfRecording(chosen);
 }
 
 RECORD_CONFIG TDiskServer::GetRecordOptions() const {
@@ -132,6 +132,24 @@ QString TDiskServer::GetCurrentDisk() const {
 void TDiskServer::SetMainWindow(HWND window) {
   std::lock_guard lock(optionsMutex_);
   mainWindow_ = window;
+}
+
+void TDiskServer::SetRecordingQuery(std::function<int()> query) {
+  std::lock_guard lock(optionsMutex_);
+  recordingQuery_ = std::move(query);
+}
+
+void TDiskServer::PostRestartIfRecording(const QString& disk) {
+  std::function<int()> recording;
+  {
+    std::lock_guard lock(optionsMutex_);
+    recording = recordingQuery_;
+  }
+  if (recording && !recording()) {
+    log_.Write(kLogLevel, u"切换录像磁盘[%s]时没有设备在录像，无需重启录像", disk);
+    return;
+  }
+  Post(WM_DISK_RESTART_RECORD, 0);
 }
 
 int TDiskServer::HasRecordDisk() const {
@@ -186,7 +204,7 @@ QString TDiskServer::AllocRecordPath(const QString& deviceName, const QString& /
     if (currentDisk_ == current) // an option change meanwhile has the last word
       currentDisk_ = disk;
     lock.unlock();
-    Post(WM_DISK_RESTART_RECORD, 0);
+    PostRestartIfRecording(disk);
     log_.Write(kLogLevel, u"重定位录像磁盘成功~~~~切换录像磁盘[%s], 剩余空间为【%I64u】 ", disk,
                figures.freeMB[size_t(decision.disk)]);
     break;

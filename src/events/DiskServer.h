@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
   QString GetCurrentDisk() const;
   // The target of the disk server's messages, stored by the main frame before the start.
   void SetMainWindow(HWND window);
+  // Asked before a switch of disks: nonzero while a device records (the main frame's
+  // IsAnyDeviceRecording). A switch while nothing records moves no recording, so it posts no
+  // WM_DISK_RESTART_RECORD. Without a query every switch posts it.
+  void SetRecordingQuery(std::function<int()> query);
 
   // Opens the log, reads back the pending deletions and starts the disk thread, once. 1 when the
   // thread runs.
@@ -133,6 +138,8 @@ private:
   DiskFigures ReadDisks(const RECORD_CONFIG& options) const;
   QString ChooseRecordDisk() const; // under the options lock
   void Post(unsigned message, WPARAM wParam) const;
+  // Posts WM_DISK_RESTART_RECORD for a switch to the disk when a recording is to move.
+  void PostRestartIfRecording(const QString& disk);
   void RetryPendingDeletions();
   void DeleteExpiredDaysOfDevice(const QString& deviceFolder, int keepDays, int* deleted);
   bool IsDeletableDayFolder(const QString& path) const;
@@ -147,6 +154,7 @@ private:
   RECORD_CONFIG options_;
   QString currentDisk_;
   HWND mainWindow_;
+  std::function<int()> recordingQuery_;
 
   mutable std::mutex pendingMutex_;
   QStringList pending_;

@@ -35,8 +35,8 @@ COfflineCheck::COfflineCheck(HWND target, PingFunction ping)
 
 COfflineCheck::~COfflineCheck() { Stop(); }
 
-bool COfflineCheck::Start() {
-  if (!m_thread.Start(QStringLiteral("PingThread"), [this] { ThreadProc(); }))
+bool COfflineCheck::Start(std::function<void()> threadProc) {
+  if (!m_thread.Start(QStringLiteral("PingThread"), std::move(threadProc)))
     return false;
   m_event.Set(); // the first, idle round asks for the first camera
   return true;
@@ -54,18 +54,18 @@ bool COfflineCheck::PingActive() const {
   return m_active;
 }
 
-void COfflineCheck::ThreadProc() {
-  while (!m_thread.StopRequested()) {
-    if (WaitForMultipleEvents({m_thread.StopEvent(), &m_event}, false, INFINITE) == WAIT_OBJECT_0)
-      break;
-    const QByteArray host = PingHost();
-    int reachable = 0;
-    if (!host.isEmpty())
-      reachable = m_ping(host) ? 1 : 0;
-    else if (m_thread.WaitStop(kIdleMs)) // no camera due: ask again in a second
-      break;
-    PostMessage(m_target, WM_PING_RESULT, WPARAM(reachable), 0);
-  }
+bool COfflineCheck::PingRound() {
+  if (m_thread.StopRequested() ||
+      WaitForMultipleEvents({m_thread.StopEvent(), &m_event}, false, INFINITE) == WAIT_OBJECT_0)
+    return false;
+  const QByteArray host = PingHost();
+  int reachable = 0;
+  if (!host.isEmpty())
+    reachable = m_ping(host) ? 1 : 0;
+  else if (m_thread.WaitStop(kIdleMs)) // no camera due: ask again in a second
+    return false;
+  PostMessage(m_target, WM_PING_RESULT, WPARAM(reachable), 0);
+  return true;
 }
 
 void COfflineCheck::ShowPinged(int reachable, const TDeviceCache::DeviceList& cameras,

@@ -1,8 +1,9 @@
 #pragma once
-// The off-line check of the cameras: a thread pings the host of one camera at a time and posts
-// WM_PING_RESULT to the main window; OnPingResult, on the user-interface thread, shows the camera
-// pinged last as reachable or not (with its off-line sound) and hands the thread the next camera
-// whose last ping lies "ping_interval" seconds back. Nothing in the program starts the thread.
+// The off-line check of the cameras: a thread (the main frame's PingThreadProc, turning
+// PingRound) pings the host of one camera at a time and posts WM_PING_RESULT to the main window;
+// OnPingResult, on the user-interface thread, shows the camera pinged last as reachable or not
+// (with its off-line sound) and hands the thread the next camera whose last ping lies
+// "ping_interval" seconds back. Nothing in the program starts the thread.
 
 #include "device/DeviceCache.h"
 #include "platform/Thread.h"
@@ -41,8 +42,8 @@ public:
   COfflineCheck(const COfflineCheck&) = delete;
   COfflineCheck& operator=(const COfflineCheck&) = delete;
 
-  // The ping thread; false when it runs already.
-  bool Start();
+  // Runs the ping thread's function; false when it runs already.
+  bool Start(std::function<void()> threadProc);
   void Stop();
   bool Running() const { return m_thread.IsRunning(); }
 
@@ -58,8 +59,11 @@ public:
   QByteArray PingHost() const;
   bool PingActive() const;
 
+  // One turn of the ping thread: waits for the next camera (or a stop), pings its host, or with
+  // none rests a second, and posts WM_PING_RESULT. False once a stop was asked for.
+  bool PingRound();
+
 private:
-  void ThreadProc();
   void ShowPinged(int reachable, const TDeviceCache::DeviceList& cameras, const Effects& effects);
 
   HWND m_target;

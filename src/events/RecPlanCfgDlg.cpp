@@ -1,12 +1,18 @@
 #include "events/RecPlanCfgDlg.h"
 
 #include "widgets/EmptyPanel.h"
+#include "widgets/FramedDialog.h"
 
 #include "device/DeviceBase.h"
 #include "device/TreeContext.h"
 #include "device/tree/CheckBoxTree.h"
 #include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <vector>
@@ -79,4 +85,32 @@ bool TRecPlanCfgDlg::SaveChannels() {
 
 void TRecPlanCfgDlg::resizeEvent(QResizeEvent*) {
   m_tree->setGeometry(0, 1, width(), std::max(0, height() - 1));
+}
+
+int RunRecordPlanDialog(QWidget* owner, int scheduleId) {
+  SetEditedScheduleID(scheduleId);
+  CFramedDialog dialog(owner);
+  dialog.setObjectName(QStringLiteral("RecordPlanDialog"));
+  dialog.setWindowTitle(GetLanText(11056));
+  auto* content = new QWidget;
+  auto* page = new TRecPlanCfgDlg(content);
+  auto* buttons = new QDialogButtonBox(content);
+  QPushButton* ok = buttons->addButton(GetLanText(10293), QDialogButtonBox::AcceptRole);
+  QPushButton* cancel = buttons->addButton(GetLanText(10294), QDialogButtonBox::RejectRole);
+  ok->setObjectName(QString::number(IDOK));
+  cancel->setObjectName(QString::number(IDCANCEL));
+  QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog, page] {
+    page->SaveChannels(); // a refused statement has been shown; the others are stored
+    dialog.accept();
+  });
+  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(content);
+  layout->addWidget(page, 1);
+  layout->addWidget(buttons);
+  content->resize(360, 560);
+  dialog.SetContent(content);
+  page->Reload();
+  if (owner)
+    dialog.CentreOver(owner->window());
+  return dialog.exec();
 }

@@ -37,3 +37,7 @@ protected:
 private:
   TCheckBoxTree* m_tree = nullptr;
 };
+
+// The page as a modal dialog of its own for the schedule, which becomes the one being edited; OK
+// stores the ticks, Cancel leaves them. The dialog's result.
+int RunRecordPlanDialog(QWidget* owner, int scheduleId);

@@ -25,6 +25,11 @@ namespace {
 constexpr int kOperationScheduleSaved = 10108;
 constexpr int kListWidth = 180;
 
+TTimeScheduleDlg::ArmingList& ArmingListOpener() {
+  static TTimeScheduleDlg::ArmingList list;
+  return list;
+}
+
 } // namespace
 
 TTimeScheduleDlg::TTimeScheduleDlg(QWidget* parent) : QWidget(parent) {
@@ -72,6 +77,14 @@ TTimeScheduleDlg::TTimeScheduleDlg(QWidget* parent) : QWidget(parent) {
   m_ok = CreateControl<QPushButton>(this, IDC_OK);
   m_ok->setText(GetLanText(10293));
   m_ok->hide(); // only a dialog of its own ends with it
+  m_recordPlan = CreateControl<QPushButton>(this, IDC_RECORD_PLAN);
+  m_recordPlan->setText(GetLanText(11056));
+  m_recordPlan->hide();
+  connect(m_recordPlan, &QPushButton::clicked, this, [this] { OnRecordPlan(); });
+  m_armDevices = CreateControl<QPushButton>(this, IDC_ARM_DEVICES);
+  m_armDevices->setText(GetLanText(11123));
+  m_armDevices->hide();
+  connect(m_armDevices, &QPushButton::clicked, this, [this] { OnArmDevices(); });
   resize(1000, 600);
 }
 
@@ -133,10 +146,8 @@ bool TTimeScheduleDlg::SaveSchedule(int row, const QString& name) {
 }
 
 void TTimeScheduleDlg::OnSave() {
-  if (m_row < 0 || m_row >= m_list->topLevelItemCount()) {
-    MyMessageBox::Show(GetLanText(10737), GetLanText(10122), 0);
+  if (!SelectedScheduleOrRefuse())
     return;
-  }
   const QString name = m_name->text();
   // A week the database refused is neither copied nor reported as saved.
   if (!SaveSchedule(m_row, name))
@@ -154,6 +165,29 @@ void TTimeScheduleDlg::OnSave() {
 }
 
 void TTimeScheduleDlg::OnClear() { m_grid->SetSchedule(nullptr); }
+
+void TTimeScheduleDlg::SetArmingList(ArmingList list) { ArmingListOpener() = std::move(list); }
+
+QWidget* TTimeScheduleDlg::GetDlgItem(int id) const { return GetControl(this, id); }
+
+int TTimeScheduleDlg::SelectedScheduleOrRefuse() {
+  if (m_row < 0 || m_row >= m_list->topLevelItemCount()) {
+    MyMessageBox::Show(GetLanText(10737), GetLanText(10122), 0);
+    return 0;
+  }
+  return RowID(m_row); // row + 1: the list holds the ten schedules in order
+}
+
+void TTimeScheduleDlg::OnRecordPlan() {
+  if (const int schedule = SelectedScheduleOrRefuse())
+    RunRecordPlanDialog(this, schedule);
+}
+
+void TTimeScheduleDlg::OnArmDevices() {
+  const int schedule = SelectedScheduleOrRefuse();
+  if (schedule && ArmingListOpener())
+    ArmingListOpener()(this, schedule);
+}
 
 void TTimeScheduleDlg::OnCopyBox() {
   const bool all = std::all_of(m_copy.begin(), m_copy.end(),

@@ -9,7 +9,6 @@
 #include "users/UserRules.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/DialogLook.h"
-#include "widgets/MyMessageBox.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
 
@@ -116,6 +115,8 @@ void TExitSoftDlg::OnInitDialog() {
   SetupLoginButton(m_ok, GetLanText(10293));
   SetupLoginButton(m_cancel, GetLanText(10294));
   m_error->SetTextColor(ReadSkinColor(kLayoutFile, "FONT", "TIPCOLOR"));
+  m_error->setWordWrap(true); // a database error's description may take two lines
+  m_error->clear();
   m_strUserName = TheApp().m_strUserName;
   m_nameBox->setText(m_strUserName);
   m_passwordBox->setFocus();
@@ -134,10 +135,8 @@ void TExitSoftDlg::OnOK() {
   m_passwordBox->setFocus();
 }
 
-// Refusals show as the login and the registration show theirs: in the program's message box.
-void TExitSoftDlg::Refuse(const QString& text) {
-  MyMessageBox(text, GetLanText(10122), 0, this).DoModal();
-}
+// A refusal is the dialog's own error text: no box covers the lock screen.
+void TExitSoftDlg::Refuse(const QString& text) { m_error->setText(text); }
 
 // A database error is the failure's text in place of the wrong-password text.
 bool TExitSoftDlg::CheckPassword(QString* failure) {

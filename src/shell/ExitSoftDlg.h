@@ -2,7 +2,7 @@
 // TExitSoftDlg: asks for the logged-in user's password before the program ends (exit mode), and
 // is the screen lock (lock mode): while it is open in lock mode nothing else of the program can be
 // used, and only the locked user's password, or an administrator's name and password, closes
-// it. A wrong password changes nothing but the refusal's box.
+// it. A refusal (no name, a wrong password, a database error) is written in the error text.
 
 #include "platform/WinTypes.h"
 

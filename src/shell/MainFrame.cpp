@@ -41,6 +41,7 @@
 #include "shell/ExitSoftDlg.h"
 #include "shell/LocalDatabase.h"
 #include "shell/LoginDlg.h"
+#include "shell/ManagementPages.h"
 #include "shell/QelDvrClientApp.h"
 #include "shell/SplashWnd.h"
 #include "shell/SystemConfig.h"
@@ -50,11 +51,11 @@
 #include "users/SerialService.h"
 #include "users/SettingManagerDlg.h"
 #include "users/UserManagerDlg.h"
+#include "widgets/MyMenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
@@ -256,6 +257,8 @@ CMainFrame::~CMainFrame() {
   context.FindMapVideoWnd = nullptr;
   context.CloseMapVideoWnd = nullptr;
   g_closeForRestart = nullptr;
+  TDiskServer::Instance().SetRecordingQuery(nullptr);
+  TTimeScheduleDlg::SetArmingList(nullptr);
   RegisterAdvancedPages({});
   SetSettingPanelDialogs({});
   AppSettingsHost().SetSerialSettingsDialog(nullptr);
@@ -295,6 +298,7 @@ int CMainFrame::OnCreate() {
   };
   panelDialogs.streamServers = [](QWidget* owner) { TStreamSvrMngDlg(owner).DoModal(); };
   SetSettingPanelDialogs(std::move(panelDialogs));
+  InstallScheduleArmingList();
   InstallLiveViewContext();
   m_serial = std::make_unique<TSerialService>();
   RegisterSerialService(m_serial.get());
@@ -342,6 +346,19 @@ void CMainFrame::CreateChildView() {
   CWindowScroller::SetSpeedSource(&CurrentPtzSpeed);
 }
 
+int IsAnyDeviceRecording() {
+  TDeviceCache* cache = GetDeviceCache();
+  TDeviceCache::DeviceList channels;
+  if (!cache || !cache->GetRecordingChannels(channels))
+    return 0;
+  // A record state that a late report left behind is no recording: the stream must be open.
+  for (CDeviceBase* object : channels)
+    if (const auto* channel = dynamic_cast<const CIDevice*>(object);
+        channel && channel->IsRecording(0))
+      return 1;
+  return 0;
+}
+
 int CMainFrame::StartServices() {
   const HWND self = GetSafeHwnd();
   TLogServer& log = TLogServer::Instance();
@@ -361,6 +378,7 @@ int CMainFrame::StartServices() {
   });
   CallService("TDiskServer::StartDiskSrvr", [&] {
     TDiskServer::Instance().SetMainWindow(self);
+    TDiskServer::Instance().SetRecordingQuery(IsAnyDeviceRecording);
     TDiskServer::Instance().StartDiskSrvr();
   });
   CallService("CIDevice::InitalDeviceInterface", [&] { CIDevice::InitalDeviceInterface(self); });
@@ -573,6 +591,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       m_grid->SetSplitMode(int(wParam), int(lParam));
     return 1;
   case WM_MAINFRAME_READY: SendMessage(GetSafeHwnd(), 2040); return 1;
+  case WM_COMMAND: return OnCommand(UINT(wParam));
   case WM_TRAY_NOTIFY:
     if (UINT(lParam) == kMouseLeftDoubleClick)
       OnTrayShow();
@@ -605,14 +624,29 @@ void CMainFrame::CreateTrayIcon() {
 }
 
 void CMainFrame::ShowTrayMenu(const QPoint& at) {
-  QMenu menu(this);
-  menu.addAction(GetLanText(11183), this, &CMainFrame::OnTrayShow);
-  menu.addAction(GetLanText(11184), this, &CMainFrame::OnTrayExit);
-  QMenu* help = menu.addMenu(GetLanText(11223));
-  help->addAction(GetLanText(10002), this, [] { TheApp().OnAppAbout(); });
-  help->addAction(GetLanText(11278), this, [] { ShowSetupWizard(); });
+  MenuItemData show(GetLanText(11183), kMenuItemNormal), quit(GetLanText(11184), kMenuItemNormal),
+      help(GetLanText(11223), kMenuItemNormal), about(GetLanText(10002), kMenuItemNormal),
+      wizard(GetLanText(11278), kMenuItemNormal);
+  CMyMenu menu(kTrayMenuItemWidth, kTrayMenuItemHeight, this);
+  CMyMenu helpMenu(kTrayMenuItemWidth, kTrayMenuItemHeight, &menu);
+  menu.AppendMenu(MF_OWNERDRAW, ID_TRAY_SHOW, &show);
+  menu.AppendMenu(MF_OWNERDRAW, ID_TRAY_EXIT, &quit);
+  menu.AppendMenu(MF_OWNERDRAW, 0, &help);
+  menu.actions().constLast()->setMenu(&helpMenu);
+  helpMenu.AppendMenu(MF_OWNERDRAW, ID_APP_ABOUT, &about);
+  helpMenu.AppendMenu(MF_OWNERDRAW, ID_TRAY_SETUP_WIZARD, &wizard);
   activateWindow();
-  menu.exec(at);
+  menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, at.x(), at.y(), GetSafeHwnd());
+}
+
+LRESULT CMainFrame::OnCommand(UINT id) {
+  switch (id) {
+  case ID_TRAY_SHOW: OnTrayShow(); return 0;
+  case ID_TRAY_EXIT: OnTrayExit(); return 0;
+  case ID_APP_ABOUT: TheApp().OnAppAbout(); return 0;
+  case ID_TRAY_SETUP_WIZARD: ShowSetupWizard(); return 0;
+  default: return 1;
+  }
 }
 
 void CMainFrame::OnTrayShow() {

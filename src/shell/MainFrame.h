@@ -56,6 +56,10 @@ inline constexpr UINT kTrayIconId = 120;
 inline constexpr UINT ID_TRAY_SHOW = 32938;
 inline constexpr UINT ID_TRAY_EXIT = 57665;
 inline constexpr UINT ID_APP_ABOUT = 57664;
+inline constexpr UINT ID_TRAY_SETUP_WIZARD = 32939;
+// The tray menu's items, as every context menu's.
+inline constexpr int kTrayMenuItemWidth = 100;
+inline constexpr int kTrayMenuItemHeight = 25;
 inline constexpr int kMainFrameMinWidth = 1024;
 inline constexpr int kMainFrameMinHeight = 600;
 // How long the close waits for the operation log to store the exit entry.
@@ -105,6 +109,8 @@ public:
   void ShowLinkState(CIDevice* device, int state);
   // WM_PING_RESULT of the off-line check, whose thread nothing starts.
   void OnPingResult(int reachable);
+  // The off-line check's thread: pings one camera after the other until the check stops.
+  static unsigned PingThreadProc(CMainFrame* frame);
   COfflineCheck& OfflineCheck() { return m_offlineCheck; }
   void KeepSelectionIfReopened(CIDevice* channel, bool linked, const std::function<void()>& change);
   // Devices that logged in while the setup wizard was open open their video once it closed.
@@ -179,6 +185,8 @@ public:
   void ToggleFullScreen();
   void OnTrayShow();
   void OnTrayExit();
+  // A menu command sent to the frame (the tray menu's); 1 when the frame has none of that id.
+  LRESULT OnCommand(UINT id);
   void OnClose();
 
   TChildView* ChildView() const { return m_view; }
@@ -258,6 +266,10 @@ private:
 
   friend class InputFilter;
 };
+
+// 1 when a channel that the device cache lists as recording has its record stream open (asked on
+// sub-stream 0), else 0. The disk server asks it before it switches disks.
+int IsAnyDeviceRecording();
 
 // What the key filter does with a key.
 enum class KeyAction { PassOn, Unlock, LeaveFullScreen, LeaveFrameFullScreen, RemoteConfig };

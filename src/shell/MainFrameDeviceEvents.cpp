@@ -77,6 +77,13 @@ QByteArray FinishedFileName(LPARAM lParam) {
 
 } // namespace
 
+unsigned CMainFrame::PingThreadProc(CMainFrame* frame) {
+  if (frame)
+    while (frame->m_offlineCheck.PingRound()) {
+    }
+  return 0;
+}
+
 void CMainFrame::OnPingResult(int reachable) {
   TDeviceCache::DeviceList cameras;
   if (TDeviceCache* cache = GetDeviceCache())

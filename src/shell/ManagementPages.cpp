@@ -1,5 +1,6 @@
 #include "shell/ManagementPages.h"
 
+#include "devadmin/DeviceFormDlg.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "events/RecPlanCfgDlg.h"
 #include "events/SetAlarmLink.h"
@@ -19,4 +20,13 @@ void InstallAlarmAndSchedulePages(TDeviceMngDlg& container) {
   schedules->SetRecPlanPage(plan);
   container.SetPage(4, schedules);
   container.SetPlanPage(plan);
+}
+
+void InstallScheduleArmingList() {
+  TTimeScheduleDlg::SetArmingList([](QWidget* owner, int scheduleId) {
+    TDeviceFormDlg dialog(owner);
+    dialog.m_nMode = TDeviceFormDlg::kModeArming;
+    dialog.m_nScheduleID = scheduleId;
+    dialog.DoModal();
+  });
 }

@@ -6,3 +6,7 @@
 class TDeviceMngDlg;
 
 void InstallAlarmAndSchedulePages(TDeviceMngDlg& container);
+
+// The time schedule editor's arming command opens device administration's arming list (the
+// camera check list in its arming mode).
+void InstallScheduleArmingList();

@@ -202,14 +202,30 @@ CWizardBatchAdd::Next CWizardBatchAdd::AddFound(int row, const FOUND_DEVICE_PLAN
   device.user = plan.login.user;
   device.password = plan.login.password;
   AddResult result = AddResult::Added;
-  AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result);
+  const CIDevice* added =
+      AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result);
   if (result == AddResult::TooManyChannels || result == AddResult::BadChannelCount) {
     // The box names the total that the device would have made.
     ShowAddRefusal(result, GetTableRowCount(QStringLiteral("ChannelMng")) + device.channels);
     list->SetCheck(row, FALSE);
     return Next::End;
   }
-  return Next::Row; // a type without a class keeps its rows; a database error has been shown
+  if (!added)
+    return Next::Row; // a type without a class keeps its rows; a database error has been shown
+  return AfterAdd(row, *added);
+}
+
+// The users the device was assigned to and its channels, read back: without a user the batch
+// ends; a device without a channel row is unticked and ends it.
+CWizardBatchAdd::Next CWizardBatchAdd::AfterAdd(int row, const CIDevice& added) {
+  if (GetTableRowCount(QStringLiteral("UserList")) == 0)
+    return Next::End;
+  if (GetRecordCount(QStringLiteral("SELECT * FROM [ChannelMng] where DevID = ?"),
+                     {int(added.GetDevID())}) == 0) {
+    m_page->ResultList()->SetCheck(row, FALSE);
+    return Next::End;
+  }
+  return Next::Row;
 }
 
 void CWizardBatchAdd::HandToCorrection(int row, const QString& kind, const FOUND_DEVICE_PLAN& plan,

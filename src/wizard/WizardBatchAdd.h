@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class CIDevice;
 class CSetupWizardSearchDev;
 struct SearchRowExtra;
 
@@ -47,6 +48,7 @@ private:
   Next VisitRow(int row);
   Next MoveIntoSubnet(const QString& ip, const SearchRowExtra& extra);
   Next AddFound(int row, const FOUND_DEVICE_PLAN& plan, const QString& host);
+  Next AfterAdd(int row, const CIDevice& added);
   void HandToCorrection(int row, const QString& kind, const FOUND_DEVICE_PLAN& plan,
                         const QString& host);
   void Info(const QString& text);

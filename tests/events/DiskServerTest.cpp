@@ -201,6 +201,36 @@ TEST_F(DiskServerFixture, AFileStartRelocatesOnceOrGivesUpByPolicy) {
   }
 }
 
+// Before a switch the server asks whether a device records: only then is there a recording to
+// move, and WM_DISK_RESTART_RECORD goes out; the switch itself happens either way.
+TEST_F(DiskServerFixture, ASwitchMovesRecordingsOnlyWhenTheQuerySaysADeviceRecords) {
+  int recording = 0, asked = 0;
+  server.SetRecordingQuery([&] {
+    ++asked;
+    return recording;
+  });
+  for (const int records : {0, 1}) {
+    SCOPED_TRACE(records);
+    recording = records;
+    asked = 0;
+    Configure(10000, 1);
+    ASSERT_EQ(server.GetCurrentDisk(), d);
+    space.mb[d] = 1000; // a file start relocates
+    space.mb[e] = 6000;
+    EXPECT_EQ(server.AllocRecordPath("Gate", "h", 1, kRecordKindNormal),
+              e + "TavmoFile/REAL/Normal/Gate");
+    EXPECT_EQ(server.GetCurrentDisk(), e);
+    EXPECT_EQ(window.Take(), records ? restart : none);
+    server.OnRecordOptionsChanged(block({d}), 1); // e is no longer listed
+    EXPECT_EQ(server.GetCurrentDisk(), d);
+    EXPECT_EQ(window.Take(), records ? restart : none);
+    server.OnRecordOptionsChanged(block({d}), 1); // nothing changed: no switch, no question
+    EXPECT_EQ(window.Take(), none);
+    EXPECT_EQ(asked, 2);
+  }
+  server.SetRecordingQuery(nullptr);
+}
+
 TEST_F(DiskServerFixture, CheckDeletesTheOldestDayWhenEveryDiskIsShort) {
   const QString oldest = Day(d, "Gate", "2024_03_10");
   const QString sameDayOtherDevice = Day(e, "Door(10.0.0.2)", "2024_03_10");

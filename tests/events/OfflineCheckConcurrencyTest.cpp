@@ -106,8 +106,12 @@ TEST(OfflineCheck, TheThreadPingsEachCameraInTurnAndStartsAgain) {
   Camera first(1, "cam-a.invalid", 0), second(2, "cam-b.invalid", 0), third(3, "cam-c.invalid", 1);
   const TDeviceCache::DeviceList cameras = {&first, &second, &third};
   Seen seen;
-  ASSERT_TRUE(check.Start());
-  EXPECT_FALSE(check.Start());
+  const auto rounds = [&check] {
+    while (check.PingRound()) {
+    }
+  };
+  ASSERT_TRUE(check.Start(rounds));
+  EXPECT_FALSE(check.Start(rounds));
   size_t handled = 0;
   unsigned long now = 1000000;
   const auto shown = [&](size_t count) {

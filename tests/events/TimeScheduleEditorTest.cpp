@@ -4,18 +4,43 @@
 // look/time_schedules.png, look/recording_list.png.
 #include "AlarmConfigFixture.h"
 
+#include "devadmin/DeviceFormDlg.h"
 #include "device/tree/CheckBoxTree.h"
 #include "events/RecManagerDlg.h"
 #include "events/RecPlanCfgDlg.h"
 #include "events/ScheduleWnd.h"
 #include "events/TimeScheduleDlg.h"
+#include "shell/ManagementPages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
+
+// Runs f once on the modal dialog of type T, from the dialog's own loop.
+template <class T> class WhenModal {
+public:
+  explicit WhenModal(std::function<void(T*)> f) : f_(std::move(f)) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        timer_.stop();
+        ran = true;
+        f_(dialog);
+      }
+    });
+    timer_.start();
+  }
+  bool ran = false;
+
+private:
+  std::function<void(T*)> f_;
+  QTimer timer_;
+};
 
 QString Span(int from, int to) {
   QString day(kDayCells, u'0');
@@ -192,6 +217,79 @@ TEST_F(TimeScheduleEditorTest, TheRecordPlanPageTicksAndMovesChannelsOfTheSchedu
   EXPECT_EQ(plan->Tree()->GetItemCheck(PlanNode("Back")), 0);
   ClickRow(2);
   EXPECT_EQ(plan->Tree()->GetItemCheck(PlanNode("Back")), 1);
+}
+
+// The two hidden buttons, pressed through the page: the record plan and the arming list of the
+// selected schedule, each modal; with no selected row either refuses.
+TEST_F(TimeScheduleEditorTest, TheHiddenButtonsOpenThePlanAndTheArmingListOfTheSelectedRow) {
+  InstallScheduleArmingList();
+  auto* planButton =
+      qobject_cast<QPushButton*>(page->GetDlgItem(TTimeScheduleDlg::IDC_RECORD_PLAN));
+  auto* armButton = qobject_cast<QPushButton*>(page->GetDlgItem(TTimeScheduleDlg::IDC_ARM_DEVICES));
+  ASSERT_TRUE(planButton && armButton);
+  EXPECT_FALSE(planButton->isVisible());
+  EXPECT_FALSE(armButton->isVisible());
+  EXPECT_EQ(planButton->text(), GetLanText(11056));
+  EXPECT_EQ(armButton->text(), GetLanText(11123));
+
+  ClickRow(4);
+  ClickRow(2); // schedule 3: Back records under 5, so nothing is ticked
+  {
+    WhenModal<QDialog> dialog([&](QDialog* d) {
+      EXPECT_EQ(d->objectName(), "RecordPlanDialog");
+      EXPECT_EQ(d->windowTitle(), GetLanText(11056));
+      auto* planPage = d->findChild<TRecPlanCfgDlg*>();
+      ASSERT_TRUE(planPage);
+      const auto node = [&](const QString& text) {
+        const auto found =
+            planPage->Tree()->findItems(text, Qt::MatchEndsWith | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+      };
+      ASSERT_TRUE(node("Front") && node("Back"));
+      EXPECT_EQ(planPage->Tree()->GetItemCheck(node("Back")), 0);
+      planPage->Tree()->SetItemCheck(node("Front"), 1);
+      Picture(d, "record_plan_dialog");
+      QTest::mouseClick(d->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
+    });
+    planButton->click();
+    EXPECT_TRUE(dialog.ran);
+  }
+  EXPECT_EQ(EditedScheduleID(), 3);
+  EXPECT_EQ(StoredSchedule(front), "3") << "OK stored the tick under the selected schedule";
+  EXPECT_EQ(StoredSchedule(back), "5");
+  {
+    WhenModal<TDeviceFormDlg> dialog([&](TDeviceFormDlg* d) {
+      EXPECT_EQ(d->m_nMode, TDeviceFormDlg::kModeArming);
+      EXPECT_EQ(d->m_nScheduleID, 3);
+      d->done(IDCANCEL);
+    });
+    armButton->click();
+    EXPECT_TRUE(dialog.ran);
+  }
+  EXPECT_TRUE(boxes.Take().isEmpty());
+
+  // A click below the last row leaves no row selected: both refuse, and nothing opens.
+  QTreeWidget* list = page->List();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                    QPoint(20, list->viewport()->height() - 2));
+  ASSERT_EQ(page->SelectedRow(), -1);
+  QStringList opened; // modal windows other than the boxes
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && !qobject_cast<MyMessageBox*>(modal) &&
+        !opened.contains(modal->metaObject()->className()))
+      opened << modal->metaObject()->className();
+  });
+  watch.start();
+  planButton->click();
+  armButton->click();
+  const QString refusal = GetLanText(10122) + ": " + GetLanText(10737);
+  EXPECT_EQ(boxes.Take(), QStringList({refusal, refusal}));
+  EXPECT_TRUE(opened.isEmpty()) << opened.join(", ").toStdString();
+  EXPECT_EQ(StoredSchedule(front), "3");
+  TTimeScheduleDlg::SetArmingList(nullptr);
 }
 
 TEST_F(TimeScheduleEditorTest, TheRecordingListIsEmptyWithNothingRecording) {

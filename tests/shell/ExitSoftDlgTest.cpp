@@ -18,6 +18,8 @@ protected:
   static QLineEdit* edit(TExitSoftDlg& d, int id) {
     return static_cast<QLineEdit*>(d.GetDlgItem(id));
   }
+  // The error text (1575), where every refusal shows.
+  static QString error(TExitSoftDlg& d) { return d.GetDlgItem(1575)->property("text").toString(); }
   // Types the password and confirms with the button or Enter.
   static void Confirm(TExitSoftDlg& d, const QString& password, bool enter = false) {
     TypeInto(edit(d, 1152), password);
@@ -48,9 +50,11 @@ TEST_F(ExitLockTest, ExitAsksForTheLoggedInUsersPassword) {
                                    dialog.m_strTitle);
                          EXPECT_EQ(edit(dialog, 1152)->echoMode(), QLineEdit::Password);
                          EXPECT_EQ(edit(dialog, 1152)->maxLength(), 15);
-                         BoxAnswerer refusals;
+                         EXPECT_EQ(error(dialog), "");
+                         BoxAnswerer boxes;
                          Confirm(dialog, "right2");
-                         EXPECT_EQ(refusals.boxes, QStringList{BoxText(10012)});
+                         EXPECT_EQ(error(dialog), GetLanText(10012));
+                         EXPECT_TRUE(boxes.boxes.isEmpty()) << "the refusal is no box";
                          EXPECT_TRUE(edit(dialog, 1152)->text().isEmpty());
                          EXPECT_EQ(dialog.focusWidget(), edit(dialog, 1152));
                          Confirm(dialog, "right1", mode == 1);
@@ -98,7 +102,6 @@ TEST_F(ExitLockTest, TheNameMatchesExactlyAndOnlyItsFirstRowCounts) {
       {"admin", "second", kStillOpen}, {"admin", "right1", IDOK},  {"boss", "boss1", kStillOpen},
       {"Boss", "boss1", IDOK},         {"nobody", "", kStillOpen},
   };
-  BoxAnswerer refusals; // the refused ones
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.user) + "/" + c.password);
     app.m_strUserName = c.user;
@@ -129,14 +132,15 @@ TEST_F(ExitLockTest, TheLockOpensForTheLockedUserOrAnAdministratorOnly) {
     SCOPED_TRACE(std::string(c.user) + "/" + c.password);
     TExitSoftDlg dialog;
     dialog.m_nMode = c.mode;
-    BoxAnswerer refusals;
+    BoxAnswerer boxes;
     EXPECT_EQ(RunModal(dialog,
                        [&] {
                          TypeInto(edit(dialog, 1151), c.user);
                          Confirm(dialog, c.password);
                        }),
               c.result);
-    EXPECT_EQ(refusals.boxes, c.result == IDOK ? QStringList() : QStringList{BoxText(10012)});
+    EXPECT_EQ(error(dialog), c.result == IDOK ? QString() : GetLanText(10012));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
   }
   EXPECT_EQ(app.m_strUserName, "bob") << "an unlock changes no user";
 }
@@ -147,9 +151,10 @@ TEST_F(ExitLockTest, WithoutAUserOrADatabaseNothingCloses) {
     TExitSoftDlg dialog;
     EXPECT_EQ(RunModal(dialog,
                        [&] {
-                         BoxAnswerer refusals;
+                         BoxAnswerer boxes;
                          Confirm(dialog, "right1");
-                         EXPECT_EQ(refusals.boxes, QStringList{BoxText(10009)});
+                         EXPECT_EQ(error(dialog), GetLanText(10009));
+                         EXPECT_TRUE(boxes.boxes.isEmpty());
                        }),
               kStillOpen);
   }
@@ -158,15 +163,16 @@ TEST_F(ExitLockTest, WithoutAUserOrADatabaseNothingCloses) {
   TExitSoftDlg dialog;
   EXPECT_EQ(RunModal(dialog,
                      [&] {
-                       BoxAnswerer refusals;
+                       BoxAnswerer boxes;
                        Confirm(dialog, "right1");
-                       ASSERT_EQ(refusals.boxes.size(), 1);
-                       EXPECT_TRUE(refusals.boxes[0].contains("UserList"))
-                           << refusals.boxes[0].toStdString();
+                       EXPECT_TRUE(error(dialog).contains("UserList"))
+                           << error(dialog).toStdString();
+                       EXPECT_TRUE(boxes.boxes.isEmpty());
                        EXPECT_TRUE(edit(dialog, 1152)->text().isEmpty());
+                       SaveShot(dialog.grab().toImage(), "lock_dialog_database_error");
                      }),
             kStillOpen);
-  EXPECT_TRUE(dbErrors.isEmpty()) << "the failure is the refusal's own box, no second one";
+  EXPECT_TRUE(dbErrors.isEmpty()) << "the failure is the dialog's own text, no box";
 }
 
 TEST_F(ExitLockTest, AClearPasswordOfAnOlderInstallationIsHashedOnUse) {

@@ -1,7 +1,12 @@
 // The disk server as the main frame starts it: its thread reports a full disk to the main window,
-// which stops the recordings, and a disk change restarts them; its log lies in the program folder.
+// which stops the recordings, and a disk change restarts them while a device records; its log
+// lies in the program folder.
 #include "FrameFixture.h"
 
+#include "device/DeviceCache.h"
+#include "device/DeviceIdentity.h"
+#include "device/ObjectRegistry.h"
+#include "device/VornChannel.h"
 #include "events/DeviceEventMessages.h"
 #include "events/DiskServer.h"
 #include "support/WaitUntil.h"
@@ -40,14 +45,106 @@ TEST_F(MainFrameTest, TheDiskThreadReportsAFullDiskToTheMainWindow) {
   const QString folder = disks.AllocRecordPath("Gate", "h", 554, kRecordKindNormal);
   EXPECT_TRUE(folder.endsWith("TavmoFile/REAL/Normal/Gate")) << folder.toStdString();
   EXPECT_TRUE(folder.startsWith(disks.GetCurrentDisk()));
-  if (disks.GetCurrentDisk() != options.Disk[0]) {
-    EXPECT_TRUE(WaitUntil([&] { return restart >= 1; }, 30000));
-    EXPECT_TRUE(WaitUntil([&] { return frame.Count("RestartAllRecordings") >= 1; }, 30000));
-  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(restart, 0) << "nothing records, so a switch moves no recording";
   EXPECT_TRUE(disks.GetLog().FilePath().startsWith(home.path("DiskServerLog/")))
       << disks.GetLog().FilePath().toStdString();
 
   frame.afterMessage = nullptr;
   disks.StopDiskSrvr();
   disks.SetCheckInterval(10000);
+}
+
+namespace {
+
+// A device whose record stream the test opens and closes as an adapter would; a started file is
+// a recording with its stream open.
+class RecordingDevice : public CIDevice {
+public:
+  using CIDevice::CIDevice;
+  void SetRecord(long channel, bool streamOpen, RECORD_STATE state) {
+    RECORD_STREAM_SLOT* slot = RecordSlot(channel);
+    slot->StreamHandle = streamOpen ? this : nullptr;
+    slot->RecordState = state;
+  }
+  int StartRecord(const QString& file, int, long channel) override {
+    files << file;
+    SetRecord(channel, true, RECORD_RUNNING);
+    return 1;
+  }
+  int StopRecord(long channel) override {
+    SetRecord(channel, false, RECORD_STOPPED);
+    return 1;
+  }
+  QStringList files;
+};
+
+} // namespace
+
+// IsAnyDeviceRecording asks every channel that the cache lists as recording for its open stream;
+// the disk server asks it before a switch, and only a running recording moves to the new disk.
+TEST_F(MainFrameTest, ADiskSwitchMovesTheRecordingsOnlyWhileADeviceRecords) {
+  Start();
+  RecordingFrame& frame = *app.frame;
+  TDeviceCache& cache = *GetDeviceCache();
+  _tagDEV_DATA record;
+  record.DevType = DEVTYPE_VORN;
+  record.DeviceName = "Gate";
+  record.GlobalID = NextGlobalID();
+  auto* device = new RecordingDevice(&record);
+  cache.AddDevice(device);
+  CIDevice* channels[2] = {};
+  for (int number = 1; number <= 2; ++number) {
+    _tagDEV_DATA data;
+    data.ChannelNumber = UINT(number);
+    data.GlobalID = NextGlobalID();
+    auto* channel = new CVornChannel(&data);
+    channel->SetParentDevice(device);
+    cache.AddDevice(channel);
+    channels[number - 1] = channel;
+  }
+  struct Case {
+    const char* what;
+    bool stream;
+    RECORD_STATE state;
+    int recording;
+  } cases[] = {
+      {"idle", false, RECORD_STOPPED, 0},
+      {"a state a late report left, no stream", false, RECORD_RUNNING, 0},
+      {"a stream without a record state", true, RECORD_STOPPED, 0},
+      {"recording", true, RECORD_RUNNING, 1},
+  };
+  for (const Case& c : cases) {
+    device->SetRecord(2, c.stream, c.state);
+    EXPECT_EQ(IsAnyDeviceRecording(), c.recording) << c.what;
+  }
+
+  int restarts = 0;
+  frame.afterMessage = [&](UINT message, WPARAM, LPARAM) {
+    restarts += message == WM_DISK_RESTART_RECORD;
+  };
+  TDiskServer& disks = TDiskServer::Instance();
+  const QString a = home.path("a/"), b = home.path("b/");
+  QDir().mkpath(a);
+  QDir().mkpath(b);
+  RECORD_CONFIG options = disks.GetRecordOptions();
+  options.Disk = {};
+  options.Disk[0] = a;
+  device->SetRecord(2, false, RECORD_STOPPED);
+  disks.OnRecordOptionsChanged(options, 1);
+  ASSERT_EQ(disks.GetCurrentDisk(), a);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(restarts, 0) << "nothing records: nothing to move";
+
+  device->SetRecord(2, true, RECORD_RUNNING);
+  options.Disk[0] = b;
+  disks.OnRecordOptionsChanged(options, 1);
+  ASSERT_EQ(disks.GetCurrentDisk(), b);
+  EXPECT_SOON(restarts == 1);
+  EXPECT_SOON(device->files.size() == 1);
+  ASSERT_EQ(device->files.size(), 1);
+  EXPECT_TRUE(device->files[0].startsWith(b + TDiskServer::RecordRoot(kRecordKindNormal)))
+      << device->files[0].toStdString() << " " << channels[1]->GetChannelNumber();
+  frame.afterMessage = nullptr;
+  device->SetRecord(2, false, RECORD_STOPPED);
 }

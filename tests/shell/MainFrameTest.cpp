@@ -16,11 +16,13 @@
 #include "users/SettingManagerDlg.h"
 #include "users/UserManagerDlg.h"
 #include "users/UserTestSupport.h"
+#include "widgets/ColorRef.h"
+#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/WidgetTestSupport.h"
 
 #include <QDialog>
 #include <QLabel>
-#include <QMenu>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -427,17 +429,46 @@ TEST_F(MainFrameTest, TheFrameKeepsAtLeast1024By600) {
   EXPECT_GE(frame.height(), kMainFrameMinHeight);
 }
 
-TEST_F(MainFrameTest, TheTrayMenuOffersShowExitAndAbout) {
+// The tray menu is the owner-drawn menu of every context menu, 100 x 25 items, with Help holding
+// About and the setup wizard; a chosen item is a command to the frame.
+TEST_F(MainFrameTest, TheTrayMenuOffersShowExitAndHelpInOwnerDrawnItems) {
   Start();
-  QStringList entries;
-  WhenShown<QMenu> menu([&](QMenu* m) {
-    for (QAction* a : m->actions())
-      entries << a->text();
-    m->close();
+  RecordingFrame& frame = *app.frame;
+  frame.showMinimized();
+  QStringList entries, helpEntries;
+  std::vector<QSize> sizes;
+  QImage picture;
+  WhenShown<CMyMenu> menu([&](CMyMenu* m) {
+    for (QAction* a : m->actions()) {
+      entries << CMyMenu::ItemData(a)->text;
+      sizes.push_back(m->actionGeometry(a).size());
+    }
+    if (auto* help = qobject_cast<CMyMenu*>(m->actions().value(2)->menu())) {
+      for (QAction* a : help->actions())
+        helpEntries << CMyMenu::ItemData(a)->text;
+      EXPECT_EQ(help->ItemHeight(), kTrayMenuItemHeight);
+      EXPECT_GE(help->ItemWidth(), kTrayMenuItemWidth);
+    }
+    EXPECT_EQ(m->size(), QSize(kTrayMenuItemWidth, 3 * kTrayMenuItemHeight));
+    picture = m->grab().toImage();
+    QTest::mouseClick(m, Qt::LeftButton, {}, m->actionGeometry(m->actions()[0]).center());
   });
-  SendMessage(app.frame->GetSafeHwnd(), WM_TRAY_NOTIFY, kTrayIconId, 516);
-  EXPECT_TRUE(menu.ran);
+  SendMessage(frame.GetSafeHwnd(), WM_TRAY_NOTIFY, kTrayIconId, 516);
+  ASSERT_TRUE(menu.ran);
   EXPECT_EQ(entries, QStringList({GetLanText(11183), GetLanText(11184), GetLanText(11223)}));
+  EXPECT_EQ(helpEntries, QStringList({GetLanText(10002), GetLanText(11278)}));
+  EXPECT_EQ(sizes, std::vector<QSize>(3, QSize(kTrayMenuItemWidth, kTrayMenuItemHeight)));
+  EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized) << "Show went to the frame";
+  EXPECT_FALSE(frame.windowState() & Qt::WindowMinimized);
+  SaveShot(picture, "tray_menu");
+  // Painted in the menu colours: the dark background and the white text of the items.
+  EXPECT_EQ(picture.pixelColor(picture.width() - 1, 0), ColorRefToQColor(MenuColor::Background));
+  bool text = false;
+  for (int x = 0; x < picture.width() && !text; ++x)
+    for (int y = 0; y < kTrayMenuItemHeight && !text; ++y)
+      text = qGray(picture.pixel(x, y)) > 200;
+  EXPECT_TRUE(text);
+  EXPECT_EQ(frame.OnCommand(ID_TRAY_SHOW + 1000), 1) << "not a command of the frame";
 }
 
 TEST_F(MainFrameTest, MapVideoWindowsAreFoundThroughTheFrame) {

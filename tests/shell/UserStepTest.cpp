@@ -134,9 +134,10 @@ TEST_F(UserStep, ClosingTheMainWindowAsksForThePassword) {
       EXPECT_EQ(d->GetDlgItem(1151)->property("text").toString(), "boss");
       EXPECT_EQ(d->windowTitle(), GetLanText(11184));
       TypeInto(d->GetDlgItem(1152), "pw2");
-      BoxAnswerer refusal;
+      BoxAnswerer boxes;
       QTest::mouseClick(d->GetDlgItem(IDOK), Qt::LeftButton);
-      EXPECT_EQ(refusal.boxes, QStringList{BoxText(10012)});
+      EXPECT_EQ(d->GetDlgItem(1575)->property("text").toString(), GetLanText(10012));
+      EXPECT_TRUE(boxes.boxes.isEmpty()) << "the refusal is the dialog's own text";
       QTest::mouseClick(d->GetDlgItem(IDCANCEL), Qt::LeftButton);
     });
     EXPECT_FALSE(frame->close());

@@ -56,6 +56,9 @@ protected:
   void SetUp() override {
     SearchPageFixture::SetUp();
     ApplySkinTheme();
+    // The operator who runs the wizard: each new device is assigned to every user.
+    ASSERT_TRUE(ExecuteSql("insert into UserList(UserName, UserRight, UserLevel) "
+                           "values('admin', 32767, 1)"));
     area = AddArea("Depot");
     MakeTree();
     RegisterMainWindow(frame.GetSafeHwnd());
@@ -368,6 +371,41 @@ TEST_F(WizardAddDevsimTest, TheBatchAddStoresEveryCheckedDeviceOfItsKindOnceAndT
 
   QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 3) << "stored devices are passed over";
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  cache.reset();
+}
+
+// A device whose channel row is not there to read back is unticked and ends the batch; with no
+// user to assign a device to, the batch ends after that device, which stays ticked.
+TEST_F(WizardAddDevsimTest, TheBatchEndsWithoutAChannelRowReadBackOrWithoutAUser) {
+  BoxAnswers boxes;
+  SearchAll();
+  CheckOnly({"VEZIDIVU", "DVR", "ONVIF"});
+  CSortListCtrl* list = page->ResultList();
+  QPushButton* batch = Button(CSetupWizardSearchDev::kBatchAddId);
+  const auto checks = [&] {
+    QList<bool> out;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+      out << bool(list->GetCheck(row));
+    return out;
+  };
+
+  ASSERT_TRUE(ExecuteSql("CREATE TRIGGER lose_channels AFTER INSERT ON ChannelMng BEGIN "
+                         "DELETE FROM ChannelMng WHERE ChannelID = new.ChannelID; END"));
+  QTest::mouseClick(batch, Qt::LeftButton);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 1) << "the batch ended at the first row";
+  EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), 0);
+  EXPECT_EQ(checks(), QList<bool>({false, true, true}));
+  EXPECT_TRUE(batch->isEnabled());
+
+  ASSERT_TRUE(ExecuteSql("DROP TRIGGER lose_channels"));
+  ASSERT_TRUE(ExecuteSql("delete from UserList"));
+  QTest::mouseClick(batch, Qt::LeftButton);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2) << "the batch ended after the second row";
+  EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), 1) << "that device is whole";
+  EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo]"), 1) << "the first device's, to the user then";
+  EXPECT_EQ(checks(), QList<bool>({false, true, true}));
+  EXPECT_TRUE(batch->isEnabled());
   EXPECT_TRUE(boxes.Take().isEmpty());
   cache.reset();
 }
