@@ -310,6 +310,7 @@ TEST_F(CheckListTest, CheckAllHeaderFollowsAddedAndDeletedRows) {
   ASSERT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
   list->InsertItem(4, "");
   EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty) << "4 of 5";
+  SaveShot(parent.grab().toImage(), "checklist-four-of-five");
   ClickCheckBox(list, 4);
   EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
   ClickCheckBox(list, 1);
