@@ -10,6 +10,7 @@
 #include "devadmin/SearchDeviceInfo.h"
 #include "devadmin/SearchRecordParser.h"
 #include "devadmin/ServerScanfDlg.h"
+#include "device/TreeContext.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "platform/Folders.h"
@@ -108,6 +109,9 @@ public:
     if (!db_.connection)
       return false;
     SetAppConnection(db_.connection);
+    // The operator who searches: an administrator, whose search button the page enables.
+    TreeContext().UserLevel = kUserLevelAdministrator;
+    TreeContext().UserRights = 0x7FFF;
     return true;
   }
   ~Client() { SetAppConnection(nullptr); }

@@ -10,6 +10,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -47,6 +48,11 @@ public:
         subscribers_[user] = callback;
         return 0;
       }
+      // Another port while other pages listen: theirs goes on, this page's start fails.
+      if (listening_ && !stop_ &&
+          std::any_of(subscribers_.begin(), subscribers_.end(),
+                      [user](const auto& s) { return s.first != user; }))
+        return DevsimError::Failed;
     }
     Stop();
     if (int result = Listen(port); result != 0)

@@ -125,8 +125,9 @@ void TDeviceMngDlg::ShowPage(int page) {
   const int shown = page >= 0 && page < kPageCount ? page : 0;
   const bool devices = shown == 0;
   // A container built before the main tree had nodes copies them when its tree first shows.
-  if ((devices || shown == 1) && m_tree->topLevelItemCount() == 0)
-    m_tree->InitTree();
+  // Its form then names the area of the first node, as a container built later does.
+  if ((devices || shown == 1) && m_tree->topLevelItemCount() == 0 && m_tree->InitTree())
+    m_form->ShowDevice(nullptr, 0);
   m_tree->setVisible(devices || shown == 1);
   m_form->setVisible(devices);
   m_deviceAdd->setVisible(devices);

@@ -1,6 +1,7 @@
 #include "devadmin/DlgBatchPage.h"
 
 #include "device/DeviceBase.h"
+#include "device/tree/DeviceRight.h"
 #include "foundation/LanTable.h"
 #include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
@@ -78,6 +79,8 @@ void TDlgBatchPage::StopRun() {
 }
 
 void TDlgBatchPage::OnOK() {
+  if (!CheckDeviceRight(this))
+    return;
   CBatchWorker::Command command = MakeCommand();
   m_list->clear();
   m_devices.clear();

@@ -1,6 +1,7 @@
 #include "devadmin/DlgTaskIrcut.h"
 
 #include "devadmin/TimingTask.h"
+#include "device/tree/DeviceRight.h"
 #include "foundation/LanTable.h"
 #include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
@@ -49,6 +50,9 @@ void TDlgTaskIrcut::OnEnable(bool checked) {
 }
 
 void TDlgTaskIrcut::ApplyTask() {
+  // The task sets every camera's IR-cut mode: a device action.
+  if (!CheckDeviceRight(this))
+    return;
   const QString start = m_start->time().toString(QStringLiteral("HH:mm"));
   const QString stop = m_stop->time().toString(QStringLiteral("HH:mm"));
   if (const int refusal = TimingWindowRefusal(start, stop)) {

@@ -139,7 +139,7 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
 
     const int total = GetTableRowCount(QStringLiteral("ChannelMng")) + device.channels;
     if (total > kMaxStoredChannels) {
-      MyMessageBox::Show(FormatText(GetLanText(11038), total), GetLanText(10292), 0);
+      ShowAddRefusal(AddResult::TooManyChannels, device.channels);
       list->SetCheck(row, FALSE);
       outcome.stopped = true;
       break;
@@ -149,13 +149,13 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
     if (!::AddNewDevice(device, target, &result)) {
       // A type without a class keeps its rows; its row stays checked.
       if (result == AddResult::TooManyChannels) {
-        ShowAddRefusal(result, total);
+        ShowAddRefusal(result, device.channels);
         outcome.stopped = true;
         break;
       }
       if (result == AddResult::BadChannelCount) {
         // More channels than a device may have: say so, and the row is not offered again.
-        ShowAddRefusal(result, total);
+        ShowAddRefusal(result, device.channels);
         list->SetCheck(row, FALSE);
       }
       continue;

@@ -3,6 +3,8 @@
 #include "device/DeviceTypes.h"
 #include "device/HostClassifier.h"
 #include "device/IDevice.h"
+#include "device/tree/DeviceRight.h"
+#include "device/tree/TreeNodeOps.h"
 
 namespace {
 
@@ -34,7 +36,9 @@ CIDevice* RemoteConfigDeviceOf(CDeviceBase* shown) {
 }
 
 int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* valuesOf) {
-  if (!device)
+  // Every road here (key, preview menu, device form) is a device action: its window saves to
+  // the device.
+  if (!IsShownToUser(device) || !CheckDeviceRight())
     return 0;
   REMOTE_CONFIG_REQUEST request;
   request.Entry = entry;

@@ -3,7 +3,8 @@
 // key reach the configuration window of the device whose channel the selected window plays. The
 // device-management tree has its own dispatch (TConfigTree::RemoteConfig), with its online check
 // and its messages; these entry points say nothing when no window opens. Every family that has a
-// configuration window gets it from here too.
+// configuration window gets it from here too. Without the device-management right the refusal is
+// all that happens, whichever road asked.
 
 #include "device/tree/RemoteConfig.h"
 

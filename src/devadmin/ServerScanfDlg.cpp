@@ -4,7 +4,6 @@
 #include "adapters/ZelkSearch.h"
 #include "devadmin/DeviceLoginDefaults.h"
 #include "devadmin/DeviceMngDlg.h"
-#include "devadmin/DeviceRight.h"
 #include "devadmin/FoundDeviceAdder.h"
 #include "devadmin/LanSearchEngines.h"
 #include "devadmin/LanSearchSettings.h"
@@ -13,6 +12,7 @@
 #include "devadmin/ServerInfoDlg.h"
 #include "device/IDevice.h"
 #include "device/XMDevice.h"
+#include "device/tree/DeviceRight.h"
 #include "foundation/LanTable.h"
 #include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
@@ -31,6 +31,7 @@ constexpr int kSearchButtonMs = 1000;
 constexpr int kIpcPollMs = 1000;
 constexpr int kAutoAddMs = 2000;
 constexpr int kMaxRows = 4096; // a flood of answers cannot grow the list without bound
+constexpr int kAnswersPerTurn = 32; // some 3 ms of row work here
 
 TDeviceMngDlg* Container(QWidget* page) {
   for (QWidget* w = page; w; w = w->parentWidget())
@@ -199,8 +200,33 @@ SearchRowExtra* TServerScanfDlg::RowExtra(int row) const {
 int TServerScanfDlg::RefusedPackets() const { return m_engines->RefusedPackets(); }
 
 void TServerScanfDlg::Post(const SearchDeviceInfo& record, const SearchRowExtra& extra) {
+  {
+    std::lock_guard lock(m_waitingLock);
+    m_waiting.emplace_back(record, extra);
+    if (std::exchange(m_listingAsked, true))
+      return;
+  }
   QMetaObject::invokeMethod(
-      this, [this, record, extra] { AddSearchResult(&record, &extra); }, Qt::QueuedConnection);
+      this, [this] { ListWaitingAnswers(); }, Qt::QueuedConnection);
+}
+
+void TServerScanfDlg::ListWaitingAnswers() {
+  for (int listed = 0; listed < kAnswersPerTurn; ++listed) {
+    std::pair<SearchDeviceInfo, SearchRowExtra> answer;
+    {
+      std::lock_guard lock(m_waitingLock);
+      if (m_waiting.empty()) {
+        m_listingAsked = false;
+        return;
+      }
+      answer = std::move(m_waiting.front());
+      m_waiting.pop_front();
+    }
+    AddSearchResult(&answer.first, &answer.second);
+  }
+  // A turn of the event loop between slices: timers and input are not kept waiting.
+  QMetaObject::invokeMethod(
+      this, [this] { ListWaitingAnswers(); }, Qt::QueuedConnection);
 }
 
 void TServerScanfDlg::AddSearchResult(const SearchDeviceInfo* record, const SearchRowExtra* extra) {

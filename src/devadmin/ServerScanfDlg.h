@@ -5,8 +5,10 @@
 // found device can be reset or changed.
 //
 // The engines run on threads of their own and only produce values; every answer reaches the list
-// on the user-interface thread, so the list needs no lock. A refused packet is traced and counted,
-// never boxed. Destroying the page stops every search and joins every worker.
+// on the user-interface thread, so the list needs no lock. Answers wait in a queue and are listed
+// a slice per event-loop turn: a thousand at once never hold the user interface up. A refused
+// packet is traced and counted, never boxed. Destroying the page stops every search and joins every
+// worker.
 
 #include "devadmin/SearchDeviceInfo.h"
 #include "platform/TimerHost.h"
@@ -15,7 +17,10 @@
 #include <QSet>
 #include <QWidget>
 
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -77,6 +82,8 @@ private:
   void BuildControls();
   void ClearResults();
   void Post(const SearchDeviceInfo& record, const SearchRowExtra& extra);
+  // Lists the next slice of waiting answers; asks for another turn while some remain.
+  void ListWaitingAnswers();
   static QString RowKey(const QString& ip, const QString& mac);
 
   CSortListCtrl* m_list = nullptr;
@@ -90,4 +97,7 @@ private:
   int m_batch = 1;
   QSet<QString> m_listed; // IP and MAC of every row, for the duplicate rule
   std::unique_ptr<CLanSearchEngines> m_engines;
+  std::mutex m_waitingLock;
+  std::deque<std::pair<SearchDeviceInfo, SearchRowExtra>> m_waiting; // under m_waitingLock
+  bool m_listingAsked = false;                                       // under m_waitingLock
 };

@@ -340,8 +340,9 @@ template <class Match> CDeviceBase* TDeviceCache::FindFirst(Match match) {
 template <class Match> bool TDeviceCache::Collect(DeviceList& out, Match match) {
   out.clear();
   TMutexGuard lock(&m_listLock);
+  // A removed object waits in the list to be reused; it is in none of the lists it served.
   for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it)
-    if (match(it->object))
+    if (!(it->device && it->device->IsRemoved()) && match(it->object))
       out.push_back(it->object);
   return !out.empty();
 }

@@ -2,6 +2,7 @@
 
 #include "device/IDevice.h"
 #include "device/TreeContext.h"
+#include "device/tree/TreeNodeOps.h"
 #include "emap/MapVideoDlg.h"
 
 TMapVideoWnds::~TMapVideoWnds() = default; // the windows are children of the panel
@@ -34,7 +35,7 @@ int TMapVideoWnds::PlayMapVideo(CDeviceBase* channel, BOOL play) {
       window->Stop();
     return 1;
   }
-  if (!channel || !TreeContext().HasRight(kRightLiveView))
+  if (!IsShownToUser(channel) || !TreeContext().HasRight(kRightLiveView))
     return 0;
   if (FindMapVideoWnd(channel->GetDeviceGuid(), nullptr))
     return 1;

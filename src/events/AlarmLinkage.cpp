@@ -3,6 +3,7 @@
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
+#include "device/tree/TreeNodeOps.h"
 #include "events/AlarmRecordDlg.h"
 #include "events/AlarmSound.h"
 #include "events/ChannelLoop.h"
@@ -58,6 +59,7 @@ AlarmFacts FactsOf(CIDevice* channel) {
   facts.scheduled = parent->GetDefenceScheduleID() != 0;
   facts.inSchedule = facts.scheduled && IsTimeInSchedule(int(parent->GetDefenceScheduleID())) != 0;
   facts.freeWindow = FirstFreeWindow() != nullptr;
+  facts.shown = IsShownToUser(channel);
   return facts;
 }
 
@@ -172,6 +174,10 @@ AlarmSteps DecideAlarmSteps(const AlarmFacts& facts, const TRIGGER_INFO& plan) {
   // Only a connected channel gives a picture; without one nothing is taken or shown.
   steps.snapshot = plan.AlarmCapture != 0 && facts.playing && facts.connected;
   steps.row = steps.list = true;
+  // Of a channel the user is not given, the station still records and keeps the alarm's row;
+  // the user sees and hears nothing of it, and nothing moves the camera.
+  if (!facts.shown)
+    steps = AlarmSteps{.record = steps.record, .row = true};
   return steps;
 }
 

@@ -30,6 +30,7 @@ struct AlarmFacts {
   bool scheduled = false;  // the device has an arming schedule (id not 0)
   bool inSchedule = false; // and the present time lies in it
   bool freeWindow = false; // one of the 36 preview windows shows no channel
+  bool shown = false;      // the logged-in user is given the channel (IsShownToUser)
 };
 
 struct AlarmSteps {

@@ -6,6 +6,7 @@
 #include "device/IDevice.h"
 #include "device/LoginThreads.h"
 #include "device/ObjectRegistry.h"
+#include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
@@ -205,7 +206,7 @@ void CVideoMngDlg::OpenInWindow(CDeviceBase* channel, int index) {
 }
 
 int CVideoMngDlg::OnOpenDevice(CDeviceBase* object, int mode) {
-  if (!object || object->IsRegion())
+  if (!object || object->IsRegion() || !IsShownToUser(object))
     return 0;
   auto* device = dynamic_cast<CIDevice*>(object);
   int count = 1;
@@ -255,7 +256,7 @@ int CVideoMngDlg::OnOpenDevice(CDeviceBase* object, int mode) {
 }
 
 int CVideoMngDlg::OnTreeItemDrop(CDeviceBase* object, int index) {
-  if (!object)
+  if (!IsShownToUser(object))
     return 0;
   SelectWindow(index);
   // The window under the drop, whatever stopping the channel elsewhere does to the selection.

@@ -182,7 +182,8 @@ long CVideoPViewDlg::Number() const {
 }
 
 BOOL CVideoPViewDlg::OpenChannel(CDeviceBase* channel) {
-  if (!channel)
+  // A channel the user is not given does not exist for them: no video, and no word of it.
+  if (!IsShownToUser(channel))
     return 0;
   if (!TreeContext().HasRight(kRightLiveView)) {
     MyMessageBox(GetLanText(10616), GetLanText(10292), 0, this).DoModal();

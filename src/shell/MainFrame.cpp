@@ -160,7 +160,10 @@ private:
         frame_->ToggleFullScreen();
       return true;
     case KeyAction::LeaveFrameFullScreen: frame_->m_frameFullScreen.LeaveFullScreen(); return true;
-    case KeyAction::RemoteConfig: frame_->RemoteConfigOfSelectedWindow(false); return false;
+    case KeyAction::RemoteConfig:
+      // Taken here: passed on, the parent would judge it again once a box moved the focus.
+      frame_->RemoteConfigOfSelectedWindow(false);
+      return true;
     case KeyAction::PassOn: return false;
     }
     return false;

@@ -10,16 +10,19 @@ namespace {
 
 constexpr int kUserValueRole = Qt::UserRole + 1;
 
+bool IsChecked(const QTreeWidgetItem& item) { return item.checkState(0) == Qt::Checked; }
+
 // A row; tells its list when its check state changes, whoever changed it.
 class ReportRow : public QTreeWidgetItem {
 public:
   void setData(int column, int role, const QVariant& value) override {
     const bool checkChange =
         column == 0 && role == Qt::CheckStateRole && data(column, role) != value;
+    const bool wasChecked = IsChecked(*this);
     QTreeWidgetItem::setData(column, role, value);
     if (checkChange)
       if (auto* list = qobject_cast<ReportListCtrl*>(treeWidget()))
-        list->OnRowCheckChanged();
+        list->OnRowCheckChanged(int(IsChecked(*this)) - int(wasChecked));
   }
   bool operator<(const QTreeWidgetItem& other) const override {
     auto* list = qobject_cast<ReportListCtrl*>(treeWidget());
@@ -57,6 +60,7 @@ int ReportListCtrl::InsertItem(int row, const QString& text) {
   }
   row = std::clamp(row, 0, GetItemCount());
   insertTopLevelItem(row, item);
+  ShowCheckAllState(); // an unchecked row more: no longer all checked
   return row;
 }
 
@@ -76,12 +80,17 @@ QString ReportListCtrl::GetItemText(int row, int column) const {
 BOOL ReportListCtrl::DeleteItem(int row) {
   if (!Row(row))
     return FALSE;
-  delete takeTopLevelItem(row);
+  QTreeWidgetItem* item = takeTopLevelItem(row);
+  checkedRows_ -= int(IsChecked(*item));
+  delete item;
+  ShowCheckAllState();
   return TRUE;
 }
 
 BOOL ReportListCtrl::DeleteAllItems() {
   clear();
+  checkedRows_ = 0;
+  ShowCheckAllState();
   return TRUE;
 }
 
@@ -153,17 +162,27 @@ void ReportListCtrl::InitHeaderCheckBox() {
   SetCheckBoxes(TRUE); // rows that get their box now are not check changes
   headerCheckBox_ = true;
   header_->SetCheckBoxMode(true);
-  header_->SetCheckImage(CCheckHeadCtrl::kImageEmpty);
+  ShowCheckAllState();
 }
 
-void ReportListCtrl::OnRowCheckChanged() {
+void ReportListCtrl::OnRowCheckChanged(int checkedDelta) {
+  checkedRows_ += checkedDelta;
   if (!headerCheckBox_)
     return;
-  bool all = true;
-  for (int row = 0; row < GetItemCount() && all; ++row)
-    all = GetCheck(row);
-  header_->SetCheckImage(all ? CCheckHeadCtrl::kImageTicked : CCheckHeadCtrl::kImageEmpty);
-  PostToParent(this, WM_LIST_CHECKALL_STATE, WPARAM(GetDlgCtrlID(this)), all ? TRUE : FALSE);
+  ShowCheckAllState();
+  PostToParent(this, WM_LIST_CHECKALL_STATE, WPARAM(GetDlgCtrlID(this)),
+               AllRowsChecked() ? TRUE : FALSE);
+}
+
+// Counted as rows change, so a long list is never walked per row.
+bool ReportListCtrl::AllRowsChecked() const {
+  return GetItemCount() > 0 && checkedRows_ == GetItemCount();
+}
+
+void ReportListCtrl::ShowCheckAllState() {
+  if (headerCheckBox_)
+    header_->SetCheckImage(AllRowsChecked() ? CCheckHeadCtrl::kImageTicked
+                                            : CCheckHeadCtrl::kImageEmpty);
 }
 
 void ReportListCtrl::OnHeaderClicked(int section) {

@@ -3,9 +3,9 @@
 // an optional check box per row and a check-all box in the header of the first column.
 //
 // Check-all: once InitHeaderCheckBox ran, a click on the first column's header ticks or clears
-// every row, and whenever a row's check state changes the header box shows whether all rows are
-// checked and WM_LIST_CHECKALL_STATE goes to the parent window (control id, TRUE when all rows
-// are checked).
+// every row, and the header box always shows whether all rows (at least one) are checked;
+// whenever a row's check state changes WM_LIST_CHECKALL_STATE goes to the parent window (control
+// id, TRUE when all rows are checked).
 
 #include "platform/WinTypes.h"
 
@@ -53,8 +53,8 @@ public:
   void InitHeaderCheckBox();
   CCheckHeadCtrl* GetHeaderCtrl() const { return header_; }
 
-  // Called by the rows; not for callers.
-  void OnRowCheckChanged();
+  // Called by the rows; not for callers. checkedDelta: +1 ticked, -1 cleared, 0 otherwise.
+  void OnRowCheckChanged(int checkedDelta);
   virtual bool RowLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) const;
 
 protected:
@@ -62,7 +62,11 @@ protected:
   virtual void OnHeaderClicked(int section);
 
 private:
+  bool AllRowsChecked() const;
+  void ShowCheckAllState();
+
   CCheckHeadCtrl* header_;
   bool checkBoxes_ = false;
   bool headerCheckBox_ = false;
+  int checkedRows_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "wizard/SetupWizardDlg.h"
 
-#include "devadmin/DeviceRight.h"
 #include "device/ObjectRegistry.h"
+#include "device/tree/DeviceRight.h"
 #include "device/tree/QelTree.h"
 #include "device/tree/TreeNodeOps.h"
 #include "foundation/DebugTrace.h"

@@ -1,7 +1,6 @@
 #include "wizard/SetupWizardSearchDev.h"
 
 #include "adapters/LanSearchSdk.h"
-#include "devadmin/DeviceRight.h"
 #include "devadmin/FoundDeviceAdder.h"
 #include "devadmin/LanSearchEngines.h"
 #include "devadmin/SearchRecordParser.h"
@@ -9,6 +8,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/XMDevice.h"
 #include "device/tree/ConfigTree.h"
+#include "device/tree/DeviceRight.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
@@ -203,9 +203,19 @@ void CSetupWizardSearchDev::OnDeleteDevice() {
                    this)
           .DoModal() != IDOK)
     return;
-  if (TConfigTree* tree = GetConfigTree())
-    DeleteDeviceByHost(tree, m_added->GetItemText(row, 3));
+  // The row names its device by address and data port: one address may carry several devices.
+  const QString host = m_added->GetItemText(row, 3);
+  const QString port = m_added->GetItemText(row, 4);
+  TConfigTree* tree = GetConfigTree();
+  if (tree && DeleteDeviceByAddress(tree, host, port.toInt()))
+    UntickFoundRows(host, port);
   RefreshAddedList();
+}
+
+void CSetupWizardSearchDev::UntickFoundRows(const QString& host, const QString& dataPort) {
+  for (int row = 0; row < m_result->GetItemCount(); ++row)
+    if (m_result->GetItemText(row, 4) == host && m_result->GetItemText(row, 6) == dataPort)
+      m_result->SetCheck(row, FALSE);
 }
 
 void CSetupWizardSearchDev::OnManualAdd() {

@@ -92,6 +92,8 @@ private:
   void Post(const SearchDeviceInfo& record, const SearchRowExtra& extra);
   void WriteLoginOutcome(std::uint64_t key, int textId);
   void ClearResults();
+  // The found rows of a removed device are no longer marked as stored.
+  void UntickFoundRows(const QString& host, const QString& dataPort);
 
   ReportListCtrl* m_added;
   CSortListCtrl* m_result;

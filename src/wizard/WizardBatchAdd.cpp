@@ -205,8 +205,7 @@ CWizardBatchAdd::Next CWizardBatchAdd::AddFound(int row, const FOUND_DEVICE_PLAN
   const CIDevice* added =
       AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result);
   if (result == AddResult::TooManyChannels || result == AddResult::BadChannelCount) {
-    // The box names the total that the device would have made.
-    ShowAddRefusal(result, GetTableRowCount(QStringLiteral("ChannelMng")) + device.channels);
+    ShowAddRefusal(result, device.channels);
     list->SetCheck(row, FALSE);
     return Next::End;
   }

@@ -26,6 +26,7 @@
 #include "liveview/GroupTreeDlg.h"
 #include "support/LookCheck.h"
 #include "support/WaitUntil.h"
+#include "users/LogDlg.h"
 #include "widgets/DragTreeCtrl.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinTheme.h"
@@ -98,8 +99,16 @@ protected:
   static int Rows(const QString& sql, const QVariantList& params = {}) {
     return GetRecordCount(sql, params);
   }
+  // A camera "Keep" and a DVR "Gate" of four channels, typed into the form.
+  void AddKeepAndGate(FamilySimulator& sim) {
+    keep = AddByForm("Keep", 64, sim.Config(64), 1);
+    gate = AddByForm("Gate", 16, sim.Config(16), 4);
+    ASSERT_TRUE(keep && gate);
+  }
 
   LoginFrame frame;
+  CIDevice* keep = nullptr;
+  CIDevice* gate = nullptr;
   std::unique_ptr<TDeviceMngDlg> mng;
   TServerInfoDlg* form = nullptr;
   int area = 0;
@@ -158,9 +167,7 @@ TEST_F(DeviceFormDevsimTest, EveryFamilyTypedInIsAddedLogsInAndShowsInBothTrees)
 TEST_F(DeviceFormDevsimTest, AnEditKeepsArmingAndScheduleAndADeleteRemovesExactlyItsRows) {
   FamilySimulator sim;
   BoxAnswers boxes;
-  CIDevice* keep = AddByForm("Keep", 64, sim.Config(64), 1);
-  CIDevice* gate = AddByForm("Gate", 16, sim.Config(16), 4);
-  ASSERT_TRUE(keep && gate);
+  ASSERT_NO_FATAL_FAILURE(AddKeepAndGate(sim));
   const int gateId = int(gate->GetDevID());
   ASSERT_TRUE(ExecuteSql("update DevMng set IsDefence=1, ScheduleID=3, VtduID=2, ProcOffline=1, "
                          "SoundFile='bell.wav', RingTime=12 where DevID = ?",
@@ -197,6 +204,71 @@ TEST_F(DeviceFormDevsimTest, AnEditKeepsArmingAndScheduleAndADeleteRemovesExactl
   EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), keepRows);
   EXPECT_EQ(mng->Tree()->FindItemByObject(nullptr, gate), nullptr);
   cache.reset();
+}
+
+// A deleted device leaves every list of the cache at once: the log query offers none of its
+// cameras, the record schedules and the IR-cut tasks (the cameras' list) no longer walk it.
+TEST_F(DeviceFormDevsimTest, ADeletedDeviceLeavesTheLogQueryAndTheScheduledLists) {
+  FamilySimulator sim;
+  BoxAnswers boxes;
+  ASSERT_NO_FATAL_FAILURE(AddKeepAndGate(sim));
+  for (CIDevice* device : {keep, gate})
+    for (int i = 0; i < device->GetChannelCount(); ++i)
+      device->GetSubChannel(i)->SetRecScheduleID(2);
+  // The log query's cameras, "name(host_port)".
+  const auto hosts = [] {
+    TLogDlg query;
+    query.show();
+    QString out;
+    auto* combo = query.findChild<QComboBox*>();
+    for (int i = 1; combo && i < combo->count(); ++i)
+      out += combo->itemText(i) + ";";
+    return out;
+  };
+  const QString gateHost = "(" + sim.Config(16).address + "_";
+  const QString keepHost = "(" + sim.Config(64).address + "_";
+  const auto names = [](bool (TDeviceCache::*list)(TDeviceCache::DeviceList&)) {
+    TDeviceCache::DeviceList objects;
+    (GetDeviceCache()->*list)(objects);
+    QStringList out;
+    for (const CDeviceBase* o : objects) {
+      const auto* channel = dynamic_cast<const CIDevice*>(o);
+      const CIDevice* parent = channel ? channel->GetParentDevice() : nullptr;
+      out << (parent ? parent->GetDeviceName() : o->GetDeviceName());
+    }
+    out.removeDuplicates();
+    out.sort();
+    return out;
+  };
+  ASSERT_EQ(names(&TDeviceCache::GetScheduledDevices), QStringList({"Gate", "Keep"}));
+  ASSERT_TRUE(hosts().contains(gateHost)) << hosts().toStdString();
+
+  Select(gate);
+  boxes.Take();
+  Press(TServerInfoDlg::IDC_DELETE);
+  ASSERT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = 'Gate'"), 0);
+  EXPECT_EQ(names(&TDeviceCache::GetScheduledDevices), QStringList({"Keep"}));
+  EXPECT_EQ(names(&TDeviceCache::GetCameras), QStringList({"Keep"}));
+  EXPECT_FALSE(hosts().contains(gateHost)) << hosts().toStdString();
+  EXPECT_TRUE(hosts().contains(keepHost));
+  cache.reset();
+}
+
+// The form names the area a new device goes to before any click on the tree, also in the
+// program's own container, which is built before the main tree has nodes.
+TEST_F(DeviceFormDevsimTest, TheFormNamesTheAreaBeforeTheTreeIsClicked) {
+  const auto areaField = [](TDeviceMngDlg& container) {
+    return container.Form()->findChild<QLineEdit*>(QString::number(TServerInfoDlg::IDC_AREA));
+  };
+  EXPECT_EQ(areaField(*mng)->text(), "Depot");
+  RegisterQelTree(nullptr);
+  TDeviceMngDlg early;
+  RegisterQelTree(tree.get());
+  ASSERT_EQ(early.Tree()->topLevelItemCount(), 0);
+  early.ShowPage(0); // the management page opened from the preview bar
+  early.show();
+  ASSERT_GT(early.Tree()->topLevelItemCount(), 0);
+  EXPECT_EQ(areaField(early)->text(), "Depot");
 }
 
 TEST_F(DeviceFormDevsimTest, TheChannelLimitRefusesAndWritesNothing) {

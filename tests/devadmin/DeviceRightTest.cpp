@@ -2,10 +2,15 @@
 // buttons stay disabled, and every device action refuses in its handler however it is reached.
 #include "devadmin/DeviceAddSteps.h"
 #include "devadmin/DeviceMngDlg.h"
+#include "devadmin/DlgBatchIRCUTSet.h"
+#include "devadmin/DlgBatchSetting.h"
+#include "devadmin/DlgBatchTimeSet.h"
 #include "devadmin/DlgDeviceAdd.h"
+#include "devadmin/DlgTimingTaskExec.h"
 #include "devadmin/InternetDeviceDlg.h"
 #include "devadmin/ServerInfoDlg.h"
 #include "devadmin/ServerScanfDlg.h"
+#include "devadmin/TimingTask.h"
 #include "device/TreeContext.h"
 #include "device/tree/BoxAnswers.h"
 #include "device/tree/TreeFixture.h"
@@ -48,6 +53,35 @@ TEST_F(DeviceRightTest, WithoutTheRightEveryDeviceActionRefuses) {
   EXPECT_EQ(boxes.Take(), QStringList(10, refusal));
   EXPECT_EQ(GetTableRowCount("DevMng"), 1);
   EXPECT_EQ(GetTableRowCount("AreaMng"), 1);
+}
+
+// The batch settings write to the devices and the IR-cut task sets every camera: both refuse
+// without the right, and nothing runs or is stored.
+TEST_F(DeviceRightTest, BatchSettingsAndTheIrcutTaskRefuseWithoutTheRight) {
+  AddDevice(AddArea("Site"), "Cam", 64, "127.0.0.96", 8200, 1);
+  MakeTree();
+  TreeContext().UserLevel = 2;
+  TreeContext().UserRights = 0x740;
+  int saves = 0;
+  SetTimingTaskOwner({[] { return IrcutTask{}; },
+                      [&saves](int, const QString&, const QString&) { return ++saves; }});
+  BoxAnswers boxes;
+  const auto ok = [](QWidget* page) {
+    QTest::mouseClick(page->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
+  };
+  TDlgBatchSetting batch;
+  batch.show();
+  ok(batch.TimePage());
+  batch.ShowIrcutPage();
+  ok(batch.IrcutPage());
+  TDlgTimingTaskExec task;
+  task.show();
+  ok(&task);
+  SetTimingTaskOwner({});
+  EXPECT_EQ(boxes.Take(), QStringList(3, GetLanText(10292) + ": " + GetLanText(10616)));
+  EXPECT_FALSE(batch.TimePage()->IsRunning());
+  EXPECT_FALSE(batch.IrcutPage()->IsRunning());
+  EXPECT_EQ(saves, 0);
 }
 
 // A device name longer than its column is refused with its message, never cut by the edit.

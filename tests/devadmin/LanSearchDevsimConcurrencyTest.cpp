@@ -106,6 +106,14 @@ protected:
     ASSERT_NE(node, nullptr);
     QTest::mouseClick(config->viewport(), Qt::LeftButton, {}, At(node));
   }
+  // A second container shown beside the first, on its back-connect page.
+  static CInternetDeviceDlg* ShowBackPage(TDeviceMngDlg& second) {
+    second.resize(1400, 760);
+    second.show();
+    CDlgDeviceAdd* add = second.DeviceAdd();
+    QTest::mouseClick(add->Tabs(), Qt::LeftButton, {}, add->Tabs()->tabRect(1).center());
+    return qobject_cast<CInternetDeviceDlg*>(add->Page(1));
+  }
   static void Press(QWidget* page, int id) {
     QTest::mouseClick(page->findChild<QPushButton*>(QString::number(id)), Qt::LeftButton);
   }
@@ -268,8 +276,8 @@ TEST_F(LanSearchDevsimTest, SameAddressTwiceIsRefusedAndTheChannelLimitHolds) {
   List()->SetCheck(0, TRUE);
   List()->SetCheck(1, TRUE);
   Press(page, TServerScanfDlg::IDC_ADD);
-  EXPECT_EQ(boxes.Take(),
-            QStringList{GetLanText(10292) + ": " + FormatText(GetLanText(11038), 201)});
+  // The box names the channels of the device that do not fit, not the total it would make.
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + FormatText(GetLanText(11038), 1)});
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where nType = '20' and LoginPsw = ''"), 1);
   EXPECT_FALSE(List()->GetCheck(1));
 }
@@ -397,12 +405,8 @@ TEST_F(LanSearchDevsimTest, ASecondContainerLeavesTheFirstOnesListenerAlone) {
   {
     // The bottom bar's container, opened while the child view's stands.
     TDeviceMngDlg second;
-    second.resize(1400, 760);
-    second.show();
-    CDlgDeviceAdd* add = second.DeviceAdd();
-    auto* secondBack = qobject_cast<CInternetDeviceDlg*>(add->Page(1));
+    CInternetDeviceDlg* secondBack = ShowBackPage(second);
     ASSERT_TRUE(secondBack->Listening());
-    QTest::mouseClick(add->Tabs(), Qt::LeftButton, {}, add->Tabs()->tabRect(1).center());
     Press(secondBack, CInternetDeviceDlg::IDC_STOP);
     EXPECT_FALSE(secondBack->Listening());
     Press(secondBack, CInternetDeviceDlg::IDC_START);
@@ -413,6 +417,28 @@ TEST_F(LanSearchDevsimTest, ASecondContainerLeavesTheFirstOnesListenerAlone) {
   ASSERT_TRUE(sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error))
       << error.toStdString();
   EXPECT_TRUE(WaitUntil([&] { return back->DeviceList()->GetItemCount() == 1; }, kWaitMs));
+}
+
+// A second container whose notify port was changed meanwhile cannot take the port over: the
+// first page goes on hearing the devices that call it, as its buttons say.
+TEST_F(LanSearchDevsimTest, ASecondContainerOnAnotherPortLeavesTheFirstOneListening) {
+  BoxAnswers boxes;
+  ASSERT_TRUE(back->Listening());
+  SetLanSearchSettings({false, true, FreePort()});
+  {
+    TDeviceMngDlg second;
+    CInternetDeviceDlg* secondBack = ShowBackPage(second);
+    EXPECT_FALSE(secondBack->Listening());
+    Press(secondBack, CInternetDeviceDlg::IDC_START);
+    EXPECT_FALSE(secondBack->Listening());
+    QString error;
+    ASSERT_TRUE(sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error))
+        << "the first page's port still listens: " << error.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return back->DeviceList()->GetItemCount() == 1; }, kWaitMs));
+  }
+  EXPECT_TRUE(back->Listening());
+  EXPECT_FALSE(
+      back->findChild<QPushButton*>(QString::number(CInternetDeviceDlg::IDC_START))->isEnabled());
 }
 
 TEST_F(LanSearchDevsimTest, TheIpCameraSearchRunsUntilTheLastPageSharingItStops) {

@@ -19,6 +19,7 @@
 #include "device/DeviceSetupWindow.h"
 #include "device/DeviceTypes.h"
 #include "device/HostClassifier.h"
+#include "device/TreeContext.h"
 #include "device/tree/BoxAnswers.h"
 #include "foundation/LanTable.h"
 #include "support/LookCheck.h"
@@ -48,10 +49,15 @@ protected:
     CLanTable::Global() = CLanTable();
     CLanTable::Global().Load("LanTable-en.xml");
     ApplySkinTheme();
+    // An administrator: the configuration windows are device management.
+    TreeContext().UserLevel = kUserLevelAdministrator;
+    TreeContext().UserRights = 0x7FFF;
   }
   void TearDown() override {
     SetRemoteConfigServices({});
     SetHostServices({});
+    TreeContext().UserLevel = 0;
+    TreeContext().UserRights = 0;
   }
 
   QByteArray Stored(int type, const QString& key) {

@@ -25,8 +25,9 @@ namespace {
 constexpr int kTypes[] = {DEVTYPE_VORN, DEVTYPE_ONVIF, DEVTYPE_DVS, DEVTYPE_GENERIC};
 const QString kHosts[] = {"10.0.0.1", "10.0.0.2", "10.0.0.3"};
 
-// Adds devices (some with a channel), removes the oldest of its own and so reuses removed ones.
-void Churn(TDeviceCache& cache, int seed, int rounds) {
+// Adds devices (some with a channel), removes the oldest of its own and so reuses removed ones;
+// every device object it was given goes into created.
+void Churn(TDeviceCache& cache, int seed, int rounds, std::set<CIDevice*>* created) {
   std::mt19937 random{unsigned(seed)};
   std::vector<CIDevice*> mine;
   for (int i = 0; i < rounds; ++i) {
@@ -35,6 +36,7 @@ void Churn(TDeviceCache& cache, int seed, int rounds) {
                                              random() % 4 ? "good" : "wrong");
     CIDevice* device = cache.CreateDevice(type, &record);
     cache.AddDevice(device);
+    created->insert(device);
     mine.push_back(device);
     if (random() % 3 == 0) {
       _tagDEV_DATA channelRecord = DeviceRecord(DEVTYPE_CHANNEL, 100 + UINT(i % 50));
@@ -112,9 +114,10 @@ TEST(DeviceCacheConcurrency, ChurnLookUpsAndLoginsRaceSafely) {
   std::atomic<int> churnersDone{0};
   std::vector<std::thread> threads;
   constexpr int kChurners = 3;
+  std::set<CIDevice*> created[kChurners];
   for (int seed = 1; seed <= kChurners; ++seed)
     threads.emplace_back([&, seed] {
-      Churn(*cache, seed, 1500);
+      Churn(*cache, seed, 1500, &created[seed - 1]);
       ++churnersDone;
     });
   threads.emplace_back([&] { LookUp(*cache, stop); });
@@ -130,13 +133,13 @@ TEST(DeviceCacheConcurrency, ChurnLookUpsAndLoginsRaceSafely) {
   for (std::thread& t : threads)
     t.join();
 
-  // One thread per auto-login device, until the threads are stopped.
-  std::vector<CDeviceBase*> listed;
-  cache->GetDevicesOfVtdu(0, listed); // no object here has a transfer server: all of them
+  // One thread per listed auto-login device, removed ones included, until the threads are
+  // stopped. Every device object was made by the churners (a removed one is reused, never freed).
   std::set<CIDevice*> autoLogin;
-  for (CDeviceBase* object : listed)
-    if (IsAutoLoginType(object))
-      autoLogin.insert(dynamic_cast<CIDevice*>(object));
+  for (const std::set<CIDevice*>& made : created)
+    for (CIDevice* device : made)
+      if (IsAutoLoginType(device))
+        autoLogin.insert(device);
   EXPECT_EQ(cache->LoginThreadCount(), int(autoLogin.size()));
   cache->StopAutoLogin();
   EXPECT_EQ(cache->LoginThreadCount(), 0);

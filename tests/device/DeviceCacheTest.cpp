@@ -291,12 +291,18 @@ TEST_F(DeviceCacheTest, LookUpsFindTheNewestMatchRemovedObjectsIncluded) {
     EXPECT_EQ(found, c.expected) << c.name;
   }
 
+  // A removed object is still found by a single look-up, but it leaves every list at once.
   cache->RemoveDevice(vorn);
   cache->RemoveDevice(ch1);
   EXPECT_EQ(cache->FindDeviceByID(2), vorn);
   EXPECT_EQ(cache->FindChannelByID(2), ch1);
   Objects scheduled;
-  EXPECT_TRUE(cache->GetScheduledDevices(scheduled));
+  EXPECT_FALSE(cache->GetScheduledDevices(scheduled));
+  Objects cameras;
+  cache->GetCameras(cameras);
+  EXPECT_EQ(cameras, (Objects{ch2, tutk}));
+  Objects named;
+  EXPECT_FALSE(cache->RQueryDevice("nnel 1", named));
 }
 
 TEST_F(DeviceCacheTest, ChannelIdsAndTheSharedLiveHandle) {

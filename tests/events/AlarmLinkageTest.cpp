@@ -22,7 +22,7 @@ const TRIGGER_INFO kFullPlan =
 
 AlarmFacts Playing() {
   AlarmFacts f;
-  f.listed = f.armed = f.playing = f.hasWindow = f.connected = f.freeWindow = true;
+  f.listed = f.armed = f.playing = f.hasWindow = f.connected = f.freeWindow = f.shown = true;
   return f;
 }
 
@@ -107,6 +107,12 @@ TEST(AlarmLinkage, StepsByArmingScheduleChannelStateAndPlan) {
                    with(Playing(), [](AlarmFacts& f) { f.playing = false; }),
                    PlanWith({&TRIGGER_INFO::AlarmRec, &TRIGGER_INFO::AlarmMap}),
                    Steps({&S::mapPin, &S::row, &S::list})});
+  cases.push_back({"a channel the user is not given: recorded and kept, nothing shown or moved",
+                   with(Playing(), [](AlarmFacts& f) { f.shown = false; }), kFullPlan,
+                   Steps({&S::record, &S::row})});
+  cases.push_back({"not given and not playing: only the row",
+                   with(Playing(), [](AlarmFacts& f) { f.shown = f.playing = false; }), kFullPlan,
+                   Steps({&S::row})});
   AlarmFacts diskFull;
   diskFull.diskFull = true;
   cases.push_back({"disk full: its sound, row and list, whatever the plan", diskFull, kFullPlan,

@@ -1,8 +1,8 @@
 #pragma once
 // The main frame over one simulated device of four channels, with the session's timings shortened
 // twentyfold and the login threads quick, and a record of the link messages the frame handled.
-#include "DeviceSimulator.h"
 #include "FrameFixture.h"
+#include "OwnDevices.h"
 
 #include "adapters/DevsimDevice.h"
 #include "device/DeviceCache.h"
@@ -46,29 +46,15 @@ protected:
 
   void SetUp() override {
     DevsimDevice::SetSessionOptions(Timings());
-    SimulatorConfig config;
-    config.controlPort = -1;
-    config.searchPort = -1;
-    sim = std::make_unique<DeviceSimulator>(config);
     QString error;
-    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
-    DeviceConfig device = DeviceConfig::ForType(DEVTYPE_VORN, 0);
-    device.dataPort = 0;
-    device.httpPort = -1;
-    device.channels = kChannels;
-    device.main = device.sub = {176, 144, 10};
-    ASSERT_GE(sim->AddDevice(device, &error), 0) << error.toStdString();
+    sim = StartOwnDevices(1, kChannels, 10, &error);
+    ASSERT_TRUE(sim) << error.toStdString();
     app.beforeFrame = [this] {
       TreeContext().UserLevel = kUserLevelAdministrator;
       TreeContext().UserRights = 0x7FFF;
       const int area = int(ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)",
                                          {QString("Yard"), 0}));
-      const DeviceConfig d = sim->Device(0)->Config();
-      const qint64 dev = ExecuteInsert(
-          "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
-          "LoginName,LoginPsw) values(?,?,?,?,?,?,?,?,?)",
-          {area, QString("Gatehouse"), d.address, d.dataPort, 80, DEVTYPE_VORN, kChannels,
-           d.user, d.password});
+      const qint64 dev = StoreOwnDevice(area, "Gatehouse", sim->Device(0)->Config(), kChannels);
       for (int ch = 1; ch <= kChannels; ++ch)
         ExecuteInsert("insert into ChannelMng(DevID,ChNo,ChName,StreamType,TriggerID_md) "
                       "values(?,?,?,?,?)",

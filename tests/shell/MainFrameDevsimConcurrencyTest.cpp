@@ -1,8 +1,8 @@
 // The main frame against simulated devices: the login threads' results turn devices online and
 // offline in the device tree, a channel open's result reaches the window showing the channel, and
 // bytes on the serial port reach the simulated camera of the selected window.
-#include "DeviceSimulator.h"
 #include "FrameFixture.h"
+#include "OwnDevices.h"
 #include "devadmin/DeviceVtdu.h"
 
 #include "device/DeviceCache.h"
@@ -31,20 +31,9 @@ constexpr int kWaitMs = 20000;
 class MainFrameDevsimTest : public MainFrameTest {
 protected:
   void SetUp() override {
-    SimulatorConfig config;
-    config.controlPort = -1;
-    config.searchPort = -1;
-    sim = std::make_unique<DeviceSimulator>(config);
     QString error;
-    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
-    for (int i = 0; i < 2; ++i) {
-      DeviceConfig device = DeviceConfig::ForType(DEVTYPE_VORN, i);
-      device.dataPort = 0;
-      device.httpPort = -1;
-      device.channels = 1;
-      device.main = device.sub = {176, 144, 5};
-      ASSERT_GE(sim->AddDevice(device, &error), 0) << error.toStdString();
-    }
+    sim = StartOwnDevices(2, 1, 5, &error);
+    ASSERT_TRUE(sim) << error.toStdString();
     sim->Device(1)->SetLoginRefused(true);
     // The devices are added once the database stands, before the frame loads its tree.
     app.beforeFrame = [this] {
@@ -54,12 +43,8 @@ protected:
       const int area = int(ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)",
                                          {QString("Depot"), 0}));
       for (int i = 0; i < 2; ++i) {
-        const DeviceConfig d = sim->Device(i)->Config();
-        const qint64 dev = ExecuteInsert(
-            "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
-            "LoginName,LoginPsw) values(?,?,?,?,?,?,?,?,?)",
-            {area, QString("Dock %1").arg(i + 1), d.address, d.dataPort, 80, DEVTYPE_VORN, 1,
-             d.user, d.password});
+        const qint64 dev =
+            StoreOwnDevice(area, QString("Dock %1").arg(i + 1), sim->Device(i)->Config(), 1);
         ExecuteInsert("insert into ChannelMng(DevID,ChNo,ChName,StreamType) values(?,?,?,?)",
                       {dev, 1, QString("Bay"), 0});
       }

@@ -23,6 +23,7 @@
 #include "users/LanguageChange.h"
 #include "users/RestartFlag.h"
 #include "users/SerialService.h"
+#include "widgets/CheckHeadCtrl.h"
 #include "widgets/CheckListCtrl.h"
 #include "widgets/SkinTheme.h"
 
@@ -462,4 +463,45 @@ TEST_F(SettingsPageTest, AChosenFolderBecomesADiskThatStaysOnOffer) {
     rows << disks->GetItemText(row, 1) + (disks->GetCheck(row) ? "+" : "-");
   EXPECT_TRUE(rows.contains(second + "/-")) << rows.join(' ').toStdString();
   EXPECT_TRUE(rows.contains(DefaultRecordingFolder() + "+"));
+}
+
+// The disk list's check-all box shows whether every disk is ticked, as the page opens, as rows
+// are ticked with the key and as a chosen folder joins.
+TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
+  const QString second = home.path("second");
+  QDir().mkpath(second);
+  page->chooseFolder = [&](const QString&, const QString&) { return second; };
+  page->show();
+  auto* disks = page->findChild<CCheckListCtrl*>("1184");
+  const auto headerShowsRows = [&disks] {
+    bool all = disks->GetItemCount() > 0;
+    for (int row = 0; row < disks->GetItemCount(); ++row)
+      all = all && disks->GetCheck(row);
+    const int image = disks->GetHeaderCtrl()->GetCheckImage();
+    return image == (all ? CCheckHeadCtrl::kImageTicked : CCheckHeadCtrl::kImageEmpty);
+  };
+  EXPECT_TRUE(headerShowsRows());
+  QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
+  const int added = disks->GetItemCount() - 1;
+  ASSERT_TRUE(disks->GetCheck(added));
+  EXPECT_TRUE(headerShowsRows());
+  for (int row = 0; row < disks->GetItemCount(); ++row) {
+    disks->setCurrentItem(disks->topLevelItem(row));
+    if (!disks->GetCheck(row))
+      QTest::keyClick(disks, Qt::Key_Space);
+  }
+  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  disks->setCurrentItem(disks->topLevelItem(added));
+  QTest::keyClick(disks, Qt::Key_Space);
+  ASSERT_FALSE(disks->GetCheck(added));
+  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  ASSERT_TRUE(Save());
+
+  // Opened again with the chosen folder unticked: not every disk is ticked.
+  page = std::make_unique<CDlgPath>(&host);
+  page->show();
+  disks = page->findChild<CCheckListCtrl*>("1184");
+  ASSERT_GE(disks->GetItemCount(), 2);
+  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_TRUE(headerShowsRows());
 }

@@ -298,3 +298,32 @@ TEST_F(CheckListTest, CheckAllHeaderWorksHereToo) {
 }
 
 } // namespace
+
+namespace {
+
+// The check-all box shows the rows as they are: a row added unticked or a ticked row deleted
+// changes it as a tick does; an empty list is not "all ticked".
+TEST_F(CheckListTest, CheckAllHeaderFollowsAddedAndDeletedRows) {
+  list->InitHeaderCheckBox();
+  CCheckHeadCtrl* header = list->GetHeaderCtrl();
+  ClickHeader(list, 0);
+  ASSERT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  list->InsertItem(4, "");
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty) << "4 of 5";
+  SaveShot(parent.grab().toImage(), "checklist-four-of-five");
+  ClickCheckBox(list, 4);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  ClickCheckBox(list, 1);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  list->DeleteItem(1);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked) << "the unticked row went";
+  list->DeleteItem(0);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  list->DeleteAllItems();
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  list->InsertItem(0, "");
+  list->SetCheck(0, TRUE);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+}
+
+} // namespace

@@ -316,7 +316,8 @@ TEST_F(WizardAddDevsimTest, TheInsertionRefusesAnAddressStoredMeanwhileAndLogsOn
   cache.reset();
 }
 
-TEST_F(WizardAddDevsimTest, TheChannelLimitBoxNamesTheTotalTheDeviceWouldMake) {
+// The box says "the %d channels of this device do not fit": a one-channel device's one channel.
+TEST_F(WizardAddDevsimTest, TheChannelLimitBoxNamesTheChannelsOfTheDevice) {
   BoxAnswers boxes;
   const int full = AddDevice(area, "Full", 64, "127.0.0.250", 8200, 200);
   for (int i = 1; i <= 200; ++i)
@@ -324,10 +325,60 @@ TEST_F(WizardAddDevsimTest, TheChannelLimitBoxNamesTheTotalTheDeviceWouldMake) {
   SearchAll();
   CheckOnly({"VEZIDIVU"});
   QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
-  EXPECT_EQ(boxes.Take(),
-            QStringList{GetLanText(10292) + ": " + FormatText(GetLanText(11038), 201)});
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + FormatText(GetLanText(11038), 1)});
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 1);
   EXPECT_FALSE(page->ResultList()->GetCheck(RowOf("VEZIDIVU")));
+  cache.reset();
+}
+
+// Two devices on one address, the second on the next port in a sub-area: Remove deletes the one
+// its row names, with its rows, and nothing else; the first stays, its found row still ticked as
+// stored; removing the first then clears that tick.
+TEST_F(WizardAddDevsimTest, RemoveDeletesExactlyTheDeviceItsRowNames) {
+  const DeviceConfig own = sim->Config(64);
+  const int yard = AddArea("Yard", area);
+  const int first = AddDevice(area, "First", 64, own.address, own.dataPort, 1);
+  AddChannel(first, 1, "01");
+  const int second = AddDevice(yard, "Second", 64, own.address, own.dataPort + 1, 1);
+  AddChannel(second, 1, "01");
+  mng.reset();
+  tree->ReloadTree();
+  mng = std::make_unique<TDeviceMngDlg>();
+  mng->resize(1280, 700);
+  mng->show();
+  SearchAll();
+  const int found = RowOf("VEZIDIVU");
+  ASSERT_TRUE(page->ResultList()->GetCheck(found)) << "stored: listed ticked";
+  page->RefreshAddedList();
+  ReportListCtrl* added = page->AddedList();
+  const auto remove = [&](const QString& name) {
+    for (int row = 0; row < added->GetItemCount(); ++row)
+      if (added->GetItemText(row, 1) == name) {
+        added->scrollToItem(added->topLevelItem(row));
+        QTest::mouseClick(added->viewport(), Qt::LeftButton, {},
+                          added->visualItemRect(added->topLevelItem(row)).center());
+      }
+    BoxAnswers boxes;
+    QTest::mouseClick(Button(CSetupWizardSearchDev::kDeleteId), Qt::LeftButton);
+    return boxes.Take();
+  };
+
+  EXPECT_EQ(remove("Second"),
+            QStringList{GetLanText(10292) + ": " + GetLanText(10042) + "\nSecond"});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {second}), 0);
+  EXPECT_EQ(Rows("SELECT * FROM [ChannelMng] where DevID = ?", {second}), 0);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {first}), 1);
+  EXPECT_EQ(Rows("SELECT * FROM [ChannelMng] where DevID = ?", {first}), 1);
+  CDeviceBase* kept = cache->FindDeviceByID(UINT(first));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FALSE(dynamic_cast<CIDevice*>(kept)->IsRemoved());
+  EXPECT_NE(kept->GetTreeItem(), nullptr);
+  EXPECT_TRUE(page->ResultList()->GetCheck(found)) << "the first is still stored";
+  EXPECT_EQ(page->AddedDeviceCount(), 1);
+
+  EXPECT_EQ(remove("First").size(), 1);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
+  EXPECT_FALSE(page->ResultList()->GetCheck(found)) << "no longer stored";
   cache.reset();
 }
 

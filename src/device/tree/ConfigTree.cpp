@@ -7,6 +7,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/ConfigTreeMenu.h"
+#include "device/tree/DeviceRight.h"
 #include "device/tree/QelTree.h"
 #include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
@@ -156,6 +157,8 @@ void TConfigTree::OnRClickItem(CDeviceBase* object) {
 }
 
 void TConfigTree::OnMenuCommand(UINT id, CDeviceBase* object) {
+  if (!CheckDeviceRight(this))
+    return;
   switch (id) {
   case ID_CONFIG_ADD_AREA: AddArea(object); return;
   case ID_CONFIG_DELETE_AREA: DeleteArea(object); return;
@@ -431,20 +434,34 @@ void UpdateConfigTreeDeviceIcon(CDeviceBase* device, int state) {
     tree->SetItemImage(node, state == kLinkStateOnline ? kImageDeviceOnline : kImageDeviceOffline);
 }
 
-void DeleteDeviceByHost(TBaseTree* tree, const QString& host) {
+namespace {
+
+// A device node at or below node; channels are not looked into.
+HTREEITEM FindDeviceNodeByAddress(HTREEITEM node, const QString& host, int port) {
+  const CDeviceBase* object = TBaseTree::ItemObject(node);
+  if (object && !object->IsRegion())
+    return !object->IsCamera() && object->GetHostName() == host && object->GetRTSPPort() == port
+               ? node
+               : nullptr;
+  for (int i = 0; i < node->childCount(); ++i)
+    if (HTREEITEM found = FindDeviceNodeByAddress(node->child(i), host, port))
+      return found;
+  return nullptr;
+}
+
+} // namespace
+
+bool DeleteDeviceByAddress(TBaseTree* tree, const QString& host, int port) {
   auto* config = dynamic_cast<TConfigTree*>(tree);
-  if (!config || config->topLevelItemCount() == 0)
-    return;
-  HTREEITEM top = config->topLevelItem(0);
-  for (int i = 0; i < top->childCount(); ++i) {
-    HTREEITEM node = top->child(i);
-    const CDeviceBase* object = TBaseTree::ItemObject(node);
-    if (!object || object->IsRegion() || object->IsCamera() || object->GetHostName() != host)
-      continue;
-    config->setCurrentItem(node);
-    const bool hasPrevious = i > 0;
-    if (config->DeleteDeviceNode(node) && !hasPrevious && config->Owner())
-      config->Owner()->ShowDevice(nullptr, FALSE);
-    return;
-  }
+  HTREEITEM node = nullptr;
+  for (int i = 0; config && !node && i < config->topLevelItemCount(); ++i)
+    node = FindDeviceNodeByAddress(config->topLevelItem(i), host, port);
+  if (!node)
+    return false;
+  config->setCurrentItem(node);
+  const bool hasPrevious = node->parent() && node->parent()->indexOfChild(node) > 0;
+  const bool deleted = config->DeleteDeviceNode(node);
+  if (deleted && !hasPrevious && config->Owner())
+    config->Owner()->ShowDevice(nullptr, FALSE);
+  return deleted;
 }

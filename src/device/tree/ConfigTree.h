@@ -72,6 +72,7 @@ HTREEITEM InsertDeviceNode(CDeviceBase* object, TBaseTree* tree, HTREEITEM paren
 // On the registered device-management tree: the device's node shows it online (11) or offline
 // (12).
 void UpdateConfigTreeDeviceIcon(CDeviceBase* device, int state);
-// Deletes, without a question, the first device directly below the first top-level node whose
-// host is host, then selects its previous sibling or clears the device form.
-void DeleteDeviceByHost(TBaseTree* tree, const QString& host);
+// Deletes, without a question, the device of that host and data port in any area (several
+// devices may share one address), then selects its previous sibling or clears the device form.
+// False when the tree holds no such device.
+bool DeleteDeviceByAddress(TBaseTree* tree, const QString& host, int port);

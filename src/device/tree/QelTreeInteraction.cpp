@@ -31,7 +31,8 @@ bool IsArmable(const CDeviceBase* object) {
 } // namespace
 
 void TQelTree::OnDblClickItem(CDeviceBase* object) {
-  if (!OpensVideoOnDoubleClick(object, TreeContext().PreviewMode.load()))
+  // Reached from the auto-open of a device that logs in, too: only what this tree holds opens.
+  if (!IsShownToUser(object) || !OpensVideoOnDoubleClick(object, TreeContext().PreviewMode.load()))
     return;
   if (IVideoGrid* grid = Grid())
     SendMessage(grid->GridWindow(), WM_OPEN_DEVICE_VIDEO, reinterpret_cast<WPARAM>(object),

@@ -247,6 +247,18 @@ void RemoveHiddenObject(CDeviceBase* object) {
   cache->RemoveDevice(object);
 }
 
+bool IsShownToUser(const CDeviceBase* object) {
+  if (!object)
+    return false;
+  if (TreeContext().IsAdministrator())
+    return true;
+  if (object->GetTreeItem())
+    return true;
+  const auto* channel = object->IsCamera() ? dynamic_cast<const CIDevice*>(object) : nullptr;
+  const CIDevice* device = channel ? channel->GetParentDevice() : nullptr;
+  return device && device->GetTreeItem();
+}
+
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port) {
   QString text;
   COperationTable::Global().GetText(operation, text);

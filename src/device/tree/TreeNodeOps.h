@@ -50,6 +50,11 @@ void StopNodeVideo(HTREEITEM item);
 // already, stays.
 void RemoveHiddenObject(CDeviceBase* object);
 
+// Assignments are access rights: whether the logged-in user's main tree holds the object (a
+// channel through its device). Administrators hold every object. Video, alarms and device actions
+// of an object the user is not given stay away from them.
+bool IsShownToUser(const CDeviceBase* object);
+
 // The operation-log text of a tree change: the operation's text, then "name (host_port)".
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port);
 // Writes a configuration change (type 1, subtype 10003) to the operation log and shows it in the

@@ -316,13 +316,14 @@ TEST_F(ConfigTreeTest, NodesAreFoundByTheirObjects) {
   EXPECT_EQ(TBaseTree::GetItemImage(InsertDeviceNode(first, config.get(), nullptr)),
             kImageDeviceOffline);
 
-  // The wizard's deletion by host: no question; the previous device becomes current.
+  // The wizard's deletion by address: no question; the previous device becomes current.
   owner.calls.clear();
-  DeleteDeviceByHost(config.get(), "127.0.51.8");
+  EXPECT_FALSE(DeleteDeviceByAddress(config.get(), "127.0.51.8", 8201)) << "another port";
+  EXPECT_TRUE(DeleteDeviceByAddress(config.get(), "127.0.51.8", 8200));
   EXPECT_EQ(Node(second), nullptr);
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {twin2}), 0);
   EXPECT_EQ(config->currentItem(), Node(first));
-  DeleteDeviceByHost(config.get(), "127.0.51.1");
+  DeleteDeviceByAddress(config.get(), "127.0.51.1", 8200);
   EXPECT_EQ(owner.calls.last(), "show -") << "no previous device: the form is cleared";
 }
 

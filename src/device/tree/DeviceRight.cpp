@@ -1,4 +1,4 @@
-#include "devadmin/DeviceRight.h"
+#include "device/tree/DeviceRight.h"
 
 #include "device/TreeContext.h"
 #include "foundation/LanTable.h"
