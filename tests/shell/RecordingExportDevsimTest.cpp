@@ -103,15 +103,8 @@ TEST_F(RecordingExportTest, TheOperatorChoosesWhereAnExportGoes) {
   // Answers the dialog once it shows: a file name typed, or a cancel.
   const auto answer = [&](const QString& typed) {
     QTimer::singleShot(0, [&, typed] {
-      QFileDialog* dialog = nullptr;
-      ASSERT_TRUE(WaitUntil(
-          [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-              if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                dialog = d;
-            return dialog != nullptr;
-          },
-          kWaitMs));
+      QFileDialog* dialog = ShownWindow<QFileDialog>();
+      ASSERT_TRUE(dialog);
       proposed << dialog->directory().absolutePath() + u'/' +
                       dialog->selectedFiles().value(0).section('/', -1);
       if (typed.isEmpty()) {
