@@ -39,7 +39,6 @@ public:
   QString Error() const { return error_; }
   qint64 VideoFrames() const { return videoFrames_; }
   qint64 AudioBytes() const { return audioBytes_; }
-  int Riffs() const { return int(superIndex_[0].size()) + (file_.isOpen() ? 1 : 0); }
 
 private:
   enum { kVideo, kAudio, kStreams };
