@@ -6,21 +6,32 @@
 
 namespace {
 
-constexpr qint64 kMoviAt = 1024; // the header list and a JUNK filler stand before it
 constexpr std::uint32_t kKeyFrame = 0x10;
+constexpr std::uint32_t kNotKeyFrame = 0x80000000u; // in a part's own index
 constexpr std::uint32_t kHasIndex = 0x10, kIsInterleaved = 0x100;
 constexpr int kRateScale =
     1000; // rates are written in thousandths, so a corrected rate keeps its fraction
+constexpr int kSuperIndexBytes = 24 + 16 * AviWriter::kMaxRiffs;
+constexpr int kExtendedHeaderBytes = 248; // "dmlh": the total frame count and room
+// The header list with both streams and their super indexes stands before the first movi list.
+constexpr qint64 kHeaderRoom = 1024 + 2 * (8 + kSuperIndexBytes);
+const char* const kChunkIds[] = {"00dc", "01wb"};
+const char* const kPartIndexIds[] = {"ix00", "ix01"};
 
 class Bytes {
 public:
-  void U32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      data.append(char((v >> (8 * i)) & 0xFF));
-  }
+  void U8(std::uint8_t v) { data.append(char(v)); }
   void U16(std::uint16_t v) {
-    data.append(char(v & 0xFF));
-    data.append(char(v >> 8));
+    U8(std::uint8_t(v & 0xFF));
+    U8(std::uint8_t(v >> 8));
+  }
+  void U32(std::uint32_t v) {
+    U16(std::uint16_t(v & 0xFFFF));
+    U16(std::uint16_t(v >> 16));
+  }
+  void U64(std::uint64_t v) {
+    U32(std::uint32_t(v & 0xFFFFFFFFu));
+    U32(std::uint32_t(v >> 32));
   }
   void Id(const char id[4]) { data.append(id, 4); }
   // A chunk or list of the bytes given, padded to an even size.
@@ -40,6 +51,28 @@ public:
   QByteArray data;
 };
 
+enum IndexType { kIndexOfIndexes = 0, kIndexOfChunks = 1 };
+
+// The start of an OpenDML index of the stream's chunks or of its parts' indexes.
+Bytes IndexHead(IndexType type, size_t entries, const char chunkId[4]) {
+  Bytes b;
+  b.U16(type == kIndexOfIndexes ? 4 : 2); // 32-bit words an entry
+  b.U8(0);
+  b.U8(std::uint8_t(type));
+  b.U32(std::uint32_t(entries));
+  b.Id(chunkId);
+  return b;
+}
+
+// "LIST", the size to come, "movi": the start of a movi list.
+QByteArray MoviListStart() {
+  Bytes b;
+  b.Id("LIST");
+  b.U32(0);
+  b.Id("movi");
+  return b.data;
+}
+
 } // namespace
 
 AviWriter::~AviWriter() { Close(); }
@@ -47,14 +80,26 @@ AviWriter::~AviWriter() { Close(); }
 bool AviWriter::Open(const QString& path) {
   Close();
   file_.setFileName(path);
-  if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate))
+  error_.clear();
+  if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    error_ = file_.errorString();
     return false;
-  index_.clear();
+  }
+  legacy_.clear();
+  for (int s = 0; s < kStreams; ++s) {
+    part_[s].clear();
+    partBytes_[s] = 0;
+    superIndex_[s].clear();
+  }
   videoFrames_ = audioBytes_ = 0;
+  firstRiffFrames_ = -1;
   largestChunk_ = 0;
   failed_ = false;
-  moviEnd_ = kMoviAt + 12; // behind "LIST", its size and "movi"
-  return file_.resize(moviEnd_);
+  firstRiffSize_ = 0;
+  riffAt_ = 0;
+  moviAt_ = kHeaderRoom + 8;
+  moviEnd_ = moviAt_ + 4;
+  return file_.resize(kHeaderRoom) && WriteAt(kHeaderRoom, MoviListStart());
 }
 
 void AviWriter::SetVideoFormat(int width, int height, double framesPerSecond,
@@ -72,13 +117,25 @@ void AviWriter::SetAudioFormat(int channels, int samplesPerSecond, int bitsPerSa
   bits_ = std::clamp(bitsPerSample, 8, 32) / 8 * 8;
 }
 
-bool AviWriter::WriteChunk(const char id[4], const void* data, int length, std::uint32_t flags) {
-  if (!file_.isOpen() || length < 0 || (length > 0 && !data))
+bool AviWriter::WriteAt(qint64 at, const QByteArray& bytes) {
+  if (file_.seek(at) && file_.write(bytes) == bytes.size())
+    return true;
+  failed_ = true;
+  error_ = file_.errorString();
+  return false;
+}
+
+bool AviWriter::WriteChunk(int stream, const char id[4], const void* data, int length, bool key) {
+  if (!file_.isOpen() || failed_ || length < 0 || (length > 0 && !data))
     return false;
   const qint64 chunk = 8 + length + (length % 2);
-  const qint64 indexBytes = 8 + 16 * qint64(index_.size() + 1);
-  if (moviEnd_ + chunk + indexBytes > maxFileBytes_)
-    return false;
+  const bool partHolds = !part_[kVideo].empty() || !part_[kAudio].empty();
+  if (partHolds && moviEnd_ + chunk - riffAt_ > riffBytes_) {
+    if (int(superIndex_[kVideo].size()) + 1 >= kMaxRiffs)
+      return false; // the super index has no room for another part
+    if (!EndRiff(false))
+      return false;
+  }
   Bytes head;
   head.Id(id);
   head.U32(std::uint32_t(length));
@@ -86,46 +143,129 @@ bool AviWriter::WriteChunk(const char id[4], const void* data, int length, std::
   bytes.append(static_cast<const char*>(data), length);
   if (length % 2)
     bytes.append('\0');
-  if (!file_.seek(moviEnd_) || file_.write(bytes) != bytes.size()) {
-    failed_ = true;
+  if (!WriteAt(moviEnd_, bytes))
     return false;
+  if (riffAt_ == 0) {
+    LegacyEntry entry{};
+    std::memcpy(entry.id, id, 4);
+    entry.flags = key ? kKeyFrame : 0;
+    entry.offset = std::uint32_t(moviEnd_ - moviAt_);
+    entry.size = std::uint32_t(length);
+    legacy_.push_back(entry);
   }
-  IndexEntry entry{};
-  std::memcpy(entry.id, id, 4);
-  entry.flags = flags;
-  entry.offset = std::uint32_t(moviEnd_ - (kMoviAt + 8)); // from the "movi" type
-  entry.size = std::uint32_t(length);
-  index_.push_back(entry);
+  part_[stream].push_back(
+      {std::uint32_t(moviEnd_ + 8 - moviAt_), std::uint32_t(length) | (key ? 0 : kNotKeyFrame)});
+  partBytes_[stream] += length;
   moviEnd_ += chunk;
   largestChunk_ = std::max(largestChunk_, std::uint32_t(length));
   return true;
 }
 
+bool AviWriter::EndRiff(bool last) {
+  const int blockAlign = channels_ * bits_ / 8;
+  for (int s = 0; s < kStreams; ++s) {
+    if (part_[s].empty())
+      continue;
+    Bytes entries = IndexHead(kIndexOfChunks, part_[s].size(), kChunkIds[s]);
+    entries.U64(std::uint64_t(moviAt_));
+    entries.U32(0);
+    for (const PartEntry& e : part_[s]) {
+      entries.U32(e.offset);
+      entries.U32(e.size);
+    }
+    Bytes index;
+    index.Chunk(kPartIndexIds[s], entries.data);
+    if (!WriteAt(moviEnd_, index.data))
+      return false;
+    const qint64 duration = s == kVideo ? qint64(part_[s].size()) : partBytes_[s] / blockAlign;
+    superIndex_[s].push_back(
+        {std::uint64_t(moviEnd_), std::uint32_t(index.data.size()), std::uint32_t(duration)});
+    moviEnd_ += index.data.size();
+    part_[s].clear();
+    partBytes_[s] = 0;
+  }
+  Bytes size;
+  size.U32(std::uint32_t(moviEnd_ - moviAt_));
+  if (!WriteAt(moviAt_ - 4, size.data))
+    return false;
+  qint64 end = moviEnd_;
+  const bool first = riffAt_ == 0;
+  if (first) {
+    Bytes idx1;
+    for (const LegacyEntry& entry : legacy_) {
+      idx1.Id(entry.id);
+      idx1.U32(entry.flags);
+      idx1.U32(entry.offset);
+      idx1.U32(entry.size);
+    }
+    Bytes index;
+    index.Chunk("idx1", idx1.data);
+    if (!WriteAt(end, index.data))
+      return false;
+    end += index.data.size();
+    legacy_.clear();
+    legacy_.shrink_to_fit();
+    firstRiffFrames_ = videoFrames_;
+  }
+  Bytes riffSize;
+  riffSize.U32(std::uint32_t(end - riffAt_ - 8));
+  if (first)
+    firstRiffSize_ = std::uint32_t(end - 8); // written with the header
+  else if (!WriteAt(riffAt_ + 4, riffSize.data))
+    return false;
+  if (last)
+    return true;
+  Bytes next;
+  next.Id("RIFF");
+  next.U32(0);
+  next.Id("AVIX");
+  riffAt_ = end;
+  moviAt_ = riffAt_ + 12 + 8;
+  moviEnd_ = moviAt_ + 4;
+  return WriteAt(riffAt_, next.data + MoviListStart());
+}
+
 bool AviWriter::WriteVideoFrame(const void* data, int length, bool keyFrame) {
-  if (!WriteChunk(keyFrame ? "00db" : "00dc", data, length, keyFrame ? kKeyFrame : 0))
+  if (!WriteChunk(kVideo, keyFrame ? "00db" : "00dc", data, length, keyFrame))
     return false;
   ++videoFrames_;
   return true;
 }
 
 bool AviWriter::WriteAudio(const void* data, int length) {
-  if (!hasAudio_ || !WriteChunk("01wb", data, length, kKeyFrame))
+  if (!hasAudio_ || !WriteChunk(kAudio, "01wb", data, length, true))
     return false;
   audioBytes_ += length;
   return true;
 }
 
+QByteArray AviWriter::SuperIndex(int stream) const {
+  Bytes indx = IndexHead(kIndexOfIndexes, superIndex_[stream].size(), kChunkIds[stream]);
+  for (int i = 0; i < 3; ++i)
+    indx.U32(0);
+  for (const SuperEntry& e : superIndex_[stream]) {
+    indx.U64(e.offset);
+    indx.U32(e.size);
+    indx.U32(e.duration);
+  }
+  indx.data.append(kSuperIndexBytes - indx.data.size(), '\0'); // room that stays unused
+  Bytes chunk;
+  chunk.Chunk("indx", indx.data);
+  return chunk.data;
+}
+
 QByteArray AviWriter::HeaderList() const {
   const auto rate = std::uint32_t(std::llround(fps_ * kRateScale));
   const int blockAlign = channels_ * bits_ / 8;
+  const bool audio = hasAudio_ && audioBytes_ > 0;
   Bytes avih;
   avih.U32(std::uint32_t(std::llround(1e6 / fps_)));
   avih.U32(std::uint32_t(std::llround(largestChunk_ * fps_)));
   avih.U32(0);
   avih.U32(kHasIndex | kIsInterleaved);
-  avih.U32(std::uint32_t(videoFrames_));
+  avih.U32(std::uint32_t(firstRiffFrames_ >= 0 ? firstRiffFrames_ : videoFrames_));
   avih.U32(0);
-  avih.U32(hasAudio_ ? 2 : 1);
+  avih.U32(audio ? 2 : 1);
   avih.U32(largestChunk_ + 8);
   avih.U32(std::uint32_t(width_));
   avih.U32(std::uint32_t(height_));
@@ -170,13 +310,14 @@ QByteArray AviWriter::HeaderList() const {
   for (int i = 0; i < 4; ++i)
     bitmap.U32(0);
   video.Chunk("strf", bitmap.data);
+  video.data += SuperIndex(kVideo);
 
   Bytes streams;
   streams.List("strl", video.data);
-  if (hasAudio_) {
-    Bytes audio;
+  if (audio) {
+    Bytes sound;
     const char none[4] = {0, 0, 0, 0};
-    audio.Chunk("strh", streamHeader("auds", none, std::uint32_t(blockAlign),
+    sound.Chunk("strh", streamHeader("auds", none, std::uint32_t(blockAlign),
                                      std::uint32_t(sampleRate_ * blockAlign),
                                      std::uint32_t(audioBytes_ / blockAlign),
                                      std::uint32_t(sampleRate_ * blockAlign),
@@ -189,9 +330,17 @@ QByteArray AviWriter::HeaderList() const {
     wave.U16(std::uint16_t(blockAlign));
     wave.U16(std::uint16_t(bits_));
     wave.U16(0);
-    audio.Chunk("strf", wave.data);
-    streams.List("strl", audio.data);
+    sound.Chunk("strf", wave.data);
+    sound.data += SuperIndex(kAudio);
+    streams.List("strl", sound.data);
   }
+  Bytes extended;
+  extended.U32(std::uint32_t(videoFrames_)); // the frames of every part
+  extended.data.append(kExtendedHeaderBytes - 4, '\0');
+  Bytes dmlh;
+  dmlh.Chunk("dmlh", extended.data);
+  streams.List("odml", dmlh.data);
+
   Bytes header;
   header.Chunk("avih", avih.data);
   header.data += streams.data;
@@ -203,30 +352,19 @@ QByteArray AviWriter::HeaderList() const {
 bool AviWriter::Close() {
   if (!file_.isOpen())
     return false;
-  Bytes idx1;
-  for (const IndexEntry& entry : index_) {
-    idx1.Id(entry.id);
-    idx1.U32(entry.flags);
-    idx1.U32(entry.offset);
-    idx1.U32(entry.size);
-  }
-  Bytes index;
-  index.Chunk("idx1", idx1.data);
-
+  bool ok = !failed_ && EndRiff(true);
   Bytes front;
   front.Id("RIFF");
-  front.U32(std::uint32_t(moviEnd_ + index.data.size() - 8));
+  front.U32(firstRiffSize_);
   front.Id("AVI ");
   front.data += HeaderList();
-  const qint64 filler = kMoviAt - front.data.size() - 8;
-  front.Chunk("JUNK", QByteArray(filler, '\0'));
-  front.Id("LIST");
-  front.U32(std::uint32_t(moviEnd_ - kMoviAt - 8));
-  front.Id("movi");
-
-  bool ok = !failed_ && filler >= 0 && file_.seek(moviEnd_) &&
-            file_.write(index.data) == index.data.size() && file_.seek(0) &&
-            file_.write(front.data) == front.data.size();
+  const qint64 filler = kHeaderRoom - front.data.size() - 8;
+  front.Chunk("JUNK", QByteArray(std::max<qint64>(filler, 0), '\0'));
+  ok = ok && filler >= 0 && WriteAt(0, front.data);
+  if (ok && !file_.flush()) {
+    error_ = file_.errorString();
+    ok = false;
+  }
   file_.close();
   return ok;
 }

@@ -9,6 +9,7 @@
 #include "events/DiskServer.h"
 #include "events/PlaybackVideoArea.h"
 #include "events/RecordExport.h"
+#include "events/RecordingListModel.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
@@ -24,13 +25,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTimeEdit>
-#include <QTreeWidget>
 
 namespace {
 
@@ -62,11 +64,20 @@ enum : int {
   kTextSearching = 12718,
   kTextExporting = 12719,
   kTextNoRecording = 12720,
+  kTextExportsWaiting = 12721,
+  kTextUndecodable = 12722,
 };
 
-QString SizeText(qint64 bytes) {
-  return QLocale::c().toString(double(bytes) / (1024.0 * 1024.0), 'f', 1) + QStringLiteral(" MB");
-}
+// A click on the slider's track takes the handle there, as a position bar does.
+class PositionSliderStyle : public QProxyStyle {
+public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == QStyle::SH_Slider_AbsoluteSetButtons)
+      return Qt::LeftButton;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
 
 } // namespace
 
@@ -86,6 +97,8 @@ CPlayBackOcx::~CPlayBackOcx() {
   delete m_player; // its worker ends before the panel's members go
   m_player = nullptr;
   m_searcher.reset();
+  if (m_listThread.joinable())
+    m_listThread.join();
   if (m_exportThread.joinable())
     m_exportThread.join();
 }
@@ -127,17 +140,28 @@ void CPlayBackOcx::BuildWidgets() {
     m_rows.push_back({label, field});
   }
 
-  m_list = new QTreeWidget(this);
+  // A table's rows are laid out in no time whatever their number; a tree lays out each row.
+  m_list = new QTableView(this);
   m_list->setObjectName(QStringLiteral("PlaybackList"));
-  m_list->setRootIsDecorated(false);
-  m_list->setUniformRowHeights(true);
+  m_rowsModel = new RecordingListModel(m_list);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_list->setShowGrid(false);
+  m_list->setWordWrap(false);
+  m_list->verticalHeader()->hide();
+  m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
+  m_list->horizontalHeader()->setHighlightSections(false);
+  m_list->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  m_list->horizontalHeader()->setStretchLastSection(true);
   // "name,width;name,width;..."
   const QStringList columns = GetLanText(kTextColumns).split(u';');
   QStringList headers;
   for (const QString& column : columns)
     headers << column.section(u',', 0, 0);
-  m_list->setHeaderLabels(headers);
+  m_rowsModel->SetHeaders(headers);
+  m_list->setModel(m_rowsModel);
   for (int i = 0; i < columns.size(); ++i)
     m_list->setColumnWidth(i, columns[i].section(u',', 1, 1).toInt());
   m_exportFile = button(kTextExportFile, "PlaybackExportFile");
@@ -147,6 +171,9 @@ void CPlayBackOcx::BuildWidgets() {
   m_slider = new QSlider(Qt::Horizontal, this);
   m_slider->setObjectName(QStringLiteral("PlaybackSlider"));
   m_slider->setRange(0, 0);
+  auto* sliderStyle = new PositionSliderStyle;
+  sliderStyle->setParent(m_slider);
+  m_slider->setStyle(sliderStyle);
   m_play = button(kTextPlay, "PlaybackPlay");
   m_pause = button(kTextPause, "PlaybackPause");
   m_stop = button(kTextStop, "PlaybackStop");
@@ -163,11 +190,16 @@ void CPlayBackOcx::BuildWidgets() {
 
   connect(m_search, &QPushButton::clicked, this, [this] { Search(); });
   connect(m_device, qOverload<int>(&QComboBox::activated), this, [this] { OnDeviceChosen(); });
-  connect(m_list, &QTreeWidget::itemActivated, this,
-          [this](QTreeWidgetItem* item) { OpenRow(m_list->indexOfTopLevelItem(item)); });
-  connect(m_list, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item) { OpenRow(m_list->indexOfTopLevelItem(item)); });
-  connect(m_play, &QPushButton::clicked, this, [this] { m_player->Play(); });
+  connect(m_list, &QTableView::activated, this,
+          [this](const QModelIndex& index) { OpenRow(index.row()); });
+  connect(m_list, &QTableView::clicked, this,
+          [this](const QModelIndex& index) { OpenRow(index.row()); });
+  connect(m_play, &QPushButton::clicked, this, [this] {
+    if (m_playing < 0)
+      SetNote(GetLanText(kTextNoRecording));
+    else
+      m_player->Play();
+  });
   connect(m_pause, &QPushButton::clicked, this, [this] { m_player->Pause(); });
   connect(m_stop, &QPushButton::clicked, this, [this] { m_player->Stop(); });
   connect(m_back, &QPushButton::clicked, this, [this] { m_player->Step(-1); });
@@ -286,13 +318,23 @@ void CPlayBackOcx::OnDeviceChosen() {
 void CPlayBackOcx::Search() {
   if (!m_searcher)
     m_searcher = std::make_unique<TSearchFile>();
-  if (m_searcher->IsRunning())
+  m_searching = true;
+  ++m_listRound; // a list being sorted is of the old fields
+  if (m_searcher->IsRunning()) {
+    // The running search answers fields that are no longer asked: it ends, then this one runs.
+    m_searchAgain = true;
+    m_searcher->StopSearch();
     return;
+  }
+  m_searchAgain = false;
   SearchFileRequest request;
   request.layout = 1;
   request.kind = m_kind->currentData().toInt();
   request.channel = m_channel->value();
   request.firstDay = request.lastDay = m_day->date();
+  m_listedDay = m_day->date();
+  m_listedFrom = m_from->time();
+  m_listedTo = m_to->time();
   const QString device = m_device->currentData().toString();
   if (!device.isEmpty())
     request.deviceFolders = {device};
@@ -304,7 +346,6 @@ void CPlayBackOcx::Search() {
     if (!disk.isEmpty() && drive < request.drives.size())
       request.drives[drive++] = disk;
   request.searchId = ++m_searches;
-  m_searching = true;
   request.owner = GetSafeHwnd();
   {
     std::lock_guard lock(m_foundLock);
@@ -315,7 +356,7 @@ void CPlayBackOcx::Search() {
     return;
   }
   m_searcher->SetSearchCB(&CPlayBackOcx::OnFound, this);
-  m_status->setText(GetLanText(kTextSearching));
+  SetNote(GetLanText(kTextSearching));
   if (m_searcher->DoSearch(request) != 0)
     OnSearchEnd();
 }
@@ -323,73 +364,132 @@ void CPlayBackOcx::Search() {
 void CPlayBackOcx::OnFound(const SearchFileResult* result, void* user) {
   auto* self = static_cast<CPlayBackOcx*>(user);
   RecordingItem item{result->filePath, result->deviceFolder, result->channel,
-                     result->kind,     result->start,        qint64(result->length)};
+                     result->kind,     result->start,        qint64(result->size)};
   std::lock_guard lock(self->m_foundLock);
   self->m_found.push_back(std::move(item));
 }
 
 LRESULT CPlayBackOcx::WindowProc(UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_SEARCH_FILE_END && int(wParam) == m_searches)
+  if (message != WM_SEARCH_FILE_END)
+    return 0;
+  if (m_searchAgain)
+    Search();
+  else if (int(wParam) == m_searches)
     OnSearchEnd();
   return 0;
 }
 
 void CPlayBackOcx::OnSearchEnd() {
-  m_searching = false;
   std::vector<RecordingItem> found;
   {
     std::lock_guard lock(m_foundLock);
     found.swap(m_found);
   }
-  const QDateTime from(m_day->date(), m_from->time());
-  const QDateTime to(m_day->date(), m_to->time());
-  m_items.clear();
-  for (const RecordingItem& item : found)
-    if (item.start >= from && item.start <= to)
-      m_items.push_back(item);
-  m_dayItems = std::move(found);
-  SortNewestFirst(m_items);
-  ShowItems();
-  m_status->setText(GetLanText(kTextFound).arg(m_items.size()));
-  DebugTrace(u"CPlayBackOcx: %d recordings listed\n", int(m_items.size()));
+  // The fields the search was asked with, whatever the fields hold by now. Sorting a day of many
+  // files takes longer than the page may keep the operator waiting: a worker does it.
+  const QDateTime from(m_listedDay, m_listedFrom);
+  const QDateTime to(m_listedDay, m_listedTo);
+  const int round = m_listRound;
+  if (m_listThread.joinable())
+    m_listThread.join();
+  m_listThread = StartProgramThread("record list", [this, found = std::move(found), from, to,
+                                                    round]() mutable {
+    std::vector<RecordingItem> items;
+    for (const RecordingItem& item : found)
+      if (item.start >= from && item.start <= to)
+        items.push_back(item);
+    SortNewestFirst(items);
+    QMetaObject::invokeMethod(
+        this,
+        [this, round, items = std::move(items), found = std::move(found)]() mutable {
+          if (round != m_listRound)
+            return; // a newer search was asked for meanwhile
+          std::vector<RecordingItem> oldDay = std::exchange(m_dayItems, std::move(found));
+          std::vector<RecordingItem> oldList = ShowItems(std::move(items));
+          // Freeing a long list takes as long as sorting it.
+          if (m_listThread.joinable())
+            m_listThread.join();
+          m_listThread = StartProgramThread(
+              "record list", [oldDay = std::move(oldDay), oldList = std::move(oldList)]() mutable {
+                oldDay = {};
+                oldList = {};
+              });
+        },
+        Qt::QueuedConnection);
+  });
 }
 
-void CPlayBackOcx::ShowItems() {
-  m_list->clear();
+std::vector<RecordingItem> CPlayBackOcx::ShowItems(std::vector<RecordingItem> items) {
+  ClosePlayer();
+  QHash<QString, QString> names;
+  for (const Device& d : m_devices)
+    names.insert(d.folder, d.name);
+  std::vector<RecordingItem> old = m_rowsModel->SetItems(std::move(items), std::move(names));
+  m_searching = false;
+  SetNote(GetLanText(kTextFound).arg(Items().size()));
+  DebugTrace(u"CPlayBackOcx: %d recordings listed\n", int(Items().size()));
+  return old;
+}
+
+int CPlayBackOcx::ListedRows() const { return m_rowsModel->rowCount(); }
+
+const std::vector<RecordingItem>& CPlayBackOcx::Items() const { return m_rowsModel->Items(); }
+
+QString CPlayBackOcx::RowText(int row, int column) const { return m_rowsModel->Text(row, column); }
+
+// A new list holds no row played: nothing stays open to play without a row chosen.
+void CPlayBackOcx::ClosePlayer() {
+  if (m_playing < 0 && m_state == RecordPlayer::State::Closed)
+    return;
   m_playing = -1;
-  for (const RecordingItem& item : m_items) {
-    QString name = item.device;
-    for (const Device& d : m_devices)
-      if (d.folder == item.device)
-        name = d.name;
-    auto* row = new QTreeWidgetItem(m_list);
-    row->setText(0, name);
-    row->setText(1, QString::number(item.channel));
-    row->setText(2, item.start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    row->setText(3, SizeText(item.length));
-    row->setToolTip(0, item.path);
+  m_player->Close();
+  m_frame = PlayerFrame();
+  m_video->SetPicture(QImage());
+  m_slider->setRange(0, 0);
+  m_time->clear();
+}
+
+void CPlayBackOcx::SetNote(const QString& note) {
+  m_note = note;
+  ShowStatus();
+}
+
+void CPlayBackOcx::ShowStatus() {
+  QStringList lines;
+  if (!m_note.isEmpty())
+    lines << m_note;
+  lines += m_exportResults;
+  if (m_exporting.load()) {
+    QString running = GetLanText(kTextExporting);
+    if (!m_exportQueue.empty())
+      running += u' ' + GetLanText(kTextExportsWaiting).arg(m_exportQueue.size());
+    lines << running;
   }
+  m_status->setText(lines.join(u'\n'));
+  m_status->setToolTip(m_status->text());
 }
 
 const RecordingItem* CPlayBackOcx::Chosen() const {
-  const int row = m_list->currentItem() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
-  return row >= 0 && row < int(m_items.size()) ? &m_items[size_t(row)] : nullptr;
+  const int row = m_list->currentIndex().isValid() ? m_list->currentIndex().row() : -1;
+  return row >= 0 && row < int(Items().size()) ? &Items()[size_t(row)] : nullptr;
 }
 
 void CPlayBackOcx::OpenRow(int row) {
-  if (row < 0 || row >= int(m_items.size()) || row == m_playing)
+  if (row < 0 || row >= int(Items().size()) || row == m_playing)
     return;
-  m_list->setCurrentItem(m_list->topLevelItem(row));
+  m_list->setCurrentIndex(m_rowsModel->index(row, 0));
   m_playing = row;
   m_frame = PlayerFrame();
   m_slider->setRange(0, 0);
   m_time->clear();
-  m_status->clear();
-  m_player->Open(m_items[size_t(row)].path);
+  SetNote(QString());
+  m_player->Open(Items()[size_t(row)].path);
 }
 
 void CPlayBackOcx::OnFrame(const PlayerFrame& frame) {
   m_frame = frame;
+  if (frame.undecodable)
+    SetNote(GetLanText(kTextUndecodable).arg(frame.index + 1));
   m_video->SetPicture(frame.picture);
   m_slider->setRange(0, int(std::max<qint64>(0, frame.count - 1)));
   if (!m_sliderHeld)
@@ -399,7 +499,7 @@ void CPlayBackOcx::OnFrame(const PlayerFrame& frame) {
     return;
   }
   const QDateTime at =
-      m_items[size_t(m_playing)].start.addMSecs(RecordPlayer::FrameTimeMs(frame.index, frame.fps));
+      Items()[size_t(m_playing)].start.addMSecs(RecordPlayer::FrameTimeMs(frame.index, frame.fps));
   m_time->setText(at.toString(QStringLiteral("HH:mm:ss.zzz"))); // the day is the filter's
 }
 
@@ -407,17 +507,18 @@ void CPlayBackOcx::OnState(RecordPlayer::State state, const QString& note) {
   m_state = state;
   switch (state) {
   case RecordPlayer::State::Ended:
-    m_status->setText(GetLanText(kTextEnded));
+    SetNote(note.isEmpty() ? GetLanText(kTextEnded)
+                           : QStringLiteral("%1 (%2)").arg(GetLanText(kTextEnded), note));
     DebugTrace(u"CPlayBackOcx: ended at frame %d\n", int(m_frame.index));
     break;
   case RecordPlayer::State::Damaged:
-    m_status->setText(GetLanText(kTextDamaged).arg(note));
+    SetNote(GetLanText(kTextDamaged).arg(note));
     DebugTrace(u"CPlayBackOcx: damaged %s\n", note);
     break;
   case RecordPlayer::State::Paused:
     DebugTrace(u"CPlayBackOcx: paused at frame %d\n", int(m_frame.index));
     break;
-  case RecordPlayer::State::Playing: m_status->clear(); break;
+  case RecordPlayer::State::Playing: SetNote(QString()); break;
   default: break;
   }
 }
@@ -428,7 +529,15 @@ QString CPlayBackOcx::ExportFolder() const {
 
 QString CPlayBackOcx::ChooseExportInDialog(QWidget* parent, const QString& caption,
                                            const QString& proposed) {
-  return QFileDialog::getSaveFileName(parent, caption, proposed, QStringLiteral("AVI (*.avi)"));
+  QFileDialog dialog(parent, caption, proposed, QStringLiteral("AVI (*.avi)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // Added before the dialog's own question whether to replace a file: it asks of the name that
+  // will be written.
+  dialog.setDefaultSuffix(QStringLiteral("avi"));
+  if (dialog.exec() != QDialog::Accepted)
+    return {};
+  return dialog.selectedFiles().value(0);
 }
 
 QString CPlayBackOcx::ChooseTarget(int caption, const QString& name) {
@@ -436,69 +545,79 @@ QString CPlayBackOcx::ChooseTarget(int caption, const QString& name) {
   // The next export goes where the last one went, unless that folder is gone.
   const QString last = QFileInfo(m_lastExport).absolutePath();
   const QString folder = !m_lastExport.isEmpty() && QFileInfo(last).isDir() ? last : ExportFolder();
-  QString target = m_chooseExport(this, GetLanText(caption), folder + u'/' + name);
-  if (!target.isEmpty() && !target.endsWith(QStringLiteral(".avi"), Qt::CaseInsensitive))
-    target += QStringLiteral(".avi");
-  return target;
+  return m_chooseExport(this, GetLanText(caption), folder + u'/' + name);
 }
 
 void CPlayBackOcx::ExportFile() {
   const RecordingItem* item = Chosen();
   if (!item) {
-    m_status->setText(GetLanText(kTextNoRecording));
+    SetNote(GetLanText(kTextNoRecording));
     return;
   }
   const RecordingItem file = *item; // the list may change while the dialog is open
   const QString target =
       ChooseTarget(kTextExportFile, ExportFileName(file.device, file.channel, file.start));
   if (!target.isEmpty())
-    StartExport({file}, QDateTime(), QDateTime(), target);
+    StartExport({{file}, QDateTime(), QDateTime(), target});
 }
 
 void CPlayBackOcx::ExportRange() {
   const RecordingItem* item = Chosen();
   if (!item) {
-    m_status->setText(GetLanText(kTextNoRecording));
+    SetNote(GetLanText(kTextNoRecording));
     return;
   }
-  const QDateTime from(m_day->date(), m_from->time());
-  const QDateTime to(m_day->date(), m_to->time());
+  // The day of the list the file was chosen from.
+  const QDateTime from(m_listedDay, m_from->time());
+  const QDateTime to(m_listedDay, m_to->time());
   // The range runs over the cut files of the chosen file's channel, also one begun before it.
   std::vector<RecordingItem> files =
       FilesOfRange(m_dayItems, item->device, item->channel, item->kind, from, to);
   const QString target =
       ChooseTarget(kTextExportRange, ExportFileName(item->device, item->channel, from));
   if (!target.isEmpty())
-    StartExport(std::move(files), from, to, target);
+    StartExport({std::move(files), from, to, target});
 }
 
-void CPlayBackOcx::StartExport(std::vector<RecordingItem> files, QDateTime from, QDateTime to,
-                               const QString& target) {
-  if (m_exporting.load())
+void CPlayBackOcx::StartExport(ExportJob job) {
+  if (!IsExporting())
+    m_exportResults.clear(); // the results told are of the exports since the page was idle
+  m_exportQueue.push_back(std::move(job));
+  if (!m_exporting.load())
+    RunNextExport();
+  ShowStatus();
+}
+
+void CPlayBackOcx::RunNextExport() {
+  if (m_exportQueue.empty())
     return;
   if (m_exportThread.joinable())
     m_exportThread.join();
+  ExportJob job = std::move(m_exportQueue.front());
+  m_exportQueue.pop_front();
   m_exporting = true;
-  m_status->setText(GetLanText(kTextExporting));
-  m_exportThread =
-      StartProgramThread("record export", [this, files = std::move(files), from, to, target] {
-        QString note;
-        const qint64 frames = ExportRecordingsToAvi(files, from, to, target, &note);
-        QMetaObject::invokeMethod(
-            this,
-            [this, frames, note, target] {
-              m_exporting = false;
-              if (frames < 0) {
-                m_status->setText(GetLanText(kTextExportFailed).arg(note));
-                return;
-              }
-              m_lastExport = target;
-              QString text = GetLanText(kTextExported).arg(frames).arg(target);
-              if (!note.isEmpty())
-                text += u'\n' + GetLanText(kTextDamaged).arg(note);
-              m_status->setText(text);
-              DebugTrace(u"CPlayBackOcx: exported %d frames to %s\n", int(frames), target);
-            },
-            Qt::QueuedConnection);
-      });
+  m_exportThread = StartProgramThread("record export", [this, job = std::move(job)] {
+    QString note;
+    const qint64 frames = ExportRecordingsToAvi(job.files, job.from, job.to, job.target, &note);
+    QMetaObject::invokeMethod(
+        this, [this, frames, note, target = job.target] { OnExported(frames, note, target); },
+        Qt::QueuedConnection);
+  });
+}
+
+void CPlayBackOcx::OnExported(qint64 frames, const QString& note, const QString& target) {
+  m_exporting = false;
+  if (frames < 0) {
+    m_exportResults << GetLanText(kTextExportFailed).arg(note);
+    DebugTrace(u"CPlayBackOcx: export to %s failed: %s\n", target, note);
+  } else {
+    m_lastExport = target;
+    QString text = GetLanText(kTextExported).arg(frames).arg(target);
+    if (!note.isEmpty())
+      text += u'\n' + GetLanText(kTextDamaged).arg(note);
+    m_exportResults << text;
+    DebugTrace(u"CPlayBackOcx: exported %d frames to %s\n", int(frames), target);
+  }
+  RunNextExport();
+  ShowStatus();
 }

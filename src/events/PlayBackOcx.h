@@ -9,7 +9,9 @@
 // its own pace (RecordPlayer: decoded on a worker, frames posted), with play, pause, stop, a
 // position slider, single-frame steps and the shown frame's time. The chosen file, or the time
 // range of its channel across the cut files, exports to an AVI file the operator chooses (the
-// folder "Export/" of the program folder proposed first), on a worker too.
+// folder "Export/" of the program folder proposed first), on a worker too; exports asked for
+// while one runs wait their turn, and the status line tells of each. A search asked for while one
+// runs ends that one and starts anew; what it found is sorted on a worker and listed at once.
 
 #include "events/PlaybackRules.h"
 #include "events/RecordPlayer.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -76,7 +79,8 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 class QTimeEdit;
-class QTreeWidget;
+class QTableView;
+class RecordingListModel;
 
 namespace db {
 class Connection;
@@ -117,16 +121,20 @@ public:
   // chooses; the result shows in the status line.
   void ExportFile();
   void ExportRange();
-  // Asks where an export goes, proposing a path; "" when the operator cancels. By default the
-  // save-file dialog captioned by the button's text.
+  // Asks where an export goes, proposing a path; "" when the operator cancels. The name returned
+  // is the one written: the default, the save-file dialog captioned by the button's text, adds
+  // ".avi" to a name without an extension before it asks whether to replace that file.
   using ExportChooser =
       std::function<QString(QWidget* parent, const QString& caption, const QString& proposed)>;
   void SetExportChooser(ExportChooser chooser) { m_chooseExport = std::move(chooser); }
   static QString ChooseExportInDialog(QWidget* parent, const QString& caption,
                                       const QString& proposed);
-  bool IsExporting() const { return m_exporting.load(); }
+  // An export runs or waits.
+  bool IsExporting() const { return m_exporting.load() || !m_exportQueue.empty(); }
 
-  const std::vector<RecordingItem>& Items() const { return m_items; }
+  // The recordings listed, newest first, and the text of a row's column.
+  const std::vector<RecordingItem>& Items() const;
+  QString RowText(int row, int column) const;
   QString ExportFolder() const;
   QString LastExport() const { return m_lastExport; }
   qint64 ShownFrame() const { return m_frame.index; }
@@ -135,6 +143,7 @@ public:
   int Searches() const { return m_searches; }
   // From a search's start until its list is shown.
   bool IsSearching() const { return m_searching; }
+  int ListedRows() const;
 
   QComboBox* DeviceBox() const { return m_device; }
   QSpinBox* ChannelBox() const { return m_channel; }
@@ -143,7 +152,7 @@ public:
   QTimeEdit* FromEdit() const { return m_from; }
   QTimeEdit* ToEdit() const { return m_to; }
   QPushButton* SearchButton() const { return m_search; }
-  QTreeWidget* List() const { return m_list; }
+  QTableView* List() const { return m_list; }
   QPushButton* PlayButton() const { return m_play; }
   QPushButton* PauseButton() const { return m_pause; }
   QPushButton* StopButton() const { return m_stop; }
@@ -169,6 +178,11 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  struct ExportJob {
+    std::vector<RecordingItem> files;
+    QDateTime from, to;
+    QString target;
+  };
   void Layout();
   struct Device {
     QString name, folder, host;
@@ -177,11 +191,17 @@ private:
   void LoadVisibleDevices();
   void OnDeviceChosen();
   void OnSearchEnd();
-  void ShowItems();
+  // Lists the items; the list they replace.
+  std::vector<RecordingItem> ShowItems(std::vector<RecordingItem> items);
+  void ClosePlayer();
+  // The status line: the note of the list or the play above what became of the exports.
+  void SetNote(const QString& note);
+  void ShowStatus();
   void OnFrame(const PlayerFrame& frame);
   void OnState(RecordPlayer::State state, const QString& note);
-  void StartExport(std::vector<RecordingItem> files, QDateTime from, QDateTime to,
-                   const QString& target);
+  void StartExport(ExportJob job);
+  void RunNextExport();
+  void OnExported(qint64 frames, const QString& note, const QString& target);
   const RecordingItem* Chosen() const;
   // The file the operator chooses for an export named so; "" when cancelled.
   QString ChooseTarget(int caption, const QString& name);
@@ -200,9 +220,13 @@ private:
   std::unique_ptr<TSearchFile> m_searcher;
   int m_searches = 0;
   bool m_searching = false;
+  bool m_searchAgain = false; // asked for while a search ran: starts when it ends
+  QDate m_listedDay;          // the fields of the search listed
+  QTime m_listedFrom, m_listedTo;
+  int m_listRound = 0;      // a newer search makes an older one's list pointless
+  std::thread m_listThread; // sorts what a search found
   std::mutex m_foundLock;
   std::vector<RecordingItem> m_found;    // filled on the search thread
-  std::vector<RecordingItem> m_items;    // listed, newest first
   std::vector<RecordingItem> m_dayItems; // all the search found
   int m_playing = -1;                    // the row played
   PlayerFrame m_frame;
@@ -210,6 +234,9 @@ private:
   bool m_sliderHeld = false;
   std::thread m_exportThread;
   std::atomic<bool> m_exporting{false};
+  std::deque<ExportJob> m_exportQueue;
+  QStringList m_exportResults; // of the exports since the page was last idle
+  QString m_note;
   QString m_lastExport;
   ExportChooser m_chooseExport = ChooseExportInDialog;
 
@@ -221,7 +248,8 @@ private:
   QTimeEdit* m_from = nullptr;
   QTimeEdit* m_to = nullptr;
   QPushButton* m_search = nullptr;
-  QTreeWidget* m_list = nullptr;
+  QTableView* m_list = nullptr;
+  RecordingListModel* m_rowsModel = nullptr;
   QPushButton* m_exportFile = nullptr;
   QPushButton* m_exportRange = nullptr;
   PlaybackVideoArea* m_video = nullptr;

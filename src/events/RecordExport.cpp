@@ -2,10 +2,17 @@
 
 #include "adapters/RecordFile.h"
 #include "events/RecordPlayer.h"
+#include "events/RegularFile.h"
 #include "events/StreamToAviConverter.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -14,62 +21,103 @@ bool InRange(const QDateTime& at, const QDateTime& from, const QDateTime& to) {
   return (!from.isValid() || at >= from) && (!to.isValid() || at <= to);
 }
 
-} // namespace
+// A new hidden file beside the target, named after it; "" when the folder takes none.
+QString AsideFile(const QString& target, QString* error) {
+  const QFileInfo info(target);
+  QTemporaryFile aside(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                       QStringLiteral(".XXXXXX.part"));
+  aside.setAutoRemove(false);
+  if (!aside.open()) {
+    *error = aside.errorString();
+    return {};
+  }
+  return aside.fileName();
+}
 
-qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDateTime& from,
-                             const QDateTime& to, const QString& target, QString* note) {
-  note->clear();
-  std::unique_ptr<StreamToAviConverter> avi;
-  QStringList damaged;
+// Feeds the frames of the files in the range to the converter made on the first readable file.
+// Where a file could not be read, damaged says so.
+void Convert(const std::vector<RecordingItem>& files, const QDateTime& from, const QDateTime& to,
+             const std::function<StreamToAviConverter*()>& make, QStringList* damaged) {
+  StreamToAviConverter* avi = nullptr;
   for (const RecordingItem& file : files) {
+    RegularFile held;
     RecordFileReader reader;
     QString error;
-    if (!reader.Open(file.path, &error)) {
-      damaged << QStringLiteral("%1: %2").arg(file.path, error);
+    if (!held.Hold(file.path, &error) || !reader.Open(held.Path(), &error)) {
+      *damaged << QStringLiteral("%1: %2").arg(file.path, error);
       continue;
     }
     if (!avi) {
-      // The first file's header gives the video's rate and size.
-      QFile head(file.path);
+      // The first file's header gives the video's rate.
+      QFile head(held.Path());
       if (!head.open(QIODevice::ReadOnly)) {
-        damaged << QStringLiteral("%1: %2").arg(file.path, head.errorString());
+        *damaged << QStringLiteral("%1: %2").arg(file.path, head.errorString());
         continue;
       }
       const QByteArray header = head.read(RecordFile::kHeaderSize);
-      avi = std::make_unique<StreamToAviConverter>(target, 0);
-      if (!avi->IsOpen()) {
-        *note = QStringLiteral("%1: cannot be written").arg(target);
-        return -1;
-      }
+      if (!(avi = make()))
+        return;
       avi->Feed(int(header.size()), header.data());
     }
     const int fps = reader.FrameRate() > 0 ? reader.FrameRate() : 25;
     QByteArray payload;
     bool key = false;
-    for (qint64 index = 0; reader.Next(&payload, &key, &error); ++index) {
+    for (qint64 index = 0; reader.Next(&payload, &key, &error) && !avi->Failed(); ++index) {
       if (!InRange(file.start.addMSecs(RecordPlayer::FrameTimeMs(index, fps)), from, to))
         continue;
       const QByteArray chunk = RecordFile::VideoChunk(payload, key);
       avi->Feed(int(chunk.size()), chunk.data());
     }
+    if (avi->Failed())
+      return;
     if (!error.isEmpty())
-      damaged << QStringLiteral("%1: %2").arg(file.path, error);
+      *damaged << QStringLiteral("%1: %2").arg(file.path, error);
   }
-  if (!avi) {
-    *note = damaged.isEmpty() ? QStringLiteral("no recording to export") : damaged.join(u'\n');
+}
+
+} // namespace
+
+qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDateTime& from,
+                             const QDateTime& to, const QString& target, QString* note,
+                             qint64 riffBytes) {
+  note->clear();
+  QString error;
+  const QString aside = AsideFile(target, &error);
+  if (aside.isEmpty()) {
+    *note = QStringLiteral("%1: cannot be written (%2)").arg(target, error);
     return -1;
   }
+  std::unique_ptr<StreamToAviConverter> avi;
+  QStringList damaged;
+  Convert(
+      files, from, to,
+      [&]() -> StreamToAviConverter* {
+        avi = std::make_unique<StreamToAviConverter>(aside, 0, riffBytes);
+        return avi->IsOpen() ? avi.get() : nullptr;
+      },
+      &damaged);
+  const auto fail = [&](const QString& why) {
+    avi.reset();
+    QFile::remove(aside);
+    *note = why;
+    return qint64(-1);
+  };
+  if (!avi)
+    return fail(damaged.isEmpty() ? QStringLiteral("no recording to export") : damaged.join(u'\n'));
+  const bool whole = avi->IsOpen() && !avi->Failed() && avi->Close();
+  if (!whole)
+    return fail(QStringLiteral("%1: cannot be written (%2)").arg(target, avi->Error()));
   const qint64 frames = avi->VideoFrames();
-  if (!avi->Close()) {
-    *note = QStringLiteral("%1: cannot be written").arg(target);
-    return -1;
-  }
   if (frames == 0) {
-    QFile::remove(target);
     damaged.prepend(QStringLiteral("no frame in the range"));
-    *note = damaged.join(u'\n');
-    return -1;
+    return fail(damaged.join(u'\n'));
   }
+  // Read by whoever may read the folder, as a file saved there would be.
+  QFile::setPermissions(aside,
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData()) != 0)
+    return fail(QStringLiteral("%1: cannot be written (%2)")
+                    .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
   *note = damaged.join(u'\n');
   return frames;
 }

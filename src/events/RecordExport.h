@@ -1,8 +1,11 @@
 #pragma once
 // Exports local recordings to an AVI file that ordinary players open (Motion-JPEG, through the
 // stream converter): one file whole, or the frames of a time range across the cut files of one
-// channel, in the order they were recorded.
+// channel, in the order they were recorded. The AVI is written aside, in a hidden file of the
+// target's folder, and renamed onto the target only when it is whole: a failed export leaves
+// nothing, and an existing target stays as it was.
 
+#include "events/AviWriter.h"
 #include "events/PlaybackRules.h"
 
 #include <QDateTime>
@@ -12,6 +15,8 @@
 
 // Writes the frames of the files (oldest first) whose times lie from `from` to `to` (an invalid
 // end leaves that side open) into target. The frames written, or -1 with the reason in note; a
-// damaged file gives its frames before the damage and a note that says so.
+// damaged file gives its frames before the damage and a note that says so. riffBytes: the size of
+// the AVI's parts (AviWriter).
 qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDateTime& from,
-                             const QDateTime& to, const QString& target, QString* note);
+                             const QDateTime& to, const QString& target, QString* note,
+                             qint64 riffBytes = AviWriter::kRiffBytes);

@@ -1,6 +1,7 @@
 #include "events/RecordPlayer.h"
 
 #include "adapters/RecordFile.h"
+#include "events/RegularFile.h"
 #include "platform/Thread.h"
 
 #include <QMetaObject>
@@ -46,6 +47,7 @@ public:
         Show(0); // at the end: plays again from the start
       playing_ = true;
       due_ = Clock::now();
+      undecodable_ = 0;
       player_.PostState(State::Playing, {});
       break;
     case Command::Pause:
@@ -105,7 +107,10 @@ public:
     }
     playing_ = false;
     if (scanError_.isEmpty())
-      player_.PostState(State::Ended, {});
+      player_.PostState(State::Ended, undecodable_ == 0 ? QString()
+                                                        : QStringLiteral("%1 frames could not be "
+                                                                         "decoded")
+                                                              .arg(undecodable_));
     else
       player_.PostState(State::Damaged, scanError_);
   }
@@ -117,8 +122,11 @@ private:
     index_ = -1;
     scanError_.clear();
     path_ = path;
+    undecodable_ = 0;
     QString error;
-    open_ = reader_.Open(path, &error);
+    // A FIFO or device in the file's place would hold the worker in open() for ever.
+    RegularFile held;
+    open_ = held.Hold(path, &error) && reader_.Open(held.Path(), &error);
     if (!open_) {
       player_.PostState(State::Damaged, error);
       return;
@@ -171,8 +179,13 @@ private:
       player_.PostState(State::Damaged, error);
       return;
     }
-    player_.PostFrame({QImage::fromData(payload, "JPEG"), index, qint64(frames_.size()), fps_},
-                      droppable);
+    PlayerFrame frame{QImage::fromData(payload, "JPEG"), index, qint64(frames_.size()), fps_};
+    frame.undecodable = frame.picture.isNull();
+    if (frame.undecodable) {
+      ++undecodable_;
+      droppable = false; // the operator hears of it
+    }
+    player_.PostFrame(frame, droppable);
   }
 
   RecordPlayer& player_;
@@ -185,6 +198,7 @@ private:
   qint64 scanAt_ = 0;
   QString scanError_;
   qint64 index_ = -1;
+  int undecodable_ = 0; // frames of the play at hand
   Clock::time_point due_;
 };
 

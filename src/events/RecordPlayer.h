@@ -3,7 +3,9 @@
 // decodes the frames and posts each picture to the player's thread (the UI), where OnFrame gets
 // it; the UI never reads or decodes. The file is only read: a recording still being written plays
 // on as it grows and ends once it has stopped growing; a broken chunk ends the playing after the
-// frames before it, with the reason.
+// frames before it, with the reason. Only a regular file is opened (RegularFile). A frame that
+// does not decode (damaged, or larger than a picture may be) is told with the frame, and the end
+// of the play says how many there were.
 
 #include <QImage>
 #include <QObject>
@@ -21,6 +23,7 @@ struct PlayerFrame {
   qint64 index = -1;
   qint64 count = 0; // frames known so far
   int fps = 0;
+  bool undecodable = false; // the frame's picture could not be decoded
 };
 
 class RecordPlayer : public QObject {

@@ -128,10 +128,13 @@ void TSearchFile::SearchThreadFunc() {
         IsPlainSubFolder(request_.subFolder))
       SearchDisk(disk, nullptr);
   }
-  if (request_.owner)
-    PostMessage(request_.owner, WM_SEARCH_FILE_END, WPARAM(request_.searchId), 0);
+  // Idle before the owner hears of the end, so that it may start the next search at once.
+  const HWND owner = request_.owner;
+  const int searchId = request_.searchId;
   stop_ = 0;
   running_ = 0;
+  if (owner)
+    PostMessage(owner, WM_SEARCH_FILE_END, WPARAM(searchId), 0);
 }
 
 void TSearchFile::SearchNamedDevice(const QString& disk, const QString& deviceName) {
@@ -222,6 +225,7 @@ void TSearchFile::Report(DIR* dir, const dirent* entry, const std::string& folde
   result.creationTime = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_ctime.tv_sec;
   result.lastWriteTime = st.stx_mtime.tv_sec;
   result.length = std::uint32_t(st.stx_size & 0xFFFFFFFFu);
+  result.size = std::int64_t(st.stx_size);
   result.searchId = request_.searchId;
   callback_(&result, user_);
 }

@@ -56,6 +56,7 @@ struct SearchFileResult {
   std::int64_t lastWriteTime = 0;
   std::uint32_t length = 0; // low 32 bits
   int searchId = 0;
+  std::int64_t size = 0; // the whole length
   // Layout 1: the device folder, the channel and the start the names give.
   QString deviceFolder;
   int channel = 0;

@@ -1,5 +1,8 @@
 #include "events/StreamToAviConverter.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,9 @@ namespace {
 constexpr int kVideoHeader = 24;
 constexpr int kAudioHeader = 8;
 constexpr int kMinChunk = 24; // the search needs this many bytes before it looks at a chunk
+// The longest chunk taken: the largest frame with the largest extra header.
+constexpr long long kMaxChunk =
+    (kVideoHeader + 0xFFFF + StreamToAviConverter::kMaxFrameBytes + 7) / 8 * 8;
 
 std::uint32_t Le(const unsigned char* p, int size) {
   std::uint32_t v = 0;
@@ -23,6 +29,14 @@ struct Resolution {
   int width, height;
 };
 
+// The size a JPEG frame declares, read from its header without decoding it.
+QSize JpegSize(const unsigned char* data, int length) {
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), length);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  return QImageReader(&buffer, "JPEG").size();
+}
+
 Resolution ResolutionOf(int code) {
   switch (code) {
   case 0: return {720, 576};
@@ -35,8 +49,8 @@ Resolution ResolutionOf(int code) {
 
 } // namespace
 
-StreamToAviConverter::StreamToAviConverter(const QString& path, int headerVariant)
-    : headerVariant_(std::clamp(headerVariant, 0, 3)) {
+StreamToAviConverter::StreamToAviConverter(const QString& path, int headerVariant, qint64 riffBytes)
+    : avi_(riffBytes), headerVariant_(std::clamp(headerVariant, 0, 3)) {
   if (!avi_.Open(path))
     return;
   buffer_.assign(kBufferSize, 0);
@@ -53,12 +67,12 @@ void StreamToAviConverter::Feed(int length, const void* data) {
   const auto* in = static_cast<const unsigned char*>(data);
   // A piece larger than the free room goes in as much as fits at a time.
   while (length > 0) {
-    if (fill_ + length > kBufferSize && parseAt_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + parseAt_, size_t(fill_ - parseAt_));
-      fill_ -= parseAt_;
-      parseAt_ = 0;
-    }
-    const int take = std::min(length, kBufferSize - fill_);
+    if (fill_ == int(buffer_.size()))
+      MakeRoom();
+    const int take = std::min(length, int(buffer_.size()) - fill_);
+    if (take == 0)
+      break; // cannot happen: a full buffer of the largest size always holds a chunk or a byte to
+             // pass
     std::memcpy(buffer_.data() + fill_, in, size_t(take));
     fill_ += take;
     in += take;
@@ -67,8 +81,17 @@ void StreamToAviConverter::Feed(int length, const void* data) {
       ReadHeader();
     if (!headerPending_)
       Parse();
-    if (take == 0 && fill_ == kBufferSize && parseAt_ == 0)
-      break; // cannot happen: a full buffer always holds a whole chunk or a byte to pass
+  }
+}
+
+// Moves the bytes not yet parsed to the front; a chunk that fills the buffer alone makes it grow.
+void StreamToAviConverter::MakeRoom() {
+  if (parseAt_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + parseAt_, size_t(fill_ - parseAt_));
+    fill_ -= parseAt_;
+    parseAt_ = 0;
+  } else if (buffer_.size() < size_t(kMaxChunk)) {
+    buffer_.resize(std::min(buffer_.size() * 2, size_t(kMaxChunk)));
   }
 }
 
@@ -106,17 +129,17 @@ long long StreamToAviConverter::ChunkAt(int p) const {
     size = Padded(kAudioHeader + (long long)Le(c + 4, 2));
   else
     return 0;
-  if (size > kBufferSize)
-    return 0; // could never be completed: not taken as a chunk
+  if (size > kMaxChunk)
+    return 0; // more than any frame: not taken as a chunk
   return size <= available ? size : -1;
 }
 
-void StreamToAviConverter::Parse() {
+void StreamToAviConverter::Parse(bool streamEnded) {
   while (fill_ - parseAt_ >= kMinChunk) {
     const long long size = ChunkAt(parseAt_);
-    if (size < 0)
+    if (size < 0 && !streamEnded)
       return; // completed by a later piece
-    if (size == 0) {
+    if (size <= 0) {
       ++parseAt_;
       continue;
     }
@@ -132,15 +155,22 @@ void StreamToAviConverter::TakeChunk(int p, int size) {
     const int length = int(Le(c + 8, 4));
     const unsigned char* payload = c + kVideoHeader + extra;
     if (!labelled_) {
-      // Recordings of this system carry JPEG frames; a player opens them as Motion-JPEG.
+      // Recordings of this system carry JPEG frames; a player opens them as Motion-JPEG, at the
+      // size the frames have.
       labelled_ = true;
       if (length >= 2 && payload[0] == 0xFF && payload[1] == 0xD8) {
         std::memcpy(fourcc_, "MJPG", 4);
+        if (const QSize size = JpegSize(payload, length); size.isValid()) {
+          width_ = size.width();
+          height_ = size.height();
+        }
         SetVideoFormat();
       }
     }
-    avi_.WriteVideoFrame(payload, length, c[1] == '0');
-    ++videoFrames_;
+    if (avi_.WriteVideoFrame(payload, length, c[1] == '0'))
+      ++videoFrames_;
+    else
+      failed_ = true;
     return;
   }
   ++audioPackets_;
@@ -159,13 +189,15 @@ void StreamToAviConverter::TakeChunk(int p, int size) {
   }
   if (!ok)
     std::printf("AFrameDecoder error!\n");
-  if (bytes > 0)
-    avi_.WriteAudio(pcm_.data(), bytes);
+  if (bytes > 0 && !avi_.WriteAudio(pcm_.data(), bytes))
+    failed_ = true;
 }
 
 bool StreamToAviConverter::Close() {
   if (!avi_.IsOpen())
     return false;
+  if (!headerPending_)
+    Parse(true); // a chunk the stream ended inside was none
   buffer_.clear();
   if (lastAudioType_ == 5 && audioPackets_ > 0) {
     // Audio of kind 5 keeps the stream's clock: the video rate is fitted to its length.
@@ -173,5 +205,5 @@ bool StreamToAviConverter::Close() {
     frameRate_ = videoFrames_ / seconds;
     SetVideoFormat();
   }
-  return avi_.Close();
+  return avi_.Close() && !failed_;
 }

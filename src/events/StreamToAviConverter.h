@@ -7,7 +7,9 @@
 // Video frames go to the file as they are, labelled by what they carry (JPEG frames as
 // Motion-JPEG, anything else as H.264); audio is decoded to 16-bit PCM (codec 3 and 4 G.726,
 // others G.711). The stream is outside input: every length is checked against the bytes at
-// hand and the buffer, and a chunk longer than the buffer is not taken.
+// hand; the buffer grows for a frame up to the size the player takes (kMaxFrameBytes), and a
+// chunk that claims more is not taken, nor one that the stream's end leaves unfinished. The
+// video's size is the JPEG frames' own, else the header's resolution code.
 
 #include "events/AudioDecodeG711.h"
 #include "events/AviWriter.h"
@@ -21,8 +23,11 @@
 class StreamToAviConverter {
 public:
   static constexpr int kBufferSize = 0x40000;
+  static constexpr int kMaxFrameBytes = 16 * 1024 * 1024;
 
-  StreamToAviConverter(const QString& path, int headerVariant);
+  // riffBytes: the size of the AVI file's parts (AviWriter).
+  StreamToAviConverter(const QString& path, int headerVariant,
+                       qint64 riffBytes = AviWriter::kRiffBytes);
   ~StreamToAviConverter();
   StreamToAviConverter(const StreamToAviConverter&) = delete;
   StreamToAviConverter& operator=(const StreamToAviConverter&) = delete;
@@ -34,14 +39,19 @@ public:
 
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Frames written to the file.
   int VideoFrames() const { return videoFrames_; }
+  // A frame or sound the file did not take (a write error): the file is not whole.
+  bool Failed() const { return failed_; }
+  QString Error() const { return avi_.Error(); }
   int AudioPackets() const { return audioPackets_; }
   // Frame rate written for the video (after Close: the corrected one).
   double FrameRate() const { return frameRate_; }
 
 private:
   void ReadHeader();
-  void Parse();
+  void Parse(bool streamEnded = false);
+  void MakeRoom();
   // Size of a whole chunk at offset p, 0 when it is none, -1 when it is one not yet complete.
   long long ChunkAt(int p) const;
   void TakeChunk(int p, int size);
@@ -61,5 +71,6 @@ private:
   int headerVariant_ = 0;
   char fourcc_[4] = {'H', '2', '6', '4'};
   bool labelled_ = false;
+  bool failed_ = false;
   std::vector<short> pcm_;
 };

@@ -1,6 +1,7 @@
 // Device streams become AVI files that ffprobe reads as Motion-JPEG video with PCM audio: frame
 // count, rate and audio as the stream said; hostile lengths in the stream take nothing with them.
 #include "events/StreamToAviConverter.h"
+#include "AviTestSupport.h"
 #include "adapters/RecordFile.h"
 #include "events/AudioEncodeG711.h"
 #include "events/AviWriter.h"
@@ -19,17 +20,6 @@
 #include <numbers>
 
 namespace {
-
-QByteArray Jpeg(int width, int height, int n) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(QColor::fromHsv(n * 17 % 360, 200, 200));
-  QPainter(&image).drawText(10, 20, QString::number(n));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG");
-  return bytes;
-}
 
 // An audio chunk of the stream: "<digit>wb" at bytes 1-3, the length at 4, payload from 8.
 QByteArray AudioChunk(char digit, const QByteArray& payload) {
@@ -66,22 +56,6 @@ QByteArray Stream(int frames, int fps, bool audio = true) {
       stream += AudioChunk('1', ToneFrames(encoder, i * 800));
   }
   return stream;
-}
-
-QString Probe(const QString& file, const QString& entries) {
-  QProcess probe;
-  probe.start(QStandardPaths::findExecutable("ffprobe"),
-              {"-v", "error", "-count_frames", "-show_entries", entries, "-of",
-               "default=noprint_wrappers=1", file});
-  probe.waitForFinished(60000);
-  EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
-  return QString::fromUtf8(probe.readAllStandardOutput());
-}
-
-QByteArray Read(const QString& path) {
-  QFile f(path);
-  f.open(QIODevice::ReadOnly);
-  return f.readAll();
 }
 
 class StreamToAviTest : public ::testing::Test {
@@ -202,6 +176,8 @@ TEST_F(StreamToAviTest, HostileLengthsArePassedOver) {
   {
     StreamToAviConverter converter(avi, 3); // variant 3 reads up to byte 222: still inside
     converter.Feed(int(stream.size()), stream.data());
+    // A claim within a frame's size is waited for until the stream ends.
+    ASSERT_TRUE(converter.Close());
     EXPECT_EQ(converter.VideoFrames(), 2);
   }
   EXPECT_TRUE(Probe(avi, "stream=nb_read_frames").contains("nb_read_frames=2"));
@@ -226,19 +202,52 @@ TEST_F(StreamToAviTest, KindFiveAudioCorrectsTheFrameRate) {
   EXPECT_TRUE(Probe(avi, "stream=r_frame_rate").contains("r_frame_rate=8333/1000"));
 }
 
-// The writer refuses what would take the file past its cap; what it took stays a whole AVI.
-TEST_F(StreamToAviTest, TheWriterStopsAtItsCapAndTheFileStaysWhole) {
-  const QByteArray frame = Jpeg(176, 144, 3);
-  const qint64 cap = 1024 + 12 + 10 * (8 + (frame.size() + 1) / 2 * 2) + 8 + 10 * 16;
-  AviWriter writer(cap);
-  const QString avi = dir.filePath("cap.avi");
-  ASSERT_TRUE(writer.Open(avi));
-  writer.SetVideoFormat(176, 144, 5, "MJPG");
-  int written = 0;
-  while (written < 100 && writer.WriteVideoFrame(frame.data(), int(frame.size()), true))
-    ++written;
-  EXPECT_EQ(written, 10);
-  ASSERT_TRUE(writer.Close());
-  EXPECT_LE(QFileInfo(avi).size(), cap);
-  EXPECT_TRUE(Probe(avi, "stream=nb_read_frames").contains("nb_read_frames=10"));
+// A file of many RIFF parts (OpenDML, here with parts of 32 KiB in place of 1 GiB) is read whole:
+// ffprobe counts every frame, and ffmpeg reads every sample of the sound.
+TEST_F(StreamToAviTest, AFileOfManyPartsIsReadWhole) {
+  const QString avi = dir.filePath("parts.avi");
+  {
+    StreamToAviConverter converter(avi, 0, 32 * 1024);
+    const QByteArray stream = Stream(60, 10);
+    converter.Feed(int(stream.size()), stream.data());
+    ASSERT_TRUE(converter.Close());
+    EXPECT_EQ(converter.VideoFrames(), 60);
+  }
+  const QByteArray bytes = Read(avi);
+  EXPECT_GE(bytes.count("AVIX"), 4) << "parts beyond the first";
+  EXPECT_EQ(bytes.count("idx1"), 1);
+  const QString out = Probe(avi, "stream=codec_name,nb_read_frames");
+  EXPECT_TRUE(out.contains("codec_name=mjpeg\nnb_read_frames=60\n")) << out.toStdString();
+  QProcess ffmpeg;
+  ffmpeg.start(QStandardPaths::findExecutable("ffmpeg"),
+               {"-v", "error", "-i", avi, "-map", "0:a", "-f", "s16le", dir.filePath("a.pcm")});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+  EXPECT_EQ(Read(dir.filePath("a.pcm")).size(), 60 * 800 * 2);
+}
+
+// Frames as large as the player plays (past the 256 KiB buffer, up to 16 MiB) are written whole,
+// at the size the frames have whatever the header's resolution code says; without sound the
+// file has no sound stream.
+TEST_F(StreamToAviTest, LargeFramesOfAnySizeAreWrittenAtTheirOwnSize) {
+  struct Case {
+    int width, height, bytes, frames;
+  } cases[] = {{704, 576, 260 * 1000, 12}, {1920, 1080, 1400 * 1000, 4}, {320, 240, 0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    QByteArray stream = RecordFile::Header(c.width, c.height, 5);
+    for (int i = 0; i < c.frames; ++i)
+      stream += RecordFile::VideoChunk(PaddedJpeg(c.width, c.height, i, c.bytes), i == 0);
+    const QString avi = dir.filePath(QString("large%1.avi").arg(c.width));
+    StreamToAviConverter converter(avi, 0);
+    for (qsizetype at = 0; at < stream.size(); at += 100000)
+      converter.Feed(int(std::min<qsizetype>(100000, stream.size() - at)), stream.data() + at);
+    ASSERT_TRUE(converter.Close());
+    EXPECT_EQ(converter.VideoFrames(), c.frames);
+    const QString out = Probe(avi, "stream=codec_type,width,height,nb_read_frames");
+    EXPECT_EQ(out, QString("codec_type=video\nwidth=%1\nheight=%2\nnb_read_frames=%3\n")
+                       .arg(c.width)
+                       .arg(c.height)
+                       .arg(c.frames))
+        << out.toStdString();
+  }
 }

@@ -23,9 +23,9 @@ TEST_F(PlaybackPanelTest, ARecordingIsListedAndPlaysAtItsPaceWithEveryControl) {
   CPlayBackOcx& panel = Panel();
   ASSERT_EQ(panel.Items().size(), 1u);
   EXPECT_EQ(panel.Items()[0].path, recording);
-  EXPECT_EQ(panel.List()->topLevelItem(0)->text(0), "Gatehouse");
-  EXPECT_EQ(panel.List()->topLevelItem(0)->text(1), "4");
-  EXPECT_EQ(panel.List()->topLevelItem(0)->text(2), "2026-01-05 23:57:00");
+  EXPECT_EQ(panel.RowText(0, 0), "Gatehouse");
+  EXPECT_EQ(panel.RowText(0, 1), "4");
+  EXPECT_EQ(panel.RowText(0, 2), "2026-01-05 23:57:00");
 
   ClickRow(0);
   ASSERT_TRUE(WaitUntil([&] { return panel.ShownFrame() == 0; }, kWaitMs));

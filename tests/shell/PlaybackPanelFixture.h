@@ -8,11 +8,12 @@
 #include "foundation/LanTable.h"
 #include "shell/ChildView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
-#include <QTreeWidget>
 
 class PlaybackPanelTest : public LocalRecordingTest {
 protected:
@@ -38,16 +39,32 @@ protected:
                           kWaitMs));
   }
   void ClickRow(int row) {
-    QTreeWidget* list = Panel().List();
-    QTreeWidgetItem* item = list->topLevelItem(row);
-    ASSERT_TRUE(item);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    QTableView* list = Panel().List();
+    const QModelIndex index = list->model()->index(row, 0);
+    ASSERT_TRUE(index.isValid());
+    list->scrollTo(index);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
   }
   void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
   bool StateIs(RecordPlayer::State state) const { return Panel().PlayState() == state; }
 
   int users_ = 0;
 };
+
+// The visible top-level window of type T (a dialog, a message box) once one shows; null when none
+// does in time.
+template <class T> T* ShownWindow(int timeoutMs = kWaitMs) {
+  T* shown = nullptr;
+  WaitUntil(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* t = qobject_cast<T*>(w); t && t->isVisible())
+            shown = t;
+        return shown != nullptr;
+      },
+      timeoutMs);
+  return shown;
+}
 
 // The picture of frame index of a recording, as the file holds it.
 inline QImage FrameOf(const QString& file, int index) {

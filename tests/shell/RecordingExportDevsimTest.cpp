@@ -103,15 +103,8 @@ TEST_F(RecordingExportTest, TheOperatorChoosesWhereAnExportGoes) {
   // Answers the dialog once it shows: a file name typed, or a cancel.
   const auto answer = [&](const QString& typed) {
     QTimer::singleShot(0, [&, typed] {
-      QFileDialog* dialog = nullptr;
-      ASSERT_TRUE(WaitUntil(
-          [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-              if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
-                dialog = d;
-            return dialog != nullptr;
-          },
-          kWaitMs));
+      QFileDialog* dialog = ShownWindow<QFileDialog>();
+      ASSERT_TRUE(dialog);
       proposed << dialog->directory().absolutePath() + u'/' +
                       dialog->selectedFiles().value(0).section('/', -1);
       if (typed.isEmpty()) {
@@ -183,8 +176,8 @@ TEST_F(RecordingExportTest, AnExportedRecordingOpensInAnOrdinaryPlayer) {
 }
 
 // A recording converted to AVI, fed to the converter in pieces as a stream arrives: ffprobe reads
-// Motion-JPEG video with every frame of the recording at the device's rate, and the PCM audio
-// stream beside it.
+// Motion-JPEG video with every frame of the recording at the device's rate and size; a recording
+// without sound gives no sound stream.
 TEST_F(RecordingExportTest, ARecordingConvertedToAviOpensInAnOrdinaryPlayer) {
   const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
   if (ffprobe.isEmpty())
@@ -214,18 +207,20 @@ TEST_F(RecordingExportTest, ARecordingConvertedToAviOpensInAnOrdinaryPlayer) {
   }
   QProcess probe;
   probe.start(ffprobe, {"-v", "error", "-count_frames", "-show_entries",
-                        "stream=codec_type,codec_name,r_frame_rate,nb_read_frames,sample_rate",
+                        "stream=codec_type,codec_name,width,height,r_frame_rate,nb_read_frames",
                         "-of", "default=noprint_wrappers=1", avi});
   ASSERT_TRUE(probe.waitForFinished(60000));
   const QString out = QString::fromUtf8(probe.readAllStandardOutput());
   EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
   const QStringList streams = out.split("codec_name=", Qt::SkipEmptyParts);
-  ASSERT_EQ(streams.size(), 2) << out.toStdString();
+  ASSERT_EQ(streams.size(), 1) << out.toStdString();
   EXPECT_TRUE(streams[0].startsWith("mjpeg")) << out.toStdString();
   EXPECT_TRUE(streams[0].contains("r_frame_rate=10/1")) << out.toStdString();
   EXPECT_TRUE(streams[0].contains(QString("nb_read_frames=%1").arg(frames))) << out.toStdString();
-  EXPECT_TRUE(streams[1].startsWith("pcm_s16le")) << out.toStdString();
-  EXPECT_TRUE(streams[1].contains("codec_type=audio") && streams[1].contains("sample_rate=8000"));
+  const QImage first = FrameOf(recording, 0);
+  EXPECT_TRUE(
+      streams[0].contains(QString("width=%1\nheight=%2").arg(first.width()).arg(first.height())))
+      << out.toStdString();
 }
 
 namespace {

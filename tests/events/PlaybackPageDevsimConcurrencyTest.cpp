@@ -1,0 +1,301 @@
+// The playback page as the operator meets it: a search asked for while one runs answers the
+// fields shown, a day of 100,000 files lists while the page answers, sizes past 4 GiB are whole,
+// exports ask before replacing the file they write and queue while one runs, and a FIFO or an
+// undecodable frame in a recording is told, never waited on.
+#include "../shell/PlaybackPanelFixture.h"
+#include "AviTestSupport.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QDate kDayA(2026, 1, 3), kDayB(2026, 1, 4);
+
+class PlaybackPageTest : public PlaybackPanelTest {
+protected:
+  void SetUp() override {
+    PlaybackPanelTest::SetUp();
+    UseRecordFolder();
+    UseUser(kUserLevelAdministrator);
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+  }
+  QString ChannelFolder(QDate day, int channel) {
+    const QString path = QString("%1TavmoFile/REAL/Normal/Gatehouse/%2/P_%3/")
+                             .arg(folder, day.toString("yyyy_MM_dd"))
+                             .arg(channel, 2, 10, QChar('0'));
+    QDir().mkpath(path);
+    return path;
+  }
+  // A recording of frames (the payload of each made by frame(i)) at 10 a second.
+  QString Write(QDate day, int channel, QTime start, int frames,
+                const std::function<QByteArray(int)>& frame = {}) {
+    const QString path = ChannelFolder(day, channel) + start.toString("HH_mm_ss") + ".asf";
+    RecordFile file;
+    QString error;
+    EXPECT_TRUE(file.Open(path, &error)) << error.toStdString();
+    for (int i = 0; i < frames; ++i)
+      EXPECT_TRUE(file.WriteVideo(frame ? frame(i) : Jpeg(176, 144, i), i == 0, 176, 144, 10));
+    file.Close();
+    return path;
+  }
+  // Chooses the day and the channel and clicks Search, without waiting.
+  void SearchFor(QDate day, int channel) {
+    Panel().DayEdit()->setDate(day);
+    Panel().ChannelBox()->setValue(channel);
+    Click(Panel().SearchButton());
+  }
+  bool Listed() {
+    return WaitUntil([&] { return !Panel().IsSearching(); }, kWaitMs);
+  }
+  int RowOf(const QString& path) {
+    const auto& items = Panel().Items();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].path == path)
+        return int(i);
+    return -1;
+  }
+  QString Status() const { return Panel().StatusLabel()->text(); }
+};
+
+// Creates files "HH_mm_ss.asf" of one byte for the seconds [0, count) in a folder.
+void ManyFiles(const QString& folder, int count) {
+  for (int s = 0; s < count; ++s) {
+    const QByteArray name =
+        QFile::encodeName(folder + QTime(0, 0).addSecs(s).toString("HH_mm_ss") + ".asf");
+    const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "x", 1), 1);
+    ::close(fd);
+  }
+}
+
+// The longest time the UI thread kept the event loop from a 5 ms timer while cond held.
+qint64 LongestStall(const std::function<bool()>& cond) {
+  QElapsedTimer clock;
+  clock.start();
+  qint64 last = 0, longest = 0;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longest = std::max(longest, clock.elapsed() - last);
+    last = clock.elapsed();
+  });
+  tick.start();
+  WaitUntil([&] { return !cond(); }, kWaitMs);
+  return std::max(longest, clock.elapsed() - last);
+}
+
+} // namespace
+
+// A search asked for while another runs is not dropped: the list answers the day shown, never the
+// old search's files filtered by the new fields. A day of 100,000 files lists while the page
+// answers within the live view's 50 ms, and a file of 5 GB shows its whole size.
+TEST_F(PlaybackPageTest, TheListAnswersItsFieldsAndFillsWhileThePageAnswers) {
+  for (int i = 0; i < 30; ++i)
+    Write(kDayA, 5, QTime(8, 0).addSecs(60 * i), 2);
+  const QString big = ChannelFolder(kDayA, 5) + "09_00_00.asf";
+  {
+    QFile file(big);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(5'000'000'000)); // sparse: no room taken on the disk
+  }
+  ASSERT_NO_FATAL_FAILURE(ManyFiles(ChannelFolder(kDayB, 5), 50'000));
+  ASSERT_NO_FATAL_FAILURE(ManyFiles(ChannelFolder(kDayB, 6), 50'000));
+
+  SearchFor(kDayB, 0); // 100,000 files to walk
+  SearchFor(kDayA, 5); // asked while it runs
+  ASSERT_TRUE(Listed());
+  EXPECT_EQ(Panel().Items().size(), 31u);
+  EXPECT_EQ(Panel().ListedRows(), 31);
+  EXPECT_EQ(Status(), GetLanText(12713).arg(31));
+  const int row = RowOf(big);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(Panel().Items()[size_t(row)].length, 5'000'000'000);
+  EXPECT_EQ(Panel().RowText(row, 3), "4768.4 MB");
+
+  for (int round = 0; round < 2; ++round) { // the second also empties a full list
+    SCOPED_TRACE(round);
+    SearchFor(kDayB, 0);
+    const qint64 stall = LongestStall([&] { return Panel().IsSearching(); });
+    ASSERT_FALSE(Panel().IsSearching());
+    EXPECT_EQ(Panel().ListedRows(), 100'000);
+    EXPECT_LE(stall, Scaled(50));
+    std::printf("longest stall while 100,000 files listed: %lld ms\n", (long long)stall);
+  }
+}
+
+// An export is asked for the name it will write: "keep" typed where "keep.avi" exists asks
+// whether to replace it; No keeps the file, Yes replaces it with the export.
+TEST_F(PlaybackPageTest, AnExportAsksBeforeReplacingTheFileItWrites) {
+  Write(kDayA, 5, QTime(8, 0), 10);
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+  ASSERT_EQ(Panel().Items().size(), 1u);
+  ClickRow(0);
+  const QString keep = QDir(Panel().ExportFolder()).absoluteFilePath("keep.avi");
+  QDir().mkpath(Panel().ExportFolder());
+  {
+    QFile file(keep);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+  }
+  QStringList asked;
+  // Types "keep" into the save dialog and answers the question that follows; the dialog is
+  // cancelled when it stays open.
+  const auto answer = [&](QMessageBox::StandardButton reply) {
+    QTimer::singleShot(0, [&, reply] {
+      QFileDialog* dialog = ShownWindow<QFileDialog>();
+      ASSERT_TRUE(dialog);
+      QTimer::singleShot(0, [&, reply] {
+        QMessageBox* box = ShownWindow<QMessageBox>(2000);
+        if (!box)
+          return;
+        asked << box->text();
+        box->button(reply)->click();
+      });
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_TRUE(name);
+      name->setText("keep");
+      QTest::keyClick(name, Qt::Key_Return);
+      if (dialog->isVisible())
+        dialog->reject();
+    });
+  };
+
+  answer(QMessageBox::No);
+  Click(Panel().ExportFileButton());
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].contains("keep.avi")) << asked[0].toStdString();
+  EXPECT_FALSE(Panel().IsExporting());
+  EXPECT_EQ(Read(keep), "kept");
+
+  answer(QMessageBox::Yes);
+  Click(Panel().ExportFileButton());
+  ASSERT_EQ(asked.size(), 2);
+  ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, kWaitMs));
+  EXPECT_EQ(Panel().LastExport(), keep);
+  EXPECT_TRUE(Read(keep).startsWith("RIFF"));
+}
+
+// A second export asked for while one runs waits its turn; a click on a row meanwhile does not
+// hide that exports run, and the status line then tells what became of each.
+TEST_F(PlaybackPageTest, ExportsAskedForWhileOneRunsAreQueuedAndEachIsTold) {
+  Write(kDayA, 5, QTime(8, 0), 30);
+  Write(kDayA, 5, QTime(8, 1), 20);
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+  ASSERT_EQ(Panel().Items().size(), 2u);
+  QStringList targets;
+  Panel().SetExportChooser([&](QWidget*, const QString&, const QString&) {
+    targets << home.path(QString("export%1.avi").arg(targets.size()));
+    return targets.last();
+  });
+  ClickRow(0);
+  Click(Panel().ExportFileButton());
+  ClickRow(1);
+  Click(Panel().ExportFileButton());
+  EXPECT_TRUE(Panel().IsExporting());
+  EXPECT_TRUE(Status().contains(GetLanText(12719))) << Status().toStdString();
+  EXPECT_TRUE(Status().contains(GetLanText(12721).arg(1))) << Status().toStdString();
+  ClickRow(0);
+  EXPECT_TRUE(Status().contains(GetLanText(12719))) << "a row's click keeps the export's note";
+  ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, kWaitMs));
+  ASSERT_EQ(targets.size(), 2);
+  EXPECT_EQ(Panel().LastExport(), targets[1]);
+  EXPECT_TRUE(Status().contains(GetLanText(12716).arg(20).arg(targets[0])))
+      << Status().toStdString();
+  EXPECT_TRUE(Status().contains(GetLanText(12716).arg(30).arg(targets[1])))
+      << Status().toStdString();
+  EXPECT_FALSE(Status().contains(GetLanText(12719)));
+}
+
+// A FIFO put in place of a listed recording is neither waited on by the player nor by an export;
+// the other recordings play and export as before.
+TEST_F(PlaybackPageTest, AFifoInPlaceOfARecordingIsToldAndNeverWaitedOn) {
+  const QString fifo = Write(kDayA, 5, QTime(8, 0), 5);
+  const QString plain = Write(kDayA, 5, QTime(8, 1), 5);
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+  ASSERT_EQ(Panel().Items().size(), 2u);
+  ASSERT_TRUE(QFile::remove(fifo));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // Whatever waits on the FIFO is set free at the end, so that a failure ends the test.
+  const auto release = qScopeGuard([&] {
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+      ::close(fd);
+  });
+  Panel().SetExportChooser(
+      [&](QWidget*, const QString&, const QString&) { return home.path("fifo.avi"); });
+
+  ClickRow(RowOf(fifo));
+  ASSERT_TRUE(WaitUntil([&] { return StateIs(RecordPlayer::State::Damaged); }, 5000));
+  EXPECT_TRUE(Status().contains("not a regular file")) << Status().toStdString();
+  Click(Panel().ExportFileButton());
+  ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, 5000));
+  EXPECT_TRUE(Status().contains(GetLanText(12717).arg(""))) << Status().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(home.path("fifo.avi")));
+
+  ClickRow(RowOf(plain));
+  ASSERT_TRUE(WaitUntil([&] { return Panel().ShownFrame() == 0; }, kWaitMs));
+  EXPECT_TRUE(StateIs(RecordPlayer::State::Paused));
+}
+
+// Smaller points of the play: a click on the slider's track goes there; frames too large to be
+// decoded are told; and after the page is left and entered again, Play plays nothing unseen.
+TEST_F(PlaybackPageTest, TheSliderUndecodableFramesAndAReturnToThePage) {
+  const QString many = Write(kDayA, 5, QTime(8, 0), 100);
+  // A JPEG that declares 30000 x 30000 pixels: past the size a picture may take.
+  QByteArray huge = Jpeg(176, 144, 0);
+  const int sof = int(huge.indexOf("\xFF\xC0"));
+  ASSERT_GT(sof, 0);
+  huge[sof + 5] = char(30000 >> 8);
+  huge[sof + 6] = char(30000 & 0xFF);
+  huge[sof + 7] = char(30000 >> 8);
+  huge[sof + 8] = char(30000 & 0xFF);
+  const QString broken =
+      Write(kDayA, 5, QTime(8, 1), 6, [&](int i) { return i % 2 ? huge : Jpeg(176, 144, i); });
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+
+  ClickRow(RowOf(many));
+  ASSERT_TRUE(WaitUntil([&] { return Panel().ShownFrame() == 0; }, kWaitMs));
+  QSlider* slider = Panel().Slider();
+  ASSERT_EQ(slider->maximum(), 99);
+  QTest::mouseClick(slider, Qt::LeftButton, {},
+                    QPoint(slider->width() * 3 / 4, slider->height() / 2));
+  ASSERT_TRUE(WaitUntil([&] { return Panel().ShownFrame() > 10; }, kWaitMs))
+      << "frame " << Panel().ShownFrame();
+  EXPECT_NEAR(double(Panel().ShownFrame()), 74, 4);
+
+  ClickRow(RowOf(broken));
+  ASSERT_TRUE(WaitUntil([&] { return Panel().ShownFrame() == 0; }, kWaitMs));
+  Click(Panel().ForwardButton());
+  ASSERT_TRUE(WaitUntil([&] { return Panel().ShownFrame() == 1; }, kWaitMs));
+  EXPECT_EQ(Status(), GetLanText(12722).arg(2));
+  Click(Panel().PlayButton());
+  ASSERT_TRUE(WaitUntil([&] { return StateIs(RecordPlayer::State::Ended); }, kWaitMs));
+  EXPECT_EQ(Status(), GetLanText(12714) + " (2 frames could not be decoded)");
+
+  // Away and back: the list is new, no row is chosen, and Play says to choose one.
+  app.frame->ChildView()->BottomTool().Button(TDlgBottomTool::IDC_LIVE).click();
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  EXPECT_FALSE(Panel().List()->currentIndex().isValid());
+  Click(Panel().PlayButton());
+  WaitUntil([] { return false; }, 300);
+  EXPECT_FALSE(StateIs(RecordPlayer::State::Playing));
+  EXPECT_EQ(Panel().ShownFrame(), -1);
+  EXPECT_EQ(Status(), GetLanText(12720));
+}
