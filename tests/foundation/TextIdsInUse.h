@@ -378,6 +378,7 @@ inline constexpr int kLanguageTextIds[] = {
     11118,
     11119,
     11122,
+    11123,
     11127,
     11133,
     11136,
