@@ -201,9 +201,12 @@ TEST_F(MainFrameDevsimTest, AReconnectKeepsTheWindowAndTheSelection) {
   CIDevice* dock = docks[0];
   CIDevice* channel = dock->GetSubChannel(0);
   CVideoMngDlg* grid = app.frame->VideoGrid();
+  // Linked, not only playing: the link's report moves the selection on, and one that came late
+  // would move it after the operator's choice below.
   const auto playing = [&] {
     const int index = channel->GetWndIndex();
-    return index >= 0 && grid->PreviewWnd(index)->IsPlaying();
+    return index >= 0 && grid->PreviewWnd(index)->IsPlaying() &&
+           grid->PreviewWnd(index)->State() == 2;
   };
   ASSERT_TRUE(WaitUntil(playing, kWaitMs));
   IPreviewWnd* window = WindowKeeping(channel);
