@@ -193,15 +193,15 @@ TEST_F(LanSearchSdkTest, IpcSearchCollectsCamerasBetweenStartAndStop) {
 TEST_F(LanSearchSdkTest, OneShotSearchesFillWholeRecords) {
   std::vector<char> buffer(15600);
   int length = -1;
-  ASSERT_NE(ZLNET_SearchDevice(buffer.data(), 15600, &length, 300, 0), 0);
+  ASSERT_NE(ZLNET_SearchDevice(buffer.data(), 15600, &length, Scaled(300), 0), 0);
   ASSERT_EQ(length, ZLNET_RECORD_SIZE);
   EXPECT_EQ(QByteArray(buffer.data()), sim.Config(20).address.toUtf8());
 
   std::vector<char> a6(14400);
-  ASSERT_NE(NETSDK_SearchDevice(a6.data(), 14400, &length, 300), 0);
+  ASSERT_NE(NETSDK_SearchDevice(a6.data(), 14400, &length, Scaled(300)), 0);
   ASSERT_EQ(length, NETSDK_RECORD_SIZE);
   EXPECT_EQ(QByteArray(a6.data()), sim.Config(22).name.toUtf8());
-  EXPECT_EQ(NETSDK_SearchDevice(a6.data(), 100, &length, 300), 0) << "no whole record fits";
+  EXPECT_EQ(NETSDK_SearchDevice(a6.data(), 100, &length, Scaled(300)), 0) << "no whole record fits";
   EXPECT_EQ(length, 0);
 }
 
