@@ -99,12 +99,14 @@ HttpRequestHandler::Caller HttpRequestHandler::Authenticate(const HttpRequest& r
   const UserRow* row = FindUserRow(rows, name, Qt::CaseSensitive);
   const std::optional<CredentialCache::Entry> known = verified_.Find(header, now);
   if (!row || !known || known->user != row->UserName || known->storedPassword != row->UserPsw) {
+    if (!backoff_.BeginCheck(request.remoteAddress, now))
+      return caller;
     static const QString unknownUser = UnknownUserHash();
     const bool matches =
         VerifyPassword(row ? row->UserPsw : unknownUser,
                        FromPeerText(credentials->password, options_.languageIndex));
+    backoff_.EndCheck(request.remoteAddress, now, !row || !matches);
     if (!row || !matches) {
-      backoff_.RecordFailure(request.remoteAddress, now);
       DebugTrace(u"HTTP login of \"%s\" from %s refused\n", name,
                  QString::fromLatin1(request.remoteAddress));
       return caller;

@@ -200,6 +200,25 @@ TEST_F(HttpFixture, UnknownAndKnownNamesTakeTheSameTime) {
       << "known " << known << " ms, unknown " << unknown << " ms";
 }
 
+TEST_F(HttpFixture, GuessesSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
+  AddUser("guarded", "guarded-pw", 2, 0x740, kPasswordHashIterations);
+  ASSERT_TRUE(Start());
+  const auto request = [](const QByteArray& password) {
+    return "GET /vb.htm?paratest=authority HTTP/1.1\r\nHost: x\r\n" +
+           BasicHeader("guarded", password) + "\r\n";
+  };
+  std::vector<int> guesses;
+  for (int i = 0; i < 40; ++i)
+    guesses.push_back(OpenAndSend(port, request("guess-" + QByteArray::number(i))));
+  const int right = OpenAndSend(port, request("guarded-pw"));
+  for (const int fd : guesses)
+    EXPECT_EQ(ReadToEnd(fd), kRefusalHeader);
+  EXPECT_EQ(ReadToEnd(right), kRefusalHeader) << "the right password after the guesses waits";
+  EXPECT_EQ(RawExchange(port, request("guarded-pw"), "127.0.0.1", "127.0.5.1"),
+            QByteArray(kNoCacheHeader) + "OK authority=1856\r\n")
+      << "another address is not held back";
+}
+
 TEST_F(HttpFixture, ARememberedLoginIsQuickButNoLoophole) {
   FakeClock clock;
   AddUser("poller", "poll-pw", 2, 0x740, kPasswordHashIterations);
