@@ -11,7 +11,10 @@
 
 #include <civetweb.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +29,48 @@ constexpr char kMaxRequestSize[] = "16384";
 constexpr char kRequestTimeoutMs[] = "5000";
 // An empty pattern matches no file: nothing in the home folder is run or interpreted.
 constexpr char kNoFiles[] = "";
+
+// The socket of the connection from that peer to the port, or -1. The library does not hand it
+// out.
+int PeerSocket(const QHostAddress& peer, int peerPort, int localPort) {
+  QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString& entry : fds.entryList(QDir::Files | QDir::System)) {
+    bool ok = false;
+    const int fd = entry.toInt(&ok);
+    struct stat status {};
+    if (!ok || ::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode))
+      continue;
+    sockaddr_storage remote{};
+    sockaddr_storage local{};
+    socklen_t remoteSize = sizeof remote;
+    socklen_t localSize = sizeof local;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
+      continue;
+    const QHostAddress remoteAddress(reinterpret_cast<const sockaddr*>(&remote));
+    const auto port = [](const sockaddr_storage& a) {
+      return a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port)
+                                     : ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    };
+    if (remoteAddress.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4) &&
+        port(remote) == peerPort && port(local) == localPort)
+      return fd;
+  }
+  return -1;
+}
+
+// Nothing the service answers needs a request body, yet the library reads one to its end before
+// it closes: a client trickling a huge one would hold the worker for as long as it likes. Once the
+// reply is out, the reading side ends, so that read meets the end at once.
+void StopReadingAnyBody(mg_connection* connection) {
+  const mg_request_info* info = mg_get_request_info(connection);
+  if (info->content_length <= 0 && !mg_get_header(connection, "Transfer-Encoding"))
+    return;
+  const int fd = PeerSocket(QHostAddress(QString::fromLatin1(info->remote_addr)),
+                            info->remote_port, info->server_port);
+  if (fd >= 0)
+    ::shutdown(fd, SHUT_RD);
+}
 
 void InitLibraryOnce() {
   static std::once_flag once;
@@ -160,6 +205,7 @@ int HttpService::OnBeginRequest(mg_connection* connection) {
     self->ServeFile(connection, info->local_uri);
   else // no upload, deletion, WebDAV or script of any kind
     mg_send_http_error(connection, 405, "Method Not Allowed");
+  StopReadingAnyBody(connection);
   return 1;
 }
 

@@ -15,8 +15,9 @@
 
 struct mg_context;
 
-// Enough that a few clients which send slowly leave workers for the others.
-inline constexpr int kHttpWorkerThreads = 16;
+// Each connection holds a worker until its reply is out: enough that a hundred clients which send
+// slowly (each dropped after the request deadline) or stop reading leave workers for the others.
+inline constexpr int kHttpWorkerThreads = 160;
 
 // Why the folder may not be the home folder ("" when it may): it is missing, or it is the root,
 // the program folder or a folder that holds the program folder.
