@@ -113,7 +113,7 @@ HttpRequestHandler::Caller HttpRequestHandler::Authenticate(const HttpRequest& r
     }
     verified_.Remember(header, row->UserName, row->UserPsw, now);
   }
-  caller = {Check::Granted, row->UserName, row->UserLevel, row->UserRight};
+  caller = {Check::Granted, row->UserName, row->UserID, row->UserLevel, row->UserRight};
   return caller;
 }
 
@@ -133,10 +133,16 @@ HttpReply HttpRequestHandler::DeviceList(const HttpRequest& request) {
   const ConnectionPool::Lease db = pool_.Borrow();
   const Caller caller = Authenticate(request, db.get());
   // The name begins where it would after the key at the start of the query.
-  const QByteArray raw = request.query->mid(qsizetype(sizeof kDeviceListKey) - 1);
+  const QByteArray raw =
+      QByteArray::fromPercentEncoding(request.query->mid(qsizetype(sizeof kDeviceListKey) - 1));
   const QString user = FromPeerText(raw, options_.languageIndex);
+  // The list goes to the very row the name finds, never to a look-alike of it.
+  int listed = 0;
+  int listedLevel = 0;
+  const bool found = caller.check == Check::Granted &&
+                     GetUserIdAndLevel(*db.get(), user, &listed, &listedLevel) == 0;
   if (caller.check != Check::Granted ||
-      (caller.level != kAdministratorLevel && caller.name.compare(user, Qt::CaseInsensitive) != 0))
+      (caller.level != kAdministratorLevel && (!found || listed != caller.id)))
     return {true, kRefusalHeader};
   QByteArray body;
   int node = 1;

@@ -73,6 +73,7 @@ private:
   struct Caller {
     Check check = Check::Refused;
     QString name;
+    int id = 0;
     int level = 0;
     int rights = 0;
   };

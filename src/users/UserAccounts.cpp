@@ -21,6 +21,13 @@ std::vector<UserRow> ReadUserRows() {
   return rows;
 }
 
+bool SameUserName(const QString& a, const QString& b) {
+  const auto key = [](const QString& name) {
+    return name.normalized(QString::NormalizationForm_KC).toCaseFolded();
+  };
+  return key(a) == key(b);
+}
+
 const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name,
                            Qt::CaseSensitivity cs) {
   for (const UserRow& row : rows)

@@ -25,6 +25,10 @@ std::vector<UserRow> ReadUserRows();
 const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name,
                            Qt::CaseSensitivity cs);
 
+// The one rule by which two names name the same user: equal after compatibility normalisation
+// and Unicode case folding, so that look-alikes such as the Kelvin sign for "K" collide.
+bool SameUserName(const QString& a, const QString& b);
+
 // True when the password is the user's. A clear value of an older installation matches once:
 // its hash then replaces it in the row (and in user.UserPsw).
 bool CheckUserPassword(UserRow& user, const QString& password);
