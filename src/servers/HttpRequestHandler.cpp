@@ -51,6 +51,12 @@ HttpRequestHandler::HttpRequestHandler(const Options& options)
     options_.registry = &VtduMgr::Instance();
 }
 
+void HttpRequestHandler::HashClearPasswords() {
+  const ConnectionPool::Lease db = pool_.Borrow();
+  if (db.get())
+    ::HashClearPasswords(*db.get());
+}
+
 HttpReply HttpRequestHandler::Handle(const HttpRequest& request) {
   if (request.path != kVbPath || !request.query)
     return {};
@@ -102,9 +108,15 @@ HttpRequestHandler::Caller HttpRequestHandler::Authenticate(const HttpRequest& r
     if (!backoff_.BeginCheck(request.remoteAddress, now))
       return caller;
     static const QString unknownUser = UnknownUserHash();
-    const bool matches =
-        VerifyPassword(row ? row->UserPsw : unknownUser,
-                       FromPeerText(credentials->password, options_.languageIndex));
+    const QString password = FromPeerText(credentials->password, options_.languageIndex);
+    const bool clear = row && !IsPasswordHash(row->UserPsw);
+    bool matches = VerifyPassword(row && !clear ? row->UserPsw : unknownUser, password);
+    if (clear) { // costs what a hash costs, and is a hash from now on
+      matches = VerifyPassword(row->UserPsw, password);
+      if (matches)
+        db->Execute(QStringLiteral("update [UserList] set UserPsw = ? where UserID = ?"),
+                    {HashPassword(password), row->UserID});
+    }
     backoff_.EndCheck(request.remoteAddress, now, !row || !matches);
     if (!row || !matches) {
       DebugTrace(u"HTTP login of \"%s\" from %s refused\n", name,

@@ -67,6 +67,9 @@ public:
   explicit HttpRequestHandler(const Options& options);
 
   HttpReply Handle(const HttpRequest& request);
+  // Stores the hash of every clear password of an older installation, so that no name answers
+  // faster than the others.
+  void HashClearPasswords();
 
 private:
   enum class Check { Granted, Refused, NoUsers };

@@ -127,6 +127,7 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
     DebugTrace(u"HTTP service not started: %s\n", error_);
     return false;
   }
+  handler_.HashClearPasswords();
   root_ = Canonical(config.HttpHomePath);
   const QByteArray root = QFile::encodeName(root_);
   const QByteArray ports = HttpListeningPorts(config.HttpSvrIP, config.ListenPort);

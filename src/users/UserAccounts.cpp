@@ -2,6 +2,7 @@
 
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
+#include "platform/DbConnection.h"
 #include "users/PasswordHash.h"
 
 std::vector<UserRow> ReadUserRows() {
@@ -34,6 +35,24 @@ const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name
     if (row.UserName.compare(name, cs) == 0)
       return &row;
   return nullptr;
+}
+
+int HashClearPasswords(db::Connection& db) {
+  std::vector<std::pair<int, QString>> clear;
+  for (db::Recordset rs = db.Query(QStringLiteral("SELECT UserID,UserPsw FROM [UserList]"));
+       rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
+    const QString stored = VariantToString(rs.Field("UserPsw"));
+    if (!IsPasswordHash(stored))
+      clear.emplace_back(VariantToInt(rs.Field("UserID")), stored);
+  }
+  int replaced = 0;
+  for (const auto& [id, stored] : clear)
+    if (db.Execute(QStringLiteral("update [UserList] set UserPsw = ? where UserID = ? and UserPsw = ?"),
+                   {HashPassword(stored), id, stored})) {
+      ++replaced;
+      DebugTrace(u"User %d: clear password replaced by its hash\n", id);
+    }
+  return replaced;
 }
 
 bool CheckUserPassword(UserRow& user, const QString& password) {
