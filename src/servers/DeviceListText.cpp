@@ -6,6 +6,7 @@
 #include "foundation/LanguageCodePage.h"
 #include "platform/DbConnection.h"
 #include "servers/VtduMgr.h"
+#include "users/UserAccounts.h"
 
 #include <algorithm>
 
@@ -121,14 +122,14 @@ void WriteChannels(db::Connection& db, const std::vector<int>& devices, ListWrit
 } // namespace
 
 int GetUserIdAndLevel(db::Connection& db, const QString& userName, int* userId, int* level) {
-  db::Recordset rs =
-      Query(db, "SELECT * FROM [UserList] where  UserName = ? COLLATE NOCASE order by UserID asc",
-            {userName});
-  if (rs.IsEOF())
-    return -1;
-  *userId = Int(rs, "UserID");
-  *level = Int(rs, "UserLevel");
-  return 0;
+  for (db::Recordset rs = Query(db, "SELECT * FROM [UserList] order by UserID asc", {});
+       !rs.IsEOF(); rs.MoveNext())
+    if (SameUserName(Text(rs, "UserName"), userName)) {
+      *userId = Int(rs, "UserID");
+      *level = Int(rs, "UserLevel");
+      return 0;
+    }
+  return -1;
 }
 
 void LoadAssignedAreasAndDevices(db::Connection& db, int userId, std::vector<AssignmentRow>* areas,

@@ -51,6 +51,12 @@ HttpRequestHandler::HttpRequestHandler(const Options& options)
     options_.registry = &VtduMgr::Instance();
 }
 
+void HttpRequestHandler::HashClearPasswords() {
+  const ConnectionPool::Lease db = pool_.Borrow();
+  if (db.get())
+    ::HashClearPasswords(*db.get());
+}
+
 HttpReply HttpRequestHandler::Handle(const HttpRequest& request) {
   if (request.path != kVbPath || !request.query)
     return {};
@@ -99,19 +105,27 @@ HttpRequestHandler::Caller HttpRequestHandler::Authenticate(const HttpRequest& r
   const UserRow* row = FindUserRow(rows, name, Qt::CaseSensitive);
   const std::optional<CredentialCache::Entry> known = verified_.Find(header, now);
   if (!row || !known || known->user != row->UserName || known->storedPassword != row->UserPsw) {
+    if (!backoff_.BeginCheck(request.remoteAddress, now))
+      return caller;
     static const QString unknownUser = UnknownUserHash();
-    const bool matches =
-        VerifyPassword(row ? row->UserPsw : unknownUser,
-                       FromPeerText(credentials->password, options_.languageIndex));
+    const QString password = FromPeerText(credentials->password, options_.languageIndex);
+    const bool clear = row && !IsPasswordHash(row->UserPsw);
+    bool matches = VerifyPassword(row && !clear ? row->UserPsw : unknownUser, password);
+    if (clear) { // costs what a hash costs, and is a hash from now on
+      matches = VerifyPassword(row->UserPsw, password);
+      if (matches)
+        db->Execute(QStringLiteral("update [UserList] set UserPsw = ? where UserID = ?"),
+                    {HashPassword(password), row->UserID});
+    }
+    backoff_.EndCheck(request.remoteAddress, now, !row || !matches);
     if (!row || !matches) {
-      backoff_.RecordFailure(request.remoteAddress, now);
       DebugTrace(u"HTTP login of \"%s\" from %s refused\n", name,
                  QString::fromLatin1(request.remoteAddress));
       return caller;
     }
     verified_.Remember(header, row->UserName, row->UserPsw, now);
   }
-  caller = {Check::Granted, row->UserName, row->UserLevel, row->UserRight};
+  caller = {Check::Granted, row->UserName, row->UserID, row->UserLevel, row->UserRight};
   return caller;
 }
 
@@ -131,10 +145,16 @@ HttpReply HttpRequestHandler::DeviceList(const HttpRequest& request) {
   const ConnectionPool::Lease db = pool_.Borrow();
   const Caller caller = Authenticate(request, db.get());
   // The name begins where it would after the key at the start of the query.
-  const QByteArray raw = request.query->mid(qsizetype(sizeof kDeviceListKey) - 1);
+  const QByteArray raw =
+      QByteArray::fromPercentEncoding(request.query->mid(qsizetype(sizeof kDeviceListKey) - 1));
   const QString user = FromPeerText(raw, options_.languageIndex);
+  // The list goes to the very row the name finds, never to a look-alike of it.
+  int listed = 0;
+  int listedLevel = 0;
+  const bool found = caller.check == Check::Granted &&
+                     GetUserIdAndLevel(*db.get(), user, &listed, &listedLevel) == 0;
   if (caller.check != Check::Granted ||
-      (caller.level != kAdministratorLevel && caller.name.compare(user, Qt::CaseInsensitive) != 0))
+      (caller.level != kAdministratorLevel && (!found || listed != caller.id)))
     return {true, kRefusalHeader};
   QByteArray body;
   int node = 1;

@@ -67,12 +67,16 @@ public:
   explicit HttpRequestHandler(const Options& options);
 
   HttpReply Handle(const HttpRequest& request);
+  // Stores the hash of every clear password of an older installation, so that no name answers
+  // faster than the others.
+  void HashClearPasswords();
 
 private:
   enum class Check { Granted, Refused, NoUsers };
   struct Caller {
     Check check = Check::Refused;
     QString name;
+    int id = 0;
     int level = 0;
     int rights = 0;
   };

@@ -11,10 +11,14 @@
 
 #include <civetweb.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -26,6 +30,52 @@ constexpr char kMaxRequestSize[] = "16384";
 constexpr char kRequestTimeoutMs[] = "5000";
 // An empty pattern matches no file: nothing in the home folder is run or interpreted.
 constexpr char kNoFiles[] = "";
+
+// The socket of the connection from that peer to the port, or -1. The library does not hand it
+// out.
+int PeerSocket(const QHostAddress& peer, int peerPort, int localPort) {
+  QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QString& entry : fds.entryList(QDir::Files | QDir::System)) {
+    bool ok = false;
+    const int fd = entry.toInt(&ok);
+    struct stat status {};
+    if (!ok || ::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode))
+      continue;
+    sockaddr_storage remote{};
+    sockaddr_storage local{};
+    socklen_t remoteSize = sizeof remote;
+    socklen_t localSize = sizeof local;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
+      continue;
+    const QHostAddress remoteAddress(reinterpret_cast<const sockaddr*>(&remote));
+    const auto port = [](const sockaddr_storage& a) {
+      return a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port)
+                                     : ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+    };
+    if (remoteAddress.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4) &&
+        port(remote) == peerPort && port(local) == localPort)
+      return fd;
+  }
+  return -1;
+}
+
+// Nothing the service answers needs a request body, yet the library reads one to its end before
+// it closes: a client trickling a huge one would hold the worker for as long as it likes. Once the
+// reply is out, the reading side ends, so that read meets the end at once.
+void StopReadingAnyBody(mg_connection* connection) {
+  const mg_request_info* info = mg_get_request_info(connection);
+  if (info->content_length <= 0 && !mg_get_header(connection, "Transfer-Encoding"))
+    return;
+  const int fd = PeerSocket(QHostAddress(QString::fromLatin1(info->remote_addr)),
+                            info->remote_port, info->server_port);
+  if (fd >= 0)
+    ::shutdown(fd, SHUT_RD);
+}
+
+// A worker serves one connection from start to close, so whether it has been answered is the
+// worker's own.
+thread_local bool answered = false;
 
 void InitLibraryOnce() {
   static std::once_flag once;
@@ -60,9 +110,17 @@ bool HttpHomeHoldsProgramFolder(const QString& home, const QString& programDir) 
 
 QByteArray HttpListeningPorts(const QString& address, int port) {
   const QHostAddress wanted(address);
-  if (!wanted.isNull() && QNetworkInterface::allAddresses().contains(wanted))
-    return address.toLatin1() + ':' + QByteArray::number(port);
+  if (wanted.isNull() || !QNetworkInterface::allAddresses().contains(wanted))
+    return QByteArray::number(port);
+  if (wanted.protocol() == QAbstractSocket::IPv6Protocol)
+    return '[' + wanted.toString().toLatin1() + "]:" + QByteArray::number(port);
+  return address.toLatin1() + ':' + QByteArray::number(port);
   return QByteArray::number(port);
+}
+
+bool HttpCanListenOnIPv6() {
+  constexpr unsigned kIPv6Feature = 8;
+  return mg_check_feature(kIPv6Feature) != 0;
 }
 
 HttpService::HttpService(const HttpRequestHandler::Options& options) : handler_(options) {}
@@ -78,10 +136,16 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
   error_ = HttpHomeFolderProblem(config.HttpHomePath, programDir);
   if (config.ListenPort < 0 || config.ListenPort > 65535)
     error_ = QStringLiteral("the port %1 is not a port").arg(config.ListenPort);
+  if (QHostAddress(config.HttpSvrIP).protocol() == QAbstractSocket::IPv6Protocol &&
+      !HttpCanListenOnIPv6()) // rather than on every IPv4 address in its place
+    error_ = QStringLiteral("the address %1 is an IPv6 address, which this HTTP library cannot "
+                            "listen on")
+                 .arg(config.HttpSvrIP);
   if (!error_.isEmpty()) {
     DebugTrace(u"HTTP service not started: %s\n", error_);
     return false;
   }
+  handler_.HashClearPasswords();
   root_ = Canonical(config.HttpHomePath);
   const QByteArray root = QFile::encodeName(root_);
   const QByteArray ports = HttpListeningPorts(config.HttpSvrIP, config.ListenPort);
@@ -111,6 +175,9 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
                            nullptr};
   mg_callbacks callbacks{};
   callbacks.begin_request = &HttpService::OnBeginRequest;
+  callbacks.http_error = &HttpService::OnHttpError;
+  callbacks.init_connection = &HttpService::OnConnection;
+  callbacks.connection_close = &HttpService::OnConnectionClose;
   mg_init_data init{&callbacks, this, options};
   char text[256] = {};
   unsigned code = 0;
@@ -153,20 +220,55 @@ int HttpService::OnBeginRequest(mg_connection* connection) {
   for (int i = 0; i < info->num_headers; ++i)
     request.headers.emplace_back(info->http_headers[i].name, info->http_headers[i].value);
   request.remoteAddress = info->remote_addr;
+  answered = true;
   const HttpReply reply = self->handler_.Handle(request);
-  if (reply.answered)
-    mg_write(connection, reply.bytes.constData(), size_t(reply.bytes.size()));
-  else if (qstrcmp(info->request_method, "GET") == 0 || qstrcmp(info->request_method, "HEAD") == 0)
-    self->ServeFile(connection, info->local_uri);
+  const bool head = qstrcmp(info->request_method, "HEAD") == 0;
+  if (reply.answered) {
+    const qsizetype end = reply.bytes.indexOf("\r\n\r\n");
+    const qsizetype size = head && end >= 0 ? end + 4 : reply.bytes.size();
+    mg_write(connection, reply.bytes.constData(), size_t(size));
+  } else if (head || qstrcmp(info->request_method, "GET") == 0)
+    self->ServeFile(connection, info->local_uri, head);
   else // no upload, deletion, WebDAV or script of any kind
     mg_send_http_error(connection, 405, "Method Not Allowed");
+  StopReadingAnyBody(connection);
   return 1;
 }
 
-// Every file goes out here, never through civetweb's own file handling. The checked file is
-// opened once and civetweb opens that descriptor again through /proc, which reaches the very file
-// checked: a link swapped in meanwhile is not followed.
-void HttpService::ServeFile(mg_connection* connection, const char* requestPath) const {
+// Every error reply, the library's own included, is written here: the library would put the
+// request's version token, whatever the client sent, into its status line.
+int HttpService::OnConnection(const mg_connection*, void**) {
+  answered = false;
+  return 0;
+}
+
+// The library closes some requests it cannot take (an absolute target, "OPTIONS *") without a
+// word; they get a refusal instead.
+void HttpService::OnConnectionClose(const mg_connection* connection) {
+  if (answered)
+    return;
+  answered = true;
+  const QByteArray reply = HttpErrorReply(400, "Bad Request");
+  mg_write(const_cast<mg_connection*>(connection), reply.constData(), size_t(reply.size()));
+}
+
+int HttpService::OnHttpError(mg_connection* connection, int status, const char*) {
+  answered = true;
+  const QByteArray reply = HttpErrorReply(status, mg_get_response_code_text(connection, status));
+  mg_write(connection, reply.constData(), size_t(reply.size()));
+  return 0;
+}
+
+QByteArray HttpErrorReply(int status, const char* reason) {
+  const QByteArray text = QByteArray::number(status) + ' ' + reason;
+  return "HTTP/1.1 " + text + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+         QByteArray::number(text.size() + 1) + "\r\nConnection: close\r\n\r\n" + text + '\n';
+}
+
+// Every file goes out here, never through civetweb's own file handling, whole (a range asked for
+// is ignored, as a server may). The checked file is opened once and sent from that descriptor, so
+// a link swapped in meanwhile is not followed.
+void HttpService::ServeFile(mg_connection* connection, const char* requestPath, bool head) const {
   const QString file =
       HttpServableFile(root_, requestPath ? QByteArray(requestPath) : QByteArray());
   const QByteArray native = QFile::encodeName(file);
@@ -182,6 +284,23 @@ void HttpService::ServeFile(mg_connection* connection, const char* requestPath) 
     mg_send_http_error(connection, 404, "Not Found");
     return;
   }
-  mg_send_mime_file(connection, opened.constData(), mg_get_builtin_mime_type(native.constData()));
+  const QByteArray reply =
+      HttpFileHead(status.st_size, mg_get_builtin_mime_type(native.constData()),
+                   QDateTime::currentDateTimeUtc());
+  mg_write(connection, reply.constData(), size_t(reply.size()));
+  QByteArray buffer(65536, Qt::Uninitialized); // the library's worker stacks are small
+  // No more than the length announced, should the file grow meanwhile.
+  for (qint64 left = head ? 0 : qint64(status.st_size); left > 0;) {
+    const ssize_t n = ::read(fd, buffer.data(), size_t(std::min<qint64>(left, buffer.size())));
+    if (n <= 0 || mg_write(connection, buffer.constData(), size_t(n)) <= 0)
+      break;
+    left -= n;
+  }
   ::close(fd);
+}
+
+QByteArray HttpFileHead(qint64 size, const char* mimeType, const QDateTime& now) {
+  return "HTTP/1.1 200 OK\r\nDate: " + FormatHttpDate(now) + "\r\nContent-Type: " +
+         QByteArray(mimeType) + "\r\nContent-Length: " + QByteArray::number(size) +
+         "\r\nAccept-Ranges: none\r\nConnection: close\r\n\r\n";
 }

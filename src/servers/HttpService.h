@@ -15,8 +15,9 @@
 
 struct mg_context;
 
-// Enough that a few clients which send slowly leave workers for the others.
-inline constexpr int kHttpWorkerThreads = 16;
+// Each connection holds a worker until its reply is out: enough that a hundred clients which send
+// slowly (each dropped after the request deadline) or stop reading leave workers for the others.
+inline constexpr int kHttpWorkerThreads = 160;
 
 // Why the folder may not be the home folder ("" when it may): it is missing, or it is the root,
 // the program folder or a folder that holds the program folder.
@@ -24,7 +25,13 @@ QString HttpHomeFolderProblem(const QString& home, const QString& programDir);
 // True when the folder is the root, the program folder or a folder that holds it; a folder that
 // does not exist yet is judged by its path.
 bool HttpHomeHoldsProgramFolder(const QString& home, const QString& programDir);
-// "address:port" when the address is one of this machine's, else the port alone.
+// A whole error reply of HTTP/1.1 with its status, whatever version the request named.
+QByteArray HttpErrorReply(int status, const char* reason);
+// The head of a whole file's reply; ranges are not offered.
+QByteArray HttpFileHead(qint64 size, const char* mimeType, const QDateTime& now);
+// Whether the server library was built to listen on IPv6 addresses.
+bool HttpCanListenOnIPv6();
+// "address:port" ("[address]:port" for IPv6) when the address is one of this machine's, else the port alone.
 QByteArray HttpListeningPorts(const QString& address, int port);
 
 class HttpService {
@@ -45,7 +52,10 @@ public:
 
 private:
   static int OnBeginRequest(struct mg_connection* connection);
-  void ServeFile(struct mg_connection* connection, const char* requestPath) const;
+  static int OnConnection(const struct mg_connection* connection, void** data);
+  static void OnConnectionClose(const struct mg_connection* connection);
+  static int OnHttpError(struct mg_connection* connection, int status, const char* message);
+  void ServeFile(struct mg_connection* connection, const char* requestPath, bool head) const;
 
   HttpRequestHandler handler_;
   mg_context* context_ = nullptr;

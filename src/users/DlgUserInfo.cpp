@@ -121,6 +121,11 @@ void TDlgUserInfo::OnSaveInfo() {
     m_name->setFocus();
     return;
   }
+  if (UserNameExists(name, m_userId)) {
+    ShowTextBox(10844, 10122, 0, this);
+    m_name->setFocus();
+    return;
+  }
   if (StoreUserInfo(m_userId, name, m_phone->text(), m_info->toPlainText()) && NameStored)
     NameStored(name);
 }

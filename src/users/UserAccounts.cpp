@@ -2,6 +2,7 @@
 
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
+#include "platform/DbConnection.h"
 #include "users/PasswordHash.h"
 
 std::vector<UserRow> ReadUserRows() {
@@ -21,12 +22,37 @@ std::vector<UserRow> ReadUserRows() {
   return rows;
 }
 
+bool SameUserName(const QString& a, const QString& b) {
+  const auto key = [](const QString& name) {
+    return name.normalized(QString::NormalizationForm_KC).toCaseFolded();
+  };
+  return key(a) == key(b);
+}
+
 const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name,
                            Qt::CaseSensitivity cs) {
   for (const UserRow& row : rows)
     if (row.UserName.compare(name, cs) == 0)
       return &row;
   return nullptr;
+}
+
+int HashClearPasswords(db::Connection& db) {
+  std::vector<std::pair<int, QString>> clear;
+  for (db::Recordset rs = db.Query(QStringLiteral("SELECT UserID,UserPsw FROM [UserList]"));
+       rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
+    const QString stored = VariantToString(rs.Field("UserPsw"));
+    if (!IsPasswordHash(stored))
+      clear.emplace_back(VariantToInt(rs.Field("UserID")), stored);
+  }
+  int replaced = 0;
+  for (const auto& [id, stored] : clear)
+    if (db.Execute(QStringLiteral("update [UserList] set UserPsw = ? where UserID = ? and UserPsw = ?"),
+                   {HashPassword(stored), id, stored})) {
+      ++replaced;
+      DebugTrace(u"User %d: clear password replaced by its hash\n", id);
+    }
+  return replaced;
 }
 
 bool CheckUserPassword(UserRow& user, const QString& password) {

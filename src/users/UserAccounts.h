@@ -6,6 +6,10 @@
 
 #include <QString>
 
+namespace db {
+class Connection;
+}
+
 #include <vector>
 
 struct UserRow {
@@ -24,6 +28,14 @@ std::vector<UserRow> ReadUserRows();
 // The first row whose name equals the name, with or without regard to case; null when none.
 const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name,
                            Qt::CaseSensitivity cs);
+
+// The one rule by which two names name the same user: equal after compatibility normalisation
+// and Unicode case folding, so that look-alikes such as the Kelvin sign for "K" collide.
+bool SameUserName(const QString& a, const QString& b);
+
+// Replaces every clear value of an older installation by its hash, through the connection given,
+// so that no name answers faster than the others; the number replaced.
+int HashClearPasswords(db::Connection& db);
 
 // True when the password is the user's. A clear value of an older installation matches once:
 // its hash then replaces it in the row (and in user.UserPsw).

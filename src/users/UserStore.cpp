@@ -5,6 +5,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "users/PasswordHash.h"
+#include "users/UserAccounts.h"
 
 #include <QTreeWidgetItem>
 
@@ -39,17 +40,21 @@ void CollectBranch(const QTreeWidgetItem* item, std::vector<AssignmentRow>& rows
 
 } // namespace
 
-bool UserNameExists(const QString& name) {
-  bool ok = false;
-  const int count = GetRecordCount(
-      QStringLiteral("SELECT UserID FROM [UserList] where UserName = ? COLLATE NOCASE"), {name},
-      &ok);
-  return ok && count > 0;
+bool UserNameExists(const QString& name, int exceptUserId) {
+  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT UserID,UserName FROM [UserList]"));
+  if (!rs.IsOpen())
+    return true;
+  for (; !rs.IsEOF(); rs.MoveNext())
+    if (Int(rs, "UserID") != exceptUserId && SameUserName(Text(rs, "UserName"), name))
+      return true;
+  return false;
 }
 
 int InsertUser(const NewUser& user, const std::vector<AssignmentRow>& assignments) {
   qint64 id = -1;
   const bool stored = InTransaction([&] {
+    if (UserNameExists(user.name))
+      return false;
     DebugTrace(u"Adding the user %s\n", user.name);
     id = ExecuteInsert(QStringLiteral("insert into UserList(UserName,UserPsw,UserRight,UserSex,"
                                       "UserPhone,Info,RememberPwd,DefaultUser,UserLevel) "
@@ -92,9 +97,12 @@ bool StoreUserRights(int userId, UserRights rights) {
 }
 
 bool StoreUserInfo(int userId, const QString& name, const QString& phone, const QString& info) {
-  return ExecuteSql(
-      QStringLiteral("update UserList set UserName = ?,UserPhone = ?, Info = ? where UserID = ?"),
-      {name, phone, info, userId});
+  return InTransaction([&] {
+    return !UserNameExists(name, userId) &&
+           ExecuteSql(QStringLiteral(
+                          "update UserList set UserName = ?,UserPhone = ?, Info = ? where UserID = ?"),
+                      {name, phone, info, userId});
+  });
 }
 
 bool StoreUserPassword(int userId, const QString& password) {

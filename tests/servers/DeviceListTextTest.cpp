@@ -117,6 +117,21 @@ TEST_F(DeviceListTest, AnOrdinaryUserSeesWhatIsAssignedAndOnlyWithAnArea) {
   EXPECT_EQ(List("op"), expected) << "an administrator may ask for any user";
 }
 
+TEST_F(DeviceListTest, ALookAlikeNameGetsNoOtherUsersListAndEscapedNamesAreRead) {
+  AddUser("kate", "kate-pw", 1, 0x7FFF);
+  AddUser(u"\u212Aate"_qs, "kelvin-pw", 2, 0x740); // both from an older database
+  const int aerger = AddUser(u"\u00E4rger"_qs, "aerger-pw", 2, 0x740);
+  const int hall = Area("Hall");
+  Assign(aerger, 32, hall);
+  ASSERT_TRUE(Start());
+  const QByteArray kelvin = BasicHeader("\xE2\x84\xAA" "ate", "kelvin-pw");
+  for (const QByteArray name : {"kate", "KATE", "%E2%84%AAate", "%6Bate"})
+    EXPECT_EQ(Get("/vb.htm?cmd=get&device=all&username=" + name, kelvin), kRefusalHeader)
+        << name.constData();
+  EXPECT_EQ(List("%C3%A4rger", "\xC3\xA4rger", "aerger-pw"), AreaBlock(1, hall, 0, "Hall"));
+  EXPECT_EQ(List("%C3%84RGER", "\xC3\xA4rger", "aerger-pw"), AreaBlock(1, hall, 0, "Hall"));
+}
+
 TEST_F(DeviceListTest, NamesThatAreNoUserGiveAnEmptyList) {
   Area("Hall");
   ASSERT_TRUE(Start());

@@ -29,10 +29,10 @@
 inline constexpr char kSecretMarker[] = "SECRET-MARKER-7c1e";
 inline constexpr char kIndexPage[] = "<html><body>VornZUD</body></html>\n";
 
-// The whole reply to the bytes sent, read until the server closes; "" when nothing connects.
-// A source address, when given, is the loopback address the request comes from.
-inline QByteArray RawExchange(int port, const QByteArray& bytes, const char* address = "127.0.0.1",
-                              const char* source = nullptr) {
+// A connection to the port that has sent the bytes; -1 when it could not. A source address, when
+// given, is the loopback address the request comes from.
+inline int OpenAndSend(int port, const QByteArray& bytes, const char* address = "127.0.0.1",
+                       const char* source = nullptr) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (source) {
     sockaddr_in from{};
@@ -40,27 +40,41 @@ inline QByteArray RawExchange(int port, const QByteArray& bytes, const char* add
     ::inet_pton(AF_INET, source, &from.sin_addr);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
       ::close(fd);
-      return {};
+      return -1;
     }
   }
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(quint16(port));
   ::inet_pton(AF_INET, address, &to.sin_addr);
-  QByteArray reply;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-      ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size()) {
-    char buffer[65536];
-    pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 20000) > 0) {
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-      if (n <= 0)
-        break;
-      reply.append(buffer, n);
-    }
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+      ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size()) {
+    ::close(fd);
+    return -1;
   }
-  ::close(fd);
+  return fd;
+}
+
+// Everything the server sends until it closes (or goes quiet for 20 s); closes the connection.
+inline QByteArray ReadToEnd(int fd) {
+  QByteArray reply;
+  char buffer[65536];
+  pollfd p{fd, POLLIN, 0};
+  while (fd >= 0 && ::poll(&p, 1, 20000) > 0) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0)
+      break;
+    reply.append(buffer, n);
+  }
+  if (fd >= 0)
+    ::close(fd);
   return reply;
+}
+
+// The whole reply to the bytes sent, read until the server closes; "" when nothing connects.
+inline QByteArray RawExchange(int port, const QByteArray& bytes, const char* address = "127.0.0.1",
+                              const char* source = nullptr) {
+  return ReadToEnd(OpenAndSend(port, bytes, address, source));
 }
 
 inline QByteArray BasicHeader(const QByteArray& user, const QByteArray& password) {

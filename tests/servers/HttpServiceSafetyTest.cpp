@@ -200,6 +200,63 @@ TEST_F(HttpFixture, UnknownAndKnownNamesTakeTheSameTime) {
       << "known " << known << " ms, unknown " << unknown << " ms";
 }
 
+TEST_F(HttpFixture, GuessesSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
+  AddUser("guarded", "guarded-pw", 2, 0x740, kPasswordHashIterations);
+  ASSERT_TRUE(Start());
+  const auto request = [](const QByteArray& password) {
+    return "GET /vb.htm?paratest=authority HTTP/1.1\r\nHost: x\r\n" +
+           BasicHeader("guarded", password) + "\r\n";
+  };
+  std::vector<int> guesses;
+  for (int i = 0; i < 40; ++i)
+    guesses.push_back(OpenAndSend(port, request("guess-" + QByteArray::number(i))));
+  const int right = OpenAndSend(port, request("guarded-pw"));
+  for (const int fd : guesses)
+    EXPECT_EQ(ReadToEnd(fd), kRefusalHeader);
+  EXPECT_EQ(ReadToEnd(right), kRefusalHeader) << "the right password after the guesses waits";
+  EXPECT_EQ(RawExchange(port, request("guarded-pw"), "127.0.0.1", "127.0.5.1"),
+            QByteArray(kNoCacheHeader) + "OK authority=1856\r\n")
+      << "another address is not held back";
+}
+
+TEST_F(HttpFixture, ClearPasswordsOfOlderInstallationsAreHashedAndTimedLikeTheOthers) {
+  AddUser("timed", "timed-pw", 2, 0x740, kPasswordHashIterations);
+  const auto addClear = [](const QString& name, const QString& password) {
+    ASSERT_GT(ExecuteInsert("insert into UserList(UserName,UserPsw,UserRight,UserLevel) "
+                            "values(?,?,?,?)",
+                            {name, password, 0x740, 2}),
+              0);
+  };
+  const auto stored = [](const QString& name) {
+    db::Recordset rs = OpenRecordset("select UserPsw from UserList where UserName=?", {name});
+    return rs.IsEOF() ? QString() : VariantToString(rs.Field("UserPsw"));
+  };
+  addClear("legacy", "legacy-pw");
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(IsPasswordHash(stored("legacy"))) << "hashed when the service starts";
+  addClear("imported", "imported-pw"); // a clear value that comes in while the service runs
+
+  const auto request = [](const QByteArray& user) {
+    return "GET /vb.htm?paratest=authority HTTP/1.1\r\nHost: x\r\n" + BasicHeader(user, "wrong") +
+           "\r\n";
+  };
+  ExchangeMs(port, request("warm-up"), 100);
+  const QByteArray names[] = {"timed", "nobody", "legacy", "imported"};
+  double fastest[4] = {1e9, 1e9, 1e9, 1e9};
+  for (int round = 0; round < 8; ++round)
+    for (int i = 0; i < 4; ++i)
+      fastest[i] = std::min(fastest[i], ExchangeMs(port, request(names[i]), 101 + 4 * round + i));
+  const double slowest = *std::max_element(fastest, fastest + 4);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_GT(fastest[i], 0.75 * slowest) << names[i].constData() << " " << fastest[i] << " ms of "
+                                          << slowest << " ms";
+  EXPECT_EQ(stored("imported"), "imported-pw") << "a wrong password changes nothing";
+  EXPECT_EQ(RawExchange(port, "GET /vb.htm?paratest=authority HTTP/1.1\r\n" +
+                                  BasicHeader("imported", "imported-pw") + "\r\n"),
+            QByteArray(kNoCacheHeader) + "OK authority=1856\r\n");
+  EXPECT_TRUE(IsPasswordHash(stored("imported"))) << "hashed at the first good login";
+}
+
 TEST_F(HttpFixture, ARememberedLoginIsQuickButNoLoophole) {
   FakeClock clock;
   AddUser("poller", "poll-pw", 2, 0x740, kPasswordHashIterations);

@@ -5,6 +5,7 @@
 #include "support/FakeClock.h"
 
 #include <QTcpServer>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 namespace {
@@ -144,6 +145,78 @@ TEST_F(HttpFixture, CurlIsAnsweredAsAWebClientExpects) {
   EXPECT_EQ(Curl({Url("/vb.htm?getweblanguage")}), "OK getweblanguage=9-1\r\n");
   EXPECT_EQ(Curl({Url("/")}), kIndexPage);
   EXPECT_FALSE(Curl({"--path-as-is", Url("/../secret.txt")}).contains(kSecretMarker));
+}
+
+TEST_F(HttpFixture, RangesAreIgnoredWithTheWholeFile) {
+  const QByteArray file = "0123456789abcdefghijklmnopqrstuvwxyz\n"; // 37 bytes
+  Write("www/range.txt", file);
+  ASSERT_TRUE(Start());
+  for (const char* range : {"100-", "0-100", "10-20", "-5", "37-37", "5-1"}) {
+    const QByteArray reply = Get("/range.txt", "Range: bytes=" + QByteArray(range) + "\r\n");
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n")) << range;
+    EXPECT_TRUE(reply.contains("\r\nContent-Length: 37\r\n")) << range;
+    EXPECT_TRUE(reply.endsWith("\r\n\r\n" + file)) << range;
+    EXPECT_EQ(Curl({"-r", range, Url("/range.txt")}), file) << range;
+    EXPECT_EQ(Curl({"-r", range, "-o", "/dev/null", "-w", "%{http_code} %{size_download}",
+                    Url("/range.txt")}),
+              "200 37")
+        << range;
+  }
+}
+
+TEST_F(HttpFixture, HeadRequestsGetNoBody) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(RawExchange(port, "HEAD /vb.htm?getweblanguage HTTP/1.1\r\nHost: x\r\n\r\n"),
+            kNoCache);
+  const QByteArray index = RawExchange(port, "HEAD /index.html HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_TRUE(index.startsWith("HTTP/1.1 200 OK\r\n"));
+  EXPECT_TRUE(index.endsWith("\r\n\r\n"));
+  EXPECT_TRUE(index.contains("\r\nContent-Length: " +
+                             QByteArray::number(qstrlen(kIndexPage)) + "\r\n"));
+  EXPECT_TRUE(Curl({"-I", Url("/index.html")}).startsWith("HTTP/1.1 200 OK"));
+}
+
+TEST_F(HttpFixture, AnIPv6AddressIsListenedOnOrClearlyRefused) {
+  EXPECT_EQ(HttpListeningPorts("::1", 8080), "[::1]:8080");
+  service = std::make_unique<HttpService>(
+      HttpRequestHandler::Options{connection->Path(), "test", 1, &registry});
+  const bool started = service->Start({1, "::1", 0, home.path("www/")}, home.dir());
+  EXPECT_EQ(started, HttpCanListenOnIPv6()) << service->LastError().toStdString();
+  if (started) {
+    port = service->Port();
+    EXPECT_EQ(Curl({"-g", QStringLiteral("http://[::1]:%1/index.html").arg(port)}), kIndexPage);
+  } else {
+    EXPECT_EQ(service->LastError(),
+              "the address ::1 is an IPv6 address, which this HTTP library cannot listen on");
+    EXPECT_FALSE(service->IsRunning()) << "not on every IPv4 address instead";
+  }
+}
+
+TEST_F(HttpFixture, OddRequestsGetAWellFormedReply) {
+  ASSERT_TRUE(Start());
+  const QByteArray host = "Host: 127.0.0.1\r\n";
+  const QByteArray requests[] = {
+      "GET http://127.0.0.1:" + QByteArray::number(port) + "/index.html HTTP/1.1\r\n" + host,
+      "OPTIONS * HTTP/1.1\r\n" + host,
+      "GET /vb.htm?getweblanguage HTTP/1.1\r\n" + host +
+          "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n",
+      "GET /index.html HTTP/1.1\r\n" + host +
+          "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n",
+      "GET /nothing-here HTTP/1.1\r\n" + host +
+          "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
+          "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n",
+      "GET / HTTP/HTTP/1.1 extra\r\n" + host,
+      "GET / HTTP/9.9\r\n" + host,
+  };
+  static const QRegularExpression statusLine("^HTTP/1\\.[01] [1-5]\\d\\d [^\r\n]*\r\n");
+  for (const QByteArray& request : requests) {
+    const QByteArray reply = RawExchange(port, request + "\r\n");
+    EXPECT_TRUE(statusLine.match(QString::fromLatin1(reply)).hasMatch())
+        << request.toStdString() << " -> " << reply.left(120).toStdString();
+    EXPECT_FALSE(reply.contains("HTTP/HTTP")) << request.toStdString();
+  }
 }
 
 TEST_F(HttpFixture, ARunningServiceKeepsItsSettingsAndStopsForGood) {

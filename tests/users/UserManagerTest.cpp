@@ -103,6 +103,7 @@ TEST_F(UserManagerTest, RefusedNamesAndPasswordsStoreNothing) {
   } cases[] = {
       {"a/b", "pw", "pw", GetLanText(10292) + ": " + GetLanText(10542) + GetLanText(10701), true},
       {"ADMIN", "pw", "pw", BoxText(10844), false}, // names compare without case
+      {"\xEF\xBD\x81" "dmin", "pw", "pw", BoxText(10844), false}, // nor look-alike letters
       {"carl", "pw", "PW", BoxText(10008), false},
       {"carl", "p w", "p w", BoxText(10007), false},
       {"", "pw", "pw", BoxText(10009), false},
@@ -124,6 +125,20 @@ TEST_F(UserManagerTest, RefusedNamesAndPasswordsStoreNothing) {
     EXPECT_EQ(answerer.boxes, QStringList(c.box));
   }
   EXPECT_EQ(Count("SELECT * FROM [UserList]"), 1);
+}
+
+TEST_F(UserManagerTest, NoUserIsNamedOrRenamedAfterAnotherByALookAlike) {
+  const int kate = AddUser("kate", "pw", 1);
+  const int op3 = AddUser("op3", "pw");
+  for (const QString& taken : {u"ADMIN"_qs, u"KATE"_qs, u"\u212Aate"_qs, u"\uFF4Bate"_qs}) {
+    EXPECT_FALSE(StoreUserInfo(op3, taken, "1", "")) << taken.toStdString();
+    EXPECT_EQ(InsertUser({taken, "pw", "", ""}, {}), -1) << taken.toStdString();
+  }
+  EXPECT_EQ(ReadUser(op3)->UserName, "op3");
+  EXPECT_EQ(Count("SELECT * FROM [UserList]"), 3);
+  EXPECT_TRUE(StoreUserInfo(op3, "Op3", "1", "")) << "a user keeps the own name in any case";
+  EXPECT_TRUE(StoreUserInfo(kate, "Kate", "", ""));
+  EXPECT_GT(InsertUser({"kathrin", "pw", "", ""}, {}), 0);
 }
 
 TEST_F(UserManagerTest, AFailedAssignmentRowLeavesNoUserAndNoRowForAnother) {

@@ -1,3 +1,4 @@
+#include "users/UserAccounts.h"
 #include "users/UserRules.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,26 @@ constexpr UserActor kAdmin{1, 1};
 constexpr UserActor kOrdinary{5, 2};
 
 } // namespace
+
+TEST(UserRules, OneRuleTellsWhenTwoNamesNameTheSameUser) {
+  const struct {
+    QString a;
+    QString b;
+    bool same;
+  } cases[] = {
+      {"kate", "kate", true},
+      {"kate", "KATE", true},
+      {"kate", u"\u212Aate"_qs, true},         // the Kelvin sign
+      {"admin", u"\uFF41dmin"_qs, true},       // a full-width letter
+      {u"\u00E4rger"_qs, u"a\u0308rger"_qs, true}, // composed and decomposed
+      {u"\u00C4RGER"_qs, u"\u00E4rger"_qs, true},
+      {"kate", "kate ", false},
+      {"kate", "katie", false},
+      {u"\u00E4rger"_qs, "arger", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(SameUserName(c.a, c.b), c.same) << c.a.toStdString() << " / " << c.b.toStdString();
+}
 
 TEST(UserRules, WhoMayChangeWhichUser) {
   const struct {
