@@ -261,7 +261,7 @@ int CVideoPViewDlg::CloseShownChannel() {
     // A channel that never connected is forgotten, so that no window keeps an object the
     // trees may delete. Its open may still be on its way: the stop follows it.
     if (parent && channel->GetWndIndex() == m_index)
-      parent->StopLiveView(number);
+      parent->LeaveLiveView(GetSafeHwnd(), number);
     channel->SetWndIndex(-1);
     SetShownChannel(nullptr);
     SetStatus(5, 0);
@@ -272,11 +272,10 @@ int CVideoPViewDlg::CloseShownChannel() {
   }
   CloseFlags(parent, number);
   m_surface->hide();
-  if (!parent->StopLiveView(number)) {
+  if (!parent->LeaveLiveView(GetSafeHwnd(), number)) {
     m_surface->show();
     return 0;
   }
-  parent->SetPlayHandle(nullptr, number);
   channel->SetWndIndex(-1);
   ChangeChIcon(kChannelLinked, channel, 0);
   SetStatus(5, 0);
@@ -312,9 +311,7 @@ void CVideoPViewDlg::DetachChannel() {
   KillTimer(kTimerBitRate);
   m_bitRate = 0;
   m_surface->hide();
-  parent->ShowVideo(HWND(), m_displayStream, number);
-  if (parent->StopLiveView(number))
-    parent->SetPlayHandle(nullptr, number);
+  parent->LeaveLiveView(GetSafeHwnd(), number);
   channel->SetWndIndex(-1);
   ChangeChIcon(kChannelLinked, channel, 0);
   m_playing = 0;
@@ -348,7 +345,7 @@ void CVideoPViewDlg::UpdateConnectState(CDeviceBase* channel, int connected) {
   m_rightText.clear();
   SetButtonState(0);
   m_playing = 0;
-  parent->StopLiveView(number);
+  parent->LeaveLiveView(GetSafeHwnd(), number);
   const QString detail = LinkDetail(60112, parent) + "\n\n";
   WriteLiveLog(detail);
   if (const auto& show = TreeContext().ShowInfo)
