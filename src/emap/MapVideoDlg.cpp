@@ -1,4 +1,5 @@
 #include "emap/MapVideoDlg.h"
+#include "emap/WindowScroller.h"
 
 #include "adapters/VideoSurface.h"
 #include "device/tree/QelTree.h"
@@ -60,7 +61,9 @@ CMapVideoDlg::CMapVideoDlg(QWidget* parent)
   m_video->SetMapVieoWndIndex(-1);
 }
 
-CMapVideoDlg::~CMapVideoDlg() = default;
+// A scroller open over the window steers the video object: it ends (stopping a move) while the
+// object is still there.
+CMapVideoDlg::~CMapVideoDlg() { qDeleteAll(findChildren<CWindowScroller*>()); }
 
 QWidget* CMapVideoDlg::VideoStatic() const { return m_surface; }
 
