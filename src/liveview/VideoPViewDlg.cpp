@@ -458,6 +458,7 @@ void CVideoPViewDlg::SetStatus(int code, int on) {
       m_state = 2;
       ApplyDisplayStream(
           DisplayStreamFor(grid ? grid->WindowCount() : 1, m_maximized != 0 || !grid));
+      m_zoom = WholePicture(parent, m_displayStream);
       if (grid) {
         const int next =
             NextSelection(m_index, std::min(grid->WindowCount(), kPreviewWindows), plays);
@@ -465,6 +466,7 @@ void CVideoPViewDlg::SetStatus(int code, int on) {
           grid->SelectWindow(next);
       }
     } else {
+      m_zoom = ZOOM_RECT{};
       SetEmptyTitle();
       if (grid)
         grid->SelectWindow(PreviousSelection(m_index, plays));
@@ -708,6 +710,15 @@ void CVideoPViewDlg::OnButton(int id) {
     break;
   default: break;
   }
+}
+
+// The first zoom centres where the mouse is in the picture the window shows.
+ZOOM_RECT CVideoPViewDlg::WholePicture(CIDevice* parent, int stream) {
+  CLIENT_PARAM param;
+  if (!parent->GetClientParam(param, 0))
+    return {};
+  return stream == 1 ? ZOOM_RECT{0, double(param.MainWidth), 0, double(param.MainHeight)}
+                     : ZOOM_RECT{0, double(param.SubWidth), 0, double(param.SubHeight)};
 }
 
 void CVideoPViewDlg::SetZoomLevel(int level) { SetZoomLevel(level, mapFromGlobal(QCursor::pos())); }
