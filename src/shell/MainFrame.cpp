@@ -217,6 +217,10 @@ void InstallLiveViewContext() {
     TheApp().m_SysConfig.ShowScale = toScale;
     SetSystemCfgText(QStringLiteral("ShowScale"), QString::number(toScale));
   };
+  live.SaveShowCaption = [](int show) {
+    TheApp().ShowCaption = show;
+    SetSystemCfgText(QStringLiteral("ShowCaption"), QString::number(show));
+  };
   live.ToggleFullScreen = [] {
     if (CMainFrame* frame = GetMainFrame())
       frame->ToggleFullScreen();
