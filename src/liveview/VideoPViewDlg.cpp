@@ -1059,7 +1059,8 @@ void CVideoPViewDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (CIDevice* parent = Parent())
       parent->SendPTZCommand(0, 0, 0, Number());
   }
-  if (CLeftBottomViewDlg* panel = GetLeftBottomView())
+  // Only the colour page reads the channel again: a read talks to the device on a thread.
+  if (CLeftBottomViewDlg* panel = GetLeftBottomView(); panel && panel->CurrentTab() == 3)
     PostMessage(panel->GetSafeHwnd(), WM_SELECTED_WND_CHANGED);
   SelectChannelNode();
   if (swapWith >= 0 && swapWith != m_index)
