@@ -202,7 +202,9 @@ void InstallLiveViewContext() {
         roots << disk;
     return roots;
   };
-  live.RemoteConfig = [](CDeviceBase* shown) { RemoteConfigOfDevice(RemoteConfigDeviceOf(shown)); };
+  live.RemoteConfig = [](CDeviceBase* shown) {
+    RemoteConfigOfShown(shown, RemoteConfigEntry::Preview);
+  };
   live.SaveSplitCount = [](int count) {
     TheApp().PreviewWndSpliter = count;
     SetSystemCfgText(QStringLiteral("PreviewWndSpliter"), QString::number(count));
