@@ -345,7 +345,7 @@ void CVideoPViewDlg::UpdateConnectState(CDeviceBase* channel, int connected) {
   m_rightText.clear();
   SetButtonState(0);
   m_playing = 0;
-  parent->LeaveLiveView(GetSafeHwnd(), number);
+  parent->StopLiveView(number); // the open failed: the stream is there for no window
   const QString detail = LinkDetail(60112, parent) + "\n\n";
   WriteLiveLog(detail);
   if (const auto& show = TreeContext().ShowInfo)
