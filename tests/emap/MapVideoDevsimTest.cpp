@@ -1,8 +1,9 @@
 // The map video windows against a simulated five-channel device on loopback: a double click on a
 // pin plays its channel in the first free window, whose picture moves; a channel already shown or
 // a fifth one changes nothing; the live-view right and an open login dialog refuse; closing a
-// window (as the device model does for a deleted channel) stops its stream and frees it.
-// Picture: map_video.png in the working folder.
+// window (as the device model does for a deleted channel) stops its stream and frees it; a map
+// window and a grid window on one channel each close alone. Pictures: map_video.png,
+// map_and_grid_map.png, map_and_grid_grid.png in the working folder.
 #include "DeviceSimulator.h"
 #include "MapViewFixture.h"
 #include "device/tree/LoginFrame.h"
@@ -205,6 +206,11 @@ TEST_F(MapVideoDevsimTest, AMapWindowAndAGridWindowOnOneChannelEachLeaveOnlyThem
     ASSERT_TRUE(WaitUntil([&] { return map->IsInUse(); }, kWaitMs));
     ASSERT_TRUE(MoreFrames(map->VideoHwnd()));
     ASSERT_TRUE(MoreFrames(cell->GetSafeHwnd()));
+    if (mapFirst) {
+      WaitUntil([] { return false; }, 300);
+      EXPECT_TRUE(panel.grab().save(QDir::current().absoluteFilePath("map_and_grid_map.png")));
+      EXPECT_TRUE(grid.grab().save(QDir::current().absoluteFilePath("map_and_grid_grid.png")));
+    }
 
     if (mapFirst)
       QTest::mouseClick(map->findChild<QToolButton*>(), Qt::LeftButton);
