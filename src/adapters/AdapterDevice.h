@@ -77,6 +77,7 @@ public:
   // empties them again). Without login threads (DevsimDevice::SetLiveViewOnLoginThread) they run
   // on the caller's thread.
   int StartLiveView(HWND window, long channel) override {
+    Watch(window, channel);
     if (!DevsimDevice::LiveViewOnLoginThread())
       return OpenChannel(window, channel);
     const unsigned call = NextLiveCall(channel);
@@ -101,6 +102,10 @@ public:
   }
   // stream: 1 the main stream, 0 the sub stream.
   int ShowVideo(HWND window, int stream, long channel) override {
+    if (window)
+      Watch(window, channel);
+    else
+      Unwatch(channel);
     return InLiveViewOrder([this, window, stream, channel] {
       const int ok = m_engine->ShowVideo(window, stream, channel);
       if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)
@@ -108,7 +113,14 @@ public:
       return ok;
     });
   }
+  int LeaveLiveView(HWND window, long channel) override {
+    if (!Unwatch(channel, window))
+      return StopLiveView(channel);
+    return InLiveViewOrder(
+        [this, window, channel] { return m_engine->LeaveLiveView(window, channel); });
+  }
   int StopLiveView(long channel) override {
+    Unwatch(channel);
     const unsigned call = NextLiveCall(channel);
     Stopped(channel);
     return InLiveViewOrder([this, channel, call] {
@@ -121,8 +133,10 @@ public:
   }
   void DisConnectLiveView() override {
     m_engine->DisConnectLiveView();
-    for (long channel = 1; channel <= kMaxChannels; ++channel)
+    for (long channel = 1; channel <= kMaxChannels; ++channel) {
+      Unwatch(channel);
       Stopped(channel);
+    }
   }
   int StartRecord(const QString& file, int, long channel) override {
     return Recorded(m_engine->StartRecord(file, channel, false), channel);
@@ -199,6 +213,27 @@ public:
   }
 
 private:
+  // The windows the caller has asked to show a channel, as the caller sees them: whether a window
+  // that leaves was the last is known at once, while the engine follows in live-view order.
+  void Watch(HWND window, long channel) {
+    std::lock_guard lock(m_watchMutex);
+    if (window && channel >= 1 && channel <= kMaxChannels &&
+        std::find(m_watchers[size_t(channel)].begin(), m_watchers[size_t(channel)].end(),
+                  window) == m_watchers[size_t(channel)].end())
+      m_watchers[size_t(channel)].push_back(window);
+  }
+  // Forgets one window of a channel (all without one); the number of windows left.
+  size_t Unwatch(long channel, HWND window = HWND()) {
+    std::lock_guard lock(m_watchMutex);
+    if (channel < 1 || channel > kMaxChannels)
+      return 0;
+    auto& watchers = m_watchers[size_t(channel)];
+    if (window)
+      std::erase(watchers, window);
+    else
+      watchers.clear();
+    return watchers.size();
+  }
   // Counts the caller's opens and stops of a channel, so that work carried out later on the login
   // thread can tell whether the caller has moved on since.
   unsigned NextLiveCall(long channel) {
@@ -265,6 +300,8 @@ private:
   std::unique_ptr<DevsimDevice> m_engine;
   std::array<std::atomic<unsigned>, kMaxChannels + 1> m_liveCalls{};
   std::mutex m_pendingMutex;
+  std::mutex m_watchMutex;
+  std::array<std::vector<HWND>, kMaxChannels + 1> m_watchers;
   std::vector<std::pair<long, unsigned>> m_pendingOpens; // channel, the caller's call
 };
 

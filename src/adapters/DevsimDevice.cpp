@@ -367,6 +367,19 @@ int DevsimDevice::ShowVideo(HWND window, int stream, long channel) {
   return Succeed();
 }
 
+int DevsimDevice::LeaveLiveView(HWND window, long channel) {
+  Channel* c = ChannelOf(channel);
+  if (!c)
+    return Fail(RETURN_FAILED);
+  {
+    std::lock_guard lock(mutex_);
+    std::erase(c->windows, window);
+    if (!c->windows.empty())
+      return Succeed();
+  }
+  return StopLiveView(channel);
+}
+
 int DevsimDevice::StopLiveView(long channel) {
   Channel* c = ChannelOf(channel);
   if (!c)

@@ -67,6 +67,8 @@ public:
   // the window shows (1 main, 0 sub).
   int ShowVideo(HWND window, int stream, long channel);
   int StopLiveView(long channel);
+  // One window stops showing the channel; the stream goes on for the others.
+  int LeaveLiveView(HWND window, long channel);
   void DisConnectLiveView();
   int Snapshot(const QString& file, int mode, long channel);
   // Local recording of the record stream (CIDevice::GetRecStreamMode) into a file; an alarm

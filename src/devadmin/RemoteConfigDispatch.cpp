@@ -5,6 +5,8 @@
 #include "device/IDevice.h"
 #include "device/tree/DeviceRight.h"
 #include "device/tree/TreeNodeOps.h"
+#include "foundation/LanTable.h"
+#include "widgets/MyMessageBox.h"
 
 namespace {
 
@@ -19,6 +21,15 @@ bool ResolveRecorderHost(CIDevice* device, QString* host) {
     return false;
   *host = info.IP;
   return true;
+}
+
+// The device's own setup; the key says so when it cannot open, the preview menu does not.
+int ShowOwnSetup(CIDevice* device, RemoteConfigEntry entry) {
+  if (device->ShowSetup(0) != 0)
+    return 1;
+  if (entry == RemoteConfigEntry::Key)
+    MyMessageBox::Show(GetLanText(10697), GetLanText(10122), 0);
+  return 0;
 }
 
 } // namespace
@@ -56,6 +67,8 @@ int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* va
   case DEVTYPE_TOPSEE: request.Host = RemoteConfigHost::TopSeeConfig; break;
   case DEVTYPE_ZHINUO: request.Host = RemoteConfigHost::SurveillanceControl; break;
   case DEVTYPE_XM:
+    if (entry == RemoteConfigEntry::Key)
+      return 0; // the key leaves these alone; the tree and the preview menu open them
     request.Host = RemoteConfigHost::XMConfig;
     request.LoginHandle = device->GetLoginHandle();
     break;
@@ -66,7 +79,7 @@ int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* va
     request.Host = ServerKindHost(QueryServerKind(request.LoginHandle, &block), block);
     request.StreamMode = int(device->GetPlayStreamMode());
     if (request.Host == RemoteConfigHost::DeviceSetup)
-      return device->ShowSetup(0) != 0 ? 1 : 0;
+      return ShowOwnSetup(device, entry);
     if (request.Host == RemoteConfigHost::TsConfig && valuesOf) {
       request.HostName = valuesOf->GetHostName();
       request.Port = valuesOf->GetRTSPPort();

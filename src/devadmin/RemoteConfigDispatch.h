@@ -2,7 +2,8 @@
 // The remote-configuration dispatch of the live view: the preview window's command and the F5
 // key reach the configuration window of the device whose channel the selected window plays. The
 // device-management tree has its own dispatch (TConfigTree::RemoteConfig), with its online check
-// and its messages; these entry points say nothing when no window opens. Every family that has a
+// and its messages; these entry points say nothing when no window opens, except the key when the
+// device's own setup cannot open. The key leaves XM devices alone. Every family that has a
 // configuration window gets it from here too. Without the device-management right the refusal is
 // all that happens, whichever road asked.
 

@@ -38,6 +38,8 @@ public:
   virtual void SetMac(const QString& mac) { m_data.Mac = mac; }
   virtual int GetHostNameType() const { return m_data.HostNameType; }
   virtual void SetHostNameType(int type) { m_data.HostNameType = type; }
+  bool IsHostPending() const { return m_data.HostPending; }
+  void SetHostPending(bool pending) { m_data.HostPending = pending; }
   virtual UINT GetParentRegionID() const { return m_data.ParentRegionID; }
   virtual void SetParentRegionID(UINT id) { m_data.ParentRegionID = id; }
   // The address and login are written by the user-interface thread or, between its passes, by

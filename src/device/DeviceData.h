@@ -15,6 +15,7 @@ struct _tagDEV_DATA {
   int ChannelCount = 0;
   UINT ParentRegionID = 0;
   int HostNameType = 0; // 0 address, 1 probed domain, 2 domain known to the service, 3 P2P id
+  bool HostPending = false; // the host's class was not known yet at load
   QString HostName;
   int ProtocolType = 1;
   int HTTPPort = 80;

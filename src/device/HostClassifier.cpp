@@ -1,12 +1,14 @@
 #include "device/HostClassifier.h"
 
 #include "device/DeviceTypes.h"
+#include "device/IDevice.h"
 #include "platform/Sockets.h"
 #include "platform/Thread.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -37,7 +39,7 @@ bool OnUiThread() {
 
 } // namespace
 
-HOST_CLASS Unclassified(const HOST_QUERY& query) { return {query.Type, 0, {}}; }
+HOST_CLASS Unclassified(const HOST_QUERY& query) { return {query.Type, 0, {}, true}; }
 
 bool NeedsNetworkSteps(int type, const QString& host) {
   if (type == DEVTYPE_ONVIF)
@@ -50,9 +52,13 @@ HOST_CLASS ClassifyHost(const HOST_QUERY& query, const HOST_SERVICES& services) 
   HOST_CLASS out{query.Type, 0, {}};
   if (!NeedsNetworkSteps(query.Type, query.Host))
     return out;
-  const bool resolves = services.Resolve ? services.Resolve(query.Host)
-                                         : ResolvesWithin(query.Host, kResolveTimeoutMs);
-  if (!resolves) {
+  const NameAnswer answer =
+      !services.Resolve                ? LookUpHostName(query.Host, kResolveTimeoutMs)
+      : services.Resolve(query.Host) ? NameAnswer::Resolves
+                                       : NameAnswer::DoesNotResolve;
+  if (answer == NameAnswer::NotKnownYet)
+    return Unclassified(query);
+  if (answer == NameAnswer::DoesNotResolve) {
     // A P2P id: the host name carries it.
     out.HostNameType = 3;
     out.Type = query.Host.size() == 10 ? DEVTYPE_LTP2P : DEVTYPE_TUTKP2P;
@@ -123,7 +129,29 @@ std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
 }
 
 bool ResolvesWithin(const QString& host, int timeoutMs) {
-  return ResolveHostAddress(host.toUtf8().constData(), timeoutMs) != 0;
+  return LookUpHostName(host, timeoutMs) == NameAnswer::Resolves;
+}
+
+NameAnswer LookUpHostName(const QString& host, int timeoutMs) {
+  errno = 0;
+  if (ResolveHostAddress(host.toUtf8().constData(), timeoutMs) != 0)
+    return NameAnswer::Resolves;
+  return errno == ETIMEDOUT ? NameAnswer::NotKnownYet : NameAnswer::DoesNotResolve;
+}
+
+void Reclassify(CIDevice* device) {
+  if (!device->IsHostPending())
+    return;
+  const HOST_CLASS host =
+      ClassifyHost({device->GetDevType(), device->GetHostName(), int(device->GetRTSPPort()),
+                    device->GetUserNameW(), device->GetPassword()},
+                   GetHostServices());
+  if (host.Pending)
+    return;
+  device->SetHostNameType(host.HostNameType);
+  if (!host.P2PID.isEmpty())
+    device->SetP2PID(host.P2PID);
+  device->SetHostPending(false);
 }
 
 void SetHostServices(const HOST_SERVICES& services) {

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+class CIDevice;
+
 #include <functional>
 #include <vector>
 
@@ -45,6 +47,9 @@ struct HOST_CLASS {
   int Type = 0;
   int HostNameType = 0; // 0 address, 1 probed domain, 2 platform domain, 3 P2P id
   QString P2PID;        // set only from the platform's reply
+  // Not known yet (the name look-up or the load's deadline ran out): the stored type stays, and
+  // the device is classified again at its next login attempt.
+  bool Pending = false;
 };
 
 // The classification of one host with the services given; blocks for the network steps.
@@ -63,6 +68,13 @@ std::vector<HOST_CLASS> ClassifyHosts(const std::vector<HOST_QUERY>& queries,
 
 // Name resolution on a worker thread; false when it fails or takes longer than timeoutMs.
 bool ResolvesWithin(const QString& host, int timeoutMs);
+enum class NameAnswer { Resolves, DoesNotResolve, NotKnownYet };
+// The same, telling a name that does not resolve from a look-up that did not end in time.
+NameAnswer LookUpHostName(const QString& host, int timeoutMs);
+
+// A device loaded while its host's class was not known yet takes the class the host has now, if
+// it is known by now; on its login thread, before a login attempt.
+void Reclassify(CIDevice* device);
 
 // The process-wide services; the missing ones take their defaults.
 void SetHostServices(const HOST_SERVICES& services);

@@ -68,6 +68,8 @@ public:
   virtual int StartLiveView(HWND window, long channel);
   virtual int OpenChannel(HWND /*window*/, long /*channel*/) { return 0; }
   virtual int StopLiveView(long channel);
+  // One window stops showing the channel; the stream stops with the last window that showed it.
+  virtual int LeaveLiveView(HWND /*window*/, long channel) { return StopLiveView(channel); }
   virtual int ShowVideo(HWND window, int stream, long channel);
   virtual int StartRecord(const QString& file, int seconds, long channel);
   virtual int StopRecord(long channel);

@@ -2,6 +2,7 @@
 
 #include "device/DeviceCache.h"
 #include "device/DeviceIndex.h"
+#include "device/HostClassifier.h"
 #include "device/ObjectRegistry.h"
 #include "platform/WindowMessages.h"
 
@@ -244,6 +245,7 @@ void PostToMainWindow(UINT message, CIDevice* device, long channel = 0) {
 void TLoginThreads::TryLogin(CIDevice* device) {
   if (!IsAutoLoginType(device) || device->IsLogined() || device->IsRemoved())
     return;
+  Reclassify(device);
   const int loggedIn = device->Login(1);
   if (device->IsRemoved())
     return; // retired during the attempt: its disconnection follows this pass

@@ -1,4 +1,5 @@
 #include "emap/MapVideoDlg.h"
+#include "emap/WindowScroller.h"
 
 #include "adapters/VideoSurface.h"
 #include "device/tree/QelTree.h"
@@ -60,7 +61,9 @@ CMapVideoDlg::CMapVideoDlg(QWidget* parent)
   m_video->SetMapVieoWndIndex(-1);
 }
 
-CMapVideoDlg::~CMapVideoDlg() = default;
+// A scroller open over the window steers the video object: it ends (stopping a move) while the
+// object is still there.
+CMapVideoDlg::~CMapVideoDlg() { qDeleteAll(findChildren<CWindowScroller*>()); }
 
 QWidget* CMapVideoDlg::VideoStatic() const { return m_surface; }
 
@@ -90,12 +93,8 @@ int CMapVideoDlg::Play(CDeviceBase* channel, int index) {
 
 void CMapVideoDlg::Stop() {
   CIDevice* parent = m_video ? m_video->GetParentDevice() : nullptr;
-  if (parent) {
-    const long number = long(m_video->GetChannelNumber());
-    // A channel that the live grid shows too keeps its stream; this window only stops showing it.
-    if (!ShownInGrid(parent, number))
-      parent->StopLiveView(number);
-  }
+  if (parent)
+    parent->LeaveLiveView(VideoHwnd(), long(m_video->GetChannelNumber()));
   if (m_video) {
     m_video->SetMapPlay(0);
     m_video->SetMapVieoWndIndex(-1);
@@ -107,15 +106,6 @@ void CMapVideoDlg::Stop() {
   hide();
   m_inUse = FALSE;
   m_surface->update();
-}
-
-bool CMapVideoDlg::ShownInGrid(const CIDevice* parent, long number) {
-  for (long i = 0; i < parent->GetChannelCount(); ++i) {
-    const CIDevice* sub = parent->GetSubChannel(int(i));
-    if (sub && long(sub->GetChannelNumber()) == number && sub->GetWndIndex() >= 0)
-      return true;
-  }
-  return false;
 }
 
 void CMapVideoDlg::resizeEvent(QResizeEvent*) {

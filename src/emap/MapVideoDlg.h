@@ -61,7 +61,6 @@ private:
   QPoint m_moveGrab{-1, -1};
   std::unique_ptr<CIDevice> m_video;
   BOOL m_inUse = FALSE;
-  static bool ShownInGrid(const CIDevice* parent, long number);
 
   std::function<void(CDeviceBase*)> m_onStop;
   std::function<void(CMapVideoDlg*)> m_onMiddle;

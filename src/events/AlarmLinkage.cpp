@@ -32,7 +32,9 @@ namespace {
 
 constexpr int kLogTypeAlarm = 4;
 constexpr int kDiskFullLogText = 10889;
-constexpr int kSnapshotJpeg = 0;
+// An alarm's picture is the linkage's own: the device takes it as a bitmap and neither logs it
+// as an operator's snapshot nor pops it up.
+constexpr int kSnapshotBitmap = 1;
 
 CVideoPViewDlg* WindowOf(const CIDevice* channel) {
   return channel->GetWndIndex() != -1 ? GetPreviewWnd(channel->GetWndIndex()) : nullptr;
@@ -69,10 +71,10 @@ void TakeAlarmSnapshot(CIDevice* channel, const AlarmLinkageHost& host) {
   const long number = NumberOf(channel);
   const QString folder = host.pictureFolder ? host.pictureFolder() : QString();
   const QString file = SnapshotFileName(folder, parent->GetDeviceName(), Clock::instance().now(),
-                                        int(number), QStringLiteral(".jpg"));
+                                        int(number), QStringLiteral(".bmp"));
   CreatePathDirectories(file);
   parent->RunDeviceCall(
-      [parent, file, number] { return parent->Snapshot(file, kSnapshotJpeg, number); });
+      [parent, file, number] { return parent->Snapshot(file, kSnapshotBitmap, number); });
 }
 
 class AlarmRowWriter {

@@ -47,6 +47,8 @@ public:
   std::function<QString()> PictureFolder;
   // Keeps the show-to-scale choice (0 or 1) in the configuration.
   std::function<void(int toScale)> SaveShowScale;
+  // Keeps the title strips' choice (0 or 1) in the configuration.
+  std::function<void(int show)> SaveShowCaption;
   // CMainFrame::ToggleFullScreen.
   std::function<void()> ToggleFullScreen;
   // Sets the application's preview mode (1 single previews, 2 view groups cycling); without it

@@ -408,6 +408,8 @@ void CVideoMngDlg::SetFullScreen(int enter) {
 void CVideoMngDlg::ShowWindowToolbars(int show) {
   m_showToolbars = show ? 1 : 0;
   LiveViewContext().ShowCaption = m_showToolbars;
+  if (const auto& save = LiveViewContext().SaveShowCaption)
+    save(m_showToolbars);
   for (const auto& window : m_owned)
     window->ShowTitleStrip(m_showToolbars);
 }

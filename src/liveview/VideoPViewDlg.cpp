@@ -261,7 +261,7 @@ int CVideoPViewDlg::CloseShownChannel() {
     // A channel that never connected is forgotten, so that no window keeps an object the
     // trees may delete. Its open may still be on its way: the stop follows it.
     if (parent && channel->GetWndIndex() == m_index)
-      parent->StopLiveView(number);
+      parent->LeaveLiveView(GetSafeHwnd(), number);
     channel->SetWndIndex(-1);
     SetShownChannel(nullptr);
     SetStatus(5, 0);
@@ -272,11 +272,10 @@ int CVideoPViewDlg::CloseShownChannel() {
   }
   CloseFlags(parent, number);
   m_surface->hide();
-  if (!parent->StopLiveView(number)) {
+  if (!parent->LeaveLiveView(GetSafeHwnd(), number)) {
     m_surface->show();
     return 0;
   }
-  parent->SetPlayHandle(nullptr, number);
   channel->SetWndIndex(-1);
   ChangeChIcon(kChannelLinked, channel, 0);
   SetStatus(5, 0);
@@ -312,9 +311,7 @@ void CVideoPViewDlg::DetachChannel() {
   KillTimer(kTimerBitRate);
   m_bitRate = 0;
   m_surface->hide();
-  parent->ShowVideo(HWND(), m_displayStream, number);
-  if (parent->StopLiveView(number))
-    parent->SetPlayHandle(nullptr, number);
+  parent->LeaveLiveView(GetSafeHwnd(), number);
   channel->SetWndIndex(-1);
   ChangeChIcon(kChannelLinked, channel, 0);
   m_playing = 0;
@@ -348,7 +345,7 @@ void CVideoPViewDlg::UpdateConnectState(CDeviceBase* channel, int connected) {
   m_rightText.clear();
   SetButtonState(0);
   m_playing = 0;
-  parent->StopLiveView(number);
+  parent->StopLiveView(number); // the open failed: the stream is there for no window
   const QString detail = LinkDetail(60112, parent) + "\n\n";
   WriteLiveLog(detail);
   if (const auto& show = TreeContext().ShowInfo)
@@ -461,6 +458,7 @@ void CVideoPViewDlg::SetStatus(int code, int on) {
       m_state = 2;
       ApplyDisplayStream(
           DisplayStreamFor(grid ? grid->WindowCount() : 1, m_maximized != 0 || !grid));
+      m_zoom = WholePicture(parent, m_displayStream);
       if (grid) {
         const int next =
             NextSelection(m_index, std::min(grid->WindowCount(), kPreviewWindows), plays);
@@ -468,6 +466,7 @@ void CVideoPViewDlg::SetStatus(int code, int on) {
           grid->SelectWindow(next);
       }
     } else {
+      m_zoom = ZOOM_RECT{};
       SetEmptyTitle();
       if (grid)
         grid->SelectWindow(PreviousSelection(m_index, plays));
@@ -711,6 +710,15 @@ void CVideoPViewDlg::OnButton(int id) {
     break;
   default: break;
   }
+}
+
+// The first zoom centres where the mouse is in the picture the window shows.
+ZOOM_RECT CVideoPViewDlg::WholePicture(CIDevice* parent, int stream) {
+  CLIENT_PARAM param;
+  if (!parent->GetClientParam(param, 0))
+    return {};
+  return stream == 1 ? ZOOM_RECT{0, double(param.MainWidth), 0, double(param.MainHeight)}
+                     : ZOOM_RECT{0, double(param.SubWidth), 0, double(param.SubHeight)};
 }
 
 void CVideoPViewDlg::SetZoomLevel(int level) { SetZoomLevel(level, mapFromGlobal(QCursor::pos())); }
@@ -1051,7 +1059,8 @@ void CVideoPViewDlg::mouseReleaseEvent(QMouseEvent* event) {
     if (CIDevice* parent = Parent())
       parent->SendPTZCommand(0, 0, 0, Number());
   }
-  if (CLeftBottomViewDlg* panel = GetLeftBottomView())
+  // Only the colour page reads the channel again: a read talks to the device on a thread.
+  if (CLeftBottomViewDlg* panel = GetLeftBottomView(); panel && panel->CurrentTab() == 3)
     PostMessage(panel->GetSafeHwnd(), WM_SELECTED_WND_CHANGED);
   SelectChannelNode();
   if (swapWith >= 0 && swapWith != m_index)

@@ -173,6 +173,7 @@ private:
   void RegisterDrawCallback();
   void OnButton(int id);
   void CloseFlags(CIDevice* parent, long number);
+  static ZOOM_RECT WholePicture(CIDevice* parent, int stream);
   // Hands a sound or talk call to the parent's worker; a refused switch-on comes back as refused.
   void AskDevice(UINT refused, int on, std::function<int()> call);
   void OnAudioRefused(UINT refused, unsigned asked);

@@ -59,6 +59,11 @@ public:
   int ValuesRead() const { return m_valuesRead; }
   // Reads started and not yet taken by the page (tests wait for them).
   int ReadsPending() const;
+  // Reads started since the page was made.
+  int ReadsStarted() const {
+    std::lock_guard lock(m_read->mutex);
+    return m_read->latest;
+  }
 
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

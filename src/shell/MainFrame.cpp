@@ -202,7 +202,9 @@ void InstallLiveViewContext() {
         roots << disk;
     return roots;
   };
-  live.RemoteConfig = [](CDeviceBase* shown) { RemoteConfigOfDevice(RemoteConfigDeviceOf(shown)); };
+  live.RemoteConfig = [](CDeviceBase* shown) {
+    RemoteConfigOfShown(shown, RemoteConfigEntry::Preview);
+  };
   live.SaveSplitCount = [](int count) {
     TheApp().PreviewWndSpliter = count;
     SetSystemCfgText(QStringLiteral("PreviewWndSpliter"), QString::number(count));
@@ -216,6 +218,10 @@ void InstallLiveViewContext() {
   live.SaveShowScale = [](int toScale) {
     TheApp().m_SysConfig.ShowScale = toScale;
     SetSystemCfgText(QStringLiteral("ShowScale"), QString::number(toScale));
+  };
+  live.SaveShowCaption = [](int show) {
+    TheApp().ShowCaption = show;
+    SetSystemCfgText(QStringLiteral("ShowCaption"), QString::number(show));
   };
   live.ToggleFullScreen = [] {
     if (CMainFrame* frame = GetMainFrame())

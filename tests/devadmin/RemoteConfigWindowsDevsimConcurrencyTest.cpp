@@ -168,7 +168,8 @@ TEST_F(RemoteConfigWindowsTest, ThePreviewMenuAndTheKeyFindEveryFamilysWindow) {
       auto device = sim.AdapterDevice(c.type);
       device->SetLoginHandle(c.handle);
       const int result = RemoteConfigOfDevice(device.get(), entry);
-      if (c.host == RemoteConfigHost::None) {
+      const bool keyOnXm = entry == RemoteConfigEntry::Key && c.type == DEVTYPE_XM;
+      if (c.host == RemoteConfigHost::None || keyOnXm) {
         EXPECT_EQ(result, 0) << c.type;
         EXPECT_TRUE(opened.empty()) << c.type;
         continue;
@@ -452,7 +453,12 @@ TEST_F(RemoteConfigWindowsTest, TheKeyOpensEachFamilysModalWindow) {
   SetRemoteConfigServices(services);
   for (int type : {16, 18, 22}) {
     auto device = sim.AdapterDevice(type);
-    EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key), 1) << type;
+    // The key leaves XM devices alone; their window comes from the preview menu.
+    if (type == DEVTYPE_XM) {
+      EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key), 0);
+    }
+    const auto entry = type == DEVTYPE_XM ? RemoteConfigEntry::Preview : RemoteConfigEntry::Key;
+    EXPECT_EQ(RemoteConfigOfDevice(device.get(), entry), 1) << type;
   }
   EXPECT_EQ(seen, QStringList({"CDlgDVRConfig " + sim.Config(16).name,
                                "CRemoteCfgDlg " + sim.Config(18).name,

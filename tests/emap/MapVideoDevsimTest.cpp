@@ -1,8 +1,9 @@
 // The map video windows against a simulated five-channel device on loopback: a double click on a
 // pin plays its channel in the first free window, whose picture moves; a channel already shown or
 // a fifth one changes nothing; the live-view right and an open login dialog refuse; closing a
-// window (as the device model does for a deleted channel) stops its stream and frees it.
-// Picture: map_video.png in the working folder.
+// window (as the device model does for a deleted channel) stops its stream and frees it; a map
+// window and a grid window on one channel each close alone. Pictures: map_video.png,
+// map_and_grid_map.png, map_and_grid_grid.png in the working folder.
 #include "DeviceSimulator.h"
 #include "MapViewFixture.h"
 #include "device/tree/LoginFrame.h"
@@ -10,6 +11,11 @@
 #include "adapters/VideoSurface.h"
 #include "emap/MapVideoDlg.h"
 #include "emap/MapVideoWnds.h"
+#include "device/DeviceTreeMessages.h"
+#include "liveview/VideoMngDlg.h"
+#include "widgets/PngButton.h"
+
+#include <QToolButton>
 #include "support/WaitUntil.h"
 
 namespace {
@@ -84,6 +90,16 @@ protected:
       if (windows.Window(i)->IsInUse())
         used << i;
     return used;
+  }
+
+  static std::uint64_t Frames(HWND window) {
+    const auto surface = VideoSurface::Find(window);
+    return surface ? surface->FrameCount() : 0;
+  }
+  // Waits until a window has been sent a few more frames.
+  static bool MoreFrames(HWND window, std::uint64_t by = 3) {
+    const std::uint64_t from = Frames(window);
+    return WaitUntil([&] { return Frames(window) >= from + by; }, kWaitMs);
   }
 
   std::unique_ptr<DeviceSimulator> sim;
@@ -163,4 +179,57 @@ TEST_F(MapVideoDevsimTest, AtMostFourPlayAndOnlyWithTheLiveViewRightAndNoLoginOp
   EXPECT_EQ(InUse(), (QList<int>{0, 1, 2, 3}));
   EXPECT_TRUE(windows.FindMapVideoWnd(Channel(4)->GetDeviceGuid(), &index));
   EXPECT_EQ(index, 1);
+}
+
+TEST_F(MapVideoDevsimTest, AMapWindowAndAGridWindowOnOneChannelEachLeaveOnlyThemselves) {
+  CVideoMngDlg grid(4);
+  grid.resize(640, 480);
+  grid.show();
+  RegisterVideoMngDlg(&grid);
+  CMapPin* pin = Drop(Channel(0), {150, 150});
+  ASSERT_TRUE(pin);
+  CMapVideoDlg* map = windows.Window(0);
+  CVideoPViewDlg* cell = nullptr;
+  const long number = long(Channel(0)->GetChannelNumber());
+  for (const bool mapFirst : {true, false}) {
+    SCOPED_TRACE(mapFirst ? "the map window closes first" : "the grid window closes first");
+    SendMessage(grid.GetSafeHwnd(), WM_OPEN_DEVICE_VIDEO, reinterpret_cast<WPARAM>(Channel(0)), 0);
+    const auto shown = [&] {
+      for (int i = 0; i < 4; ++i)
+        if (grid.PreviewWnd(i)->IsPlaying() && grid.PreviewWnd(i)->ShownChannel() == Channel(0))
+          cell = grid.PreviewWnd(i);
+      return cell != nullptr;
+    };
+    cell = nullptr;
+    ASSERT_TRUE(WaitUntil(shown, kWaitMs));
+    QTest::mouseDClick(pin, Qt::LeftButton, {}, {16, 16});
+    ASSERT_TRUE(WaitUntil([&] { return map->IsInUse(); }, kWaitMs));
+    ASSERT_TRUE(MoreFrames(map->VideoHwnd()));
+    ASSERT_TRUE(MoreFrames(cell->GetSafeHwnd()));
+    if (mapFirst) {
+      WaitUntil([] { return false; }, 300);
+      EXPECT_TRUE(panel.grab().save(QDir::current().absoluteFilePath("map_and_grid_map.png")));
+      EXPECT_TRUE(grid.grab().save(QDir::current().absoluteFilePath("map_and_grid_grid.png")));
+    }
+
+    if (mapFirst)
+      QTest::mouseClick(map->findChild<QToolButton*>(), Qt::LeftButton);
+    else
+      QTest::mouseClick(cell->Button(1072), Qt::LeftButton);
+    const HWND closed = mapFirst ? map->VideoHwnd() : cell->GetSafeHwnd();
+    const HWND open = mapFirst ? cell->GetSafeHwnd() : map->VideoHwnd();
+    ASSERT_TRUE(WaitUntil([&] { return mapFirst ? !map->IsInUse() : !cell->IsPlaying(); }));
+    ASSERT_TRUE(MoreFrames(open)) << "frames already decoded may still come";
+    const std::uint64_t settled = Frames(closed);
+    EXPECT_TRUE(MoreFrames(open, 10)) << "the other window still plays";
+    EXPECT_EQ(Frames(closed), settled) << "the closed window gets no frames";
+    EXPECT_TRUE(Camera()->IsPlaying(number));
+
+    if (mapFirst)
+      QTest::mouseClick(cell->Button(1072), Qt::LeftButton);
+    else
+      QTest::mouseClick(map->findChild<QToolButton*>(), Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return !Camera()->IsPlaying(number); }, kWaitMs))
+        << "the stream stops with its last window";
+  }
 }

@@ -2,12 +2,14 @@
 // loopback, which it does only for a user with the PTZ right.
 #include "emap/WindowScroller.h"
 #include "DeviceSimulator.h"
+#include "emap/MapVideoDlg.h"
 #include "device/tree/LoginFrame.h"
 #include "device/tree/TreeFixture.h"
 #include "support/WaitUntil.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTest>
 
 TEST(ScrollerDirection, DeadZoneAndAspect) {
   const QSize video(320, 240); // width / height = 1.33
@@ -144,4 +146,30 @@ TEST_F(WindowScrollerTest, TheWheelEndsItAndDoesNotReachTheWindowBelow) {
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   EXPECT_TRUE(QApplication::sendEvent(scroller, &wheel)) << "swallowed, passed to no window";
   EXPECT_TRUE(WaitUntil([&] { return scroller.isNull(); }, 5000));
+}
+
+TEST_F(WindowScrollerTest, AMapWindowDestroyedMidMoveStopsTheCameraFirst) {
+  TreeContext().UserRights = 0x7FFF;
+  auto* window = new CMapVideoDlg(&owner);
+  window->SetMiddleButtonHandler([this](CMapVideoDlg* w) {
+    CWindowScroller::Open(w, w->VideoObject(), w->rect().center());
+  });
+  ASSERT_EQ(window->Play(channel, 0), 1);
+  QTest::mousePress(window, Qt::MiddleButton, {}, window->rect().center());
+  QPointer<CWindowScroller> scroller = CWindowScroller::Current();
+  ASSERT_TRUE(scroller);
+  const QPoint centre = window->mapToGlobal(window->rect().center());
+  MoveTo(scroller, centre + QPoint(60, 5));
+  Button(scroller, QEvent::MouseButtonPress);
+  ASSERT_TRUE(scroller->IsMoving());
+  ASSERT_TRUE(WaitUntil([&] { return PtzCount() >= 1; }, 10000));
+
+  const std::uint64_t sent = PtzCount();
+  delete window;
+  EXPECT_TRUE(scroller.isNull());
+  EXPECT_TRUE(WaitUntil([&] { return PtzCount() > sent; }, 10000)) << "the stop goes out";
+  WaitUntil([] { return false; }, 300);
+  const double pan = sim->Device(0)->Ptz(1).pan;
+  WaitUntil([] { return false; }, 500);
+  EXPECT_EQ(sim->Device(0)->Ptz(1).pan, pan) << "the camera stands";
 }

@@ -143,3 +143,33 @@ TEST_F(ColourPageDevsimTest, ATopSeeCameraTakesNoColoursAndTheRefusalIsLoggedOnc
   QTest::mouseClick(page->DefaultButton(), Qt::LeftButton);
   EXPECT_TRUE(WaitUntil([&] { return Camera().Color(1).saturation == 128; }, kWaitMs));
 }
+
+// Clicks on a playing window read the colours again only while the panel shows its colour page.
+TEST_F(ColourPageDevsimTest, ClicksReadTheColoursOnlyWhileTheColourPageShows) {
+  Start(DEVTYPE_VORN);
+  if (HasFatalFailure())
+    return;
+  CLeftBottomViewDlg panel;
+  panel.resize(262, 260);
+  panel.show();
+  ASSERT_EQ(panel.CurrentTab(), 0);
+  CVideoSetDlg& colours = panel.ColourPage();
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  ASSERT_TRUE(WaitUntil([&] { return wnd->IsPlaying(); }, kWaitMs));
+  const auto click = [&] {
+    QTest::mouseClick(wnd, Qt::LeftButton, {}, QPoint(wnd->width() / 2, wnd->height() / 2));
+    WaitUntil([] { return false; }, 100); // the posted notice would arrive meanwhile
+  };
+  const int before = colours.ReadsStarted();
+  for (int i = 0; i < 3; ++i)
+    click();
+  EXPECT_EQ(colours.ReadsStarted(), before) << "no reader with the colour page hidden";
+
+  QTest::mouseClick(panel.Button(CLeftBottomViewDlg::kTabIds[3]), Qt::LeftButton);
+  ASSERT_EQ(panel.CurrentTab(), 3);
+  ASSERT_TRUE(WaitUntil([&] { return colours.ReadsPending() == 0; }, kWaitMs));
+  const int shown = colours.ReadsStarted();
+  click();
+  EXPECT_TRUE(WaitUntil([&] { return colours.ReadsStarted() == shown + 1; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return colours.ReadsPending() == 0; }, kWaitMs));
+}

@@ -261,3 +261,35 @@ TEST_F(LiveGridDevsimTest, TheChannelsShownAtExitReopenInTheSameWindows) {
   ASSERT_TRUE(WaitUntil([&] { return Plays(0) && Plays(2); }, kWaitMs));
   EXPECT_EQ(grid->PreviewWnd(3)->ShownChannel(), nullptr);
 }
+
+// The first digital zoom centres where the mouse is: on a fresh window, and on the channel that
+// replaced another in the same window.
+TEST_F(LiveGridDevsimTest, TheFirstZoomCentresAtTheMouseOnAFreshWindowAndAfterAChannelChange) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  const auto zoomAt = [&](QPoint at) {
+    QWheelEvent wheel(at, wnd->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(wnd, &wheel);
+    return wnd->ZoomRect();
+  };
+  const auto playing = [&](CIDevice* channel) {
+    return wnd->ShownChannel() == channel && wnd->IsPlaying() &&
+           channel->GetParentDevice()->GetConnectState(1) == CONNECT_OK && Source(0).isValid();
+  };
+  ASSERT_TRUE(wnd->OpenChannel(Device(1)->GetSubChannel(0)));
+  ASSERT_TRUE(WaitUntil([&] { return playing(Device(1)->GetSubChannel(0)); }, kWaitMs));
+  const QSize picture = Source(0);
+  const QPoint corner(wnd->width() - 2, wnd->height() - 2);
+  const ZOOM_RECT first = zoomAt(corner);
+  EXPECT_EQ(first.x2, picture.width()) << "the bottom-right part, where the mouse is";
+  EXPECT_EQ(first.y2, picture.height());
+  EXPECT_GT(first.x1, 0);
+
+  ASSERT_TRUE(wnd->OpenChannel(Device(2)->GetSubChannel(0)));
+  ASSERT_TRUE(WaitUntil([&] { return playing(Device(2)->GetSubChannel(0)); }, kWaitMs));
+  EXPECT_EQ(wnd->ZoomLevel(), 0);
+  const QPoint middle(wnd->width() / 2, wnd->height() / 2);
+  const ZOOM_RECT whole{0, double(Source(0).width()), 0, double(Source(0).height())};
+  EXPECT_EQ(zoomAt(middle), DigitalZoomRect(1, Source(0), whole, middle, wnd->size()))
+      << "centred on the middle of the new channel's whole picture";
+}

@@ -112,14 +112,19 @@ TEST_F(AlarmLinkageTest, AnAlarmOfAnArmedPlayingChannelRunsItsPlanEndToEnd) {
   EXPECT_EQ(AlarmRows("AlarmType = 40001 and DETAIL = '" + detail + "'"), 1)
       << detail.toStdString() << " among " << Details().toStdString();
 
-  // The snapshot: a JPEG below the picture folder, named with its milliseconds.
+  // The snapshot: a bitmap below the picture folder, named with its milliseconds, taken in the
+  // linkage's own mode: no operator's snapshot row in the log.
   QStringList pictures;
   ASSERT_TRUE(WaitUntil(
-      [&] { return !(pictures = FilesBelow(home.path("pics/"), "*.jpg")).empty(); }, kWaitMs));
+      [&] { return !(pictures = FilesBelow(home.path("pics/"), "*.bmp")).empty(); }, kWaitMs));
   EXPECT_TRUE(pictures[0].contains(QRegularExpression("/Gatehouse/2026-01-05/P_02/"
-                                                      "08_00_\\d\\d_\\d\\d\\d\\.jpg$")))
+                                                      "08_00_\\d\\d_\\d\\d\\d\\.bmp$")))
       << pictures[0].toStdString();
-  EXPECT_FALSE(QImage(pictures[0], "JPEG").isNull()) << "a JPEG, as its name says";
+  EXPECT_FALSE(QImage(pictures[0], "BMP").isNull()) << "a bitmap, as its name says";
+  EXPECT_TRUE(FilesBelow(home.path("pics/"), "*.jpg").isEmpty());
+  WaitUntil([] { return false; }, 300); // a snapshot event would reach the frame meanwhile
+  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  EXPECT_EQ(LogRows("LogType = 6 and LogSubType = 60003"), 0);
 
   // The alarm recording of channel 2 grows in the alarm folder.
   QStringList records;
@@ -143,7 +148,7 @@ TEST_F(AlarmLinkageTest, AnAlarmOfAnArmedPlayingChannelRunsItsPlanEndToEnd) {
   EXPECT_EQ(Window(2)->AlarmOn(), 1);
   EXPECT_EQ(AlarmRows(), 2);
   EXPECT_EQ(AlarmRows("DETAIL like '%Cam 3(%'"), 1) << "channel 3 has no plan: row and list";
-  EXPECT_EQ(FilesBelow(home.path("pics/"), "*.jpg").size(), 1u);
+  EXPECT_EQ(FilesBelow(home.path("pics/"), "*.bmp").size(), 1u);
 }
 
 class DisarmedLinkageTest : public AlarmLinkageTest {
@@ -170,7 +175,7 @@ TEST_F(DisarmedLinkageTest, AnAlarmOfADisarmedDeviceDoesNothingButTheDiskFullAla
   EXPECT_EQ(AlarmRows(), 1) << "no row of the disarmed device";
   EXPECT_EQ(AlarmRows("AlarmType = 40005 and DETAIL = ''"), 1);
   EXPECT_EQ(Window(1)->AlarmOn(), 0);
-  EXPECT_TRUE(FilesBelow(home.path("pics/"), "*.jpg").isEmpty());
+  EXPECT_TRUE(FilesBelow(home.path("pics/"), "*.bmp").isEmpty());
   ASSERT_TRUE(TLogServer::Instance().Flush(5000));
   EXPECT_EQ(LogRows("LogType = 4 and LogSubType = 40005"), diskLogs + 1);
   ASSERT_TRUE(WaitUntil(

@@ -547,3 +547,19 @@ TEST_F(LiveAudioTest, NoOutputOrNoMicrophoneIsReportedAndChangesNothing) {
   EXPECT_EQ(Grid().TalkIndex(), 0);
   EXPECT_TRUE(WaitUntil([&] { return sim->Device(0)->Talk(1).frames >= 1; }, kWaitMs));
 }
+
+// The title strips' choice from the window menu lands in "ShowCaption", and a later save of the
+// configuration keeps it: the next start reads it back.
+TEST_F(LiveBarsTest, TheTitleStripChoiceSurvivesASaveAndARestart) {
+  const int shown = LiveViewContext().ShowCaption.load();
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::TitleStrips);
+  EXPECT_EQ(LiveViewContext().ShowCaption.load(), 1 - shown);
+  TheApp().SaveSystemConfig();
+  QFile config(home.path("Systemcfg.xml"));
+  ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(
+      config.readAll().contains(QString("<ShowCaption>%1</ShowCaption>").arg(1 - shown).toUtf8()));
+  TheApp().ShowCaption = shown;
+  TheApp().LoadSystemConfig();
+  EXPECT_EQ(TheApp().ShowCaption, 1 - shown) << "what the next start reads";
+}

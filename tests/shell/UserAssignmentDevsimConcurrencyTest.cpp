@@ -6,13 +6,17 @@
 
 #include "device/DeviceCache.h"
 #include "device/ObjectRegistry.h"
+#include "device/DeviceSetupWindow.h"
 #include "device/TreeContext.h"
+#include "device/tree/RemoteConfig.h"
 #include "device/tree/BoxAnswers.h"
 #include "foundation/LanTable.h"
 #include "liveview/GridRules.h"
+#include "liveview/PreviewMenu.h"
 #include "liveview/VideoMngDlg.h"
 #include "liveview/VideoPViewDlg.h"
 #include "support/WaitUntil.h"
+#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
 
 #include <QApplication>
@@ -143,4 +147,43 @@ TEST_F(UserAssignmentTest, F5WithoutTheDeviceRightOpensNothing) {
   docks[0]->SetDevType(DEVTYPE_VORN);
   EXPECT_TRUE(boxes.Take().isEmpty());
   EXPECT_EQ(opened, QStringList{"CDlgDVRConfig"});
+}
+
+// F5 on a device whose own setup cannot open says so; the key leaves an XM device alone; the
+// window menu's command takes the preview road, where such a refusal is silent.
+TEST_F(UserAssignmentTest, F5SaysWhenTheOwnSetupCannotOpenAndTheMenuTakesThePreviewRoad) {
+  TreeContext().UserRights = 0x741;
+  ASSERT_TRUE(WaitUntil([&] { return Window(0)->IsPlaying(); }, kWaitMs));
+  QTest::mouseClick(Window(0), Qt::LeftButton);
+  ASSERT_EQ(GetSelectedPreviewWnd(), Window(0));
+  GetDeviceCache()->StopAutoLogin();
+  int setups = 0;
+  SetDeviceSetupWindow([&setups](CIDevice*) {
+    ++setups;
+    return 0; // the device's setup does not open
+  });
+  std::vector<RemoteConfigEntry> entries;
+  REMOTE_CONFIG_SERVICES services = GetRemoteConfigServices();
+  services.OpenHost = [&entries](const REMOTE_CONFIG_REQUEST& r) {
+    entries.push_back(r.Entry);
+    return 1;
+  };
+  SetRemoteConfigServices(services);
+  BoxAnswers boxes;
+  PressF5();
+  EXPECT_EQ(setups, 1);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10697)});
+
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RemoteConfig);
+  EXPECT_EQ(setups, 2);
+  EXPECT_TRUE(boxes.Take().isEmpty()) << "the preview road says nothing";
+
+  docks[0]->SetDevType(DEVTYPE_XM);
+  PressF5();
+  EXPECT_TRUE(entries.empty()) << "the key leaves an XM device alone";
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RemoteConfig);
+  EXPECT_EQ(entries, std::vector<RemoteConfigEntry>{RemoteConfigEntry::Preview});
+  docks[0]->SetDevType(DEVTYPE_VORN);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  SetDeviceSetupWindow({});
 }

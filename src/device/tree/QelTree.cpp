@@ -278,6 +278,7 @@ void TQelTree::LoadDevices(HTREEITEM parent, UINT areaId) {
     record.DevType = type;
     record.DeviceGuid = DeviceGuidText(type, record.DevID);
     record.HostNameType = host.HostNameType;
+    record.HostPending = host.Pending;
     CIDevice* device = cache->CreateDevice(type, &record);
     if (!device)
       continue;

@@ -10,6 +10,8 @@
 #include "device/LoginThreads.h"
 #include "device/tree/TreeNodeOps.h"
 #include "liveview/VideoMngDlg.h"
+#include "support/SilentNameServer.h"
+#include "support/TestTime.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -198,4 +200,36 @@ TEST_F(TreeDevsimTest, AUsersReloadsLeaveEachDeviceOneSession) {
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(sim->Device(i)->Stats().links, 1) << "device " << i;
   EXPECT_TRUE(threaded(docks[0]) && threaded(docks[1]));
+}
+
+// A name look-up that times out (a silent name server) leaves the host "not known yet": the
+// device keeps its stored type rather than turning into a P2P id, and its next login attempt
+// classifies it again once its name is known.
+TEST_F(TreeDevsimTest, ALookUpThatTimesOutKeepsTheTypeAndIsClassifiedAtTheNextLogin) {
+  const int dev = int(ExecuteInsert(
+      "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,LoginPsw) "
+      "values(?,?,?,?,?,?,?,?)",
+      {depot, QString("Gate"), QString("gate.test"), 9, DEVTYPE_VORN, 1, "admin", "pw"}));
+  AddChannel(dev, 1, "Gate");
+  HOST_SERVICES services;
+  services.ClassifyDeadlineMs = Scaled(30000);
+  SetHostServices(services);
+  auto silent = std::make_unique<SilentNameServer>();
+  MakeTree();
+  auto* device = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(dev)));
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->GetDevType(), DEVTYPE_VORN) << "not a P2P id";
+  EXPECT_EQ(device->GetHostNameType(), 0);
+  EXPECT_TRUE(device->IsHostPending());
+  EXPECT_TRUE(cache->HasLoginThread(device));
+
+  // The name is known now: the next login attempt classifies the host.
+  silent.reset();
+  services.Resolve = [](const QString& host) { return host == "gate.test"; };
+  services.Probe = [](const QString&, int, const QString&, const QString&) { return 1; };
+  SetHostServices(services);
+  RegisterMainWindow(frame.GetSafeHwnd());
+  EXPECT_TRUE(WaitUntil([&] { return !device->IsHostPending(); }, kWaitMs));
+  EXPECT_EQ(device->GetHostNameType(), 1) << "a probed domain";
+  EXPECT_EQ(device->GetDevType(), DEVTYPE_VORN);
 }
