@@ -4,6 +4,8 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/LeadingNumber.h"
+#include "platform/Thread.h"
+#include "platform/ThreadHandoff.h"
 #include "widgets/CheckListCtrl.h"
 #include "widgets/DialogLook.h"
 #include "wizard/QrEncoder.h"
@@ -12,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QUrl>
 
 #include <cstring>
@@ -118,25 +121,39 @@ void CSetupWizardGenQRCode::OnClickDeviceList() {
   AskDevice(login);
 }
 
-// Synchronous, as the page has always been: the SDK's own time-outs bound the wait.
+// The device is asked on a worker; only the answer to the latest click is shown.
 void CSetupWizardGenQRCode::AskDevice(const Login& login) {
-  long handle = 0;
-  if (ZELK_OpenServer(Narrow(login.address).constData(), login.port, Narrow(login.user).constData(),
-                      Narrow(login.password).constData(), &handle) != 0) {
+  const int asked = ++m_asked;
+  StartProgramThread("domain question", [login, asked, page = QPointer(this)] {
+    std::optional<QString> domain;
+    long handle = 0;
+    if (ZELK_OpenServer(Narrow(login.address).constData(), login.port,
+                        Narrow(login.user).constData(), Narrow(login.password).constData(),
+                        &handle) == 0) {
+      QByteArray record(kDomainConfigSize, '\0');
+      const quint32 size = kDomainConfigSize;
+      std::memcpy(record.data(), &size, sizeof size);
+      domain = ZELK_GetServerConfig(handle, kDomainConfig, record.data(), kDomainConfigSize) == 0
+                   ? DomainOfConfigRecord(record)
+                   : QString();
+      ZELK_CloseServer(handle);
+    }
+    PostToUiThread([page, asked, domain] {
+      if (page && asked == page->m_asked)
+        page->TakeDomain(domain);
+    });
+  }).detach();
+}
+
+void CSetupWizardGenQRCode::TakeDomain(const std::optional<QString>& domain) {
+  if (!domain) {
     m_domainEdit->setText(GetLanText(11291));
     return;
   }
-  m_domain.clear();
-  QByteArray record(kDomainConfigSize, '\0');
-  const quint32 size = kDomainConfigSize;
-  std::memcpy(record.data(), &size, sizeof size);
-  if (ZELK_GetServerConfig(handle, kDomainConfig, record.data(), kDomainConfigSize) == 0) {
-    m_domain = DomainOfConfigRecord(record);
-    m_domainEdit->setText(m_domain);
-    if (!m_domain.isEmpty())
-      EncodeAndDraw(m_domain);
-  }
-  ZELK_CloseServer(handle);
+  m_domain = *domain;
+  m_domainEdit->setText(m_domain);
+  if (!m_domain.isEmpty())
+    EncodeAndDraw(m_domain);
 }
 
 void CSetupWizardGenQRCode::EncodeAndDraw(const QString& text) {

@@ -6,10 +6,12 @@
 #include "QrDecoding.h"
 #include "adapters/ZelkSdk.h"
 #include "device/tree/TreeFixture.h"
+#include "support/WaitUntil.h"
 #include "widgets/CheckListCtrl.h"
 #include "widgets/WidgetTestSupport.h"
 #include "wizard/SetupWizardGenQRCode.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 #include <cstring>
@@ -161,7 +163,7 @@ TEST_F(QrCodePageTest, ClickedDomainIsEncodedWithoutAskingTheDevice) {
   EXPECT_EQ(Shown(), "gate.vornzud.com");
   EXPECT_EQ(ReadPage("wizard_qr_page_domain"), std::vector<std::string>{"gate.vornzud.com"});
   ClickRow(1); // capitals are no domain: the device is asked and cannot be reached
-  EXPECT_EQ(Shown(), GetLanText(11291));
+  EXPECT_SOON(Shown() == GetLanText(11291));
   EXPECT_EQ(ReadPage(), std::vector<std::string>{"gate.vornzud.com"}) << "the picture stays";
 }
 
@@ -170,17 +172,34 @@ TEST_F(QrCodePageTest, AsksAnAddressedDeviceForItsDomain) {
   AddAskedDevice("", "");
   page->LoadDeviceList();
   ClickRow(0);
-  EXPECT_EQ(Shown(), "cam17.vornzud.net");
+  EXPECT_SOON(Shown() == "cam17.vornzud.net");
   EXPECT_EQ(ReadPage("wizard_qr_page_asked"), std::vector<std::string>{"cam17.vornzud.net"});
   ClickRow(1);
-  EXPECT_EQ(Shown(), ".");
+  EXPECT_SOON(Shown() == ".");
   EXPECT_EQ(ReadPage(), std::vector<std::string>{"."});
   ExecuteSql("update DevMng set LoginPsw='wrong'");
   page->ClearDeviceList();
   page->LoadDeviceList();
   ClickRow(0);
-  EXPECT_EQ(Shown(), GetLanText(11291));
+  EXPECT_SOON(Shown() == GetLanText(11291));
   EXPECT_EQ(ReadPage(), std::vector<std::string>{"."});
+}
+
+TEST_F(QrCodePageTest, ADeviceThatHoldsItsAnswerNeverHoldsThePage) {
+  AddAskedDevice("cam17", "vornzud.net");
+  AddAskedDevice("cam18", "vornzud.net");
+  page->LoadDeviceList();
+  ASSERT_EQ(sim->Execute("hold 0 config"), "OK");
+  QElapsedTimer clock;
+  clock.start();
+  ClickRow(0);
+  EXPECT_LT(clock.elapsed(), 1000) << "the click waited for the device";
+  EXPECT_EQ(Shown(), GetLanText(11290)) << "the page says it is asking";
+  ClickRow(1);
+  EXPECT_SOON(Shown() == "cam18.vornzud.net");
+  EXPECT_EQ(sim->Execute("restore 0"), "OK");
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(Shown(), "cam18.vornzud.net") << "the held answer to the earlier click is dropped";
 }
 
 } // namespace
