@@ -222,6 +222,38 @@ TEST_F(SettingsPageTest, AnAcceptedSaveReachesTheFileAndTheRunningProgram) {
   EXPECT_EQ(host.values.RecordStreamType, 1);
 }
 
+// The wizard stores its choices while the page is open; a save on the page keeps them, and the
+// page shows them the next time it is shown.
+TEST_F(SettingsPageTest, ASaveKeepsWhatWasSavedElsewhereAndAShownPageShowsTheStoredValues) {
+  host.values.StartupDisplayWizard = 1;
+  page = std::make_unique<CDlgPath>(&host);
+  page->plainBox = [this](const QString& text) { plainBoxes << text; };
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  ASSERT_TRUE(Box(1590)->isChecked());
+  host.values.StartupDisplayWizard = 0; // as the wizard's close stores it
+  host.values.NormalRecSaved = 7;       // as the wizard's recording page stores it
+  Edit(1347)->setText("9");             // what the operator changes here
+  BoxButton answer(IDOK);
+  QTest::mouseClick(page->GetDlgItem(1187), Qt::LeftButton);
+  EXPECT_TRUE(answer.boxes.isEmpty()) << answer.boxes.join('\n').toStdString();
+  EXPECT_EQ(host.values.StartupDisplayWizard, 0);
+  EXPECT_EQ(host.values.NormalRecSaved, 7);
+  EXPECT_EQ(host.values.TimedCapture, 9);
+  for (const auto& [key, value] :
+       {std::pair{"StartupDisplayWizard", "0"}, {"NormalRecSaved", "7"}, {"TimedCapture", "9"}})
+    EXPECT_EQ(SystemCfgKey(key), value) << key;
+  EXPECT_FALSE(Box(1590)->isChecked());
+  EXPECT_EQ(Edit(1312)->text(), "7");
+
+  page->hide();
+  host.values.AlarmRecSaved = 21;
+  host.values.PopupAlarmWnd = 1;
+  page->show();
+  EXPECT_EQ(Edit(1313)->text(), "21");
+  EXPECT_TRUE(Box(1625)->isChecked());
+}
+
 TEST_F(SettingsPageTest, AutomaticLoginCanOnlyBeSwitchedOff) {
   SetSystemCfgText("AutoLogin", "0");
   EXPECT_FALSE(Box(16231)->isEnabled());
