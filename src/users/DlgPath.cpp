@@ -499,7 +499,7 @@ BOOL CDlgPath::OnSave() {
   if (s.AutoRun)
     CreateAutoRunEntry(QCoreApplication::applicationFilePath(), Folders::ProgramDir());
   else
-    RemoveAutoRunEntry();
+    RemoveAutoRunEntry(Folders::ProgramDir());
 
   const int entry = m_connectionTime->currentIndex();
   const int connectionTime = entry >= 0 && entry < 4 ? kConnectionTimes[entry] : -1;

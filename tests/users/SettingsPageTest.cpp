@@ -308,8 +308,8 @@ TEST_F(SettingsPageTest, DisksConnectionTimeAndExclusiveBoxes) {
 }
 
 TEST_F(SettingsPageTest, StartWithTheSystemWritesAndRemovesTheAutostartEntry) {
-  const QString entry = home.path("xdg/autostart/TavmoClient_V6.desktop");
-  EXPECT_EQ(AutoRunEntryPath(), entry);
+  const QString entry = AutoRunEntryPath(Folders::ProgramDir());
+  EXPECT_TRUE(entry.startsWith(home.path("xdg/autostart/TavmoClient_V6-"))) << entry.toStdString();
   Box(1332)->setChecked(true);
   ASSERT_TRUE(Save());
   QFile file(entry);
@@ -321,7 +321,7 @@ TEST_F(SettingsPageTest, StartWithTheSystemWritesAndRemovesTheAutostartEntry) {
   Box(1332)->setChecked(false);
   ASSERT_TRUE(Save());
   EXPECT_FALSE(QFile::exists(entry));
-  EXPECT_TRUE(RemoveAutoRunEntry()) << "a missing entry is no error";
+  EXPECT_TRUE(RemoveAutoRunEntry(Folders::ProgramDir())) << "a missing entry is no error";
 
   // Arguments are quoted so that no folder name can add to the command.
   struct Case {
@@ -335,6 +335,38 @@ TEST_F(SettingsPageTest, StartWithTheSystemWritesAndRemovesTheAutostartEntry) {
   for (const Case& c : cases)
     EXPECT_TRUE(AutoRunEntryText("/p", c.folder).contains(QString("--home ") + c.exec + "\n"))
         << AutoRunEntryText("/p", c.folder).toStdString();
+}
+
+// Two program folders keep an entry each: one folder's untick leaves the other's entry, and it
+// takes away the shared entry of earlier versions only when that entry starts this folder.
+TEST_F(SettingsPageTest, EachProgramFolderHasItsOwnAutostartEntry) {
+  const QString other = home.path("other home");
+  ASSERT_TRUE(CreateAutoRunEntry("/opt/vz/vornzud", other));
+  const QString shared = home.path("xdg/autostart/") + kAutoRunEntryName;
+  const auto writeShared = [&](const QString& folder) {
+    QFile file(shared);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AutoRunEntryText("/opt/vz/vornzud", folder).toUtf8());
+  };
+  writeShared(other);
+  Box(1332)->setChecked(true);
+  ASSERT_TRUE(Save());
+  const QString mine = AutoRunEntryPath(Folders::ProgramDir());
+  EXPECT_NE(mine, AutoRunEntryPath(other));
+  EXPECT_TRUE(QFile::exists(mine));
+  Box(1332)->setChecked(false);
+  ASSERT_TRUE(Save());
+  EXPECT_FALSE(QFile::exists(mine));
+  EXPECT_TRUE(QFile::exists(AutoRunEntryPath(other))) << "the other folder's entry stays";
+  EXPECT_TRUE(QFile::exists(shared)) << "the shared entry starts the other folder";
+
+  writeShared(Folders::ProgramDir());
+  Box(1332)->setChecked(true);
+  ASSERT_TRUE(Save());
+  Box(1332)->setChecked(false);
+  ASSERT_TRUE(Save());
+  EXPECT_FALSE(QFile::exists(shared)) << "the shared entry started this folder";
+  EXPECT_TRUE(QFile::exists(AutoRunEntryPath(other)));
 }
 
 TEST_F(SettingsPageTest, ALanguageChangeRestartsAndCancelChangesNothing) {
