@@ -34,6 +34,13 @@ QString NarrowField(const QByteArray& record, int offset, int size) {
 
 QByteArray Narrow(const QString& text) { return text.toUtf8().left(kNarrowBuffer - 1); }
 
+// A field label's text as a column heading: without its closing colon.
+QString ColumnHeading(QString label) {
+  while (label.endsWith(u':') || label.endsWith(QChar(0xFF1A)))
+    label.chop(1);
+  return label.trimmed();
+}
+
 } // namespace
 
 bool IsWizardDomainAddress(const QString& address) {
@@ -70,9 +77,9 @@ CSetupWizardGenQRCode::CSetupWizardGenQRCode(QWidget* parent)
   m_domainEdit->setGeometry(kQrLeft + 72, 100, kQrSide - 72, 24);
 
   m_list->setGeometry(20, 95, 410, 365);
-  m_list->SetTextColor(0);
   m_list->SetHeadings(GetLanText(10096) + ",40;" + GetLanText(10565) + ",130;" + GetLanText(11257) +
-                      ",60;" + GetLanText(10572) + ",80;" + GetLanText(10543) + ",80");
+                      ",60;" + ColumnHeading(GetLanText(10572)) + ",80;" + GetLanText(10543) +
+                      ",80");
   for (int column = 0; column < m_list->GetColumnCount(); ++column)
     m_list->headerItem()->setTextAlignment(column, Qt::AlignCenter);
   connect(m_list, &QTreeWidget::itemClicked, this, [this] { OnClickDeviceList(); });
@@ -112,12 +119,12 @@ void CSetupWizardGenQRCode::OnClickDeviceList() {
   const Login& login = m_logins[size_t(row)];
   if (IsWizardDomainAddress(login.address)) {
     m_domain = login.address;
-    m_domainEdit->setText(m_domain);
+    ShowDomainText(m_domain);
     if (!m_domain.isEmpty())
       EncodeAndDraw(m_domain);
     return;
   }
-  m_domainEdit->setText(GetLanText(11290));
+  ShowDomainText(GetLanText(11290));
   AskDevice(login);
 }
 
@@ -145,13 +152,20 @@ void CSetupWizardGenQRCode::AskDevice(const Login& login) {
   }).detach();
 }
 
+// A text longer than the field shows its start, and whole in the tool tip.
+void CSetupWizardGenQRCode::ShowDomainText(const QString& text) {
+  m_domainEdit->setText(text);
+  m_domainEdit->setCursorPosition(0);
+  m_domainEdit->setToolTip(text);
+}
+
 void CSetupWizardGenQRCode::TakeDomain(const std::optional<QString>& domain) {
   if (!domain) {
-    m_domainEdit->setText(GetLanText(11291));
+    ShowDomainText(GetLanText(11291));
     return;
   }
   m_domain = *domain;
-  m_domainEdit->setText(m_domain);
+  ShowDomainText(m_domain);
   if (!m_domain.isEmpty())
     EncodeAndDraw(m_domain);
 }

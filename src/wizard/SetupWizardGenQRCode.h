@@ -66,6 +66,7 @@ private:
   void AskDevice(const Login& login);
   // The device's answer: its domain, or nothing when it could not be logged in to.
   void TakeDomain(const std::optional<QString>& domain);
+  void ShowDomainText(const QString& text);
 
   CCheckListCtrl* m_list;
   QLineEdit* m_domainEdit;

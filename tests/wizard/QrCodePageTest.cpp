@@ -118,6 +118,15 @@ TEST_F(QrCodePageTest, ShowsTheFixedHostUntilARowIsClicked) {
   EXPECT_EQ(qr.pixelIndex(4, 4), 1) << "the finder's corner";
 }
 
+TEST_F(QrCodePageTest, TheListsHeadingsAreNoFieldLabels) {
+  for (int column = 0; column < List()->GetColumnCount(); ++column) {
+    const QString heading = List()->headerItem()->text(column);
+    EXPECT_FALSE(heading.isEmpty() || heading.endsWith(':') || heading.endsWith(QChar(0xFF1A)))
+        << heading.toStdString();
+  }
+  EXPECT_EQ(List()->headerItem()->text(3), "User name");
+}
+
 TEST_F(QrCodePageTest, ListsEveryDeviceOnceWithItsPasswordMasked) {
   AddDevice(area, "Gate", 64, "gate.vornzud.com", 8200);
   AddDevice(area, "Yard", 16, "192.168.7.20", 6036);
@@ -195,6 +204,9 @@ TEST_F(QrCodePageTest, ADeviceThatHoldsItsAnswerNeverHoldsThePage) {
   ClickRow(0);
   EXPECT_LT(clock.elapsed(), 1000) << "the click waited for the device";
   EXPECT_EQ(Shown(), GetLanText(11290)) << "the page says it is asking";
+  EXPECT_EQ(static_cast<QLineEdit*>(page->GetDlgItem(16261))->cursorPosition(), 0)
+      << "a long note shows its start";
+  SaveShot(page->grab().toImage(), "wizard_qr_page_asking");
   ClickRow(1);
   EXPECT_SOON(Shown() == "cam18.vornzud.net");
   EXPECT_EQ(sim->Execute("restore 0"), "OK");
