@@ -8,12 +8,15 @@
 #include "device/tree/TreeFixture.h"
 #include "support/WaitUntil.h"
 #include "widgets/CheckListCtrl.h"
+#include "widgets/ColorRef.h"
+#include "widgets/SkinTheme.h"
 #include "widgets/WidgetTestSupport.h"
 #include "wizard/SetupWizardGenQRCode.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -125,6 +128,26 @@ TEST_F(QrCodePageTest, TheListsHeadingsAreNoFieldLabels) {
         << heading.toStdString();
   }
   EXPECT_EQ(List()->headerItem()->text(3), "User name");
+}
+
+TEST_F(QrCodePageTest, TheDeviceListReadsClearlyOnTheDarkTheme) {
+  ApplySkinTheme();
+  AddDevice(area, "Gate", 64, "gate.vornzud.com", 8200);
+  CSetupWizardGenQRCode dark;
+  dark.show();
+  dark.LoadDeviceList();
+  auto* list = static_cast<CCheckListCtrl*>(dark.GetDlgItem(16258));
+  list->clearSelection();
+  list->setCurrentItem(nullptr);
+  const QImage shot = list->viewport()->grab().toImage();
+  SaveShot(dark.grab().toImage(), "wizard_qr_page_dark");
+  const QRect row = list->visualItemRect(list->topLevelItem(0)).intersected(shot.rect());
+  const QColor base = list->palette().color(QPalette::Base);
+  double best = 1;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x)
+      best = std::max(best, ContrastRatio(shot.pixelColor(x, y), base));
+  EXPECT_GE(best, 4.5) << "the row's text against the list's ground";
 }
 
 TEST_F(QrCodePageTest, ListsEveryDeviceOnceWithItsPasswordMasked) {
