@@ -4,6 +4,7 @@
 #include "adapters/DevsimSocket.h"
 #include "adapters/FrameFit.h"
 #include "adapters/JpegDecoder.h"
+#include "adapters/OnvifSdk.h"
 #include "adapters/SdkConnections.h"
 #include "adapters/VideoSurface.h"
 #include "platform/Clock.h"
@@ -251,6 +252,11 @@ int DevsimDevice::Login() {
   const int type = owner_.GetDevType();
   QString host = owner_.GetHostName();
   auto port = std::uint16_t(owner_.GetRTSPPort());
+  // An ONVIF camera is stored by its service address, and found as its probe found it.
+  if (type == DEVTYPE_ONVIF && !LocateOnvifCamera(owner_.GetHostName(), port, &host, &port)) {
+    PublishHandle(false);
+    return Fail(RETURN_UNREACHABLE);
+  }
   if (owner_.GetHostNameType() == 3 || IsP2PFamily(type)) {
     const QString id = owner_.GetP2PID().isEmpty() ? host : owner_.GetP2PID();
     const int timeoutMs = std::clamp(owner_.GetP2PTimeOut(), 1, 30) * 1000;

@@ -67,6 +67,15 @@ std::uint16_t LocateDataPort(const QString& host, int port) {
 
 } // namespace
 
+bool LocateOnvifCamera(const QString& serviceAddress, int knownPort, QString* host,
+                       std::uint16_t* port) {
+  int given = 0;
+  if (!ParseServiceAddress(serviceAddress, host, &given))
+    return false;
+  *port = LocateDataPort(*host, given ? given : knownPort);
+  return true;
+}
+
 int ZELK_SearchDevice(ONVIF_SEARCH_CALLBACK callback, void*, void*, void*, void* user) {
   if (!callback) {
     Discovery().Stop(user);
@@ -92,12 +101,12 @@ int ZELK_OpenOnvifDevice(const char* serviceAddress, const char* user, const cha
     return DevsimError::Failed;
   *handle = 0;
   QString address, u, p, host;
-  int port = 0;
+  std::uint16_t port = 0;
   if (!FromSdkText(serviceAddress, &address) || !FromSdkText(user, &u) ||
-      !FromSdkText(password, &p) || !ParseServiceAddress(address, &host, &port))
+      !FromSdkText(password, &p) || !LocateOnvifCamera(address, 0, &host, &port))
     return DevsimError::Failed;
   int error = DevsimError::Ok;
-  *handle = SdkConnections::Open(host, LocateDataPort(host, port), u, p, {kOnvifFamily}, &error);
+  *handle = SdkConnections::Open(host, port, u, p, {kOnvifFamily}, &error);
   if (!*handle)
     return error;
   const std::shared_ptr<DevsimSession> session = SdkConnections::Session(*handle);

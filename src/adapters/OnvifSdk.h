@@ -7,7 +7,15 @@
 // discovery of its own (a camera that does not answer it is tried on the default port 554).
 // Results: 0 on success, else the reason as a DevsimError value (-2 refused, -3 unreachable).
 
+#include <QString>
+
 #include <cstdint>
+
+// The host and data port that a login to the camera named by its service address goes to, found
+// as ZELK_OpenOnvifDevice finds them (knownPort stands for a port the address does not give);
+// false when the address names no host.
+bool LocateOnvifCamera(const QString& serviceAddress, int knownPort, QString* host,
+                       std::uint16_t* port);
 
 // The I/O counts of a camera (20 bytes).
 struct Onvif_DeviceIO {

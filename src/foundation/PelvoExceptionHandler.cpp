@@ -8,6 +8,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -133,6 +134,21 @@ bool CrashReportPathFor(const char* programPath, char* out, std::size_t size) {
   return true;
 }
 
+bool EarlyCrashReportPath(const char* besideProgram, const char* runtimeDir, const char* tempDir,
+                          char* out, std::size_t size) {
+  // The executable's folder may be read-only or shared; until the program folder is known the
+  // report goes to the user's own runtime folder, else the temporary folder.
+  const auto usable = [](const char* dir) { return dir && dir[0] == '/'; };
+  const char* dir = usable(runtimeDir) ? runtimeDir : usable(tempDir) ? tempDir : "/tmp";
+  const char* slash = std::strrchr(besideProgram, '/');
+  const int written = std::snprintf(out, size, "%s/%s", dir, slash ? slash + 1 : besideProgram);
+  if (written < 0 || std::size_t(written) >= size) {
+    out[0] = 0;
+    return false;
+  }
+  return true;
+}
+
 void SetCrashReportPath(const char* path) {
   if (!path)
     return;
@@ -166,8 +182,10 @@ CPelvoExceptionHandler::CPelvoExceptionHandler() {
   installed = true;
   char program[PATH_MAX] = {};
   const ssize_t n = ::readlink("/proc/self/exe", program, sizeof program - 1);
-  if (n > 0)
-    CrashReportPathFor(program, reportPath, sizeof reportPath);
+  char besideProgram[sizeof reportPath] = {};
+  if (n > 0 && CrashReportPathFor(program, besideProgram, sizeof besideProgram))
+    EarlyCrashReportPath(besideProgram, std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"),
+                         reportPath, sizeof reportPath);
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
@@ -231,7 +249,8 @@ LONG CPelvoExceptionHandler::UnhandledExceptionFilter(EXCEPTION_POINTERS* pointe
     mine = writerThread.compare_exchange_strong(expected, self);
   }
   if (mine && pointers && reportPath[0]) {
-    const int fd = ::open(reportPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    // A link planted in a shared folder never redirects the report.
+    const int fd = ::open(reportPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       WriteReport(fd, pointers);
       ::fsync(fd);

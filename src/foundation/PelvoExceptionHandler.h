@@ -1,10 +1,12 @@
 #pragma once
 // The crash report: when the process dies of a fault that nothing handled, a plain-text report is
-// appended to a file beside the program: the system, the time and version, the exception, the
+// appended to a file in the program folder: the system, the time and version, the exception, the
 // machine's registers and every return address left on the faulting thread's stack.
 //
-// The report file is the program's path with its extension replaced by "RPT", or with ".RPT"
-// appended when its name has no extension, so it is never the program itself. It is UTF-16
+// The report file is named after the program, its extension replaced by "RPT", or with ".RPT"
+// appended when its name has no extension, so it is never the program itself. Until main() sets
+// the program folder's path (SetCrashReportPath) it lies in $XDG_RUNTIME_DIR, else $TMPDIR, else
+// /tmp, never beside the executable. It is UTF-16
 // little-endian without a byte-order mark, every line ending in CR LF; reports are appended.
 //
 // InstallCrashReportHandler() installs the one handler for the process (main() calls it first);
@@ -46,6 +48,11 @@ MyDummySetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
 
 // The report path of a program path; false when it does not fit in size bytes.
 bool CrashReportPathFor(const char* programPath, char* out, std::size_t size);
+// The report path before the program folder is known: the name of the path beside the program
+// in the runtime folder, else the temporary one (each used when it is an absolute path), else
+// /tmp; false (and empty) when it does not fit in size bytes.
+bool EarlyCrashReportPath(const char* besideProgram, const char* runtimeDir, const char* tempDir,
+                          char* out, std::size_t size);
 // Makes path the report path (cut to the room of the report path).
 void SetCrashReportPath(const char* path);
 // The highest address of the calling thread's stack.

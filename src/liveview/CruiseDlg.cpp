@@ -112,23 +112,31 @@ QPushButton* CCruiseDlg::Button(int id) const {
   return id == kCallId ? m_call : id == kStopId ? m_stop : id == kSetId ? m_set : nullptr;
 }
 
-bool CCruiseDlg::LoadCruiseInfo() {
-  m_info = CRUISE_INFO{};
+bool CCruiseDlg::LoadCruiseInfo(std::function<void()> then) {
   const PTZ_TARGET target = SelectedPtzTarget();
-  if (!target)
+  if (!target) {
+    m_info = CRUISE_INFO{};
     return false;
-  const std::optional<CRUISE_INFO> read = RunPtzCall<CRUISE_INFO>(this, [target] {
-    CRUISE_INFO info;
-    info.path = -1; // not read
-    if (!ReadCruiseInfo(target, &info))
-      info.path = -1;
-    return info;
-  });
-  if (!read || read->path < 0)
-    return false;
-  m_info = *read;
-  m_call->setEnabled(!m_info.cruising);
-  m_stop->setEnabled(m_info.cruising);
+  }
+  ++m_infoReads;
+  PostPtzCall<CRUISE_INFO>(
+      this, target,
+      [target] {
+        CRUISE_INFO info;
+        if (!ReadCruiseInfo(target, &info))
+          info.path = -1; // not read
+        return info;
+      },
+      [this, then = std::move(then)](const CRUISE_INFO& read) {
+        --m_infoReads;
+        m_info = read.path < 0 ? CRUISE_INFO{} : read;
+        if (read.path >= 0) {
+          m_call->setEnabled(!m_info.cruising);
+          m_stop->setEnabled(m_info.cruising);
+        }
+        if (then)
+          then();
+      });
   return true;
 }
 
@@ -138,12 +146,14 @@ void CCruiseDlg::Send(int command) {
     return;
   // No row clicked yet: the first path, where the camera would take -1 as an unknown path.
   const int path = std::max(m_row, 0);
-  const std::optional<int> result = RunPtzCall<int>(
-      this, [target, command, path] { return SendCruiseCommand(target, command, path); });
-  if (!result || *result != 0)
-    return;
-  m_call->setEnabled(command != kCruiseStart);
-  m_stop->setEnabled(command == kCruiseStart);
+  PostPtzCall<int>(
+      this, target, [target, command, path] { return SendCruiseCommand(target, command, path); },
+      [this, command](const int& result) {
+        if (result != 0)
+          return;
+        m_call->setEnabled(command != kCruiseStart);
+        m_stop->setEnabled(command == kCruiseStart);
+      });
 }
 
 void CCruiseDlg::OnCall() { Send(kCruiseStart); }
@@ -261,13 +271,21 @@ void CDlgCruiseSet::OnDelete() {
   const PTZ_TARGET target = SelectedPtzTarget();
   if (target) {
     const int path = m_path;
-    RunPtzCall<int>(this, [target, path, row] {
+    PostPtzCall<int>(this, target, [target, path, row] {
       return SendCruiseCommand(target, kCruiseDeletePoint, path, row);
     });
   }
-  if (CCruiseDlg* page = CCruiseDlg::Current())
-    page->LoadCruiseInfo();
-  ListPoints();
+  ReloadPoints();
+}
+
+void CDlgCruiseSet::ReloadPoints() {
+  CCruiseDlg* page = CCruiseDlg::Current();
+  // The read goes after the change on the device's thread, so it reads the change.
+  if (!page || !page->LoadCruiseInfo([editor = QPointer(this)] {
+        if (editor)
+          editor->ListPoints();
+      }))
+    ListPoints();
 }
 
 // ----- the point editor
@@ -330,15 +348,10 @@ void CCruiseAdd::OnBnClickedOk() {
     command = kCruiseChangePoint;
   }
   const int path = m_owner->m_path;
-  const std::optional<int> result =
-      RunPtzCall<int>(this, [target, command, path, position, preset, time, speed] {
-        return SendCruiseCommand(target, command, path, position, preset, time, speed);
-      });
-  if (result && *result == 0) {
-    if (CCruiseDlg* page = CCruiseDlg::Current())
-      page->LoadCruiseInfo();
-    m_owner->ListPoints();
-  }
+  PostPtzCall<int>(m_owner, target, [target, command, path, position, preset, time, speed] {
+    return SendCruiseCommand(target, command, path, position, preset, time, speed);
+  });
+  m_owner->ReloadPoints();
   m_change = 0;
   accept();
 }

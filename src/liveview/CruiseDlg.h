@@ -9,6 +9,7 @@
 #include "widgets/FramedDialog.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 class CSortListCtrl;
@@ -34,8 +35,11 @@ public:
   ~CCruiseDlg() override;
   BOOL OnInitDialog();
 
-  // Reads the camera's cruise information; the call and stop buttons follow its cruising flag.
-  bool LoadCruiseInfo();
+  // Asks the camera for its cruise information; when it answers, the call and stop buttons follow
+  // its cruising flag and then() runs. False when no window shows a channel.
+  bool LoadCruiseInfo(std::function<void()> then = {});
+  // Reads asked for and not yet answered.
+  int InfoReadsPending() const { return m_infoReads; }
   void OnCall();
   void OnStop();
   // Opens the path editor for the list's selected row (path 0 when none).
@@ -66,6 +70,7 @@ private:
   QPushButton* m_stop = nullptr;
   QPushButton* m_set = nullptr;
   int m_row = -1;
+  int m_infoReads = 0;
   CRUISE_INFO m_info;
   QImage m_background;
 };
@@ -82,6 +87,8 @@ public:
   int m_path = 0; // set by the opener
 
   void ListPoints();
+  // Reads the camera's paths again, after the changes already sent, and lists them.
+  void ReloadPoints();
   void OnAdd();
   void OnChange();
   void OnDelete();

@@ -89,7 +89,7 @@ void CPresetDlg::SendPresetNumber(int command, int n) {
   if (!target)
     return;
   const int speed = SpeedSource ? SpeedSource() : 0;
-  RunPtzCall<int>(this, [target, command, n, speed] {
+  PostPtzCall<int>(this, target, [target, command, n, speed] {
     if (command == 16)
       return target.parent->PTZCommand(16, n, 0, target.number);
     if (!target.parent->IsPlaying(target.number))

@@ -5,6 +5,7 @@
 #include "device/TreeContext.h"
 #include "foundation/LanTable.h"
 #include "liveview/PtzTarget.h"
+#include "platform/Thread.h"
 #include "widgets/BitmapSlider.h"
 #include "widgets/ControlWindow.h"
 #include "widgets/MyMessageBox.h"
@@ -51,10 +52,30 @@ int PtzButtonCommand(const QString& name) {
   return -1;
 }
 
-TPtzControlDlg::TPtzControlDlg(QWidget* parent) : CSkinDialog(IDD, parent) {
+void PTZ_MOVES::Change(int presses, int stops) {
+  std::lock_guard lock(m_mutex);
+  m_presses += presses;
+  m_stops += stops;
+  m_changed.notify_all();
+}
+
+bool PTZ_MOVES::PressWaiting() const {
+  std::lock_guard lock(m_mutex);
+  return m_presses > 0;
+}
+
+void PTZ_MOVES::WaitForStops() {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [this] { return m_stops == 0; });
+}
+
+TPtzControlDlg::TPtzControlDlg(QWidget* parent)
+    : CSkinDialog(IDD, parent), m_moves(std::make_shared<PTZ_MOVES>()) {
   setObjectName(QStringLiteral("TPtzControlDlg"));
   SetSkinFile(Skin::MainPath(kSkinFile));
 }
+
+TPtzControlDlg::~TPtzControlDlg() { m_moves->WaitForStops(); }
 
 BOOL TPtzControlDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
@@ -123,7 +144,7 @@ void TPtzControlDlg::OnButtonClicked(const QString& name) {
   if (PtzButtonCommand(name) > 0) {
     m_auto = 0;
     SetButtonCheck(QStringLiteral("BTN_YT_AUTO"), FALSE);
-    SendPtzCommand(0, 0, 0);
+    SendStop();
   }
 }
 
@@ -136,13 +157,35 @@ bool TPtzControlDlg::SendPtzCommand(int command, int param1, int param2) {
   const PTZ_TARGET target = SelectedPtzTarget();
   if (!target)
     return false;
-  const std::optional<int> sent = RunPtzCall<int>(this, [target, command, param1, param2] {
+  PostPtzCall<int>(this, target, [target, command, param1, param2, moves = m_moves] {
     CRUISE_INFO info;
     if (ReadCruiseInfo(target, &info) && info.cruising)
       SendCruiseCommand(target, kCruiseStop, info.path);
-    return target.parent->PTZCommand(command, param1, param2, target.number);
+    if (command != 0)
+      moves->Change(1, 0);
+    const int sent = target.parent->PTZCommand(command, param1, param2, target.number);
+    if (command != 0)
+      moves->Change(-1, 0);
+    return sent;
   });
-  return sent.has_value();
+  return true;
+}
+
+void TPtzControlDlg::SendStop() {
+  const PTZ_TARGET target = SelectedPtzTarget();
+  if (!target)
+    return;
+  if (!m_moves->PressWaiting()) {
+    SendPtzCommand(0, 0, 0);
+    return;
+  }
+  // The press is on the wire and its answer is held: the stop goes beside it at once, or the
+  // camera turns on until the press is answered.
+  m_moves->Change(0, 1);
+  StartProgramThread("ptz stop", [target, moves = m_moves] {
+    target.parent->PTZCommand(0, 0, 0, target.number);
+    moves->Change(0, -1);
+  }).detach();
 }
 
 void TPtzControlDlg::OnSpeedMoved(int position) {
@@ -155,21 +198,25 @@ void TPtzControlDlg::OnSpeedMoved(int position) {
     return;
   const QByteArray held = m_settings;
   const int speed = m_speed;
-  const std::optional<QByteArray> written = RunPtzCall<QByteArray>(this, [target, held, speed] {
-    const long login = target.parent->GetLoginHandle();
-    QByteArray block = held;
-    if (block.isEmpty()) {
-      block = PtzSettingsWithSpeed({}, target.Index(), 0);
-      if (ZELK_GetServerConfig(login, ZELK_CFG_PTZ_PARAM_GET, block.data(),
-                               unsigned(block.size())) != 0)
-        return QByteArray();
-    }
-    block = PtzSettingsWithSpeed(block, target.Index(), speed);
-    ZELK_SetServerConfig(login, ZELK_CFG_PTZ_PARAM_SET, block.data(), unsigned(block.size()));
-    return block;
-  });
-  if (written && !written->isEmpty())
-    m_settings = *written;
+  PostPtzCall<QByteArray>(
+      this, target,
+      [target, held, speed] {
+        const long login = target.parent->GetLoginHandle();
+        QByteArray block = held;
+        if (block.isEmpty()) {
+          block = PtzSettingsWithSpeed({}, target.Index(), 0);
+          if (ZELK_GetServerConfig(login, ZELK_CFG_PTZ_PARAM_GET, block.data(),
+                                   unsigned(block.size())) != 0)
+            return QByteArray();
+        }
+        block = PtzSettingsWithSpeed(block, target.Index(), speed);
+        ZELK_SetServerConfig(login, ZELK_CFG_PTZ_PARAM_SET, block.data(), unsigned(block.size()));
+        return block;
+      },
+      [this](const QByteArray& written) {
+        if (!written.isEmpty())
+          m_settings = written;
+      });
 }
 
 LRESULT TPtzControlDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

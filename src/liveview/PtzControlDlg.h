@@ -3,12 +3,17 @@
 // camera while pressed (a release stops it), the auto, wiper and light toggles, and the speed
 // slider whose value goes with every command and into the camera's PTZ settings.
 //
-// Every command first stops a cruise the camera is running. The device calls run on a worker
-// behind a busy note (RunPtzCall), one at a time and in order.
+// Every command first stops a cruise the camera is running. The commands go to the device's
+// login thread in order and the page never waits for them; a release whose press is still
+// unanswered sends its stop beside the press, so a held answer never lets the camera run on.
 
 #include "widgets/SkinDialog.h"
 
 #include <QByteArray>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 class CBitmapSlider;
 
@@ -16,6 +21,20 @@ inline constexpr DWORD kRightPtzControl = 0x200;
 
 // The PTZ command of a skin button that moves while pressed; -1 for any other name.
 int PtzButtonCommand(const QString& name);
+
+// The page's presses that wait for their answer and the stops sent beside them, counted across
+// the login thread and the stops' own threads.
+class PTZ_MOVES {
+public:
+  void Change(int presses, int stops);
+  bool PressWaiting() const;
+  void WaitForStops();
+
+private:
+  mutable std::mutex m_mutex;
+  std::condition_variable m_changed;
+  int m_presses = 0, m_stops = 0;
+};
 
 class TPtzControlDlg : public CSkinDialog {
   Q_OBJECT
@@ -27,6 +46,7 @@ public:
   static constexpr int kStartSpeed = 32;
 
   explicit TPtzControlDlg(QWidget* parent = nullptr);
+  ~TPtzControlDlg() override;
 
   BOOL OnInitDialog() override;
   void OnButtonPressed(const QString& name) override;
@@ -34,9 +54,10 @@ public:
   void OnLabelClicked(const QString& name) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-  // The page's one road to the device; false when nothing was sent (no channel, or the call did
-  // not finish in time).
+  // The page's one road to the device; false when there is no channel to send to.
   bool SendPtzCommand(int command, int param1, int param2);
+  // The stop of a released button.
+  void SendStop();
   // The slider moved to a position: the speed, its label, and the camera's PTZ settings.
   void OnSpeedMoved(int position);
 
@@ -54,5 +75,6 @@ private:
   int m_auto = 0, m_wiper = 0, m_light = 0;
   int m_maxHeight = 0, m_minHeight = 0, m_advancedHeight = 0, m_height = 0;
   QByteArray m_settings; // the camera's PTZ settings block, read once
+  std::shared_ptr<PTZ_MOVES> m_moves;
   CBitmapSlider* m_slider = nullptr;
 };

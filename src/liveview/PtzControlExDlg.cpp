@@ -118,7 +118,7 @@ void TPtzControlExDlg::OnButton(int button) {
   const PTZ_TARGET target = SelectedPtzTarget();
   if (!target)
     return;
-  RunPtzCall<int>(this, [target, command, param1, param2] {
+  PostPtzCall<int>(this, target, [target, command, param1, param2] {
     return target.parent->PTZCommand(command, param1, param2, target.number);
   });
 }

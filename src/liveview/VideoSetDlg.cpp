@@ -181,16 +181,19 @@ int CVideoSetDlg::Apply() {
   std::array<BYTE, 4> v{};
   for (size_t i = 0; i < v.size(); ++i)
     v[i] = BYTE(m_sliders[i]->GetPos());
-  const std::optional<int> done = RunPtzCall<int>(this, [target, v] {
-    return target.parent->SetShowParam(v[0], v[1], v[2], v[3], 0, target.number);
-  });
-  if (!done || !*done) {
-    DebugTrace(u"设置颜色参数失败\n");
-    return 0;
-  }
-  DebugTrace(u"Set VedioParam Success Light = %d  nContrast = %d nSaturation = %d Hue = %d\n\n",
-             v[0], v[1], v[2], v[3]);
-  SendMessage(GetSafeHwnd(), 2029);
+  PostPtzCall<int>(
+      this, target,
+      [target, v] { return target.parent->SetShowParam(v[0], v[1], v[2], v[3], 0, target.number); },
+      [this, v](const int& done) {
+        if (!done) {
+          DebugTrace(u"设置颜色参数失败\n");
+          return;
+        }
+        DebugTrace(
+            u"Set VedioParam Success Light = %d  nContrast = %d nSaturation = %d Hue = %d\n\n",
+            v[0], v[1], v[2], v[3]);
+        SendMessage(GetSafeHwnd(), 2029);
+      });
   return 1;
 }
 
@@ -202,12 +205,14 @@ void CVideoSetDlg::RestoreDefaults() {
     MyMessageBox::Show(GetLanText(10616), GetLanText(10292));
     return;
   }
-  const std::optional<int> done = RunPtzCall<int>(
-      this, [target] { return target.parent->SetShowParam(0, 0, 0, 0, 1, target.number); });
-  if (done && *done) {
-    DebugTrace(u"Set VedioParam success\n");
-    PostMessage(GetSafeHwnd(), 2029);
-  }
+  PostPtzCall<int>(
+      this, target, [target] { return target.parent->SetShowParam(0, 0, 0, 0, 1, target.number); },
+      [this](const int& done) {
+        if (!done)
+          return;
+        DebugTrace(u"Set VedioParam success\n");
+        SendMessage(GetSafeHwnd(), 2029);
+      });
 }
 
 LRESULT CVideoSetDlg::WindowProc(UINT message, WPARAM wParam, LPARAM) {

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -121,6 +122,10 @@ QString ResourceDir() {
 void SetProgramDir(const QString& dir) {
   std::lock_guard lock(foldersMutex);
   programDir = withSlash(dir);
+  // The toolkit's own settings (the file dialogs' history) belong to the program folder, not to
+  // one file that every folder of the user shares.
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, programDir);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, programDir);
 }
 
 void SetResourceDir(const QString& dir) {

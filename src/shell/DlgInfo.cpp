@@ -4,6 +4,7 @@
 #include "widgets/ColorRef.h"
 #include "widgets/ColorStatic.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontInfo>
@@ -11,6 +12,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -55,6 +58,23 @@ QRect screenRect(bool workArea) {
 
 } // namespace
 
+int NoticeLeft(const QRect& work, int width, std::pair<int, int> rows, const QList<QRect>& avoid) {
+  constexpr int kGap = 8;
+  const int right = work.x() + work.width() - width;
+  QList<int> candidates{right};
+  for (const QRect& r : avoid)
+    candidates << r.left() - kGap - width << r.right() + 1 + kGap;
+  for (const int left : candidates) {
+    const QRect place(left, rows.first, width, rows.second - rows.first);
+    if (left < work.left() || left > right)
+      continue;
+    if (std::none_of(avoid.begin(), avoid.end(),
+                     [&](const QRect& r) { return r.intersects(place); }))
+      return left;
+  }
+  return right;
+}
+
 NoticeFit FitNotice(const QString& text, const QFont& font, const QSize& box) {
   QFont sized = font;
   NoticeFit fit;
@@ -87,6 +107,8 @@ CDlgInfo::~CDlgInfo() { HideNow(); }
 
 void CDlgInfo::OnInitDialog() {
   m_rcInit = QRect(QPoint(0, 0), kSize);
+  const QRect work = screenRect(true);
+  m_left = work.x() + work.width() - m_rcInit.width();
   const QRect client = ClientArea().adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin);
   // The second line is never shown, so the message has the whole client area.
   m_text->setGeometry(client);
@@ -124,6 +146,7 @@ void CDlgInfo::ShowInfo(const QString& text, const QString&) {
   m_text->setFont(sized);
   m_text->setText(fit.text);
   if (!isVisible()) {
+    ChooseLeft();
     MoveToShownHeight();
     show();
   }
@@ -134,7 +157,7 @@ void CDlgInfo::ShowInfo(const QString& text, const QString&) {
 void CDlgInfo::HideNow() {
   m_nShownHeight = 0;
   const QRect work = screenRect(true);
-  move(work.x() + work.width() - m_rcInit.width(), work.y() + work.height());
+  move(m_left, work.y() + work.height());
   hide(); // no height left to show
   for (UINT_PTR timer : {kStayTimer, kRiseTimer, kFallTimer})
     KillTimer(timer);
@@ -193,11 +216,22 @@ void CDlgInfo::OnFall() {
 }
 
 void CDlgInfo::MoveToShownHeight() {
-  const QRect work = screenRect(true);
   const QRect screen = screenRect(false);
-  setGeometry(work.x() + work.width() - m_rcInit.width(),
-              screen.y() + screen.height() - m_nShownHeight, m_rcInit.width(), m_rcInit.height());
+  setGeometry(m_left, screen.y() + screen.height() - m_nShownHeight, m_rcInit.width(),
+              m_rcInit.height());
   update();
+}
+
+void CDlgInfo::ChooseLeft() {
+  QList<QRect> avoid;
+  for (const QWidget* control :
+       {QApplication::widgetAt(QCursor::pos()), static_cast<QWidget*>(QApplication::focusWidget())})
+    if (control && control->window() != this && control->isVisible())
+      avoid << QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
+  const QRect screen = screenRect(false);
+  const int bottom = screen.y() + screen.height();
+  m_left =
+      NoticeLeft(screenRect(true), m_rcInit.width(), {bottom - m_rcInit.height(), bottom}, avoid);
 }
 
 bool CDlgInfo::IsCursorOver() const {

@@ -13,7 +13,11 @@
 #include "widgets/Picture.h"
 
 #include <QDialog>
+#include <QList>
+#include <QRect>
 #include <QString>
+
+#include <utility>
 
 class CColorStatic;
 class QFont;
@@ -25,6 +29,11 @@ struct NoticeFit {
   int pixelSize = 0;
 };
 NoticeFit FitNotice(const QString& text, const QFont& font, const QSize& box);
+
+// The left edge of a notice of the width whose full height spans rows (top to bottom): at the
+// right of the work area unless that covers one of the controls to avoid (the one that raised
+// it), then beside them, still within the work area.
+int NoticeLeft(const QRect& work, int width, std::pair<int, int> rows, const QList<QRect>& avoid);
 
 class CDlgInfo : public QDialog, public TimerHost {
   Q_OBJECT
@@ -73,12 +82,15 @@ private:
   void OnRise();
   void OnStay();
   void OnFall();
-  // To the shown height: right edge on the work area's, top above the screen's lower edge.
+  // To the shown height: at m_left, top above the screen's lower edge.
   void MoveToShownHeight();
+  // Chooses m_left clear of the control under the pointer and the one with the focus.
+  void ChooseLeft();
   QRect ClientArea() const;
 
   QRect m_rcInit;
   int m_nShownHeight = 0;
+  int m_left = 0; // the left edge chosen when the notice appeared
   CPicture m_picture;
   BOOL m_bHasPicture = FALSE;
   QString m_strPicturePath;

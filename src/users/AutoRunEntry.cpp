@@ -2,6 +2,7 @@
 
 #include "foundation/DebugTrace.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,11 +33,19 @@ QString KeyValue(QString value) {
   return value;
 }
 
+QString AutostartFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/autostart/");
+}
+
 } // namespace
 
-QString AutoRunEntryPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-         QStringLiteral("/autostart/") + QString::fromLatin1(kAutoRunEntryName);
+QString AutoRunEntryPath(const QString& programDir) {
+  const QByteArray key =
+      QCryptographicHash::hash(QDir::cleanPath(programDir).toUtf8(), QCryptographicHash::Sha256)
+          .toHex()
+          .left(12);
+  return AutostartFolder() + QStringLiteral("TavmoClient_V6-%1.desktop").arg(QLatin1String(key));
 }
 
 QString AutoRunEntryText(const QString& program, const QString& programDir) {
@@ -47,7 +56,7 @@ QString AutoRunEntryText(const QString& program, const QString& programDir) {
 }
 
 bool CreateAutoRunEntry(const QString& program, const QString& programDir) {
-  const QString path = AutoRunEntryPath();
+  const QString path = AutoRunEntryPath(programDir);
   QDir().mkpath(QFileInfo(path).path());
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) ||
@@ -58,7 +67,16 @@ bool CreateAutoRunEntry(const QString& program, const QString& programDir) {
   return true;
 }
 
-bool RemoveAutoRunEntry() {
-  const QString path = AutoRunEntryPath();
+bool RemoveAutoRunEntry(const QString& programDir) {
+  const QString shared = AutostartFolder() + QString::fromLatin1(kAutoRunEntryName);
+  QFile old(shared);
+  if (old.open(QIODevice::ReadOnly) &&
+      QString::fromUtf8(old.readAll())
+          .split(u'\n')
+          .contains(QStringLiteral("Path=") + KeyValue(QDir::cleanPath(programDir)))) {
+    old.close();
+    QFile::remove(shared);
+  }
+  const QString path = AutoRunEntryPath(programDir);
   return !QFile::exists(path) || QFile::remove(path);
 }

@@ -265,6 +265,7 @@ void CDlgPath::ShowValues(const SystemSettingsValues& s) {
   const auto setCheck = [this](int id, int value) {
     static_cast<QCheckBox*>(GetDlgItem(id))->setChecked(value != 0);
   };
+  m_shown = s;
   m_language->clear();
   m_language->addItems(LanguageNames());
   m_language->setCurrentIndex(m_host->LanguageIndex());
@@ -311,13 +312,69 @@ void CDlgPath::ShowDataValues(const SystemSettingsValues& s) {
     GetDlgItem(id)->setEnabled(administrator);
 }
 
-void CDlgPath::RefreshFreeSpace() {
+QStringList CDlgPath::CheckedDisks() const {
   QStringList checked;
   for (int row = 0; row < m_disks->GetItemCount(); ++row)
     if (m_disks->GetCheck(row))
       checked << m_disks->GetItemText(row, 1);
-  m_disks->DeleteAllItems();
-  FillRecordDiskList(m_disks, checked);
+  return checked;
+}
+
+void CDlgPath::TakeStoredIntoUntouched(const SystemSettingsValues& stored) {
+  const SystemSettingsValues& shown = m_shown;
+  const auto number = [&](int id, auto member) {
+    if (Number(id) == qint64(shown.*member) && stored.*member != shown.*member)
+      Restore(id, qint64(stored.*member));
+  };
+  const auto check = [&](int id, int SystemSettingsValues::*member) {
+    if (Checked(id) == (shown.*member != 0) && stored.*member != shown.*member)
+      static_cast<QCheckBox*>(GetDlgItem(id))->setChecked(stored.*member != 0);
+  };
+  const auto text = [&](int id, QString SystemSettingsValues::*member) {
+    auto* edit = static_cast<QLineEdit*>(GetDlgItem(id));
+    if (edit->text() == shown.*member && stored.*member != shown.*member)
+      edit->setText(stored.*member);
+  };
+  const auto choice = [&](QComboBox* box, int shownIndex, int storedIndex) {
+    if (box->currentIndex() == shownIndex && storedIndex != shownIndex)
+      box->setCurrentIndex(storedIndex);
+  };
+  using V = SystemSettingsValues;
+  for (const auto& [id, member] : {std::pair{1327, &V::AlarmLogSaved},
+                                   {1328, &V::OperateLogSaved},
+                                   {1312, &V::NormalRecSaved},
+                                   {1313, &V::AlarmRecSaved},
+                                   {1347, &V::TimedCapture},
+                                   {1348, &V::ClearAlarmStatusTime},
+                                   {1349, &V::NotifyServerPort}})
+    number(id, member);
+  number(1180, &V::ResSize);
+  number(1182, &V::SwitchTime);
+  for (const auto& [id, member] : {std::pair{1332, &V::AutoRun},
+                                   {16231, &V::AutoLogin},
+                                   {1177, &V::PreviewWndSave},
+                                   {1307, &V::ShowAlarmStatus},
+                                   {1588, &V::ComPortOpen},
+                                   {1589, &V::DefaultOpenVideo},
+                                   {1590, &V::StartupDisplayWizard},
+                                   {1591, &V::StartNotifyServer},
+                                   {1592, &V::AutoSearchAddDevice},
+                                   {1343, &V::ShowPicture},
+                                   {1625, &V::PopupAlarmWnd},
+                                   {16239, &V::MainStreamOnDbClick}})
+    check(id, member);
+  for (const auto& [id, member] :
+       {std::pair{1110, &V::DownRecord}, {1118, &V::Picture}, {1131, &V::RecordCut}})
+    text(id, member);
+  choice(m_diskFull, shown.ProcDiskFull, stored.ProcDiskFull);
+  choice(m_streamType, shown.RecordStreamType, stored.RecordStreamType);
+  choice(m_connectionTime, ConnectionTimeEntry(shown.ConnectionTime),
+         ConnectionTimeEntry(stored.ConnectionTime));
+  if (CheckedDisks() == shown.Disk && stored.Disk != shown.Disk) {
+    m_disks->DeleteAllItems();
+    FillRecordDiskList(m_disks, stored.Disk);
+  }
+  m_shown = stored;
 }
 
 int CDlgPath::Number(int id) const {
@@ -352,14 +409,20 @@ void CDlgPath::OnBrowse(int button) {
   }
 }
 
+void CDlgPath::Store(const SystemSettingsValues& s) {
+  m_host->StoreSettings(s);
+  m_shown = s; // the controls show what is stored now
+}
+
 BOOL CDlgPath::OnSave() {
   SystemSettingsValues s = m_host->Settings();
+  TakeStoredIntoUntouched(s);
   if (!CurrentActor().IsAdministrator())
     ShowDataValues(s);
   // Each refusal keeps what the steps before it stored.
   const auto refuse = [&](int textId, int focusId, int restoreId = 0, qint64 stored = 0,
                           int captionId = 10122) {
-    m_host->StoreSettings(s);
+    Store(s);
     if (restoreId)
       Restore(restoreId, stored);
     Refuse(textId, focusId, captionId);
@@ -409,7 +472,7 @@ BOOL CDlgPath::OnSave() {
 
   s.SwitchTime = switchTime;
   if (!InRange(Number(1312), 1, 365)) {
-    m_host->StoreSettings(s);
+    Store(s);
     const QString text = GetLanText(10835);
     if (plainBox)
       plainBox(text);
@@ -436,7 +499,7 @@ BOOL CDlgPath::OnSave() {
   if (s.AutoRun)
     CreateAutoRunEntry(QCoreApplication::applicationFilePath(), Folders::ProgramDir());
   else
-    RemoveAutoRunEntry();
+    RemoveAutoRunEntry(Folders::ProgramDir());
 
   const int entry = m_connectionTime->currentIndex();
   const int connectionTime = entry >= 0 && entry < 4 ? kConnectionTimes[entry] : -1;
@@ -460,7 +523,7 @@ BOOL CDlgPath::OnSave() {
   // A refused choice keeps the disks in use: recording never goes without one.
   const RecordDiskChoice disks = ChooseRecordDisks(m_disks, qint64(reserve));
   if (!disks.tooFull.isEmpty()) {
-    m_host->StoreSettings(s);
+    Store(s);
     ShowBox(FormatText(GetLanText(11154), disks.tooFull), 10292, 0, this);
     Restore(1180, s.ResSize);
     return FALSE;
@@ -480,7 +543,7 @@ BOOL CDlgPath::OnSave() {
                                    {"NotifyServerPort", s.NotifyServerPort},
                                    {"AutoSearchAddDevice", s.AutoSearchAddDevice}})
     WriteKey(key, value);
-  m_host->StoreSettings(s);
+  Store(s);
 
   if (m_language->currentIndex() >= 0 && m_language->currentIndex() != m_host->LanguageIndex() &&
       ChangeLanguage(m_language->currentIndex()))
@@ -512,7 +575,7 @@ void CDlgPath::paintEvent(QPaintEvent*) { PaintSetupBackground(this); }
 
 void CDlgPath::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  RefreshFreeSpace();
+  ShowValues(m_host->Settings());
 }
 
 // Enter and Escape neither save nor close the page.

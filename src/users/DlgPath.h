@@ -35,7 +35,6 @@ public:
 
   // TRUE when every value was accepted and saved (also when the language change was asked for).
   BOOL OnSave();
-  void RefreshFreeSpace();
   QWidget* GetDlgItem(int id) const;
 
   // The folder picker and the plain system box of step 9; tests replace them.
@@ -51,6 +50,11 @@ private:
   void BuildControls();
   void ShowValues(const SystemSettingsValues& s);
   void ShowDataValues(const SystemSettingsValues& s);
+  // Puts the stored values into the controls the operator left as shown, so that a save keeps
+  // what was saved elsewhere since (the wizard, say).
+  void TakeStoredIntoUntouched(const SystemSettingsValues& stored);
+  QStringList CheckedDisks() const;
+  void Store(const SystemSettingsValues& s);
   void OnBrowse(int button);
   QLineEdit* NumberEdit(int id);
   QCheckBox* CheckBox(int id, int textId);
@@ -61,6 +65,7 @@ private:
   bool ChangeLanguage(int index);
 
   ISystemSettingsHost* m_host;
+  SystemSettingsValues m_shown; // what the controls were last filled with
   CCheckListCtrl* m_disks = nullptr;
   QComboBox* m_language = nullptr;
   QComboBox* m_diskFull = nullptr;

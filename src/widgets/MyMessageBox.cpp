@@ -145,9 +145,12 @@ void MyMessageBox::layoutButtons() {
     break;
   case 1:
   case 4: {
-    const int x = (W - w1 - w2 - kGap) / 2;
-    ok->move(x, ok->y());
-    cancel->move(x + w1 + kGap, cancel->y());
+    // The two answers are one size on one line: the template's smaller Cancel read as a lesser
+    // choice and sat two units lower.
+    const int w = std::max(w1, w2);
+    const int x = (W - 2 * w - kGap) / 2;
+    ok->setGeometry(x, ok->y(), w, ok->height());
+    cancel->setGeometry(x + w + kGap, ok->y(), w, ok->height());
     break;
   }
   case 3: {
@@ -155,8 +158,8 @@ void MyMessageBox::layoutButtons() {
     const int gap = std::min(kGap, std::max(0, (W - w1 - 2 * w2) / 2));
     const int x = (W - w1 - 2 * w2 - 2 * gap) / 2;
     ok->move(x, ok->y());
-    no->setGeometry(x + w1 + gap, cancel->y(), w2, cancel->height());
-    cancel->setGeometry(x + w1 + w2 + 2 * gap, cancel->y(), w2, cancel->height());
+    no->setGeometry(x + w1 + gap, ok->y(), w2, ok->height());
+    cancel->setGeometry(x + w1 + w2 + 2 * gap, ok->y(), w2, ok->height());
     no->show();
     setTabOrder(ok, no); // Tab walks the buttons from left to right
     setTabOrder(no, cancel);

@@ -4,6 +4,8 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/LeadingNumber.h"
+#include "platform/Thread.h"
+#include "platform/ThreadHandoff.h"
 #include "widgets/CheckListCtrl.h"
 #include "widgets/DialogLook.h"
 #include "wizard/QrEncoder.h"
@@ -12,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QUrl>
 
 #include <cstring>
@@ -30,6 +33,13 @@ QString NarrowField(const QByteArray& record, int offset, int size) {
 }
 
 QByteArray Narrow(const QString& text) { return text.toUtf8().left(kNarrowBuffer - 1); }
+
+// A field label's text as a column heading: without its closing colon.
+QString ColumnHeading(QString label) {
+  while (label.endsWith(u':') || label.endsWith(QChar(0xFF1A)))
+    label.chop(1);
+  return label.trimmed();
+}
 
 } // namespace
 
@@ -67,9 +77,9 @@ CSetupWizardGenQRCode::CSetupWizardGenQRCode(QWidget* parent)
   m_domainEdit->setGeometry(kQrLeft + 72, 100, kQrSide - 72, 24);
 
   m_list->setGeometry(20, 95, 410, 365);
-  m_list->SetTextColor(0);
   m_list->SetHeadings(GetLanText(10096) + ",40;" + GetLanText(10565) + ",130;" + GetLanText(11257) +
-                      ",60;" + GetLanText(10572) + ",80;" + GetLanText(10543) + ",80");
+                      ",60;" + ColumnHeading(GetLanText(10572)) + ",80;" + GetLanText(10543) +
+                      ",80");
   for (int column = 0; column < m_list->GetColumnCount(); ++column)
     m_list->headerItem()->setTextAlignment(column, Qt::AlignCenter);
   connect(m_list, &QTreeWidget::itemClicked, this, [this] { OnClickDeviceList(); });
@@ -109,34 +119,55 @@ void CSetupWizardGenQRCode::OnClickDeviceList() {
   const Login& login = m_logins[size_t(row)];
   if (IsWizardDomainAddress(login.address)) {
     m_domain = login.address;
-    m_domainEdit->setText(m_domain);
+    ShowDomainText(m_domain);
     if (!m_domain.isEmpty())
       EncodeAndDraw(m_domain);
     return;
   }
-  m_domainEdit->setText(GetLanText(11290));
+  ShowDomainText(GetLanText(11290));
   AskDevice(login);
 }
 
-// Synchronous, as the page has always been: the SDK's own time-outs bound the wait.
+// The device is asked on a worker; only the answer to the latest click is shown.
 void CSetupWizardGenQRCode::AskDevice(const Login& login) {
-  long handle = 0;
-  if (ZELK_OpenServer(Narrow(login.address).constData(), login.port, Narrow(login.user).constData(),
-                      Narrow(login.password).constData(), &handle) != 0) {
-    m_domainEdit->setText(GetLanText(11291));
+  const int asked = ++m_asked;
+  StartProgramThread("domain question", [login, asked, page = QPointer(this)] {
+    std::optional<QString> domain;
+    long handle = 0;
+    if (ZELK_OpenServer(Narrow(login.address).constData(), login.port,
+                        Narrow(login.user).constData(), Narrow(login.password).constData(),
+                        &handle) == 0) {
+      QByteArray record(kDomainConfigSize, '\0');
+      const quint32 size = kDomainConfigSize;
+      std::memcpy(record.data(), &size, sizeof size);
+      domain = ZELK_GetServerConfig(handle, kDomainConfig, record.data(), kDomainConfigSize) == 0
+                   ? DomainOfConfigRecord(record)
+                   : QString();
+      ZELK_CloseServer(handle);
+    }
+    PostToUiThread([page, asked, domain] {
+      if (page && asked == page->m_asked)
+        page->TakeDomain(domain);
+    });
+  }).detach();
+}
+
+// A text longer than the field shows its start, and whole in the tool tip.
+void CSetupWizardGenQRCode::ShowDomainText(const QString& text) {
+  m_domainEdit->setText(text);
+  m_domainEdit->setCursorPosition(0);
+  m_domainEdit->setToolTip(text);
+}
+
+void CSetupWizardGenQRCode::TakeDomain(const std::optional<QString>& domain) {
+  if (!domain) {
+    ShowDomainText(GetLanText(11291));
     return;
   }
-  m_domain.clear();
-  QByteArray record(kDomainConfigSize, '\0');
-  const quint32 size = kDomainConfigSize;
-  std::memcpy(record.data(), &size, sizeof size);
-  if (ZELK_GetServerConfig(handle, kDomainConfig, record.data(), kDomainConfigSize) == 0) {
-    m_domain = DomainOfConfigRecord(record);
-    m_domainEdit->setText(m_domain);
-    if (!m_domain.isEmpty())
-      EncodeAndDraw(m_domain);
-  }
-  ZELK_CloseServer(handle);
+  m_domain = *domain;
+  ShowDomainText(m_domain);
+  if (!m_domain.isEmpty())
+    EncodeAndDraw(m_domain);
 }
 
 void CSetupWizardGenQRCode::EncodeAndDraw(const QString& text) {

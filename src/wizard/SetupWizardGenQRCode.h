@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class CCheckListCtrl;
@@ -63,6 +64,9 @@ private:
   };
   void EncodeAndDraw(const QString& text);
   void AskDevice(const Login& login);
+  // The device's answer: its domain, or nothing when it could not be logged in to.
+  void TakeDomain(const std::optional<QString>& domain);
+  void ShowDomainText(const QString& text);
 
   CCheckListCtrl* m_list;
   QLineEdit* m_domainEdit;
@@ -73,4 +77,5 @@ private:
   int m_version = 0;
   bool m_autoExtend = true;
   int m_mask = -1;
+  int m_asked = 0; // the clicks that asked a device
 };

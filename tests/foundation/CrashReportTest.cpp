@@ -184,6 +184,43 @@ TEST(CrashReport, LaterFilterInstallationsOnlyTrace) {
   EXPECT_EQ(reports(reportLines(program.Path() + ".RPT")).size(), 1u);
 }
 
+// Before the program folder is known the report never lands beside the executable: it goes to
+// the runtime folder, else the temporary folder.
+TEST(CrashReport, AnEarlyCrashReportsInTheRuntimeOrTemporaryFolder) {
+  CrashingProgram program(CRASH_HELPER, "vornzud");
+  QTemporaryDir runtime, temp;
+  program.SetFolders(runtime.path());
+  ASSERT_TRUE(program.Crash("segv"));
+  EXPECT_FALSE(QFile::exists(program.Path() + ".RPT")) << "nothing beside the program";
+  EXPECT_EQ(reports(reportLines(runtime.path() + "/vornzud.RPT")).size(), 1u);
+  program.SetFolders("-", temp.path());
+  ASSERT_TRUE(program.Crash("segv"));
+  EXPECT_EQ(reports(reportLines(temp.path() + "/vornzud.RPT")).size(), 1u);
+  EXPECT_FALSE(QFile::exists(program.Path() + ".RPT"));
+}
+
+TEST(CrashReportPath, EarlyInTheRuntimeFolderElseTheTemporaryOne) {
+  struct Case {
+    const char* runtime;
+    const char* temp;
+    const char* path;
+  } cases[] = {
+      {"/run/user/1000", "/var/tmp", "/run/user/1000/vornzud.RPT"},
+      {nullptr, "/var/tmp", "/var/tmp/vornzud.RPT"},
+      {"", "/var/tmp", "/var/tmp/vornzud.RPT"},
+      {"relative", nullptr, "/tmp/vornzud.RPT"},
+      {nullptr, nullptr, "/tmp/vornzud.RPT"},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    ASSERT_TRUE(EarlyCrashReportPath("/opt/vz/vornzud.RPT", c.runtime, c.temp, out, sizeof out));
+    EXPECT_STREQ(out, c.path);
+  }
+  char small[10];
+  EXPECT_FALSE(EarlyCrashReportPath("/opt/vz/vornzud.RPT", "/run", nullptr, small, sizeof small));
+  EXPECT_STREQ(small, "");
+}
+
 TEST(CrashReportPath, ReplacesTheExtensionOrAppendsOne) {
   struct Case {
     const char* program;

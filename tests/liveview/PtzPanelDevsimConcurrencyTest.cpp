@@ -51,6 +51,14 @@ namespace {
 
 using devsim::CruiseOp;
 constexpr int kWaitMs = 20000;
+// How soon the user-interface thread answers while a device holds its replies, and a bound far
+// below the device's 5 s request time-out.
+#ifdef VZ_TSAN
+constexpr long long kAnswerMs = 250; // the sanitizer slows every step
+#else
+constexpr long long kAnswerMs = 50;
+#endif
+constexpr long long kHeldMs = 1000;
 
 PtzLogEntry Ptz(int command, int p1, int p2) { return {1, false, command, p1, p2}; }
 
@@ -363,11 +371,13 @@ TEST_F(PtzPanelDevsimTest, ACruisePathIsBuiltRunAndStoppedAndStopsBeforePanelCom
     editor.OnAdd();
     addPoint(1, "3", 0);
     editor.OnAdd();
+    WaitUntil([&] { return editor.List()->GetItemCount() == 2; }, kWaitMs);
     steps << QString::number(editor.List()->GetItemCount());
     editor.List()->SetItemSelected(0, TRUE);
     editor.List()->setCurrentItem(editor.List()->topLevelItem(0));
     addPoint(0, "1", 4);
     editor.OnChange();
+    WaitUntil([&] { return editor.List()->GetItemText(0, 2) == "5"; }, kWaitMs);
     steps << editor.List()->GetItemText(0, 1) + "/" + editor.List()->GetItemText(0, 2);
     Save(&editor, "cruise_editor.png");
     editor.accept();
@@ -385,10 +395,10 @@ TEST_F(PtzPanelDevsimTest, ACruisePathIsBuiltRunAndStoppedAndStopsBeforePanelCom
   QTest::mouseClick(page.List()->viewport(), Qt::LeftButton, {},
                     page.List()->visualItemRect(page.List()->topLevelItem(0)).center());
   QTest::mouseClick(page.Button(CCruiseDlg::kCallId), Qt::LeftButton);
-  EXPECT_FALSE(page.Button(CCruiseDlg::kCallId)->isEnabled());
+  EXPECT_SOON(!page.Button(CCruiseDlg::kCallId)->isEnabled());
   EXPECT_TRUE(page.Button(CCruiseDlg::kStopId)->isEnabled());
   ASSERT_TRUE(page.LoadCruiseInfo());
-  EXPECT_TRUE(page.Info().cruising);
+  EXPECT_SOON(page.InfoReadsPending() == 0 && page.Info().cruising);
   const QImage cruising = Picture();
   EXPECT_TRUE(WaitUntil([&] { return Picture() != cruising; }, kWaitMs)) << "the camera cruises";
   ExpectLog({Cruise(CruiseOp::Start, 0)}, "run path 0");
@@ -403,10 +413,12 @@ TEST_F(PtzPanelDevsimTest, ACruisePathIsBuiltRunAndStoppedAndStopsBeforePanelCom
   ExpectLog({Ptz(1, 32, 0), Ptz(0, 0, 0)}, "no cruise now: nothing more");
 
   panel->OnButton(CLeftBottomViewDlg::kTabIds[2]);
+  EXPECT_SOON(page.Button(CCruiseDlg::kCallId)->isEnabled()) << "the camera no longer cruises";
   QTest::mouseClick(page.Button(CCruiseDlg::kCallId), Qt::LeftButton);
+  EXPECT_SOON(page.Button(CCruiseDlg::kStopId)->isEnabled());
   QTest::mouseClick(page.Button(CCruiseDlg::kStopId), Qt::LeftButton);
   ExpectLog({Cruise(CruiseOp::Start, 0), Cruise(CruiseOp::Stop, 0)}, "run and stop");
-  EXPECT_TRUE(page.Button(CCruiseDlg::kCallId)->isEnabled());
+  EXPECT_SOON(page.Button(CCruiseDlg::kCallId)->isEnabled());
   EXPECT_FALSE(page.Button(CCruiseDlg::kStopId)->isEnabled());
 
   // Deleting the second point in the editor.
@@ -414,6 +426,7 @@ TEST_F(PtzPanelDevsimTest, ACruisePathIsBuiltRunAndStoppedAndStopsBeforePanelCom
     editor.List()->setCurrentItem(editor.List()->topLevelItem(1));
     editor.List()->SetItemSelected(1, TRUE);
     editor.OnDelete();
+    WaitUntil([&] { return editor.List()->GetItemCount() == 1; }, kWaitMs);
     steps << QString::number(editor.List()->GetItemCount());
     editor.accept();
   };
@@ -539,12 +552,6 @@ private:
 // busy machine may pause any thread for a moment, so the waits are judged by their 99th
 // percentile, and every one must stay far below the hold.
 TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface) {
-#ifdef VZ_TSAN
-  constexpr long long kAnswerMs = 250; // the sanitizer slows every step
-#else
-  constexpr long long kAnswerMs = 50;
-#endif
-  constexpr long long kHeldMs = 1000;
   CVideoPViewDlg* wnd = grid->PreviewWnd(0);
   ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
   for (const char* op : {"ptz", "snapshot", "audio"})
@@ -576,6 +583,57 @@ TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface)
   EXPECT_LT(probe.LongestMs(), kHeldMs) << "posted work waited that long for the UI thread";
   EXPECT_EQ(Log().front(), Ptz(4, 32, 0));
   EXPECT_EQ(sim->Execute("restore 0"), "OK");
+}
+
+// The pages of the tab panel against a device that holds its PTZ, cruise and colour answers:
+// another tab answers a click at once, and a release's stop reaches the camera right after its
+// press instead of after the press's answer.
+TEST_F(PtzPanelDevsimTest, TheTabPagesNeverWaitForAHeldDeviceAndTheStopFollowsThePress) {
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  QElapsedTimer clock;
+  // The click on a tab after what went before it, since the clock's start.
+  const auto clickTab = [&](int tab) {
+    QTest::mouseClick(panel->Button(CLeftBottomViewDlg::kTabIds[size_t(tab)]), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->Page(tab)->isVisible()) << "tab " << tab;
+    EXPECT_LT(clock.elapsed(), kAnswerMs) << "tab " << tab << " answered late";
+  };
+
+  ASSERT_EQ(sim->Execute("hold 0 ptz"), "OK");
+  QElapsedTimer pressed;
+  pressed.start();
+  Press("BTN_YT_UP");
+  ASSERT_TRUE(WaitUntil([&] { return Log().size() == 1; }, kWaitMs));
+  WaitUntil([] { return false; }, 200);
+  clock.start();
+  Release("BTN_YT_UP");
+  clickTab(1);
+  ASSERT_TRUE(WaitUntil([&] { return Log().size() >= 2; }, kWaitMs));
+  EXPECT_LT(pressed.elapsed(), kHeldMs) << "the stop waited for the press's answer";
+  EXPECT_EQ(Log(), (std::vector<PtzLogEntry>{Ptz(1, 32, 0), Ptz(0, 0, 0)})) << Describe(Log());
+  const double tilt = Dome().Ptz(1).tilt;
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(Dome().Ptz(1).tilt, tilt) << "the camera stands";
+
+  // A preset call, a cruise read and a colour write, each held: no page waits for them.
+  ASSERT_EQ(sim->Execute("hold 0 cruise"), "OK");
+  ASSERT_EQ(sim->Execute("hold 0 color"), "OK");
+  panel->PresetPage().NumberEdit()->setText("3");
+  clock.start();
+  QTest::mouseClick(panel->PresetPage().Button(CPresetDlg::kCallId), Qt::LeftButton);
+  clickTab(2);
+  clock.start();
+  clickTab(3);
+  clock.start();
+  QTest::keyClick(panel->ColourPage().Slider(0), Qt::Key_End);
+  clickTab(0);
+  clock.start();
+  clickTab(3);
+  clock.start();
+  QTest::mouseClick(panel->ColourPage().DefaultButton(), Qt::LeftButton);
+  clickTab(1);
+  EXPECT_EQ(sim->Execute("restore 0"), "OK");
+  EXPECT_SOON(Dome().Color(1).brightness == 128) << "the held writes still went out in order";
 }
 
 TEST_F(PtzPanelDevsimTest, TheWheelAndTheZoomButtonsStepTheDigitalZoom) {

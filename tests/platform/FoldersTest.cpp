@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -161,4 +162,25 @@ TEST(Folders, AReadOnlyFolderIsReportedAsNotWritable) {
   const QString below = Folders::PrepareProgramDir(home + "/sub");
   EXPECT_TRUE(below.contains("cannot be created") && below.contains("Read-only file system"))
       << below.toStdString();
+}
+
+// The file dialogs keep their history in the toolkit's user settings ("QtProject"): each program
+// folder has its own, and none lands in the user's shared configuration folder.
+TEST(Folders, TheToolkitsUserSettingsLiveInTheProgramFolder) {
+  FoldersRestore restore;
+  QTemporaryDir tmp;
+  QString files[2];
+  for (int i = 0; i < 2; ++i) {
+    const QString home = tmp.path() + QString("/home%1").arg(i);
+    ASSERT_TRUE(Folders::Init({"vornzud", "--home", home}));
+    QSettings history(QSettings::UserScope, "QtProject");
+    history.setValue("FileDialog/history", QStringList{home});
+    history.sync();
+    files[i] = history.fileName();
+    EXPECT_TRUE(files[i].startsWith(home + "/")) << files[i].toStdString();
+    EXPECT_TRUE(QFile::exists(files[i]));
+  }
+  EXPECT_NE(files[0], files[1]);
+  QSettings first(files[0], QSettings::IniFormat);
+  EXPECT_EQ(first.value("FileDialog/history").toStringList(), QStringList{tmp.path() + "/home0"});
 }

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <gtest/gtest.h>
 
@@ -187,4 +188,51 @@ TEST_F(PopUpTest, ALongNoticeFitsWhole) {
   }
   clock.Advance(400);
   SaveShot(popUp.grab().toImage(), "notification_popup_long");
+}
+
+// A Save button in the screen's lower right corner raises a notice: the notice rises beside it,
+// so a second click still lands on the button.
+TEST_F(PopUpTest, ANoticeNeverCoversTheControlThatRaisedIt) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget page;
+  page.setGeometry(work.right() - 400, work.bottom() - 200, 400, 200);
+  QPushButton save("Save", &page);
+  save.setGeometry(page.width() - 130, page.height() - 50, 110, 30);
+  int saves = 0;
+  QObject::connect(&save, &QPushButton::clicked, [&] {
+    ++saves;
+    popUp.ShowInfo("Saved");
+  });
+  page.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+  const QPoint middle(save.width() / 2, save.height() / 2);
+  QCursor::setPos(save.mapToGlobal(middle));
+  QTest::mouseClick(&save, Qt::LeftButton, {}, middle);
+  for (int step = 0; step < H() / 2 + 2; ++step)
+    clock.Advance(CDlgInfo::kRiseMs);
+  ASSERT_TRUE(popUp.IsStaying()) << "fully up";
+  const QRect button(save.mapToGlobal(QPoint(0, 0)), save.size());
+  EXPECT_FALSE(popUp.frameGeometry().intersects(button))
+      << "notice at " << popUp.frameGeometry().x() << "," << popUp.frameGeometry().y();
+  EXPECT_GE(popUp.frameGeometry().left(), work.left());
+  EXPECT_EQ(QApplication::widgetAt(button.center()), &save) << "the second click finds the button";
+  QTest::mouseClick(&save, Qt::LeftButton, {}, middle);
+  EXPECT_EQ(saves, 2);
+}
+
+TEST(NoticePlace, RightOfTheWorkAreaUnlessThatCoversAControl) {
+  const QRect work(0, 0, 1280, 760);
+  const std::pair rows{680, 800};
+  struct Case {
+    QList<QRect> avoid;
+    int left;
+  } cases[] = {
+      {{}, 1020},
+      {{QRect(100, 700, 80, 30)}, 1020},             // elsewhere
+      {{QRect(1150, 700, 110, 30)}, 1150 - 8 - 260}, // under it: to its left
+      {{QRect(10, 700, 1260, 30)}, 1020},            // nowhere clear: the corner
+      {{QRect(1150, 700, 110, 30), QRect(800, 600, 100, 100)}, 800 - 8 - 260}, // clear of both
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NoticeLeft(work, 260, rows, c.avoid), c.left);
 }

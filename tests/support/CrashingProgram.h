@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 // A copy of a program that installs the crash report, under name in a folder of its own, run
-// with one argument; its report lands beside the copy.
+// with one argument and that folder as its runtime folder, where its report lands.
 class CrashingProgram {
 public:
   CrashingProgram(const QString& program, const QString& name) : path_(dir_.filePath(name)) {
@@ -22,6 +22,11 @@ public:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (trace)
       environment.insert("VORNZUD_TRACE", "1");
+    environment.insert("XDG_RUNTIME_DIR", runtimeDir_.isEmpty() ? dir_.path() : runtimeDir_);
+    if (!tempDir_.isNull())
+      environment.insert("TMPDIR", tempDir_);
+    if (runtimeDir_ == "-")
+      environment.remove("XDG_RUNTIME_DIR");
     process.setProcessEnvironment(environment);
     process.start(path_, {mode});
     process.waitForFinished(30000);
@@ -29,6 +34,11 @@ public:
     return !(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0);
   }
 
+  // The runtime folder the next run is given ("-": none) and its temporary folder.
+  void SetFolders(const QString& runtimeDir, const QString& tempDir = QString()) {
+    runtimeDir_ = runtimeDir;
+    tempDir_ = tempDir;
+  }
   QString Path() const { return path_; }
   QString Folder() const { return dir_.path(); }
   QByteArray Errors() const { return errors_; }
@@ -48,5 +58,6 @@ private:
   QTemporaryDir dir_;
   QString path_;
   QByteArray image_;
+  QString runtimeDir_, tempDir_;
   QByteArray errors_;
 };

@@ -222,6 +222,38 @@ TEST_F(SettingsPageTest, AnAcceptedSaveReachesTheFileAndTheRunningProgram) {
   EXPECT_EQ(host.values.RecordStreamType, 1);
 }
 
+// The wizard stores its choices while the page is open; a save on the page keeps them, and the
+// page shows them the next time it is shown.
+TEST_F(SettingsPageTest, ASaveKeepsWhatWasSavedElsewhereAndAShownPageShowsTheStoredValues) {
+  host.values.StartupDisplayWizard = 1;
+  page = std::make_unique<CDlgPath>(&host);
+  page->plainBox = [this](const QString& text) { plainBoxes << text; };
+  page->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+  ASSERT_TRUE(Box(1590)->isChecked());
+  host.values.StartupDisplayWizard = 0; // as the wizard's close stores it
+  host.values.NormalRecSaved = 7;       // as the wizard's recording page stores it
+  Edit(1347)->setText("9");             // what the operator changes here
+  BoxButton answer(IDOK);
+  QTest::mouseClick(page->GetDlgItem(1187), Qt::LeftButton);
+  EXPECT_TRUE(answer.boxes.isEmpty()) << answer.boxes.join('\n').toStdString();
+  EXPECT_EQ(host.values.StartupDisplayWizard, 0);
+  EXPECT_EQ(host.values.NormalRecSaved, 7);
+  EXPECT_EQ(host.values.TimedCapture, 9);
+  for (const auto& [key, value] :
+       {std::pair{"StartupDisplayWizard", "0"}, {"NormalRecSaved", "7"}, {"TimedCapture", "9"}})
+    EXPECT_EQ(SystemCfgKey(key), value) << key;
+  EXPECT_FALSE(Box(1590)->isChecked());
+  EXPECT_EQ(Edit(1312)->text(), "7");
+
+  page->hide();
+  host.values.AlarmRecSaved = 21;
+  host.values.PopupAlarmWnd = 1;
+  page->show();
+  EXPECT_EQ(Edit(1313)->text(), "21");
+  EXPECT_TRUE(Box(1625)->isChecked());
+}
+
 TEST_F(SettingsPageTest, AutomaticLoginCanOnlyBeSwitchedOff) {
   SetSystemCfgText("AutoLogin", "0");
   EXPECT_FALSE(Box(16231)->isEnabled());
@@ -276,8 +308,8 @@ TEST_F(SettingsPageTest, DisksConnectionTimeAndExclusiveBoxes) {
 }
 
 TEST_F(SettingsPageTest, StartWithTheSystemWritesAndRemovesTheAutostartEntry) {
-  const QString entry = home.path("xdg/autostart/TavmoClient_V6.desktop");
-  EXPECT_EQ(AutoRunEntryPath(), entry);
+  const QString entry = AutoRunEntryPath(Folders::ProgramDir());
+  EXPECT_TRUE(entry.startsWith(home.path("xdg/autostart/TavmoClient_V6-"))) << entry.toStdString();
   Box(1332)->setChecked(true);
   ASSERT_TRUE(Save());
   QFile file(entry);
@@ -289,7 +321,7 @@ TEST_F(SettingsPageTest, StartWithTheSystemWritesAndRemovesTheAutostartEntry) {
   Box(1332)->setChecked(false);
   ASSERT_TRUE(Save());
   EXPECT_FALSE(QFile::exists(entry));
-  EXPECT_TRUE(RemoveAutoRunEntry()) << "a missing entry is no error";
+  EXPECT_TRUE(RemoveAutoRunEntry(Folders::ProgramDir())) << "a missing entry is no error";
 
   // Arguments are quoted so that no folder name can add to the command.
   struct Case {
@@ -303,6 +335,38 @@ TEST_F(SettingsPageTest, StartWithTheSystemWritesAndRemovesTheAutostartEntry) {
   for (const Case& c : cases)
     EXPECT_TRUE(AutoRunEntryText("/p", c.folder).contains(QString("--home ") + c.exec + "\n"))
         << AutoRunEntryText("/p", c.folder).toStdString();
+}
+
+// Two program folders keep an entry each: one folder's untick leaves the other's entry, and it
+// takes away the shared entry of earlier versions only when that entry starts this folder.
+TEST_F(SettingsPageTest, EachProgramFolderHasItsOwnAutostartEntry) {
+  const QString other = home.path("other home");
+  ASSERT_TRUE(CreateAutoRunEntry("/opt/vz/vornzud", other));
+  const QString shared = home.path("xdg/autostart/") + kAutoRunEntryName;
+  const auto writeShared = [&](const QString& folder) {
+    QFile file(shared);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(AutoRunEntryText("/opt/vz/vornzud", folder).toUtf8());
+  };
+  writeShared(other);
+  Box(1332)->setChecked(true);
+  ASSERT_TRUE(Save());
+  const QString mine = AutoRunEntryPath(Folders::ProgramDir());
+  EXPECT_NE(mine, AutoRunEntryPath(other));
+  EXPECT_TRUE(QFile::exists(mine));
+  Box(1332)->setChecked(false);
+  ASSERT_TRUE(Save());
+  EXPECT_FALSE(QFile::exists(mine));
+  EXPECT_TRUE(QFile::exists(AutoRunEntryPath(other))) << "the other folder's entry stays";
+  EXPECT_TRUE(QFile::exists(shared)) << "the shared entry starts the other folder";
+
+  writeShared(Folders::ProgramDir());
+  Box(1332)->setChecked(true);
+  ASSERT_TRUE(Save());
+  Box(1332)->setChecked(false);
+  ASSERT_TRUE(Save());
+  EXPECT_FALSE(QFile::exists(shared)) << "the shared entry started this folder";
+  EXPECT_TRUE(QFile::exists(AutoRunEntryPath(other)));
 }
 
 TEST_F(SettingsPageTest, ALanguageChangeRestartsAndCancelChangesNothing) {

@@ -5,6 +5,7 @@
 
 #include "support/VisibleNotices.h"
 #include "support/WaitUntil.h"
+#include "widgets/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,6 +120,24 @@ TEST_F(MessageBoxTest, ButtonPlaces) {
   const int gap2 = x(3, IDCANCEL) - right(3, MyMessageBox::kNoId);
   EXPECT_EQ(gap1, gap2);
   EXPECT_LE(std::abs(x(3, IDOK) - (294 - right(3, IDCANCEL))), 1);
+  // The buttons of a box stand on one line at one height; the two answers of a question are
+  // one size.
+  for (int type : {1, 3, 4}) {
+    MyMessageBox box("Delete the map?", "Prompt", type);
+    const QRect ok = box.GetDlgItem(IDOK)->geometry();
+    for (int id : {IDCANCEL, int(MyMessageBox::kNoId)}) {
+      if (type != 3 && id == MyMessageBox::kNoId)
+        continue;
+      const QRect other = box.GetDlgItem(id)->geometry();
+      EXPECT_EQ(other.top(), ok.top()) << type << " " << id;
+      EXPECT_EQ(other.height(), ok.height()) << type << " " << id;
+      if (type != 3) {
+        EXPECT_EQ(other.width(), ok.width()) << type << " " << id;
+      }
+    }
+    if (type == 1)
+      SaveShot(box.grab().toImage(), "message_box_question");
+  }
 }
 
 TEST_F(MessageBoxTest, Keyboard) {
@@ -174,8 +193,10 @@ TEST_F(MessageBoxTest, PaintsOnlyTheButtonsItShows) {
           return false;
     return true;
   };
-  MyMessageBox two("", "", 1);
-  const QRect cancel = two.GetDlgItem(IDCANCEL)->geometry();
+  MyMessageBox two("", "", 1), one("", "", 0);
+  // Where the two-button box has its cancel button and the one-button box no button.
+  QRect cancel = two.GetDlgItem(IDCANCEL)->geometry();
+  cancel.setLeft(std::max(cancel.left(), one.GetDlgItem(IDOK)->geometry().right() + 1));
   EXPECT_FALSE(uniform(picture(1), cancel));
   EXPECT_TRUE(uniform(picture(0), cancel)) << "type 0 shows no cancel button there";
 }

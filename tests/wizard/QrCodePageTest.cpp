@@ -6,12 +6,17 @@
 #include "QrDecoding.h"
 #include "adapters/ZelkSdk.h"
 #include "device/tree/TreeFixture.h"
+#include "support/WaitUntil.h"
 #include "widgets/CheckListCtrl.h"
+#include "widgets/ColorRef.h"
+#include "widgets/SkinTheme.h"
 #include "widgets/WidgetTestSupport.h"
 #include "wizard/SetupWizardGenQRCode.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -116,6 +121,35 @@ TEST_F(QrCodePageTest, ShowsTheFixedHostUntilARowIsClicked) {
   EXPECT_EQ(qr.pixelIndex(4, 4), 1) << "the finder's corner";
 }
 
+TEST_F(QrCodePageTest, TheListsHeadingsAreNoFieldLabels) {
+  for (int column = 0; column < List()->GetColumnCount(); ++column) {
+    const QString heading = List()->headerItem()->text(column);
+    EXPECT_FALSE(heading.isEmpty() || heading.endsWith(':') || heading.endsWith(QChar(0xFF1A)))
+        << heading.toStdString();
+  }
+  EXPECT_EQ(List()->headerItem()->text(3), "User name");
+}
+
+TEST_F(QrCodePageTest, TheDeviceListReadsClearlyOnTheDarkTheme) {
+  ApplySkinTheme();
+  AddDevice(area, "Gate", 64, "gate.vornzud.com", 8200);
+  CSetupWizardGenQRCode dark;
+  dark.show();
+  dark.LoadDeviceList();
+  auto* list = static_cast<CCheckListCtrl*>(dark.GetDlgItem(16258));
+  list->clearSelection();
+  list->setCurrentItem(nullptr);
+  const QImage shot = list->viewport()->grab().toImage();
+  SaveShot(dark.grab().toImage(), "wizard_qr_page_dark");
+  const QRect row = list->visualItemRect(list->topLevelItem(0)).intersected(shot.rect());
+  const QColor base = list->palette().color(QPalette::Base);
+  double best = 1;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x)
+      best = std::max(best, ContrastRatio(shot.pixelColor(x, y), base));
+  EXPECT_GE(best, 4.5) << "the row's text against the list's ground";
+}
+
 TEST_F(QrCodePageTest, ListsEveryDeviceOnceWithItsPasswordMasked) {
   AddDevice(area, "Gate", 64, "gate.vornzud.com", 8200);
   AddDevice(area, "Yard", 16, "192.168.7.20", 6036);
@@ -161,7 +195,7 @@ TEST_F(QrCodePageTest, ClickedDomainIsEncodedWithoutAskingTheDevice) {
   EXPECT_EQ(Shown(), "gate.vornzud.com");
   EXPECT_EQ(ReadPage("wizard_qr_page_domain"), std::vector<std::string>{"gate.vornzud.com"});
   ClickRow(1); // capitals are no domain: the device is asked and cannot be reached
-  EXPECT_EQ(Shown(), GetLanText(11291));
+  EXPECT_SOON(Shown() == GetLanText(11291));
   EXPECT_EQ(ReadPage(), std::vector<std::string>{"gate.vornzud.com"}) << "the picture stays";
 }
 
@@ -170,17 +204,37 @@ TEST_F(QrCodePageTest, AsksAnAddressedDeviceForItsDomain) {
   AddAskedDevice("", "");
   page->LoadDeviceList();
   ClickRow(0);
-  EXPECT_EQ(Shown(), "cam17.vornzud.net");
+  EXPECT_SOON(Shown() == "cam17.vornzud.net");
   EXPECT_EQ(ReadPage("wizard_qr_page_asked"), std::vector<std::string>{"cam17.vornzud.net"});
   ClickRow(1);
-  EXPECT_EQ(Shown(), ".");
+  EXPECT_SOON(Shown() == ".");
   EXPECT_EQ(ReadPage(), std::vector<std::string>{"."});
   ExecuteSql("update DevMng set LoginPsw='wrong'");
   page->ClearDeviceList();
   page->LoadDeviceList();
   ClickRow(0);
-  EXPECT_EQ(Shown(), GetLanText(11291));
+  EXPECT_SOON(Shown() == GetLanText(11291));
   EXPECT_EQ(ReadPage(), std::vector<std::string>{"."});
+}
+
+TEST_F(QrCodePageTest, ADeviceThatHoldsItsAnswerNeverHoldsThePage) {
+  AddAskedDevice("cam17", "vornzud.net");
+  AddAskedDevice("cam18", "vornzud.net");
+  page->LoadDeviceList();
+  ASSERT_EQ(sim->Execute("hold 0 config"), "OK");
+  QElapsedTimer clock;
+  clock.start();
+  ClickRow(0);
+  EXPECT_LT(clock.elapsed(), 1000) << "the click waited for the device";
+  EXPECT_EQ(Shown(), GetLanText(11290)) << "the page says it is asking";
+  EXPECT_EQ(static_cast<QLineEdit*>(page->GetDlgItem(16261))->cursorPosition(), 0)
+      << "a long note shows its start";
+  SaveShot(page->grab().toImage(), "wizard_qr_page_asking");
+  ClickRow(1);
+  EXPECT_SOON(Shown() == "cam18.vornzud.net");
+  EXPECT_EQ(sim->Execute("restore 0"), "OK");
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(Shown(), "cam18.vornzud.net") << "the held answer to the earlier click is dropped";
 }
 
 } // namespace

@@ -412,7 +412,7 @@ TEST_F(WizardAddDevsimTest, TheBatchAddStoresEveryCheckedDeviceOfItsKindOnceAndT
   EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where ParentID = ?", {area}),
             3 * Rows("SELECT * FROM [UserList]"));
   EXPECT_EQ(page->AddedDeviceCount(), 3);
-  for (const QString& name : {ownName, dvrName}) {
+  for (const QString& name : {ownName, dvrName, onvifName}) {
     CIDevice* device = StoredDevice(name);
     ASSERT_NE(device, nullptr) << name.toStdString();
     EXPECT_NE(mng->Tree()->FindItemByObject(nullptr, device), nullptr);
