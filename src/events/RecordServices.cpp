@@ -332,13 +332,14 @@ void OnAlarmRecordFinished(unsigned long id) {
   Report(DeviceDetail(60114, parent));
 }
 
-void SuspendRecording(CDeviceBase* object, const QString& cause) {
+void SuspendRecording(CDeviceBase* object, const QString& cause, const QString& file) {
   auto* channel = dynamic_cast<CIDevice*>(object);
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
   const long number = NumberOf(channel);
-  const QString path = parent->GetRecordPath(number);
+  // A write error has closed the file already: the adapter no longer knows its name.
+  const QString path = file.isEmpty() ? parent->GetRecordPath(number) : file;
   parent->StopRecord(number);
   parent->SetRecordState(RECORD_STOPPED, number);
   RecordLengths().erase(channel->GetGlobalID());
@@ -360,7 +361,7 @@ void OnRecordWriteError(unsigned long id, const QString& file) {
   for (const QString& disk : TDiskServer::Instance().GetRecordOptions().Disk)
     if (!disk.isEmpty() && file.startsWith(disk))
       cause = disk;
-  SuspendRecording(channel, cause);
+  SuspendRecording(channel, cause, file);
 }
 
 bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }

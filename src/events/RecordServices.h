@@ -45,8 +45,9 @@ void OnAlarmRecordFinished(unsigned long id);
 // disk, the device) in the log and the pop-up. The channel then starts again by itself, in a new
 // file, as soon as its device plays it and its recording disk has room and can be written.
 void OnRecordWriteError(unsigned long id, const QString& file);
-// cause: the disk, or empty for the channel's device.
-void SuspendRecording(CDeviceBase* channel, const QString& cause);
+// cause: the disk, or empty for the channel's device; file: the file that stopped, when the
+// adapter has dropped it already.
+void SuspendRecording(CDeviceBase* channel, const QString& cause, const QString& file = {});
 // Timer 110: the suspended recordings that may start again do; at most one try a channel in
 // kResumeRetryMs.
 void ResumeSuspendedRecordings();

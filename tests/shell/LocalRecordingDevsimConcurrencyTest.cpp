@@ -301,6 +301,35 @@ TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom
     LiveViewContext().SetLocalRecording(channel, 0);
 }
 
+// The record folder removed under a running recording (a folder deleted by hand): the recording
+// stops as a write error at its next frame, naming its file, its mark goes off, and it goes on
+// in a new file of its own within one disk check, since the disk can still be written.
+TEST_F(LocalRecordingTest, ARecordFolderRemovedUnderARecordingStopsItAndItGoesOnInANewFile) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  UseRecordFolder();
+  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(NewestFileHolds(1, 3));
+  const QString lost = device_->GetRecordPath(4);
+  RecordEntries stopped(OpText(60113) + " ");
+
+  ASSERT_TRUE(QDir(folder + "TavmoFile").removeRecursively());
+  ASSERT_TRUE(WaitUntil([&] { return !device_->IsRecording(4); }, kWaitMs));
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  ASSERT_EQ(stopped.logged.size(), 1);
+  EXPECT_TRUE(stopped.logged[0].endsWith(lost)) << stopped.logged[0].toStdString();
+  EXPECT_EQ(stopped.shown.size(), 1);
+
+  clock->Advance(10000); // one disk check
+  EXPECT_EQ(device_->IsRecording(4), 1);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+  ASSERT_TRUE(NewestFileHolds(1, 3, "/P_04/")) << "a new file in the folder made again";
+  EXPECT_NE(RecordFilesBelow(folder).filter("/P_04/").value(0), lost);
+  LiveViewContext().SetLocalRecording(channel, 0);
+}
+
 // A recording channel whose device is away for a minute comes back with it: its window plays
 // again and its recording goes on in a new file that grows; no file starts while it is away.
 TEST_F(DropRecordingTest, ARecordingChannelComesBackWithItsDeviceInANewFile) {
