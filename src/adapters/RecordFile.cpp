@@ -66,8 +66,9 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
 
 void RecordFile::Close() {
   if (file_.isOpen()) {
+    const bool ours = InPlace();
     file_.close();
-    if (frames_ == 0 && InPlace())
+    if (frames_ == 0 && ours)
       file_.remove(); // a header or a part of a frame is no recording
   }
   open_ = false;
@@ -75,8 +76,8 @@ void RecordFile::Close() {
 }
 
 bool RecordFile::InPlace() const {
-  struct stat open {
-  }, named{};
+  struct stat open = {};
+  struct stat named = {};
   return ::fstat(file_.handle(), &open) == 0 && open.st_nlink > 0 &&
          ::stat(QFile::encodeName(path_).constData(), &named) == 0 && named.st_dev == open.st_dev &&
          named.st_ino == open.st_ino;
