@@ -184,6 +184,8 @@ bool DevsimDevice::Uses(const Channel& c, StreamKind kind) {
 
 bool DevsimDevice::Acquire(long channel, StreamKind kind) {
   Channel* c = ChannelOf(channel);
+  if (!linkUp_)
+    return false; // a stream marked open during a reconnect sends nothing
   {
     std::lock_guard lock(mutex_);
     if (c->streamOpen[size_t(kind)])

@@ -5,6 +5,8 @@
 #include "LocalRecordingFixture.h"
 #include "support/ScopedMount.h"
 
+#include <QRegularExpression>
+
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   UseRecordFolder();
@@ -371,6 +373,98 @@ TEST_F(DropRecordingTest, ARecordingChannelComesBackWithItsDeviceInANewFile) {
       kWaitMs))
       << Listing(folder).toStdString();
   LiveViewContext().SetLocalRecording(channel, 0);
+}
+
+// Two recording channels through a short outage (the session reconnects) and a long one (the
+// link is lost and the login thread brings the device back): while the device is away nothing
+// claims a recording started, the operator reads once that recording stopped, and once it is
+// back each channel says it goes on in a new file; every file reads whole.
+TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  UseRecordFolder();
+  RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
+  options.SwitchTime = 30; // no cut while the test waits
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  CIDevice* channels[] = {device_->GetSubChannel(2), device_->GetSubChannel(3)}; // unscheduled
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(Window(i)->OpenChannel(channels[i]));
+    ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3 + i) == 1; }, kWaitMs));
+    LiveViewContext().SetLocalRecording(channels[i], 1);
+  }
+  const auto recording = [&] {
+    return device_->IsRecording(3) == 1 && device_->IsRecording(4) == 1;
+  };
+  // Each channel's files, the newest of at least 3 frames.
+  const auto eachHolds = [&](int files) {
+    return WaitUntil(
+        [&] {
+          for (const char* ch : {"P_03", "P_04"}) {
+            const QStringList of = ChannelFiles(folder, ch);
+            if (of.size() != files || MarksOf(of.last()).size() < 3)
+              return false;
+          }
+          return true;
+        },
+        kWaitMs);
+  };
+  ASSERT_TRUE(eachHolds(1));
+  clock->Advance(2000); // the schedule's own channels start before the outage
+
+  const auto outage = [&](bool lost, int files) {
+    RecordEntries entries("Recording");
+    const auto of = [](const QStringList& texts, int code) {
+      return texts.filter(QRegularExpression("^" + OpText(code) + "\\b"));
+    };
+    sim->Device(0)->DropLinks(0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return lost ? Image() == kImageDeviceOffline
+                      : Window(0)->State() == 3 && Window(1)->State() == 3;
+        },
+        kWaitMs));
+    for (int i = 0; i < 10; ++i)
+      clock->Advance(2000); // the schedule timer keeps asking while the device is away
+    EXPECT_EQ(device_->IsRecording(3), 0);
+    EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+    EXPECT_EQ(Window(1)->IsLocalRecording(), 0);
+    EXPECT_TRUE(of(entries.logged, 60101).isEmpty())
+        << of(entries.logged, 60101).join('\n').toStdString();
+    EXPECT_TRUE(of(entries.shown, 60101).isEmpty());
+    EXPECT_EQ(of(entries.logged, 60113).size(), 1)
+        << of(entries.logged, 60113).join('\n').toStdString();
+    EXPECT_EQ(of(entries.shown, 60113).size(), 1);
+
+    sim->Device(0)->Restore();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (Image() == kImageDeviceOnline && device_->IsPlaying(3) && device_->IsPlaying(4))
+            clock->Advance(2000);
+          return recording();
+        },
+        kWaitMs))
+        << "image " << Image() << " state " << Window(0)->State();
+    EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+    EXPECT_EQ(Window(1)->IsLocalRecording(), 1);
+    ASSERT_TRUE(eachHolds(files)) << Listing(folder).toStdString();
+    EXPECT_EQ(of(entries.logged, 60101).size(), 2)
+        << of(entries.logged, 60101).join('\n').toStdString();
+    EXPECT_EQ(of(entries.shown, 60101).size(), 2);
+  };
+  outage(false, 2);
+  outage(true, 3);
+  for (CIDevice* channel : channels)
+    LiveViewContext().SetLocalRecording(channel, 0);
+  for (const QString& file : RecordFilesBelow(folder)) {
+    RecordFileReader reader;
+    QString error;
+    ASSERT_TRUE(reader.Open(file, &error)) << file.toStdString();
+    bool key = false;
+    size_t frames = 0;
+    while (reader.Next(nullptr, &key, &error))
+      ++frames;
+    EXPECT_TRUE(error.isEmpty()) << file.toStdString() << ": " << error.toStdString();
+    EXPECT_GT(frames, 0u) << file.toStdString();
+  }
 }
 
 // Under the policy that deletes the oldest day, a start that finds the disk full waits for the
