@@ -467,6 +467,93 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
   }
 }
 
+// An alarm recording cut by a full disk says it failed, names its file, and takes its window's
+// mark off; once there is room it goes on as an alarm recording for the rest of its duration,
+// and then ends, said so too. It never becomes a normal recording.
+TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOne) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  folder = home.path("tmpfs/");
+  const auto tmpfs = SmallRecordingDisk(folder, 0);
+  if (!tmpfs->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  CIDevice* channel = device_->GetSubChannel(2); // unscheduled
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3) == 1; }, kWaitMs));
+  RecordEntries entries("Alarm recording");
+  const QString alarms = folder + "TavmoFile/REAL/Alarm/";
+  StartAlarmRecording(channel->GetGlobalID(), 60);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return RecordFilesBelow(alarms).size() == 1 &&
+               MarksOf(RecordFilesBelow(alarms)[0]).size() >= 3;
+      },
+      kWaitMs));
+  const QString cut = RecordFilesBelow(alarms)[0];
+
+  FillDisk(folder);
+  ASSERT_TRUE(WaitUntil([&] { return device_->GetAlarmRecordState(3) == 0; }, kWaitMs));
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  const QStringList failed = entries.logged.filter(OpText(60106));
+  ASSERT_EQ(failed.size(), 1) << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(failed[0].endsWith(cut)) << failed[0].toStdString();
+
+  ASSERT_TRUE(QFile::remove(folder + "filler"));
+  clock->Advance(10000); // within one disk check
+  EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
+  EXPECT_EQ(device_->IsRecording(3), 0) << "no normal recording";
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return RecordFilesBelow(alarms).size() == 2 &&
+               MarksOf(RecordFilesBelow(alarms)[1]).size() >= 3;
+      },
+      kWaitMs));
+  clock->Advance(50000); // the minute has passed
+  EXPECT_EQ(device_->GetAlarmRecordState(3), 0);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  EXPECT_EQ(entries.logged.filter(OpText(60114)).size(), 1)
+      << entries.logged.join('\n').toStdString();
+  clock->Advance(20000);
+  EXPECT_EQ(device_->IsRecording(3), 0);
+  EXPECT_TRUE(ChannelFiles(folder, "P_03").isEmpty()) << Listing(folder).toStdString();
+}
+
+// An alarm recording across a link loss goes on as an alarm recording once the device is back,
+// and ends with its duration: the channel, which recorded only by alarm, records nothing more.
+TEST_F(DropRecordingTest, AnAlarmRecordingAcrossALinkLossStaysOneAndEnds) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  UseRecordFolder();
+  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  RecordEntries entries("Alarm recording");
+  StartAlarmRecording(channel->GetGlobalID(), 60);
+  const QString alarms = folder + "TavmoFile/REAL/Alarm/";
+  ASSERT_TRUE(WaitUntil([&] { return RecordFilesBelow(alarms).size() == 1; }, kWaitMs));
+
+  sim->Device(0)->DropLinks(3000);
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs));
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 0);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (Image() == kImageDeviceOnline && device_->IsPlaying(4))
+          clock->Advance(2000);
+        return device_->GetAlarmRecordState(4) == 1;
+      },
+      kWaitMs))
+      << "image " << Image() << " playing " << device_->IsPlaying(4);
+  EXPECT_EQ(device_->IsRecording(4), 0) << "no normal recording";
+  for (int i = 0; i < 30; ++i)
+    clock->Advance(2000);
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 0) << "its minute is over";
+  EXPECT_EQ(device_->IsRecording(4), 0);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  EXPECT_EQ(entries.logged.filter(OpText(60114)).size(), 1)
+      << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(ChannelFiles(folder, "P_04").isEmpty()) << Listing(folder).toStdString();
+}
+
 // Under the policy that deletes the oldest day, a start that finds the disk full waits for the
 // disk thread to make room, and begins at the next schedule tick after it: no failure is logged.
 TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskWaitsForTheRoomBeingMade) {
