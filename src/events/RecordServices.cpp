@@ -136,8 +136,7 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
     const QString detail =
         FormatText(u"%s %s %s(%s_%d)", OperationText(60103), OperationText(40005), name,
                    parent->GetHostName(), int(parent->GetRTSPPort()));
-    WriteLog(detail);
-    ShowInfo(RecordPopupText(OperationText(60103), folder));
+    Report(detail); // no folder to show: the pop-up says why, as the log does
     return;
   }
   const long number = NumberOf(channel);

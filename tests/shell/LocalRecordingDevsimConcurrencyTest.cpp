@@ -243,7 +243,7 @@ TEST_F(LocalRecordingTest, WithNoRoomTheScheduleRetriesWithoutFloodingTheLog) {
   EXPECT_EQ(device_->IsRecording(1), 0);
   EXPECT_GE(entries.logged.size(), 6);
   EXPECT_LE(entries.logged.size(), 7) << "a minute of tries";
-  EXPECT_EQ(entries.shown.size(), entries.logged.size());
+  EXPECT_EQ(entries.shown, entries.logged) << "the pop-up says why, as the log does";
 }
 
 // A recording disk that fills up during a recording: both recordings stop, the window marks go
