@@ -361,11 +361,16 @@ TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndTheOperatorsRaiseTheirEvents) {
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
   QTemporaryDir dir;
-  const QString jpeg = dir.filePath("P_01.jpg"), bmp = dir.filePath("P_02.jpg");
+  const QString jpeg = dir.filePath("P_01.jpg"), remote = dir.filePath("P_02.jpg"),
+                bmp = dir.filePath("P_02.bmp"), unnamed = dir.filePath("P_02");
   ASSERT_EQ(device->Snapshot(jpeg, 0, 1), 1);
+  ASSERT_EQ(device->Snapshot(remote, 1, 2), 1);
   ASSERT_EQ(device->Snapshot(bmp, 1, 2), 1);
+  ASSERT_EQ(device->Snapshot(unnamed, 1, 2), 1);
   EXPECT_EQ(QImage(jpeg, "JPEG").size(), QSize(320, 240));
-  EXPECT_FALSE(QImage(bmp, "BMP").isNull()) << "mode 1 is BMP whatever the name says";
+  EXPECT_FALSE(QImage(remote, "JPEG").isNull()) << "the file holds what its name says";
+  EXPECT_FALSE(QImage(bmp, "BMP").isNull());
+  EXPECT_FALSE(QImage(unnamed, "BMP").isNull()) << "mode 1 without a kind in the name is BMP";
   Raised done;
   ASSERT_TRUE(RaisedEvent(MSG_SNAPSHOT_DONE, 1001, &done));
   EXPECT_EQ(done.text, jpeg.toUtf8());
