@@ -469,7 +469,7 @@ int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm) {
   return Succeed();
 }
 
-int DevsimDevice::StopRecord(long channel, bool alarm) {
+int DevsimDevice::StopRecord(long channel, bool alarm, bool handover) {
   Channel* c = ChannelOf(channel);
   if (!c)
     return Fail(RETURN_FAILED);
@@ -481,7 +481,7 @@ int DevsimDevice::StopRecord(long channel, bool alarm) {
     file = std::move(r.file);
     r = Recording{};
     kind = c->recordKind;
-    if (file && !alarm) {
+    if (file && !alarm && handover) {
       c->handover = true;
       c->handoverUntil = SteadyMs() + kHandoverMs;
       c->held.clear();

@@ -230,7 +230,7 @@ void RestartRecordFile(unsigned long id, const QByteArray& finishedFile) {
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
-  parent->StopRecord(NumberOf(channel));
+  parent->CutRecord(NumberOf(channel));
   const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(60113),
                                     parent->GetDeviceName(), parent->GetHostName(),
                                     int(parent->GetRTSPPort()), QString::fromUtf8(finishedFile));

@@ -566,9 +566,10 @@ std::vector<std::uint32_t> FramesOf(const QString& file) {
 
 } // namespace
 
-// A file cut is a stop and a start; the frames that arrive between the two go to the next file,
+// A file cut is a cut and a start; the frames that arrive between the two go to the next file,
 // however long the system takes in between, so the files hold every frame once. A stop that no
-// start follows gives the stream up once the hand-over time has passed.
+// start follows gives the stream up once the hand-over time has passed. (An operator's stop keeps
+// nothing: the recording tests of the main frame show it.)
 TEST_F(AdapterDeviceTest, ACutHandsTheStreamToTheNextFileWithoutAGap) {
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
@@ -579,12 +580,12 @@ TEST_F(AdapterDeviceTest, ACutHandsTheStreamToTheNextFileWithoutAGap) {
   // them: a loaded machine may still have them on their way.
   ASSERT_EQ(device->StartRecord(first, 60, 1), 1);
   ASSERT_TRUE(WaitUntil([&] { return FramesOf(first).size() >= 5; }, 20000));
-  ASSERT_EQ(device->StopRecord(1), 1);
+  ASSERT_EQ(device->CutRecord(1), 1);
   const std::uint64_t mark = sent();
   ASSERT_TRUE(WaitUntil([&] { return sent() >= mark + 5; }, 20000)) << "frames between the two";
   ASSERT_EQ(device->StartRecord(second, 60, 1), 1);
   ASSERT_TRUE(WaitUntil([&] { return FramesOf(second).size() >= 10; }, 20000));
-  ASSERT_EQ(device->StopRecord(1), 1);
+  ASSERT_EQ(device->CutRecord(1), 1);
 
   const std::vector<std::uint32_t> a = FramesOf(first), b = FramesOf(second);
   ASSERT_GE(a.size(), 5u);

@@ -162,6 +162,28 @@ TEST_F(LocalRecordingTest, ADiskChangeMovesTheRunningRecordingWithoutLosingAFram
   EXPECT_EQ(gaps, AdapterEngine(device_)->Session().DroppedVideoFrames());
 }
 
+// An operator's stop and a new start a second later: the new file begins with frames from its own
+// start, not with the ones sent while nothing recorded.
+TEST_F(LocalRecordingTest, ARecordingStartedAgainBeginsWithItsOwnFrames) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  UseRecordFolder();
+  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(NewestFileHolds(1, 5, "/P_04/"));
+  LiveViewContext().SetLocalRecording(channel, 0);
+  WaitUntil([] { return false; }, 1000); // a second of frames that nothing records
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(NewestFileHolds(2, 5, "/P_04/"));
+  LiveViewContext().SetLocalRecording(channel, 0);
+  const QStringList files = RecordFilesBelow(folder).filter("/P_04/");
+  const std::vector<Mark> stopped = MarksOf(files[0]), again = MarksOf(files[1]);
+  // 25 frames a second: at least 10 were sent between the stop and the start.
+  EXPECT_GT(again.front().frame, stopped.back().frame + 10)
+      << stopped.back().frame << " then " << again.front().frame;
+}
+
 namespace {
 
 // The entries of the operation log's recording kind that begin with the operation texts, and the
