@@ -165,11 +165,8 @@ TEST_F(LocalRecordingTest, ADiskChangeMovesTheRunningRecordingWithoutLosingAFram
 // An operator's stop and a new start a second later: the new file begins with frames from its own
 // start, not with the ones sent while nothing recorded.
 TEST_F(LocalRecordingTest, ARecordingStartedAgainBeginsWithItsOwnFrames) {
-  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
-  UseRecordFolder();
-  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
-  ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  ASSERT_TRUE(ShowInRecordFolder(4)); // unscheduled
+  CIDevice* channel = device_->GetSubChannel(3);
   LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(NewestFileHolds(1, 5, "/P_04/"));
   LiveViewContext().SetLocalRecording(channel, 0);
@@ -329,11 +326,8 @@ TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom
 // stops as a write error at its next frame, naming its file, its mark goes off, and it goes on
 // in a new file of its own within one disk check, since the disk can still be written.
 TEST_F(LocalRecordingTest, ARecordFolderRemovedUnderARecordingStopsItAndItGoesOnInANewFile) {
-  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
-  UseRecordFolder();
-  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
-  ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  ASSERT_TRUE(ShowInRecordFolder(4)); // unscheduled
+  CIDevice* channel = device_->GetSubChannel(3);
   LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(NewestFileHolds(1, 3));
   const QString lost = device_->GetRecordPath(4);
