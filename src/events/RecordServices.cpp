@@ -349,7 +349,11 @@ bool FirstOfCause(const QString& cause, const CIDevice* parent) {
   return ToldCauses().insert(cause.isEmpty() ? parent->GetDeviceGuid() : cause).second;
 }
 
-void SuspendNormal(CIDevice* channel, CIDevice* parent, const QString& cause, const QString& file) {
+// "(reason)" after a stop's file: the operator tells it from a stop of their own.
+QString Reason(RecordStop why) { return " (" + OperationText(int(why)) + ')'; }
+
+void SuspendNormal(CIDevice* channel, CIDevice* parent, const QString& cause, RecordStop why,
+                   const QString& file) {
   const long number = NumberOf(channel);
   // A write error has closed the file already: the adapter no longer knows its name.
   const QString path = file.isEmpty() ? parent->GetRecordPath(number) : file;
@@ -361,11 +365,13 @@ void SuspendNormal(CIDevice* channel, CIDevice* parent, const QString& cause, co
   SetWindowRecording(channel, 0);
   if (FirstOfCause(cause, parent))
     Report(FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
-                      parent->GetHostName(), int(parent->GetRTSPPort()), path));
+                      parent->GetHostName(), int(parent->GetRTSPPort()), path) +
+           Reason(why));
 }
 
 // An alarm recording cut short waits to go on as one for the rest of its duration.
-void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, const QString& file) {
+void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, RecordStop why,
+                  const QString& file) {
   const unsigned long id = channel->GetGlobalID();
   const long number = NumberOf(channel);
   const auto duration = AlarmDurations().find(id);
@@ -379,22 +385,23 @@ void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, con
   if (parent->GetRecordState(number) == RECORD_STOPPED)
     SetWindowRecording(channel, 0);
   if (FirstOfCause(cause, parent))
-    Report(DeviceDetail(60106, parent) + ':' + file);
+    Report(DeviceDetail(60106, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why));
 }
 
 } // namespace
 
-void SuspendRecording(CDeviceBase* object, const QString& cause, const QString& file) {
+void SuspendRecording(CDeviceBase* object, const QString& cause, RecordStop why,
+                      const QString& file) {
   auto* channel = dynamic_cast<CIDevice*>(object);
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
   const long number = NumberOf(channel);
   if (parent->GetAlarmRecordState(number))
-    SuspendAlarm(channel, parent, cause, QString());
+    SuspendAlarm(channel, parent, cause, why, QString());
   // Only a normal recording that ran goes on as one: an alarm recording is no reason to record.
   if (parent->GetRecordState(number) != RECORD_STOPPED || parent->IsRecording(number))
-    SuspendNormal(channel, parent, cause, file);
+    SuspendNormal(channel, parent, cause, why, file);
 }
 
 namespace {
@@ -414,14 +421,14 @@ void OnRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel || !ParentOf(channel)->IsRecording(NumberOf(channel)))
     return;
-  SuspendNormal(channel, ParentOf(channel), CauseOf(file), file);
+  SuspendNormal(channel, ParentOf(channel), CauseOf(file), RecordStop::WriteError, file);
 }
 
 void OnAlarmRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel || !ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)))
     return;
-  SuspendAlarm(channel, ParentOf(channel), CauseOf(file), file);
+  SuspendAlarm(channel, ParentOf(channel), CauseOf(file), RecordStop::WriteError, file);
 }
 
 bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }

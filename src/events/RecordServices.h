@@ -50,7 +50,10 @@ void OnRecordWriteError(unsigned long id, const QString& file);
 void OnAlarmRecordWriteError(unsigned long id, const QString& file);
 // cause: the disk, or empty for the channel's device; file: the file that stopped, when the
 // adapter has dropped it already.
-void SuspendRecording(CDeviceBase* channel, const QString& cause, const QString& file = {});
+// why: what the stop's entry names after the file.
+enum class RecordStop { LinkLost = 60112, DiskFull = 40005, WriteError = 60118 };
+void SuspendRecording(CDeviceBase* channel, const QString& cause, RecordStop why,
+                      const QString& file = {});
 // Timer 110: the suspended recordings that may start again do; at most one try a channel in
 // kResumeRetryMs.
 void ResumeSuspendedRecordings();

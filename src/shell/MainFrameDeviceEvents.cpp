@@ -256,7 +256,9 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
     // Its stream is gone: the recording goes on in a new file once the device is back.
     if (ParentOf(channel)->IsRecording(NumberOf(channel)) ||
         ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)))
-      CallService("SuspendRecording", [&] { SuspendRecording(channel, device->GetDeviceGuid()); });
+      CallService("SuspendRecording", [&] {
+        SuspendRecording(channel, device->GetDeviceGuid(), RecordStop::LinkLost);
+      });
     ParentOf(channel)->StopLiveView(NumberOf(channel));
     if (CVideoPViewDlg* window = WindowShowing(channel)) {
       window->SetStatus(4, 1);
@@ -341,7 +343,7 @@ void CMainFrame::StopAllRecordings() {
   // Stopped until the disks change: each goes on by itself once its disk has room again.
   const QString disk = TDiskServer::Instance().GetCurrentDisk();
   for (CDeviceBase* channel : channels)
-    SuspendRecording(channel, disk);
+    SuspendRecording(channel, disk, RecordStop::DiskFull);
 }
 
 LRESULT CMainFrame::OnAlarmMessage(UINT message, unsigned long id) {

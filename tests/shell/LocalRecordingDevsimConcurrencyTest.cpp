@@ -337,7 +337,8 @@ TEST_F(LocalRecordingTest, ARecordFolderRemovedUnderARecordingStopsItAndItGoesOn
   ASSERT_TRUE(WaitUntil([&] { return !device_->IsRecording(4); }, kWaitMs));
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
   ASSERT_EQ(stopped.logged.size(), 1);
-  EXPECT_TRUE(stopped.logged[0].endsWith(lost)) << stopped.logged[0].toStdString();
+  EXPECT_TRUE(stopped.logged[0].endsWith(lost + " (" + OpText(60118) + ")"))
+      << stopped.logged[0].toStdString();
   EXPECT_EQ(stopped.shown.size(), 1);
 
   clock->Advance(10000); // one disk check
@@ -449,6 +450,8 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
     EXPECT_EQ(of(entries.logged, 60113).size(), 1)
         << of(entries.logged, 60113).join('\n').toStdString();
     EXPECT_EQ(of(entries.shown, 60113).size(), 1);
+    EXPECT_TRUE(of(entries.logged, 60113).value(0).endsWith(".asf (" + OpText(60112) + ")"))
+        << "the file and the reason";
 
     sim->Device(0)->Restore();
     ASSERT_TRUE(WaitUntil(
@@ -511,7 +514,7 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
   const QStringList failed = entries.logged.filter(OpText(60106));
   ASSERT_EQ(failed.size(), 1) << entries.logged.join('\n').toStdString();
-  EXPECT_TRUE(failed[0].endsWith(cut)) << failed[0].toStdString();
+  EXPECT_TRUE(failed[0].endsWith(cut + " (" + OpText(60118) + ")")) << failed[0].toStdString();
 
   ASSERT_TRUE(QFile::remove(folder + "filler"));
   clock->Advance(10000); // within one disk check
