@@ -144,6 +144,9 @@ public:
   int StopRecord(long channel) override {
     return Recorded(m_engine->StopRecord(channel, false), channel);
   }
+  int CutRecord(long channel) override {
+    return Recorded(m_engine->StopRecord(channel, false, true), channel);
+  }
   int StartAlarmRecord(const QString& file, int, long channel) override {
     return Recorded(m_engine->StartRecord(file, channel, true), channel);
   }

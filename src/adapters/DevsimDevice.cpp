@@ -9,6 +9,7 @@
 #include "adapters/VideoSurface.h"
 #include "platform/Clock.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
@@ -68,6 +69,17 @@ std::int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// The file holds what its name says; a name that says nothing gets the mode's format (mode 1:
+// BMP).
+const char* SnapshotFormat(const QString& file, int mode) {
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+    return "JPG";
+  if (suffix == QLatin1String("bmp"))
+    return "BMP";
+  return mode == 1 ? "BMP" : "JPG";
 }
 
 constexpr int kBitRateWindowMs = 1000;
@@ -185,6 +197,8 @@ bool DevsimDevice::Uses(const Channel& c, StreamKind kind) {
 
 bool DevsimDevice::Acquire(long channel, StreamKind kind) {
   Channel* c = ChannelOf(channel);
+  if (!linkUp_)
+    return false; // a stream marked open during a reconnect sends nothing
   {
     std::lock_guard lock(mutex_);
     if (c->streamOpen[size_t(kind)])
@@ -419,7 +433,7 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   // Written aside and renamed into place: whoever looks at the folder sees whole pictures only.
   QSaveFile out(file);
   const bool saved = !image.isNull() && out.open(QIODevice::WriteOnly) &&
-                     image.save(&out, mode == 1 ? "BMP" : "JPG") && out.commit();
+                     image.save(&out, SnapshotFormat(file, mode)) && out.commit();
   // Mode 1 pictures (timed capture, remote commands) are their caller's own business: the
   // operator's log and screen hear of the pictures asked for in mode 0 only.
   const QByteArray name = file.toUtf8();
@@ -474,7 +488,7 @@ int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm) {
   return Succeed();
 }
 
-int DevsimDevice::StopRecord(long channel, bool alarm) {
+int DevsimDevice::StopRecord(long channel, bool alarm, bool handover) {
   Channel* c = ChannelOf(channel);
   if (!c)
     return Fail(RETURN_FAILED);
@@ -486,7 +500,7 @@ int DevsimDevice::StopRecord(long channel, bool alarm) {
     file = std::move(r.file);
     r = Recording{};
     kind = c->recordKind;
-    if (file && !alarm) {
+    if (file && !alarm && handover) {
       c->handover = true;
       c->handoverUntil = SteadyMs() + kHandoverMs;
       c->held.clear();

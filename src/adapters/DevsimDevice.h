@@ -73,14 +73,14 @@ public:
   int Snapshot(const QString& file, int mode, long channel);
   // Local recording of the record stream (CIDevice::GetRecStreamMode) into a file; an alarm
   // recording is a second file of its own. A running recording of the same kind is cut.
-  // A file cut is a stop followed by a start: after a normal recording stops, the stream stays
+  // A file cut is a stop (handover set) followed by a start: after it the stream stays
   // open and its frames are held for a moment (kHandoverMs, at most kHandoverFrames); a start
   // within that time writes them first, so the next file begins where the last one ended. Held
   // frames that no start takes are dropped and the stream is released.
   int StartRecord(const QString& file, long channel, bool alarm);
   static constexpr int kHandoverMs = 3000;
   static constexpr size_t kHandoverFrames = 256;
-  int StopRecord(long channel, bool alarm);
+  int StopRecord(long channel, bool alarm, bool handover = false);
   bool IsRecordingFile(long channel, bool alarm) const;
   QString GetRecordPath(long channel) const;
   unsigned long GetBeginRecTime(long channel, bool alarm) const;

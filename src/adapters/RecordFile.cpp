@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace {
 
 void PutU32(QByteArray& bytes, int offset, quint32 value) {
@@ -51,6 +53,8 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
     if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
       return false;
   }
+  if (!InPlace())
+    return false;
   QByteArray bytes = VideoChunk(payload, keyFrame);
   if (frames_ == 0)
     bytes.prepend(Header(width, height, fps));
@@ -62,12 +66,21 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
 
 void RecordFile::Close() {
   if (file_.isOpen()) {
+    const bool ours = InPlace();
     file_.close();
-    if (frames_ == 0)
+    if (frames_ == 0 && ours)
       file_.remove(); // a header or a part of a frame is no recording
   }
   open_ = false;
   frames_ = 0;
+}
+
+bool RecordFile::InPlace() const {
+  struct stat open = {};
+  struct stat named = {};
+  return ::fstat(file_.handle(), &open) == 0 && open.st_nlink > 0 &&
+         ::stat(QFile::encodeName(path_).constData(), &named) == 0 && named.st_dev == open.st_dev &&
+         named.st_ino == open.st_ino;
 }
 
 int RecordFile::ResolutionCode(int width, int height) {

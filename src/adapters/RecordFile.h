@@ -12,7 +12,9 @@
 //
 // A recording never replaces a file: Open refuses a name that exists, and the file is created
 // (never truncated) with its first frame, so a recording that receives no frame leaves no file.
-// A file closed before a whole frame reached it is removed.
+// A file closed before a whole frame reached it is removed. A file that is no longer where it was
+// written (its folder removed or renamed, a disk unmounted, another file in its place) takes no
+// more frames: the write fails instead of filling the disk with data nobody can find.
 class RecordFile {
 public:
   static constexpr int kHeaderSize = 160;
@@ -33,6 +35,8 @@ public:
   static int ResolutionCode(int width, int height);
 
 private:
+  bool InPlace() const;
+
   QFile file_;
   QString path_;
   bool open_ = false;

@@ -8,6 +8,7 @@
 #include "device/DeviceBase.h"
 #include "device/TreeContext.h"
 #include "device/tree/BaseTree.h"
+#include "events/DiskRules.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
@@ -69,9 +70,14 @@ FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress,
   context.addMode = addMode;
   context.keptAddress = keptAddress;
   context.editedName = editedName;
+  // Compared as record folders: two names of one folder would mix their recordings.
   context.nameStored = [](const QString& name) {
-    return GetRecordCount(QStringLiteral("SELECT * FROM [DevMng] where ServerName = ?"), {name}) >
-           0;
+    const QString folder = DeviceFolderName(name);
+    for (db::Recordset rs = OpenRecordset(QStringLiteral("SELECT ServerName FROM [DevMng]"));
+         !rs.IsEOF(); rs.MoveNext())
+      if (DeviceFolderName(rs.Field(QStringLiteral("ServerName")).toString()) == folder)
+        return true;
+    return false;
   };
   context.addressStored = DevMngHoldsAddress;
   return context;

@@ -1,5 +1,6 @@
 #include "devadmin/DeviceFormRules.h"
 
+#include "events/DiskRules.h"
 #include "foundation/Validators.h"
 
 #include <array>
@@ -69,7 +70,7 @@ FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
     return Refuse(11127, 10292);
   if (HasIllegalChars(f.name))
     return Refuse(10701, 10292, 10538, kNameControl);
-  const bool ownName = !c.addMode && f.name == c.editedName;
+  const bool ownName = !c.addMode && DeviceFolderName(f.name) == DeviceFolderName(c.editedName);
   if (!ownName && c.nameStored && c.nameStored(f.name))
     return Refuse(10812, 10292);
   if (f.address.isEmpty())

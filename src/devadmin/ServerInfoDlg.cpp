@@ -213,7 +213,7 @@ int TServerInfoDlg::GetSelectedDeviceType() const {
 }
 
 void TServerInfoDlg::ReadControls() {
-  m_fields.name = m_name->text();
+  m_fields.name = m_name->text().trimmed(); // the record folder drops outer spaces
   m_fields.address = CheckedKind() == AddressKind::Ip ? m_ip->text() : m_address->text();
   m_fields.port = m_port->text();
   m_fields.user = m_user->text();

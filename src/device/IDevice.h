@@ -73,6 +73,9 @@ public:
   virtual int ShowVideo(HWND window, int stream, long channel);
   virtual int StartRecord(const QString& file, int seconds, long channel);
   virtual int StopRecord(long channel);
+  // Ends a file that the next StartRecord of the channel continues at once (a cut): an adapter
+  // may keep the frames in between for it.
+  virtual int CutRecord(long channel) { return StopRecord(channel); }
   virtual int StartAlarmRecord(const QString& file, int seconds, long channel);
   virtual int StopAlarmRecord(long channel);
   virtual int Snapshot(const QString& file, int mode, long channel);

@@ -69,6 +69,7 @@ std::optional<DeviceEventRoute> RouteDeviceCode(long code, unsigned long user) {
   case 257: return any(WM_RECORD_WRITE_ERROR, true);
   case 259: return any(WM_RECORD_PACKET_FINISH, true);
   case 260: return any(WM_RECORD_BEGIN_ANOTHER, true);
+  case 261: return any(WM_RECORD_WRITE_ERROR_ANOTHER, true);
   case 263: return any(WM_RECORD_PACKET_FINISH_ANOTHER, true);
   case 512: return any(WM_DEVICE_MOTION_ALARM);
   case 513: return liveOnly(WM_DEVICE_MOTION_ALARM_EX);

@@ -21,6 +21,8 @@ inline constexpr UINT WM_RECORD_BEGIN = 2081;
 inline constexpr UINT WM_RECORD_WRITE_ERROR = 2082;
 inline constexpr UINT WM_RECORD_PACKET_FINISH = 2084;
 inline constexpr UINT WM_RECORD_BEGIN_ANOTHER = 2085;
+// The same for an alarm recording.
+inline constexpr UINT WM_RECORD_WRITE_ERROR_ANOTHER = 2086;
 inline constexpr UINT WM_RECORD_PACKET_FINISH_ANOTHER = 2088;
 inline constexpr UINT WM_DEVICE_MOTION_ALARM = 2089;
 inline constexpr UINT WM_DEVICE_MOTION_ALARM_EX = 2090;

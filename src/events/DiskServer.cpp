@@ -229,6 +229,10 @@ QString TDiskServer::AllocRecordPath(const QString& deviceName, const QString& /
   }
   const QString path = withSlash(disk) + RecordRoot(kind) + DeviceFolderName(deviceName);
   log_.Write(kLogLevel, u"磁盘剩余空间可以分配录像空间 录像路径为【%s】", path);
+  {
+    std::lock_guard handed(handedOutMutex_);
+    handedOut_.insert(path);
+  }
   return path;
 }
 
@@ -399,25 +403,36 @@ bool TDiskServer::DeleteFolder(const QString& path) {
 }
 
 void TDiskServer::RemoveEmptyRecordFiles(bool allDays) {
-  const RECORD_CONFIG options = GetRecordOptions();
   const QDateTime now = Clock::instance().now();
+  if (!allDays) {
+    // Only the days being recorded: those of the folders handed out since the start.
+    std::set<QString> folders;
+    {
+      std::lock_guard handed(handedOutMutex_);
+      folders = handedOut_;
+    }
+    for (const QString& device : folders)
+      for (const QDate& date : {now.date(), now.date().addDays(-1)})
+        RemoveEmptyRecordFilesOfDay(device + '/' + date.toString(QStringLiteral("yyyy_MM_dd")),
+                                    now);
+    return;
+  }
+  const RECORD_CONFIG options = GetRecordOptions();
   for (int kind : {kRecordKindNormal, kRecordKindAlarm})
     for (const QString& root : RecordRoots(options, kind))
       for (const QString& device : subFolders(root))
-        for (const QString& day : subFolders(root + device)) {
-          const QDate date = ExpiryFolderDate(day);
-          if (!allDays && (!date.isValid() || date.daysTo(now.date()) > 1))
-            continue;
-          const QString dayFolder = root + device + '/' + day;
-          for (const QString& channel : subFolders(dayFolder)) {
-            const QDir dir(dayFolder + '/' + channel);
-            for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::NoSymLinks))
-              if (IsLeftoverEmptyRecordFile(file.fileName(), file.size(), file.lastModified(),
-                                            now) &&
-                  QFile::remove(file.filePath()))
-                log_.Write(kLogLevel, u"删除空录像文件[%s]", file.filePath());
-          }
-        }
+        for (const QString& day : subFolders(root + device))
+          RemoveEmptyRecordFilesOfDay(root + device + '/' + day, now);
+}
+
+void TDiskServer::RemoveEmptyRecordFilesOfDay(const QString& dayFolder, const QDateTime& now) {
+  for (const QString& channel : subFolders(dayFolder)) {
+    const QDir dir(dayFolder + '/' + channel);
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::NoSymLinks))
+      if (IsLeftoverEmptyRecordFile(file.fileName(), file.size(), file.lastModified(), now) &&
+          QFile::remove(file.filePath()))
+        log_.Write(kLogLevel, u"删除空录像文件[%s]", file.filePath());
+  }
 }
 
 // ---- Pending deletions

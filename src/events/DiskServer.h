@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <vector>
 
 inline constexpr unsigned WM_DISK_RESTART_RECORD = 2050;
@@ -110,8 +111,10 @@ public:
   // part.
   void DeleteSameDay(const QString& day);
   // Removes the record files of 0 bytes left by a start that never got a frame (a crash), below
-  // the day folders of every record root: all days, or today's and yesterday's only.
+  // the day folders of every record root (all days, once after the start), or below today's and
+  // yesterday's folders of the devices that record since.
   void RemoveEmptyRecordFiles(bool allDays);
+  void RemoveEmptyRecordFilesOfDay(const QString& dayFolder, const QDateTime& now);
   // Empties and removes a folder; true when it is gone, else it is pending.
   bool DeleteFolder(const QString& path);
   // 1 when the path (letter case ignored) was pending and is no longer; the file is saved.
@@ -155,6 +158,10 @@ private:
   QString currentDisk_;
   HWND mainWindow_;
   std::function<int()> recordingQuery_;
+
+  // The device folders AllocRecordPath handed out: the ones being recorded.
+  std::mutex handedOutMutex_;
+  std::set<QString> handedOut_;
 
   mutable std::mutex pendingMutex_;
   QStringList pending_;

@@ -50,6 +50,16 @@ std::map<unsigned long, std::int64_t>& Suspended() {
   static std::map<unsigned long, std::int64_t> suspended;
   return suspended;
 }
+// The alarm recordings cut short (a write error, the link lost), with the tick their duration
+// ends and the tick of the last try: they go on as alarm recordings until then.
+struct CutAlarm {
+  std::int64_t endsAt;
+  std::int64_t lastTry;
+};
+std::map<unsigned long, CutAlarm>& CutAlarms() {
+  static std::map<unsigned long, CutAlarm> cut;
+  return cut;
+}
 // The channels whose start waits for the disk thread to make room.
 std::set<unsigned long>& WaitingForRoom() {
   static std::set<unsigned long> waiting;
@@ -126,8 +136,7 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
     const QString detail =
         FormatText(u"%s %s %s(%s_%d)", OperationText(60103), OperationText(40005), name,
                    parent->GetHostName(), int(parent->GetRTSPPort()));
-    WriteLog(detail);
-    ShowInfo(RecordPopupText(OperationText(60103), folder));
+    Report(detail); // no folder to show: the pop-up says why, as the log does
     return;
   }
   const long number = NumberOf(channel);
@@ -221,7 +230,7 @@ void RestartRecordFile(unsigned long id, const QByteArray& finishedFile) {
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
-  parent->StopRecord(NumberOf(channel));
+  parent->CutRecord(NumberOf(channel));
   const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(60113),
                                     parent->GetDeviceName(), parent->GetHostName(),
                                     int(parent->GetRTSPPort()), QString::fromUtf8(finishedFile));
@@ -283,6 +292,7 @@ void StartAlarmRecording(unsigned long id, int seconds) {
     return;
   }
   AlarmDurations()[id] = seconds;
+  CutAlarms().erase(id);
   SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldAlarm, 1);
   SetWindowRecording(channel, 1);
   Report(DeviceDetail(60104, parent));
@@ -332,38 +342,133 @@ void OnAlarmRecordFinished(unsigned long id) {
   Report(DeviceDetail(60114, parent));
 }
 
-void SuspendRecording(CDeviceBase* object, const QString& cause) {
-  auto* channel = dynamic_cast<CIDevice*>(object);
-  if (!channel)
-    return;
-  CIDevice* parent = ParentOf(channel);
+namespace {
+
+// The cause a stop is told of once: the disk, or the channel's device.
+bool FirstOfCause(const QString& cause, const CIDevice* parent) {
+  return ToldCauses().insert(cause.isEmpty() ? parent->GetDeviceGuid() : cause).second;
+}
+
+// "(reason)" after a stop's file: the operator tells it from a stop of their own.
+QString Reason(RecordStop why) { return " (" + OperationText(int(why)) + ')'; }
+
+void SuspendNormal(CIDevice* channel, CIDevice* parent, const QString& cause, RecordStop why,
+                   const QString& file) {
   const long number = NumberOf(channel);
-  const QString path = parent->GetRecordPath(number);
+  // A write error has closed the file already: the adapter no longer knows its name.
+  const QString path = file.isEmpty() ? parent->GetRecordPath(number) : file;
   parent->StopRecord(number);
   parent->SetRecordState(RECORD_STOPPED, number);
   RecordLengths().erase(channel->GetGlobalID());
   Suspended()[channel->GetGlobalID()] = Clock::instance().tickMs();
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);
-  if (!ToldCauses().insert(cause.isEmpty() ? parent->GetDeviceGuid() : cause).second)
-    return;
-  Report(FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
-                    parent->GetHostName(), int(parent->GetRTSPPort()), path));
+  if (FirstOfCause(cause, parent))
+    Report(FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
+                      parent->GetHostName(), int(parent->GetRTSPPort()), path) +
+           Reason(why));
 }
+
+// An alarm recording cut short waits to go on as one for the rest of its duration.
+void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, RecordStop why,
+                  const QString& file) {
+  const unsigned long id = channel->GetGlobalID();
+  const long number = NumberOf(channel);
+  const auto duration = AlarmDurations().find(id);
+  const std::int64_t now = Clock::instance().tickMs();
+  if (duration != AlarmDurations().end())
+    CutAlarms()[id] = {std::int64_t(parent->GetBeginAlarmRecTime(number)) +
+                           std::int64_t(duration->second) * 1000,
+                       now};
+  AlarmDurations().erase(id);
+  parent->StopAlarmRecord(number);
+  if (parent->GetRecordState(number) == RECORD_STOPPED)
+    SetWindowRecording(channel, 0);
+  if (FirstOfCause(cause, parent))
+    Report(DeviceDetail(60106, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why));
+}
+
+} // namespace
+
+void SuspendRecording(CDeviceBase* object, const QString& cause, RecordStop why,
+                      const QString& file) {
+  auto* channel = dynamic_cast<CIDevice*>(object);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  if (parent->GetAlarmRecordState(number))
+    SuspendAlarm(channel, parent, cause, why, QString());
+  // Only a normal recording that ran goes on as one: an alarm recording is no reason to record.
+  if (parent->GetRecordState(number) != RECORD_STOPPED || parent->IsRecording(number))
+    SuspendNormal(channel, parent, cause, why, file);
+}
+
+namespace {
+
+// The recording disk the file lies on, or its folder.
+QString CauseOf(const QString& file) {
+  QString cause = QFileInfo(file).path();
+  for (const QString& disk : TDiskServer::Instance().GetRecordOptions().Disk)
+    if (!disk.isEmpty() && file.startsWith(disk))
+      cause = disk;
+  return cause;
+}
+
+} // namespace
 
 void OnRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel || !ParentOf(channel)->IsRecording(NumberOf(channel)))
     return;
-  // The cause is the recording disk the file lies on.
-  QString cause = QFileInfo(file).path();
-  for (const QString& disk : TDiskServer::Instance().GetRecordOptions().Disk)
-    if (!disk.isEmpty() && file.startsWith(disk))
-      cause = disk;
-  SuspendRecording(channel, cause);
+  SuspendNormal(channel, ParentOf(channel), CauseOf(file), RecordStop::WriteError, file);
+}
+
+void OnAlarmRecordWriteError(unsigned long id, const QString& file) {
+  CIDevice* channel = ChannelOfId(id);
+  if (!channel || !ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)))
+    return;
+  SuspendAlarm(channel, ParentOf(channel), CauseOf(file), RecordStop::WriteError, file);
 }
 
 bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }
+
+namespace {
+
+// Whether the current recording disk can take a file now.
+bool DiskCanRecord() {
+  const QString disk = TDiskServer::Instance().GetCurrentDisk();
+  return QFileInfo(disk).isWritable() &&
+         GetDiskFreeMB(disk) > TDiskServer::Instance().GetRecordOptions().ResSize;
+}
+
+// A cut alarm recording whose duration passed has ended; one whose channel plays again goes on
+// for the rest of it.
+void ResumeCutAlarms(std::int64_t now) {
+  std::vector<std::pair<unsigned long, int>> due;
+  for (auto cut = CutAlarms().begin(); cut != CutAlarms().end();) {
+    CIDevice* channel = ChannelOfId(cut->first);
+    if (!channel || now >= cut->second.endsAt) {
+      if (channel)
+        Report(DeviceDetail(60114, ParentOf(channel)));
+      cut = CutAlarms().erase(cut);
+      continue;
+    }
+    if (now - cut->second.lastTry >= kResumeRetryMs &&
+        ParentOf(channel)->IsPlaying(NumberOf(channel))) {
+      cut->second.lastTry = now;
+      if (DiskCanRecord())
+        due.emplace_back(cut->first, int((cut->second.endsAt - now + 999) / 1000));
+    }
+    ++cut;
+  }
+  for (const auto& [id, seconds] : due) {
+    CutAlarms().erase(id);
+    StartAlarmRecording(id, seconds);
+  }
+}
+
+} // namespace
 
 void ResumeSuspendedRecordings() {
   if (TDiskServer::Instance().IsMakingRoom())
@@ -385,12 +490,10 @@ void ResumeSuspendedRecordings() {
     if (!ParentOf(channel)->IsPlaying(number) || ParentOf(channel)->IsRecording(number))
       continue;
     lastTry = now;
-    const QString disk = TDiskServer::Instance().GetCurrentDisk();
-    if (!QFileInfo(disk).isWritable() ||
-        GetDiskFreeMB(disk) <= TDiskServer::Instance().GetRecordOptions().ResSize)
-      continue;
-    due.push_back(channel);
+    if (DiskCanRecord())
+      due.push_back(channel);
   }
   for (CIDevice* channel : due)
     SetLocalRecording(channel, 1);
+  ResumeCutAlarms(now);
 }

@@ -44,9 +44,16 @@ void OnAlarmRecordFinished(unsigned long id);
 // was lost) stops: the window's mark goes off, and the operator is told once per cause (the
 // disk, the device) in the log and the pop-up. The channel then starts again by itself, in a new
 // file, as soon as its device plays it and its recording disk has room and can be written.
+// An alarm recording cut so goes on as an alarm recording for the rest of its duration, and
+// ends when that has passed.
 void OnRecordWriteError(unsigned long id, const QString& file);
-// cause: the disk, or empty for the channel's device.
-void SuspendRecording(CDeviceBase* channel, const QString& cause);
+void OnAlarmRecordWriteError(unsigned long id, const QString& file);
+// cause: the disk, or empty for the channel's device; file: the file that stopped, when the
+// adapter has dropped it already.
+// why: what the stop's entry names after the file.
+enum class RecordStop { LinkLost = 60112, DiskFull = 40005, WriteError = 60118 };
+void SuspendRecording(CDeviceBase* channel, const QString& cause, RecordStop why,
+                      const QString& file = {});
 // Timer 110: the suspended recordings that may start again do; at most one try a channel in
 // kResumeRetryMs.
 void ResumeSuspendedRecordings();

@@ -434,9 +434,9 @@ void CVideoPViewDlg::SetStatus(int code, int on) {
     m_state = 2;
     break;
   case 3:
+    // No recording starts here: the device cannot send yet, and a recording that status 4
+    // suspended goes on by itself once the channel plays again.
     m_caption = GetLanText(10892);
-    if (m_localRecording)
-      record(1);
     SetButtonState(IsPlaying() ? 2 : 1);
     m_state = 2;
     break;

@@ -211,7 +211,9 @@ void InstallLiveViewContext() {
     TheApp().m_bSaveConfigAtExit = 1;
   };
   live.SetLocalRecording = [](CDeviceBase* channel, int on) { SetLocalRecording(channel, on); };
-  live.SuspendLocalRecording = [](CDeviceBase* channel) { SuspendRecording(channel, QString()); };
+  live.SuspendLocalRecording = [](CDeviceBase* channel) {
+    SuspendRecording(channel, QString(), RecordStop::LinkLost);
+  };
   live.TimedCapture = app.m_SysConfig.TimedCapture;
   live.LanguageIndex = app.m_nLanguage;
   live.PictureFolder = [] { return SettingsFolderPath(TheApp().m_SysConfig.Picture); };

@@ -125,6 +125,12 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     CallService("OnRecordWriteError", [&] { OnRecordWriteError(key, file); });
     return 0;
   }
+  case WM_RECORD_WRITE_ERROR_ANOTHER: {
+    const QString file = QString::fromUtf8(FinishedFileName(lParam));
+    CallService("OnAlarmRecordWriteError",
+                [&] { OnAlarmRecordWriteError(RecordKey(wParam), file); });
+    return 0;
+  }
   case WM_RECORD_PACKET_FINISH: {
     const unsigned long key = RecordKey(wParam);
     SetRecordStateById(key, 2);
@@ -248,8 +254,11 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
   const bool complete = ChannelsOf(device, HasTypedChannels(device), &channels);
   for (CIDevice* channel : channels) {
     // Its stream is gone: the recording goes on in a new file once the device is back.
-    if (ParentOf(channel)->IsRecording(NumberOf(channel)))
-      CallService("SuspendRecording", [&] { SuspendRecording(channel, device->GetDeviceGuid()); });
+    if (ParentOf(channel)->IsRecording(NumberOf(channel)) ||
+        ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)))
+      CallService("SuspendRecording", [&] {
+        SuspendRecording(channel, device->GetDeviceGuid(), RecordStop::LinkLost);
+      });
     ParentOf(channel)->StopLiveView(NumberOf(channel));
     if (CVideoPViewDlg* window = WindowShowing(channel)) {
       window->SetStatus(4, 1);
@@ -334,7 +343,7 @@ void CMainFrame::StopAllRecordings() {
   // Stopped until the disks change: each goes on by itself once its disk has room again.
   const QString disk = TDiskServer::Instance().GetCurrentDisk();
   for (CDeviceBase* channel : channels)
-    SuspendRecording(channel, disk);
+    SuspendRecording(channel, disk, RecordStop::DiskFull);
 }
 
 LRESULT CMainFrame::OnAlarmMessage(UINT message, unsigned long id) {

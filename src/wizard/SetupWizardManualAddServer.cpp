@@ -164,7 +164,7 @@ int CSetupWizardManualAddServer::GetSelectedDeviceType() const {
 }
 
 void CSetupWizardManualAddServer::ReadControls() {
-  m_fields.name = m_name->text();
+  m_fields.name = m_name->text().trimmed(); // the record folder drops outer spaces
   m_fields.address = m_address->text();
   m_fields.port = m_port->text();
   m_fields.channels = m_channels->text();

@@ -361,11 +361,16 @@ TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndTheOperatorsRaiseTheirEvents) {
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
   QTemporaryDir dir;
-  const QString jpeg = dir.filePath("P_01.jpg"), bmp = dir.filePath("P_02.jpg");
+  const QString jpeg = dir.filePath("P_01.jpg"), remote = dir.filePath("P_02.jpg"),
+                bmp = dir.filePath("P_02.bmp"), unnamed = dir.filePath("P_02");
   ASSERT_EQ(device->Snapshot(jpeg, 0, 1), 1);
+  ASSERT_EQ(device->Snapshot(remote, 1, 2), 1);
   ASSERT_EQ(device->Snapshot(bmp, 1, 2), 1);
+  ASSERT_EQ(device->Snapshot(unnamed, 1, 2), 1);
   EXPECT_EQ(QImage(jpeg, "JPEG").size(), QSize(320, 240));
-  EXPECT_FALSE(QImage(bmp, "BMP").isNull()) << "mode 1 is BMP whatever the name says";
+  EXPECT_FALSE(QImage(remote, "JPEG").isNull()) << "the file holds what its name says";
+  EXPECT_FALSE(QImage(bmp, "BMP").isNull());
+  EXPECT_FALSE(QImage(unnamed, "BMP").isNull()) << "mode 1 without a kind in the name is BMP";
   Raised done;
   ASSERT_TRUE(RaisedEvent(MSG_SNAPSHOT_DONE, 1001, &done));
   EXPECT_EQ(done.text, jpeg.toUtf8());
@@ -561,9 +566,10 @@ std::vector<std::uint32_t> FramesOf(const QString& file) {
 
 } // namespace
 
-// A file cut is a stop and a start; the frames that arrive between the two go to the next file,
+// A file cut is a cut and a start; the frames that arrive between the two go to the next file,
 // however long the system takes in between, so the files hold every frame once. A stop that no
-// start follows gives the stream up once the hand-over time has passed.
+// start follows gives the stream up once the hand-over time has passed. (An operator's stop keeps
+// nothing: the recording tests of the main frame show it.)
 TEST_F(AdapterDeviceTest, ACutHandsTheStreamToTheNextFileWithoutAGap) {
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
@@ -574,12 +580,12 @@ TEST_F(AdapterDeviceTest, ACutHandsTheStreamToTheNextFileWithoutAGap) {
   // them: a loaded machine may still have them on their way.
   ASSERT_EQ(device->StartRecord(first, 60, 1), 1);
   ASSERT_TRUE(WaitUntil([&] { return FramesOf(first).size() >= 5; }, 20000));
-  ASSERT_EQ(device->StopRecord(1), 1);
+  ASSERT_EQ(device->CutRecord(1), 1);
   const std::uint64_t mark = sent();
   ASSERT_TRUE(WaitUntil([&] { return sent() >= mark + 5; }, 20000)) << "frames between the two";
   ASSERT_EQ(device->StartRecord(second, 60, 1), 1);
   ASSERT_TRUE(WaitUntil([&] { return FramesOf(second).size() >= 10; }, 20000));
-  ASSERT_EQ(device->StopRecord(1), 1);
+  ASSERT_EQ(device->CutRecord(1), 1);
 
   const std::vector<std::uint32_t> a = FramesOf(first), b = FramesOf(second);
   ASSERT_GE(a.size(), 5u);

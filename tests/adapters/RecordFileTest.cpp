@@ -2,10 +2,13 @@
 // read up to the damage.
 #include "adapters/RecordFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -75,6 +78,46 @@ TEST(RecordFileTest, FramesComeBackInOrderPastAudioAndUpToDamage) {
   tiny.write("short");
   tiny.close();
   EXPECT_FALSE(reader.Open(tiny.fileName(), &error)) << "no header";
+}
+
+// A recording whose file is no longer where it was written stops at the next frame, and leaves
+// whatever now stands at its name alone.
+TEST(RecordFileTest, AFileThatIsNoLongerInItsPlaceTakesNoMoreFrames) {
+  struct Case {
+    const char* name;
+    std::function<void(const QString& folder, const QString& file)> take;
+  };
+  const Case cases[] = {
+      {"folder removed", [](const QString& folder,
+                            const QString&) { ASSERT_TRUE(QDir(folder).removeRecursively()); }},
+      {"folder renamed",
+       [](const QString& folder, const QString&) {
+         ASSERT_TRUE(QDir().rename(folder, folder + "_away"));
+       }},
+      {"another file in its place",
+       [](const QString&, const QString& file) {
+         ASSERT_TRUE(QFile::remove(file));
+         QFile other(file);
+         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+         other.write("theirs");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("P_01");
+    const QString file = folder + "/10_00_00.asf";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    RecordFile recording;
+    ASSERT_TRUE(recording.Open(file, nullptr));
+    ASSERT_TRUE(recording.WriteVideo("frame", true, 352, 288, 25));
+    c.take(folder, file);
+    EXPECT_FALSE(recording.WriteVideo("frame", false, 352, 288, 25));
+    recording.Close();
+    if (QFileInfo::exists(file)) {
+      EXPECT_EQ(QFileInfo(file).size(), 6) << "the other file is left as it is";
+    }
+  }
 }
 
 } // namespace

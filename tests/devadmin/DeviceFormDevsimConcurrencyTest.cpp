@@ -435,6 +435,31 @@ TEST_F(DeviceFormDevsimTest, AreasAreAddedRenamedAndRefusedFromTheFormButtons) {
   EXPECT_EQ(Area()->GetTreeItem()->text(0), "Store");
 }
 
+// Names are kept without outer spaces, and two names of one record folder are one name: a
+// second "Gate" with a space is refused, as the record folder would mix both devices.
+TEST_F(DeviceFormDevsimTest, NamesThatDifferOnlyBySpacesAreRefusedAsDuplicates) {
+  BoxAnswers boxes;
+  DeviceConfig c;
+  c.address = "127.0.0.252"; // nothing listens there
+  c.user = "u";
+  c.password = "p";
+  c.dataPort = 8200;
+  CIDevice* gate = AddByForm("Gate", 64, c, 1);
+  ASSERT_NE(gate, nullptr) << boxes.Take().join("; ").toStdString();
+  for (const char* name : {" Gate", "Gate  ", "\tGate "}) {
+    SCOPED_TRACE(name);
+    ++c.dataPort;
+    AddByForm(name, 64, c, 1);
+    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(10812)});
+    EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevPort = ?", {c.dataPort}), 0);
+  }
+  ++c.dataPort;
+  CIDevice* yard = AddByForm(" Yard  ", 64, c, 1);
+  ASSERT_NE(yard, nullptr) << boxes.Take().join("; ").toStdString();
+  EXPECT_EQ(yard->GetDeviceName(), "Yard");
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = 'Yard'"), 1);
+}
+
 TEST_F(DeviceFormDevsimTest, AfterADeleteTheNeighbourSavesAndARenameReachesTheGroupTree) {
   BoxAnswers boxes;
   CGroupTreeDlg groups;

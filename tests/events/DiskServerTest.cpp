@@ -428,6 +428,34 @@ TEST_F(DiskServerFixture, TheScanRemovesRecordFilesThatNeverGotAFrame) {
     EXPECT_EQ(QFileInfo::exists(f.path), f.kept) << f.path.toStdString();
 }
 
+// After the first pass the scan looks only at the days being recorded: today's and yesterday's
+// of the device folders handed out since the start; no other day folder is read.
+TEST_F(DiskServerFixture, LaterScansLookOnlyAtTheDaysBeingRecorded) {
+  Configure(90000, 90000);
+  server.CheckDisk(); // the first pass, over every day
+  ASSERT_EQ(server.AllocRecordPath("Gate", "h", 1, 1), d + TDiskServer::RecordRoot(1) + "Gate");
+  const QDateTime old = clock.now().addSecs(-kEmptyRecordAgeSeconds);
+  const struct {
+    QString folder;
+    bool kept;
+  } leftovers[] = {
+      {Day(d, "Gate", "2024_04_01"), false}, {Day(d, "Gate", "2024_03_31"), false},
+      {Day(d, "Gate", "2024_03_30"), true}, // no longer recorded
+      {Day(d, "Gate", "2024_04_02"), true}, // a future day is recorded by nobody
+      {Day(d, "Yard", "2024_04_01"), true}, // not recorded since the start
+      {Day(e, "Gate", "2024_04_01"), true}, // the disk it was not handed out on
+  };
+  for (const auto& l : leftovers) {
+    QDir().mkpath(l.folder + "/P_01");
+    QFile f(l.folder + "/P_01/08_00_00.264");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+  }
+  server.CheckDisk();
+  for (const auto& l : leftovers)
+    EXPECT_EQ(QFileInfo::exists(l.folder + "/P_01/08_00_00.264"), l.kept) << l.folder.toStdString();
+}
+
 TEST_F(DiskServerFixture, TheLogGoesToTheProgramFolder) {
   Configure(3000, 100);
   server.GetLog().Open(TDiskServer::LogFolder());

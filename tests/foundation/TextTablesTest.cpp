@@ -92,6 +92,7 @@ TEST(TextTables, EachLoggedOperationReadsAsTheEventThatWroteIt) {
       {60115, "Alarm recording already running"},
       {60116, "Setting not supported by the device"},
       {60117, "Serial port could not be opened"},
+      {60118, "Record file could not be written"},
   };
   COperationTable english;
   ASSERT_TRUE(english.Load("OperationTable-en.xml"));

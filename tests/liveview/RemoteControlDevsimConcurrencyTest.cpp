@@ -145,8 +145,8 @@ TEST_F(RemoteControlDevsimTest, SnapshotsAndRecordingsAreTakenForTheWindowsChann
   Send(Command(3, 81, picture), client);
   EXPECT_EQ(Reply(client), "03@81@" + picture.toUtf8() + "@1\n");
   EXPECT_EQ(grid->SnapshotRequested(), 1);
-  const QImage taken(picture, "BMP");
-  EXPECT_EQ(taken.size(), QSize(320, 240)) << "a bitmap of the main stream, whatever the name";
+  const QImage taken(picture, "JPEG");
+  EXPECT_EQ(taken.size(), QSize(320, 240)) << "the main stream, of the kind its name says";
 
   // Backslashes name the same place; the marker may follow the path behind a NUL.
   QString windows = root + "/pics/day2/b.jpg";
@@ -228,7 +228,7 @@ TEST_F(RemoteControlDevsimTest, OnlyAllowedSendersAreAnsweredWithinTheRate) {
   QUdpSocket allowed;
   allowed.setProxy(QNetworkProxy::NoProxy);
   ASSERT_TRUE(allowed.bind(QHostAddress("127.0.0.2"), 0));
-  const QString path = root + "/pics/a.jpg";
+  const QString path = root + "/pics/a.bmp";
   Send(Command(1, 81, path), client);
   ASSERT_TRUE(WaitUntil([&] { return grid->RemoteControl().Refused() == 1; }, kWaitMs));
   EXPECT_FALSE(client.hasPendingDatagrams());
@@ -240,7 +240,7 @@ TEST_F(RemoteControlDevsimTest, OnlyAllowedSendersAreAnsweredWithinTheRate) {
   for (int i = 0; i < 3; ++i)
     Send(Command(1, 84, path), allowed);
   EXPECT_TRUE(WaitUntil([&] { return grid->RemoteControl().Refused() >= 2; }, kWaitMs));
-  EXPECT_EQ(TreeOf(root), QStringList({"/outside/", "/pics/", "/pics/a.jpg 230454", "/rec/"}));
+  EXPECT_EQ(TreeOf(root), QStringList({"/outside/", "/pics/", "/pics/a.bmp 230454", "/rec/"}));
 
   // A second listener on the same port is refused; the grid works on without it.
   SettingsStore::setValue("RemoteControl/Port", port);

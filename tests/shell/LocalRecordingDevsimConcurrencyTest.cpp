@@ -5,6 +5,8 @@
 #include "LocalRecordingFixture.h"
 #include "support/ScopedMount.h"
 
+#include <QRegularExpression>
+
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   UseRecordFolder();
@@ -160,6 +162,25 @@ TEST_F(LocalRecordingTest, ADiskChangeMovesTheRunningRecordingWithoutLosingAFram
   EXPECT_EQ(gaps, AdapterEngine(device_)->Session().DroppedVideoFrames());
 }
 
+// An operator's stop and a new start a second later: the new file begins with frames from its own
+// start, not with the ones sent while nothing recorded.
+TEST_F(LocalRecordingTest, ARecordingStartedAgainBeginsWithItsOwnFrames) {
+  ASSERT_TRUE(ShowInRecordFolder(4)); // unscheduled
+  CIDevice* channel = device_->GetSubChannel(3);
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(NewestFileHolds(1, 5, "/P_04/"));
+  LiveViewContext().SetLocalRecording(channel, 0);
+  WaitUntil([] { return false; }, 1000); // a second of frames that nothing records
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(NewestFileHolds(2, 5, "/P_04/"));
+  LiveViewContext().SetLocalRecording(channel, 0);
+  const QStringList files = RecordFilesBelow(folder).filter("/P_04/");
+  const std::vector<Mark> stopped = MarksOf(files[0]), again = MarksOf(files[1]);
+  // 25 frames a second: at least 10 were sent between the stop and the start.
+  EXPECT_GT(again.front().frame, stopped.back().frame + 10)
+      << stopped.back().frame << " then " << again.front().frame;
+}
+
 namespace {
 
 // The entries of the operation log's recording kind that begin with the operation texts, and the
@@ -241,7 +262,7 @@ TEST_F(LocalRecordingTest, WithNoRoomTheScheduleRetriesWithoutFloodingTheLog) {
   EXPECT_EQ(device_->IsRecording(1), 0);
   EXPECT_GE(entries.logged.size(), 6);
   EXPECT_LE(entries.logged.size(), 7) << "a minute of tries";
-  EXPECT_EQ(entries.shown.size(), entries.logged.size());
+  EXPECT_EQ(entries.shown, entries.logged) << "the pop-up says why, as the log does";
 }
 
 // A recording disk that fills up during a recording: both recordings stop, the window marks go
@@ -301,6 +322,33 @@ TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom
     LiveViewContext().SetLocalRecording(channel, 0);
 }
 
+// The record folder removed under a running recording (a folder deleted by hand): the recording
+// stops as a write error at its next frame, naming its file, its mark goes off, and it goes on
+// in a new file of its own within one disk check, since the disk can still be written.
+TEST_F(LocalRecordingTest, ARecordFolderRemovedUnderARecordingStopsItAndItGoesOnInANewFile) {
+  ASSERT_TRUE(ShowInRecordFolder(4)); // unscheduled
+  CIDevice* channel = device_->GetSubChannel(3);
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(NewestFileHolds(1, 3));
+  const QString lost = device_->GetRecordPath(4);
+  RecordEntries stopped(OpText(60113) + " ");
+
+  ASSERT_TRUE(QDir(folder + "TavmoFile").removeRecursively());
+  ASSERT_TRUE(WaitUntil([&] { return !device_->IsRecording(4); }, kWaitMs));
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  ASSERT_EQ(stopped.logged.size(), 1);
+  EXPECT_TRUE(stopped.logged[0].endsWith(lost + " (" + OpText(60118) + ")"))
+      << stopped.logged[0].toStdString();
+  EXPECT_EQ(stopped.shown.size(), 1);
+
+  clock->Advance(10000); // one disk check
+  EXPECT_EQ(device_->IsRecording(4), 1);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+  ASSERT_TRUE(NewestFileHolds(1, 3, "/P_04/")) << "a new file in the folder made again";
+  EXPECT_NE(RecordFilesBelow(folder).filter("/P_04/").value(0), lost);
+  LiveViewContext().SetLocalRecording(channel, 0);
+}
+
 // A recording channel whose device is away for a minute comes back with it: its window plays
 // again and its recording goes on in a new file that grows; no file starts while it is away.
 TEST_F(DropRecordingTest, ARecordingChannelComesBackWithItsDeviceInANewFile) {
@@ -342,6 +390,187 @@ TEST_F(DropRecordingTest, ARecordingChannelComesBackWithItsDeviceInANewFile) {
       kWaitMs))
       << Listing(folder).toStdString();
   LiveViewContext().SetLocalRecording(channel, 0);
+}
+
+// Two recording channels through a short outage (the session reconnects) and a long one (the
+// link is lost and the login thread brings the device back): while the device is away nothing
+// claims a recording started, the operator reads once that recording stopped, and once it is
+// back each channel says it goes on in a new file; every file reads whole.
+TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  UseRecordFolder();
+  RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
+  options.SwitchTime = 30; // no cut while the test waits
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  CIDevice* channels[] = {device_->GetSubChannel(2), device_->GetSubChannel(3)}; // unscheduled
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(Window(i)->OpenChannel(channels[i]));
+    ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3 + i) == 1; }, kWaitMs));
+    LiveViewContext().SetLocalRecording(channels[i], 1);
+  }
+  const auto recording = [&] {
+    return device_->IsRecording(3) == 1 && device_->IsRecording(4) == 1;
+  };
+  // Each channel's files, the newest of at least 3 frames.
+  const auto eachHolds = [&](int files) {
+    return WaitUntil(
+        [&] {
+          for (const char* ch : {"P_03", "P_04"}) {
+            const QStringList of = ChannelFiles(folder, ch);
+            if (of.size() != files || MarksOf(of.last()).size() < 3)
+              return false;
+          }
+          return true;
+        },
+        kWaitMs);
+  };
+  ASSERT_TRUE(eachHolds(1));
+  clock->Advance(2000); // the schedule's own channels start before the outage
+
+  const auto outage = [&](bool lost, int files) {
+    RecordEntries entries("Recording");
+    const auto of = [](const QStringList& texts, int code) {
+      return texts.filter(QRegularExpression("^" + OpText(code) + "\\b"));
+    };
+    sim->Device(0)->DropLinks(0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return lost ? Image() == kImageDeviceOffline
+                      : Window(0)->State() == 3 && Window(1)->State() == 3;
+        },
+        kWaitMs));
+    for (int i = 0; i < 10; ++i)
+      clock->Advance(2000); // the schedule timer keeps asking while the device is away
+    EXPECT_EQ(device_->IsRecording(3), 0);
+    EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+    EXPECT_EQ(Window(1)->IsLocalRecording(), 0);
+    EXPECT_TRUE(of(entries.logged, 60101).isEmpty())
+        << of(entries.logged, 60101).join('\n').toStdString();
+    EXPECT_TRUE(of(entries.shown, 60101).isEmpty());
+    EXPECT_EQ(of(entries.logged, 60113).size(), 1)
+        << of(entries.logged, 60113).join('\n').toStdString();
+    EXPECT_EQ(of(entries.shown, 60113).size(), 1);
+    EXPECT_TRUE(of(entries.logged, 60113).value(0).endsWith(".asf (" + OpText(60112) + ")"))
+        << "the file and the reason";
+
+    sim->Device(0)->Restore();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (Image() == kImageDeviceOnline && device_->IsPlaying(3) && device_->IsPlaying(4))
+            clock->Advance(2000);
+          return recording();
+        },
+        kWaitMs))
+        << "image " << Image() << " state " << Window(0)->State();
+    EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+    EXPECT_EQ(Window(1)->IsLocalRecording(), 1);
+    ASSERT_TRUE(eachHolds(files)) << Listing(folder).toStdString();
+    EXPECT_EQ(of(entries.logged, 60101).size(), 2)
+        << of(entries.logged, 60101).join('\n').toStdString();
+    EXPECT_EQ(of(entries.shown, 60101).size(), 2);
+  };
+  outage(false, 2);
+  outage(true, 3);
+  for (CIDevice* channel : channels)
+    LiveViewContext().SetLocalRecording(channel, 0);
+  for (const QString& file : RecordFilesBelow(folder)) {
+    RecordFileReader reader;
+    QString error;
+    ASSERT_TRUE(reader.Open(file, &error)) << file.toStdString();
+    bool key = false;
+    size_t frames = 0;
+    while (reader.Next(nullptr, &key, &error))
+      ++frames;
+    EXPECT_TRUE(error.isEmpty()) << file.toStdString() << ": " << error.toStdString();
+    EXPECT_GT(frames, 0u) << file.toStdString();
+  }
+}
+
+// An alarm recording cut by a full disk says it failed, names its file, and takes its window's
+// mark off; once there is room it goes on as an alarm recording for the rest of its duration,
+// and then ends, said so too. It never becomes a normal recording.
+TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOne) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  folder = home.path("tmpfs/");
+  const auto tmpfs = SmallRecordingDisk(folder, 0);
+  if (!tmpfs->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  CIDevice* channel = device_->GetSubChannel(2); // unscheduled
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3) == 1; }, kWaitMs));
+  RecordEntries entries("Alarm recording");
+  const QString alarms = folder + "TavmoFile/REAL/Alarm/";
+  StartAlarmRecording(channel->GetGlobalID(), 60);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return RecordFilesBelow(alarms).size() == 1 &&
+               MarksOf(RecordFilesBelow(alarms)[0]).size() >= 3;
+      },
+      kWaitMs));
+  const QString cut = RecordFilesBelow(alarms)[0];
+
+  FillDisk(folder);
+  ASSERT_TRUE(WaitUntil([&] { return device_->GetAlarmRecordState(3) == 0; }, kWaitMs));
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  const QStringList failed = entries.logged.filter(OpText(60106));
+  ASSERT_EQ(failed.size(), 1) << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(failed[0].endsWith(cut + " (" + OpText(60118) + ")")) << failed[0].toStdString();
+
+  ASSERT_TRUE(QFile::remove(folder + "filler"));
+  clock->Advance(10000); // within one disk check
+  EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
+  EXPECT_EQ(device_->IsRecording(3), 0) << "no normal recording";
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return RecordFilesBelow(alarms).size() == 2 &&
+               MarksOf(RecordFilesBelow(alarms)[1]).size() >= 3;
+      },
+      kWaitMs));
+  clock->Advance(50000); // the minute has passed
+  EXPECT_EQ(device_->GetAlarmRecordState(3), 0);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  EXPECT_EQ(entries.logged.filter(OpText(60114)).size(), 1)
+      << entries.logged.join('\n').toStdString();
+  clock->Advance(20000);
+  EXPECT_EQ(device_->IsRecording(3), 0);
+  EXPECT_TRUE(ChannelFiles(folder, "P_03").isEmpty()) << Listing(folder).toStdString();
+}
+
+// An alarm recording across a link loss goes on as an alarm recording once the device is back,
+// and ends with its duration: the channel, which recorded only by alarm, records nothing more.
+TEST_F(DropRecordingTest, AnAlarmRecordingAcrossALinkLossStaysOneAndEnds) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  UseRecordFolder();
+  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
+  ASSERT_TRUE(Window(0)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  RecordEntries entries("Alarm recording");
+  StartAlarmRecording(channel->GetGlobalID(), 60);
+  const QString alarms = folder + "TavmoFile/REAL/Alarm/";
+  ASSERT_TRUE(WaitUntil([&] { return RecordFilesBelow(alarms).size() == 1; }, kWaitMs));
+
+  sim->Device(0)->DropLinks(3000);
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs));
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 0);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (Image() == kImageDeviceOnline && device_->IsPlaying(4))
+          clock->Advance(2000);
+        return device_->GetAlarmRecordState(4) == 1;
+      },
+      kWaitMs))
+      << "image " << Image() << " playing " << device_->IsPlaying(4);
+  EXPECT_EQ(device_->IsRecording(4), 0) << "no normal recording";
+  for (int i = 0; i < 30; ++i)
+    clock->Advance(2000);
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 0) << "its minute is over";
+  EXPECT_EQ(device_->IsRecording(4), 0);
+  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  EXPECT_EQ(entries.logged.filter(OpText(60114)).size(), 1)
+      << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(ChannelFiles(folder, "P_04").isEmpty()) << Listing(folder).toStdString();
 }
 
 // Under the policy that deletes the oldest day, a start that finds the disk full waits for the

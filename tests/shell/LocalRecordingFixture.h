@@ -70,6 +70,15 @@ protected:
     options.Disk[0] = folder;
     TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
   }
+  // Records into the test's folder and shows channel number of the online device in window 0:
+  // true once it plays.
+  bool ShowInRecordFolder(int number) {
+    if (!WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs))
+      return false;
+    UseRecordFolder();
+    return Window(0)->OpenChannel(device_->GetSubChannel(number - 1)) &&
+           WaitUntil([&] { return device_->IsPlaying(number) == 1; }, kWaitMs);
+  }
   // Waits until the newest record file holds at least frames frames.
   // Only files whose path holds `within` count (all by default).
   ::testing::AssertionResult NewestFileHolds(int files, size_t frames, const QString& within = {}) {
