@@ -295,7 +295,7 @@ QString SystemConfigFileProblem(const QString& path) {
   if (!QFileInfo(path).isFile())
     return QStringLiteral("it is not a file");
   if (!LoadXmlDocument(doc, true, path.toUtf8()))
-    return QStringLiteral("it is empty, cut short or not well-formed UTF-8 XML");
+    return QStringLiteral("it is empty, cut short or not well-formed XML");
   if (doc.GetTagNameAt(doc.Element(0).firstChild) != u"Config")
     return QStringLiteral("its root is not Config");
   return {};

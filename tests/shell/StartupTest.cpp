@@ -203,7 +203,6 @@ TEST(Startup, ABrokenSettingsFileIsKeptAsideReplacedAndReported) {
       {"empty", ""},
       {"truncated", shipped.left(shipped.size() / 2)},
       {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0 not settings", 24)},
-      {"not UTF-8", QByteArray(shipped).replace("English", "Engl\xe9sh")},
       {"another root", "<Settings><Path/></Settings>"},
   };
   for (const auto& c : cases) {
@@ -233,6 +232,21 @@ TEST(Startup, ABrokenSettingsFileIsKeptAsideReplacedAndReported) {
     EXPECT_EQ(again.m_SysConfig.RecordConfig.ResSize, 512);
     EXPECT_EQ(QDir(home.dir()).entryList({"Systemcfg.xml.broken-*"}).size(), 1);
   }
+}
+
+// A well-formed file that is not UTF-8 is no broken file: it stays, unreported, and its settings
+// are read.
+TEST(Startup, ASettingsFileNotInUtf8IsReadNotSetAside) {
+  const QByteArray shipped = ReadFile(Folders::ResourcePath("home/Systemcfg.xml"));
+  const QByteArray latin1 = QByteArray(shipped).replace("English", "Engl\xe9sh");
+  ASSERT_NE(latin1, shipped);
+  SeededHome home;
+  WriteFile(home.cfg(), latin1);
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_TRUE(app.messages.isEmpty()) << app.messages.join('\n').toStdString();
+  EXPECT_TRUE(QDir(home.dir()).entryList({"Systemcfg.xml.broken-*"}).isEmpty());
+  EXPECT_EQ(app.m_SysConfig.RecordConfig.ResSize, 10240);
 }
 
 // A broken table of the program folder is reported once; the shipped table gives the texts.
