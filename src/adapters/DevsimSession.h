@@ -10,11 +10,11 @@
 // keep-alive, link-loss detection), and a few reconnector threads for the logins after a link
 // loss; a small shared set of dispatcher threads calls each session's callbacks in arrival order,
 // one at a time, so a slow callback never stalls a link. Video frames, audio frames and events
-// that pile up behind a slow callback are dropped, oldest first, each kind past its own bound. Callbacks may call the session's operations but not Logout or
-// the destructor. After a link loss the session reports DevsimLink::Reconnect, then Connecting on
-// each attempt, and Ok once it has logged in again and reopened its streams, or Failed when it
-// gives up: after its attempts, or at once when the device refuses the login (GetLastError() then
-// tells which).
+// that pile up behind a slow callback are dropped, oldest first, each kind past its own bound.
+// Callbacks may call the session's operations but not Logout or the destructor. After a link loss
+// the session reports DevsimLink::Reconnect, then Connecting on each attempt, and Ok once it has
+// logged in again and reopened its streams, or Failed when it gives up: after its attempts, or at
+// once when the device refuses the login (GetLastError() then tells which).
 //
 // The password is kept only to log in again after a link loss; it never travels (the device
 // checks an HMAC over its challenge) and is never logged.

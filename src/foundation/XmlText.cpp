@@ -225,4 +225,3 @@ QString DecodeXmlBytes(const QByteArray& bytes) {
   const qsizetype end = text.indexOf(QChar(0));
   return end < 0 ? text : text.left(end);
 }
-

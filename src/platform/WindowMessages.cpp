@@ -49,8 +49,8 @@ public:
   MessageEvent(UINT message, WPARAM wParam, const QByteArray& copied,
                std::atomic<int>* waiting = nullptr)
       : QEvent(messageEventType()), message(message), wParam(wParam),
-        text(copied.constData(), copied.size()),
-        lParam(reinterpret_cast<LPARAM>(text.constData())), waiting(waiting) {
+        text(copied.constData(), copied.size()), lParam(reinterpret_cast<LPARAM>(text.constData())),
+        waiting(waiting) {
     HandoffRelease(this);
   }
   ~MessageEvent() override {

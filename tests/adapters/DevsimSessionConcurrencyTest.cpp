@@ -543,8 +543,8 @@ TEST_F(DevsimSessionTest, AnEventFloodStaysBoundedAndADeviceBesideItKeepsItsVide
   DevsimSession good(Fast());
   std::atomic<int> goodFrames{0};
   good.SetCallbacks({[&](const VideoFrame&) { ++goodFrames; }, {}, {}, {}, {}});
-  ASSERT_TRUE(good.Login("127.0.0.1", std::uint16_t(sim.Device(1)->Config().dataPort), "qorte",
-                         "qorte"));
+  ASSERT_TRUE(
+      good.Login("127.0.0.1", std::uint16_t(sim.Device(1)->Config().dataPort), "qorte", "qorte"));
   ASSERT_TRUE(good.OpenStream(1, StreamKind::Sub));
 
   DevsimOptions options = Fast();
