@@ -231,6 +231,24 @@ QString AsideName(const QString& path, const QString& kind) {
   return name;
 }
 
+QString WriteProblem(const QString& path, const QString& systemText) {
+  constexpr qint64 kFull = 64 * 1024; // less than a settings file needs
+  QFileInfo info(path);
+  QString existing = info.exists() ? path : info.absolutePath();
+  while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+    existing = QFileInfo(existing).absolutePath();
+  const QStorageInfo disk(existing);
+  if (disk.isValid() && disk.isReadOnly())
+    return QStringLiteral("the disk is read-only");
+  if (disk.isValid() && disk.bytesAvailable() < kFull)
+    return QStringLiteral("the disk is full");
+  if (info.exists() && !info.isWritable())
+    return QStringLiteral("the file is read-only");
+  if (!QFileInfo(existing).isWritable())
+    return QStringLiteral("the folder does not allow writing");
+  return systemText.isEmpty() ? QStringLiteral("it cannot be written") : systemText;
+}
+
 BOOL IsProtectedFolder(const QString& folder) {
   const QString path = QString(folder).replace('\\', '/');
   return path.isEmpty() || QDir::cleanPath(path) == "/" ||

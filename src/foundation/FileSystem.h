@@ -49,6 +49,11 @@ QString SafePathComponent(const QString& name);
 // clock, with "-1", "-2" ... added while that name is taken.
 QString AsideName(const QString& path, const QString& kind);
 
+// Why writing at path (a file, or a folder to write in) fails, in words the operator can act on:
+// a full or read-only disk, a file or folder that refuses writing; else systemText, or a plain
+// "it cannot be written".
+QString WriteProblem(const QString& path, const QString& systemText = {});
+
 // TRUE for a folder no delete may empty: the empty text and the root, however written.
 BOOL IsProtectedFolder(const QString& folder);
 

@@ -1,6 +1,7 @@
 #include "shell/SingleInstance.h"
 
 #include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -13,7 +14,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QSysInfo>
 #include <QThread>
 #include <QTimer>
@@ -84,15 +84,6 @@ SingleInstance::Holder SingleInstance::lockHolder() const {
   return processAlive(pid) ? Holder::Alive : Holder::Dead;
 }
 
-QString SingleInstance::folderProblem() const {
-  const QStorageInfo disk(programDir_);
-  if (disk.isReadOnly())
-    return QStringLiteral("the disk is read-only");
-  if (disk.bytesAvailable() < 4096)
-    return QStringLiteral("the disk is full");
-  return QStringLiteral("the folder refuses it");
-}
-
 bool SingleInstance::Claim(qint64 previousPid, int waitMs) {
   lock_ = std::make_unique<QLockFile>(lockPath());
   lock_->setStaleLockTime(0); // only a dead owner makes the lock stale
@@ -122,7 +113,7 @@ bool SingleInstance::Claim(qint64 previousPid, int waitMs) {
     lock_.reset();
     // A full or read-only folder takes no lock file: the socket alone decides.
     DebugTrace(u"SingleInstance: no lock file in %s (%s); the socket decides\n", programDir_,
-               folderProblem());
+               WriteProblem(programDir_));
     return claimSocket(previousPid, deadline);
   }
   const QString name = ServerName(programDir_);

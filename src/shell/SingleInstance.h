@@ -44,7 +44,6 @@ private:
   QString lockPath() const;
   bool heldBy(qint64 pid) const;
   Holder lockHolder() const;
-  QString folderProblem() const;
   bool claimSocket(qint64 previousPid, const QDeadlineTimer& deadline);
   bool listen(const QString& name);
   static bool answers(const QString& name);
