@@ -2,10 +2,18 @@
 
 #include "foundation/DebugTrace.h"
 
+#include <utility>
+
 bool OncePerCause::First(const QString& cause) {
   std::lock_guard lock(mutex_);
-  if (stopped_)
-    return true;
+  if (stopped_) {
+    // A fault that lasts (a full disk) fails every write alike: one notice until another comes.
+    if (std::exchange(last_, cause) != cause)
+      return true;
+    DebugTrace(u"Shown before: %s\n", cause);
+    return false;
+  }
+  last_ = cause;
   if (seen_.contains(cause)) {
     DebugTrace(u"Shown before: %s\n", cause);
     return false;
