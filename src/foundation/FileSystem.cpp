@@ -249,6 +249,21 @@ QString WriteProblem(const QString& path, const QString& systemText) {
   return systemText.isEmpty() ? QStringLiteral("it cannot be written") : systemText;
 }
 
+void KeepNewestAside(const QString& path, const QString& kind, int keep) {
+  const QFileInfo info(path);
+  // The names carry the time they were made, so the newest sort last.
+  QFileInfoList kept = info.dir().entryInfoList(
+      {info.fileName() + u'.' + kind + QStringLiteral("-*")},
+      QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+  for (qsizetype i = 0; i + keep < kept.size(); ++i) {
+    const QFileInfo& old = kept[i];
+    const bool gone = old.isDir() && !old.isSymLink() ? QDir(old.filePath()).removeRecursively()
+                                                      : QFile::remove(old.filePath());
+    DebugTrace(u"%s the old %s\n", gone ? QStringLiteral("Removed") : QStringLiteral("Kept"),
+               old.filePath());
+  }
+}
+
 BOOL IsProtectedFolder(const QString& folder) {
   const QString path = QString(folder).replace('\\', '/');
   return path.isEmpty() || QDir::cleanPath(path) == "/" ||

@@ -249,6 +249,21 @@ TEST(Startup, ASettingsFileNotInUtf8IsReadNotSetAside) {
   EXPECT_EQ(app.m_SysConfig.RecordConfig.ResSize, 10240);
 }
 
+// A program killed between a write and its rename left "Systemcfg.xml.tmp-XXXXXX" for ever: the
+// next start removes such files, and nothing else.
+TEST(Startup, TheTemporaryFilesOfAKilledWriteAreRemoved) {
+  SeededHome home;
+  for (const char* name : {"Systemcfg.xml.tmp-a1B2c3", "LanTable-en.xml.tmp-Zz9Yy8",
+                           "Systemcfg.xml.tmp-toolong", "notes.tmp"})
+    WriteFile(home.path(name), "left over");
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_FALSE(QFileInfo::exists(home.path("Systemcfg.xml.tmp-a1B2c3")));
+  EXPECT_FALSE(QFileInfo::exists(home.path("LanTable-en.xml.tmp-Zz9Yy8")));
+  EXPECT_TRUE(QFileInfo::exists(home.path("Systemcfg.xml.tmp-toolong")));
+  EXPECT_TRUE(QFileInfo::exists(home.path("notes.tmp")));
+}
+
 // A broken table of the program folder is reported once; the shipped table gives the texts.
 TEST(Startup, ABrokenTextTableIsReportedOnce) {
   SeededHome home;
