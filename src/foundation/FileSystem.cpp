@@ -7,17 +7,20 @@
 #include "platform/Folders.h"
 #include "platform/Thread.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -251,10 +254,19 @@ QString WriteProblem(const QString& path, const QString& systemText) {
 
 void KeepNewestAside(const QString& path, const QString& kind, int keep) {
   const QFileInfo info(path);
-  // The names carry the time they were made, so the newest sort last.
-  QFileInfoList kept = info.dir().entryInfoList(
-      {info.fileName() + u'.' + kind + QStringLiteral("-*")},
-      QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+  const QString prefix = info.fileName() + u'.' + kind + u'-';
+  QFileInfoList kept =
+      info.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                    QDir::NoDotAndDotDot | QDir::System);
+  // Oldest first by when each was made: a name freed by an earlier removal is used again.
+  const auto age = [&](const QFileInfo& f) {
+    const QDateTime born = f.birthTime();
+    const QString rest = f.fileName().mid(prefix.size());
+    return std::tuple(born.isValid() ? born : f.lastModified(), rest.left(15),
+                      rest.mid(16).toInt());
+  };
+  std::sort(kept.begin(), kept.end(),
+            [&](const QFileInfo& a, const QFileInfo& b) { return age(a) < age(b); });
   for (qsizetype i = 0; i + keep < kept.size(); ++i) {
     const QFileInfo& old = kept[i];
     const bool gone = old.isDir() && !old.isSymLink() ? QDir(old.filePath()).removeRecursively()

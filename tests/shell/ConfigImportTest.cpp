@@ -183,9 +183,11 @@ TEST_F(ConfigImportTest, OnlyTheNewestReplacedFoldersStay) {
     made = QDir(home.dir()).entryList({"SystempConfig.replaced-*"}, QDir::Dirs, QDir::Name);
   }
   ASSERT_EQ(made.size(), 3) << homeEntries().join(' ').toStdString();
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(ReadFile(home.path(made[i] + "/Map/plan.png")), "old " + QByteArray::number(i + 2))
-        << "the newest stay";
+  QStringList kept;
+  for (const QString& folder : made)
+    kept << QString::fromUtf8(ReadFile(home.path(folder + "/Map/plan.png")));
+  kept.sort();
+  EXPECT_EQ(kept, QStringList({"old 2", "old 3", "old 4"})) << "the newest stay";
 }
 
 // A near-empty settings file once replaced every setting with its default: an imported one must
