@@ -10,9 +10,11 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -51,6 +53,8 @@ struct Pending {
 };
 
 using Item = std::variant<VideoFrame, AudioFrame, Event, DevsimLink>;
+constexpr std::size_t kVideoKind = 0, kAudioKind = 1, kEventKind = 2, kBoundedKinds = 3;
+constexpr const char* kKindNames[kBoundedKinds] = {"video frames", "audio frames", "events"};
 
 int ErrorFromCode(ErrorCode code) {
   switch (code) {
@@ -120,13 +124,13 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
   std::mutex queueMutex;
   std::condition_variable queueIdle;
   std::deque<Item> queue;
-  int queuedVideo = 0;
+  std::array<int, kBoundedKinds> queued{}; // by the kind's index in Item
   bool deliveringVideo = false;
   bool dispatcherStop = false;
   bool scheduled = false; // a drain task is queued or running
   bool draining = false;
   std::thread::id drainer;
-  std::atomic<std::uint64_t> dropped{0};
+  std::array<std::atomic<std::uint64_t>, kBoundedKinds> dropped{};
 
   std::mutex callbacksMutex;
   Callbacks callbacks;
@@ -148,23 +152,36 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
 
   // ----- dispatcher
 
+  // Each kind from the device waits in a bounded number; past it the oldest of its kind goes,
+  // so a flood of one kind neither grows the client nor pushes the others out. Link states are
+  // the session's own, few, and never dropped.
+  int Bound(std::size_t kind) const {
+    switch (kind) {
+    case kVideoKind: return std::max(1, options.maxQueuedVideoFrames);
+    case kAudioKind: return std::max(1, options.maxQueuedAudioFrames);
+    case kEventKind: return std::max(1, options.maxQueuedEvents);
+    default: return std::numeric_limits<int>::max();
+    }
+  }
+
   void Post(Item item) {
     bool submit = false;
+    const std::size_t kind = item.index();
     {
       std::lock_guard lock(queueMutex);
-      if (std::holds_alternative<VideoFrame>(item)) {
-        if (queuedVideo >= std::max(1, options.maxQueuedVideoFrames)) {
-          for (auto it = queue.begin(); it != queue.end(); ++it) {
-            if (std::holds_alternative<VideoFrame>(*it)) {
-              queue.erase(it);
-              --queuedVideo;
-              ++dropped;
-              break;
-            }
-          }
+      if (kind < kBoundedKinds && queued[kind] >= Bound(kind)) {
+        const auto it = std::find_if(queue.begin(), queue.end(),
+                                     [&](const Item& i) { return i.index() == kind; });
+        if (it != queue.end()) {
+          queue.erase(it);
+          --queued[kind];
+          if (dropped[kind]++ == 0)
+            qCWarning(lcDevsim) << "device" << host << port << "falls behind: dropping the oldest"
+                                << kKindNames[kind];
         }
-        ++queuedVideo;
       }
+      if (kind < kBoundedKinds)
+        ++queued[kind];
       queue.push_back(std::move(item));
       submit = !scheduled && !dispatcherStop;
       scheduled = scheduled || submit;
@@ -200,8 +217,8 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
       Item item = std::move(queue.front());
       queue.pop_front();
       deliveringVideo = std::holds_alternative<VideoFrame>(item);
-      if (deliveringVideo)
-        --queuedVideo;
+      if (item.index() < kBoundedKinds)
+        --queued[item.index()];
       lock.unlock();
       Deliver(item);
       lock.lock();
@@ -222,7 +239,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
     std::unique_lock lock(queueMutex);
     dispatcherStop = true;
     queue.clear();
-    queuedVideo = 0;
+    queued = {};
     if (drainer != std::this_thread::get_id())
       queueIdle.wait(lock, [&] { return !draining; });
   }
@@ -233,7 +250,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
   bool TakenAtOnce(const VideoFrame& frame) {
     {
       std::lock_guard lock(queueMutex);
-      if (queuedVideo > 0 || deliveringVideo)
+      if (queued[kVideoKind] > 0 || deliveringVideo)
         return false;
     }
     std::lock_guard lock(callbacksMutex); // SetCallbacks waits for a running call
@@ -754,7 +771,7 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
     d->dispatcherStop = false;
     d->scheduled = false;
     d->queue.clear();
-    d->queuedVideo = 0;
+    d->queued = {};
   }
 
   Socket s;
@@ -992,4 +1009,13 @@ bool DevsimSession::Upgrade(const QByteArray& firmware, const QString& name) {
   return d->Request(MsgType::UpgradeEnd, {}, &e);
 }
 
-std::uint64_t DevsimSession::DroppedVideoFrames() const { return d->dropped; }
+std::uint64_t DevsimSession::DroppedVideoFrames() const { return d->dropped[kVideoKind]; }
+
+std::uint64_t DevsimSession::DroppedAudioFrames() const { return d->dropped[kAudioKind]; }
+
+std::uint64_t DevsimSession::DroppedEvents() const { return d->dropped[kEventKind]; }
+
+int DevsimSession::QueuedItems() const {
+  std::lock_guard lock(d->queueMutex);
+  return int(d->queue.size());
+}

@@ -9,12 +9,12 @@
 // Threads: the sessions of the process share one I/O thread, which reads every link (replies,
 // keep-alive, link-loss detection), and a few reconnector threads for the logins after a link
 // loss; a small shared set of dispatcher threads calls each session's callbacks in arrival order,
-// one at a time, so a slow callback never stalls a link. Video frames that pile up behind a slow
-// callback are dropped, oldest first. Callbacks may call the session's operations but not Logout or
-// the destructor. After a link loss the session reports DevsimLink::Reconnect, then Connecting on
-// each attempt, and Ok once it has logged in again and reopened its streams, or Failed when it
-// gives up: after its attempts, or at once when the device refuses the login (GetLastError() then
-// tells which).
+// one at a time, so a slow callback never stalls a link. Video frames, audio frames and events
+// that pile up behind a slow callback are dropped, oldest first, each kind past its own bound.
+// Callbacks may call the session's operations but not Logout or the destructor. After a link loss
+// the session reports DevsimLink::Reconnect, then Connecting on each attempt, and Ok once it has
+// logged in again and reopened its streams, or Failed when it gives up: after its attempts, or at
+// once when the device refuses the login (GetLastError() then tells which).
 //
 // The password is kept only to log in again after a link loss; it never travels (the device
 // checks an HMAC over its challenge) and is never logged.
@@ -38,6 +38,8 @@ struct DevsimOptions {
   int reconnectIntervalMs = 2000;
   int reconnectAttempts = 5; // then DevsimLink::Failed; 0 retries for ever
   int maxQueuedVideoFrames = 32;
+  int maxQueuedAudioFrames = 64;
+  int maxQueuedEvents = 1024;
   bool loopbackOnly = true; // the simulated devices live on 127.0.0.0/8
 };
 
@@ -117,6 +119,10 @@ public:
 
   // Video frames dropped because the callback fell behind.
   std::uint64_t DroppedVideoFrames() const;
+  std::uint64_t DroppedAudioFrames() const;
+  std::uint64_t DroppedEvents() const;
+  // What waits for the callbacks now.
+  int QueuedItems() const;
 
 private:
   struct Impl;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -48,6 +49,29 @@ void Trace(long code, void* handle, const QByteArray& text) {
 }
 
 bool IsRecordCode(long code) { return code >= 256 && code <= 263; }
+
+// Device events waiting for the main window. A device that floods it fills this many; the rest is
+// dropped, counted and traced once a flood, so the client's memory stays flat.
+std::atomic<int> g_waiting{0};
+std::atomic<std::uint64_t> g_dropped{0};
+std::atomic<bool> g_flooded{false};
+
+void Post(HWND main, const DeviceEventRoute& route, unsigned long value, const QByteArray& text) {
+  switch (PostMessageWithin(main, route.message, WPARAM(value),
+                            route.carriesText ? text : QByteArray(), g_waiting,
+                            kMaxWaitingDeviceEvents)) {
+  case PostResult::Full:
+    ++g_dropped;
+    if (!g_flooded.exchange(true))
+      DebugTrace(u"Device events come faster than they are handled: dropping them\n");
+    break;
+  case PostResult::Posted:
+    if (g_waiting < kMaxWaitingDeviceEvents / 2)
+      g_flooded = false;
+    break;
+  case PostResult::NoTarget: break;
+  }
+}
 
 } // namespace
 
@@ -98,8 +122,9 @@ void OnDeviceMessage(void* handle, long code, void* data, void* user) {
   if (code != 260)
     Trace(code, handle, text);
   if (route)
-    PostMessageWithText(main, route->message, WPARAM(value),
-                        route->carriesText ? text : QByteArray());
+    Post(main, *route, value, text);
   if (code == 260)
     Trace(code, handle, text);
 }
+
+std::uint64_t DroppedDeviceEvents() { return g_dropped; }

@@ -10,6 +10,7 @@
 
 #include "platform/WinTypes.h"
 
+#include <cstdint>
 #include <optional>
 
 // What the callback does with one device code.
@@ -22,5 +23,11 @@ struct DeviceEventRoute {
 // and the codes that a record-stream connection (flag 0x800000 in user) does not report.
 std::optional<DeviceEventRoute> RouteDeviceCode(long code, unsigned long user);
 
+// Device events that may wait for the main window at once; past it they are dropped.
+inline constexpr int kMaxWaitingDeviceEvents = 4096;
+
 // Connection handle, device code, code-specific data, the GlobalID of the object.
 void OnDeviceMessage(void* handle, long code, void* data, void* user);
+
+// Device events dropped because the main window fell that far behind.
+std::uint64_t DroppedDeviceEvents();

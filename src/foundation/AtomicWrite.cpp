@@ -1,6 +1,10 @@
 #include "foundation/AtomicWrite.h"
 
+#include "foundation/DebugTrace.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <climits>
@@ -81,4 +85,17 @@ bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     ::close(dir);
   }
   return true;
+}
+
+int RemoveStaleWriteTemps(const QString& folder) {
+  int removed = 0;
+  const QDir dir(folder);
+  for (const QFileInfo& stale :
+       dir.entryInfoList({QStringLiteral("*.tmp-??????")}, QDir::Files | QDir::Hidden)) {
+    if (!stale.isSymLink() && QFile::remove(stale.filePath())) {
+      DebugTrace(u"Removed the stale temporary file %s\n", stale.filePath());
+      ++removed;
+    }
+  }
+  return removed;
 }

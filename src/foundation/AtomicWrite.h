@@ -10,3 +10,7 @@
 
 // On failure returns false with the system's one-line reason in *error; the file is unchanged.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Removes the temporary files ("<name>.tmp-XXXXXX") that writes killed before their rename left
+// in the folder; the number removed. Only while no other program writes there.
+int RemoveStaleWriteTemps(const QString& folder);

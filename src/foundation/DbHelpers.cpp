@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <mutex>
 
@@ -14,6 +15,7 @@ namespace {
 std::mutex stateMutex;
 std::shared_ptr<db::Connection> appConnection;
 DbErrorSink errorSink;
+std::atomic<std::uint64_t> writesDone{0};
 
 void logError(const QString& message) { qWarning("Database error: %s", qUtf8Printable(message)); }
 
@@ -63,6 +65,8 @@ std::shared_ptr<db::Connection> AppConnection() {
   return appConnection;
 }
 
+std::uint64_t DbWritesDone() { return writesDone; }
+
 DbErrorSink SetDbErrorSink(DbErrorSink sink) {
   std::lock_guard lock(stateMutex);
   std::swap(errorSink, sink);
@@ -108,8 +112,10 @@ bool ExecuteSql(const QString& sql, const QVariantList& params) {
 bool ExecuteSqlUnreported(const QString& sql, const QVariantList& params, QString* error) {
   const auto c = AppConnection();
   db::Error e{db::kErrorGeneric, "No database connection"};
-  if (c && c->Execute(sql, params, &e))
+  if (c && c->Execute(sql, params, &e)) {
+    ++writesDone;
     return true;
+  }
   *error = e.message;
   return false;
 }
@@ -120,8 +126,10 @@ qint64 ExecuteInsert(const QString& sql, const QVariantList& params) {
     return -1;
   db::Error e;
   qint64 key = -1;
-  if (c->Insert(sql, params, &key, &e))
+  if (c->Insert(sql, params, &key, &e)) {
+    ++writesDone;
     return key;
+  }
   ReportDbError(e.message);
   return -1;
 }

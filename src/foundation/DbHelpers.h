@@ -12,6 +12,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,9 @@ std::shared_ptr<db::Connection> AppConnection();
 using DbErrorSink = std::function<void(const QString& message)>;
 DbErrorSink SetDbErrorSink(DbErrorSink sink);
 void ReportDbError(const QString& message);
+// Statements of ExecuteSql and ExecuteInsert that worked, since the start: a fault that lets no
+// write through leaves it unchanged.
+std::uint64_t DbWritesDone();
 
 // A query's rows; closed and empty when it failed.
 db::Recordset OpenRecordset(const QString& sql, const QVariantList& params = {});

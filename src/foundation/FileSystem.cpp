@@ -7,17 +7,20 @@
 #include "platform/Folders.h"
 #include "platform/Thread.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -229,6 +232,48 @@ QString AsideName(const QString& path, const QString& kind) {
   for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
     name = QString("%1-%2").arg(base).arg(n);
   return name;
+}
+
+QString WriteProblem(const QString& path, const QString& systemText) {
+  constexpr qint64 kFull = 64 * 1024; // less than a settings file needs
+  QFileInfo info(path);
+  QString existing = info.exists() ? path : info.absolutePath();
+  while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+    existing = QFileInfo(existing).absolutePath();
+  const QStorageInfo disk(existing);
+  if (disk.isValid() && disk.isReadOnly())
+    return QStringLiteral("the disk is read-only");
+  if (disk.isValid() && disk.bytesAvailable() < kFull)
+    return QStringLiteral("the disk is full");
+  if (info.exists() && !info.isWritable())
+    return QStringLiteral("the file is read-only");
+  if (!QFileInfo(existing).isWritable())
+    return QStringLiteral("the folder does not allow writing");
+  return systemText.isEmpty() ? QStringLiteral("it cannot be written") : systemText;
+}
+
+void KeepNewestAside(const QString& path, const QString& kind, int keep) {
+  const QFileInfo info(path);
+  const QString prefix = info.fileName() + u'.' + kind + u'-';
+  QFileInfoList kept =
+      info.dir().entryInfoList({prefix + u'*'}, QDir::Files | QDir::Dirs | QDir::Hidden |
+                                                    QDir::NoDotAndDotDot | QDir::System);
+  // Oldest first by when each was made: a name freed by an earlier removal is used again.
+  const auto age = [&](const QFileInfo& f) {
+    const QDateTime born = f.birthTime();
+    const QString rest = f.fileName().mid(prefix.size());
+    return std::tuple(born.isValid() ? born : f.lastModified(), rest.left(15),
+                      rest.mid(16).toInt());
+  };
+  std::sort(kept.begin(), kept.end(),
+            [&](const QFileInfo& a, const QFileInfo& b) { return age(a) < age(b); });
+  for (qsizetype i = 0; i + keep < kept.size(); ++i) {
+    const QFileInfo& old = kept[i];
+    const bool gone = old.isDir() && !old.isSymLink() ? QDir(old.filePath()).removeRecursively()
+                                                      : QFile::remove(old.filePath());
+    DebugTrace(u"%s the old %s\n", gone ? QStringLiteral("Removed") : QStringLiteral("Kept"),
+               old.filePath());
+  }
 }
 
 BOOL IsProtectedFolder(const QString& folder) {

@@ -48,6 +48,13 @@ QString SafePathComponent(const QString& name);
 // A free name beside path for something kept aside: "<path>.<kind>-<yyyyMMdd-HHmmss>" by the
 // clock, with "-1", "-2" ... added while that name is taken.
 QString AsideName(const QString& path, const QString& kind);
+// Removes all but the newest keep of what was kept aside beside path under that kind.
+void KeepNewestAside(const QString& path, const QString& kind, int keep);
+
+// Why writing at path (a file, or a folder to write in) fails, in words the operator can act on:
+// a full or read-only disk, a file or folder that refuses writing; else systemText, or a plain
+// "it cannot be written".
+QString WriteProblem(const QString& path, const QString& systemText = {});
 
 // TRUE for a folder no delete may empty: the empty text and the root, however written.
 BOOL IsProtectedFolder(const QString& folder);

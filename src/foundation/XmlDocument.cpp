@@ -111,7 +111,7 @@ bool CXmlDocument::LoadFile(const QString& path) {
     result_ = oneLineError(errno ? errno : EIO);
     return false;
   }
-  text_ = Utf8ToWide(bytes);
+  text_ = DecodeXmlBytes(bytes);
   result_ = FormatText(u"%s%d bytes to %d wide chars", "", qint64(size), text_.size());
   ParseDocument();
   return IsWellFormed();

@@ -16,10 +16,7 @@ bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source)
       return false;
     bytes = file.readAll();
   }
-  const QString text = Utf8ToWide(bytes);
-  if (WideToUtf8(text) != bytes)
-    return false;
-  return doc.ParseText(text);
+  return doc.ParseText(DecodeXmlBytes(bytes));
 }
 
 namespace {
@@ -69,6 +66,13 @@ bool SetFirstElementText(CXmlDocument& doc, const QString& tag, const QString& t
   return doc.SetElementContent(EscapeText(text));
 }
 
+namespace {
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
 BOOL SetSystemCfgText(const QString& tag, const QString& text) {
   static std::mutex fileMutex; // one read-modify-write of the file at a time
   std::lock_guard lock(fileMutex);
@@ -76,7 +80,9 @@ BOOL SetSystemCfgText(const QString& tag, const QString& text) {
   CXmlDocument doc;
   const char16_t* failure = nullptr;
   if (!LoadXmlDocument(doc, true, path.toUtf8()))
-    failure = u"the file is missing or not well-formed UTF-8 XML";
+    failure = u"the file is missing or not well-formed XML";
+  else if (WideToUtf8(doc.GetDoc()) != ReadBytes(path))
+    failure = u"the file is not UTF-8 and would change beyond the one value";
   else if (!SetFirstElementText(doc, tag, text))
     failure = u"no such element";
   else if (!doc.SaveFile(path))

@@ -12,8 +12,7 @@
 #include <QString>
 
 // Loads a file (fromFile: source is its path) or a text (source is the document itself).
-// True only for valid UTF-8 without NUL bytes that parses well-formed: a file that could not
-// be written back byte for byte is refused, as the DOM component refused it.
+// True when it parses well-formed; the bytes are read by DecodeXmlBytes.
 bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source);
 
 // The first element of that tag name in document order, or 0.

@@ -2,6 +2,8 @@
 
 #include "foundation/WideNumber.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 // One character of the data at i; returns the bytes consumed, 0 when the data ends inside the
@@ -211,4 +213,15 @@ QString EncodeCdata(QStringView text) {
   QString inner = text.toString();
   inner.replace(QStringLiteral("]]>"), QStringLiteral("]]]]><![CDATA[>"));
   return QStringLiteral("<![CDATA[") + inner + QStringLiteral("]]>");
+}
+
+QString DecodeXmlBytes(const QByteArray& bytes) {
+  const bool little = bytes.startsWith("\xFF\xFE"), big = bytes.startsWith("\xFE\xFF");
+  if (!little && !big)
+    return Utf8ToWide(bytes);
+  QStringDecoder decode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                        QStringConverter::Flag::Default);
+  const QString text = decode(bytes.mid(2));
+  const qsizetype end = text.indexOf(QChar(0));
+  return end < 0 ? text : text.left(end);
 }

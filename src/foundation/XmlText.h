@@ -17,6 +17,11 @@ inline QString Utf8ToWide(const QByteArray& bytes) {
   return Utf8ToWide(bytes.constData(), bytes.size());
 }
 
+// The text of an XML file's bytes: UTF-8 as Utf8ToWide reads it, so that a file in another 8-bit
+// encoding keeps all it can, or UTF-16 where the bytes start with its byte-order mark (its zero
+// bytes would end UTF-8 text at once).
+QString DecodeXmlBytes(const QByteArray& bytes);
+
 // Encodes as UTF-8 without byte-order mark. A surrogate that is not part of a pair is written
 // in its three-byte form, so that whatever Utf8ToWide produced is written back unchanged.
 QByteArray WideToUtf8(QStringView text);

@@ -39,27 +39,32 @@ QEvent::Type messageEventType() {
 
 class MessageEvent : public QEvent {
 public:
-  MessageEvent(UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<SendState> send = {})
+  MessageEvent(UINT message, WPARAM wParam, LPARAM lParam, std::shared_ptr<SendState> send = {},
+               std::atomic<int>* waiting = nullptr)
       : QEvent(messageEventType()), message(message), wParam(wParam), lParam(lParam),
-        send(std::move(send)) {
+        send(std::move(send)), waiting(waiting) {
     HandoffRelease(this);
   }
   // lParam points at the message's own copy of text; no byte is shared with the poster's.
-  MessageEvent(UINT message, WPARAM wParam, const QByteArray& copied)
+  MessageEvent(UINT message, WPARAM wParam, const QByteArray& copied,
+               std::atomic<int>* waiting = nullptr)
       : QEvent(messageEventType()), message(message), wParam(wParam),
-        text(copied.constData(), copied.size()),
-        lParam(reinterpret_cast<LPARAM>(text.constData())) {
+        text(copied.constData(), copied.size()), lParam(reinterpret_cast<LPARAM>(text.constData())),
+        waiting(waiting) {
     HandoffRelease(this);
   }
   ~MessageEvent() override {
     if (send)
       send->finish(0);
+    if (waiting)
+      --*waiting;
   }
   const UINT message;
   const WPARAM wParam;
   const QByteArray text;
   const LPARAM lParam;
   std::shared_ptr<SendState> send;
+  std::atomic<int>* const waiting; // the count of a bounded poster, while queued
 };
 
 std::atomic<std::uintptr_t> nextHandle{1};
@@ -120,9 +125,13 @@ BOOL PostMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
-BOOL PostMessageWithText(HWND target, UINT message, WPARAM wParam, const QByteArray& text) {
-  auto* event = text.isNull() ? new MessageEvent(message, wParam, 0)
-                              : new MessageEvent(message, wParam, text);
+namespace {
+
+// waiting, when given, was counted up for this message; the message counts it down as it goes.
+BOOL postWithText(HWND target, UINT message, WPARAM wParam, const QByteArray& text,
+                  std::atomic<int>* waiting) {
+  auto* event = text.isNull() ? new MessageEvent(message, wParam, 0, {}, waiting)
+                              : new MessageEvent(message, wParam, text, waiting);
   std::lock_guard lock(registryMutex);
   auto it = registry().find(target.value());
   if (it == registry().end()) {
@@ -131,6 +140,22 @@ BOOL PostMessageWithText(HWND target, UINT message, WPARAM wParam, const QByteAr
   }
   QCoreApplication::postEvent(it->second, event);
   return TRUE;
+}
+
+} // namespace
+
+BOOL PostMessageWithText(HWND target, UINT message, WPARAM wParam, const QByteArray& text) {
+  return postWithText(target, message, wParam, text, nullptr);
+}
+
+PostResult PostMessageWithin(HWND target, UINT message, WPARAM wParam, const QByteArray& text,
+                             std::atomic<int>& waiting, int limit) {
+  if (++waiting > limit) {
+    --waiting;
+    return PostResult::Full;
+  }
+  return postWithText(target, message, wParam, text, &waiting) ? PostResult::Posted
+                                                               : PostResult::NoTarget;
 }
 
 LRESULT SendMessage(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <memory>
 
 class MessageTarget {
@@ -42,6 +43,11 @@ BOOL PostMessage(HWND target, UINT message, WPARAM wParam = 0, LPARAM lParam = 0
 // NUL-terminated, for the time of its WindowProc, and the copy goes with the message (also when
 // it is never delivered). A null text posts lParam 0.
 BOOL PostMessageWithText(HWND target, UINT message, WPARAM wParam, const QByteArray& text);
+// Posts as PostMessageWithText while fewer than limit messages so posted with the same count
+// wait for delivery; a flood thus waits in a bounded queue and the rest is refused.
+enum class PostResult { Posted, Full, NoTarget };
+PostResult PostMessageWithin(HWND target, UINT message, WPARAM wParam, const QByteArray& text,
+                             std::atomic<int>& waiting, int limit);
 LRESULT SendMessage(HWND target, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 BOOL IsWindow(HWND target);
 MessageTarget* TargetFromHandle(HWND target);

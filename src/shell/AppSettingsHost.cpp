@@ -74,7 +74,7 @@ void CAppSettingsHost::StoreSettings(const SystemSettingsValues& v) {
   r.RecordStreamType = v.RecordStreamType;
 }
 
-void CAppSettingsHost::SaveSystemConfig() { TheApp().SaveSystemConfig(); }
+bool CAppSettingsHost::SaveSystemConfig() { return TheApp().SaveSystemConfig(); }
 int CAppSettingsHost::LanguageIndex() const { return TheApp().m_nLanguage; }
 void CAppSettingsHost::SetLanguageIndex(int index) { TheApp().m_nLanguage = index; }
 void CAppSettingsHost::ApplyConnectionTime(int value) { ::ApplyConnectionTime(value); }

@@ -8,7 +8,7 @@ class CAppSettingsHost : public ISystemSettingsHost {
 public:
   SystemSettingsValues Settings() const override;
   void StoreSettings(const SystemSettingsValues& values) override;
-  void SaveSystemConfig() override;
+  bool SaveSystemConfig() override;
   int LanguageIndex() const override;
   void SetLanguageIndex(int index) override;
   void ApplyConnectionTime(int value) override;

@@ -30,6 +30,8 @@
 
 namespace {
 
+constexpr int kKeptReplacedFolders = 3; // the files of the last imports, newest first
+
 bool isInside(const QString& path, const QString& folder) {
   return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
@@ -245,6 +247,7 @@ BOOL CQelDvrClientApp::ImportConfig() {
     RefuseImport(folder, problem);
     return FALSE;
   }
+  KeepNewestAside(folder, QStringLiteral("replaced"), kKeptReplacedFolders);
 
   for (const ImportedFile& file : files) {
     if (!importFile(file.source, file.destination, m_strAppPath))

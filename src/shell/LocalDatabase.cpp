@@ -194,6 +194,18 @@ QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QS
   return missing.isEmpty() ? QString() : "tables are missing: " + missing.join(", ");
 }
 
+QString QuickCheckProblem(db::Connection& connection) {
+  db::Error e;
+  QStringList found;
+  // The engine names the column of either check "integrity_check"; the first rows tell enough.
+  for (db::Recordset rs = connection.Query("pragma quick_check(3)", {}, &e); !rs.IsEOF();
+       rs.MoveNext())
+    found << VariantToString(rs.Field(rs.FieldNames().value(0)));
+  if (e)
+    return e.message.isEmpty() ? QStringLiteral("the check failed") : e.message;
+  return found == QStringList{"ok"} ? QString() : found.join("; ");
+}
+
 DbFileState IsNullDBTable(const QString& path, const QByteArray& key,
                           std::shared_ptr<db::Connection>* usable, db::Error* error,
                           int busyTimeoutMs) {
@@ -279,7 +291,12 @@ LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
   std::shared_ptr<db::Connection> connection;
   db::Error e;
   switch (IsNullDBTable(path, o.password, &connection, &e, o.busyTimeoutMs)) {
-  case DbFileState::Usable: return {connection, false};
+  case DbFileState::Usable:
+    if (const QString damage = QuickCheckProblem(*connection); !damage.isEmpty())
+      show(o.show, QString("\"%1\" is damaged (%2). The program goes on with what can be read; "
+                           "keep a copy of the file before anything else is changed.")
+                       .arg(QFileInfo(path).fileName(), damage));
+    return {connection, false};
   case DbFileState::Unavailable: show(o.show, e.message); return {};
   case DbFileState::NotADatabase: {
     const QString aside = AsideName(path, "broken");
@@ -288,6 +305,10 @@ LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
       return {};
     }
     DebugTrace(u"Database %s is unusable (%s); moved to %s\n", path, e.message, aside);
+    show(o.show, QString("\"%1\" could not be opened with the database key (%2). It was kept as "
+                         "\"%3\" and a new database takes its place: the devices, users and "
+                         "logs of the old one are not in it.")
+                     .arg(QFileInfo(path).fileName(), e.message, QFileInfo(aside).fileName()));
     break;
   }
   case DbFileState::Missing: break;

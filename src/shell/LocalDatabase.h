@@ -5,10 +5,11 @@
 //
 // The file is an SQLCipher database keyed with the database password, a setting. A database that
 // exists is never deleted or overwritten: a file that is not a database the key opens is renamed
-// aside ("SoftData.ini.broken-<time>") and rebuilt; any other failure to open it (busy, locked,
-// unreadable) is reported and ends start-up with the file as it was. A new database is built in a
-// temporary file of mode 0600, in one transaction, and renamed into place only when the whole
-// script and the default rows went in.
+// aside ("SoftData.ini.broken-<time>") and rebuilt, and the operator told where it was kept; a
+// database with damaged pages is told of and used for what reads; any other failure to open it
+// (busy, locked, unreadable) is reported and ends start-up with the file as it was. A new database
+// is built in a temporary file of mode 0600, in one transaction, and renamed into place only when
+// the whole script and the default rows went in.
 //
 // The scripts are UTF-16 text whose first two bytes (the byte-order mark) are skipped; a ';'
 // ends a statement and "--" starts a comment that the next '-' ends.
@@ -54,6 +55,9 @@ QStringList ScriptTableNames(const QString& scriptPath);
 // Why the file at path is no whole database of the program: "" when it opens with the key, passes
 // the engine's integrity check and holds every one of the tables (names compared without case).
 QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables);
+
+// What the engine's quick check of an open database finds wrong; "" when nothing.
+QString QuickCheckProblem(db::Connection& connection);
 
 // Opens the file at path with the key to see whether it can be used.
 DbFileState IsNullDBTable(const QString& path, const QByteArray& key,

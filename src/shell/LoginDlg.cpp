@@ -154,7 +154,10 @@ void CLoginDlg::FillUserList() {
   m_userBox->setFocus();
   if (TheApp().m_SysConfig.AutoLogin) {
     m_autoLogin->setChecked(true);
-    OnOK();
+    // A remembered password that cannot be read (settings.ini gone or unreadable) is simply not
+    // remembered: the operator types it, unwarned of a password never typed.
+    if (m_bMaskShown || !m_rememberPwd->isChecked())
+      OnOK();
   }
   m_passwordBox->setFocus();
 }

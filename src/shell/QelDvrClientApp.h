@@ -61,7 +61,7 @@ public:
 
   // Systemcfg.xml of the program folder into the record and the members below, and back.
   void LoadSystemConfig();
-  void SaveSystemConfig();
+  bool SaveSystemConfig(); // false when Systemcfg.xml did not take the settings
   // Puts a configuration waiting in the import folder in place; FALSE when there was none or it
   // was refused (see m_strImportRefusal).
   BOOL ImportConfig();

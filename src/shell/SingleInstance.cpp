@@ -1,17 +1,20 @@
 #include "shell/SingleInstance.h"
 
 #include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -67,11 +70,26 @@ bool SingleInstance::heldBy(qint64 pid) const {
   return pid > 0 && lock_->getLockInfo(&holder, &host, &application) && holder == pid;
 }
 
+QString SingleInstance::lockPath() const { return programDir_ + "/.instance.lock"; }
+
+// A holder on this machine whose process is gone is dead; a lock that cannot be read tells
+// nothing, and the socket decides.
+SingleInstance::Holder SingleInstance::lockHolder() const {
+  qint64 pid = 0;
+  QString host, application;
+  if (!lock_->getLockInfo(&pid, &host, &application))
+    return Holder::Unknown;
+  if (!host.isEmpty() && host != QSysInfo::machineHostName())
+    return Holder::Alive;
+  return processAlive(pid) ? Holder::Alive : Holder::Dead;
+}
+
 bool SingleInstance::Claim(qint64 previousPid, int waitMs) {
-  lock_ = std::make_unique<QLockFile>(programDir_ + "/.instance.lock");
+  lock_ = std::make_unique<QLockFile>(lockPath());
   lock_->setStaleLockTime(0); // only a dead owner makes the lock stale
   const QDeadlineTimer deadline(waitMs);
   bool waiting = false;
+  bool removedStale = false;
   while (!lock_->tryLock(0)) {
     const bool held = lock_->error() == QLockFile::LockFailedError;
     if (held && heldBy(previousPid) && !deadline.hasExpired()) {
@@ -80,11 +98,22 @@ bool SingleInstance::Claim(qint64 previousPid, int waitMs) {
       QThread::msleep(50);
       continue;
     }
-    lock_.reset();
-    if (held)
+    // Qt takes over a dead holder's lock only where it can write a second lock file beside it,
+    // which a full disk refuses: the holder is checked here whatever the disk says.
+    const Holder holder = held ? lockHolder() : Holder::Unknown;
+    if (holder == Holder::Alive) {
+      lock_.reset();
       return false;
+    }
+    if (holder == Holder::Dead && !std::exchange(removedStale, true)) {
+      DebugTrace(u"SingleInstance: removing the lock of a program that died\n");
+      if (QFile::remove(lockPath()))
+        continue;
+    }
+    lock_.reset();
     // A full or read-only folder takes no lock file: the socket alone decides.
-    DebugTrace(u"SingleInstance: no lock file in %s; the socket decides\n", programDir_);
+    DebugTrace(u"SingleInstance: no lock file in %s (%s); the socket decides\n", programDir_,
+               WriteProblem(programDir_));
     return claimSocket(previousPid, deadline);
   }
   const QString name = ServerName(programDir_);

@@ -39,7 +39,11 @@ signals:
   void activationRequested();
 
 private:
+  enum class Holder { Alive, Dead, Unknown };
+
+  QString lockPath() const;
   bool heldBy(qint64 pid) const;
+  Holder lockHolder() const;
   bool claimSocket(qint64 previousPid, const QDeadlineTimer& deadline);
   bool listen(const QString& name);
   static bool answers(const QString& name);

@@ -295,7 +295,7 @@ QString SystemConfigFileProblem(const QString& path) {
   if (!QFileInfo(path).isFile())
     return QStringLiteral("it is not a file");
   if (!LoadXmlDocument(doc, true, path.toUtf8()))
-    return QStringLiteral("it is empty, cut short or not well-formed UTF-8 XML");
+    return QStringLiteral("it is empty, cut short or not well-formed XML");
   if (doc.GetTagNameAt(doc.Element(0).firstChild) != u"Config")
     return QStringLiteral("its root is not Config");
   return {};
@@ -425,12 +425,12 @@ void CQelDvrClientApp::LoadSystemConfig() {
 
 // Writes the settings this program changes; the others in the file stay as they are. A key or
 // block the file lacks is added where the loader looks for it, so that no change is lost.
-void CQelDvrClientApp::SaveSystemConfig() {
+bool CQelDvrClientApp::SaveSystemConfig() {
   const QString path = systemCfgPath();
   CXmlDocument doc;
   if (!loadForSaving(doc, path)) {
     DebugTrace(u"SaveSystemConfig: %s cannot be read; nothing saved\n", path);
-    return;
+    return false;
   }
   const SystemConfig& c = m_SysConfig;
   const RECORD_CONFIG& r = c.RecordConfig;
@@ -458,7 +458,7 @@ void CQelDvrClientApp::SaveSystemConfig() {
   for (const auto& [tag, text] : keys) {
     if (!setKey(doc, QString::fromLatin1(tag), text)) {
       DebugTrace(u"SaveSystemConfig: %s cannot be written; nothing saved\n", tag);
-      return;
+      return false;
     }
   }
   int language = FindFirstElementByTag(doc, "Language");
@@ -467,8 +467,9 @@ void CQelDvrClientApp::SaveSystemConfig() {
   if (!language || !doc.SetAttribute(language, "cursel", number(m_nLanguage + 1)) ||
       !doc.SaveFile(path)) {
     DebugTrace(u"SaveSystemConfig: %s not saved: %s\n", path, doc.GetResult());
-    return;
+    return false;
   }
   SetRecordingFolders(disksOf(r));
   TDiskServer::Instance().OnRecordOptionsChanged(r, 1);
+  return true;
 }

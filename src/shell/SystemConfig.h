@@ -85,7 +85,7 @@ QString RecordDiskFolder(const QString& entry);
 // A recording disk is present when its folder exists; the default recording folder always is.
 bool IsRecordDiskPresent(const QString& folder);
 
-// Why the file cannot serve as the settings (it must be well-formed UTF-8 XML with the root
+// Why the file cannot serve as the settings (it must be well-formed XML with the root
 // Config, as saving needs it); empty when it can.
 QString SystemConfigFileProblem(const QString& path);
 // Why the file may not replace the program's settings: besides loading, it must hold every key

@@ -1,6 +1,7 @@
 #include "users/ConfigArchive.h"
 
 #include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -71,10 +73,14 @@ QString ExtractEntry(unzFile zip, const QString& path, qint64 allowed, qint64* w
   if (unzOpenCurrentFile(zip) != UNZ_OK)
     return QStringLiteral("an entry cannot be read");
   QFile out(path);
+  const auto cannotWrite = [&] {
+    return QStringLiteral("%1 cannot be written: %2")
+        .arg(path, WriteProblem(path, out.errorString()));
+  };
   if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
     unzCloseCurrentFile(zip);
-    return QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
+    return cannotWrite();
   }
   char buffer[1 << 16];
   QString problem;
@@ -92,10 +98,12 @@ QString ExtractEntry(unzFile zip, const QString& path, qint64 allowed, qint64* w
       break;
     }
     if (out.write(buffer, n) != n) {
-      problem = QStringLiteral("%1 cannot be written: %2").arg(path, out.errorString());
+      problem = cannotWrite();
       break;
     }
   }
+  if (problem.isEmpty() && !out.flush()) // what waited in the buffer meets a full disk here
+    problem = cannotWrite();
   // The CRC is checked at the close of an entry that was read to its end.
   if (unzCloseCurrentFile(zip) != UNZ_OK && problem.isEmpty())
     problem = QStringLiteral("an entry fails its checksum");
@@ -170,6 +178,23 @@ std::vector<ListedEntry> ListEntries(unzFile zip, const ArchiveLimits& limits, Q
   return problem->isEmpty() ? entries : std::vector<ListedEntry>();
 }
 
+// The disk must hold what the archive declares with room to spare, so that staging it never
+// fills the program disk under the program's other writes.
+QString RoomProblem(const std::vector<ListedEntry>& entries, const QString& staging) {
+  constexpr qint64 kPerEntry = 4096;            // a block an entry may take beyond its bytes
+  constexpr qint64 kKeepFree = qint64(1) << 20; // for the settings, the logs, the database
+  qint64 needed = kKeepFree;
+  for (const ListedEntry& entry : entries)
+    needed += entry.size + kPerEntry;
+  const qint64 free = QStorageInfo(staging).bytesAvailable();
+  if (free < 0 || free >= needed)
+    return {};
+  return QStringLiteral("the program disk is too full: the archive unpacks to %1 KB and %2 KB are "
+                        "free")
+      .arg((needed - kKeepFree + 1023) / 1024)
+      .arg(free / 1024);
+}
+
 QString ExtractAll(const QString& archive, const QString& staging, const ArchiveLimits& limits) {
   UnzipHandle zip(unzOpen64(QFile::encodeName(archive).constData()));
   if (!zip)
@@ -178,6 +203,8 @@ QString ExtractAll(const QString& archive, const QString& staging, const Archive
   const std::vector<ListedEntry> entries = ListEntries(zip.get(), limits, &problem);
   if (!problem.isEmpty())
     return problem;
+  if (const QString room = RoomProblem(entries, staging); !room.isEmpty())
+    return room;
   int status = unzGoToFirstFile(zip.get());
   for (const ListedEntry& entry : entries) {
     if (status != UNZ_OK)

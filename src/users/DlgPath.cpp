@@ -3,6 +3,7 @@
 #include "device/TreeContext.h"
 #include "events/RecordConfig.h"
 #include "events/RecordSettingRules.h"
+#include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "foundation/XmlDocument.h"
@@ -417,6 +418,8 @@ void CDlgPath::Store(const SystemSettingsValues& s) {
 BOOL CDlgPath::OnSave() {
   SystemSettingsValues s = m_host->Settings();
   TakeStoredIntoUntouched(s);
+  bool written = true; // every key reached Systemcfg.xml
+  const auto write = [&](const char* key, int value) { written = WriteKey(key, value) && written; };
   if (!CurrentActor().IsAdministrator())
     ShowDataValues(s);
   // Each refusal keeps what the steps before it stored.
@@ -508,17 +511,17 @@ BOOL CDlgPath::OnSave() {
     m_host->ApplyConnectionTime(connectionTime);
   }
 
-  WriteKey("SwitchTime", int(s.SwitchTime));
-  WriteKey("NormalRecSaved", s.NormalRecSaved);
-  WriteKey("AlarmRecSaved", s.AlarmRecSaved);
-  WriteKey("ProcDiskFull", s.ProcDiskFull);
-  WriteKey("ResSize", int(reserve));
+  write("SwitchTime", int(s.SwitchTime));
+  write("NormalRecSaved", s.NormalRecSaved);
+  write("AlarmRecSaved", s.AlarmRecSaved);
+  write("ProcDiskFull", s.ProcDiskFull);
+  write("ResSize", int(reserve));
   // Written to the file only: the running program keeps its values until the next start.
   if (GetDlgItem(16231)->isEnabled())
-    WriteKey("AutoLogin", Checked(16231));
-  WriteKey("ComPortOpen", Checked(1588));
-  WriteKey("DefaultOpenVideo", s.DefaultOpenVideo);
-  WriteKey("StartupDisplayWizard", s.StartupDisplayWizard);
+    write("AutoLogin", Checked(16231));
+  write("ComPortOpen", Checked(1588));
+  write("DefaultOpenVideo", s.DefaultOpenVideo);
+  write("StartupDisplayWizard", s.StartupDisplayWizard);
 
   // A refused choice keeps the disks in use: recording never goes without one.
   const RecordDiskChoice disks = ChooseRecordDisks(m_disks, qint64(reserve));
@@ -542,21 +545,35 @@ BOOL CDlgPath::OnSave() {
                                    {"StartNotifyServer", s.StartNotifyServer},
                                    {"NotifyServerPort", s.NotifyServerPort},
                                    {"AutoSearchAddDevice", s.AutoSearchAddDevice}})
-    WriteKey(key, value);
+    write(key, value);
   Store(s);
 
   if (m_language->currentIndex() >= 0 && m_language->currentIndex() != m_host->LanguageIndex() &&
       ChangeLanguage(m_language->currentIndex()))
     return TRUE;
-  m_host->SaveSystemConfig();
+  written = m_host->SaveSystemConfig() && written;
   QString text;
   COperationTable::Global().GetText(10114, text);
+  if (!written)
+    return ReportUnsaved(text);
   TLogServer::Instance().WriteLog(text, 1, 10003);
   if (TreeContext().ShowInfo)
     TreeContext().ShowInfo(text, QString());
   if (s.RecordStreamType != oldStreamType)
     PostMessage(m_host->MainWindow(), WM_RECORD_MODE_CHANGED, 0, 0);
   return TRUE;
+}
+
+// The settings hold in the running program, but Systemcfg.xml did not take them: the operator
+// and the log are told rather than shown a save.
+BOOL CDlgPath::ReportUnsaved(const QString& operation) {
+  const QString failure =
+      QStringLiteral("%1: failed, \"Systemcfg.xml\" cannot be written (%2). The settings hold "
+                     "until the program ends.")
+          .arg(operation, WriteProblem(Folders::ProgramPath(QStringLiteral("Systemcfg.xml"))));
+  TLogServer::Instance().WriteLog(failure, 1, 10003);
+  ShowBox(failure, 10122, 0, this);
+  return FALSE;
 }
 
 // TRUE when the language change took its course (restart or cancel); FALSE when it was refused,

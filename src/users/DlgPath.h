@@ -62,6 +62,7 @@ private:
   bool Checked(int id) const;
   void Restore(int id, qint64 value);
   void Refuse(int textId, int focusId, int captionId = 10122);
+  BOOL ReportUnsaved(const QString& operation);
   bool ChangeLanguage(int index);
 
   ISystemSettingsHost* m_host;

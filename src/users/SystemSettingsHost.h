@@ -50,8 +50,9 @@ public:
   // The application's record and its new values (the page stores what a save has accepted).
   virtual SystemSettingsValues Settings() const = 0;
   virtual void StoreSettings(const SystemSettingsValues& values) = 0;
-  // Writes the record into Systemcfg.xml (CQelDvrClientApp::SaveSystemConfig).
-  virtual void SaveSystemConfig() = 0;
+  // Writes the record into Systemcfg.xml (CQelDvrClientApp::SaveSystemConfig); false when the
+  // file did not take it.
+  virtual bool SaveSystemConfig() = 0;
   // The interface language index (0-3) and its change before a save.
   virtual int LanguageIndex() const = 0;
   virtual void SetLanguageIndex(int index) = 0;

@@ -533,6 +533,51 @@ TEST_F(DevsimSessionTest, SlowCallbacksDropOldVideoFramesNotEvents) {
   ASSERT_TRUE(WaitUntil([&] { return events == 5; }));
 }
 
+// A device that pushes events faster than the client takes them: what waits stays within the
+// bounds, the excess is counted, and a good device beside it keeps its video flowing.
+TEST_F(DevsimSessionTest, AnEventFloodStaysBoundedAndADeviceBesideItKeepsItsVideo) {
+  DeviceConfig c = sim.Device(0)->Config();
+  c.dataPort = 0;
+  QString error;
+  ASSERT_EQ(sim.AddDevice(c, &error), 1) << error.toStdString();
+  DevsimSession good(Fast());
+  std::atomic<int> goodFrames{0};
+  good.SetCallbacks({[&](const VideoFrame&) { ++goodFrames; }, {}, {}, {}, {}});
+  ASSERT_TRUE(
+      good.Login("127.0.0.1", std::uint16_t(sim.Device(1)->Config().dataPort), "qorte", "qorte"));
+  ASSERT_TRUE(good.OpenStream(1, StreamKind::Sub));
+
+  DevsimOptions options = Fast();
+  options.maxQueuedEvents = 200;
+  DevsimSession flooding(options);
+  std::atomic<int> taken{0};
+  flooding.SetCallbacks({{},
+                         {},
+                         [&](const Event&) {
+                           ++taken;
+                           std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         },
+                         {},
+                         {}});
+  ASSERT_TRUE(flooding.Login("127.0.0.1", port, "qorte", "qorte"));
+  const int before = goodFrames;
+  int most = 0;
+  for (int i = 0; i < 20000; ++i) {
+    sim.Device(0)->RaiseAlarm(1, event::kMotion, i % 2 == 0, nullptr);
+    if (i % 100 == 0)
+      most = std::max(most, flooding.QueuedItems());
+  }
+  ASSERT_TRUE(WaitUntil([&] { return flooding.DroppedEvents() > 0 && taken > 0; }));
+  for (int i = 0; i < 50; ++i) {
+    most = std::max(most, flooding.QueuedItems());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_LE(most, 200) << "the events wait within their bound";
+  EXPECT_TRUE(WaitUntil([&] { return goodFrames >= before + 10; }))
+      << "the good device's video goes on";
+  EXPECT_EQ(good.DroppedEvents(), 0u);
+}
+
 // Frames that videoNow takes as they arrive skip the dispatcher; one it leaves to video (slow
 // here) makes the frames after it wait their turn there, so each frame is seen once, in order.
 TEST_F(DevsimSessionTest, FramesTakenOnArrivalKeepTheirOrderWithTheQueuedOnes) {

@@ -140,3 +140,20 @@ TEST(DeviceEventCallback, AClosedMainWindowLosesTheEvent) {
   QCoreApplication::processEvents();
   SUCCEED();
 }
+
+// A device that floods events faster than the main window takes them fills a bounded queue; the
+// rest is dropped and counted, and once the window caught up, events get through again.
+TEST(DeviceEventCallback, AFloodWaitsInABoundedQueue) {
+  MessageRecorder main;
+  MainWindowScope scope(main.GetSafeHwnd());
+  const std::uint64_t droppedBefore = DroppedDeviceEvents();
+  auto raise = [] { OnDeviceMessage(nullptr, 512, nullptr, reinterpret_cast<void*>(kId)); };
+  for (int i = 0; i < 3 * kMaxWaitingDeviceEvents; ++i)
+    raise(); // nothing is delivered meanwhile: this thread is the window's
+  EXPECT_EQ(DroppedDeviceEvents() - droppedBefore, 2u * kMaxWaitingDeviceEvents);
+  ASSERT_TRUE(WaitUntil([&] { return main.messages.size() >= size_t(kMaxWaitingDeviceEvents); }));
+  raise();
+  ASSERT_TRUE(WaitUntil([&] { return main.messages.size() > size_t(kMaxWaitingDeviceEvents); }));
+  EXPECT_EQ(main.messages.size(), size_t(kMaxWaitingDeviceEvents) + 1);
+  EXPECT_EQ(DroppedDeviceEvents() - droppedBefore, 2u * kMaxWaitingDeviceEvents);
+}

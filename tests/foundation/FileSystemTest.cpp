@@ -3,6 +3,7 @@
 
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "support/ScopedMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -270,4 +271,28 @@ TEST(FileSystem, OnlyWritableLocalFileSystemsAreDisks) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsLocalDiskMount(c.root, c.type, c.readOnly), c.disk) << c.root << " " << c.type;
+}
+
+// A failed write is told by what the operator can mend: the full or read-only disk first.
+TEST(FileSystem, AWriteProblemNamesTheFullOrReadOnlyDisk) {
+  QTemporaryDir dir;
+  const QString full = dir.path() + "/full", readOnly = dir.path() + "/ro";
+  ScopedMount small(ScopedMount::Tmpfs, full, 1 << 20);
+  if (!small.ok())
+    GTEST_SKIP() << "no mount here";
+  FillDisk(full);
+  QDir().mkpath(readOnly);
+  ScopedMount locked(ScopedMount::ReadOnly, readOnly);
+  ASSERT_TRUE(locked.ok());
+  const struct {
+    QString path;
+    QString expected;
+  } cases[] = {
+      {full + "/Systemcfg.xml", "the disk is full"},
+      {full + "/new/folder/a.jpg", "the disk is full"}, // a folder yet to be made
+      {readOnly + "/Systemcfg.xml", "the disk is read-only"},
+      {dir.path() + "/Systemcfg.xml", "Unknown error"}, // nothing better known: the system's
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WriteProblem(c.path, "Unknown error"), c.expected) << c.path.toStdString();
 }

@@ -172,6 +172,24 @@ TEST_F(ConfigImportTest, ImportedDisksAreCorrectedToThoseThatArePresent) {
   }
 }
 
+// Each import once left a folder of what it replaced, about 30 MB, without bound: the newest
+// three stay, older ones go.
+TEST_F(ConfigImportTest, OnlyTheNewestReplacedFoldersStay) {
+  QStringList made;
+  for (int i = 0; i < 5; ++i) {
+    WriteFile(import("Map/plan.png"), QByteArray::number(i));
+    WriteFile(home.path("Map/plan.png"), "old " + QByteArray::number(i));
+    ASSERT_TRUE(app.ImportConfig());
+    made = QDir(home.dir()).entryList({"SystempConfig.replaced-*"}, QDir::Dirs, QDir::Name);
+  }
+  ASSERT_EQ(made.size(), 3) << homeEntries().join(' ').toStdString();
+  QStringList kept;
+  for (const QString& folder : made)
+    kept << QString::fromUtf8(ReadFile(home.path(folder + "/Map/plan.png")));
+  kept.sort();
+  EXPECT_EQ(kept, QStringList({"old 2", "old 3", "old 4"})) << "the newest stay";
+}
+
 // A near-empty settings file once replaced every setting with its default: an imported one must
 // hold every key the program reads, where the loader looks for it.
 TEST_F(ConfigImportTest, ASettingsFileThatLacksAKeyIsRefused) {

@@ -297,6 +297,7 @@ TEST_F(LocalDatabaseTest, UnusableFilesAreMovedAsideAndRebuilt) {
     QDir(home).removeRecursively();
     QDir().mkpath(home);
     writeFile(dbPath(), content);
+    messages.clear();
     LocalDatabase result = OpenLocalDatabase(options);
     ASSERT_TRUE(result.connection);
     EXPECT_TRUE(result.created);
@@ -304,8 +305,39 @@ TEST_F(LocalDatabaseTest, UnusableFilesAreMovedAsideAndRebuilt) {
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(home + aside[0]), content) << "the old file is kept as it was";
     EXPECT_EQ(rows(*result.connection, "select * from [Trigger]").size(), 10u);
+    ASSERT_EQ(messages.size(), 1) << "the operator hears of the old data";
+    EXPECT_TRUE(messages[0].contains("\"" + aside[0] + "\"")) << messages[0].toStdString();
   }
-  EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// A database whose key opens it but some of whose pages are damaged is used for what reads, and
+// the operator is told at start-up.
+TEST_F(LocalDatabaseTest, ADamagedPageIsToldAndTheDatabaseStillOpens) {
+  {
+    LocalDatabase first = OpenLocalDatabase(options);
+    ASSERT_TRUE(first.connection);
+    ASSERT_TRUE(first.connection->Execute("create table Filler(x)"));
+    for (int i = 0; i < 50; ++i)
+      ASSERT_TRUE(first.connection->Execute("insert into Filler values(?)",
+                                            {QString(2000, QChar('a' + i % 26))}));
+  }
+  EXPECT_TRUE(messages.isEmpty());
+  OpenLocalDatabase(options);
+  EXPECT_TRUE(messages.isEmpty()) << "a sound database starts without a word";
+  QByteArray bytes = readFile(dbPath());
+  ASSERT_GT(bytes.size(), 16 * 4096);
+  const qsizetype pages = bytes.size() - 8 * 4096; // pages of the filler's, whatever their size
+  for (qsizetype i = pages; i < pages + 4096; ++i)
+    bytes[i] = char(bytes[i] ^ 0x5A);
+  writeFile(dbPath(), bytes);
+
+  LocalDatabase damaged = OpenLocalDatabase(options);
+  ASSERT_TRUE(damaged.connection) << messages.join('\n').toStdString();
+  EXPECT_FALSE(damaged.created);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains("\"SoftData.ini\" is damaged")) << messages[0].toStdString();
+  EXPECT_EQ(rows(*damaged.connection, "select * from [Trigger]").size(), 10u) << "what reads";
+  EXPECT_EQ(folder(), QStringList({"SoftData.ini"})) << "nothing is moved aside";
 }
 
 TEST_F(LocalDatabaseTest, LockedOrUnreadableFileIsReportedAndLeftIntact) {

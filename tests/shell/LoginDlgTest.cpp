@@ -1,4 +1,5 @@
 #include "shell/LoginDlg.h"
+#include "platform/SettingsStore.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/RememberedPassword.h"
 #include "users/UserTestSupport.h"
@@ -7,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 
 namespace {
@@ -229,7 +231,7 @@ TEST_F(LoginTest, AutomaticLogin) {
     CLoginDlg dialog;
     EXPECT_EQ(RunModal(dialog, [&] { EXPECT_TRUE(autoLogin(dialog)->isChecked()); }), kStillOpen)
         << "no token: the password is not remembered";
-    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10012)));
+    EXPECT_TRUE(answerer.boxes.isEmpty()) << "no password was typed to be wrong";
     EXPECT_TRUE(app.m_strUserName.isEmpty());
   }
   RememberPassword(Row(id));
@@ -238,6 +240,28 @@ TEST_F(LoginTest, AutomaticLogin) {
   EXPECT_EQ(app.m_strUserName, "ann");
   EXPECT_EQ(AutoLoginSetting(), "1");
   EXPECT_TRUE(IsPasswordRemembered(Row(id))) << "kept";
+}
+
+// A settings.ini that cannot be read holds no remembered password: the dialog waits for it to be
+// typed, with no word of a wrong one, and the typed one logs in.
+TEST_F(LoginTest, AnUnreadableRememberedPasswordIsSimplyNotRemembered) {
+  const int id = AddUser({"ann", "pw4ann", false, 0x740, 2, 1, 1});
+  app.m_SysConfig.AutoLogin = 1;
+  RememberPassword(Row(id));
+  const QString settings = SettingsStore::file();
+  ASSERT_TRUE(QFile::remove(settings));
+  ASSERT_TRUE(QDir().mkdir(settings)); // a file no program can read, not even root
+  BoxAnswerer answerer;
+  CLoginDlg dialog;
+  EXPECT_EQ(RunModal(dialog,
+                     [&] {
+                       EXPECT_TRUE(passwordBox(dialog)->text().isEmpty());
+                       LogIn(dialog, "ann", "pw4ann");
+                     }),
+            IDOK);
+  EXPECT_TRUE(answerer.boxes.isEmpty()) << answerer.boxes.join('\n').toStdString();
+  EXPECT_EQ(app.m_strUserName, "ann");
+  QDir().rmdir(settings);
 }
 
 TEST_F(LoginTest, TheCheckBoxesFollowEachOther) {

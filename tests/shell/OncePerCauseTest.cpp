@@ -64,7 +64,13 @@ TEST(OncePerCause, AFullOrReadOnlyDiskIsShownOncePerCause) {
 
     filter->Stop();
     EXPECT_FALSE(ExecuteSql("insert into Log(DETAIL) values('y')"));
-    EXPECT_EQ(shown.size(), 3) << "once started, each failure is shown";
+    EXPECT_EQ(shown.size(), 3) << "once started, a cause that comes back after another is shown";
+    for (int i = 0; i < 6; ++i) // a write every ten seconds for a minute
+      EXPECT_FALSE(ExecuteSql("insert into Log(DETAIL) values('y')"));
+    EXPECT_EQ(shown.size(), 3) << "a lasting cause is shown once";
+    ExecuteSql("insert into NoSuchTable values(1)");
+    EXPECT_FALSE(ExecuteSql("insert into Log(DETAIL) values('y')"));
+    EXPECT_EQ(shown.size(), 5) << "the cause changed twice";
     SetDbErrorSink(previous);
     SetAppConnection(nullptr);
     connection.reset();

@@ -127,3 +127,32 @@ TEST(SingleInstance, AStaleSocketIsTakenOverWithTheLock) {
   EXPECT_TRUE(second.ActivateRunning());
   EXPECT_EQ(asked.count(), 1);
 }
+
+// After a crash the lock of the dead program stays; a full or read-only disk takes no new lock
+// file, and still the dead holder is no running program.
+TEST(SingleInstance, ALockOfAProgramThatDiedIsNoHolderOnAFullOrReadOnlyDisk) {
+  for (const ScopedMount::Kind kind : {ScopedMount::Tmpfs, ScopedMount::ReadOnly}) {
+    SCOPED_TRACE(kind == ScopedMount::Tmpfs ? "full" : "read-only");
+    QTemporaryDir home;
+    std::unique_ptr<ScopedMount> disk;
+    if (kind == ScopedMount::Tmpfs)
+      disk = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, home.path(), 1 << 20);
+    QFile lock(home.filePath(".instance.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("2147480000\nvornzud\n\n"); // a process id that does not run
+    lock.close();
+    if (kind == ScopedMount::Tmpfs)
+      FillDisk(home.path());
+    else
+      disk = std::make_unique<ScopedMount>(ScopedMount::ReadOnly, home.path());
+    if (!disk->ok())
+      GTEST_SKIP() << "no mount here";
+
+    auto first = std::make_unique<SingleInstance>(home.path());
+    ASSERT_TRUE(first->Claim()) << "the holder is dead";
+    SingleInstance second(home.path());
+    EXPECT_FALSE(second.Claim()) << "the program that took over still counts";
+    first.reset();
+    disk.reset();
+  }
+}

@@ -203,7 +203,6 @@ TEST(Startup, ABrokenSettingsFileIsKeptAsideReplacedAndReported) {
       {"empty", ""},
       {"truncated", shipped.left(shipped.size() / 2)},
       {"garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0 not settings", 24)},
-      {"not UTF-8", QByteArray(shipped).replace("English", "Engl\xe9sh")},
       {"another root", "<Settings><Path/></Settings>"},
   };
   for (const auto& c : cases) {
@@ -233,6 +232,36 @@ TEST(Startup, ABrokenSettingsFileIsKeptAsideReplacedAndReported) {
     EXPECT_EQ(again.m_SysConfig.RecordConfig.ResSize, 512);
     EXPECT_EQ(QDir(home.dir()).entryList({"Systemcfg.xml.broken-*"}).size(), 1);
   }
+}
+
+// A well-formed file that is not UTF-8 is no broken file: it stays, unreported, and its settings
+// are read.
+TEST(Startup, ASettingsFileNotInUtf8IsReadNotSetAside) {
+  const QByteArray shipped = ReadFile(Folders::ResourcePath("home/Systemcfg.xml"));
+  const QByteArray latin1 = QByteArray(shipped).replace("English", "Engl\xe9sh");
+  ASSERT_NE(latin1, shipped);
+  SeededHome home;
+  WriteFile(home.cfg(), latin1);
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_TRUE(app.messages.isEmpty()) << app.messages.join('\n').toStdString();
+  EXPECT_TRUE(QDir(home.dir()).entryList({"Systemcfg.xml.broken-*"}).isEmpty());
+  EXPECT_EQ(app.m_SysConfig.RecordConfig.ResSize, 10240);
+}
+
+// A program killed between a write and its rename left "Systemcfg.xml.tmp-XXXXXX" for ever: the
+// next start removes such files, and nothing else.
+TEST(Startup, TheTemporaryFilesOfAKilledWriteAreRemoved) {
+  SeededHome home;
+  for (const char* name : {"Systemcfg.xml.tmp-a1B2c3", "LanTable-en.xml.tmp-Zz9Yy8",
+                           "Systemcfg.xml.tmp-toolong", "notes.tmp"})
+    WriteFile(home.path(name), "left over");
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_FALSE(QFileInfo::exists(home.path("Systemcfg.xml.tmp-a1B2c3")));
+  EXPECT_FALSE(QFileInfo::exists(home.path("LanTable-en.xml.tmp-Zz9Yy8")));
+  EXPECT_TRUE(QFileInfo::exists(home.path("Systemcfg.xml.tmp-toolong")));
+  EXPECT_TRUE(QFileInfo::exists(home.path("notes.tmp")));
 }
 
 // A broken table of the program folder is reported once; the shipped table gives the texts.

@@ -4,6 +4,7 @@
 #include "shell/ShellFixture.h"
 
 #include <QRegularExpression>
+#include <QStringEncoder>
 
 #include <climits>
 #include <functional>
@@ -506,4 +507,35 @@ TEST(SystemConfigDefaults, TheShippedFileHoldsEveryKey) {
   EXPECT_EQ(app.m_strLanTable, "LanTable-en.xml");
   EXPECT_EQ(app.m_SysConfig.RecordConfig.Disk[0], DefaultRecordingFolder());
   EXPECT_EQ(SettingsFolderPath(app.m_SysConfig.Picture), home.path("Picture/"));
+}
+
+// A well-formed file in another encoding keeps its settings: 8-bit text is read as UTF-8 with a
+// '?' for what does not decode, UTF-16 by its byte-order mark; nothing is set aside.
+TEST_F(SystemConfigTest, AFileInAnotherEncodingKeepsItsSettings) {
+  auto utf16 = [&](QStringConverter::Encoding encoding) {
+    QStringEncoder encode(encoding, QStringConverter::Flag::WriteBom);
+    return QByteArray(encode(QString(full).replace("UTF-8", "UTF-16")));
+  };
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"ISO-8859-1", full.toLatin1()
+                         .replace("UTF-8", "ISO-8859-1")
+                         .replace("<!-- settings -->", "<!-- \xDC\x62\x65rwachung -->")},
+      {"GB2312",
+       full.toLatin1().replace("UTF-8", "GB2312").replace("settings", "\xCA\xD3\xC6\xB5")},
+      {"UTF-16LE", utf16(QStringConverter::Utf16LE)},
+      {"UTF-16BE", utf16(QStringConverter::Utf16BE)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(home.path("Systemcfg.xml"), c.bytes);
+    EXPECT_EQ(RepairSystemConfigFile(), "");
+    EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), c.bytes) << "the file stays where it was";
+    CQelDvrClientApp app;
+    app.LoadSystemConfig();
+    EXPECT_EQ(app.m_SysConfig, fullRecord());
+    EXPECT_EQ(app.m_nLanguage, 3);
+  }
 }

@@ -225,6 +225,30 @@ TEST_F(ConfigArchiveImport, ChecksThatNeedNoUnpackingRunBeforeAnyByteIsWritten) 
   EXPECT_TRUE(checked.isEmpty());
 }
 
+// An archive within the limits but larger than the program disk's free space once filled the disk
+// while it was staged, and other writes failed meanwhile: the declared sizes are held against the
+// free space first, and the refusal names the full disk.
+TEST_F(ConfigArchiveImport, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeUnpacking) {
+  ScopedMount small(ScopedMount::Tmpfs, program, 4 << 20);
+  if (!small.ok())
+    GTEST_SKIP() << "no mount here";
+  const QByteArray zeros(2 << 20, '\0');
+  WriteZip(archive, {{"SystempConfig/Systemcfg.xml", kSettings},
+                     {"SystempConfig/Map/a.jpg", zeros},
+                     {"SystempConfig/Map/b.jpg", zeros}});
+  QString reason;
+  EXPECT_EQ(UnzipDir(archive, program, &reason), 0);
+  EXPECT_TRUE(reason.startsWith("the program disk is too full")) << reason.toStdString();
+  EXPECT_EQ(Listing(program), QStringList());
+  EXPECT_TRUE(checked.isEmpty());
+
+  // A disk already full refuses even a small archive, and says why.
+  WriteZip(archive, {{"SystempConfig/Systemcfg.xml", kSettings}});
+  FillDisk(program);
+  EXPECT_EQ(UnzipDir(archive, program, &reason), 0);
+  EXPECT_TRUE(reason.contains("full")) << reason.toStdString();
+}
+
 TEST_F(ConfigArchiveImport, ACheckedArchiveReplacesTheWaitingImport) {
   QDir().mkpath(program + "/SystempConfig");
   QFile stale(program + "/SystempConfig/stale.txt");

@@ -16,11 +16,13 @@
 #include "platform/SettingsStore.h"
 #include "support/LookCheck.h"
 #include "support/MessageRecorder.h"
+#include "support/ScopedMount.h"
 #include "support/TestPaths.h"
 #include "users/AutoRunEntry.h"
 #include "users/ComMng.h"
 #include "users/DlgPath.h"
 #include "users/LanguageChange.h"
+#include "users/LogServer.h"
 #include "users/RestartFlag.h"
 #include "users/SerialService.h"
 #include "widgets/CheckHeadCtrl.h"
@@ -39,7 +41,10 @@ class FakeHost : public ISystemSettingsHost {
 public:
   SystemSettingsValues Settings() const override { return values; }
   void StoreSettings(const SystemSettingsValues& v) override { values = v; }
-  void SaveSystemConfig() override { ++saves; }
+  bool SaveSystemConfig() override {
+    ++saves;
+    return true;
+  }
   int LanguageIndex() const override { return language; }
   void SetLanguageIndex(int index) override { language = index; }
   void ApplyConnectionTime(int value) override { applied << value; }
@@ -75,6 +80,11 @@ private:
 };
 
 // The text of the first element of the tag in the program folder's Systemcfg.xml.
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString SystemCfgKey(const QString& key) {
   CXmlDocument doc;
   if (!doc.LoadFile(Folders::ProgramPath("Systemcfg.xml")))
@@ -568,4 +578,39 @@ TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   ASSERT_GE(disks->GetItemCount(), 2);
   EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
   EXPECT_TRUE(headerShowsRows());
+}
+
+// A Systemcfg.xml that cannot be written takes no save: the page says so, logs the failure and
+// shows no saved settings.
+TEST_F(SettingsPageTest, ASaveToASettingsFileThatCannotBeWrittenSaysWhy) {
+  const QString cfg = Folders::ProgramPath("Systemcfg.xml");
+  const QByteArray before = FileBytes(cfg);
+  ASSERT_FALSE(before.isEmpty());
+  ScopedMount readOnly(ScopedMount::ReadOnly, cfg); // the file alone: the log still goes in
+  if (!readOnly.ok())
+    GTEST_SKIP() << "no mount here";
+  ASSERT_TRUE(AppConnection()->Execute(
+      "CREATE TABLE [Log] (ID INTEGER PRIMARY KEY AUTOINCREMENT, OperationTime TEXT DEFAULT '', "
+      "UserName TEXT DEFAULT '', LogType INTEGER DEFAULT 0, LogSubType INTEGER DEFAULT 0, "
+      "DETAIL TEXT DEFAULT '', UserID INTEGER DEFAULT 0)"));
+  TLogServer::Instance().StartDiskSrvr();
+  Edit(1182)->setText("45");
+  QStringList boxes;
+  EXPECT_FALSE(Save(&boxes));
+  ASSERT_TRUE(TLogServer::Instance().Flush(5000));
+  TLogServer::Instance().Stop();
+
+  ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+  EXPECT_TRUE(boxes[0].contains("\"Systemcfg.xml\" cannot be written (the disk is read-only)"))
+      << boxes[0].toStdString();
+  EXPECT_TRUE(infos.isEmpty()) << "no save is shown";
+  EXPECT_EQ(FileBytes(cfg), before);
+  QString saved;
+  COperationTable::Global().GetText(10114, saved);
+  QStringList logged;
+  for (db::Recordset rs = AppConnection()->Query("select DETAIL from [Log]"); !rs.IsEOF();
+       rs.MoveNext())
+    logged << rs.Field("DETAIL").toString();
+  ASSERT_FALSE(logged.isEmpty()); // the log also holds what earlier pages queued
+  EXPECT_TRUE(logged.last().startsWith(saved + ": failed")) << logged.last().toStdString();
 }
