@@ -25,7 +25,7 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
   sim.Send(QString("alarm %1 1 motion").arg(sim.Address(0)));
   sim.Send(QString("alarm %1 1 motion").arg(sim.Address(0)));
   ASSERT_TRUE(run.Reached("StartAlarmRecord:")) << run.Trace().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return !FilesBelow(home.dir(), "*.jpg").isEmpty(); }, 20000))
+  ASSERT_TRUE(WaitUntil([&] { return !FilesBelow(home.dir(), "*.bmp").isEmpty(); }, 20000))
       << run.Trace().toStdString();
   EXPECT_TRUE(WaitUntil(
       [&] {
