@@ -922,22 +922,25 @@ TEST_F(PtzPanelDevsimTest, TheColourPageReadsAndWritesTheChannelsColours) {
   EXPECT_EQ(page.Slider(0)->toolTip(), "10");
   Save(panel.get(), "colour_page.png");
 
-  // A released slider writes all four; the page reads them back.
+  // A released slider writes all four; the page reads them back. Each write's own read-back is
+  // waited for: a late one would otherwise land on the steps after it.
+  const auto readBack = [&](int before) {
+    return WaitUntil([&] { return page.ReadsStarted() > before && page.ReadsPending() == 0; },
+                     kWaitMs);
+  };
+  int reads = page.ReadsStarted();
   QTest::keyClick(page.Slider(1), Qt::Key_End);
   ASSERT_TRUE(WaitUntil([&] { return Dome().Color(1).contrast == 255; }, kWaitMs));
   EXPECT_EQ(Dome().Color(1).brightness, 10);
   EXPECT_EQ(Dome().Color(1).hue, 40);
-  ASSERT_TRUE(settled());
+  ASSERT_TRUE(readBack(reads));
   EXPECT_EQ(positions(), (std::vector<int>{10, 255, 30, 40}));
 
+  reads = page.ReadsStarted();
   QTest::mouseClick(page.DefaultButton(), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Dome().Color(1).contrast == 128; }, kWaitMs));
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        return positions() == std::vector<int>{128, 128, 128, 128};
-      },
-      kWaitMs))
-      << "the defaults read back";
+  ASSERT_TRUE(readBack(reads));
+  EXPECT_EQ(positions(), (std::vector<int>{128, 128, 128, 128})) << "the defaults read back";
 
   // Without the colour right a release is refused and changes nothing.
   TreeContext().UserRights = 0x7FFF & ~kRightColour;
