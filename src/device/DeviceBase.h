@@ -36,10 +36,24 @@ public:
   virtual void SetDeviceName(const QString& name) { m_data.DeviceName = name; }
   virtual QString GetMac() const { return m_data.Mac; }
   virtual void SetMac(const QString& mac) { m_data.Mac = mac; }
-  virtual int GetHostNameType() const { return m_data.HostNameType; }
-  virtual void SetHostNameType(int type) { m_data.HostNameType = type; }
-  bool IsHostPending() const { return m_data.HostPending; }
-  void SetHostPending(bool pending) { m_data.HostPending = pending; }
+  // The host's class is settled by the login thread once a look-up that timed out answers, and
+  // read by the user-interface thread: both go under the object's lock.
+  virtual int GetHostNameType() const {
+    std::lock_guard lock(m_connectionLock);
+    return m_data.HostNameType;
+  }
+  virtual void SetHostNameType(int type) {
+    std::lock_guard lock(m_connectionLock);
+    m_data.HostNameType = type;
+  }
+  bool IsHostPending() const {
+    std::lock_guard lock(m_connectionLock);
+    return m_data.HostPending;
+  }
+  void SetHostPending(bool pending) {
+    std::lock_guard lock(m_connectionLock);
+    m_data.HostPending = pending;
+  }
   virtual UINT GetParentRegionID() const { return m_data.ParentRegionID; }
   virtual void SetParentRegionID(UINT id) { m_data.ParentRegionID = id; }
   // The address and login are written by the user-interface thread or, between its passes, by
