@@ -62,7 +62,7 @@ protected:
       timer.start();
       const QByteArray reply =
           RawExchange(port, "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n", "127.0.0.1",
-                      "127.0.0.2");
+                      "127.0.9.1");
       slowest = std::max(slowest, timer.elapsed());
       EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 ") && reply.endsWith(kIndexPage))
           << kind.name << ": " << reply.left(200).toStdString();
