@@ -253,6 +253,9 @@ CMainFrame::~CMainFrame() {
   InstallAlarmSound(nullptr);
   m_alarmSound.reset();
   m_ircutWorker.Stop();
+  // Their threads post to this window; left running they would outlive it and the message registry.
+  TDiskServer::Instance().StopDiskSrvr();
+  ActionServer::Instance().StopActionSrvr();
   SetTimingTaskOwner({});
   if (m_filter)
     qApp->removeEventFilter(m_filter.get());

@@ -76,6 +76,12 @@ protected:
     return TRUE;
   }
 
+public:
+  void DestroyFrame() {
+    frame = nullptr;
+    frame_.reset();
+  }
+
 private:
   std::unique_ptr<RecordingFrame> frame_;
 };

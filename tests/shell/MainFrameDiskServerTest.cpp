@@ -7,6 +7,7 @@
 #include "device/DeviceIdentity.h"
 #include "device/ObjectRegistry.h"
 #include "device/VornChannel.h"
+#include "events/ActionServer.h"
 #include "events/DeviceEventMessages.h"
 #include "events/DiskServer.h"
 #include "support/WaitUntil.h"
@@ -53,6 +54,16 @@ TEST_F(MainFrameTest, TheDiskThreadReportsAFullDiskToTheMainWindow) {
   frame.afterMessage = nullptr;
   disks.StopDiskSrvr();
   disks.SetCheckInterval(10000);
+}
+
+// Both threads post to the main window: a program that ends with them running races its own exit.
+TEST_F(MainFrameTest, TheWindowsEndStopsTheThreadsThatPostToIt) {
+  Start();
+  ASSERT_TRUE(TDiskServer::Instance().IsStarted());
+  ASSERT_TRUE(ActionServer::Instance().IsStarted());
+  app.DestroyFrame();
+  EXPECT_FALSE(TDiskServer::Instance().IsStarted());
+  EXPECT_FALSE(ActionServer::Instance().IsStarted());
 }
 
 namespace {
