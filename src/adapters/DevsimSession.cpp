@@ -2,6 +2,7 @@
 
 #include "adapters/DevsimIoLoop.h"
 #include "adapters/DevsimSocket.h"
+#include "device/RequestSent.h"
 #include "platform/TaskPool.h"
 
 #include <QLoggingCategory>
@@ -644,6 +645,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
       const bool in = IsLoggedInState();
       SetError(in ? DevsimError::Unreachable : DevsimError::NotLoggedIn,
                in ? QStringLiteral("link down") : QStringLiteral("not logged in"));
+      TellRequestSent(); // it never will be
       return in ? DevsimError::Unreachable : DevsimError::NotLoggedIn;
     }
     Pending p;
@@ -662,6 +664,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
         ::shutdown(socket.fd(), SHUT_RDWR); // the reader sees the loss and recovers
       lastSend = NowMs();
     }
+    TellRequestSent();
     std::unique_lock lock(pendingMutex);
     if (sent)
       pendingCv.wait_until(

@@ -2,6 +2,7 @@
 
 #include "adapters/ZelkSdk.h"
 #include "device/IDevice.h"
+#include "device/RequestSent.h"
 #include "device/TreeContext.h"
 #include "foundation/LanTable.h"
 #include "liveview/PtzTarget.h"
@@ -13,6 +14,8 @@
 #include "widgets/WidgetMessages.h"
 
 #include <QtGlobal>
+
+#include <utility>
 
 namespace {
 
@@ -52,21 +55,32 @@ int PtzButtonCommand(const QString& name) {
   return -1;
 }
 
-void PTZ_MOVES::Change(int presses, int stops) {
+void PTZ_MOVES::StopStarted() {
   std::lock_guard lock(m_mutex);
-  m_presses += presses;
-  m_stops += stops;
+  ++m_unwritten;
+  ++m_running;
+}
+
+void PTZ_MOVES::StopWritten() {
+  std::lock_guard lock(m_mutex);
+  --m_unwritten;
   m_changed.notify_all();
 }
 
-bool PTZ_MOVES::PressWaiting() const {
+void PTZ_MOVES::StopEnded() {
   std::lock_guard lock(m_mutex);
-  return m_presses > 0;
+  --m_running;
+  m_changed.notify_all();
+}
+
+void PTZ_MOVES::WaitStopsWritten() {
+  std::unique_lock lock(m_mutex);
+  m_changed.wait(lock, [this] { return m_unwritten == 0; });
 }
 
 void PTZ_MOVES::WaitForStops() {
   std::unique_lock lock(m_mutex);
-  m_changed.wait(lock, [this] { return m_stops == 0; });
+  m_changed.wait(lock, [this] { return m_running == 0; });
 }
 
 TPtzControlDlg::TPtzControlDlg(QWidget* parent)
@@ -122,7 +136,10 @@ void TPtzControlDlg::OnButtonPressed(const QString& name) {
   if (!HasPtzRight())
     return; // the release shows the refusal
   if (const int command = PtzButtonCommand(name); command > 0) {
-    SendPtzCommand(command, m_speed, 0);
+    const PTZ_TARGET target = SelectedPtzTarget();
+    auto press = target ? std::make_shared<PTZ_PRESS>(target) : nullptr;
+    if (press && PostPtzCommand(target, command, m_speed, 0, press))
+      m_press = std::move(press);
   } else if (name == QLatin1String("BTN_YT_AUTO")) {
     SendPtzCommand(m_auto ? 0 : 3, m_auto ? 0 : m_speed, 0);
     SetButtonCheck(name, !m_auto);
@@ -154,37 +171,61 @@ void TPtzControlDlg::OnLabelClicked(const QString& name) {
 }
 
 bool TPtzControlDlg::SendPtzCommand(int command, int param1, int param2) {
-  const PTZ_TARGET target = SelectedPtzTarget();
+  return PostPtzCommand(SelectedPtzTarget(), command, param1, param2, nullptr);
+}
+
+bool TPtzControlDlg::PostPtzCommand(const PTZ_TARGET& target, int command, int param1, int param2,
+                                    std::shared_ptr<PTZ_PRESS> press) {
   if (!target)
     return false;
-  PostPtzCall<int>(this, target, [target, command, param1, param2, moves = m_moves] {
+  PostPtzCall<int>(this, target, [target, command, param1, param2, press, moves = m_moves] {
     CRUISE_INFO info;
     if (ReadCruiseInfo(target, &info) && info.cruising)
       SendCruiseCommand(target, kCruiseStop, info.path);
-    if (command != 0)
-      moves->Change(1, 0);
-    const int sent = target.parent->PTZCommand(command, param1, param2, target.number);
-    if (command != 0)
-      moves->Change(-1, 0);
+    if (!press)
+      return target.parent->PTZCommand(command, param1, param2, target.number);
+    moves->WaitStopsWritten(); // an earlier stop must not end this press
+    if (!press->StartSending())
+      return target.parent->PTZCommand(0, 0, 0, target.number);
+    int sent;
+    {
+      REQUEST_SENT_WATCH watch([press] { press->MarkSent(); });
+      sent = target.parent->PTZCommand(command, param1, param2, target.number);
+    }
+    press->Finish();
     return sent;
   });
   return true;
 }
 
 void TPtzControlDlg::SendStop() {
-  const PTZ_TARGET target = SelectedPtzTarget();
-  if (!target)
-    return;
-  if (!m_moves->PressWaiting()) {
-    SendPtzCommand(0, 0, 0);
+  const std::shared_ptr<PTZ_PRESS> press = std::exchange(m_press, nullptr);
+  switch (press ? press->Release() : PTZ_STOP_ROAD::Queue) {
+  case PTZ_STOP_ROAD::InPlace: return; // the press's call sends the stop
+  case PTZ_STOP_ROAD::Beside: SendStopBeside(press); return;
+  case PTZ_STOP_ROAD::Queue:
+    PostPtzCommand(press ? press->Target() : SelectedPtzTarget(), 0, 0, 0, nullptr);
     return;
   }
-  // The press is on the wire and its answer is held: the stop goes beside it at once, or the
-  // camera turns on until the press is answered.
-  m_moves->Change(0, 1);
-  StartProgramThread("ptz stop", [target, moves = m_moves] {
-    target.parent->PTZCommand(0, 0, 0, target.number);
-    moves->Change(0, -1);
+}
+
+void TPtzControlDlg::SendStopBeside(std::shared_ptr<PTZ_PRESS> press) {
+  // The press is on its way and its answer may be held: the stop goes at once, right after the
+  // press's request, or the camera turns on until the press is answered.
+  m_moves->StopStarted();
+  StartProgramThread("ptz stop", [press, moves = m_moves] {
+    press->WaitSent();
+    bool written = false;
+    {
+      REQUEST_SENT_WATCH watch([&] {
+        if (!std::exchange(written, true))
+          moves->StopWritten();
+      });
+      press->Target().parent->PTZCommand(0, 0, 0, press->Target().number);
+    }
+    if (!written)
+      moves->StopWritten();
+    moves->StopEnded();
   }).detach();
 }
 

@@ -4,9 +4,10 @@
 // slider whose value goes with every command and into the camera's PTZ settings.
 //
 // Every command first stops a cruise the camera is running. The commands go to the device's
-// login thread in order and the page never waits for them; a release whose press is still
-// unanswered sends its stop beside the press, so a held answer never lets the camera run on.
+// login thread in order and the page never waits for them; a release never waits behind its
+// press nor overtakes it (PtzPress.h), so a held queue or answer never lets the camera run on.
 
+#include "liveview/PtzPress.h"
 #include "widgets/SkinDialog.h"
 
 #include <QByteArray>
@@ -22,18 +23,20 @@ inline constexpr DWORD kRightPtzControl = 0x200;
 // The PTZ command of a skin button that moves while pressed; -1 for any other name.
 int PtzButtonCommand(const QString& name);
 
-// The page's presses that wait for their answer and the stops sent beside them, counted across
-// the login thread and the stops' own threads.
+// The stops the page sent beside their presses, on threads of their own: those whose request is
+// not written yet (a later press waits for them, or it would be stopped) and those still running.
 class PTZ_MOVES {
 public:
-  void Change(int presses, int stops);
-  bool PressWaiting() const;
+  void StopStarted();
+  void StopWritten();
+  void StopEnded();
+  void WaitStopsWritten();
   void WaitForStops();
 
 private:
-  mutable std::mutex m_mutex;
+  std::mutex m_mutex;
   std::condition_variable m_changed;
-  int m_presses = 0, m_stops = 0;
+  int m_unwritten = 0, m_running = 0;
 };
 
 class TPtzControlDlg : public CSkinDialog {
@@ -70,11 +73,16 @@ protected:
 
 private:
   bool HasPtzRight() const;
+  // The command to the device; a press of a moving button comes with its record.
+  bool PostPtzCommand(const PTZ_TARGET& target, int command, int param1, int param2,
+                      std::shared_ptr<PTZ_PRESS> press);
+  void SendStopBeside(std::shared_ptr<PTZ_PRESS> press);
 
   int m_speed = kStartSpeed;
   int m_auto = 0, m_wiper = 0, m_light = 0;
   int m_maxHeight = 0, m_minHeight = 0, m_advancedHeight = 0, m_height = 0;
   QByteArray m_settings; // the camera's PTZ settings block, read once
   std::shared_ptr<PTZ_MOVES> m_moves;
+  std::shared_ptr<PTZ_PRESS> m_press; // the last press of a moving button, until its release
   CBitmapSlider* m_slider = nullptr;
 };

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -80,38 +81,37 @@ QPoint WindowOrigin(const XServer& x, const QString& name) {
   return m.hasMatch() ? QPoint(m.captured(1).toInt(), m.captured(2).toInt()) : QPoint(-1, -1);
 }
 
-} // namespace
+// The places of the map page, from the panel's traced position and the device tree's row height.
+struct MAP_PAGE {
+  QPoint panel;
+  QPoint client;  // the panel's client area starts below its 30-pixel caption
+  QPoint onMap;   // the middle of the map view
+  QPoint devices; // the device tree: the lower half of the 200-pixel tree column, framed
+  int row = 0;
+  QPoint RowAt(int index) const { return devices + QPoint(60, row * index + row / 2); }
+  QPoint EditButton() const { return client + QPoint(23, 19); }
+  QRect Video() const { return QRect(panel + QPoint(240 + 4, 75 + 30), QSize(320 - 8, 260 - 34)); }
+};
 
-TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
-  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
-  const quint16 control = FreePort();
-  ASSERT_NE(control, 0);
-  DemoSimulator sim(control);
-  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
-  TempHome home;
+// A first start on the home with the demonstration devices: the administrator registered, the
+// "E-Map" tab shown, edit mode on, a new map "floor" made from the picture and shown, and the
+// area in the device tree expanded. Its places go to page.
+void OpenNewMapInEditMode(ProgramRun& run, const XServer& x, const TempHome& home,
+                          const QString& picture, MAP_PAGE* page) {
   const QString database = home.path("SoftData.ini");
-  QImage plan(480, 320, QImage::Format_RGB32);
-  plan.fill(QColor(222, 228, 234));
-  QPainter(&plan).drawRect(20, 20, 440, 280);
-  const QString picture = home.path("plans/floor.jpg");
-  QDir().mkpath(home.path("plans"));
-  ASSERT_TRUE(plan.save(picture));
-  XServer x(kWidth, kHeight);
-  ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
-
-  ProgramRun run(home, x.Display(), sim.DemoArguments());
   RegisterAdministrator(run, x, kPassword);
-  if (HasFatalFailure())
+  if (::testing::Test::HasFatalFailure())
     return;
   ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
 
   ASSERT_TRUE(x.Click(913, 55)); // the "E-Map" tab
   ASSERT_TRUE(run.Reached("CDlgMapMng: device rows")) << run.Trace().toStdString();
-  const QPoint panel = TracedPoint(run.Trace(), "CDlgMapMng: shown at");
-  ASSERT_GE(panel.x(), 0);
-  // The panel's client area starts below its 30-pixel caption; the tree column is its right 200.
-  const QPoint client = panel + QPoint(1, 31);
-  const QPoint mapRoot = client + QPoint(760 + 60, 10);
+  page->panel = TracedPoint(run.Trace(), "CDlgMapMng: shown at");
+  ASSERT_GE(page->panel.x(), 0);
+  page->client = page->panel + QPoint(1, 31);
+  page->onMap = page->client + QPoint(1 + 758 / 2, 38 + 1 + 570 / 2);
+  page->devices = page->client + QPoint(760 + 1, 304 + 2 + 1);
+  const QPoint mapRoot = page->client + QPoint(760 + 60, 10);
 
   // Edit mode, then a new map below the root: the first entry of each menu.
   ASSERT_TRUE(x.RightClick(mapRoot.x(), mapRoot.y()));
@@ -145,35 +145,74 @@ TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
   WaitUntil([] { return false; }, 500);
   SavePicture(x, "map");
 
-  // Still in edit mode: "Entrance" below the area in the device tree (the lower half of the tree
-  // column, framed), expanded by its button, then its channel dragged onto the map's middle.
-  const int row = QRegularExpression("CDlgMapMng: device rows (\\d+) high")
-                      .match(run.Trace())
-                      .captured(1)
-                      .toInt();
-  ASSERT_GT(row, 0) << run.Trace().toStdString();
-  const QPoint devices = client + QPoint(760 + 1, 304 + 2 + 1);
-  const auto rowAt = [&](int index) { return devices + QPoint(60, row * index + row / 2); };
-  ASSERT_TRUE(x.Click(rowAt(1).x() - 30, rowAt(1).y())); // its expand button
+  // "Entrance" below the area in the device tree, expanded by its button.
+  page->row = QRegularExpression("CDlgMapMng: device rows (\\d+) high")
+                  .match(run.Trace())
+                  .captured(1)
+                  .toInt();
+  ASSERT_GT(page->row, 0) << run.Trace().toStdString();
+  ASSERT_TRUE(x.Click(page->RowAt(1).x() - 30, page->RowAt(1).y())); // its expand button
   WaitUntil([] { return false; }, 400);
   SavePicture(x, "device_expanded");
-  const QPoint onMap = client + QPoint(1 + 758 / 2, 38 + 1 + 570 / 2);
-  ASSERT_TRUE(x.Drag(rowAt(2), onMap));
+}
+
+// A plan picture in the home's "plans" folder; its path.
+QString PlanPicture(const TempHome& home) {
+  QImage plan(480, 320, QImage::Format_RGB32);
+  plan.fill(QColor(222, 228, 234));
+  QPainter(&plan).drawRect(20, 20, 440, 280);
+  QDir().mkpath(home.path("plans"));
+  const QString picture = home.path("plans/floor.jpg");
+  EXPECT_TRUE(plan.save(picture));
+  return picture;
+}
+
+} // namespace
+
+// The demonstration devices, an X server and the program on a fresh home, on a new map "floor" in
+// edit mode.
+class MapWholeProgram : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+    ASSERT_NE(control, 0);
+    ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+    ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+    run = std::make_unique<ProgramRun>(home, x.Display(), sim.DemoArguments());
+    OpenNewMapInEditMode(*run, x, home, PlanPicture(home), &page);
+  }
+  size_t Pins() const { return Rows(database, "SELECT PinID as Row FROM MapPinMng").size(); }
+
+  const quint16 control = FreePort();
+  DemoSimulator sim{control};
+  TempHome home;
+  const QString database = home.path("SoftData.ini");
+  XServer x{kWidth, kHeight};
+  std::unique_ptr<ProgramRun> run;
+  MAP_PAGE page;
+};
+
+TEST_F(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
+  const QPoint panel = page.panel;
+  const QPoint onMap = page.onMap;
+
+  // Still in edit mode: the channel dragged onto the map's middle.
+  ASSERT_TRUE(x.Drag(page.RowAt(2), onMap));
   ASSERT_TRUE(WaitUntil(
       [&] { return Rows(database, "SELECT ChannelID as Row FROM MapPinMng").size() == 1; }, 20000))
-      << run.Trace().toStdString();
+      << run->Trace().toStdString();
   WaitUntil([] { return false; }, 500);
   SavePicture(x, "pin_dropped");
 
   // Out of edit mode (the toolbar's first button), a double click on the pin plays its channel in
   // a map video window.
-  ASSERT_TRUE(x.Click(client.x() + 23, client.y() + 19));
+  ASSERT_TRUE(x.Click(page.EditButton().x(), page.EditButton().y()));
   ASSERT_TRUE(x.Focus(GetLanText(10292))); // leaving edit mode says the pins are locked
   x.Key("Return");
   WaitUntil([] { return false; }, 500);
   const QImage before = x.Screenshot();
   ASSERT_TRUE(x.DoubleClick(onMap.x(), onMap.y()));
-  const QRect video(panel + QPoint(240 + 4, 75 + 30), QSize(320 - 8, 260 - 34));
+  const QRect video = page.Video();
   QImage first;
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -182,8 +221,8 @@ TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
                Colours(first, video) > 20;
       },
       20000))
-      << run.Trace().toStdString();
-  EXPECT_EQ(run.Trace().count("CMapConfigDlg: shown"), 1) << "no dialog over the map";
+      << run->Trace().toStdString();
+  EXPECT_EQ(run->Trace().count("CMapConfigDlg: shown"), 1) << "no dialog over the map";
   QImage later;
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -196,7 +235,7 @@ TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
 
   // The plan editor keeps the plan's map box hidden, so the device is armed and its channel's
   // motion plan marks the map in the database while the program is closed.
-  CloseByTitleBar(run, x, kWidth, kPassword);
+  CloseByTitleBar(*run, x, kWidth, kPassword);
   {
     const auto db = db::Connection::Open(database, DatabasePassword(), db::OpenMode::Existing);
     ASSERT_TRUE(db);
@@ -253,4 +292,55 @@ TEST(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) {
       },
       20000));
   SavePicture(unframed, "pin_unframed");
+}
+
+// The first double click on a pin just dropped, after edit mode was left, plays its channel: also
+// after drags that ended outside the map or outside its picture, after a drop refused outside
+// edit mode, and with the box that locks the pins shown by itself, before any further input.
+TEST_F(MapWholeProgram, TheFirstDoubleClickOnAPinJustDroppedPlaysItsChannel) {
+  const QString notice = GetLanText(10292);
+  const auto boxShown = [&](int withinMs) {
+    return WaitUntil([&] { return x.VisibleWindowNames().contains(notice); }, withinMs);
+  };
+
+  // Released over the map tree, and on the map beside its picture: no pin.
+  ASSERT_TRUE(x.Drag(page.RowAt(2), page.client + QPoint(760 + 100, 150)));
+  ASSERT_TRUE(x.Drag(page.RowAt(2), page.client + QPoint(1 + 20, 38 + 1 + 20)));
+  WaitUntil([] { return false; }, 500);
+  EXPECT_EQ(Pins(), 0u);
+  EXPECT_FALSE(boxShown(100));
+
+  ASSERT_TRUE(x.Drag(page.RowAt(2), page.onMap));
+  ASSERT_TRUE(WaitUntil([&] { return Pins() == 1; }, 20000)) << run->Trace().toStdString();
+
+  // Leaving edit mode shows its box at once, with no other event to wake it.
+  ASSERT_TRUE(x.Click(page.EditButton().x(), page.EditButton().y()));
+  ASSERT_TRUE(boxShown(5000)) << x.VisibleWindowNames().join(", ").toStdString();
+  SavePicture(x, "pins_locked");
+  ASSERT_TRUE(x.Focus(notice));
+  x.Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return !x.VisibleWindowNames().contains(notice); }, 5000));
+
+  // A drop outside edit mode is refused with its own box.
+  ASSERT_TRUE(x.Drag(page.RowAt(2), page.onMap + QPoint(60, 40)));
+  ASSERT_TRUE(boxShown(5000));
+  ASSERT_TRUE(x.Focus(notice));
+  x.Key("Return");
+  ASSERT_TRUE(WaitUntil([&] { return !x.VisibleWindowNames().contains(notice); }, 5000));
+  EXPECT_EQ(Pins(), 1u);
+
+  WaitUntil([] { return false; }, 500);
+  const QImage before = x.Screenshot();
+  ASSERT_TRUE(x.DoubleClick(page.onMap.x(), page.onMap.y()));
+  QImage first;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        first = x.Screenshot();
+        return !first.isNull() && first.copy(page.Video()) != before.copy(page.Video()) &&
+               Colours(first, page.Video()) > 20;
+      },
+      20000))
+      << "the first double click plays the channel";
+  EXPECT_FALSE(boxShown(1000)) << "no box: " << x.VisibleWindowNames().join(", ").toStdString();
+  SavePicture(first, "first_double_click");
 }

@@ -146,6 +146,20 @@ protected:
     return panel->PtzPage().GetSkinControl(CSkinDialog::kButtons, QString::fromLatin1(name));
   }
   void Press(const char* name) { QTest::mousePress(SkinButton(name), Qt::LeftButton, {}, {5, 5}); }
+  // Presses and waits until the camera has the press: a release before that takes its place.
+  void PressUntilSent(const char* name) {
+    const int command = PtzButtonCommand(QString::fromLatin1(name));
+    Press(name);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const std::vector<PtzLogEntry> log = Log();
+          return std::any_of(log.begin(), log.end(), [&](const PtzLogEntry& e) {
+            return !e.cruise && e.command == command;
+          });
+        },
+        kWaitMs))
+        << name << ": " << Describe(Log());
+  }
   void Release(const char* name) {
     QTest::mouseRelease(SkinButton(name), Qt::LeftButton, {}, {5, 5});
   }
@@ -219,7 +233,7 @@ TEST_F(PtzPanelDevsimTest, PanelButtonsMoveTheCameraAndTheToggleSequencesHold) {
 
   Press("BTN_YT_AUTO");
   EXPECT_TRUE(panel->PtzPage().GetButtonCheck("BTN_YT_AUTO"));
-  Press("BTN_YT_UP");
+  PressUntilSent("BTN_YT_UP");
   Release("BTN_YT_UP");
   ExpectLog({Ptz(3, 32, 0), Ptz(1, 32, 0), Ptz(0, 0, 0)}, "auto, up, stop");
   EXPECT_FALSE(panel->PtzPage().GetButtonCheck("BTN_YT_AUTO"));
@@ -266,7 +280,7 @@ TEST_F(PtzPanelDevsimTest, TheSpeedSliderSetsTheSpeedAndTheCamerasSettings) {
   ASSERT_TRUE(WaitUntil([&] { return page.Speed() == 64; }, 5000));
   EXPECT_EQ(page.GetLabelText("STATIC_SPEED_NUM"), "64");
   page.OnSpeedMoved(12);
-  Press("BTN_YT_DOWM");
+  PressUntilSent("BTN_YT_DOWM");
   Release("BTN_YT_DOWM");
   ExpectLog({Ptz(2, 12, 0), Ptz(0, 0, 0)}, "the new speed");
 
@@ -405,10 +419,10 @@ TEST_F(PtzPanelDevsimTest, ACruisePathIsBuiltRunAndStoppedAndStopsBeforePanelCom
 
   // A panel command stops the cruise first.
   panel->OnButton(CLeftBottomViewDlg::kTabIds[0]);
-  Press("BTN_YT_UP");
+  PressUntilSent("BTN_YT_UP");
   Release("BTN_YT_UP");
   ExpectLog({Cruise(CruiseOp::Stop, 0), Ptz(1, 32, 0), Ptz(0, 0, 0)}, "stop cruise, up, stop");
-  Press("BTN_YT_UP");
+  PressUntilSent("BTN_YT_UP");
   Release("BTN_YT_UP");
   ExpectLog({Ptz(1, 32, 0), Ptz(0, 0, 0)}, "no cruise now: nothing more");
 
@@ -634,6 +648,49 @@ TEST_F(PtzPanelDevsimTest, TheTabPagesNeverWaitForAHeldDeviceAndTheStopFollowsTh
   clickTab(1);
   EXPECT_EQ(sim->Execute("restore 0"), "OK");
   EXPECT_SOON(Dome().Color(1).brightness == 128) << "the held writes still went out in order";
+}
+
+// A release whose press still waits behind other work takes the press's place: the press never
+// reaches the camera, least of all after its stop, and the camera stands. Once behind a held
+// colour read in the queue, once inside its own held cruise check.
+TEST_F(PtzPanelDevsimTest, AReleaseReplacesItsPressWhileThePressWaitsItsTurn) {
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  const auto drained = [&] {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    parent->RunDeviceCall([ran] { return ran->store(true), 1; });
+    return WaitUntil([ran] { return ran->load(); }, kWaitMs);
+  };
+  const struct {
+    const char* held;
+    const char* button;
+  } cases[] = {{"color", "BTN_YT_UP"}, {"cruise", "BTN_YT_LEFT"}};
+  for (const auto& c : cases) {
+    const PtzPosition before = Dome().Ptz(1);
+    ASSERT_EQ(sim->Execute("hold 0 ptz"), "OK");
+    ASSERT_EQ(sim->Execute(QStringLiteral("hold 0 %1").arg(c.held)), "OK");
+    if (QLatin1String(c.held) == QLatin1String("color")) {
+      // The colour page's defaults go first; the device takes them and holds its answer.
+      Dome().SetColor({1, 10, 20, 30, 40, 0});
+      panel->ColourPage().RestoreDefaults();
+      ASSERT_TRUE(WaitUntil([&] { return Dome().Color(1).contrast == 128; }, kWaitMs));
+    }
+    Press(c.button);
+    Release(c.button);
+    WaitUntil([] { return false; }, 300);
+    EXPECT_TRUE(Log().empty()) << c.held << ": " << Describe(Log());
+    EXPECT_EQ(sim->Execute("restore 0"), "OK");
+    ASSERT_TRUE(drained()) << c.held;
+    EXPECT_EQ(Log(), std::vector<PtzLogEntry>{Ptz(0, 0, 0)}) << c.held << ": " << Describe(Log());
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(Dome().Ptz(1).pan, before.pan) << c.held;
+    EXPECT_EQ(Dome().Ptz(1).tilt, before.tilt) << c.held;
+    Dome().ClearPtzLog();
+  }
+
+  // Pressed again once the queue is free, the camera moves and its release stops it.
+  PressUntilSent("BTN_YT_RIGHT");
+  Release("BTN_YT_RIGHT");
+  ExpectLog({Ptz(4, 32, 0), Ptz(0, 0, 0)}, "press and stop, in order");
 }
 
 TEST_F(PtzPanelDevsimTest, TheWheelAndTheZoomButtonsStepTheDigitalZoom) {
