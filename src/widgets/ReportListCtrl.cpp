@@ -181,8 +181,9 @@ bool ReportListCtrl::AllRowsChecked() const {
 
 void ReportListCtrl::ShowCheckAllState() {
   if (headerCheckBox_)
-    header_->SetCheckImage(AllRowsChecked() ? CCheckHeadCtrl::kImageTicked
-                                            : CCheckHeadCtrl::kImageEmpty);
+    header_->SetCheckImage(AllRowsChecked()   ? CCheckHeadCtrl::kImageTicked
+                           : checkedRows_ > 0 ? CCheckHeadCtrl::kImagePartly
+                                              : CCheckHeadCtrl::kImageEmpty);
 }
 
 void ReportListCtrl::OnHeaderClicked(int section) {

@@ -2,8 +2,9 @@
 // A report-style list: rows of cell texts under a header, addressed by row and column index, with
 // an optional check box per row and a check-all box in the header of the first column.
 //
-// Check-all: once InitHeaderCheckBox ran, a click on the first column's header ticks or clears
-// every row, and the header box always shows whether all rows (at least one) are checked;
+// Check-all: once InitHeaderCheckBox ran, a click on the first column's header ticks every row,
+// or clears them all when all were ticked; the header box always shows whether all rows (at
+// least one), some or none are checked;
 // whenever a row's check state changes WM_LIST_CHECKALL_STATE goes to the parent window (control
 // id, TRUE when all rows are checked).
 

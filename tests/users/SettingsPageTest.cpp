@@ -539,8 +539,8 @@ TEST_F(SettingsPageTest, AChosenFolderBecomesADiskThatStaysOnOffer) {
   EXPECT_TRUE(rows.contains(DefaultRecordingFolder() + "+"));
 }
 
-// The disk list's check-all box shows whether every disk is ticked, as the page opens, as rows
-// are ticked with the key and as a chosen folder joins.
+// The disk list's check-all box shows whether every disk, some or none are ticked, as the page
+// opens, as rows are ticked with the key and as a chosen folder joins.
 TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   const QString second = home.path("second");
   QDir().mkpath(second);
@@ -548,11 +548,13 @@ TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   page->show();
   auto* disks = page->findChild<CCheckListCtrl*>("1184");
   const auto headerShowsRows = [&disks] {
-    bool all = disks->GetItemCount() > 0;
+    int ticked = 0;
     for (int row = 0; row < disks->GetItemCount(); ++row)
-      all = all && disks->GetCheck(row);
+      ticked += disks->GetCheck(row);
     const int image = disks->GetHeaderCtrl()->GetCheckImage();
-    return image == (all ? CCheckHeadCtrl::kImageTicked : CCheckHeadCtrl::kImageEmpty);
+    return image == (ticked == 0                       ? CCheckHeadCtrl::kImageEmpty
+                     : ticked == disks->GetItemCount() ? CCheckHeadCtrl::kImageTicked
+                                                       : CCheckHeadCtrl::kImagePartly);
   };
   EXPECT_TRUE(headerShowsRows());
   QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
@@ -568,7 +570,7 @@ TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   disks->setCurrentItem(disks->topLevelItem(added));
   QTest::keyClick(disks, Qt::Key_Space);
   ASSERT_FALSE(disks->GetCheck(added));
-  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
   ASSERT_TRUE(Save());
 
   // Opened again with the chosen folder unticked: not every disk is ticked.
@@ -576,7 +578,7 @@ TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   page->show();
   disks = page->findChild<CCheckListCtrl*>("1184");
   ASSERT_GE(disks->GetItemCount(), 2);
-  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
   EXPECT_TRUE(headerShowsRows());
 }
 
