@@ -521,6 +521,7 @@ TEST_F(SettingsPageTest, AChosenFolderBecomesADiskThatStaysOnOffer) {
   QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
   ASSERT_EQ(disks->GetItemCount(), before + 1);
   EXPECT_EQ(disks->GetItemText(before, 1), second + "/");
+  EXPECT_EQ(disks->topLevelItem(before)->toolTip(1), second + "/") << "whole, when cut";
   EXPECT_TRUE(disks->GetCheck(before));
   QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
   EXPECT_EQ(disks->GetItemCount(), before + 1) << "a folder is listed once";
