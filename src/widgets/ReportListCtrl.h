@@ -20,6 +20,7 @@ class ReportListCtrl : public QTreeWidget {
 public:
   // The header may be a derived header; the list takes it over.
   explicit ReportListCtrl(CCheckHeadCtrl* header, QWidget* parent = nullptr);
+  ~ReportListCtrl() override;
 
   // "title,width;title,width..." appends one left-aligned column per pair; FALSE as soon as a
   // column cannot be inserted.
@@ -63,6 +64,8 @@ protected:
   virtual void OnHeaderClicked(int section);
 
 private:
+  // Top-level rows first..last came (+1) or are about to go (-1).
+  void RowsArrived(int first, int last, int sign);
   bool AllRowsChecked() const;
   void ShowCheckAllState();
 

@@ -327,6 +327,39 @@ TEST_F(CheckListTest, CheckAllHeaderFollowsAddedAndDeletedRows) {
   EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
 }
 
+// A dialog that fills its list afresh with the tree's own calls (clear, take, add) leaves the
+// check-all box telling the rows it shows, not those it had.
+TEST_F(CheckListTest, CheckAllBoxFollowsRowsThatComeAndGoByTheTreesOwnCalls) {
+  list->InitHeaderCheckBox();
+  CCheckHeadCtrl* header = list->GetHeaderCtrl();
+  ClickHeader(list, 0);
+  ASSERT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  list->clear();
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  for (int row = 0; row < 4; ++row)
+    list->InsertItem(row, "");
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty) << "no row is ticked";
+  for (int row = 0; row < 4; ++row)
+    ClickCheckBox(list, row);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  delete list->takeTopLevelItem(3);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  auto* unticked = new QTreeWidgetItem;
+  unticked->setCheckState(0, Qt::Unchecked);
+  list->addTopLevelItem(unticked);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
+  delete list->takeTopLevelItem(3);
+  auto* ticked = new QTreeWidgetItem;
+  ticked->setCheckState(0, Qt::Checked);
+  list->addTopLevelItem(ticked);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  delete list->takeTopLevelItem(3);
+  ClickHeader(list, 0);
+  for (int row = 0; row < list->GetItemCount(); ++row)
+    EXPECT_FALSE(list->GetCheck(row)) << row;
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+}
+
 } // namespace
 
 namespace {

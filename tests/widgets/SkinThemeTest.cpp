@@ -18,7 +18,6 @@
 
 #include <memory>
 
-
 TEST(SkinTheme, CheckBoxesShowTheirEdgeAndTheirTick) {
   ApplySkinTheme();
   QTreeWidget tree;
@@ -50,18 +49,24 @@ TEST(SkinTheme, CheckBoxesShowTheirEdgeAndTheirTick) {
 }
 
 // Radio buttons too: an edge around the empty circle and a bright dot in the chosen one, on the
-// dark theme and on a light page alike.
+// dark theme, on a light page and written white on a transparent ground alike.
 TEST(SkinTheme, RadioButtonsShowTheirEdgeAndTheirMark) {
   ApplySkinTheme();
   QPalette light = QApplication::style()->standardPalette();
-  for (const bool dark : {true, false}) {
-    SCOPED_TRACE(dark ? "dark" : "light");
+  // A panel's radio buttons may be written white on whatever lies behind them.
+  const QString transparent = QStringLiteral("color: white; background: transparent;");
+  for (const char* look : {"dark", "light", "transparent"}) {
+    SCOPED_TRACE(look);
+    const bool dark = look != std::string("light");
     QWidget page;
     if (!dark)
       page.setPalette(light);
     page.resize(120, 60);
     auto* off = new QRadioButton(&page);
     auto* on = new QRadioButton(&page);
+    if (look == std::string("transparent"))
+      for (QRadioButton* radio : {off, on})
+        radio->setStyleSheet(transparent);
     off->setGeometry(0, 0, 24, 24);
     on->setGeometry(0, 30, 24, 24);
     on->setChecked(true);
@@ -87,7 +92,7 @@ TEST(SkinTheme, RadioButtonsShowTheirEdgeAndTheirMark) {
     if (dark) {
       EXPECT_GT(MarksIn(onPicture, indicator).accent, 6);
     }
-    SaveShot(page.grab().toImage(), dark ? "radio-dark" : "radio-light");
+    SaveShot(page.grab().toImage(), QString("radio-%1").arg(look));
   }
 }
 
