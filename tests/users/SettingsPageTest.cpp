@@ -572,6 +572,20 @@ TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   QTest::keyClick(disks, Qt::Key_Space);
   ASSERT_FALSE(disks->GetCheck(added));
   EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
+  // The box itself, clicked: some ticked ticks all, all ticked clears all.
+  CCheckHeadCtrl* header = disks->GetHeaderCtrl();
+  const QPoint box = header->CheckBoxRect().center();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  EXPECT_TRUE(headerShowsRows());
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_TRUE(headerShowsRows());
+  for (int row = 0; row < disks->GetItemCount(); ++row) {
+    disks->setCurrentItem(disks->topLevelItem(row));
+    if (row != added)
+      QTest::keyClick(disks, Qt::Key_Space);
+  }
   ASSERT_TRUE(Save());
 
   // Opened again with the chosen folder unticked: not every disk is ticked.
