@@ -9,8 +9,10 @@
 #include "liveview/LiveViewMessages.h"
 #include "liveview/VideoMngDlg.h"
 #include "platform/WindowMessages.h"
+#include "widgets/ColorRef.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
+#include "widgets/SkinPalette.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -113,7 +115,8 @@ void TPreviewToolDlg::OnInitDialog() {
     if (caption)
       // Centred under the picture: shifted 10 to the right, as once drawn, the captions of the
       // 80 pixel buttons lose their last letters.
-      button->SetCaption(0, 18, 0, GetLanText(caption), RGB(0, 0, 0), 15, 0);
+      button->SetCaption(0, 18, 0, GetLanText(caption), QColorToColorRef(QColor(SkinPalette::Text)),
+                         15, 0);
   };
   for (const TOOL_BUTTON& b : kButtons)
     face(b.id, b.image, b.text, b.text);
@@ -216,8 +219,7 @@ void TPreviewToolDlg::OnButton(int id) {
 void TPreviewToolDlg::ApplyLayout() {
   const int language = LiveViewContext().LanguageIndex.load();
   for (auto& [id, button] : m_buttons)
-    ApplyControlRect(button,
-                     ReadPreviewToolRect(button->objectName(), language, size()));
+    ApplyControlRect(button, ReadPreviewToolRect(button->objectName(), language, size()));
 }
 
 void TPreviewToolDlg::paintEvent(QPaintEvent*) {

@@ -16,10 +16,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -49,7 +53,6 @@ TLogDlg::TLogDlg(QWidget* parent, bool asPage)
   if (asPage)
     setWindowFlags(Qt::Widget);
   setWindowTitle(GetLanText(10999));
-  setAutoFillBackground(true);
 
   m_close->setIcon(QIcon(Skin::MainPath(QStringLiteral("close.png"))));
   m_close->hide();
@@ -80,6 +83,10 @@ TLogDlg::TLogDlg(QWidget* parent, bool asPage)
   filters->setGeometry(0, 10, 760, kTop - 20);
 
   InsertListColumns(GetLanText(10019), m_list);
+  // The language's widths, widened where a title would be cut.
+  for (int column = 0; column < m_list->columnCount(); ++column)
+    m_list->setColumnWidth(
+        column, std::max(m_list->columnWidth(column), m_list->header()->sectionSizeHint(column)));
   m_list->setRootIsDecorated(false);
   m_list->setAllColumnsShowFocus(true);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -108,16 +115,37 @@ int TLogDlg::RunFramed(QWidget* parent) {
   return dialog.exec();
 }
 
+// A category named longer than the tree is wide still reads whole in its tip.
 void TLogDlg::BuildTree() {
-  auto* root = new QTreeWidgetItem(m_tree, {GetLanText(11022)});
-  root->setData(0, kCodeRole, kAllLogCategories);
+  const auto add = [](QTreeWidgetItem* item, int code) {
+    item->setData(0, kCodeRole, code);
+    item->setToolTip(0, item->text(0));
+    return item;
+  };
+  QTreeWidgetItem* root = add(new QTreeWidgetItem(m_tree, {GetLanText(11022)}), kAllLogCategories);
   for (const LogCategory& category : LogCategories()) {
-    auto* item = new QTreeWidgetItem(root, {category.text});
-    item->setData(0, kCodeRole, category.code);
+    QTreeWidgetItem* item = add(new QTreeWidgetItem(root, {category.text}), category.code);
     for (const LogCategory& child : category.children)
-      (new QTreeWidgetItem(item, {child.text}))->setData(0, kCodeRole, child.code);
+      add(new QTreeWidgetItem(item, {child.text}), child.code);
   }
   m_tree->expandAll();
+}
+
+// As wide as its longest category, from the width it always had up to a third of the page.
+int TLogDlg::TreeWidth() const {
+  constexpr int kTextMargins = 12;
+  const QFontMetrics metrics(m_tree->font());
+  int widest = 0;
+  for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
+    int depth = 1; // the root's own expand button
+    for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+      ++depth;
+    widest = std::max(widest, depth * m_tree->indentation() +
+                                  metrics.horizontalAdvance((*it)->text(0)) + kTextMargins);
+  }
+  const int wanted =
+      widest + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
+  return std::clamp(wanted, kTreeWidth, std::max(kTreeWidth, width() / 3));
 }
 
 // Assignments are access rights: a user who is not an administrator chooses only among the
@@ -218,9 +246,13 @@ void TLogDlg::RunQuery(int code) {
 }
 
 void TLogDlg::AppendRows(const std::vector<LogRow>& rows) {
-  for (const LogRow& row : rows)
-    new QTreeWidgetItem(m_list, {QString::number(m_list->topLevelItemCount() + 1), row.time,
-                                 row.user, row.category, row.detail});
+  for (const LogRow& row : rows) {
+    auto* item = new QTreeWidgetItem(m_list, {QString::number(m_list->topLevelItemCount() + 1),
+                                              row.time, row.user, row.category, row.detail});
+    // The category and the detail may be longer than their columns.
+    for (int column : {3, 4})
+      item->setToolTip(column, item->text(column));
+  }
 }
 
 void TLogDlg::showEvent(QShowEvent* event) {
@@ -241,7 +273,12 @@ void TLogDlg::hideEvent(QHideEvent* event) {
 
 void TLogDlg::resizeEvent(QResizeEvent*) {
   const QRect area = rect();
-  m_tree->setGeometry(area.left(), kTop, kTreeWidth, area.bottom() - kTop);
-  m_list->setGeometry(area.left() + kTreeWidth + 5, kTop, area.width() - kTreeWidth - 5,
+  const int treeWidth = TreeWidth();
+  m_tree->setGeometry(area.left(), kTop, treeWidth, area.bottom() - kTop);
+  m_list->setGeometry(area.left() + treeWidth + 5, kTop, area.width() - treeWidth - 5,
                       area.bottom() - kTop);
 }
+
+// The page's own skin, as on the settings pages around it, not the colour of the window it
+// stands in.
+void TLogDlg::paintEvent(QPaintEvent*) { PaintSetupBackground(this); }

@@ -47,9 +47,11 @@ protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
 private:
   void BuildTree();
+  int TreeWidth() const;
   void FillHosts();
   void ResetRange();
   bool MayQuery();

@@ -18,6 +18,7 @@ void AddDiskRow(CCheckListCtrl* list, const QString& folder, bool checked) {
   const qint64 freeBytes = storage.bytesFree() / (1024 * 1024) * (1024 * 1024);
   const int row = list->InsertItem(list->GetItemCount(), QString());
   list->SetItemText(row, 1, folder);
+  list->topLevelItem(row)->setToolTip(1, folder); // a long folder is cut in its column
   list->SetItemText(row, 2, DiskSizeText(double(storage.bytesTotal())));
   list->SetItemText(row, 3, DiskSizeText(double(freeBytes)));
   list->SetCheck(row, checked);

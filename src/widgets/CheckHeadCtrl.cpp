@@ -1,21 +1,8 @@
 #include "widgets/CheckHeadCtrl.h"
 
-#include "widgets/TransparentBitmap.h"
-
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QStyleOptionHeader>
-
-namespace {
-
-constexpr QRgb kMagenta = 0xFFFF00FFu;
-
-QPixmap StripImage(int index) {
-  static const QImage strip = WithTransparentColor(CCheckHeadCtrl::CheckImageStrip(), kMagenta);
-  const int size = CCheckHeadCtrl::kImageSize;
-  return QPixmap::fromImage(strip.copy(index * size, 0, size, size));
-}
-
-} // namespace
 
 CCheckHeadCtrl::CCheckHeadCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
   setSectionsClickable(true);
@@ -35,25 +22,51 @@ void CCheckHeadCtrl::SetCheckImage(int index) {
   viewport()->update();
 }
 
-QImage CCheckHeadCtrl::CheckImageStrip() {
-  const int size = kImageSize;
-  QImage strip(3 * size, size, QImage::Format_RGB32);
-  strip.fill(kMagenta);
-  QPainter p(&strip);
-  for (int image : {kImageEmpty, kImageTicked}) {
-    const QRect box(image * size + 2, 2, 12, 12);
-    p.fillRect(box, Qt::white);
-    p.setPen(QColor(0x33, 0x33, 0x33));
-    p.drawRect(box.adjusted(0, 0, -1, -1));
-  }
-  p.setPen(QPen(QColor(0x10, 0x10, 0x10), 2));
-  const int x = kImageTicked * size;
-  p.drawPolyline(QPolygon({QPoint(x + 4, 8), QPoint(x + 7, 11), QPoint(x + 12, 4)}));
-  return strip;
+// The style's own check box on the header's palette, so that it looks like the rows' boxes.
+QPixmap CCheckHeadCtrl::CheckBoxPicture() const {
+  QPixmap picture(kImageSize, kImageSize);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  QStyleOptionButton box;
+  box.initFrom(this);
+  box.rect = picture.rect();
+  box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+  box.state |= checkImage_ == kImageTicked   ? QStyle::State_On
+               : checkImage_ == kImagePartly ? QStyle::State_NoChange
+                                             : QStyle::State_Off;
+  style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &painter, this);
+  return picture;
 }
 
 void CCheckHeadCtrl::initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const {
   QHeaderView::initStyleOptionForIndex(option, logicalIndex);
-  if (checkBoxMode_ && logicalIndex == 0 && checkImage_ > 0)
-    option->icon = QIcon(StripImage(checkImage_));
+  if (checkBoxMode_ && logicalIndex == 0 && checkImage_ > 0) {
+    option->icon = QIcon(CheckBoxPicture());
+    option->iconAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+QRect CCheckHeadCtrl::CheckBoxRect() const {
+  if (!checkBoxMode_ || count() == 0)
+    return {};
+  QStyleOptionHeader option;
+  initStyleOption(&option);
+  initStyleOptionForIndex(&option, 0);
+  option.rect = QRect(sectionViewportPosition(0), 0, sectionSize(0), viewport()->height());
+  const QRect label = style()->subElementRect(QStyle::SE_HeaderLabel, &option, this);
+  return QStyle::alignedRect(layoutDirection(), option.iconAlignment, QSize(kImageSize, kImageSize),
+                             label);
+}
+
+void CCheckHeadCtrl::paintEvent(QPaintEvent* event) {
+  QHeaderView::paintEvent(event);
+  const int end = length() - offset();
+  if (end >= viewport()->width())
+    return;
+  QPainter painter(viewport());
+  QStyleOptionHeader blank;
+  initStyleOption(&blank);
+  blank.rect = QRect(end, 0, viewport()->width() - end, viewport()->height());
+  blank.position = QStyleOptionHeader::End;
+  style()->drawControl(QStyle::CE_HeaderSection, &blank, &painter, this);
 }

@@ -47,6 +47,34 @@ ReportListCtrl::ReportListCtrl(CCheckHeadCtrl* header, QWidget* parent)
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   connect(header_, &QHeaderView::sectionClicked, this, &ReportListCtrl::OnHeaderClicked);
+  // Rows come and go by any road (the tree's own clear, take and add too): the count of ticked
+  // rows follows the model, not the list's own calls.
+  connect(model(), &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex& parent, int first, int last) {
+            if (!parent.isValid())
+              RowsArrived(first, last, +1);
+          });
+  connect(model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+          [this](const QModelIndex& parent, int first, int last) {
+            if (!parent.isValid())
+              RowsArrived(first, last, -1);
+          });
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { ShowCheckAllState(); });
+  connect(model(), &QAbstractItemModel::modelReset, this, [this] {
+    checkedRows_ = 0;
+    ShowCheckAllState();
+  });
+}
+
+// The base class deletes the rows after this part is gone: stop counting first.
+ReportListCtrl::~ReportListCtrl() { disconnect(model(), nullptr, this, nullptr); }
+
+void ReportListCtrl::RowsArrived(int first, int last, int sign) {
+  for (int row = first; row <= last; ++row)
+    if (const QTreeWidgetItem* item = Row(row))
+      checkedRows_ += sign * int(IsChecked(*item));
+  if (sign > 0)
+    ShowCheckAllState();
 }
 
 BOOL ReportListCtrl::SetHeadings(const QString& spec) { return InsertListColumns(spec, this); }
@@ -60,7 +88,6 @@ int ReportListCtrl::InsertItem(int row, const QString& text) {
   }
   row = std::clamp(row, 0, GetItemCount());
   insertTopLevelItem(row, item);
-  ShowCheckAllState(); // an unchecked row more: no longer all checked
   return row;
 }
 
@@ -80,17 +107,12 @@ QString ReportListCtrl::GetItemText(int row, int column) const {
 BOOL ReportListCtrl::DeleteItem(int row) {
   if (!Row(row))
     return FALSE;
-  QTreeWidgetItem* item = takeTopLevelItem(row);
-  checkedRows_ -= int(IsChecked(*item));
-  delete item;
-  ShowCheckAllState();
+  delete takeTopLevelItem(row);
   return TRUE;
 }
 
 BOOL ReportListCtrl::DeleteAllItems() {
   clear();
-  checkedRows_ = 0;
-  ShowCheckAllState();
   return TRUE;
 }
 
@@ -181,8 +203,9 @@ bool ReportListCtrl::AllRowsChecked() const {
 
 void ReportListCtrl::ShowCheckAllState() {
   if (headerCheckBox_)
-    header_->SetCheckImage(AllRowsChecked() ? CCheckHeadCtrl::kImageTicked
-                                            : CCheckHeadCtrl::kImageEmpty);
+    header_->SetCheckImage(AllRowsChecked()   ? CCheckHeadCtrl::kImageTicked
+                           : checkedRows_ > 0 ? CCheckHeadCtrl::kImagePartly
+                                              : CCheckHeadCtrl::kImageEmpty);
 }
 
 void ReportListCtrl::OnHeaderClicked(int section) {

@@ -2,8 +2,9 @@
 // A report-style list: rows of cell texts under a header, addressed by row and column index, with
 // an optional check box per row and a check-all box in the header of the first column.
 //
-// Check-all: once InitHeaderCheckBox ran, a click on the first column's header ticks or clears
-// every row, and the header box always shows whether all rows (at least one) are checked;
+// Check-all: once InitHeaderCheckBox ran, a click on the first column's header ticks every row,
+// or clears them all when all were ticked; the header box always shows whether all rows (at
+// least one), some or none are checked;
 // whenever a row's check state changes WM_LIST_CHECKALL_STATE goes to the parent window (control
 // id, TRUE when all rows are checked).
 
@@ -19,6 +20,7 @@ class ReportListCtrl : public QTreeWidget {
 public:
   // The header may be a derived header; the list takes it over.
   explicit ReportListCtrl(CCheckHeadCtrl* header, QWidget* parent = nullptr);
+  ~ReportListCtrl() override;
 
   // "title,width;title,width..." appends one left-aligned column per pair; FALSE as soon as a
   // column cannot be inserted.
@@ -62,6 +64,8 @@ protected:
   virtual void OnHeaderClicked(int section);
 
 private:
+  // Top-level rows first..last came (+1) or are about to go (-1).
+  void RowsArrived(int first, int last, int sign);
   bool AllRowsChecked() const;
   void ShowCheckAllState();
 

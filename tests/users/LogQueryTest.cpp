@@ -2,9 +2,14 @@
 #include "users/LogDlg.h"
 #include "users/UsersFixture.h"
 
+#include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
+
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -253,4 +258,67 @@ TEST_F(LogQueryTest, AllLogsListsEveryLogAndSaysNothingFoundOnlyWhenAllAreEmpty)
   BoxAnswerer answerer;
   EXPECT_EQ(search("2026-04-01 00:00:00", "2026-04-02 00:00:00"), "");
   EXPECT_EQ(answerer.boxes, QStringList(BoxText(10871, 10292)));
+}
+
+// As a page of the management window, whose own colour is a bright blue, in every language at
+// the page size of both screens: the query band and the room around the tree and the list carry
+// the page's skin, not the window's blue; every category reads whole (the tree is as wide as its
+// longest, and a tip holds the whole text), and so does every column title of the result list; a
+// result row's category and detail carry their whole text as tips. Pictures:
+// users_log_page_<language>_<width>.png.
+TEST_F(LogQueryTest, ThePageWearsTheSkinAndEveryCategoryReadsWhole) {
+  LogInAs(1, 1, 0x7FFF);
+  for (const char* suffix : {"cn", "en", "ptg", "ru"})
+    for (const QSize size : {QSize(1920, 947), QSize(1280, 667)}) {
+      SCOPED_TRACE(std::string(suffix) + " " + std::to_string(size.width()));
+      COperationTable::Global() = COperationTable();
+      ASSERT_TRUE(COperationTable::Global().Load(QString("OperationTable-%1.xml").arg(suffix)));
+      CLanTable::Global() = CLanTable();
+      ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(suffix)));
+      QWidget window;
+      QPalette blue = window.palette();
+      blue.setColor(QPalette::Window, QColor(69, 106, 187));
+      window.setPalette(blue);
+      window.setAutoFillBackground(true);
+      window.resize(size);
+      auto* page = new TLogDlg(&window, true);
+      page->setGeometry(QRect(QPoint(0, 0), size));
+      window.show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+      const QImage picture = page->grab().toImage();
+      picture.save(QString("users_log_page_%1_%2.png").arg(suffix).arg(size.width()));
+      QTreeWidget* tree = page->Tree();
+      for (const QPoint at : {QPoint(size.width() - 20, 60), QPoint(10, 10),
+                              QPoint(tree->geometry().right() + 2, size.height() / 2)}) {
+        const QColor c = picture.pixelColor(at);
+        EXPECT_LT(c.blue() - c.red(), 40) << "blue at " << at.x() << "," << at.y();
+        EXPECT_LT(qGray(c.rgb()), 70) << "the page's dark skin at " << at.x() << "," << at.y();
+      }
+      const QFontMetrics metrics(tree->font());
+      for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QTreeWidgetItem* item = *it;
+        const QRect row = tree->visualItemRect(item);
+        EXPECT_LE(row.left() + metrics.horizontalAdvance(item->text(0)), tree->viewport()->width())
+            << item->text(0).toStdString();
+        EXPECT_EQ(item->toolTip(0), item->text(0));
+      }
+      const QHeaderView* titles = page->List()->header();
+      for (int column = 0; column < titles->count(); ++column)
+        EXPECT_GE(titles->sectionSize(column), titles->sectionSizeHint(column))
+            << "a cut title: " << column;
+    }
+  COperationTable::Global() = COperationTable();
+  COperationTable::Global().Load("OperationTable-en.xml");
+  CLanTable::Global() = CLanTable();
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+
+  TLogDlg dialog;
+  dialog.resize(1000, 600);
+  dialog.SetRange(QDateTime::fromString(kDayStart, "yyyy-MM-dd HH:mm:ss"),
+                  QDateTime::fromString(kDayEnd, "yyyy-MM-dd HH:mm:ss"));
+  dialog.RunQuery(1);
+  ASSERT_GT(dialog.List()->topLevelItemCount(), 0);
+  const QTreeWidgetItem* row = dialog.List()->topLevelItem(0);
+  EXPECT_EQ(row->toolTip(3), row->text(3));
+  EXPECT_EQ(row->toolTip(4), row->text(4));
 }

@@ -521,6 +521,7 @@ TEST_F(SettingsPageTest, AChosenFolderBecomesADiskThatStaysOnOffer) {
   QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
   ASSERT_EQ(disks->GetItemCount(), before + 1);
   EXPECT_EQ(disks->GetItemText(before, 1), second + "/");
+  EXPECT_EQ(disks->topLevelItem(before)->toolTip(1), second + "/") << "whole, when cut";
   EXPECT_TRUE(disks->GetCheck(before));
   QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
   EXPECT_EQ(disks->GetItemCount(), before + 1) << "a folder is listed once";
@@ -539,8 +540,8 @@ TEST_F(SettingsPageTest, AChosenFolderBecomesADiskThatStaysOnOffer) {
   EXPECT_TRUE(rows.contains(DefaultRecordingFolder() + "+"));
 }
 
-// The disk list's check-all box shows whether every disk is ticked, as the page opens, as rows
-// are ticked with the key and as a chosen folder joins.
+// The disk list's check-all box shows whether every disk, some or none are ticked, as the page
+// opens, as rows are ticked with the key and as a chosen folder joins.
 TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   const QString second = home.path("second");
   QDir().mkpath(second);
@@ -548,11 +549,13 @@ TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   page->show();
   auto* disks = page->findChild<CCheckListCtrl*>("1184");
   const auto headerShowsRows = [&disks] {
-    bool all = disks->GetItemCount() > 0;
+    int ticked = 0;
     for (int row = 0; row < disks->GetItemCount(); ++row)
-      all = all && disks->GetCheck(row);
+      ticked += disks->GetCheck(row);
     const int image = disks->GetHeaderCtrl()->GetCheckImage();
-    return image == (all ? CCheckHeadCtrl::kImageTicked : CCheckHeadCtrl::kImageEmpty);
+    return image == (ticked == 0                       ? CCheckHeadCtrl::kImageEmpty
+                     : ticked == disks->GetItemCount() ? CCheckHeadCtrl::kImageTicked
+                                                       : CCheckHeadCtrl::kImagePartly);
   };
   EXPECT_TRUE(headerShowsRows());
   QTest::mouseClick(page->GetDlgItem(16400), Qt::LeftButton);
@@ -568,7 +571,21 @@ TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   disks->setCurrentItem(disks->topLevelItem(added));
   QTest::keyClick(disks, Qt::Key_Space);
   ASSERT_FALSE(disks->GetCheck(added));
-  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
+  // The box itself, clicked: some ticked ticks all, all ticked clears all.
+  CCheckHeadCtrl* header = disks->GetHeaderCtrl();
+  const QPoint box = header->CheckBoxRect().center();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  EXPECT_TRUE(headerShowsRows());
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_TRUE(headerShowsRows());
+  for (int row = 0; row < disks->GetItemCount(); ++row) {
+    disks->setCurrentItem(disks->topLevelItem(row));
+    if (row != added)
+      QTest::keyClick(disks, Qt::Key_Space);
+  }
   ASSERT_TRUE(Save());
 
   // Opened again with the chosen folder unticked: not every disk is ticked.
@@ -576,7 +593,7 @@ TEST_F(SettingsPageTest, TheDiskListsHeaderBoxFollowsItsRows) {
   page->show();
   disks = page->findChild<CCheckListCtrl*>("1184");
   ASSERT_GE(disks->GetItemCount(), 2);
-  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_EQ(disks->GetHeaderCtrl()->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
   EXPECT_TRUE(headerShowsRows());
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/CheckListCtrl.h"
 #include "widgets/ControlWindow.h"
 #include "widgets/ListCellCompare.h"
+#include "widgets/SkinTheme.h"
 #include "widgets/SortHeaderCtrl.h"
 #include "widgets/SortListCtrl.h"
 #include "widgets/WidgetMessages.h"
@@ -159,7 +160,7 @@ TEST_F(SortListTest, CheckAllHeaderTicksEveryRowAndFollowsTheRows) {
 
   ClickCheckBox(list, 1);
   EXPECT_FALSE(list->GetCheck(1));
-  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
   EXPECT_EQ(parent.Take(), (std::vector<Message>{{WM_LIST_CHECKALL_STATE, kListId, FALSE}}));
 
   list->setCurrentItem(list->topLevelItem(1));
@@ -309,12 +310,12 @@ TEST_F(CheckListTest, CheckAllHeaderFollowsAddedAndDeletedRows) {
   ClickHeader(list, 0);
   ASSERT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
   list->InsertItem(4, "");
-  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty) << "4 of 5";
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImagePartly) << "4 of 5";
   SaveShot(parent.grab().toImage(), "checklist-four-of-five");
   ClickCheckBox(list, 4);
   EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
   ClickCheckBox(list, 1);
-  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
   list->DeleteItem(1);
   EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked) << "the unticked row went";
   list->DeleteItem(0);
@@ -324,6 +325,113 @@ TEST_F(CheckListTest, CheckAllHeaderFollowsAddedAndDeletedRows) {
   list->InsertItem(0, "");
   list->SetCheck(0, TRUE);
   EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+}
+
+// A dialog that fills its list afresh with the tree's own calls (clear, take, add) leaves the
+// check-all box telling the rows it shows, not those it had.
+TEST_F(CheckListTest, CheckAllBoxFollowsRowsThatComeAndGoByTheTreesOwnCalls) {
+  list->InitHeaderCheckBox();
+  CCheckHeadCtrl* header = list->GetHeaderCtrl();
+  ClickHeader(list, 0);
+  ASSERT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  list->clear();
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  for (int row = 0; row < 4; ++row)
+    list->InsertItem(row, "");
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty) << "no row is ticked";
+  for (int row = 0; row < 4; ++row)
+    ClickCheckBox(list, row);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  delete list->takeTopLevelItem(3);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  auto* unticked = new QTreeWidgetItem;
+  unticked->setCheckState(0, Qt::Unchecked);
+  list->addTopLevelItem(unticked);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
+  delete list->takeTopLevelItem(3);
+  auto* ticked = new QTreeWidgetItem;
+  ticked->setCheckState(0, Qt::Checked);
+  list->addTopLevelItem(ticked);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  delete list->takeTopLevelItem(3);
+  ClickHeader(list, 0);
+  for (int row = 0; row < list->GetItemCount(); ++row)
+    EXPECT_FALSE(list->GetCheck(row)) << row;
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+}
+
+} // namespace
+
+namespace {
+
+// On the program's theme and in a window whose own colour is a bright blue (the main window's),
+// the check-all box tells all, some or no ticked rows, by state and by its picture, looking like
+// the rows' boxes; a click on it ticks every row unless all were ticked, then clears them; and
+// the header beyond the last column is an empty header, not the window's blue.
+TEST_F(CheckListTest, CheckAllBoxTellsAllSomeOrNoneAndLooksLikeTheRows) {
+  ApplySkinTheme();
+  QPalette blue = parent.palette();
+  blue.setColor(QPalette::Window, QColor(69, 106, 187));
+  parent.setPalette(blue);
+  list->InitHeaderCheckBox();
+  CCheckHeadCtrl* header = list->GetHeaderCtrl();
+  const QRect box = header->CheckBoxRect();
+  ASSERT_TRUE(header->viewport()->rect().contains(box));
+  const auto headerMarks = [&] { return MarksIn(header->viewport()->grab().toImage(), box); };
+  const auto clickBox = [&] {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, box.center());
+  };
+
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  Marks none = headerMarks();
+  EXPECT_GT(none.light, 12) << "the edge of the empty box";
+  EXPECT_EQ(none.accent, 0);
+  SaveShot(parent.grab().toImage(), "checkall-none");
+
+  ClickCheckBox(list, 2);
+  ASSERT_TRUE(list->GetCheck(2));
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
+  const Marks partly = headerMarks();
+  EXPECT_GT(partly.accent, 6) << "a partly ticked box is marked";
+  SaveShot(parent.grab().toImage(), "checkall-partly");
+
+  clickBox();
+  for (int row = 0; row < list->GetItemCount(); ++row)
+    EXPECT_TRUE(list->GetCheck(row)) << row;
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked);
+  const Marks all = headerMarks();
+  EXPECT_GT(all.accent, 6) << "the tick";
+  EXPECT_NE(all.accent, partly.accent) << "a tick is not the partly mark";
+  QStyleOptionViewItem option;
+  option.initFrom(list);
+  option.rect = list->visualItemRect(list->topLevelItem(0));
+  option.rect.setWidth(list->columnWidth(0));
+  option.features = QStyleOptionViewItem::HasCheckIndicator;
+  const QRect rowBox =
+      list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option);
+  const Marks row = MarksIn(list->viewport()->grab().toImage(), rowBox);
+  EXPECT_NEAR(all.accent, row.accent, row.accent / 2 + 2) << "ticked like a ticked row";
+  SaveShot(parent.grab().toImage(), "checkall-all");
+
+  ClickCheckBox(list, 0);
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImagePartly);
+  clickBox();
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageTicked) << "some ticked: all of them";
+  clickBox();
+  for (int row = 0; row < list->GetItemCount(); ++row)
+    EXPECT_FALSE(list->GetCheck(row)) << row;
+  EXPECT_EQ(header->GetCheckImage(), CCheckHeadCtrl::kImageEmpty);
+  EXPECT_EQ(headerMarks().accent, 0);
+
+  // Beyond the last column: the header's own look, the same as an empty title's.
+  const QImage strip = header->viewport()->grab().toImage();
+  const int end = header->length() - header->offset();
+  ASSERT_LT(end + 20, strip.width());
+  const int y = strip.height() / 2;
+  const QColor beyond = strip.pixelColor(end + 10, y);
+  EXPECT_LT(beyond.blue() - beyond.red(), 60) << "no blue band beyond the last column";
+  const QColor section = strip.pixelColor(header->sectionViewportPosition(2) + 40, y);
+  EXPECT_LT(std::abs(qGray(beyond.rgb()) - qGray(section.rgb())), 24);
 }
 
 } // namespace

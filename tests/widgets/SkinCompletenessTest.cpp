@@ -59,6 +59,21 @@ TEST_F(SkinCompleteness, ButtonStripsHaveFourDistinctFrames) {
   }
 }
 
+// The band under the management tool bar's buttons, where their captions stand, wears the dark
+// surface of the setting pages below it, not a light grey strip of its own.
+TEST_F(SkinCompleteness, TheToolBarsCaptionBandWearsThePagesSurface) {
+  const QImage bar(Skin::MainPath("PreviewTool.png"));
+  const QImage page(Skin::MainPath("setup_bg2.png"));
+  ASSERT_FALSE(bar.isNull());
+  ASSERT_FALSE(page.isNull());
+  const int pageGrey = qGray(page.pixel(page.width() / 2, 0));
+  for (int y = 40; y < bar.height() - 2; y += 4)
+    for (int x : {10, bar.width() / 2, bar.width() - 10}) {
+      const int grey = qGray(bar.pixel(x, y));
+      EXPECT_LT(std::abs(grey - pageGrey), 24) << x << "," << y;
+    }
+}
+
 TEST_F(SkinCompleteness, EveryLayoutFileHoldsEveryKeyItsPanelReads) {
   for (const SkinLayoutFile& layout : SkinLayoutFiles()) {
     const QString path = Skin::MainPath(layout.file);

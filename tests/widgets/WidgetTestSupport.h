@@ -64,3 +64,20 @@ inline void SaveShot(const QImage& image, const QString& name) {
   QDir().mkpath(dir);
   image.save(dir + "/" + name + ".png");
 }
+
+// Pixels of the area brighter than the dark fields, and pixels of the accent's hue: the edge and
+// the mark of a check box or radio button on the program's theme.
+struct Marks {
+  int light = 0;
+  int accent = 0;
+};
+inline Marks MarksIn(const QImage& picture, const QRect& area) {
+  Marks m;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      m.light += qGray(c.rgb()) > 110;
+      m.accent += c.blue() > 150 && c.red() < 120;
+    }
+  return m;
+}

@@ -282,12 +282,13 @@ QImage fill(const ImageEntry& e, QString* error) {
     verticalGradient(p, r, QColor(0x1a, 0x1e, 0x24), QColor(0x14, 0x17, 0x1b));
     p.fillRect(QRectF(0, s.height() - 2, s.width(), 2), Ink::AccentDeep);
   } else if (style == "preview_tool") {
-    // Buttons stand in the dark part, their dark captions in the light band below.
+    // Buttons stand in the upper part, their light captions in the band below, a caption strip
+    // of the console's dark surface like those of the pages under it.
     verticalGradient(p, QRectF(0, 0, s.width(), 36), QColor(0x22, 0x27, 0x2e),
                      QColor(0x1c, 0x20, 0x26));
-    verticalGradient(p, QRectF(0, 36, s.width(), s.height() - 36), QColor(0xd3, 0xdb, 0xe3),
-                     QColor(0xc4, 0xcd, 0xd7));
-    p.fillRect(QRectF(0, 36, s.width(), 1), QColor(0xa9, 0xb5, 0xc2));
+    verticalGradient(p, QRectF(0, 36, s.width(), s.height() - 36), Ink::Caption, Ink::Window);
+    p.fillRect(QRectF(0, 36, s.width(), 1), Ink::Line);
+    p.fillRect(QRectF(0, s.height() - 1, s.width(), 1), Ink::Line);
   } else if (style == "bar") {
     verticalGradient(p, r, QColor(0x1f, 0x23, 0x29), QColor(0x18, 0x1b, 0x20));
     p.fillRect(QRectF(0, 0, s.width(), 1), Ink::Line);
