@@ -1,5 +1,7 @@
 #include "liveview/GridRules.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 
 int WindowOfCell(int cell) { return cell >= kPreviewWindows ? cell - kPreviewWindows : cell; }
@@ -37,4 +39,29 @@ QString PreviewTitle(const QString& device, const QString& channel) {
 int NeighbourWindow(int index, int windowCount, int step) {
   const int windows = std::clamp(windowCount, 1, kPreviewWindows);
   return ((index + step) % windows + windows) % windows;
+}
+
+std::vector<TITLE_FORM> ChannelTitleForms(const QString& title, const QString& channel,
+                                          int number) {
+  return {{title}, {channel, true}, {QString::number(number)}};
+}
+
+std::vector<TITLE_FORM> EmptyTitleForms(const QString& title, int number) {
+  return {{title}, {QString::number(number)}};
+}
+
+QString FitTitle(const std::vector<TITLE_FORM>& forms, const QFontMetrics& metrics, int width) {
+  static const QChar kEllipsis(0x2026);
+  for (const TITLE_FORM& form : forms) {
+    if (form.text.isEmpty())
+      continue;
+    if (metrics.horizontalAdvance(form.text) <= width)
+      return form.text;
+    if (!form.elidable)
+      continue;
+    const QString shortened = metrics.elidedText(form.text, Qt::ElideMiddle, width);
+    if (shortened.size() - int(shortened.count(kEllipsis)) >= kTitleKeptChars)
+      return shortened;
+  }
+  return {};
 }
