@@ -19,6 +19,7 @@
 #include "widgets/WidgetMessages.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace {
@@ -27,6 +28,8 @@ using S = CShortcutsDlg;
 
 const QString kSkinFile = QStringLiteral("shortcuts.ini");
 constexpr int kPopupGap = 5;
+// The bell of "alarm.png" takes the left 20 pixels of its face; the caption stands right of it.
+constexpr int kAlarmIconRight = 20;
 
 struct BAR_BUTTON {
   int id;
@@ -98,7 +101,6 @@ void CShortcutsDlg::OnInitDialog() {
     if (b.tip)
       button->SetToolTipText(GetLanText(b.tip));
   }
-  m_buttons.at(IDC_ALARM)->SetCaption(0, 3, 0, GetLanText(10915), RGB(0, 0, 0), 15, 0);
   m_buttons.at(IDC_LINE)->setEnabled(false);
   m_buttons.at(IDC_LINE)->hide();
   m_volume->SetBitmapChannel(Skin::MainPath(QStringLiteral("sound.bmp")),
@@ -292,6 +294,19 @@ void CShortcutsDlg::ApplyLayout() {
   for (QWidget* control : {static_cast<QWidget*>(m_showMode), static_cast<QWidget*>(m_volume)})
     ApplyControlRect(control, ReadControlRect(kSkinFile, control->objectName(),
                                               LayoutMode::EdgeRelative, size()));
+  PlaceAlarmCaption();
+}
+
+void CShortcutsDlg::PlaceAlarmCaption() {
+  CPngButton* button = m_buttons.at(IDC_ALARM);
+  const QString text = GetLanText(10915);
+  const CAPTION_PLACE place =
+      CaptionBesideIcon(button->width(), kAlarmIconRight, 15, [&](int height) {
+        QFont font = button->CaptionFont();
+        font.setPixelSize(height);
+        return QFontMetrics(font).horizontalAdvance(text);
+      });
+  button->SetCaption(place.offsetX, 3, 0, text, RGB(0, 0, 0), place.fontHeight, 0);
 }
 
 void CShortcutsDlg::paintEvent(QPaintEvent*) {

@@ -78,6 +78,7 @@ protected:
 
 private:
   void ApplyLayout();
+  void PlaceAlarmCaption();
   void ToggleSplitPopup();
   void OnRecord();
   void OnTalk();
