@@ -19,6 +19,9 @@
 #include "widgets/WidgetMessages.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -66,6 +69,41 @@ CIDevice* SelectedChannel() {
 
 } // namespace
 
+// Keeps a button in its resting look until the pointer moves over it. A window that covered the
+// button reports, as it goes, the pointer where it stood: that crossing is no visit (the
+// full-screen button under the pointer that clicked it, once Esc leaves full screen).
+class RestUntilMoved : public QObject {
+public:
+  explicit RestUntilMoved(QWidget* button) : QObject(button), m_button(button) {
+    button->setMouseTracking(true);
+    button->installEventFilter(this);
+  }
+  void Arm() {
+    m_armed = true;
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_button, &leave);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!m_armed)
+      return false;
+    if (event->type() == QEvent::Enter)
+      return true;
+    if (event->type() == QEvent::MouseMove) {
+      m_armed = false;
+      const auto* move = static_cast<QMouseEvent*>(event);
+      QEnterEvent enter(move->position(), move->scenePosition(), move->globalPosition());
+      QCoreApplication::sendEvent(m_button, &enter);
+    }
+    return false;
+  }
+
+private:
+  QWidget* m_button;
+  bool m_armed = false;
+};
+
 CShortcutsDlg* GetShortcutsDlg() { return g_bar; }
 
 CShortcutsDlg::CShortcutsDlg(QWidget* parent) : QWidget(parent) {
@@ -79,6 +117,7 @@ CShortcutsDlg::CShortcutsDlg(QWidget* parent) : QWidget(parent) {
   }
   m_showMode = new QComboBox(this);
   m_showMode->setObjectName(QStringLiteral("COMBO_SHOWMODE"));
+  m_fullScreenRest = new RestUntilMoved(m_buttons.at(IDC_FULL_WINDOW));
   m_volume = new CBitmapSlider(this);
   m_volume->setObjectName(QStringLiteral("BTN_SOUND_BG"));
   SetDlgCtrlID(m_volume, IDC_SLIDER_SOUND);
@@ -136,6 +175,7 @@ void CShortcutsDlg::OnButton(int id) {
   case IDC_FULL_WINDOW:
     if (const auto& toggle = LiveViewContext().ToggleFullScreen)
       toggle();
+    m_fullScreenRest->Arm();
     break;
   case IDC_SEQUENCE: {
     const int mark = ToggleSequence();
