@@ -332,9 +332,12 @@ TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
   // The management container's pages, the user manager's two pages among them.
   QTest::mouseClick(&bar.Button(TDlgBottomTool::IDC_SYSCONFIG), Qt::LeftButton);
   TDeviceMngDlg& pages = view->DeviceMng();
+  const auto* groupTab =
+      pages.findChild<CPngButton*>(QString::number(TDeviceMngDlg::IDC_GROUP_LIST));
   for (int page = 0; page < TDeviceMngDlg::kPageCount; ++page) {
     pages.ShowPage(page);
     QCoreApplication::processEvents();
+    EXPECT_FALSE(groupTab->isVisibleTo(&pages)) << "no group list here, no tab for one: " << page;
     faults << WindowFaults(app.frame, Screen(), QString("management page %1").arg(page));
   }
   for (int id : {TDeviceMngDlg::IDC_DEVICE_LIST, TDeviceMngDlg::IDC_GROUP_LIST})
