@@ -43,11 +43,15 @@ int NeighbourWindow(int index, int windowCount, int step) {
 
 std::vector<TITLE_FORM> ChannelTitleForms(const QString& title, const QString& channel,
                                           int number) {
-  return {{title}, {channel, true}, {QString::number(number)}};
+  return {{title, false, {}},
+          {channel, true, {}},
+          {QString::number(number), false, QString::number(kPreviewWindows)}};
 }
 
-std::vector<TITLE_FORM> EmptyTitleForms(const QString& title, int number) {
-  return {{title}, {QString::number(number)}};
+std::vector<TITLE_FORM> EmptyTitleForms(const QString& label, int number) {
+  const QString widest = QString::number(kPreviewWindows);
+  return {{label + QString::number(number), false, label + widest},
+          {QString::number(number), false, widest}};
 }
 
 QString FitTitle(const std::vector<TITLE_FORM>& forms, const QFontMetrics& metrics, int width) {
@@ -55,7 +59,8 @@ QString FitTitle(const std::vector<TITLE_FORM>& forms, const QFontMetrics& metri
   for (const TITLE_FORM& form : forms) {
     if (form.text.isEmpty())
       continue;
-    if (metrics.horizontalAdvance(form.text) <= width)
+    const QString& measure = form.measure.isEmpty() ? form.text : form.measure;
+    if (metrics.horizontalAdvance(measure) <= width)
       return form.text;
     if (!form.elidable)
       continue;

@@ -32,16 +32,19 @@ int NeighbourWindow(int index, int windowCount, int step);
 // it already names its device, so that no name stands twice.
 QString PreviewTitle(const QString& device, const QString& channel);
 
-// One form of a window's title; an elidable form may be shortened in its middle to fit.
+// One form of a window's title; an elidable form may be shortened in its middle to fit. A form
+// with a measure fits where the measure fits, so that every window takes the same form.
 struct TITLE_FORM {
   QString text;
   bool elidable = false;
+  QString measure;
 };
 // A window's title forms, longest first. A window that shows a channel: its whole title, the
-// channel's name (shortened if need be), then its number; an empty one: "Window 12", then "12".
+// channel's name (shortened if need be), then its number; an empty one: label and number
+// ("Window 12"), then the number, each measured with the largest window number.
 std::vector<TITLE_FORM> ChannelTitleForms(const QString& title, const QString& channel,
                                           int number);
-std::vector<TITLE_FORM> EmptyTitleForms(const QString& title, int number);
+std::vector<TITLE_FORM> EmptyTitleForms(const QString& label, int number);
 // The first form that fits in width pixels whole; an elidable form that does not fit is taken
 // shortened when it keeps at least kTitleKeptChars of its characters. Empty when nothing fits.
 inline constexpr int kTitleKeptChars = 4;

@@ -372,7 +372,7 @@ void CVideoPViewDlg::UpdateTitle() {
 
 void CVideoPViewDlg::SetEmptyTitle() {
   m_title = m_fullTitle = FormatText(u"%s%d", GetLanText(10098), m_index + 1);
-  m_titleForms = EmptyTitleForms(m_title, m_index + 1);
+  m_titleForms = EmptyTitleForms(GetLanText(10098), m_index + 1);
   if (m_titleStrip)
     update(0, 0, width(), kTitleHeight);
 }
@@ -1137,7 +1137,10 @@ QRect CVideoPViewDlg::TitleRect() const {
 }
 
 QString CVideoPViewDlg::ShownTitle() const {
-  return FitTitle(m_titleForms, QFontMetrics(TitleFont()), TitleRect().width());
+  // A wider window of the layout (the last column takes the rest) writes as the narrowest does.
+  const CVideoMngDlg* grid = Grid();
+  const int narrower = grid ? std::max(0, width() - grid->NarrowestShownWidth()) : 0;
+  return FitTitle(m_titleForms, QFontMetrics(TitleFont()), TitleRect().width() - narrower);
 }
 
 void CVideoPViewDlg::PublishShownSize() {

@@ -213,7 +213,8 @@ TEST(GridRulesTest, TitlesShortenToTheChannelThenTheNumber) {
   QFont font(QStringLiteral("Arial"));
   font.setPixelSize(12);
   const QFontMetrics m(font);
-  const auto empty = EmptyTitleForms(QStringLiteral("Window 12"), 12);
+  const auto empty = EmptyTitleForms(QStringLiteral("Window "), 12);
+  const auto nine = EmptyTitleForms(QStringLiteral("Window "), 9);
   const auto channel = ChannelTitleForms(QStringLiteral("Gate-Entrance Channel 12"),
                                          QStringLiteral("Entrance Channel 12"), 12);
   const QChar ellipsis(0x2026);
@@ -225,10 +226,13 @@ TEST(GridRulesTest, TitlesShortenToTheChannelThenTheNumber) {
   };
   const Case cases[] = {
       {"empty, room for all", empty, 200, "Window 12"},
-      {"empty, just room for all", empty, m.horizontalAdvance("Window 12"), "Window 12"},
-      {"empty, one pixel short", empty, m.horizontalAdvance("Window 12") - 1, "12"},
-      {"empty, room for the number", empty, m.horizontalAdvance("12"), "12"},
-      {"empty, no room", empty, m.horizontalAdvance("12") - 1, ""},
+      {"empty, just room for all", empty, m.horizontalAdvance("Window 36"), "Window 12"},
+      {"empty, one pixel short", empty, m.horizontalAdvance("Window 36") - 1, "12"},
+      {"empty, room for the number", empty, m.horizontalAdvance("36"), "12"},
+      {"empty, no room", empty, m.horizontalAdvance("36") - 1, ""},
+      // Window 9 takes the form its neighbours take in the same room.
+      {"window 9, room for its own title only", nine, m.horizontalAdvance("Window 9"), "9"},
+      {"window 9, room for all", nine, m.horizontalAdvance("Window 36"), "Window 9"},
       {"channel, room for all", channel, 300, "Gate-Entrance Channel 12"},
       {"channel, room for its name", channel, m.horizontalAdvance("Entrance Channel 12"),
        "Entrance Channel 12"},
