@@ -4,11 +4,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QFontMetrics;
-
-#include <functional>
 
 // The grid has this many preview windows, whatever the layout.
 inline constexpr int kPreviewWindows = 36;
@@ -42,8 +41,7 @@ struct TITLE_FORM {
 // A window's title forms, longest first. A window that shows a channel: its whole title, the
 // channel's name (shortened if need be), then its number; an empty one: label and number
 // ("Window 12"), then the number, each measured with the largest window number.
-std::vector<TITLE_FORM> ChannelTitleForms(const QString& title, const QString& channel,
-                                          int number);
+std::vector<TITLE_FORM> ChannelTitleForms(const QString& title, const QString& channel, int number);
 std::vector<TITLE_FORM> EmptyTitleForms(const QString& label, int number);
 // The first form that fits in width pixels whole; an elidable form that does not fit is taken
 // shortened when it keeps at least kTitleKeptChars of its characters. Empty when nothing fits.

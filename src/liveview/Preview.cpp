@@ -24,8 +24,8 @@ QIcon ButtonIcon(unsigned command) {
   case CPreShowView::kFit:
     // Four arrows out to the corners: the picture grows to the window. A crossed box would read
     // as "close".
-    for (const QPointF corner : {QPointF(1.5, 1.5), QPointF(14.5, 1.5), QPointF(1.5, 13.5),
-                                 QPointF(14.5, 13.5)}) {
+    for (const QPointF corner :
+         {QPointF(1.5, 1.5), QPointF(14.5, 1.5), QPointF(1.5, 13.5), QPointF(14.5, 13.5)}) {
       const QPointF inward(corner.x() < 8 ? 1 : -1, corner.y() < 7 ? 1 : -1);
       p.drawLine(corner, corner + QPointF(4 * inward.x(), 0));
       p.drawLine(corner, corner + QPointF(0, 4 * inward.y()));

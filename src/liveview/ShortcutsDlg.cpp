@@ -21,8 +21,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEnterEvent>
-#include <QMouseEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {

@@ -57,8 +57,8 @@ TEST_F(DevicePageTabsTest, TheStripWearsThePanelSkinAndEveryShownTabLeadsToItsLi
     }
 
     const QImage shown = pages.grab().toImage();
-    EXPECT_TRUE(shown.save(QDir::current().absoluteFilePath(
-        QString("device_page_tabs_%1.png").arg(page))));
+    EXPECT_TRUE(
+        shown.save(QDir::current().absoluteFilePath(QString("device_page_tabs_%1.png").arg(page))));
     // The strip beside and between the tabs is the panel's skin, stretched over the page.
     const QRect strip(0, 0, TDeviceMngDlg::kTreeWidth, 35);
     for (QPoint at : {QPoint(strip.right() - 4, 4), QPoint(strip.right() - 4, 30),

@@ -48,9 +48,8 @@ TEST(ShortcutsBarRules, ACaptionBesideAnIconIsCentredInTheRoomRightOfIt) {
       {90, 0, 30, 0, 15},   // no icon: centred between the gaps, as the button centres it
   };
   for (const Case& c : cases) {
-    const CAPTION_PLACE place = CaptionBesideIcon(c.buttonWidth, c.iconRight, 15, [&](int h) {
-      return c.text15 - 4 * (15 - h);
-    });
+    const CAPTION_PLACE place = CaptionBesideIcon(c.buttonWidth, c.iconRight, 15,
+                                                  [&](int h) { return c.text15 - 4 * (15 - h); });
     EXPECT_EQ(place.fontHeight, c.height) << c.text15;
     EXPECT_EQ(place.offsetX, c.offsetX) << c.text15;
   }
@@ -61,8 +60,8 @@ TEST(ShortcutsBar, TheAlarmCaptionNeverTouchesTheBellInAnyLanguage) {
   Skin::SetFolder(VZ_SKIN_DIR);
   const QImage strip(Skin::MainPath("alarm.png"));
   ASSERT_FALSE(strip.isNull());
-  for (const char* table : {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml",
-                            "LanTable-ru.xml"}) {
+  for (const char* table :
+       {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml", "LanTable-ru.xml"}) {
     CLanTable::Global() = CLanTable();
     ASSERT_TRUE(CLanTable::Global().Load(table));
     CShortcutsDlg bar;

@@ -250,8 +250,8 @@ TEST_F(SnapshotPreviewTest, AJpegSnapshotPrintsAtThePrintersScale) {
 TEST_F(SnapshotPreviewTest, TheFitButtonShowsArrowsToTheCornersNotACross) {
   const QImage icon = preview->Action(CPreShowView::kFit)->icon().pixmap(QSize(16, 15)).toImage();
   ASSERT_EQ(icon.size(), QSize(16, 15));
-  EXPECT_TRUE(icon.scaled(icon.size() * 8).save(QDir::current().absoluteFilePath(
-      "snapshot_fit_icon.png")));
+  EXPECT_TRUE(
+      icon.scaled(icon.size() * 8).save(QDir::current().absoluteFilePath("snapshot_fit_icon.png")));
   const auto inked = [&](QRect area) {
     for (int y = area.top(); y <= area.bottom(); ++y)
       for (int x = area.left(); x <= area.right(); ++x)
@@ -265,10 +265,14 @@ TEST_F(SnapshotPreviewTest, TheFitButtonShowsArrowsToTheCornersNotACross) {
     bool ink;
   };
   const Case cases[] = {
-      {"middle", {6, 6, 4, 3}, false},          {"top edge's middle", {7, 0, 2, 3}, false},
-      {"bottom edge's middle", {7, 12, 2, 3}, false}, {"left edge's middle", {0, 6, 3, 3}, false},
-      {"right edge's middle", {13, 6, 3, 3}, false},  {"top left", {0, 0, 3, 3}, true},
-      {"top right", {13, 0, 3, 3}, true},             {"bottom left", {0, 12, 3, 3}, true},
+      {"middle", {6, 6, 4, 3}, false},
+      {"top edge's middle", {7, 0, 2, 3}, false},
+      {"bottom edge's middle", {7, 12, 2, 3}, false},
+      {"left edge's middle", {0, 6, 3, 3}, false},
+      {"right edge's middle", {13, 6, 3, 3}, false},
+      {"top left", {0, 0, 3, 3}, true},
+      {"top right", {13, 0, 3, 3}, true},
+      {"bottom left", {0, 12, 3, 3}, true},
       {"bottom right", {13, 12, 3, 3}, true},
   };
   for (const Case& c : cases)

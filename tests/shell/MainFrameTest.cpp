@@ -344,8 +344,8 @@ TEST_F(MainFrameTest, TheFullScreenButtonRestsAfterEscLeavesFullScreen) {
   const QPoint on = button->rect().center();
   const auto look = [&](const char* step) {
     const QImage shown = button->grab().toImage();
-    EXPECT_TRUE(shown.save(QDir::current().absoluteFilePath(
-        QString("full_screen_button_%1.png").arg(step))));
+    EXPECT_TRUE(shown.save(
+        QDir::current().absoluteFilePath(QString("full_screen_button_%1.png").arg(step))));
     return shown;
   };
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));

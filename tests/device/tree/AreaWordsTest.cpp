@@ -15,8 +15,8 @@ constexpr int kAreaTexts[] = {10065, 10212, 10623, 10625, 10646, 10224, 10235, 1
 TEST(AreaWords, EveryAreaTextUsesTheLanguagesOneWord) {
   struct Case {
     const char* table;
-    QString word;   // the stem every area text holds
-    QString rival;  // a word once used for the same thing
+    QString word;  // the stem every area text holds
+    QString rival; // a word once used for the same thing
   };
   const Case cases[] = {
       {"LanTable-en.xml", "area", "zone"},
