@@ -8,6 +8,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/tree/ConfigTree.h"
 #include "events/RecPlanCfgDlg.h"
+#include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
 #include "widgets/EmptyPanel.h"
 #include "widgets/MyMessageBox.h"
@@ -47,10 +48,10 @@ TDeviceMngDlg::TDeviceMngDlg(QWidget* parent) : QWidget(parent) {
   m_groupButton->setGeometry(ReadControlRect(QStringLiteral("BTN_GROUP_LIST")));
   m_deviceButton->SetChecked(TRUE);
   m_deviceButton->SetCaption(0, 5, 0, GetLanText(10299), 0, 15, 0);
-  // Named like the device panel's group tab, so the strip reads whole; the groups are not kept
-  // here.
+  // The groups are not kept here: a group tab would lead nowhere, so it is never shown.
   m_groupButton->SetCaption(0, 5, 0, GetLanText(10310), 0, 15, 0);
   m_groupButton->setEnabled(false);
+  m_groupButton->hide();
 
   m_tree = new TConfigTree(this);
   m_tree->SetOwner(this);
@@ -132,7 +133,6 @@ void TDeviceMngDlg::ShowPage(int page) {
   m_form->setVisible(devices);
   m_deviceAdd->setVisible(devices);
   m_deviceButton->setVisible(devices || shown == 1 || shown == 4);
-  m_groupButton->setVisible(devices || shown == 1 || shown == 4);
   for (int i = 1; i < kPageCount; ++i)
     if (QWidget* widget = m_pages[size_t(i)])
       widget->setVisible(i == shown);
@@ -169,7 +169,11 @@ void TDeviceMngDlg::resizeEvent(QResizeEvent*) { PlacePages(); }
 
 void TDeviceMngDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
+  // The skin of the device panel, so that the tab strip looks as it does on the live page.
+  if (m_bg.isNull())
+    painter.fillRect(rect(), palette().window());
+  else
+    PaintImage(&painter, rect(), &m_bg, TRUE);
   if (m_nCurPage == 0)
     painter.fillRect(QRect(292, 5, width() - 292, height() - 5), palette().base());
 }

@@ -1,5 +1,7 @@
 #include "liveview/GridRules.h"
 
+#include <QFontMetrics>
+
 #include <algorithm>
 
 int WindowOfCell(int cell) { return cell >= kPreviewWindows ? cell - kPreviewWindows : cell; }
@@ -37,4 +39,34 @@ QString PreviewTitle(const QString& device, const QString& channel) {
 int NeighbourWindow(int index, int windowCount, int step) {
   const int windows = std::clamp(windowCount, 1, kPreviewWindows);
   return ((index + step) % windows + windows) % windows;
+}
+
+std::vector<TITLE_FORM> ChannelTitleForms(const QString& title, const QString& channel,
+                                          int number) {
+  return {{title, false, {}},
+          {channel, true, {}},
+          {QString::number(number), false, QString::number(kPreviewWindows)}};
+}
+
+std::vector<TITLE_FORM> EmptyTitleForms(const QString& label, int number) {
+  const QString widest = QString::number(kPreviewWindows);
+  return {{label + QString::number(number), false, label + widest},
+          {QString::number(number), false, widest}};
+}
+
+QString FitTitle(const std::vector<TITLE_FORM>& forms, const QFontMetrics& metrics, int width) {
+  static const QChar kEllipsis(0x2026);
+  for (const TITLE_FORM& form : forms) {
+    if (form.text.isEmpty())
+      continue;
+    const QString& measure = form.measure.isEmpty() ? form.text : form.measure;
+    if (metrics.horizontalAdvance(measure) <= width)
+      return form.text;
+    if (!form.elidable)
+      continue;
+    const QString shortened = metrics.elidedText(form.text, Qt::ElideMiddle, width);
+    if (shortened.size() - int(shortened.count(kEllipsis)) >= kTitleKeptChars)
+      return shortened;
+  }
+  return {};
 }

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
+
+class QFontMetrics;
 
 // The grid has this many preview windows, whatever the layout.
 inline constexpr int kPreviewWindows = 36;
@@ -27,3 +30,20 @@ int NeighbourWindow(int index, int windowCount, int step);
 // The title of a window showing a channel: "device-channel", or the channel's name alone when
 // it already names its device, so that no name stands twice.
 QString PreviewTitle(const QString& device, const QString& channel);
+
+// One form of a window's title; an elidable form may be shortened in its middle to fit. A form
+// with a measure fits where the measure fits, so that every window takes the same form.
+struct TITLE_FORM {
+  QString text;
+  bool elidable = false;
+  QString measure;
+};
+// A window's title forms, longest first. A window that shows a channel: its whole title, the
+// channel's name (shortened if need be), then its number; an empty one: label and number
+// ("Window 12"), then the number, each measured with the largest window number.
+std::vector<TITLE_FORM> ChannelTitleForms(const QString& title, const QString& channel, int number);
+std::vector<TITLE_FORM> EmptyTitleForms(const QString& label, int number);
+// The first form that fits in width pixels whole; an elidable form that does not fit is taken
+// shortened when it keeps at least kTitleKeptChars of its characters. Empty when nothing fits.
+inline constexpr int kTitleKeptChars = 4;
+QString FitTitle(const std::vector<TITLE_FORM>& forms, const QFontMetrics& metrics, int width);

@@ -3,6 +3,8 @@
 #include "device/DeviceTypes.h"
 #include "foundation/FileSystem.h"
 
+#include <algorithm>
+
 ConnectRoad ConnectRoadOf(int type) {
   switch (type) {
   case DEVTYPE_AREA: return ConnectRoad::None;
@@ -79,4 +81,17 @@ RECORD_ALL_PLAN PlanRecordAll(bool flag, const std::vector<RECORD_ALL_WINDOW>& w
 
 bool IsCaptureDue(long long nowMs, long long lastMs, int seconds) {
   return nowMs - lastMs >= static_cast<long long>(seconds) * 1000;
+}
+
+CAPTION_PLACE CaptionBesideIcon(int buttonWidth, int iconRight, int fontHeight,
+                                const std::function<int(int fontHeight)>& textWidth) {
+  const int roomLeft = iconRight + kCaptionIconGap;
+  const int room = std::max(0, buttonWidth - kCaptionIconGap - roomLeft);
+  int height = fontHeight;
+  while (height > kLeastCaptionHeight && textWidth(height) > room)
+    --height;
+  const int width = textWidth(height);
+  // The button centres the caption at width / 2 - text / 2; the room's centre is wanted.
+  const int wanted = roomLeft + std::max(0, room - width) / 2;
+  return {wanted - (buttonWidth / 2 - width / 2), height};
 }

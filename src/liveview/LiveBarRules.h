@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // Connect: an area does nothing; the families that hold their own channel objects open every
@@ -77,3 +78,16 @@ RECORD_ALL_PLAN PlanRecordAll(bool flag, const std::vector<RECORD_ALL_WINDOW>& w
 
 // Timed capture: a picture is due when the interval (seconds) has passed since the last one.
 bool IsCaptureDue(long long nowMs, long long lastMs, int seconds);
+
+// A caption beside an icon at a button's left: centred in the room from the icon's right edge
+// plus a gap to the button's right edge less the same gap, in the largest font height from
+// fontHeight down to kLeastCaptionHeight that fits that room. offsetX moves the centred caption
+// (of width textWidth(height)) there.
+inline constexpr int kCaptionIconGap = 4;
+inline constexpr int kLeastCaptionHeight = 11;
+struct CAPTION_PLACE {
+  int offsetX = 0;
+  int fontHeight = 0;
+};
+CAPTION_PLACE CaptionBesideIcon(int buttonWidth, int iconRight, int fontHeight,
+                                const std::function<int(int fontHeight)>& textWidth);

@@ -22,9 +22,15 @@ QIcon ButtonIcon(unsigned command) {
   p.setPen(QPen(QColor(SkinPalette::Text), 1.4));
   switch (command) {
   case CPreShowView::kFit:
-    p.drawRect(QRectF(1.5, 1.5, 13, 12));
-    p.drawLine(QPointF(4, 4.5), QPointF(12, 10.5));
-    p.drawLine(QPointF(12, 4.5), QPointF(4, 10.5));
+    // Four arrows out to the corners: the picture grows to the window. A crossed box would read
+    // as "close".
+    for (const QPointF corner :
+         {QPointF(1.5, 1.5), QPointF(14.5, 1.5), QPointF(1.5, 13.5), QPointF(14.5, 13.5)}) {
+      const QPointF inward(corner.x() < 8 ? 1 : -1, corner.y() < 7 ? 1 : -1);
+      p.drawLine(corner, corner + QPointF(4 * inward.x(), 0));
+      p.drawLine(corner, corner + QPointF(0, 4 * inward.y()));
+      p.drawLine(corner, corner + 4 * inward);
+    }
     break;
   case CPreShowView::kZoomOut:
   case CPreShowView::kZoomIn:

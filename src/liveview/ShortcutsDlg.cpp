@@ -19,6 +19,10 @@
 #include "widgets/WidgetMessages.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -27,6 +31,8 @@ using S = CShortcutsDlg;
 
 const QString kSkinFile = QStringLiteral("shortcuts.ini");
 constexpr int kPopupGap = 5;
+// The bell of "alarm.png" takes the left 20 pixels of its face; the caption stands right of it.
+constexpr int kAlarmIconRight = 20;
 
 struct BAR_BUTTON {
   int id;
@@ -63,6 +69,41 @@ CIDevice* SelectedChannel() {
 
 } // namespace
 
+// Keeps a button in its resting look until the pointer moves over it. A window that covered the
+// button reports, as it goes, the pointer where it stood: that crossing is no visit (the
+// full-screen button under the pointer that clicked it, once Esc leaves full screen).
+class RestUntilMoved : public QObject {
+public:
+  explicit RestUntilMoved(QWidget* button) : QObject(button), m_button(button) {
+    button->setMouseTracking(true);
+    button->installEventFilter(this);
+  }
+  void Arm() {
+    m_armed = true;
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(m_button, &leave);
+  }
+
+protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!m_armed)
+      return false;
+    if (event->type() == QEvent::Enter)
+      return true;
+    if (event->type() == QEvent::MouseMove) {
+      m_armed = false;
+      const auto* move = static_cast<QMouseEvent*>(event);
+      QEnterEvent enter(move->position(), move->scenePosition(), move->globalPosition());
+      QCoreApplication::sendEvent(m_button, &enter);
+    }
+    return false;
+  }
+
+private:
+  QWidget* m_button;
+  bool m_armed = false;
+};
+
 CShortcutsDlg* GetShortcutsDlg() { return g_bar; }
 
 CShortcutsDlg::CShortcutsDlg(QWidget* parent) : QWidget(parent) {
@@ -76,6 +117,7 @@ CShortcutsDlg::CShortcutsDlg(QWidget* parent) : QWidget(parent) {
   }
   m_showMode = new QComboBox(this);
   m_showMode->setObjectName(QStringLiteral("COMBO_SHOWMODE"));
+  m_fullScreenRest = new RestUntilMoved(m_buttons.at(IDC_FULL_WINDOW));
   m_volume = new CBitmapSlider(this);
   m_volume->setObjectName(QStringLiteral("BTN_SOUND_BG"));
   SetDlgCtrlID(m_volume, IDC_SLIDER_SOUND);
@@ -98,7 +140,6 @@ void CShortcutsDlg::OnInitDialog() {
     if (b.tip)
       button->SetToolTipText(GetLanText(b.tip));
   }
-  m_buttons.at(IDC_ALARM)->SetCaption(0, 3, 0, GetLanText(10915), RGB(0, 0, 0), 15, 0);
   m_buttons.at(IDC_LINE)->setEnabled(false);
   m_buttons.at(IDC_LINE)->hide();
   m_volume->SetBitmapChannel(Skin::MainPath(QStringLiteral("sound.bmp")),
@@ -134,6 +175,7 @@ void CShortcutsDlg::OnButton(int id) {
   case IDC_FULL_WINDOW:
     if (const auto& toggle = LiveViewContext().ToggleFullScreen)
       toggle();
+    m_fullScreenRest->Arm();
     break;
   case IDC_SEQUENCE: {
     const int mark = ToggleSequence();
@@ -292,6 +334,19 @@ void CShortcutsDlg::ApplyLayout() {
   for (QWidget* control : {static_cast<QWidget*>(m_showMode), static_cast<QWidget*>(m_volume)})
     ApplyControlRect(control, ReadControlRect(kSkinFile, control->objectName(),
                                               LayoutMode::EdgeRelative, size()));
+  PlaceAlarmCaption();
+}
+
+void CShortcutsDlg::PlaceAlarmCaption() {
+  CPngButton* button = m_buttons.at(IDC_ALARM);
+  const QString text = GetLanText(10915);
+  const CAPTION_PLACE place =
+      CaptionBesideIcon(button->width(), kAlarmIconRight, 15, [&](int height) {
+        QFont font = button->CaptionFont();
+        font.setPixelSize(height);
+        return QFontMetrics(font).horizontalAdvance(text);
+      });
+  button->SetCaption(place.offsetX, 3, 0, text, RGB(0, 0, 0), place.fontHeight, 0);
 }
 
 void CShortcutsDlg::paintEvent(QPaintEvent*) {

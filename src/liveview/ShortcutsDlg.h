@@ -19,6 +19,7 @@ class CPngButton;
 class CSplitWndDlg;
 class CVideoPViewDlg;
 class QComboBox;
+class RestUntilMoved;
 
 class CShortcutsDlg : public QWidget, public MessageTarget {
   Q_OBJECT
@@ -78,6 +79,7 @@ protected:
 
 private:
   void ApplyLayout();
+  void PlaceAlarmCaption();
   void ToggleSplitPopup();
   void OnRecord();
   void OnTalk();
@@ -86,6 +88,7 @@ private:
   QComboBox* m_showMode = nullptr;
   CBitmapSlider* m_volume = nullptr;
   CSplitWndDlg* m_pSplit = nullptr;
+  RestUntilMoved* m_fullScreenRest = nullptr; // the full-screen button's look
   QImage m_background;
   int m_nSoundMode = 0;
   bool m_initialised = false;

@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kBackground(27, 27, 27);
@@ -403,6 +405,14 @@ void CVideoMngDlg::SetFullScreen(int enter) {
     setGeometry(m_normalRect);
     show();
   }
+}
+
+int CVideoMngDlg::NarrowestShownWidth() const {
+  int narrowest = width();
+  for (const auto& window : m_owned)
+    if (window->isVisibleTo(this))
+      narrowest = std::min(narrowest, window->width());
+  return narrowest;
 }
 
 void CVideoMngDlg::ShowWindowToolbars(int show) {

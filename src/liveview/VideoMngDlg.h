@@ -38,6 +38,8 @@ public:
   // The window of an index 0..35, or null; safe on any thread.
   CVideoPViewDlg* PreviewWnd(int index) const;
   int IsSingleWindow() const { return m_single; }
+  // The width of the narrowest window shown, so that every title strip takes the same form.
+  int NarrowestShownWidth() const;
   int TalkIndex() const { return m_talk ? m_talkIndex : -1; }
   int SoundIndex() const { return m_sound ? m_soundIndex : -1; }
   // The grid's sound flag: some window has the sound, or it is kept for the live page's return.

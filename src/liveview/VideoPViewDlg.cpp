@@ -68,6 +68,12 @@ constexpr ButtonFace kFaces[] = {
     {"Preview_Zoom_In.png", 10188},
 };
 
+QFont TitleFont() {
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(12);
+  return font;
+}
+
 const QImage& TitlePicture() {
   static const QImage picture(Skin::MainPath(QStringLiteral("PreViewTitle.bmp")));
   return picture;
@@ -359,12 +365,14 @@ void CVideoPViewDlg::UpdateTitle() {
   if (!channel || !parent)
     return;
   m_title = m_fullTitle = PreviewTitle(parent->GetDeviceName(), channel->GetDeviceName());
+  m_titleForms = ChannelTitleForms(m_title, channel->GetDeviceName(), m_index + 1);
   if (m_titleStrip)
     update(0, 0, width(), kTitleHeight);
 }
 
 void CVideoPViewDlg::SetEmptyTitle() {
   m_title = m_fullTitle = FormatText(u"%s%d", GetLanText(10098), m_index + 1);
+  m_titleForms = EmptyTitleForms(GetLanText(10098), m_index + 1);
   if (m_titleStrip)
     update(0, 0, width(), kTitleHeight);
 }
@@ -1114,17 +1122,25 @@ void CVideoPViewDlg::paintEvent(QPaintEvent*) {
     painter.drawImage(QRect(edge, 0, w - 2 * edge, kTitleHeight), strip,
                       QRect(edge, 0, strip.width() - 2 * edge, strip.height()));
   }
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(12);
-  painter.setFont(font);
+  painter.setFont(TitleFont());
   painter.setPen(Qt::white);
-  const int titleRight = w - 2 - (m_bitRate ? 197 : 112);
-  const QRect titleRect(QPoint(4, 0), QPoint(titleRight, kTitleHeight - 1));
-  painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   painter.fontMetrics().elidedText(m_title, Qt::ElideRight, titleRect.width()));
+  painter.drawText(TitleRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   ShownTitle());
   if (!m_rightText.isEmpty())
     painter.drawText(QRect(QPoint(w - 2 - 192, 0), QPoint(w - 2 - 112, kTitleHeight - 1)),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_rightText);
+}
+
+QRect CVideoPViewDlg::TitleRect() const {
+  const int titleRight = width() - 2 - (m_bitRate ? 197 : 112);
+  return QRect(QPoint(4, 0), QPoint(titleRight, kTitleHeight - 1));
+}
+
+QString CVideoPViewDlg::ShownTitle() const {
+  // A wider window of the layout (the last column takes the rest) writes as the narrowest does.
+  const CVideoMngDlg* grid = Grid();
+  const int narrower = grid ? std::max(0, width() - grid->NarrowestShownWidth()) : 0;
+  return FitTitle(m_titleForms, QFontMetrics(TitleFont()), TitleRect().width() - narrower);
 }
 
 void CVideoPViewDlg::PublishShownSize() {

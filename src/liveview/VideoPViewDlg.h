@@ -8,6 +8,7 @@
 
 #include "device/TreeLinks.h"
 #include "foundation/VornSync.h"
+#include "liveview/GridRules.h"
 #include "liveview/PreviewMouse.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
@@ -53,6 +54,9 @@ public:
 
   int Index() const { return m_index; }
   QString Title() const { return m_title; }
+  // The title as the strip shows it in its room now: shortened to a form that still tells the
+  // window apart (Title() is the whole text).
+  QString ShownTitle() const;
   QString RightText() const { return m_rightText; }
   QString Caption() const { return m_caption; }
   int State() const { return m_state; }
@@ -159,6 +163,8 @@ private:
   CIDevice* Parent() const;
   long Number() const;
   void PaintSurface(QPainter& painter, const QRect& area);
+  // Where the strip writes the title.
+  QRect TitleRect() const;
   void PaintStatePlate(QPainter& painter, const QRect& area, bool overFrame);
   // Tells the devices the size and scaling the surface shows the frames at.
   void PublishShownSize();
@@ -224,6 +230,7 @@ private:
   QRect m_cellRect;
   QString m_title;
   QString m_fullTitle;
+  std::vector<TITLE_FORM> m_titleForms; // m_title's forms, longest first
   QString m_rightText;
   QString m_caption;
   CVORNCriticalSection m_lock;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QStringList>
 
 #include <cmath>
@@ -202,4 +204,51 @@ TEST(GridRulesTest, StreamsAndCells) {
   EXPECT_EQ(WindowOfCell(35), 35);
   EXPECT_EQ(WindowOfCell(36), 0);
   EXPECT_EQ(WindowOfCell(63), 27);
+}
+
+// A small window's title strip keeps what tells windows apart: the whole title when it fits, then
+// the channel's name (shortened in its middle, so that its start and its number stay), then the
+// window's number; never a cut "Wind...".
+TEST(GridRulesTest, TitlesShortenToTheChannelThenTheNumber) {
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(12);
+  const QFontMetrics m(font);
+  const auto empty = EmptyTitleForms(QStringLiteral("Window "), 12);
+  const auto nine = EmptyTitleForms(QStringLiteral("Window "), 9);
+  const auto channel = ChannelTitleForms(QStringLiteral("Gate-Entrance Channel 12"),
+                                         QStringLiteral("Entrance Channel 12"), 12);
+  const QChar ellipsis(0x2026);
+  struct Case {
+    const char* what;
+    const std::vector<TITLE_FORM>& forms;
+    int width;
+    QString shown; // "~" for the channel's name shortened
+  };
+  const Case cases[] = {
+      {"empty, room for all", empty, 200, "Window 12"},
+      {"empty, just room for all", empty, m.horizontalAdvance("Window 36"), "Window 12"},
+      {"empty, one pixel short", empty, m.horizontalAdvance("Window 36") - 1, "12"},
+      {"empty, room for the number", empty, m.horizontalAdvance("36"), "12"},
+      {"empty, no room", empty, m.horizontalAdvance("36") - 1, ""},
+      // Window 9 takes the form its neighbours take in the same room.
+      {"window 9, room for its own title only", nine, m.horizontalAdvance("Window 9"), "9"},
+      {"window 9, room for all", nine, m.horizontalAdvance("Window 36"), "Window 9"},
+      {"channel, room for all", channel, 300, "Gate-Entrance Channel 12"},
+      {"channel, room for its name", channel, m.horizontalAdvance("Entrance Channel 12"),
+       "Entrance Channel 12"},
+      {"channel, less room", channel, m.horizontalAdvance("Entrance Channel 12") - 1, "~"},
+      {"channel, a 36-window cell", channel, 45, "~"},
+      {"channel, room for the number only", channel, m.horizontalAdvance("12") + 2, "12"},
+  };
+  for (const Case& c : cases) {
+    const QString shown = FitTitle(c.forms, m, c.width);
+    EXPECT_LE(m.horizontalAdvance(shown), c.width) << c.what;
+    if (c.shown != "~") {
+      EXPECT_EQ(shown, c.shown) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(shown.contains(ellipsis)) << c.what << ": " << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("En")) << c.what << ": " << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("12")) << c.what << ": " << shown.toStdString();
+  }
 }

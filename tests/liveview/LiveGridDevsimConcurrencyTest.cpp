@@ -150,6 +150,8 @@ TEST_F(LiveGridDevsimTest, AFourChannelDeviceFillsFourWindowsWhosePicturesMove) 
     EXPECT_EQ(grid->PreviewWnd(i)->ShownChannel(), cam->GetSubChannel(i)) << i;
     EXPECT_TRUE(Plays(i));
     EXPECT_EQ(grid->PreviewWnd(i)->DisplayStream(), 0);
+    // Too narrow for the device's name too: the channel's name alone.
+    EXPECT_EQ(grid->PreviewWnd(i)->ShownTitle(), QString("Channel View %1").arg(i + 1));
   }
   Save("live_grid_9.png");
   grid->resize(700, 520); // a resize reopens nothing

@@ -245,6 +245,40 @@ TEST_F(SnapshotPreviewTest, AJpegSnapshotPrintsAtThePrintersScale) {
   EXPECT_FALSE(QFile::exists(pdf));
 }
 
+// The fit button must not read as "close": no crossed box, but four arrows out to the corners
+// around an empty middle. Its picture, eight times its size, is snapshot_fit_icon.png.
+TEST_F(SnapshotPreviewTest, TheFitButtonShowsArrowsToTheCornersNotACross) {
+  const QImage icon = preview->Action(CPreShowView::kFit)->icon().pixmap(QSize(16, 15)).toImage();
+  ASSERT_EQ(icon.size(), QSize(16, 15));
+  EXPECT_TRUE(
+      icon.scaled(icon.size() * 8).save(QDir::current().absoluteFilePath("snapshot_fit_icon.png")));
+  const auto inked = [&](QRect area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      for (int x = area.left(); x <= area.right(); ++x)
+        if (qAlpha(icon.pixel(x, y)) > 60)
+          return true;
+    return false;
+  };
+  struct Case {
+    const char* where;
+    QRect area;
+    bool ink;
+  };
+  const Case cases[] = {
+      {"middle", {6, 6, 4, 3}, false},
+      {"top edge's middle", {7, 0, 2, 3}, false},
+      {"bottom edge's middle", {7, 12, 2, 3}, false},
+      {"left edge's middle", {0, 6, 3, 3}, false},
+      {"right edge's middle", {13, 6, 3, 3}, false},
+      {"top left", {0, 0, 3, 3}, true},
+      {"top right", {13, 0, 3, 3}, true},
+      {"bottom left", {0, 12, 3, 3}, true},
+      {"bottom right", {13, 12, 3, 3}, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(inked(c.area), c.ink) << c.where;
+}
+
 TEST(AutoPreviewDlg, AShellThatAnswersTheSplitModeAndDoesNothingElse) {
   CLanTable::Global().Load("LanTable-en.xml");
   CAutoPreviewDlg dialog;

@@ -15,6 +15,7 @@
 #include "widgets/SkinLayout.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -97,6 +98,36 @@ TEST_F(VideoGridTest, NeighboursGapsAndASnapshotWithoutVideo) {
   EXPECT_EQ(picture.pixelColor(grid->PreviewWnd(1)->CellRect().center()), Qt::white);
 
   EXPECT_EQ(grid->SnapshotSelected(), 0) << "no channel plays";
+}
+
+// 36 windows in the grid of a 1280 x 800 main window: each title strip shows the window's number,
+// not a cut "Wind..."; with four windows the whole title stands. Picture: grid_36_titles.png.
+TEST_F(VideoGridTest, SmallWindowsTitleThemselvesByTheirNumbers) {
+  grid->resize(988, 680);
+  grid->SetSplitMode(36, 0);
+  QCoreApplication::processEvents();
+  const QImage picture = grid->grab().toImage();
+  EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath("grid_36_titles.png")));
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(12);
+  const QFontMetrics metrics(font);
+  for (int i = 0; i < 36; ++i) {
+    CVideoPViewDlg* window = grid->PreviewWnd(i);
+    EXPECT_EQ(window->Title(), QString("Window %1").arg(i + 1));
+    EXPECT_EQ(window->ShownTitle(), QString::number(i + 1)) << "window " << i;
+    // The white letters end where the number ends.
+    const QRect strip = window->geometry().adjusted(0, 0, 0, 14 - window->height());
+    int inkRight = -1;
+    for (int x = strip.left(); x < strip.left() + strip.width() - 112; ++x)
+      for (int y = strip.top() + 2; y < strip.bottom() - 1; ++y)
+        if (qGray(picture.pixel(x, y)) > 200)
+          inkRight = x - strip.left();
+    EXPECT_GT(inkRight, 4) << "window " << i << " has a title";
+    EXPECT_LE(inkRight, 4 + metrics.horizontalAdvance(QString::number(i + 1)) + 1)
+        << "window " << i;
+  }
+  grid->SetSplitMode(4, 0);
+  EXPECT_EQ(grid->PreviewWnd(0)->ShownTitle(), "Window 1");
 }
 
 TEST_F(VideoGridTest, ADoubleClickMaximisesAndRestoresAWindow) {

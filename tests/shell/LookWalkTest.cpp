@@ -20,6 +20,9 @@
 #include "events/RecManagerDlg.h"
 #include "events/TimeScheduleDlg.h"
 #include "foundation/LanTable.h"
+#include "liveview/Preview.h"
+#include "liveview/VideoMngDlg.h"
+#include "liveview/VideoPViewDlg.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "shell/AboutDlg.h"
@@ -307,6 +310,36 @@ TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
   EXPECT_TRUE(lower.ColourPage().DefaultButton()->isVisible());
   faults << WindowFaults(app.frame, Screen(), "colour page");
   QTest::mouseClick(lower.Button(CLeftBottomViewDlg::kTabIds[0]), Qt::LeftButton);
+
+  // 36 windows: each title strip names its window whole or by its number, never cut.
+  CVideoMngDlg* grid = app.frame->VideoGrid();
+  grid->SetSplitMode(36, 0);
+  QCoreApplication::processEvents();
+  int whole = 0; // windows that show their whole title: all of them or none
+  for (int i = 0; i < 36; ++i) {
+    const CVideoPViewDlg* window = grid->PreviewWnd(i);
+    const QString shown = window->ShownTitle();
+    EXPECT_TRUE(shown == window->Title() || shown == QString::number(i + 1))
+        << "window " << i << ": " << shown.toStdString();
+    whole += shown == window->Title() ? 1 : 0;
+  }
+  EXPECT_TRUE(whole == 0 || whole == 36) << whole << " of 36 windows show their whole title";
+  faults << WindowFaults(app.frame, Screen(), "live page 36 windows");
+  grid->SetSplitMode(4, 0);
+
+  // The snapshot preview over the main window, with its tool bar.
+  {
+    QImage snapshot(640, 480, QImage::Format_RGB32);
+    snapshot.fill(QColor(90, 110, 130));
+    const QString file = QDir::current().absoluteFilePath("look/snapshot.jpg");
+    ASSERT_TRUE(snapshot.save(file, "JPEG"));
+    CPreview preview(app.frame);
+    preview.resize(532, 434);
+    preview.show();
+    ASSERT_EQ(preview.LoadPicture(file), 1);
+    QCoreApplication::processEvents();
+    faults << WindowFaults(&preview, Screen(), "snapshot preview");
+  }
   QTest::mouseClick(&bar.Button(TDlgBottomTool::IDC_DEVICE), Qt::LeftButton);
 
   // The map window stands in its frame inside the main window, its video windows inside it, and
@@ -332,9 +365,12 @@ TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
   // The management container's pages, the user manager's two pages among them.
   QTest::mouseClick(&bar.Button(TDlgBottomTool::IDC_SYSCONFIG), Qt::LeftButton);
   TDeviceMngDlg& pages = view->DeviceMng();
+  const auto* groupTab =
+      pages.findChild<CPngButton*>(QString::number(TDeviceMngDlg::IDC_GROUP_LIST));
   for (int page = 0; page < TDeviceMngDlg::kPageCount; ++page) {
     pages.ShowPage(page);
     QCoreApplication::processEvents();
+    EXPECT_FALSE(groupTab->isVisibleTo(&pages)) << "no group list here, no tab for one: " << page;
     faults << WindowFaults(app.frame, Screen(), QString("management page %1").arg(page));
   }
   for (int id : {TDeviceMngDlg::IDC_DEVICE_LIST, TDeviceMngDlg::IDC_GROUP_LIST})

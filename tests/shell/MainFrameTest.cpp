@@ -19,10 +19,15 @@
 #include "widgets/ColorRef.h"
 #include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/PngButton.h"
+#include "widgets/SkinLayout.h"
 #include "widgets/WidgetTestSupport.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -322,6 +327,53 @@ TEST_F(MainFrameTest, EscLeavesFullScreen) {
   EXPECT_EQ(grid->parentWidget(), frame.centralWidget());
   QTest::keyClick(&frame, Qt::Key_Escape); // outside full screen nothing happens
   EXPECT_EQ(grid->IsFullScreen(), 0);
+}
+
+// The shortcut bar's full-screen button after full screen was left with Esc: it shows its resting
+// face, even when the pointer still stands where it clicked and the window system reports it
+// there again as the full-screen window goes; a real move over it lights it as before.
+// Pictures: full_screen_button_<step>.png.
+TEST_F(MainFrameTest, TheFullScreenButtonRestsAfterEscLeavesFullScreen) {
+  Skin::SetFolder(VZ_SKIN_DIR);
+  const auto plainSkin = qScopeGuard([] { Skin::SetFolder(QString()); });
+  Start();
+  RecordingFrame& frame = *app.frame;
+  CVideoMngDlg* grid = frame.VideoGrid();
+  CPngButton* button = frame.ChildView()->Shortcuts().Button(CShortcutsDlg::IDC_FULL_WINDOW);
+  ASSERT_TRUE(button && button->isVisible());
+  const QPoint on = button->rect().center();
+  const auto look = [&](const char* step) {
+    const QImage shown = button->grab().toImage();
+    EXPECT_TRUE(shown.save(
+        QDir::current().absoluteFilePath(QString("full_screen_button_%1.png").arg(step))));
+    return shown;
+  };
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  QTest::mouseMove(button, on);
+  ASSERT_TRUE(button->IsHover()) << "the pointer lights the button";
+  const QImage lit = look("hover");
+  QTest::mouseClick(button, Qt::LeftButton, {}, on);
+  ASSERT_EQ(grid->IsFullScreen(), 1);
+  QTest::keyClick(grid, Qt::Key_Escape);
+  ASSERT_EQ(grid->IsFullScreen(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(button->IsHover());
+  EXPECT_EQ(button->CurrentFrame(), 0);
+  EXPECT_NE(look("after_esc"), lit);
+
+  // The full-screen window's going hands the pointer back to the frame where it stood.
+  QEnterEvent back(button->mapTo(&frame, on), button->mapTo(&frame, on), button->mapToGlobal(on));
+  QCoreApplication::sendEvent(frame.windowHandle(), &back);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(button->IsHover()) << "no move, no visit";
+  EXPECT_EQ(button->CurrentFrame(), 0);
+  look("pointer_back");
+
+  QTest::mouseMove(button, on + QPoint(3, 1));
+  EXPECT_TRUE(button->IsHover()) << "a move over it lights it";
+  EXPECT_EQ(look("moved"), lit);
+  QTest::mouseMove(grid, grid->rect().center());
+  EXPECT_FALSE(button->IsHover());
 }
 
 TEST_F(MainFrameTest, FileServiceAndStreamServersComeFromTheDatabase) {
