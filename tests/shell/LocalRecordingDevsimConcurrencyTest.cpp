@@ -170,13 +170,18 @@ TEST_F(LocalRecordingTest, ARecordingStartedAgainBeginsWithItsOwnFrames) {
   LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(NewestFileHolds(1, 5, "/P_04/"));
   LiveViewContext().SetLocalRecording(channel, 0);
-  WaitUntil([] { return false; }, 1000); // a second of frames that nothing records
+  // Frames that nothing records, counted where the device makes them (a loaded machine makes
+  // fewer than 25 a second).
+  const std::uint32_t last = MarksOf(RecordFilesBelow(folder).filter("/P_04/").value(0)).back().frame;
+  const std::pair<int, int> stream{4, CIDevice::GetRecStreamMode() == STREAM_SUB ? 1 : 0};
+  ASSERT_TRUE(WaitUntil(
+      [&] { return sim->Device(0)->Stats().videoSequences[stream] >= last + 13; }, kWaitMs));
   LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(NewestFileHolds(2, 5, "/P_04/"));
   LiveViewContext().SetLocalRecording(channel, 0);
   const QStringList files = RecordFilesBelow(folder).filter("/P_04/");
   const std::vector<Mark> stopped = MarksOf(files[0]), again = MarksOf(files[1]);
-  // 25 frames a second: at least 10 were sent between the stop and the start.
+  // At least 12 were sent between the stop and the start.
   EXPECT_GT(again.front().frame, stopped.back().frame + 10)
       << stopped.back().frame << " then " << again.front().frame;
 }

@@ -477,6 +477,7 @@ struct SimDevice::Loop {
         }
         std::lock_guard lock(device.mutex_);
         device.stats_.videoFrames += sentCount;
+        device.stats_.videoSequences[{channel, int(kind)}] = clock.sequence;
         device.stats_.droppedFrames += droppedCount;
       }
     }

@@ -88,6 +88,8 @@ struct DeviceStats {
   bool offline = false;
   bool stalled = false;
   std::uint64_t outages = 0; // times the device went offline (drops, reboots)
+  // Frames produced so far by each stream, by (channel, stream kind): the next frame number.
+  std::map<std::pair<int, int>, std::uint32_t> videoSequences;
 };
 
 class SimDevice {
