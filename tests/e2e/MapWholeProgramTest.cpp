@@ -3,8 +3,9 @@
 // chooser, copied into the map folder and shown; a channel of a simulated device dragged from the
 // panel's device tree onto it as a pin, whose double click plays the channel in a map video
 // window. Then, with the device armed and the channel's plan marking the map, an alarm raised by
-// "devsim --send" frames the pin for 10 to 11 s. Pictures of the map page are left in the working
-// folder (map_page_*.png).
+// "devsim --send" frames the pin for 10 to 11 s. Whichever way edit mode is left, the box that
+// locks the pins shows at most once, at the leaving, and the first double click on the pin plays
+// it. Pictures of the map page are left in the working folder (map_page_*.png).
 #include "DemoSimulator.h"
 #include "OperatorSteps.h"
 #include "ProgramExit.h"
@@ -182,6 +183,28 @@ protected:
     OpenNewMapInEditMode(*run, x, home, PlanPicture(home), &page);
   }
   size_t Pins() const { return Rows(database, "SELECT PinID as Row FROM MapPinMng").size(); }
+  // Whether a box under the notice caption (locked pins, refused drop) shows within the time.
+  bool BoxShown(int withinMs) const {
+    const QString notice = GetLanText(10292);
+    return WaitUntil([&] { return x.VisibleWindowNames().contains(notice); }, withinMs);
+  }
+  bool BoxGone() const {
+    const QString notice = GetLanText(10292);
+    return WaitUntil([&] { return !x.VisibleWindowNames().contains(notice); }, 5000);
+  }
+  // Double clicks at the point; whether a map video window then shows moving pictures where the
+  // screen showed before.
+  bool DoubleClickPlays(QPoint at, const QImage& before, QImage* first) const {
+    if (!x.DoubleClick(at.x(), at.y()))
+      return false;
+    return WaitUntil(
+        [&] {
+          *first = x.Screenshot();
+          return !first->isNull() && first->copy(page.Video()) != before.copy(page.Video()) &&
+                 Colours(*first, page.Video()) > 20;
+        },
+        20000);
+  }
 
   const quint16 control = FreePort();
   DemoSimulator sim{control};
@@ -299,48 +322,86 @@ TEST_F(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) 
 // edit mode, and with the box that locks the pins shown by itself, before any further input.
 TEST_F(MapWholeProgram, TheFirstDoubleClickOnAPinJustDroppedPlaysItsChannel) {
   const QString notice = GetLanText(10292);
-  const auto boxShown = [&](int withinMs) {
-    return WaitUntil([&] { return x.VisibleWindowNames().contains(notice); }, withinMs);
-  };
 
   // Released over the map tree, and on the map beside its picture: no pin.
   ASSERT_TRUE(x.Drag(page.RowAt(2), page.client + QPoint(760 + 100, 150)));
   ASSERT_TRUE(x.Drag(page.RowAt(2), page.client + QPoint(1 + 20, 38 + 1 + 20)));
   WaitUntil([] { return false; }, 500);
   EXPECT_EQ(Pins(), 0u);
-  EXPECT_FALSE(boxShown(100));
+  EXPECT_FALSE(BoxShown(100));
 
   ASSERT_TRUE(x.Drag(page.RowAt(2), page.onMap));
   ASSERT_TRUE(WaitUntil([&] { return Pins() == 1; }, 20000)) << run->Trace().toStdString();
 
   // Leaving edit mode shows its box at once, with no other event to wake it.
   ASSERT_TRUE(x.Click(page.EditButton().x(), page.EditButton().y()));
-  ASSERT_TRUE(boxShown(5000)) << x.VisibleWindowNames().join(", ").toStdString();
+  ASSERT_TRUE(BoxShown(5000)) << x.VisibleWindowNames().join(", ").toStdString();
   SavePicture(x, "pins_locked");
   ASSERT_TRUE(x.Focus(notice));
   x.Key("Return");
-  ASSERT_TRUE(WaitUntil([&] { return !x.VisibleWindowNames().contains(notice); }, 5000));
+  ASSERT_TRUE(BoxGone());
 
   // A drop outside edit mode is refused with its own box.
   ASSERT_TRUE(x.Drag(page.RowAt(2), page.onMap + QPoint(60, 40)));
-  ASSERT_TRUE(boxShown(5000));
+  ASSERT_TRUE(BoxShown(5000));
   ASSERT_TRUE(x.Focus(notice));
   x.Key("Return");
-  ASSERT_TRUE(WaitUntil([&] { return !x.VisibleWindowNames().contains(notice); }, 5000));
+  ASSERT_TRUE(BoxGone());
   EXPECT_EQ(Pins(), 1u);
 
   WaitUntil([] { return false; }, 500);
-  const QImage before = x.Screenshot();
-  ASSERT_TRUE(x.DoubleClick(page.onMap.x(), page.onMap.y()));
   QImage first;
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        first = x.Screenshot();
-        return !first.isNull() && first.copy(page.Video()) != before.copy(page.Video()) &&
-               Colours(first, page.Video()) > 20;
-      },
-      20000))
+  EXPECT_TRUE(DoubleClickPlays(page.onMap, x.Screenshot(), &first))
       << "the first double click plays the channel";
-  EXPECT_FALSE(boxShown(1000)) << "no box: " << x.VisibleWindowNames().join(", ").toStdString();
+  EXPECT_FALSE(BoxShown(1000)) << "no box: " << x.VisibleWindowNames().join(", ").toStdString();
   SavePicture(first, "first_double_click");
+}
+
+// A pin clicked and moved a little after its drop; edit mode left by two quick presses of the edit
+// button: the box that locks the pins shows once (it takes the second press), and a double click
+// right after its OK is clicked plays the channel and shows no box.
+TEST_F(MapWholeProgram, TwoQuickPressesLeaveEditModeWithOneBoxAndThePinPlaysAtOnce) {
+  ASSERT_TRUE(x.Drag(page.RowAt(2), page.onMap));
+  ASSERT_TRUE(WaitUntil([&] { return Pins() == 1; }, 20000)) << run->Trace().toStdString();
+  const QString stored = "SELECT PinX || ',' || PinY as Row FROM MapPinMng";
+  const QStringList dropped = Rows(database, stored);
+  ASSERT_TRUE(x.Click(page.onMap.x() + 1, page.onMap.y() + 1));
+  WaitUntil([] { return false; }, 800); // a press soon after the click would be a double click
+  const QPoint pin = page.onMap + QPoint(20, 10);
+  ASSERT_TRUE(x.Drag(page.onMap + QPoint(2, 2), pin + QPoint(2, 2)));
+  ASSERT_TRUE(WaitUntil([&] { return Rows(database, stored) != dropped; }, 20000))
+      << "the pin moved in edit mode";
+
+  ASSERT_TRUE(x.DoubleClick(page.EditButton().x(), page.EditButton().y()));
+  ASSERT_TRUE(BoxShown(5000)) << x.VisibleWindowNames().join(", ").toStdString();
+  SavePicture(x, "pins_locked_once");
+  const QPoint box = WindowOrigin(x, GetLanText(10292));
+  ASSERT_GE(box.x(), 0);
+  ASSERT_TRUE(x.Click(box.x() + 147, box.y() + 101)); // OK, in the middle of the box's foot
+  ASSERT_TRUE(BoxGone());
+  QImage first;
+  EXPECT_TRUE(DoubleClickPlays(pin, x.Screenshot(), &first))
+      << "the first double click plays the channel";
+  EXPECT_FALSE(BoxShown(1000)) << "one box for one leaving: "
+                               << x.VisibleWindowNames().join(", ").toStdString();
+  SavePicture(first, "quick_double_click");
+}
+
+// Closing the map window in edit mode leaves it without a box; opened again, the window's first
+// double click on the pin just dropped plays the channel.
+TEST_F(MapWholeProgram, ClosingTheMapWindowLeavesEditModeQuietly) {
+  ASSERT_TRUE(x.Drag(page.RowAt(2), page.onMap));
+  ASSERT_TRUE(WaitUntil([&] { return Pins() == 1; }, 20000)) << run->Trace().toStdString();
+  ASSERT_TRUE(x.Click(page.panel.x() + 945, page.panel.y() + 14)); // the caption's close button
+  ASSERT_TRUE(WaitUntil([&] { return !x.VisibleWindowNames().contains(GetLanText(11197)); }, 5000));
+  EXPECT_FALSE(BoxShown(500));
+  ASSERT_TRUE(x.Click(913, 55)); // the "E-Map" tab
+  ASSERT_TRUE(WaitUntil([&] { return x.VisibleWindowNames().contains(GetLanText(11197)); }, 5000));
+  EXPECT_FALSE(BoxShown(500));
+  WaitUntil([] { return false; }, 500);
+  QImage first;
+  EXPECT_TRUE(DoubleClickPlays(page.onMap, x.Screenshot(), &first))
+      << "the first double click plays the channel";
+  EXPECT_FALSE(BoxShown(1000)) << x.VisibleWindowNames().join(", ").toStdString();
+  SavePicture(first, "reopened_double_click");
 }
