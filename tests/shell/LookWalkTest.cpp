@@ -331,7 +331,7 @@ TEST_P(LookWalk, EveryPageAndDialogFitsItsTextsAndParents) {
   {
     QImage snapshot(640, 480, QImage::Format_RGB32);
     snapshot.fill(QColor(90, 110, 130));
-    const QString file = QDir::current().absoluteFilePath("look/snapshot.jpg");
+    const QString file = home.path("snapshot.jpg"); // the runs side by side share look/
     ASSERT_TRUE(snapshot.save(file, "JPEG"));
     CPreview preview(app.frame);
     preview.resize(532, 434);
