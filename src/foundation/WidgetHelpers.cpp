@@ -3,8 +3,12 @@
 #include "foundation/LeadingNumber.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 QList<ListColumn> ParseListColumns(const QString& spec) {
   QList<ListColumn> columns;
@@ -46,6 +50,50 @@ BOOL InsertListColumns(const QString& spec, QTreeWidget* list) {
     list->setColumnWidth(index, column.width);
     return true;
   });
+}
+
+std::vector<int> WidthsFittingHeadings(std::vector<int> widths, const std::vector<int>& headings,
+                                       int room) {
+  int total = 0;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    if (i < headings.size())
+      widths[i] = std::max(widths[i], headings[i]);
+    total += widths[i];
+  }
+  while (total > room) {
+    size_t widest = 0;
+    int slack = 0;
+    for (size_t i = 0; i < widths.size() && i < headings.size(); ++i)
+      if (widths[i] - headings[i] > slack) {
+        slack = widths[i] - headings[i];
+        widest = i;
+      }
+    if (slack == 0)
+      break;
+    const int given = std::min(slack, total - room);
+    widths[widest] -= given;
+    total -= given;
+  }
+  return widths;
+}
+
+void FitColumnsToHeadings(QTreeWidget* list, int room, const QStringList& widest) {
+  if (!list)
+    return;
+  std::vector<int> widths, least;
+  const QFontMetrics metrics(list->font());
+  const int margin = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 6;
+  for (int column = 0; column < list->columnCount(); ++column) {
+    widths.push_back(list->columnWidth(column));
+    const QString text = widest.value(column);
+    least.push_back(std::max(list->header()->sectionSizeHint(column),
+                             text.isEmpty() ? 0 : metrics.horizontalAdvance(text) + margin));
+  }
+  if (room <= 0)
+    room = list->width() - 2 * list->frameWidth();
+  widths = WidthsFittingHeadings(widths, least, room);
+  for (int column = 0; column < int(widths.size()); ++column)
+    list->setColumnWidth(column, widths[size_t(column)]);
 }
 
 void ExpandTreeItems(QTreeWidget* tree, QTreeWidgetItem* item) {

@@ -5,8 +5,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QTreeWidget;
@@ -23,6 +25,14 @@ QList<ListColumn> ParseListColumns(const QString& spec);
 BOOL InsertListColumns(const QString& spec,
                        const std::function<bool(int, const ListColumn&)>& insert);
 BOOL InsertListColumns(const QString& spec, QTreeWidget* list);
+
+// Column widths that cut no heading: each width at least its heading's, and where that makes the
+// whole wider than room, the columns with space beyond their heading give it back, the most first.
+std::vector<int> WidthsFittingHeadings(std::vector<int> widths, const std::vector<int>& headings,
+                                       int room);
+// Applies that to a list; room 0 means the list's own width inside its frame. A column's least
+// width may also be set by the widest text it is to show (widest, by column; empty: none).
+void FitColumnsToHeadings(QTreeWidget* list, int room = 0, const QStringList& widest = {});
 
 // Expands the item and every item below it. Nothing for a null item.
 void ExpandTreeItems(QTreeWidget* tree, QTreeWidgetItem* item);

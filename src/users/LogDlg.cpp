@@ -24,6 +24,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace {
@@ -84,9 +85,7 @@ TLogDlg::TLogDlg(QWidget* parent, bool asPage)
 
   InsertListColumns(GetLanText(10019), m_list);
   // The language's widths, widened where a title would be cut.
-  for (int column = 0; column < m_list->columnCount(); ++column)
-    m_list->setColumnWidth(
-        column, std::max(m_list->columnWidth(column), m_list->header()->sectionSizeHint(column)));
+  FitColumnsToHeadings(m_list, std::numeric_limits<int>::max());
   m_list->setRootIsDecorated(false);
   m_list->setAllColumnsShowFocus(true);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

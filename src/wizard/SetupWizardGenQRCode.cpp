@@ -4,6 +4,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/LeadingNumber.h"
+#include "foundation/WidgetHelpers.h"
 #include "platform/Thread.h"
 #include "platform/ThreadHandoff.h"
 #include "widgets/CheckListCtrl.h"
@@ -82,6 +83,7 @@ CSetupWizardGenQRCode::CSetupWizardGenQRCode(QWidget* parent)
                       ",80");
   for (int column = 0; column < m_list->GetColumnCount(); ++column)
     m_list->headerItem()->setTextAlignment(column, Qt::AlignCenter);
+  FitColumnsToHeadings(m_list, 0, {QString(), QStringLiteral("255.255.255.255")});
   connect(m_list, &QTreeWidget::itemClicked, this, [this] { OnClickDeviceList(); });
 
   m_domain.clear();

@@ -8,6 +8,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 // 10 x 4 pixels: a red first column, blue elsewhere.
@@ -143,6 +145,22 @@ TEST(InsertListColumns, FillsAListAndStopsAtTheFirstFailure) {
     return index < 1;
   }));
   EXPECT_EQ(calls, 2);
+}
+
+TEST(WidthsFittingHeadings, WidenToTheHeadingAndGiveBackSpareSpaceTheMostFirst) {
+  struct Case {
+    std::vector<int> widths, headings;
+    int room;
+    std::vector<int> fitted;
+  } cases[] = {
+      {{40, 130, 60, 80}, {20, 50, 95, 120}, 400, {40, 130, 95, 120}},  // room enough
+      {{40, 130, 60, 80}, {20, 50, 95, 120}, 340, {40, 85, 95, 120}},   // the widest spare gives
+      {{40, 60, 60}, {30, 55, 50}, 140, {30, 60, 50}},                  // then the next
+      {{40, 60}, {50, 70}, 100, {50, 70}},                              // no spare: wider than room
+      {{10, 10, 10}, {20, 20}, 100, {20, 20, 10}},                      // a column without heading
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WidthsFittingHeadings(c.widths, c.headings, c.room), c.fitted);
 }
 
 TEST(ExpandTreeItems, ExpandsTheItemAndEverythingBelowIt) {

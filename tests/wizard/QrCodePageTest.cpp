@@ -6,6 +6,7 @@
 #include "QrDecoding.h"
 #include "adapters/ZelkSdk.h"
 #include "device/tree/TreeFixture.h"
+#include "foundation/LanTable.h"
 #include "support/WaitUntil.h"
 #include "widgets/CheckListCtrl.h"
 #include "widgets/ColorRef.h"
@@ -14,6 +15,7 @@
 #include "wizard/SetupWizardGenQRCode.h"
 
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -238,3 +240,29 @@ TEST_F(QrCodePageTest, ADeviceThatHoldsItsAnswerNeverHoldsThePage) {
 }
 
 } // namespace
+
+// The device list's column headings read whole in every language (Russian cut "Порт данных" and
+// "Имя пользователя" at both ends), an address too; where the language leaves room, the columns
+// fit the list.
+TEST_F(QrCodePageTest, EveryColumnHeadingReadsWholeInEveryLanguage) {
+  for (const char* suffix : {"cn", "en", "ptg", "ru"}) {
+    SCOPED_TRACE(suffix);
+    CLanTable::Global() = CLanTable();
+    ASSERT_TRUE(CLanTable::Global().Load(QString("LanTable-%1.xml").arg(suffix)));
+    CSetupWizardGenQRCode shown;
+    shown.show();
+    auto* list = static_cast<CCheckListCtrl*>(shown.GetDlgItem(16258));
+    int total = 0;
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+      EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column))
+          << list->headerItem()->text(column).toStdString();
+      total += list->columnWidth(column);
+    }
+    EXPECT_GT(list->columnWidth(1), list->fontMetrics().horizontalAdvance("255.255.255.255"));
+    if (QByteArray("cn en").contains(suffix)) {
+      EXPECT_LE(total, list->width() - 2 * list->frameWidth());
+    }
+  }
+  CLanTable::Global() = CLanTable();
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+}
