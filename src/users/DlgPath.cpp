@@ -53,6 +53,26 @@ constexpr FolderRow kFolderRows[] = {
 constexpr int kDataControls[] = {1327, 1328, 1184, kAddDiskId, 1180, 1312, 1313,
                                  1314, 1110, 1118, 1131,       1166, 1171, 1335};
 
+// The check boxes and the values they show.
+struct CheckField {
+  int id;
+  int SystemSettingsValues::*member;
+};
+constexpr CheckField kCheckFields[] = {
+    {1332, &SystemSettingsValues::AutoRun},
+    {16231, &SystemSettingsValues::AutoLogin},
+    {1177, &SystemSettingsValues::PreviewWndSave},
+    {1307, &SystemSettingsValues::ShowAlarmStatus},
+    {1588, &SystemSettingsValues::ComPortOpen},
+    {1589, &SystemSettingsValues::DefaultOpenVideo},
+    {1590, &SystemSettingsValues::StartupDisplayWizard},
+    {1591, &SystemSettingsValues::StartNotifyServer},
+    {1592, &SystemSettingsValues::AutoSearchAddDevice},
+    {1343, &SystemSettingsValues::ShowPicture},
+    {1625, &SystemSettingsValues::PopupAlarmWnd},
+    {16239, &SystemSettingsValues::MainStreamOnDbClick},
+};
+
 // The connection-time list: its entries stand for these values.
 constexpr int kConnectionTimes[] = {-1, 0, 1, 10};
 
@@ -263,34 +283,21 @@ void CDlgPath::ShowValues(const SystemSettingsValues& s) {
   const auto setNumber = [this](int id, qint64 value) {
     static_cast<QLineEdit*>(GetDlgItem(id))->setText(QString::number(value));
   };
-  const auto setCheck = [this](int id, int value) {
-    static_cast<QCheckBox*>(GetDlgItem(id))->setChecked(value != 0);
-  };
   m_shown = s;
   m_language->clear();
   m_language->addItems(LanguageNames());
   m_language->setCurrentIndex(m_host->LanguageIndex());
   ShowDataValues(s);
   m_connectionTime->setCurrentIndex(ConnectionTimeEntry(s.ConnectionTime));
-  setCheck(1332, s.AutoRun);
+  for (const CheckField& field : kCheckFields)
+    static_cast<QCheckBox*>(GetDlgItem(field.id))->setChecked(s.*field.member != 0);
   // Automatic login can only be switched off here.
-  setCheck(16231, s.AutoLogin);
   GetDlgItem(16231)->setEnabled(s.AutoLogin != 0);
   setNumber(1182, s.SwitchTime);
   m_streamType->setCurrentIndex(s.RecordStreamType);
-  setCheck(1177, s.PreviewWndSave);
   setNumber(1347, s.TimedCapture);
-  setCheck(1307, s.ShowAlarmStatus);
   setNumber(1348, s.ClearAlarmStatusTime);
-  setCheck(1588, s.ComPortOpen);
-  setCheck(1589, s.DefaultOpenVideo);
-  setCheck(1590, s.StartupDisplayWizard);
-  setCheck(1591, s.StartNotifyServer);
   setNumber(1349, s.NotifyServerPort);
-  setCheck(1592, s.AutoSearchAddDevice);
-  setCheck(1343, s.ShowPicture);
-  setCheck(1625, s.PopupAlarmWnd);
-  setCheck(16239, s.MainStreamOnDbClick);
 }
 
 // What deletes or moves data: the kept days of logs and recordings, the disks with their reserved
@@ -327,10 +334,6 @@ void CDlgPath::TakeStoredIntoUntouched(const SystemSettingsValues& stored) {
     if (Number(id) == qint64(shown.*member) && stored.*member != shown.*member)
       Restore(id, qint64(stored.*member));
   };
-  const auto check = [&](int id, int SystemSettingsValues::*member) {
-    if (Checked(id) == (shown.*member != 0) && stored.*member != shown.*member)
-      static_cast<QCheckBox*>(GetDlgItem(id))->setChecked(stored.*member != 0);
-  };
   const auto text = [&](int id, QString SystemSettingsValues::*member) {
     auto* edit = static_cast<QLineEdit*>(GetDlgItem(id));
     if (edit->text() == shown.*member && stored.*member != shown.*member)
@@ -351,19 +354,9 @@ void CDlgPath::TakeStoredIntoUntouched(const SystemSettingsValues& stored) {
     number(id, member);
   number(1180, &V::ResSize);
   number(1182, &V::SwitchTime);
-  for (const auto& [id, member] : {std::pair{1332, &V::AutoRun},
-                                   {16231, &V::AutoLogin},
-                                   {1177, &V::PreviewWndSave},
-                                   {1307, &V::ShowAlarmStatus},
-                                   {1588, &V::ComPortOpen},
-                                   {1589, &V::DefaultOpenVideo},
-                                   {1590, &V::StartupDisplayWizard},
-                                   {1591, &V::StartNotifyServer},
-                                   {1592, &V::AutoSearchAddDevice},
-                                   {1343, &V::ShowPicture},
-                                   {1625, &V::PopupAlarmWnd},
-                                   {16239, &V::MainStreamOnDbClick}})
-    check(id, member);
+  for (const auto& [id, member] : kCheckFields)
+    if (Checked(id) == (shown.*member != 0) && stored.*member != shown.*member)
+      static_cast<QCheckBox*>(GetDlgItem(id))->setChecked(stored.*member != 0);
   for (const auto& [id, member] :
        {std::pair{1110, &V::DownRecord}, {1118, &V::Picture}, {1131, &V::RecordCut}})
     text(id, member);
