@@ -153,9 +153,13 @@ TEST_F(LanSearchDevsimTest, EveryMethodListsItsSimulatedDevicesAndNoOtherKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
-    Search(c.method);
+    ASSERT_TRUE(SearchUntil(c.method, [&] {
+      for (const auto& [type, kind] : c.devices)
+        if (RowOf(kind, type) < 0)
+          return false;
+      return true;
+    }));
     for (const auto& [type, kind] : c.devices) {
-      ASSERT_TRUE(WaitUntil([&] { return RowOf(kind, type) >= 0; }, kWaitMs)) << kind;
       const int row = RowOf(kind, type);
       const DeviceConfig d = sim->Config(type);
       if (type != 256) { // an ONVIF camera is listed with the standard RTSP port
@@ -171,8 +175,7 @@ TEST_F(LanSearchDevsimTest, EveryMethodListsItsSimulatedDevicesAndNoOtherKind) {
     }
   }
   // One row per IP and MAC, however often a device answers.
-  Search(1);
-  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  ASSERT_TRUE(SearchUntil(1, [&] { return RowOf("VEZIDIVU", 64) >= 0; }));
   SearchDeviceInfo again;
   again.kind = kSearchKindVezidivu;
   again.ip = sim->Config(64).address;
@@ -186,9 +189,7 @@ TEST_F(LanSearchDevsimTest, EveryMethodListsItsSimulatedDevicesAndNoOtherKind) {
 
 TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
   BoxAnswers boxes;
-  Search(0);
-  ASSERT_TRUE(
-      WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0 && RowOf("DVR", 16) >= 0; }, kWaitMs));
+  ASSERT_TRUE(SearchUntil(0, [&] { return RowOf("VEZIDIVU", 64) >= 0 && RowOf("DVR", 16) >= 0; }));
   // Without a target area nothing is added.
   mng->Tree()->setCurrentItem(nullptr);
   List()->SetCheck(RowOf("VEZIDIVU", 64), TRUE);
@@ -233,8 +234,7 @@ TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
   emit List()->itemDoubleClicked(item, 0);
   EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10820)});
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2);
-  Search(1);
-  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  ASSERT_TRUE(SearchUntil(1, [&] { return RowOf("VEZIDIVU", 64) >= 0; }));
   EXPECT_TRUE(List()->GetCheck(RowOf("VEZIDIVU", 64)));
   // A removed device's address clears its mark.
   mng->MarkSearchResult(sim->Config(64).address, sim->Config(64).dataPort, 0);
@@ -244,8 +244,8 @@ TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
 TEST_F(LanSearchDevsimTest, SameAddressTwiceIsRefusedAndTheChannelLimitHolds) {
   BoxAnswers boxes;
   SelectArea();
-  Search(5); // A5 only: nothing else comes in meanwhile
-  ASSERT_TRUE(WaitUntil([&] { return RowOf("A5", 20) >= 0; }, kWaitMs));
+  // A5 only: nothing else comes in meanwhile.
+  ASSERT_TRUE(SearchUntil(5, [&] { return RowOf("A5", 20) >= 0; }));
   SearchDeviceInfo twin;
   twin.kind = kSearchKindA5;
   twin.ip = sim->Config(20).address;
@@ -284,8 +284,7 @@ TEST_F(LanSearchDevsimTest, SameAddressTwiceIsRefusedAndTheChannelLimitHolds) {
 
 TEST_F(LanSearchDevsimTest, NetworkChangeReachesTheSimulatedDevice) {
   BoxAnswers boxes;
-  Search(1);
-  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  ASSERT_TRUE(SearchUntil(1, [&] { return RowOf("VEZIDIVU", 64) >= 0; }));
   const int row = RowOf("VEZIDIVU", 64);
   // The click shows the row in the form and offers the network change.
   QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
@@ -498,8 +497,7 @@ TEST_F(LanSearchDevsimTest, AutoAddChecksEveryRowAndAddsAfterTheLastAnswer) {
   BoxAnswers boxes;
   SetLanSearchSettings({true, true, port});
   SelectArea();
-  Search(2); // the DVR
-  ASSERT_TRUE(WaitUntil([&] { return RowOf("DVR", 16) >= 0; }, kWaitMs));
+  ASSERT_TRUE(SearchUntil(2, [&] { return RowOf("DVR", 16) >= 0; })); // the DVR
   EXPECT_TRUE(List()->GetCheck(RowOf("DVR", 16)));
   EXPECT_EQ(page->RowExtra(RowOf("DVR", 16)), nullptr) << "no record while auto add is on";
   EXPECT_TRUE(WaitUntil(
@@ -527,8 +525,7 @@ TEST_F(LanSearchDevsimTest, MalformedPacketsAreCountedNeverBoxed) {
 }
 
 TEST_F(LanSearchDevsimTest, PagesLookFinishedInEveryLanguage) {
-  Search(0);
-  ASSERT_TRUE(WaitUntil([&] { return RowOf("VEZIDIVU", 64) >= 0; }, kWaitMs));
+  ASSERT_TRUE(SearchUntil(0, [&] { return RowOf("VEZIDIVU", 64) >= 0; }));
   for (const char* lang : {"en", "cn", "ptg", "ru"}) {
     SCOPED_TRACE(lang);
     CLanTable::Global() = CLanTable();
