@@ -10,24 +10,24 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-echo "== build and test"
+echo "== build and test (at ${SECONDS} s)"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs" --timeout 300 -LE soak
 
 [ "${1:-}" = "--quick" ] && exit 0
 
-echo "== soak tests, shortened (VZ_SOAK_SECONDS to change)"
+echo "== soak tests, shortened (VZ_SOAK_SECONDS to change) (at ${SECONDS} s)"
 VZ_SOAK_SECONDS=${VZ_SOAK_SECONDS:-15} ctest --preset default -L soak --timeout 600
 
-echo "== concurrency tests under the thread sanitizer"
+echo "== concurrency tests under the thread sanitizer (at ${SECONDS} s)"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target vz_concurrency_tests
 # ASLR on recent kernels breaks the sanitizer's memory layout; setarch turns it off for the run.
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1"
 setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs" --timeout 600
 
-echo "== fuzz targets"
+echo "== fuzz targets (at ${SECONDS} s)"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target vz_fuzzers
 seconds=${FUZZ_SECONDS:-10}
@@ -59,4 +59,4 @@ for mark in build/fuzz/fuzz_*.failed; do
   echo "== ${mark%.failed} failed"; tail -50 "${mark%.failed}.log"; failed=1
 done
 [ "$failed" = 0 ] || exit 1
-echo "all tests passed"
+echo "all tests passed (at ${SECONDS} s)"

@@ -1,6 +1,11 @@
 # Project helpers: every src/ folder is one library, the tests of a folder a few programs.
 
 set(VZ_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+# In a unity build every source is an included file, and gcc then takes each class that holds a
+# type of its file's anonymous namespace for one defined in a header.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND VZ_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # vz_add_library(name [DEPENDS targets...]): a library of all sources of the calling folder.
 function(vz_add_library name)

@@ -16,7 +16,7 @@ namespace {
 // The keys under which the devices keep the settings of this page (channel 0).
 const QString kNameKey = QStringLiteral("setup.name");
 const QString kStandardKey = QStringLiteral("setup.videoStandard");
-constexpr int kNameMax = 31;
+constexpr int kSetupNameMax = 31;
 constexpr int kFormWidth = 440;
 
 } // namespace
@@ -26,7 +26,7 @@ CDeviceSetupForm::CDeviceSetupForm(QWidget* parent) : CSetupComponent(parent) {
   m_login = new QLabel(this);
   m_name = new QLineEdit(this);
   m_name->setObjectName(QStringLiteral("DeviceName"));
-  m_name->setMaxLength(kNameMax);
+  m_name->setMaxLength(kSetupNameMax);
   m_standard = new QComboBox(this);
   m_standard->setObjectName(QStringLiteral("VideoStandard"));
   m_standard->addItems({QStringLiteral("PAL"), QStringLiteral("NTSC")});
@@ -110,7 +110,7 @@ bool CDeviceSetupForm::Refresh() {
   }
   for (const auto& [key, value] : values.entries) {
     if (key == kNameKey)
-      m_name->setText(QString::fromUtf8(value).left(kNameMax));
+      m_name->setText(QString::fromUtf8(value).left(kSetupNameMax));
     else if (key == kStandardKey && m_standard->findText(QString::fromUtf8(value)) >= 0)
       m_standard->setCurrentText(QString::fromUtf8(value));
   }

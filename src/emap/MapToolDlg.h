@@ -3,17 +3,13 @@
 // size, auto size (hidden) and full screen. It holds the edit-mode flag that means edit mode for
 // the whole map; every action reaches the view through the hooks its panel sets.
 
+#include "emap/MapGeometry.h"
 #include "platform/WinTypes.h"
 #include "widgets/PngButton.h"
 
 #include <QWidget>
 
 #include <functional>
-
-inline constexpr int kMapZoomMin = 1;
-inline constexpr int kMapZoomMax = 10;
-inline constexpr int kMapZoomReal = 5;
-inline constexpr int kMapZoomAuto = 3;
 
 // What a zoom button does to the level: the new level, and whether the view zooms to it (a press
 // past either end keeps the end without a redraw).

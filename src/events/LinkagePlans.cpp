@@ -5,9 +5,6 @@
 
 namespace {
 
-const char* const kDayColumns[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                    "Thursday", "Friday", "Saturday"};
-
 int IntField(const db::Recordset& rs, const char* name) { return VariantToInt(rs.Field(name)); }
 QString TextField(const db::Recordset& rs, const char* name) {
   return VariantToString(rs.Field(name));
@@ -87,8 +84,7 @@ void TLinkagePlans::LoadTriggers() {
 
 void TLinkagePlans::LoadTimeSchedules() {
   std::map<int, TIME_SCHEDULE> schedules;
-  db::Recordset rs =
-      OpenRecordset(QStringLiteral("SELECT * FROM [TimeSchedule] order by ID asc"));
+  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [TimeSchedule] order by ID asc"));
   for (; !rs.IsEOF(); rs.MoveNext()) {
     TIME_SCHEDULE schedule = ScheduleFromRow(rs);
     schedules[schedule.ID] = std::move(schedule);
@@ -132,4 +128,6 @@ TLinkagePlans& LinkagePlans() {
   return plans;
 }
 
-int IsTimeInSchedule(int id) { return LinkagePlans().IsTimeInSchedule(id, Clock::instance().now()); }
+int IsTimeInSchedule(int id) {
+  return LinkagePlans().IsTimeInSchedule(id, Clock::instance().now());
+}

@@ -44,6 +44,10 @@ struct TIME_SCHEDULE {
   friend bool operator==(const TIME_SCHEDULE&, const TIME_SCHEDULE&) = default;
 };
 
+// The day columns of table TimeSchedule, Sunday first.
+inline constexpr const char* kDayColumns[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                               "Thursday", "Friday", "Saturday"};
+
 // A day string of table TimeSchedule: one decimal digit per quarter hour into the cells of a day;
 // cells past the string stay 0, characters past the row are cut.
 void FillDayCells(const QString& day, std::array<int, kScheduleCells>* cells);

@@ -7,13 +7,6 @@
 #include "foundation/OperationTable.h"
 #include "foundation/Validators.h"
 
-namespace {
-
-const char* const kDayColumns[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                    "Thursday", "Friday", "Saturday"};
-
-} // namespace
-
 PlanRefusal CheckPlanName(const QString& name, bool nameUsed) {
   if (name.isEmpty())
     return {GetLanText(10740), 10122};

@@ -13,7 +13,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr int kDefaultFps = 25;
 // A file written to this recently may still grow: its end is waited for.
 constexpr auto kGrowingGrace = std::chrono::seconds(2);
@@ -46,7 +46,7 @@ public:
       if (index_ + 1 >= qint64(frames_.size()) && !WrittenRecently(path_))
         Show(0); // at the end: plays again from the start
       playing_ = true;
-      due_ = Clock::now();
+      due_ = SteadyClock::now();
       undecodable_ = 0;
       player_.PostState(State::Playing, {});
       break;
@@ -84,25 +84,26 @@ public:
   }
 
   // How long the worker may sleep before its next frame is due; zero when nothing is due.
-  bool NextDue(Clock::time_point* when) const {
+  bool NextDue(SteadyClock::time_point* when) const {
     *when = due_;
     return open_ && playing_;
   }
 
   void Tick() {
-    if (!playing_ || Clock::now() < due_)
+    if (!playing_ || SteadyClock::now() < due_)
       return;
     if (index_ + 1 >= qint64(frames_.size()))
       Scan();
     if (index_ + 1 < qint64(frames_.size())) {
       Show(index_ + 1, true);
       due_ += std::chrono::milliseconds(1000 / fps_);
-      if (due_ < Clock::now())
-        due_ = Clock::now(); // a slow machine plays slower, it does not rush to catch up
+      if (due_ < SteadyClock::now())
+        due_ = SteadyClock::now(); // a slow machine plays slower, it does not rush to catch up
       return;
     }
     if (WrittenRecently(path_)) {
-      due_ = Clock::now() + kGrowthPoll; // the recording goes on: its next frame is waited for
+      due_ =
+          SteadyClock::now() + kGrowthPoll; // the recording goes on: its next frame is waited for
       return;
     }
     playing_ = false;
@@ -165,7 +166,7 @@ private:
     if (frames_.empty())
       return;
     Show(std::clamp<qint64>(index, 0, qint64(frames_.size()) - 1));
-    due_ = Clock::now() + std::chrono::milliseconds(1000 / fps_);
+    due_ = SteadyClock::now() + std::chrono::milliseconds(1000 / fps_);
   }
 
   // A frame of the running play may be left out when the UI lags; a chosen one never is.
@@ -199,7 +200,7 @@ private:
   QString scanError_;
   qint64 index_ = -1;
   int undecodable_ = 0; // frames of the play at hand
-  Clock::time_point due_;
+  SteadyClock::time_point due_;
 };
 
 RecordPlayer::RecordPlayer(QObject* parent) : QObject(parent) {
@@ -242,7 +243,7 @@ void RecordPlayer::Run() {
     std::deque<Command> batch;
     {
       std::unique_lock lock(mutex_);
-      Clock::time_point due;
+      SteadyClock::time_point due;
       if (commands_.empty()) {
         if (worker.NextDue(&due))
           wake_.wait_until(lock, due);

@@ -8,7 +8,7 @@ bool Active(const TIME_SCHEDULE& schedule, int day, int cell) {
   return schedule.Cells[size_t(day)][size_t(cell)] == kScheduleCellActive;
 }
 
-QString Clock(int cell) {
+QString ClockText(int cell) {
   const int minutes = cell * 15;
   return QString::asprintf("%02d:%02d", minutes / 60, minutes % 60);
 }
@@ -66,7 +66,7 @@ QString RunText(const TIME_SCHEDULE& schedule, int day, int cell, const QString&
   int last = cell;
   while (last < kDayCells - 1 && Active(schedule, day, last + 1) == active)
     ++last;
-  QString text = Clock(first) + u'-' + Clock(last + 1);
+  QString text = ClockText(first) + u'-' + ClockText(last + 1);
   if (active)
     text += u'(' + activeText + u')';
   return text;

@@ -91,7 +91,7 @@ BOOL SendText(const char* text, int socket, const Deadline& deadline) {
   return text && SendAll(socket, text, std::strlen(text), deadline);
 }
 
-bool ReadPostReplyHeader(const ByteReader& read, ByteBuffer* header) {
+bool ReadPostReplyHeader(const ByteSource& read, ByteBuffer* header) {
   int lineLength = 0; // characters other than CR since the last LF
   char c = 0;
   for (;;) {
@@ -111,7 +111,7 @@ bool ReadPostReplyHeader(const ByteReader& read, ByteBuffer* header) {
   }
 }
 
-bool ReadPostReplyBody(const ByteReader& read, ByteBuffer* body) {
+bool ReadPostReplyBody(const ByteSource& read, ByteBuffer* body) {
   char block[kBodyBlock];
   while (body->Size() < kMaxReplyBody) {
     const int n = read(block, std::min(kBodyBlock, kMaxReplyBody - body->Size()));
@@ -141,7 +141,7 @@ int Request::SendRequest(const char* body, HTTP_REPLY* reply, const char* url, c
   const QByteArray request = requestText(urlPath, host, body, std::max(length, 0));
   const Deadline deadline(deadlines.exchangeMs);
   ByteBuffer header, replyBody;
-  const ByteReader read = SocketReader(fd, deadline);
+  const ByteSource read = SocketReader(fd, deadline);
   const bool ok = ConnectWithin(fd, address, port, connectDeadline.RemainingMs()) &&
                   SendAll(fd, request.constData(), size_t(request.size()), deadline) &&
                   ReadPostReplyHeader(read, &header) && ReadPostReplyBody(read, &replyBody);

@@ -72,8 +72,8 @@ BOOL SendText(const char* text, int socket, const Deadline& deadline);
 // The reply as it arrives: the header read byte by byte up to the blank line (false when it grows
 // past kMaxReplyHeader or the read fails by running out of time), then the body in blocks up to
 // the end (false when the read runs out of time).
-bool ReadPostReplyHeader(const ByteReader& read, ByteBuffer* header);
-bool ReadPostReplyBody(const ByteReader& read, ByteBuffer* body);
+bool ReadPostReplyHeader(const ByteSource& read, ByteBuffer* header);
+bool ReadPostReplyBody(const ByteSource& read, ByteBuffer* body);
 
 // application/x-www-form-urlencoded escaping of a value: all but letters, digits and "-._~".
 QByteArray FormUrlEncode(QByteArrayView value);

@@ -18,7 +18,7 @@ bool fitsInALine(const char* text) {
 
 } // namespace
 
-int ReadResponseHeader(const ByteReader& read, char* out, int max) {
+int ReadResponseHeader(const ByteSource& read, char* out, int max) {
   int stored = 0;
   while (stored < max) {
     if (read(out + stored, 1) <= 0)
@@ -207,8 +207,8 @@ int CHttpSocket::GetResponseLine(char* out, int max) {
 }
 
 int SendCameraCommand(const char* host, int port, const QByteArray& user,
-                      const QByteArray& password, const char* path, int timeoutMs,
-                      QByteArray* body, qint64* announced) {
+                      const QByteArray& password, const char* path, int timeoutMs, QByteArray* body,
+                      qint64* announced) {
   CHttpSocket http;
   if (!http.Socket())
     return -1;
@@ -230,8 +230,8 @@ int SendCameraCommand(const char* host, int port, const QByteArray& user,
   if (announced)
     *announced = contentLength;
   if (body) {
-    const int wanted = int(std::clamp<qint64>(contentLength < 0 ? kCameraBodyMax : contentLength, 0,
-                                              kCameraBodyMax));
+    const int wanted = int(
+        std::clamp<qint64>(contentLength < 0 ? kCameraBodyMax : contentLength, 0, kCameraBodyMax));
     body->clear();
     const Deadline deadline(timeoutMs);
     char block[4096];

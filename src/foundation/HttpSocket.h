@@ -83,7 +83,7 @@ private:
 // The reply parsing, on bytes as they come and as they are stored.
 // Reads one byte at a time into out, at most max bytes, and stops after CR LF CR LF, at the end or
 // at a failure; returns the bytes stored.
-int ReadResponseHeader(const ByteReader& read, char* out, int max);
+int ReadResponseHeader(const ByteSource& read, char* out, int max);
 // The number in the three places after the first blank of the status line; 0 when none.
 int StatusCodeOf(const char* header, int length);
 int ContentLengthTextOf(const char* header, int length, char* out, int size);

@@ -9,7 +9,9 @@
 
 namespace {
 
-const char16_t* utf16(const QString& s) { return reinterpret_cast<const char16_t*>(s.constData()); }
+const char16_t* Utf16Of(const QString& s) {
+  return reinterpret_cast<const char16_t*>(s.constData());
+}
 
 bool isNameStart(QChar c) {
   const char16_t u = c.unicode();
@@ -30,7 +32,7 @@ bool isSafeName(const QString& name) {
 int singleNodeKind(const QString& markup, int kinds, int tokenFlags = 0) {
   if (markup.isEmpty())
     return 0;
-  const XmlToken tok = ScanXmlNode(utf16(markup), 0, int(markup.size()));
+  const XmlToken tok = ScanXmlNode(Utf16Of(markup), 0, int(markup.size()));
   const bool single =
       (tok.kind & kinds) && tok.length == markup.size() && (tok.flags & tokenFlags) == tokenFlags;
   return single ? tok.kind : 0;

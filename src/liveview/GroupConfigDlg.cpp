@@ -31,7 +31,7 @@
 namespace {
 
 constexpr int kTreeWidth = 280;
-constexpr int kItemHeight = 20;
+constexpr int kGroupConfigItemHeight = 20;
 
 QTreeWidgetItem* Sibling(QTreeWidgetItem* item, int step) {
   QTreeWidgetItem* parent = item ? item->parent() : nullptr;
@@ -99,7 +99,8 @@ void TGroupConfigDlg::OnInitDialog() {
   m_groupTree = CreateControl<QTreeWidget>(this, IDC_GROUP_TREE);
   m_groupTree->setHeaderHidden(true);
   m_groupTree->setIconSize(QSize(16, 16));
-  m_groupTree->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kItemHeight));
+  m_groupTree->setStyleSheet(
+      QStringLiteral("QTreeView::item { height: %1px; }").arg(kGroupConfigItemHeight));
 
   connect(m_groupTree, &QTreeWidget::itemPressed, this,
           [this](QTreeWidgetItem* item) { OnClickGroupTree(item); });

@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kItemHeight = 20;
+constexpr int kGroupTreeItemHeight = 20;
 
 // A tick of the cycle timer that arrives while the cycle switches (a window's open or close may
 // run an event loop) does nothing.
@@ -157,7 +157,7 @@ void CGroupTreeDlg::OnInitDialog() {
   m_tree->setStyleSheet(QStringLiteral("QTreeView { background: transparent; color: %1; "
                                        "border: none; } QTreeView::item { height: %2px; }")
                             .arg(QColor(SkinPalette::Text).name())
-                            .arg(kItemHeight));
+                            .arg(kGroupTreeItemHeight));
   m_tree->EnableDrag(TRUE);
   OnTreeRightClick(m_tree, [this](QPoint pos) { OnRClickTree(pos); });
   RefillGroupTree();

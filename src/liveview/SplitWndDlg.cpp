@@ -11,7 +11,7 @@
 #include <QPainter>
 
 namespace {
-constexpr int kTips[] = {10712, 10713, 10717, 10721, 10722, 10724};
+constexpr int kSplitTips[] = {10712, 10713, 10717, 10721, 10722, 10724};
 constexpr int kGap = 4;
 } // namespace
 
@@ -22,7 +22,7 @@ CSplitWndDlg::CSplitWndDlg(QWidget* parent) : QWidget(parent) {
   for (size_t k = 0; k < kCounts.size(); ++k) {
     auto* button = new CPngButton(this);
     button->SetImage(Skin::MainPath(QStringLiteral("win%1.png").arg(kCounts[k])), FALSE);
-    button->SetToolTipText(GetLanText(kTips[k]));
+    button->SetToolTipText(GetLanText(kSplitTips[k]));
     button->move(x, kGap);
     x += button->width() + kGap;
     height = std::max(height, button->height());

@@ -26,7 +26,7 @@
 
 namespace {
 
-const QColor kBackground(27, 27, 27);
+const QColor kGridBackground(27, 27, 27);
 const QColor kSelectedFrame(5, 150, 210);
 constexpr int kMargin = 2;
 
@@ -119,7 +119,7 @@ void CVideoMngDlg::resizeEvent(QResizeEvent*) {
 
 void CVideoMngDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), kBackground);
+  painter.fillRect(rect(), kGridBackground);
   PaintSelectionFrame(painter);
 }
 
@@ -141,7 +141,7 @@ void CVideoMngDlg::PaintGaps(QPainter& painter) const {
     for (const QRect& cell : Cells())
       gaps -= cell;
   for (const QRect& gap : gaps)
-    painter.fillRect(gap, kBackground);
+    painter.fillRect(gap, kGridBackground);
   PaintSelectionFrame(painter);
 }
 

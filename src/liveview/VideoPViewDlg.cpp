@@ -44,7 +44,7 @@
 
 namespace {
 
-const QColor kBackground(27, 27, 27);
+const QColor kWindowBackground(27, 27, 27);
 const QColor kFrameGrey(100, 100, 100);
 const QColor kStateEdge(235, 165, 40);
 // "The sound of the channel could not be opened".
@@ -1098,7 +1098,7 @@ void CVideoPViewDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 void CVideoPViewDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const int w = width();
-  painter.fillRect(rect(), kBackground);
+  painter.fillRect(rect(), kWindowBackground);
   painter.setPen(QPen(kFrameGrey, 2));
   painter.drawRect(rect().adjusted(1, 1, -1, -1));
   if (!m_channel.load()) {

@@ -30,7 +30,7 @@ constexpr UINT WM_COLOUR_READ = 0x0400 + CVideoSetDlg::IDD;
 
 constexpr const char* kImages[] = {"Video_LightStatic.png", "Video_ConstrastStatic.png",
                                    "Video_SaturationStatic.png", "Video_HueStatic.png"};
-constexpr int kTips[] = {10164, 10165, 10166, 10167};
+constexpr int kVideoSetTips[] = {10164, 10165, 10166, 10167};
 
 int ReadInt(const unsigned char* record, int offset) {
   std::int32_t value = 0;
@@ -58,7 +58,7 @@ CVideoSetDlg::CVideoSetDlg(QWidget* parent) : QWidget(parent) {
   for (size_t i = 0; i < m_sliders.size(); ++i) {
     auto* image = new CShowStaic(this);
     image->SetImage(Skin::MainPath(QLatin1String(kImages[i])), FALSE, FALSE, 0);
-    image->setToolTip(GetLanText(kTips[i]));
+    image->setToolTip(GetLanText(kVideoSetTips[i]));
     SetDlgCtrlID(image, kImageIds[i]);
     m_images[i] = image;
     auto* slider = new CBitmapSlider(this);

@@ -17,7 +17,7 @@ constexpr std::uintptr_t kStackOverflowReach = 64 * 1024;
 
 std::atomic<LPTOP_LEVEL_EXCEPTION_FILTER> topFilter{nullptr};
 std::atomic<SetFilterFunction> redirect{nullptr};
-std::atomic<bool> installed{false};
+std::atomic<bool> handlersInstalled{false};
 std::mutex installMutex; // installing and re-asserting; never taken by the handler
 struct sigaction previous[kMaxSignal];
 
@@ -69,7 +69,7 @@ void installHandlers() {
   std::lock_guard lock(installMutex);
   for (const int signal : kSignals)
     installHandler(signal);
-  installed = true;
+  handlersInstalled = true;
 }
 
 // The calling thread's alternate stack, made on first arming and released at thread end.
@@ -108,7 +108,7 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
   if (const SetFilterFunction replacement = redirect.load())
     return replacement(filter);
   const LPTOP_LEVEL_EXCEPTION_FILTER before = topFilter.exchange(filter);
-  if (!installed)
+  if (!handlersInstalled)
     installHandlers();
   ArmCrashSignalsForThread();
   return before;
@@ -119,7 +119,7 @@ void RedirectSetUnhandledExceptionFilter(SetFilterFunction replacement) { redire
 void ArmCrashSignalsForThread() {
   static thread_local AltStack stack;
   stack.arm();
-  if (installed)
+  if (handlersInstalled)
     installHandlers();
 }
 

@@ -221,7 +221,7 @@ int ReceiveWithin(int fd, char* buffer, int size, const Deadline& deadline) {
   }
 }
 
-ByteReader SocketReader(int fd, const Deadline& deadline) {
+ByteSource SocketReader(int fd, const Deadline& deadline) {
   return
       [fd, deadline](char* buffer, int size) { return ReceiveWithin(fd, buffer, size, deadline); };
 }

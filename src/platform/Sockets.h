@@ -57,5 +57,5 @@ bool SendAll(int fd, const char* data, std::size_t size, const Deadline& deadlin
 int ReceiveWithin(int fd, char* buffer, int size, const Deadline& deadline);
 
 // A source of reply bytes with recv's contract: bytes read, 0 at the end, below 0 on failure.
-using ByteReader = std::function<int(char* buffer, int size)>;
-ByteReader SocketReader(int fd, const Deadline& deadline);
+using ByteSource = std::function<int(char* buffer, int size)>;
+ByteSource SocketReader(int fd, const Deadline& deadline);

@@ -6,6 +6,7 @@
 #include "foundation/LanTable.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/UserAccounts.h"
+#include "users/UserDialogs.h"
 #include "users/UserRules.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/DialogLook.h"
@@ -22,8 +23,7 @@
 
 namespace {
 
-constexpr int kPasswordMax = 15;
-const QString kLayoutFile = QStringLiteral("ExitSoft_config.ini");
+const QString kExitLayout = QStringLiteral("ExitSoft_config.ini");
 
 // While it lives, a database error of this thread is kept as text instead of being shown; errors
 // of other threads go where they went before.
@@ -95,7 +95,7 @@ void TExitSoftDlg::OnInitDialog() {
   m_nameBox->setEnabled(m_nMode == kModeLock);
   if (m_nMode == kModeLock)
     m_cancel->setEnabled(false);
-  PlaceControls(kLayoutFile, {{"BTN_OK", m_ok},
+  PlaceControls(kExitLayout, {{"BTN_OK", m_ok},
                               {"BTN_EXIT", m_cancel},
                               {"STATIC_NAME", m_nameLabel},
                               {"STATIC_PWD", m_passwordLabel},
@@ -103,7 +103,7 @@ void TExitSoftDlg::OnInitDialog() {
                               {"STATIC_TITLE", m_title},
                               {"EDIT_NAME", m_nameBox},
                               {"EDIT_PSW", m_passwordBox}});
-  const COLORREF color = ReadSkinColor(kLayoutFile, "FONT", "FONTCOLOR");
+  const COLORREF color = ReadSkinColor(kExitLayout, "FONT", "FONTCOLOR");
   m_nameLabel->setText(GetLanText(10442));
   m_passwordLabel->setText(GetLanText(10443));
   m_title->setText(m_strTitle);
@@ -114,7 +114,7 @@ void TExitSoftDlg::OnInitDialog() {
   }
   SetupLoginButton(m_ok, GetLanText(10293));
   SetupLoginButton(m_cancel, GetLanText(10294));
-  m_error->SetTextColor(ReadSkinColor(kLayoutFile, "FONT", "TIPCOLOR"));
+  m_error->SetTextColor(ReadSkinColor(kExitLayout, "FONT", "TIPCOLOR"));
   m_error->setWordWrap(true); // a database error's description may take two lines
   m_error->clear();
   m_strUserName = TheApp().m_strUserName;

@@ -9,6 +9,7 @@
 #include "shell/QelDvrClientApp.h"
 #include "users/RememberedPassword.h"
 #include "users/UserAccounts.h"
+#include "users/UserDialogs.h"
 #include "widgets/ColorRef.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/DialogLook.h"
@@ -25,9 +26,8 @@
 
 namespace {
 
-constexpr int kNameMax = 10;
-constexpr int kPasswordMax = 15;
-const QString kLayoutFile = QStringLiteral("Login_config.ini");
+constexpr int kLoginNameMax = 10;
+const QString kLoginLayout = QStringLiteral("Login_config.ini");
 
 bool isEnter(const QEvent* event) {
   if (event->type() != QEvent::KeyPress)
@@ -55,7 +55,7 @@ CLoginDlg::CLoginDlg(QWidget* parent) : TBaseDialog(IDD, parent), m_background(L
   m_userBox->setCompleter(nullptr);
   // At most 10 typed characters; a longer name in the list still shows whole.
   m_userBox->lineEdit()->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral(".{0,%1}").arg(kNameMax)), m_userBox));
+      QRegularExpression(QStringLiteral(".{0,%1}").arg(kLoginNameMax)), m_userBox));
   m_userBox->lineEdit()->installEventFilter(this);
   m_passwordBox->setEchoMode(QLineEdit::Password);
   m_passwordBox->setMaxLength(kPasswordMax);
@@ -100,7 +100,7 @@ void CLoginDlg::OnInitDialog() {
   SetUiLanguage(app.m_LangID);
   PlaceLoginWindow(this);
 
-  const COLORREF color = ReadSkinColor(kLayoutFile, "FONT", "FONTCOLOR");
+  const COLORREF color = ReadSkinColor(kLoginLayout, "FONT", "FONTCOLOR");
   const QFont font = LoginLabelFont();
   m_title->setText(GetLanText(11057));
   for (CColorStatic* label : {m_title, m_userLabel, m_passwordLabel}) {
@@ -113,15 +113,15 @@ void CLoginDlg::OnInitDialog() {
     box->setPalette(palette);
   }
 
-  PlaceControls(kLayoutFile, {{"STATIC_TITLE", m_title},
-                              {"BTN_LOGIN", m_login},
-                              {"BTN_EXIT", m_exit},
-                              {"STATIC_LOGIN", m_userLabel},
-                              {"STATIC_PWD", m_passwordLabel},
-                              {"COMBO_NAME", m_userBox},
-                              {"EDIT_PSW", m_passwordBox},
-                              {"CHECKBOX_AUTOLOGIN", m_autoLogin},
-                              {"CHECKBOX_REMEMBER_PWD", m_rememberPwd}});
+  PlaceControls(kLoginLayout, {{"STATIC_TITLE", m_title},
+                               {"BTN_LOGIN", m_login},
+                               {"BTN_EXIT", m_exit},
+                               {"STATIC_LOGIN", m_userLabel},
+                               {"STATIC_PWD", m_passwordLabel},
+                               {"COMBO_NAME", m_userBox},
+                               {"EDIT_PSW", m_passwordBox},
+                               {"CHECKBOX_AUTOLOGIN", m_autoLogin},
+                               {"CHECKBOX_REMEMBER_PWD", m_rememberPwd}});
   m_userLabel->setText(GetLanText(10442));
   m_passwordLabel->setText(GetLanText(10443));
   m_autoLogin->setText(GetLanText(10545));
@@ -195,7 +195,7 @@ void CLoginDlg::OnOK() {
   m_strPassword = m_passwordBox->text();
   if (name.isEmpty())
     return Refuse(10009);
-  if (name.size() > kNameMax)
+  if (name.size() > kLoginNameMax)
     return Refuse(10014);
   const std::vector<UserRow> rows = ReadUserRows();
   const UserRow* found = FindUserRow(rows, name, Qt::CaseSensitive);

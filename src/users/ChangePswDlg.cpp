@@ -14,8 +14,8 @@
 #include <QPushButton>
 
 namespace {
-const QSize kDialogSize(356, 233);
-const QString kLayoutFile = QStringLiteral("PswModify_config.ini");
+const QSize kPswModifySize(356, 233);
+const QString kPswModifyLayout = QStringLiteral("PswModify_config.ini");
 } // namespace
 
 TChangePswDlg::TChangePswDlg(QWidget* parent)
@@ -44,8 +44,8 @@ TChangePswDlg::TChangePswDlg(QWidget* parent)
       {"EDIT_NEWPSW", m_new},
       {"EDIT_CONFRIM", m_confirm}};
   for (const auto& [key, widget] : places)
-    ApplyControlRect(widget, ReadControlRect(kLayoutFile, key, LayoutMode::Absolute));
-  resize(kDialogSize);
+    ApplyControlRect(widget, ReadControlRect(kPswModifyLayout, key, LayoutMode::Absolute));
+  resize(kPswModifySize);
   if (parent)
     move(parent->geometry().center() - rect().center());
   m_old->setFocus();

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QSize kDialogSize(720, 460);
+const QSize kAdvancedParamSize(720, 460);
 constexpr COLORREF kRootColour = RGB(64, 61, 58);
 constexpr COLORREF kPageColour = RGB(54, 61, 58);
 
@@ -57,7 +57,7 @@ TDlgAdvancedParam::TDlgAdvancedParam(QWidget* parent)
   connect(buttons, &QDialogButtonBox::accepted, this, &TDlgAdvancedParam::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &TDlgAdvancedParam::reject);
   m_buttons = buttons;
-  resize(kDialogSize);
+  resize(kAdvancedParamSize);
   PlaceControls();
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kLayoutFile = QStringLiteral("register_config.ini");
+const QString kRegisterLayout = QStringLiteral("register_config.ini");
 
 } // namespace
 
@@ -54,7 +54,7 @@ void CUserRegister::OnInitDialog() {
   SetupLoginButton(m_ok, GetLanText(10293));
   SetupLoginButton(m_cancel, GetLanText(10294));
   // The look of the login and lock dialogs: their label font and the skin's text colour.
-  const COLORREF color = ReadSkinColor(kLayoutFile, "FONT", "FONTCOLOR");
+  const COLORREF color = ReadSkinColor(kRegisterLayout, "FONT", "FONTCOLOR");
   for (CColorStatic* label : {m_title, m_nameLabel, m_passwordLabel, m_confirmLabel}) {
     label->setFont(LoginLabelFont());
     label->SetTextColor(color);
@@ -71,7 +71,7 @@ void CUserRegister::OnInitDialog() {
                                                      {"EDIT_PSW", m_password},
                                                      {"EDIT_CONFIRM", m_confirm}};
   for (const auto& [key, widget] : places)
-    ApplyControlRect(widget, ReadControlRect(kLayoutFile, key, LayoutMode::Absolute));
+    ApplyControlRect(widget, ReadControlRect(kRegisterLayout, key, LayoutMode::Absolute));
   m_name->setFocus();
 }
 

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr UINT WM_DEVICE_LINK_FAILED = 2077;
-constexpr int kWaitMs = 20000;
 
 // The main frame's part: it takes the login threads' messages and, on a lost link, logs the
 // device out and hands it to its login thread again.

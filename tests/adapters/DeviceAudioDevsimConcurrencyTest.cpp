@@ -18,7 +18,7 @@ using namespace devsim;
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kAudioWaitMs = 10000;
 constexpr qsizetype kBlockBytes = 640; // what a device sends a frame: 40 ms
 
 double DeviceToneHz(int channel) { return 300.0 + 100.0 * channel; }
@@ -83,7 +83,7 @@ protected:
           pcm = outputs.empty() ? QByteArray() : outputs.back().pcm;
           return pcm.size() >= bytes;
         },
-        kWaitMs);
+        kAudioWaitMs);
     return pcm;
   }
 
@@ -128,7 +128,7 @@ TEST_F(DeviceAudioTest, TalkSendsTheMicrophonesSamplesUntilItStops) {
   ASSERT_EQ(device->StartTalk(1, 1), 1);
   EXPECT_EQ(device->IsTalking(1), 1);
   EXPECT_EQ(audio.OpenInputs(), 1);
-  ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Talk(1).frames >= 3; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Talk(1).frames >= 3; }, kAudioWaitMs));
   const SimDevice::TalkLog talk = sim->Device(0)->Talk(1);
   EXPECT_TRUE(IsMicBlock(talk.last, talk.frames + 8)) << "the microphone's own samples";
   EXPECT_NEAR(ToneHz(talk.last), FakeAudio::kMicHz, 3);
@@ -177,7 +177,7 @@ TEST_F(DeviceAudioTest, AFailedOpenOnEitherSideLeavesNothingOpen) {
   AudioFrame stray{1, 0, 0, AudioCodec::Pcm16, 8000, QByteArray(640, '\1')};
   ASSERT_TRUE(AdapterEngine(device.get())->Session().SendTalkAudio(stray));
   ASSERT_EQ(device->StartTalk(1, 2), 1);
-  ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Talk(2).frames >= 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Talk(2).frames >= 1; }, kAudioWaitMs));
   EXPECT_EQ(sim->Device(0)->Talk(1).frames, 0u);
 
   // And channel 1's sound still opens, heard at once.

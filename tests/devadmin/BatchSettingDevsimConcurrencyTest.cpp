@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
 const QString kOk = QStringLiteral("设置成功");
 const QString kFailed = QStringLiteral("设置失败");
 
@@ -109,8 +108,9 @@ TEST_F(BatchSettingTest, IrcutRunSetsEveryTickedCameraAndReportsEachInItsRow) {
   AddCamera("Gone", gone, gone.password);
   AddCamera("Roof", cams.Config(2), cams.Config(2).password);
   Open();
-  QTest::mouseClick(dialog->findChild<QPushButton*>(QString::number(TDlgBatchSetting::IDC_SHOW_IRCUT)),
-                    Qt::LeftButton);
+  QTest::mouseClick(
+      dialog->findChild<QPushButton*>(QString::number(TDlgBatchSetting::IDC_SHOW_IRCUT)),
+      Qt::LeftButton);
   TDlgBatchIRCUTSet* page = dialog->IrcutPage();
   ASSERT_TRUE(page->isVisible());
   EXPECT_FALSE(dialog->TimePage()->isVisible());
@@ -120,10 +120,9 @@ TEST_F(BatchSettingTest, IrcutRunSetsEveryTickedCameraAndReportsEachInItsRow) {
   Press(page, IDOK);
   EXPECT_FALSE(Button(page, IDOK)->isEnabled());
   ASSERT_TRUE(WaitUntil([&] { return Idle(page); }, kWaitMs));
-  EXPECT_EQ(Rows(page), (QStringList{"Dock: " + kOk + "|",
-                                     "Gone: " + kFailed + "|" + GetLanText(11861),
-                                     "Roof: " + kOk + "|",
-                                     "Yard: " + kFailed + "|" + GetLanText(11865)}));
+  EXPECT_EQ(Rows(page),
+            (QStringList{"Dock: " + kOk + "|", "Gone: " + kFailed + "|" + GetLanText(11861),
+                         "Roof: " + kOk + "|", "Yard: " + kFailed + "|" + GetLanText(11865)}));
   EXPECT_EQ(cams.Stats(0).irCutMode, 3);
   EXPECT_EQ(cams.Stats(1).irCutMode, 0) << "refused";
   EXPECT_EQ(cams.Stats(2).irCutMode, 3);

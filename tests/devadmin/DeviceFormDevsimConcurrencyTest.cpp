@@ -39,11 +39,7 @@
 #include <QTabBar>
 #include <QTimer>
 
-namespace {
-
-constexpr int kWaitMs = 20000;
-
-} // namespace
+namespace {} // namespace
 
 class DeviceFormDevsimTest : public TreeFixture {
 protected:

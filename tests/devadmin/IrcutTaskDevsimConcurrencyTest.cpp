@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
 void Write(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -107,7 +105,9 @@ TEST(TimingTaskFile, TheDialogRefusesAWindowThatNeverOpens) {
     const char* start;
     const char* stop;
     int refusal;
-  } cases[] = {{"07:00", "19:00", 0}, {"19:00", "07:00", 11883}, {"07:00", "07:00", 11884},
+  } cases[] = {{"07:00", "19:00", 0},
+               {"19:00", "07:00", 11883},
+               {"07:00", "07:00", 11884},
                {"00:00", "23:59", 0}};
   for (const Case& c : cases)
     EXPECT_EQ(TimingWindowRefusal(c.start, c.stop), c.refusal) << c.start << "-" << c.stop;
@@ -223,8 +223,8 @@ TEST_F(IrcutTaskTest, TheDialogSavesASoundWindowThroughItsOwner) {
   QTest::mouseClick(ok, Qt::LeftButton);
   page->StopEdit()->setTime(QTime(7, 0));
   QTest::mouseClick(ok, Qt::LeftButton);
-  EXPECT_EQ(boxes.Take(), (QStringList{"warning:: " + GetLanText(11883),
-                                       "warning:: " + GetLanText(11884)}));
+  EXPECT_EQ(boxes.Take(),
+            (QStringList{"warning:: " + GetLanText(11883), "warning:: " + GetLanText(11884)}));
   EXPECT_TRUE(saves.isEmpty());
   page->StopEdit()->setTime(QTime(18, 30));
   QTest::mouseClick(page->EnableBox(), Qt::LeftButton);

@@ -37,8 +37,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
 int FreePort() {
   QTcpServer server;
   server.listen(QHostAddress::LocalHost, 0);

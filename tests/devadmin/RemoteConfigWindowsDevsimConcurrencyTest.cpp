@@ -40,7 +40,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
 const QRect kSmallScreen(0, 0, 1280, 800);
 
 class RemoteConfigWindowsTest : public testing::Test {

@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-
 class TsConfigTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -108,12 +106,13 @@ TEST_F(TsConfigTest, AFirmwareUploadShowsItsProgressToTheEndAndClosesTheHost) {
   std::set<int> seen{host.Progress()->Bar()->value()};
   QObject::connect(host.Progress()->Bar(), &QProgressBar::valueChanged,
                    [&](int value) { seen.insert(value); });
-  ASSERT_TRUE(WaitUntil([&] { return !host.isVisible(); }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return !host.isVisible(); }, kLongWaitMs));
   EXPECT_FALSE(host.Progress()->isVisible());
   EXPECT_EQ(host.Progress()->Bar()->value(), 100);
   EXPECT_EQ(host.Progress()->Percent()->text(), "100%");
   EXPECT_GE(seen.size(), 3u) << "steps between 0 and 100 were shown";
-  EXPECT_TRUE(WaitUntil([&] { return sim.Device(64).Info().firmware == "V2.1.0.bin"; }, kWaitMs));
+  EXPECT_TRUE(
+      WaitUntil([&] { return sim.Device(64).Info().firmware == "V2.1.0.bin"; }, kLongWaitMs));
   EXPECT_EQ(host.LoginHandle(), 0) << "closing the host ended its connection";
 }
 
@@ -131,7 +130,7 @@ TEST_F(TsConfigTest, ProgressMessagesMoveTheBarAndTheEndMessagesCloseTheHost) {
   std::thread([&] {
     CTsConfig::OnDeviceMessage(0, &closed, reinterpret_cast<void*>(host.GetSafeHwnd().value()));
   }).join();
-  ASSERT_TRUE(WaitUntil([&] { return !host.isVisible(); }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return !host.isVisible(); }, kLongWaitMs));
 
   CTsConfig other;
   Open(other);

@@ -13,6 +13,7 @@
 #include "liveview/GridLayout.h"
 #include "liveview/GroupRules.h"
 #include "shell/LocalDatabase.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -20,12 +21,7 @@
 
 namespace {
 
-constexpr char kPassword[] = "Secret17";
-constexpr int kWidth = 1280;
-constexpr int kHeight = 800;
-constexpr int kWaitMs = 20000;
-
-void SavePicture(const QImage& picture, const char* name) {
+void SaveGroupsPicture(const QImage& picture, const char* name) {
   EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath(QString("groups_%1.png").arg(name))));
 }
 
@@ -53,7 +49,8 @@ TREES TracedTrees(const QString& trace) {
 // The windows of the grid right of the device panel and above the shortcut bar, in a layout.
 std::vector<QRect> Cells(int windows) {
   QRect cells[kMaxGridCells];
-  if (!BuildGridLayout(0, cells, 289, 74, kWidth - 2, kHeight - 40, windows, QMargins(2, 2, 2, 2)))
+  if (!BuildGridLayout(0, cells, 289, 74, kScreenWidth - 2, kScreenHeight - 40, windows,
+                       QMargins(2, 2, 2, 2)))
     return {};
   return {cells, cells + windows};
 }
@@ -74,7 +71,7 @@ TEST(GroupsWholeProgram, TwoGroupsMadeOnTheConfigurationPageCycleFromTheSequence
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
   const QString database = home.path("SoftData.ini");
-  XServer x(kWidth, kHeight);
+  XServer x(kScreenWidth, kScreenHeight);
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
 
   ProgramRun run(home, x.Display(), sim.DemoArguments());
@@ -120,7 +117,7 @@ TEST(GroupsWholeProgram, TwoGroupsMadeOnTheConfigurationPageCycleFromTheSequence
   x.Key("Tab");
   x.Key("Home");
   WaitUntil([] { return false; }, 300);
-  SavePicture(x.Screenshot(), "edit_dialog");
+  SaveGroupsPicture(x.Screenshot(), "edit_dialog");
   x.Key("Return");
   const QString group2 = "SELECT Layout || ',' || Delay || ',' || Circle as Row FROM GroupInfo "
                          "where ID=2";
@@ -130,7 +127,7 @@ TEST(GroupsWholeProgram, TwoGroupsMadeOnTheConfigurationPageCycleFromTheSequence
   EXPECT_EQ(stored.filter(QRegularExpression("^1:")).size(), 2) << stored.join(';').toStdString();
   EXPECT_EQ(stored.filter(QRegularExpression("^2:")).size(), 1) << stored.join(';').toStdString();
   WaitUntil([] { return false; }, 500);
-  SavePicture(x.Screenshot(), "config_page");
+  SaveGroupsPicture(x.Screenshot(), "config_page");
 
   // The live page with the device panel's "Group List".
   ASSERT_TRUE(x.Click(113, 55));
@@ -138,7 +135,7 @@ TEST(GroupsWholeProgram, TwoGroupsMadeOnTheConfigurationPageCycleFromTheSequence
   ASSERT_TRUE(x.Click(10, 118)); // group 1 opened: its two members below it
   ASSERT_TRUE(x.Click(10, 178)); // and group 2 below them
   WaitUntil([] { return false; }, 500);
-  SavePicture(x.Screenshot(), "panel");
+  SaveGroupsPicture(x.Screenshot(), "panel");
 
   // The shortcut bar's sequence button, then OK.
   ASSERT_TRUE(x.Click(793, 779));
@@ -160,7 +157,7 @@ TEST(GroupsWholeProgram, TwoGroupsMadeOnTheConfigurationPageCycleFromTheSequence
         },
         8000))
         << "group 1: two windows of four";
-    SavePicture(screen, name);
+    SaveGroupsPicture(screen, name);
   };
   // Below and right of the grid's middle: the fourth of four windows, empty with group 1, and
   // the picture of the one window of group 2.
@@ -180,7 +177,7 @@ TEST(GroupsWholeProgram, TwoGroupsMadeOnTheConfigurationPageCycleFromTheSequence
       },
       8000))
       << "group 2: one window";
-  SavePicture(screen, "cycle_b");
+  SaveGroupsPicture(screen, "cycle_b");
 
   ASSERT_TRUE(run.Reached("DoCycle StartScheme[Group 1]", kWaitMs)) << run.Trace().toStdString();
   EXPECT_LT(run.Trace().indexOf("DoCycle StartScheme[Group 2]"),

@@ -2,6 +2,7 @@
 // program listens on the configured loopback address once it has started, and curl gets the
 // device list with the administrator's credentials and a refusal without them.
 #include "AutoLoginHome.h"
+#include "DemoSimulator.h"
 #include "ProgramRun.h"
 
 #include "foundation/XmlDom.h"
@@ -18,11 +19,6 @@ QByteArray Curl(const QStringList& arguments) {
   curl.start("curl", QStringList{"-s", "--max-time", "10"} + arguments);
   curl.waitForFinished(20000);
   return curl.readAllStandardOutput();
-}
-
-int FreePort() {
-  QTcpServer probe;
-  return probe.listen(QHostAddress("127.0.0.1")) ? probe.serverPort() : 0;
 }
 
 } // namespace

@@ -25,15 +25,11 @@
 
 namespace {
 
-constexpr char kPassword[] = "Secret17";
-constexpr int kWidth = 1280;
-constexpr int kHeight = 800;
-
-void SavePicture(const QImage& picture, const char* name) {
+void SaveMapPicture(const QImage& picture, const char* name) {
   EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath(QString("map_page_%1.png").arg(name))));
 }
 
-void SavePicture(const XServer& x, const char* name) { SavePicture(x.Screenshot(), name); }
+void SaveMapPicture(const XServer& x, const char* name) { SaveMapPicture(x.Screenshot(), name); }
 
 // The pixels of the area in the red of a pin's alarm frame.
 int RedPixels(const QImage& picture, const QRect& area) {
@@ -124,7 +120,7 @@ void OpenNewMapInEditMode(ProgramRun& run, const XServer& x, const TempHome& hom
   ASSERT_TRUE(x.Click(mapRoot.x() + 30, mapRoot.y() + 10));
   ASSERT_TRUE(run.Reached("CMapConfigDlg: shown (mode 0)")) << run.Trace().toStdString();
   ASSERT_TRUE(x.Focus(GetLanText(10447)));
-  SavePicture(x, "new_map");
+  SaveMapPicture(x, "new_map");
   // Browse and OK at their places in the dialog.
   const QPoint dialog = WindowOrigin(x, GetLanText(10447));
   ASSERT_GE(dialog.x(), 0);
@@ -133,7 +129,7 @@ void OpenNewMapInEditMode(ProgramRun& run, const XServer& x, const TempHome& hom
   x.Type(picture);
   x.Key("Return");
   WaitUntil([] { return false; }, 500);
-  SavePicture(x, "picture_chosen");
+  SaveMapPicture(x, "picture_chosen");
   ASSERT_TRUE(x.Click(dialog.x() + 1 + 16 + 390, dialog.y() + 31 + 18 + 220));
   ASSERT_TRUE(WaitUntil(
       [&] { return Rows(database, "SELECT MapName as Row FROM MapMng") == QStringList("floor"); },
@@ -144,7 +140,7 @@ void OpenNewMapInEditMode(ProgramRun& run, const XServer& x, const TempHome& hom
   EXPECT_TRUE(QFile::exists(mapPath));
 
   WaitUntil([] { return false; }, 500);
-  SavePicture(x, "map");
+  SaveMapPicture(x, "map");
 
   // "Entrance" below the area in the device tree, expanded by its button.
   page->row = QRegularExpression("CDlgMapMng: device rows (\\d+) high")
@@ -154,7 +150,7 @@ void OpenNewMapInEditMode(ProgramRun& run, const XServer& x, const TempHome& hom
   ASSERT_GT(page->row, 0) << run.Trace().toStdString();
   ASSERT_TRUE(x.Click(page->RowAt(1).x() - 30, page->RowAt(1).y())); // its expand button
   WaitUntil([] { return false; }, 400);
-  SavePicture(x, "device_expanded");
+  SaveMapPicture(x, "device_expanded");
 }
 
 // A plan picture in the home's "plans" folder; its path.
@@ -210,7 +206,7 @@ protected:
   DemoSimulator sim{control};
   TempHome home;
   const QString database = home.path("SoftData.ini");
-  XServer x{kWidth, kHeight};
+  XServer x{kScreenWidth, kScreenHeight};
   std::unique_ptr<ProgramRun> run;
   MAP_PAGE page;
 };
@@ -225,7 +221,7 @@ TEST_F(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) 
       [&] { return Rows(database, "SELECT ChannelID as Row FROM MapPinMng").size() == 1; }, 20000))
       << run->Trace().toStdString();
   WaitUntil([] { return false; }, 500);
-  SavePicture(x, "pin_dropped");
+  SaveMapPicture(x, "pin_dropped");
 
   // Out of edit mode (the toolbar's first button), a double click on the pin plays its channel in
   // a map video window.
@@ -254,11 +250,11 @@ TEST_F(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) 
       },
       20000))
       << "the video moves";
-  SavePicture(x, "pin_video");
+  SaveMapPicture(x, "pin_video");
 
   // The plan editor keeps the plan's map box hidden, so the device is armed and its channel's
   // motion plan marks the map in the database while the program is closed.
-  CloseByTitleBar(*run, x, kWidth, kPassword);
+  CloseByTitleBar(*run, x, kScreenWidth, kPassword);
   {
     const auto db = db::Connection::Open(database, DatabasePassword(), db::OpenMode::Existing);
     ASSERT_TRUE(db);
@@ -301,7 +297,7 @@ TEST_F(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) 
       },
       20000))
       << "the pin shows its alarm frame";
-  SavePicture(framed, "pin_framed");
+  SaveMapPicture(framed, "pin_framed");
 
   ASSERT_TRUE(again.Reached(pin + "unframed", 40000)) << again.Trace().toStdString();
   const qint64 lasted =
@@ -314,7 +310,7 @@ TEST_F(MapWholeProgram, AMapFromAPictureGetsAPinThatPlaysAndIsFramedByItsAlarm) 
         return !unframed.isNull() && RedPixels(unframed, icon) == 0;
       },
       20000));
-  SavePicture(unframed, "pin_unframed");
+  SaveMapPicture(unframed, "pin_unframed");
 }
 
 // The first double click on a pin just dropped, after edit mode was left, plays its channel: also
@@ -336,7 +332,7 @@ TEST_F(MapWholeProgram, TheFirstDoubleClickOnAPinJustDroppedPlaysItsChannel) {
   // Leaving edit mode shows its box at once, with no other event to wake it.
   ASSERT_TRUE(x.Click(page.EditButton().x(), page.EditButton().y()));
   ASSERT_TRUE(BoxShown(5000)) << x.VisibleWindowNames().join(", ").toStdString();
-  SavePicture(x, "pins_locked");
+  SaveMapPicture(x, "pins_locked");
   ASSERT_TRUE(x.Focus(notice));
   x.Key("Return");
   ASSERT_TRUE(BoxGone());
@@ -354,7 +350,7 @@ TEST_F(MapWholeProgram, TheFirstDoubleClickOnAPinJustDroppedPlaysItsChannel) {
   EXPECT_TRUE(DoubleClickPlays(page.onMap, x.Screenshot(), &first))
       << "the first double click plays the channel";
   EXPECT_FALSE(BoxShown(1000)) << "no box: " << x.VisibleWindowNames().join(", ").toStdString();
-  SavePicture(first, "first_double_click");
+  SaveMapPicture(first, "first_double_click");
 }
 
 // A pin clicked and moved a little after its drop; edit mode left by two quick presses of the edit
@@ -374,7 +370,7 @@ TEST_F(MapWholeProgram, TwoQuickPressesLeaveEditModeWithOneBoxAndThePinPlaysAtOn
 
   ASSERT_TRUE(x.DoubleClick(page.EditButton().x(), page.EditButton().y()));
   ASSERT_TRUE(BoxShown(5000)) << x.VisibleWindowNames().join(", ").toStdString();
-  SavePicture(x, "pins_locked_once");
+  SaveMapPicture(x, "pins_locked_once");
   const QPoint box = WindowOrigin(x, GetLanText(10292));
   ASSERT_GE(box.x(), 0);
   ASSERT_TRUE(x.Click(box.x() + 147, box.y() + 101)); // OK, in the middle of the box's foot
@@ -384,7 +380,7 @@ TEST_F(MapWholeProgram, TwoQuickPressesLeaveEditModeWithOneBoxAndThePinPlaysAtOn
       << "the first double click plays the channel";
   EXPECT_FALSE(BoxShown(1000)) << "one box for one leaving: "
                                << x.VisibleWindowNames().join(", ").toStdString();
-  SavePicture(first, "quick_double_click");
+  SaveMapPicture(first, "quick_double_click");
 }
 
 // Closing the map window in edit mode leaves it without a box; opened again, the window's first
@@ -403,5 +399,5 @@ TEST_F(MapWholeProgram, ClosingTheMapWindowLeavesEditModeQuietly) {
   EXPECT_TRUE(DoubleClickPlays(page.onMap, x.Screenshot(), &first))
       << "the first double click plays the channel";
   EXPECT_FALSE(BoxShown(1000)) << x.VisibleWindowNames().join(", ").toStdString();
-  SavePicture(first, "reopened_double_click");
+  SaveMapPicture(first, "reopened_double_click");
 }

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 constexpr int kPanelTop = 73; // the playback page below the title and tab bars
 
 QPoint OnScreen(QPoint inPanel) { return inPanel + QPoint(0, kPanelTop); }

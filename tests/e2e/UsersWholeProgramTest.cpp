@@ -20,13 +20,10 @@
 
 namespace {
 
-constexpr char kAdminPassword[] = "Secret17";
 constexpr char kUserPassword[] = "Pw1";
-constexpr int kWidth = 1280;
-constexpr int kHeight = 800;
 // The management container below the preview tool bar, and the users page in it.
 constexpr int kPageTop = 133;
-constexpr int kPageHeight = kHeight - kPageTop;
+constexpr int kPageHeight = kScreenHeight - kPageTop;
 
 // Logs in as the user: the name box is before the password box.
 void LogIn(ProgramRun& run, const XServer& x, const QString& name, const QString& password) {
@@ -50,7 +47,7 @@ void OpenUsersPage(const XServer& x) {
 }
 
 void Close(ProgramRun& run, const XServer& x, const QString& password) {
-  CloseByTitleBar(run, x, kWidth, password);
+  CloseByTitleBar(run, x, kScreenWidth, password);
 }
 
 // Whether the trace shows the device loaded with a node of the main tree.
@@ -64,7 +61,7 @@ bool Shown(const QString& trace, const QString& device) {
   return !last.isEmpty() && last.toULongLong(nullptr, 16) != 0;
 }
 
-void SavePicture(const XServer& x, const char* name) {
+void SaveUsersPicture(const XServer& x, const char* name) {
   EXPECT_TRUE(x.Screenshot().save(
       QDir::current().absoluteFilePath(QString("users_page_%1.png").arg(name))));
 }
@@ -77,7 +74,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
   const QString database = home.path("SoftData.ini");
-  XServer x(kWidth, kHeight);
+  XServer x(kScreenWidth, kScreenHeight);
   const QString kAdminRows = "SELECT count(*) as Row FROM DeviceAssignInfo d join UserList u on "
                              "u.UserID = d.UserID where u.UserName = 'admin'";
   QStringList adminRows;
@@ -86,10 +83,10 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
   {
     SCOPED_TRACE("the administrator adds the user");
     ProgramRun run(home, x.Display(), sim.DemoArguments());
-    ASSERT_NO_FATAL_FAILURE(RegisterAdministrator(run, x, kAdminPassword));
+    ASSERT_NO_FATAL_FAILURE(RegisterAdministrator(run, x, kPassword));
     ASSERT_TRUE(run.Reached("CMainFrame: Parking online")) << run.Trace().toStdString();
     OpenUsersPage(x);
-    SavePicture(x, "administrator");
+    SaveUsersPicture(x, "administrator");
 
     ASSERT_TRUE(x.Click(10 + 60, kPageTop + kPageHeight - 45 + 14)); // add
     ASSERT_TRUE(x.Focus(GetLanText(10021)));
@@ -112,11 +109,11 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
     // The devices page of the new user; its assign button, 20 from the right, 15 from the bottom.
     ASSERT_TRUE(x.Click(352 + 116 + 60, kPageTop + 5 + 14));
     WaitUntil([] { return false; }, 500);
-    ASSERT_TRUE(x.Click(kWidth - 25 - 20 - 60, kPageTop + kPageHeight - 20 - 15 - 14));
+    ASSERT_TRUE(x.Click(kScreenWidth - 25 - 20 - 60, kPageTop + kPageHeight - 20 - 15 - 14));
     ASSERT_TRUE(x.Focus(GetLanText(11143)));
     x.Key("Down"); // from the root area to its first device, "Entrance"
     x.Key("space");
-    SavePicture(x, "choose_devices");
+    SaveUsersPicture(x, "choose_devices");
     x.Key("Return");
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -129,8 +126,8 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
                           "on u.UserID = d.UserID where u.UserName = 'bob'")
                .join(',')
                .toStdString();
-    SavePicture(x, "assigned");
-    Close(run, x, kAdminPassword);
+    SaveUsersPicture(x, "assigned");
+    Close(run, x, kPassword);
   }
   {
     SCOPED_TRACE("the user logs in");
@@ -142,13 +139,13 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
     EXPECT_FALSE(Shown(run.Trace(), "Parking"));
     EXPECT_TRUE(run.Trace().contains("TUserManagerDlg: administrator 0"));
     OpenUsersPage(x);
-    SavePicture(x, "ordinary");
+    SaveUsersPicture(x, "ordinary");
     Close(run, x, kUserPassword);
   }
   {
     SCOPED_TRACE("the administrator deletes the user");
     ProgramRun run(home, x.Display(), sim.DemoArguments());
-    LogIn(run, x, "admin", kAdminPassword);
+    LogIn(run, x, "admin", kPassword);
     adminRows = Rows(database, kAdminRows);
     TraceReader trace(run);
     trace.Skip();
@@ -168,7 +165,7 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
         },
         20000))
         << run.Trace().toStdString();
-    Close(run, x, kAdminPassword);
+    Close(run, x, kPassword);
   }
   EXPECT_EQ(Rows(database, "SELECT UserName as Row FROM UserList"), QStringList("admin"));
   EXPECT_EQ(Rows(database, "SELECT count(*) as Row FROM DeviceAssignInfo where UserID not in "

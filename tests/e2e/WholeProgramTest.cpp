@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr char kPassword[] = "Secret17"; // letters and digits, as the dialogs ask
-
 int LogRows(const QString& path, int subType) {
   const auto db = db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing);
   if (!db)

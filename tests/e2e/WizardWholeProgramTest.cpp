@@ -11,6 +11,7 @@
 
 #include "foundation/LanTable.h"
 #include "shell/LocalDatabase.h"
+#include "support/WaitUntil.h"
 #include "wizard/SetupWizardDlg.h"
 #include "wizard/SetupWizardManualAddServer.h"
 #include "wizard/SetupWizardSearchDev.h"
@@ -25,7 +26,6 @@
 namespace {
 
 // The port the program's LAN search asks at on loopback unless told otherwise.
-constexpr int kWaitMs = 30000;
 // The base configuration's edit of the space kept free per disk.
 constexpr int kReserveEdit = 1180;
 
@@ -40,7 +40,7 @@ int DeviceRows(const QString& path, const QString& address) {
   return rows;
 }
 
-void SavePicture(const XServer& x, const char* name) {
+void SaveWizardPicture(const XServer& x, const char* name) {
   WaitUntil([] { return false; }, 500); // painted
   const QString path = QDir::current().absoluteFilePath(QString("wizard_road_%1.png").arg(name));
   EXPECT_TRUE(x.Screenshot().save(path));
@@ -59,7 +59,7 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   XServer x(1280, 800);
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
   ProgramRun run(home, x.Display(), sim.SearchArguments(), true);
-  ASSERT_TRUE(run.Reached("CSetupWizardDlg: shown", kWaitMs)) << run.Trace().toStdString();
+  ASSERT_TRUE(run.Reached("CSetupWizardDlg: shown", kLongWaitMs)) << run.Trace().toStdString();
   TraceReader trace(run);
   const auto control = [&](const char* owner, int id) {
     return trace.Place(QString("%1: control %2").arg(owner).arg(id));
@@ -71,9 +71,9 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
 
   // The tour page, then the search page, whose search starts with it.
   const QPoint first = control("CSetupWizardDlg", CSetupWizardDlg::IDC_NEXT);
-  SavePicture(x, "tour");
+  SaveWizardPicture(x, "tour");
   click(first);
-  ASSERT_TRUE(run.Reached("CSetupWizardDlg: page 2", kWaitMs)) << run.Trace().toStdString();
+  ASSERT_TRUE(run.Reached("CSetupWizardDlg: page 2", kLongWaitMs)) << run.Trace().toStdString();
   const QPoint batchAdd = control("CSetupWizardDlg", CSetupWizardSearchDev::kBatchAddId);
   const QPoint manualAdd = control("CSetupWizardDlg", CSetupWizardSearchDev::kManualAddId);
   const QPoint next = control("CSetupWizardDlg", CSetupWizardDlg::IDC_NEXT);
@@ -83,21 +83,21 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   for (const QPoint& row : rows)
     ASSERT_GE(row.x(), 0) << "not found by the search: " << run.Trace().toStdString();
   WaitUntil([] { return false; }, 1500); // the search ended and the default logins were tried
-  SavePicture(x, "found");
+  SaveWizardPicture(x, "found");
 
   // The first two in a batch: each row's box turned by the space key.
   for (int i = 0; i < 2; ++i) {
     click(rows[i]);
     ASSERT_TRUE(x.Key("space"));
   }
-  SavePicture(x, "checked");
+  SaveWizardPicture(x, "checked");
   click(batchAdd);
   for (int i = 0; i < 2; ++i)
-    EXPECT_TRUE(WaitUntil([&] { return DeviceRows(database, sim.Address(i)) == 1; }, kWaitMs))
+    EXPECT_TRUE(WaitUntil([&] { return DeviceRows(database, sim.Address(i)) == 1; }, kLongWaitMs))
         << sim.Address(i).toStdString() << "\n"
         << run.Trace().toStdString();
   EXPECT_EQ(DeviceRows(database, sim.Address(2)), 0) << "not checked";
-  SavePicture(x, "batch_added");
+  SaveWizardPicture(x, "batch_added");
 
   // The third by hand.
   trace.Skip();
@@ -114,11 +114,11 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   fill(Manual::IDC_CHANNELS, "1");
   fill(Manual::IDC_USER, "qorte");
   fill(Manual::IDC_PASSWORD, "qorte"); // this family's default: the user name
-  SavePicture(x, "manual_add");
+  SaveWizardPicture(x, "manual_add");
   click(control("CSetupWizardManualAddServer", Manual::IDC_ADD_CLOSE));
-  EXPECT_TRUE(WaitUntil([&] { return DeviceRows(database, sim.Address(2)) == 1; }, kWaitMs))
+  EXPECT_TRUE(WaitUntil([&] { return DeviceRows(database, sim.Address(2)) == 1; }, kLongWaitMs))
       << run.Trace().toStdString();
-  SavePicture(x, "manual_added");
+  SaveWizardPicture(x, "manual_added");
 
   // A notice of the addition rises over the corner with Next; the operator waits until it fell.
   const auto clickNext = [&] {
@@ -128,7 +128,7 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
           const QRgb at = screen.isNull() ? 0 : screen.pixel(next);
           return !screen.isNull() && qBlue(at) - qRed(at) < 60;
         },
-        kWaitMs);
+        kLongWaitMs);
     click(next);
   };
 
@@ -137,16 +137,16 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   for (int page = 3; page <= 4; ++page) {
     trace.Skip();
     clickNext();
-    ASSERT_TRUE(run.Reached(QString("CSetupWizardDlg: page %1").arg(page), kWaitMs))
+    ASSERT_TRUE(run.Reached(QString("CSetupWizardDlg: page %1").arg(page), kLongWaitMs))
         << run.Trace().toStdString();
-    SavePicture(x, page == 3 ? "qr" : "base");
+    SaveWizardPicture(x, page == 3 ? "qr" : "base");
   }
   click(control("CSetupWizardDlg", kReserveEdit));
   ASSERT_TRUE(x.Key("ctrl+a"));
   ASSERT_TRUE(x.Type("12288"));
   clickNext();
   EXPECT_TRUE(
-      WaitUntil([&] { return !x.VisibleWindowNames().contains(GetLanText(11278)); }, kWaitMs))
+      WaitUntil([&] { return !x.VisibleWindowNames().contains(GetLanText(11278)); }, kLongWaitMs))
       << x.VisibleWindowNames().join(", ").toStdString();
   QFile config(home.path("Systemcfg.xml"));
   ASSERT_TRUE(config.open(QIODevice::ReadOnly));
@@ -154,7 +154,7 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
   for (const QString& name :
        {QString("VEZIDIVU_%1_%2").arg(sim.Address(0)).arg(sim.DataPort()),
         QString("VEZIDIVU_%1_%2").arg(sim.Address(1)).arg(sim.DataPort()), QString("Hand")})
-    EXPECT_TRUE(run.Reached("CMainFrame: " + name + " online", kWaitMs))
+    EXPECT_TRUE(run.Reached("CMainFrame: " + name + " online", kLongWaitMs))
         << name.toStdString() << "\n"
         << run.Trace().toStdString();
   // The finish opens the video of the three devices in the first three windows of the live
@@ -177,7 +177,7 @@ TEST(WizardWholeProgram, TheStartUpWizardFindsAddsInABatchAndByHandAndTheDevices
                std::all_of(std::begin(windows), std::end(windows),
                            [&](const QRect& w) { return showsPattern(screen, w); });
       },
-      kWaitMs))
+      kLongWaitMs))
       << "no video in the first three windows after the finish";
-  SavePicture(x, "finished");
+  SaveWizardPicture(x, "finished");
 }

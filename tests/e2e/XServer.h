@@ -14,6 +14,11 @@
 #include <memory>
 
 // The number of colours inside a rectangle of a picture (every third pixel each way).
+// The screen of the whole-program runs, and the administrator's password they set at the first
+// login (letters and digits, as the dialogs ask).
+inline constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+inline constexpr char kPassword[] = "Secret17";
+
 inline int Colours(const QImage& picture, const QRect& area) {
   QSet<QRgb> colours;
   for (int y = area.top(); y <= area.bottom(); y += 3)

@@ -9,17 +9,16 @@
 #include "device/tree/LoginFrame.h"
 
 #include "adapters/VideoSurface.h"
+#include "device/DeviceTreeMessages.h"
 #include "emap/MapVideoDlg.h"
 #include "emap/MapVideoWnds.h"
-#include "device/DeviceTreeMessages.h"
 #include "liveview/VideoMngDlg.h"
 #include "widgets/PngButton.h"
 
-#include <QToolButton>
 #include "support/WaitUntil.h"
+#include <QToolButton>
 
 namespace {
-constexpr int kWaitMs = 20000;
 const QSize kMain(320, 240);
 } // namespace
 

@@ -34,7 +34,7 @@ private:
   }
 };
 
-struct Seen {
+struct OfflineSeen {
   std::vector<std::pair<unsigned long, int>> states; // GlobalID, link state
   std::vector<QString> sounds;
   COfflineCheck::Effects Effects() {
@@ -74,7 +74,7 @@ TEST(OfflineCheck, AResultShowsThePingedCameraAndHandsOnTheNext) {
   COfflineCheck check(window.GetSafeHwnd());
   Camera first(1, "cam-a.invalid", 1), second(2, "cam-b.invalid", 1);
   const TDeviceCache::DeviceList cameras = {&first, &second};
-  Seen seen;
+  OfflineSeen seen;
   check.OnPingResult(0, cameras, 40, 100000, seen.Effects());
   EXPECT_TRUE(seen.states.empty()) << "nothing was pinged yet";
   EXPECT_TRUE(check.PingActive());
@@ -105,7 +105,7 @@ TEST(OfflineCheck, TheThreadPingsEachCameraInTurnAndStartsAgain) {
   });
   Camera first(1, "cam-a.invalid", 0), second(2, "cam-b.invalid", 0), third(3, "cam-c.invalid", 1);
   const TDeviceCache::DeviceList cameras = {&first, &second, &third};
-  Seen seen;
+  OfflineSeen seen;
   const auto rounds = [&check] {
     while (check.PingRound()) {
     }

@@ -1,6 +1,7 @@
 // The rules of the week grid: where a point hits, which cell a drag reaches, what a drag does to
 // its day, the run text of the tooltip and the stored day strings.
 #include "events/ScheduleGrid.h"
+#include "DaySpan.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,6 @@ TIME_SCHEDULE WithSpan(int day, int from, int to) {
 
 QString Cells(const TIME_SCHEDULE& schedule, int day) {
   return DayString(schedule.Cells[size_t(day)]);
-}
-
-QString Span(int from, int to) {
-  QString day(kDayCells, u'0');
-  for (int cell = from; cell <= to; ++cell)
-    day[cell] = u'3';
-  return day;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // record-plan page beside it, whose ticks move channels between schedules. Pictures:
 // look/time_schedules.png, look/recording_list.png.
 #include "AlarmConfigFixture.h"
+#include "DaySpan.h"
 
 #include "devadmin/DeviceFormDlg.h"
 #include "device/tree/CheckBoxTree.h"
@@ -41,13 +42,6 @@ private:
   std::function<void(T*)> f_;
   QTimer timer_;
 };
-
-QString Span(int from, int to) {
-  QString day(kDayCells, u'0');
-  for (int cell = from; cell <= to; ++cell)
-    day[cell] = u'3';
-  return day;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "foundation/IniText.h"
 #include "foundation/ListFields.h"
 #include "foundation/QStringPrinter.h"
+#include "support/FileBytes.h"
 #include "support/TestPaths.h"
 
 #include <QFile>
@@ -12,11 +13,6 @@
 namespace {
 
 const QString kLayout = VZ_SOURCE_DIR + "/tests/data/ini/layout.ini";
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeAll(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -129,15 +125,15 @@ TEST(IniFile, WritersChangeOneLineAndKeepTheRest) {
   EXPECT_TRUE(ini.WriteInt("Z", -3));
   EXPECT_TRUE(ini.HasValue("Z"));
   EXPECT_FALSE(ini.HasValue("Q"));
-  EXPECT_EQ(readAll(path),
+  EXPECT_EQ(FileBytes(path),
             "; keep me\r\n[A]\r\nx=10\r\nZ=-3\r\n\r\n[B]\r\nY = 2 ; not a comment\r\n");
   ASSERT_TRUE(ini.SetSection("C"));
   EXPECT_TRUE(ini.WriteString("W", "w"));
-  EXPECT_TRUE(readAll(path).endsWith("[B]\r\nY = 2 ; not a comment\r\n\r\n[C]\r\nW=w\r\n"));
+  EXPECT_TRUE(FileBytes(path).endsWith("[B]\r\nY = 2 ; not a comment\r\n\r\n[C]\r\nW=w\r\n"));
   ASSERT_TRUE(ini.SetSection("B"));
   EXPECT_EQ(ini.GetString("Y"), "2 ; not a comment");
   EXPECT_TRUE(ini.DeleteSection());
-  EXPECT_EQ(readAll(path), "; keep me\r\n[A]\r\nx=10\r\nZ=-3\r\n\r\n[C]\r\nW=w\r\n");
+  EXPECT_EQ(FileBytes(path), "; keep me\r\n[A]\r\nx=10\r\nZ=-3\r\n\r\n[C]\r\nW=w\r\n");
   CIniReader reader(path);
   EXPECT_TRUE(reader.WriteString("New", "K", u"значение"_qs));
   EXPECT_EQ(CIniFile("NEW", path).GetString("k"), u"значение"_qs);
@@ -159,7 +155,7 @@ TEST(IniFile, Utf16FilesReadAndKeepTheirEncoding) {
   CIniFile ini("FONT", path);
   EXPECT_EQ(ini.GetString("NAME"), u"微软雅黑"_qs);
   ASSERT_TRUE(ini.WriteInt("FONTSIZE", 100));
-  const QByteArray after = readAll(path);
+  const QByteArray after = FileBytes(path);
   EXPECT_TRUE(after.startsWith("\xFF\xFE"));
   EXPECT_EQ(IniText::Parse(after).Value("FONT", "FONTSIZE"), "100");
   EXPECT_EQ(after.size(), bytes.size() + 2);

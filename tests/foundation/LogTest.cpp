@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray readLog(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
@@ -47,7 +47,7 @@ TEST_F(LogFixture, EntryHasTheExactBytes) {
   EXPECT_NE(log.Write(2, u"disk %s full, %d%% used", QString("D"), 97), 0);
   clock.Advance(61'000);
   log.Write(-1, "plain");
-  EXPECT_EQ(readAll(log.FilePath()), "[2026-12-13 09:05:07]2 disk D full, 97% used\r\n\r\n"
+  EXPECT_EQ(readLog(log.FilePath()), "[2026-12-13 09:05:07]2 disk D full, 97% used\r\n\r\n"
                                      "[2026-12-13 09:06:08]-1 plain\r\n\r\n");
 }
 
@@ -55,7 +55,7 @@ TEST_F(LogFixture, TheCallersTextIsDataNotAFormat) {
   ASSERT_EQ(log.Open(root()), 1);
   log.Write(2, "100% of %s %n %d");
   log.Write(2, u"%s", QString("%s %%"));
-  EXPECT_EQ(readAll(log.FilePath()), "[2026-12-13 09:05:07]2 100% of %s %n %d\r\n\r\n"
+  EXPECT_EQ(readLog(log.FilePath()), "[2026-12-13 09:05:07]2 100% of %s %n %d\r\n\r\n"
                                      "[2026-12-13 09:05:07]2 %s %%\r\n\r\n");
 }
 
@@ -63,7 +63,7 @@ TEST_F(LogFixture, WideTextsAreWrittenAsUtf8AndLongOnesKeepTheirLineEnds) {
   ASSERT_EQ(log.Open(root()), 1);
   log.Write(2, u"磁盘已满 Диск");
   log.Write(3, QString(2000, 'x'));
-  const QByteArray bytes = readAll(log.FilePath());
+  const QByteArray bytes = readLog(log.FilePath());
   const QByteArray first = "[2026-12-13 09:05:07]2 磁盘已满 Диск\r\n\r\n";
   ASSERT_TRUE(bytes.startsWith(first));
   const QByteArray second = bytes.mid(first.size());
@@ -76,7 +76,7 @@ TEST_F(LogFixture, ASecondOpenInTheSameSecondKeepsTheFirstFilesEntries) {
   log.Write(2, "first");
   ASSERT_EQ(log.Open(root()), 1);
   log.Write(2, "second");
-  EXPECT_EQ(readAll(log.FilePath()), "[2026-12-13 09:05:07]2 first\r\n\r\n"
+  EXPECT_EQ(readLog(log.FilePath()), "[2026-12-13 09:05:07]2 first\r\n\r\n"
                                      "[2026-12-13 09:05:07]2 second\r\n\r\n");
 }
 
@@ -84,7 +84,7 @@ TEST_F(LogFixture, AfterMidnightEntriesStillGoToTheFileOfTheLastOpen) {
   ASSERT_EQ(log.Open(root()), 1);
   clock.Advance(15LL * 3600 * 1000); // 00:05:07 the next day
   log.Write(2, "late");
-  EXPECT_EQ(readAll(root() + "/2026-12-13/20261213090507.txt"),
+  EXPECT_EQ(readLog(root() + "/2026-12-13/20261213090507.txt"),
             "[2026-12-14 00:05:07]2 late\r\n\r\n");
   EXPECT_FALSE(QDir(root() + "/2026-12-14").exists());
   ASSERT_EQ(log.Open(root()), 1);
@@ -116,8 +116,8 @@ TEST_F(LogFixture, ErrorLogAppendsTimeTextAndLineFeed) {
   const QString path = tmp.path() + "/errors.log";
   EXPECT_EQ(AppendErrorLog("first", 0, path.toUtf8().constData()), 0);
   EXPECT_EQ(AppendErrorLog("second and more", 6, path.toUtf8().constData()), 0);
-  EXPECT_EQ(readAll(path), "[2026-12-13 09:05:07]first\n[2026-12-13 09:05:07]second\n");
+  EXPECT_EQ(readLog(path), "[2026-12-13 09:05:07]first\n[2026-12-13 09:05:07]second\n");
   EXPECT_EQ(AppendErrorLog("x", 0, (tmp.path() + "/none/x.log").toUtf8().constData()), -1);
   EXPECT_EQ(AppendErrorLog("default"), 0);
-  EXPECT_EQ(readAll(Folders::ProgramPath("errorlog.log")), "[2026-12-13 09:05:07]default\n");
+  EXPECT_EQ(readLog(Folders::ProgramPath("errorlog.log")), "[2026-12-13 09:05:07]default\n");
 }

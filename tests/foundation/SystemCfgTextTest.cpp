@@ -5,6 +5,7 @@
 #include "foundation/UiLanguage.h"
 #include "foundation/XmlDom.h"
 #include "platform/Folders.h"
+#include "support/FileBytes.h"
 #include "support/ScopedMount.h"
 #include "support/TestPaths.h"
 
@@ -14,11 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A program folder holding a copy of the fixture "Systemcfg.xml".
 struct ProgramFolder {
@@ -31,7 +27,7 @@ struct ProgramFolder {
     Folders::SetProgramDir(dir.path());
     Folders::SetResourceDir(VZ_RESOURCE_DIR);
     cfg = dir.filePath("Systemcfg.xml");
-    original = readAll(VZ_SOURCE_DIR + "/tests/data/xml/Systemcfg.xml");
+    original = FileBytes(VZ_SOURCE_DIR + "/tests/data/xml/Systemcfg.xml");
     QFile f(cfg);
     if (f.open(QIODevice::WriteOnly))
       f.write(original);
@@ -74,7 +70,7 @@ TEST(SystemCfgText, OneKeyEditChangesThatValueAlone) {
     ASSERT_TRUE(SetSystemCfgText(e.tag, e.text)) << e.tag;
     ASSERT_TRUE(expected.contains(e.before)) << e.tag;
     expected.replace(e.before, e.after);
-    EXPECT_EQ(readAll(home.cfg), expected) << e.tag;
+    EXPECT_EQ(FileBytes(home.cfg), expected) << e.tag;
   }
   QDir::setCurrent(elsewhere);
   EXPECT_FALSE(QFile::exists(other.filePath("Systemcfg.xml")));
@@ -88,7 +84,7 @@ TEST(SystemCfgText, OneKeyEditChangesThatValueAlone) {
 TEST(SystemCfgText, FailuresLeaveTheFileAsItWas) {
   ProgramFolder home;
   EXPECT_FALSE(SetSystemCfgText("NoSuchKey", "1"));
-  EXPECT_EQ(readAll(home.cfg), home.original);
+  EXPECT_EQ(FileBytes(home.cfg), home.original);
 
   const QByteArray cases[] = {
       QByteArray(home.original).replace("<!-- system", "<!-- \xFF system"), // not UTF-8
@@ -98,7 +94,7 @@ TEST(SystemCfgText, FailuresLeaveTheFileAsItWas) {
   for (const QByteArray& bytes : cases) {
     home.write(bytes);
     EXPECT_FALSE(SetSystemCfgText("AutoLogin", "1"));
-    EXPECT_EQ(readAll(home.cfg), bytes);
+    EXPECT_EQ(FileBytes(home.cfg), bytes);
   }
   QFile::remove(home.cfg);
   EXPECT_FALSE(SetSystemCfgText("AutoLogin", "1"));
@@ -164,7 +160,7 @@ TEST(SystemCfgText, AWriteProtectedFileIsRefused) {
   ProgramFolder home;
   ASSERT_TRUE(QFile::setPermissions(home.cfg, QFile::ReadOwner | QFile::ReadGroup));
   EXPECT_FALSE(SetSystemCfgText("AutoLogin", "1"));
-  EXPECT_EQ(readAll(home.cfg), home.original);
+  EXPECT_EQ(FileBytes(home.cfg), home.original);
   QString error;
   EXPECT_FALSE(WriteFileAtomically(home.cfg, "x", &error));
   EXPECT_EQ(error, "Permission denied");
@@ -177,5 +173,5 @@ TEST(SystemCfgText, AWriteProtectedFileIsRefused) {
     GTEST_SKIP() << "no mount here";
   EXPECT_FALSE(WriteFileAtomically(home.cfg, "x", &error));
   EXPECT_EQ(error, "Read-only file system");
-  EXPECT_EQ(readAll(home.cfg), home.original);
+  EXPECT_EQ(FileBytes(home.cfg), home.original);
 }

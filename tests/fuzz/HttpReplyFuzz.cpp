@@ -14,7 +14,7 @@
 namespace {
 
 // Hands out the input in pieces of the sizes its first byte picks, then reports the end.
-ByteReader piecesOf(const std::uint8_t* data, std::size_t size) {
+ByteSource piecesOf(const std::uint8_t* data, std::size_t size) {
   const int piece = size > 0 ? data[0] % 7 + 1 : 1;
   auto at = std::make_shared<std::size_t>(size > 0 ? 1 : 0);
   return [=](char* buffer, int room) {
@@ -29,7 +29,7 @@ ByteReader piecesOf(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ByteBuffer header, body;
-  const ByteReader read = piecesOf(data, size);
+  const ByteSource read = piecesOf(data, size);
   if (ReadPostReplyHeader(read, &header) && ReadPostReplyBody(read, &body)) {
     if (header.Size() > kMaxReplyHeader || body.Size() > kMaxReplyBody)
       std::abort();

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
 struct LOGGED {
   QString detail;
   int type, subType;

@@ -13,11 +13,7 @@
 
 #include <QDir>
 
-namespace {
-
-constexpr int kWaitMs = 20000;
-
-} // namespace
+namespace {} // namespace
 
 class GroupCycleDevsimTest : public GroupFixture {
 protected:

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
 const QSize kMain(320, 240);
 const QSize kSub(176, 144);
 
@@ -269,8 +268,8 @@ TEST_F(LiveGridDevsimTest, TheChannelsShownAtExitReopenInTheSameWindows) {
 TEST_F(LiveGridDevsimTest, TheFirstZoomCentresAtTheMouseOnAFreshWindowAndAfterAChannelChange) {
   CVideoPViewDlg* wnd = grid->PreviewWnd(0);
   const auto zoomAt = [&](QPoint at) {
-    QWheelEvent wheel(at, wnd->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {},
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, wnd->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(wnd, &wheel);
     return wnd->ZoomRect();
   };

@@ -50,7 +50,6 @@
 namespace {
 
 using devsim::CruiseOp;
-constexpr int kWaitMs = 20000;
 // How soon the user-interface thread answers while a device holds its replies, and a bound far
 // below the device's 5 s request time-out.
 #ifdef VZ_TSAN

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 30000;
-
 // Every file and folder below a folder, with the sizes of the files.
 QStringList TreeOf(const QString& folder) {
   QStringList entries;
@@ -64,7 +62,7 @@ protected:
     cache->SetAutoLoginPeriods({30, 50, 10});
     MakeTree();
     RegisterMainWindow(frame.GetSafeHwnd());
-    ASSERT_TRUE(WaitUntil([&] { return Cam() && Cam()->IsLogined(); }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Cam() && Cam()->IsLogined(); }, kLongWaitMs));
 
     root = home.path("remote");
     for (const char* folder : {"pics", "rec", "outside"})
@@ -88,7 +86,7 @@ protected:
               return false;
           return true;
         },
-        kWaitMs));
+        kLongWaitMs));
     client.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
   }
@@ -117,7 +115,7 @@ protected:
               datagram.size());
   }
   // The next reply to the socket, empty when none came in time.
-  QByteArray Reply(QUdpSocket& to, int waitMs = kWaitMs) {
+  QByteArray Reply(QUdpSocket& to, int waitMs = kLongWaitMs) {
     if (!WaitUntil([&] { return to.hasPendingDatagrams(); }, waitMs))
       return {};
     QByteArray reply(int(to.pendingDatagramSize()), '\0');
@@ -160,7 +158,7 @@ TEST_F(RemoteControlDevsimTest, SnapshotsAndRecordingsAreTakenForTheWindowsChann
   const QString record = root + "/rec/Cam/P_02/10_00_00.asf";
   Send(Command(2, 82, record), client);
   EXPECT_EQ(Reply(client), "02@82@" + record.toUtf8() + "@1\n");
-  EXPECT_TRUE(WaitUntil([&] { return QFileInfo(record).size() > 0; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return QFileInfo(record).size() > 0; }, kLongWaitMs));
   int flag = 0;
   TDeviceIndex* table = GetDeviceIndex();
   ASSERT_NE(table, nullptr);
@@ -230,7 +228,7 @@ TEST_F(RemoteControlDevsimTest, OnlyAllowedSendersAreAnsweredWithinTheRate) {
   ASSERT_TRUE(allowed.bind(QHostAddress("127.0.0.2"), 0));
   const QString path = root + "/pics/a.bmp";
   Send(Command(1, 81, path), client);
-  ASSERT_TRUE(WaitUntil([&] { return grid->RemoteControl().Refused() == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return grid->RemoteControl().Refused() == 1; }, kLongWaitMs));
   EXPECT_FALSE(client.hasPendingDatagrams());
   EXPECT_FALSE(QFile::exists(path));
 
@@ -239,7 +237,7 @@ TEST_F(RemoteControlDevsimTest, OnlyAllowedSendersAreAnsweredWithinTheRate) {
   // One command a second: of three sent at once at least one is dropped.
   for (int i = 0; i < 3; ++i)
     Send(Command(1, 84, path), allowed);
-  EXPECT_TRUE(WaitUntil([&] { return grid->RemoteControl().Refused() >= 2; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return grid->RemoteControl().Refused() >= 2; }, kLongWaitMs));
   EXPECT_EQ(TreeOf(root), QStringList({"/outside/", "/pics/", "/pics/a.bmp 230454", "/rec/"}));
 
   // A second listener on the same port is refused; the grid works on without it.

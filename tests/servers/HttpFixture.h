@@ -26,6 +26,8 @@
 
 #include <memory>
 
+// The page that answers an authorised user with his rights.
+inline const QByteArray kAuthorityPath = "/vb.htm?paratest=authority";
 inline constexpr char kSecretMarker[] = "SECRET-MARKER-7c1e";
 inline constexpr char kIndexPage[] = "<html><body>VornZUD</body></html>\n";
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-const QByteArray kAuthorityPath = "/vb.htm?paratest=authority";
 // What a run script would print; the scripts themselves only hold "RAN-$((6*7))".
 constexpr char kRan[] = "RAN-42";
 
@@ -248,8 +247,8 @@ TEST_F(HttpFixture, ClearPasswordsOfOlderInstallationsAreHashedAndTimedLikeTheOt
       fastest[i] = std::min(fastest[i], ExchangeMs(port, request(names[i]), 101 + 4 * round + i));
   const double slowest = *std::max_element(fastest, fastest + 4);
   for (int i = 0; i < 4; ++i)
-    EXPECT_GT(fastest[i], 0.75 * slowest) << names[i].constData() << " " << fastest[i] << " ms of "
-                                          << slowest << " ms";
+    EXPECT_GT(fastest[i], 0.75 * slowest)
+        << names[i].constData() << " " << fastest[i] << " ms of " << slowest << " ms";
   EXPECT_EQ(stored("imported"), "imported-pw") << "a wrong password changes nothing";
   EXPECT_EQ(RawExchange(port, "GET /vb.htm?paratest=authority HTTP/1.1\r\n" +
                                   BasicHeader("imported", "imported-pw") + "\r\n"),

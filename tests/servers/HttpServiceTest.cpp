@@ -4,15 +4,14 @@
 
 #include "support/FakeClock.h"
 
-#include <QTcpServer>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTimeZone>
 
 namespace {
 
 const QByteArray kNoCache = kNoCacheHeader;
 const QByteArray kRefusal = kRefusalHeader;
-const QByteArray kAuthorityPath = "/vb.htm?paratest=authority";
 
 bool IsLibraryNotFound(const QByteArray& reply) { return reply.startsWith("HTTP/1.1 404 "); }
 
@@ -166,13 +165,12 @@ TEST_F(HttpFixture, RangesAreIgnoredWithTheWholeFile) {
 
 TEST_F(HttpFixture, HeadRequestsGetNoBody) {
   ASSERT_TRUE(Start());
-  EXPECT_EQ(RawExchange(port, "HEAD /vb.htm?getweblanguage HTTP/1.1\r\nHost: x\r\n\r\n"),
-            kNoCache);
+  EXPECT_EQ(RawExchange(port, "HEAD /vb.htm?getweblanguage HTTP/1.1\r\nHost: x\r\n\r\n"), kNoCache);
   const QByteArray index = RawExchange(port, "HEAD /index.html HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_TRUE(index.startsWith("HTTP/1.1 200 OK\r\n"));
   EXPECT_TRUE(index.endsWith("\r\n\r\n"));
-  EXPECT_TRUE(index.contains("\r\nContent-Length: " +
-                             QByteArray::number(qstrlen(kIndexPage)) + "\r\n"));
+  EXPECT_TRUE(
+      index.contains("\r\nContent-Length: " + QByteArray::number(qstrlen(kIndexPage)) + "\r\n"));
   EXPECT_TRUE(Curl({"-I", Url("/index.html")}).startsWith("HTTP/1.1 200 OK"));
 }
 

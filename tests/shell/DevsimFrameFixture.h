@@ -16,8 +16,6 @@
 
 #include <algorithm>
 
-
-inline constexpr int kWaitMs = 20000;
 inline constexpr int kChannels = 4;
 
 // The session's timings, a twentieth of the real ones: a drop of 3 s stands for one of 60 s.
@@ -77,8 +75,8 @@ protected:
       if (message < WM_DEVICE_LINK_OK || message > WM_DEVICE_LINK_FAILED)
         return;
       const CVideoPViewDlg* first = Window(0);
-      seen.push_back({message, static_cast<unsigned long>(wParam), first->State(),
-                      first->Caption()});
+      seen.push_back(
+          {message, static_cast<unsigned long>(wParam), first->State(), first->Caption()});
     };
   }
   void TearDown() override {
@@ -129,4 +127,3 @@ protected:
   int opened = 0;  // WM_CHANNEL_OPEN_OK handled
   int refused = 0; // WM_CHANNEL_OPEN_FAILED handled
 };
-

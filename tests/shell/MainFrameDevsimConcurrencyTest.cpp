@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
 class MainFrameDevsimTest : public MainFrameTest {
 protected:
   void SetUp() override {

@@ -5,11 +5,11 @@
 #include "OwnDevices.h"
 
 #include "device/DeviceCache.h"
-#include "device/ObjectRegistry.h"
 #include "device/DeviceSetupWindow.h"
+#include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
-#include "device/tree/RemoteConfig.h"
 #include "device/tree/BoxAnswers.h"
+#include "device/tree/RemoteConfig.h"
 #include "foundation/LanTable.h"
 #include "liveview/GridRules.h"
 #include "liveview/PreviewMenu.h"
@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
 constexpr int kDevices = 4;
 constexpr int kUser = 7;
 

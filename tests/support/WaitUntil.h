@@ -8,6 +8,11 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+// What a test grants a device, a thread or the whole program for the event it waits on, before
+// scaling; the long one where a device first has to come up.
+inline constexpr int kWaitMs = 20000;
+inline constexpr int kLongWaitMs = 30000;
+
 template <class Pred> bool WaitUntil(Pred pred, int timeoutMs = 5000) {
   const int limitMs = Scaled(timeoutMs);
   QElapsedTimer timer;

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr int kId = 1060;
-const QColor kNormal(40, 80, 200), kActive(60, 200, 90), kThumb(220, 40, 40), kKey(255, 0, 255);
+const QColor kSliderNormal(40, 80, 200), kActive(60, 200, 90), kThumb(220, 40, 40),
+    kKey(255, 0, 255);
 
 QImage Solid(int w, int h, QColor colour) {
   QImage image(w, h, QImage::Format_RGB32);
@@ -42,7 +43,8 @@ protected:
     SetDlgCtrlID(slider, kId);
     slider->setGeometry(10, 10, 200, 20);
     slider->SetRange(0, 100);
-    ASSERT_TRUE(slider->SetBitmapChannel(Solid(200, 20, kNormal), Solid(200, 20, kActive), {}));
+    ASSERT_TRUE(
+        slider->SetBitmapChannel(Solid(200, 20, kSliderNormal), Solid(200, 20, kActive), {}));
     ASSERT_TRUE(slider->SetBitmapThumb(Thumb(), Thumb(Qt::darkRed), {}, TRUE));
     slider->SetPos(50);
     parent.show();
@@ -160,7 +162,7 @@ TEST_F(BitmapSliderTest, ADisabledSliderIgnoresTheMouseAndDisablingEndsADrag) {
 TEST_F(BitmapSliderTest, BitmapFilesLoadOrFail) {
   QTemporaryDir dir;
   const QString channel = dir.filePath("channel.bmp"), bad = dir.filePath("bad.bmp");
-  ASSERT_TRUE(Solid(120, 10, kNormal).save(channel));
+  ASSERT_TRUE(Solid(120, 10, kSliderNormal).save(channel));
   QFile file(bad);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("not a bitmap");
@@ -176,7 +178,7 @@ TEST_F(BitmapSliderTest, BitmapFilesLoadOrFail) {
 TEST_F(BitmapSliderTest, FitToChannelTakesTheChannelsThickness) {
   slider->SetFitToChannel(TRUE);
   slider->resize(300, 40);
-  ASSERT_TRUE(slider->SetBitmapChannel(Solid(100, 12, kNormal), {}, {}));
+  ASSERT_TRUE(slider->SetBitmapChannel(Solid(100, 12, kSliderNormal), {}, {}));
   EXPECT_EQ(slider->size(), QSize(300, 12));
   EXPECT_EQ(slider->Pos2Pixel(100), 290) << "the channel runs the slider's length";
 }
@@ -185,10 +187,10 @@ TEST_F(BitmapSliderTest, PaintsTheChannelSplitAtTheThumbAndTheThumbThroughItsMas
   const QImage shot = slider->grab().toImage();
   SaveShot(parent.grab().toImage(), "slider");
   EXPECT_EQ(shot.pixelColor(40, 10), kActive) << "before the thumb";
-  EXPECT_EQ(shot.pixelColor(160, 10), kNormal) << "after the thumb";
+  EXPECT_EQ(shot.pixelColor(160, 10), kSliderNormal) << "after the thumb";
   EXPECT_EQ(shot.pixelColor(100, 10), kThumb) << "the thumb at the centre";
   EXPECT_EQ(shot.pixelColor(91, 1), kActive) << "the thumb's transparent corner";
-  EXPECT_EQ(shot.pixelColor(109, 1), kNormal);
+  EXPECT_EQ(shot.pixelColor(109, 1), kSliderNormal);
 
   Press(100);
   EXPECT_EQ(slider->grab().toImage().pixelColor(100, 10), QColor(Qt::darkRed))
@@ -197,7 +199,7 @@ TEST_F(BitmapSliderTest, PaintsTheChannelSplitAtTheThumbAndTheThumbThroughItsMas
 }
 
 TEST_F(BitmapSliderTest, ATransparentChannelShowsTheParentThrough) {
-  QImage channel = Solid(200, 20, kNormal), active = Solid(200, 20, kActive);
+  QImage channel = Solid(200, 20, kSliderNormal), active = Solid(200, 20, kActive);
   for (QImage* image : {&channel, &active})
     QPainter(image).fillRect(0, 0, 200, 5, kKey);
   ASSERT_TRUE(slider->SetBitmapChannel(channel, active, {}, TRUE, RGB(255, 0, 255)));
@@ -206,7 +208,7 @@ TEST_F(BitmapSliderTest, ATransparentChannelShowsTheParentThrough) {
   EXPECT_EQ(shot.pixelColor(10 + 40, 10 + 2), QColor(Qt::white));
   EXPECT_EQ(shot.pixelColor(10 + 160, 10 + 2), QColor(Qt::white));
   EXPECT_EQ(shot.pixelColor(10 + 40, 10 + 10), kActive);
-  EXPECT_EQ(shot.pixelColor(10 + 160, 10 + 10), kNormal);
+  EXPECT_EQ(shot.pixelColor(10 + 160, 10 + 10), kSliderNormal);
 }
 
 TEST(BitmapSliderMask, TheColourOfAPixelCanBeTheTransparentOne) {
@@ -225,7 +227,7 @@ TEST(BitmapSliderVertical, TheTrackRunsDownAndTheThumbStandsAtTheLeftMargin) {
   auto* slider = new CBitmapSlider(&parent);
   slider->setGeometry(0, 0, 20, 120);
   slider->SetVertical(TRUE);
-  slider->SetBitmapChannel(Solid(20, 120, kNormal), Solid(20, 120, kActive), {});
+  slider->SetBitmapChannel(Solid(20, 120, kSliderNormal), Solid(20, 120, kActive), {});
   slider->SetBitmapThumb(Solid(20, 10, kThumb), {}, {});
   slider->SetPos(50);
   EXPECT_EQ(slider->Pos2Pixel(50), 60);
@@ -233,7 +235,7 @@ TEST(BitmapSliderVertical, TheTrackRunsDownAndTheThumbStandsAtTheLeftMargin) {
   const QImage shot = slider->grab().toImage();
   EXPECT_EQ(shot.pixelColor(10, 30), kActive);
   EXPECT_EQ(shot.pixelColor(10, 60), kThumb);
-  EXPECT_EQ(shot.pixelColor(10, 90), kNormal);
+  EXPECT_EQ(shot.pixelColor(10, 90), kSliderNormal);
   QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(10, 100));
   EXPECT_EQ(slider->GetPos(), 86);
   QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(10, 100));

@@ -20,7 +20,7 @@ QColor colour(COLORREF c) { return ColorRefToQColor(c); }
 
 const QColor kStrip(10, 200, 10), kCheck(250, 250, 0);
 
-QImage solid(QSize size, QColor c) {
+QImage solidRgb(QSize size, QColor c) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(c);
   return image;
@@ -81,8 +81,8 @@ class MyMenuTest : public OwnSkin {
 protected:
   void SetUp() override {
     OwnSkin::SetUp();
-    solid({20, 25}, kStrip).save(mainPath("MenuBK.bmp"));
-    solid({14, 14}, kCheck).save(mainPath("MenuCheck.bmp"));
+    solidRgb({20, 25}, kStrip).save(mainPath("MenuBK.bmp"));
+    solidRgb({14, 14}, kCheck).save(mainPath("MenuCheck.bmp"));
   }
 };
 

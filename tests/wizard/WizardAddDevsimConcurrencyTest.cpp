@@ -20,6 +20,7 @@
 #include "platform/SettingsStore.h"
 #include "support/LookCheck.h"
 #include "support/TestPaths.h"
+#include "support/WaitUntil.h"
 #include "widgets/SkinTheme.h"
 #include "wizard/SetupWizardDlg.h"
 #include "wizard/SetupWizardGenQRCode.h"
@@ -35,8 +36,6 @@
 #include <map>
 
 namespace {
-
-constexpr int kWaitMs = 20000;
 
 struct WizardTestHost : IWizardHost {
   WizardRecordSettings settings;

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::uintptr_t Ptr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+std::uintptr_t ItemPtr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
 
 } // namespace
 
@@ -36,7 +36,7 @@ CIDevice* InsertDev(const _tagDEV_DATA* record, int type, HTREEITEM parent) {
   device->SetTreeItem(node);
   SetDeviceLinkIcon(device, tree, kLinkStateOffline);
   DebugTrace(u"\n InsertDev Name = %s hItem = %0x  parentItem = %0x pDevice = %0x\n",
-             device->GetDeviceName(), Ptr(node), Ptr(parent), Ptr(device));
+             device->GetDeviceName(), ItemPtr(node), ItemPtr(parent), ItemPtr(device));
   return device;
 }
 
@@ -58,6 +58,6 @@ CIDevice* InsertAvChannel(const _tagDEV_DATA* record, CIDevice* device) {
   }
   channel->SetTreeItem(node);
   DebugTrace(u"\n InsertAvChannel Name = %s hItem = %0x  parentItem = %0x pDevice = %0x\n", text,
-             Ptr(node), Ptr(device->GetTreeItem()), Ptr(channel));
+             ItemPtr(node), ItemPtr(device->GetTreeItem()), ItemPtr(channel));
   return channel;
 }

@@ -16,7 +16,7 @@ namespace {
 std::mutex g_factoryMutex;
 CDlgDev::GroupPanelFactory g_groupPanelFactory;
 
-constexpr const char* kLayoutFile = "DEV_config.ini";
+constexpr const char* kDevLayout = "DEV_config.ini";
 
 } // namespace
 
@@ -63,7 +63,7 @@ BOOL CDlgDev::OnInitDialog() {
 }
 
 void CDlgDev::PlaceTab(CPngButton& tab, const char* key) {
-  ApplyControlRect(&tab, ReadControlRect(kLayoutFile, key, LayoutMode::Absolute));
+  ApplyControlRect(&tab, ReadControlRect(kDevLayout, key, LayoutMode::Absolute));
 }
 
 void CDlgDev::ShowDeviceList() { ShowTab(false); }

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kWaitMs = 20000;
-
 class Owner : public IConfigTreeOwner {
 public:
   void ShowDevice(CIDevice*, BOOL) override {}
@@ -200,8 +198,8 @@ TEST_F(ConfigTreeDevsimTest, DeletingADeviceEmptiesAWindowWhoseOpenWasRefused) {
   ASSERT_NO_FATAL_FAILURE(ShowConfigTree());
   CIDevice* dock = Device(dockId);
   RegisterMainWindow(frame.GetSafeHwnd());
-  ASSERT_TRUE(WaitUntil(
-      [&] { return TBaseTree::GetItemImage(Node(dock)) == kImageDeviceOnline; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return TBaseTree::GetItemImage(Node(dock)) == kImageDeviceOnline; },
+                        kWaitMs));
   ShowGrid();
 
   sim->Device(0)->FailNext(SimOp::Stream, 1);

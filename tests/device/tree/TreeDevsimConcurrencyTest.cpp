@@ -22,11 +22,7 @@
 #include <chrono>
 #include <thread>
 
-namespace {
-
-constexpr int kWaitMs = 20000;
-
-} // namespace
+namespace {} // namespace
 
 class TreeDevsimTest : public TreeFixture {
 protected:
