@@ -58,8 +58,12 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
   QByteArray bytes = VideoChunk(payload, keyFrame);
   if (frames_ == 0)
     bytes.prepend(Header(width, height, fps));
-  if (file_.write(bytes) != bytes.size())
+  const qint64 whole = file_.size();
+  if (file_.write(bytes) != bytes.size()) {
+    // A short write (a full disk) leaves part of a chunk: the file ends at its last whole frame.
+    file_.resize(whole);
     return false;
+  }
   ++frames_;
   return true;
 }

@@ -14,7 +14,8 @@
 // (never truncated) with its first frame, so a recording that receives no frame leaves no file.
 // A file closed before a whole frame reached it is removed. A file that is no longer where it was
 // written (its folder removed or renamed, a disk unmounted, another file in its place) takes no
-// more frames: the write fails instead of filling the disk with data nobody can find.
+// more frames: the write fails instead of filling the disk with data nobody can find. A write
+// that fails takes back what it wrote, so the file always ends at its last whole frame.
 class RecordFile {
 public:
   static constexpr int kHeaderSize = 160;

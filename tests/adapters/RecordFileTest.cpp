@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -117,6 +120,69 @@ TEST(RecordFileTest, AFileThatIsNoLongerInItsPlaceTakesNoMoreFrames) {
     if (QFileInfo::exists(file)) {
       EXPECT_EQ(QFileInfo(file).size(), 6) << "the other file is left as it is";
     }
+  }
+}
+
+// A file-size limit makes the writes past it short, as a full disk does.
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldSignal_);
+  }
+
+private:
+  rlimit old_ = {};
+  void (*oldSignal_)(int) = nullptr;
+};
+
+// A write that fails part way leaves the file at its last whole frame, read back frame by frame
+// without a broken tail; a file without a whole frame is gone.
+TEST(RecordFileTest, AFailedWriteLeavesTheFileAtItsLastWholeFrame) {
+  const QByteArray payload(100, 'p');
+  const qint64 chunk = RecordFile::VideoChunk(payload, true).size();
+  const qint64 first = RecordFile::kHeaderSize + chunk;
+  struct Case {
+    const char* name;
+    qint64 limit;
+    int whole;
+  };
+  const Case cases[] = {
+      {"inside the header", 100, 0},
+      {"inside the first frame", RecordFile::kHeaderSize + 30, 0},
+      {"inside a chunk header", first + 2 * chunk + 10, 3},
+      {"inside a payload", first + 3 * chunk + 60, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("10_00_00.asf");
+    RecordFile recording;
+    ASSERT_TRUE(recording.Open(path, nullptr));
+    int written = 0;
+    {
+      FileSizeLimit limit(rlim_t(c.limit));
+      while (written < 10 && recording.WriteVideo(payload, written == 0, 352, 288, 25))
+        ++written;
+      EXPECT_FALSE(recording.WriteVideo(payload, false, 352, 288, 25)) << "and again";
+    }
+    EXPECT_EQ(written, c.whole);
+    recording.Close();
+    if (c.whole == 0) {
+      EXPECT_FALSE(QFileInfo::exists(path));
+      continue;
+    }
+    EXPECT_EQ(QFileInfo(path).size(), first + (c.whole - 1) * chunk);
+    QString error;
+    EXPECT_EQ(ReadAll(path, &error).size(), c.whole);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
   }
 }
 
