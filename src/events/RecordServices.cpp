@@ -12,6 +12,7 @@
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
 #include "events/RecordNames.h"
+#include "events/RecordNotices.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "foundation/OperationTable.h"
@@ -45,7 +46,7 @@ std::map<unsigned long, int>& AlarmDurations() {
 }
 
 // The channels whose recording stopped by itself and waits to go on, with the tick of the last
-// try; and the causes the operator has been told of since their last recording began.
+// try.
 std::map<unsigned long, std::int64_t>& Suspended() {
   static std::map<unsigned long, std::int64_t> suspended;
   return suspended;
@@ -65,9 +66,9 @@ std::set<unsigned long>& WaitingForRoom() {
   static std::set<unsigned long> waiting;
   return waiting;
 }
-std::set<QString>& ToldCauses() {
-  static std::set<QString> causes;
-  return causes;
+RecordNotices& Notices() {
+  static RecordNotices notices;
+  return notices;
 }
 
 QString OperationText(int code) {
@@ -120,6 +121,31 @@ bool NoDiskEntryDue(const CIDevice* channel) {
   return throttle.Accept(event);
 }
 
+// The recording disk the file lies on, empty for none.
+QString DiskOf(const QString& file) {
+  for (const QString& disk : TDiskServer::Instance().GetRecordOptions().Disk)
+    if (!disk.isEmpty() && file.startsWith(disk))
+      return disk;
+  return QString();
+}
+
+// Where a write error lies: a folder on the way that cannot be written stands for itself, so that
+// one device's broken folder is not another's cause; else the disk, or the file's folder.
+QString CauseOf(const QString& file) {
+  const QString disk = DiskOf(file);
+  const QString broken = UnwritableFolderOf(file, disk);
+  return !broken.isEmpty() ? broken : !disk.isEmpty() ? disk : QFileInfo(file).path();
+}
+
+// A start that failed is told unless its cause was told last in its place: a folder that cannot
+// be written is the write error a running recording meets there; else the device refused.
+bool StartFailureDue(const QString& file, const CIDevice* parent, int code) {
+  const QString broken = UnwritableFolderOf(file, DiskOf(file));
+  if (!file.isEmpty() && !broken.isEmpty())
+    return Notices().Tell(broken, QString::number(int(RecordStop::WriteError)));
+  return Notices().Tell(parent->GetDeviceGuid(), QString::number(code));
+}
+
 void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder) {
   const QString name = parent->GetDeviceName();
   if (folder.isEmpty()) {
@@ -157,6 +183,8 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
   }
   SetWindowRecording(channel, code == 60101 ? 1 : 0);
   ChangeChIcon(kChannelRecording, channel, 0); // on when the adapter reports the file
+  if (code == 60103 && !StartFailureDue(file, parent, code))
+    return;
   WriteLog(FormatText(u"%s %s:%s", OperationText(code), name, file));
   ShowInfo(RecordPopupText(OperationText(code), folder));
 }
@@ -230,6 +258,11 @@ void RestartRecordFile(unsigned long id, const QByteArray& finishedFile) {
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
+  // A stop is told with its file: a channel that had none has nothing to cut, only to start.
+  if (finishedFile.isEmpty() && !parent->IsRecording(NumberOf(channel))) {
+    SetLocalRecording(channel, 1);
+    return;
+  }
   parent->CutRecord(NumberOf(channel));
   const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(60113),
                                     parent->GetDeviceName(), parent->GetHostName(),
@@ -288,7 +321,8 @@ void StartAlarmRecording(unsigned long id, int seconds) {
   DebugTrace(u"StartAlarmRecord:%s duration = %d\n", file, seconds);
   CreatePathDirectories(file);
   if (file.isEmpty() || parent->StartAlarmRecord(file, seconds, number) != 1) {
-    Report(DeviceDetail(60106, parent));
+    if (StartFailureDue(file, parent, 60106))
+      Report(DeviceDetail(60106, parent));
     return;
   }
   AlarmDurations()[id] = seconds;
@@ -315,10 +349,7 @@ void OnRecordBegin(unsigned long id, const QString& file) {
   if (!channel)
     return;
   // A cause told of is told again once it stops a recording after this one began.
-  for (auto cause = ToldCauses().begin(); cause != ToldCauses().end();)
-    cause = file.startsWith(*cause) || *cause == ParentOf(channel)->GetDeviceGuid()
-                ? ToldCauses().erase(cause)
-                : std::next(cause);
+  Notices().Began(file, ParentOf(channel)->GetDeviceGuid());
   ChangeChIcon(kChannelRecording, channel, 1);
   Report(DeviceDetail(60102, ParentOf(channel)) + file);
 }
@@ -344,9 +375,10 @@ void OnAlarmRecordFinished(unsigned long id) {
 
 namespace {
 
-// The cause a stop is told of once: the disk, or the channel's device.
-bool FirstOfCause(const QString& cause, const CIDevice* parent) {
-  return ToldCauses().insert(cause.isEmpty() ? parent->GetDeviceGuid() : cause).second;
+// A stop is told once for its cause in its place: the disk or folder, or the channel's device.
+bool FirstOfCause(const QString& cause, RecordStop why, const CIDevice* parent) {
+  return Notices().Tell(cause.isEmpty() ? parent->GetDeviceGuid() : cause,
+                        QString::number(int(why)));
 }
 
 // "(reason)" after a stop's file: the operator tells it from a stop of their own.
@@ -363,7 +395,7 @@ void SuspendNormal(CIDevice* channel, CIDevice* parent, const QString& cause, Re
   Suspended()[channel->GetGlobalID()] = Clock::instance().tickMs();
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);
-  if (FirstOfCause(cause, parent))
+  if (FirstOfCause(cause, why, parent))
     Report(FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
                       parent->GetHostName(), int(parent->GetRTSPPort()), path) +
            Reason(why));
@@ -384,7 +416,7 @@ void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, Rec
   parent->StopAlarmRecord(number);
   if (parent->GetRecordState(number) == RECORD_STOPPED)
     SetWindowRecording(channel, 0);
-  if (FirstOfCause(cause, parent))
+  if (FirstOfCause(cause, why, parent))
     Report(DeviceDetail(60106, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why));
 }
 
@@ -403,19 +435,6 @@ void SuspendRecording(CDeviceBase* object, const QString& cause, RecordStop why,
   if (parent->GetRecordState(number) != RECORD_STOPPED || parent->IsRecording(number))
     SuspendNormal(channel, parent, cause, why, file);
 }
-
-namespace {
-
-// The recording disk the file lies on, or its folder.
-QString CauseOf(const QString& file) {
-  QString cause = QFileInfo(file).path();
-  for (const QString& disk : TDiskServer::Instance().GetRecordOptions().Disk)
-    if (!disk.isEmpty() && file.startsWith(disk))
-      cause = disk;
-  return cause;
-}
-
-} // namespace
 
 void OnRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   UseRecordFolder();
@@ -172,10 +174,11 @@ TEST_F(LocalRecordingTest, ARecordingStartedAgainBeginsWithItsOwnFrames) {
   LiveViewContext().SetLocalRecording(channel, 0);
   // Frames that nothing records, counted where the device makes them (a loaded machine makes
   // fewer than 25 a second).
-  const std::uint32_t last = MarksOf(RecordFilesBelow(folder).filter("/P_04/").value(0)).back().frame;
+  const std::uint32_t last =
+      MarksOf(RecordFilesBelow(folder).filter("/P_04/").value(0)).back().frame;
   const std::pair<int, int> stream{4, CIDevice::GetRecStreamMode() == STREAM_SUB ? 1 : 0};
-  ASSERT_TRUE(WaitUntil(
-      [&] { return sim->Device(0)->Stats().videoSequences[stream] >= last + 13; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Stats().videoSequences[stream] >= last + 13; },
+                        kWaitMs));
   LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(NewestFileHolds(2, 5, "/P_04/"));
   LiveViewContext().SetLocalRecording(channel, 0);
@@ -622,4 +625,91 @@ TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskWaitsForTheRoomBeing
   LiveViewContext().SetLocalRecording(channel, 0);
   disks.StopDiskSrvr();
   disks.SetCheckInterval(10000);
+}
+
+// A device folder that cannot be written (a plain file in its place, or made read-only) fails
+// every start on every road that starts a recording: the schedule every 2 s, the operator's start,
+// a cut, an alarm. The operator reads it once for each folder, not at every try; once a recording
+// began there again, the next cause is told again, once.
+TEST_F(LocalRecordingTest, AFolderThatCannotBeWrittenIsToldOnceOverEveryRoadThatStarts) {
+  enum Obstacle { PlainFile, ReadOnly };
+  for (const Obstacle obstacle : {PlainFile, ReadOnly}) {
+    SCOPED_TRACE(obstacle == PlainFile ? "plain file" : "read-only");
+    ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+    UseRecordFolder();
+    folder = home.path(obstacle == PlainFile ? "file/" : "ro/"); // a place of its own each
+    QDir().mkpath(folder);
+    RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
+    options.Disk[0] = folder;
+    TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+    const QString normal = folder + "TavmoFile/REAL/Normal/Gatehouse";
+    const QString alarm = folder + "TavmoFile/REAL/Alarm/Gatehouse";
+    std::vector<std::unique_ptr<ScopedMount>> mounts;
+    for (const QString& device : {normal, alarm}) {
+      if (obstacle == PlainFile) {
+        QDir().mkpath(QFileInfo(device).path());
+        QFile plain(device);
+        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+      } else {
+        mounts.push_back(std::make_unique<ScopedMount>(ScopedMount::ReadOnly, device));
+        if (!mounts.back()->ok())
+          GTEST_SKIP() << "a read-only mount needs root";
+      }
+    }
+    CIDevice* scheduled = device_->GetSubChannel(0);
+    CIDevice* manual = device_->GetSubChannel(3);
+    for (int i : {0, 1}) {
+      ASSERT_TRUE(Window(i)->OpenChannel(i == 0 ? scheduled : manual));
+      ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(i == 0 ? 1 : 4) == 1; }, kWaitMs));
+    }
+    RecordEntries failed("");
+    const auto count = [](const QStringList& texts, int code) {
+      return texts.filter(QRegularExpression("^" + OpText(code) + "\\b")).size();
+    };
+    struct Road {
+      const char* name;
+      std::function<void()> start;
+    };
+    const Road roads[] = {
+        {"schedule", [&] { clock->Advance(2000); }},
+        {"operator", [&] { LiveViewContext().SetLocalRecording(manual, 1); }},
+        {"cut", [&] { RestartRecordFile(manual->GetGlobalID(), QByteArray()); }},
+        {"alarm", [&] { StartAlarmRecording(manual->GetGlobalID(), 30); }},
+    };
+    for (const Road& road : roads)
+      for (int i = 0; i < 12; ++i) // 24 s of the schedule's tries
+        road.start();
+    EXPECT_EQ(device_->IsRecording(1) + device_->IsRecording(4), 0);
+    EXPECT_EQ(count(failed.logged, 60103), 1) << failed.logged.join('\n').toStdString();
+    EXPECT_EQ(count(failed.shown, 60103), 1);
+    EXPECT_EQ(count(failed.logged, 60106), 1) << "the alarm folder is a place of its own";
+    EXPECT_EQ(count(failed.shown, 60106), 1);
+    EXPECT_EQ(count(failed.logged, 60101), 0);
+    EXPECT_EQ(count(failed.logged, 60113), 0) << "no stop where nothing recorded";
+
+    // Room again: the schedule records; the folder taken away under it is told once more.
+    mounts.clear();
+    if (obstacle == PlainFile) {
+      ASSERT_TRUE(QFile::remove(normal));
+    }
+    clock->Advance(2000);
+    ASSERT_TRUE(NewestFileHolds(1, 3, "/P_01/"));
+    if (obstacle == PlainFile) {
+      ASSERT_TRUE(QDir(normal).removeRecursively());
+      QFile plain(normal);
+      ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+      plain.close();
+      ASSERT_TRUE(WaitUntil([&] { return !device_->IsRecording(1); }, kWaitMs));
+      for (int i = 0; i < 12; ++i)
+        clock->Advance(2000);
+      EXPECT_EQ(count(failed.logged, 60113), 1) << failed.logged.join('\n').toStdString();
+      EXPECT_EQ(count(failed.logged, 60103), 1) << "the stop said it; the tries after it do not";
+      ASSERT_TRUE(QFile::remove(normal));
+      clock->Advance(10000);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return device_->IsRecording(1) == 1; }, kWaitMs));
+    LiveViewContext().SetLocalRecording(scheduled, 0);
+    for (int i : {0, 1})
+      Window(i)->CloseChannel();
+  }
 }

@@ -1,0 +1,40 @@
+#include "events/RecordNotices.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+bool RecordNotices::Tell(const QString& scope, const QString& cause) {
+  auto [at, fresh] = told_.try_emplace(scope, cause);
+  if (fresh)
+    return true;
+  if (at->second == cause)
+    return false;
+  at->second = cause;
+  return true;
+}
+
+void RecordNotices::Began(const QString& file, const QString& deviceGuid) {
+  for (auto scope = told_.begin(); scope != told_.end();)
+    scope = file.startsWith(scope->first) || scope->first == deviceGuid ? told_.erase(scope)
+                                                                        : std::next(scope);
+}
+
+QString UnwritableFolderOf(const QString& file, const QString& disk) {
+  // Upwards from the file's folder to the disk, or to the first folder that exists off a disk.
+  const QString top = disk.endsWith('/') ? disk.chopped(1) : disk;
+  const bool onDisk = !top.isEmpty() && file.startsWith(top + '/');
+  QStringList way;
+  for (QString at = QFileInfo(file).path();; at = QFileInfo(at).path()) {
+    way.prepend(at);
+    if (onDisk ? at.size() <= top.size() : QFileInfo::exists(at) || at == QFileInfo(at).path())
+      break;
+  }
+  for (const QString& at : way) {
+    const QFileInfo info(at);
+    if (!info.exists())
+      return QString(); // made below a folder that can be written
+    if (!info.isDir() || !info.isWritable())
+      return at;
+  }
+  return QString();
+}
