@@ -105,6 +105,14 @@ QString NewRecordFile(const QString& folder, long number, const CIDevice* parent
       [](const QString& file) { return QFileInfo::exists(file); });
 }
 
+// Whether the channel's device sends it now: it plays and its link is up. While it cannot (a link
+// lost, the session reconnecting) a start could only fail, so none is tried.
+bool ChannelSends(CIDevice* channel) {
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  return parent->IsPlaying(number) && parent->GetConnectState(number) == CONNECT_OK;
+}
+
 void SetWindowRecording(CIDevice* channel, int on) {
   if (CVideoPViewDlg* window = WindowShowing(channel))
     window->SetStatus(6, on);
@@ -245,8 +253,7 @@ void ApplyRecordSchedule(CDeviceBase* object) {
   const bool inside = IsTimeInSchedule(int(channel->GetRecScheduleID())) == 1;
   CIDevice* parent = ParentOf(channel);
   const bool recording = parent->IsRecording(NumberOf(channel)) == 1;
-  // No file is started while the device cannot send (its link lost, the channel not playing).
-  if (inside && !recording && parent->IsPlaying(NumberOf(channel)) &&
+  if (inside && !recording && ChannelSends(channel) &&
       !WaitingForRoom().count(channel->GetGlobalID()))
     SetLocalRecording(channel, 1);
   else if (!inside && recording)
@@ -473,8 +480,7 @@ void ResumeCutAlarms(std::int64_t now) {
       cut = CutAlarms().erase(cut);
       continue;
     }
-    if (now - cut->second.lastTry >= kResumeRetryMs &&
-        ParentOf(channel)->IsPlaying(NumberOf(channel))) {
+    if (now - cut->second.lastTry >= kResumeRetryMs && ChannelSends(channel)) {
       cut->second.lastTry = now;
       if (DiskCanRecord())
         due.emplace_back(cut->first, int((cut->second.endsAt - now + 999) / 1000));
@@ -506,7 +512,7 @@ void ResumeSuspendedRecordings() {
     if (!channel || now - lastTry < kResumeRetryMs)
       continue;
     const long number = NumberOf(channel);
-    if (!ParentOf(channel)->IsPlaying(number) || ParentOf(channel)->IsRecording(number))
+    if (!ChannelSends(channel) || ParentOf(channel)->IsRecording(number))
       continue;
     lastTry = now;
     if (DiskCanRecord())

@@ -455,6 +455,8 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
     EXPECT_TRUE(of(entries.logged, 60101).isEmpty())
         << of(entries.logged, 60101).join('\n').toStdString();
     EXPECT_TRUE(of(entries.shown, 60101).isEmpty());
+    EXPECT_TRUE(of(entries.logged, 60103).isEmpty()) << "no start is tried while it cannot send";
+    EXPECT_TRUE(of(entries.shown, 60103).isEmpty());
     EXPECT_EQ(of(entries.logged, 60113).size(), 1)
         << of(entries.logged, 60113).join('\n').toStdString();
     EXPECT_EQ(of(entries.shown, 60113).size(), 1);
@@ -491,6 +493,56 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
       ++frames;
     EXPECT_TRUE(error.isEmpty()) << file.toStdString() << ": " << error.toStdString();
     EXPECT_GT(frames, 0u) << file.toStdString();
+  }
+}
+
+// Channels that record by their schedule through a device away for 10 and for 30 s: the schedule
+// asks every 2 s, yet no start is tried while the device cannot send; the operator reads one stop
+// with its notice for the outage and, once back, one start a channel.
+TEST_F(DropRecordingTest, AScheduleTriesNoStartWhileItsDeviceIsAway) {
+  ASSERT_TRUE(ShowInRecordFolder(1));
+  ASSERT_TRUE(Window(1)->OpenChannel(device_->GetSubChannel(1)));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(2) == 1; }, kWaitMs));
+  const auto recording = [&] {
+    return device_->IsRecording(1) == 1 && device_->IsRecording(2) == 1;
+  };
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        clock->Advance(2000);
+        return recording();
+      },
+      kWaitMs));
+  RecordEntries began(OpText(60102)); // the adapter's report of each file
+  qsizetype files = 2;
+  for (const int seconds : {10, 30}) {
+    SCOPED_TRACE(seconds);
+    ASSERT_TRUE(WaitUntil([&] { return began.logged.size() == files; }, kWaitMs));
+    files += 2;
+    RecordEntries entries("");
+    const auto of = [](const QStringList& texts, int code) {
+      return texts.filter(QRegularExpression("^" + OpText(code) + "\\b")).size();
+    };
+    sim->Device(0)->DropLinks(0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return Window(0)->State() == 3 && Window(1)->State() == 3; }, kWaitMs));
+    for (int i = 0; i < seconds / 2; ++i)
+      clock->Advance(2000);
+    EXPECT_EQ(of(entries.logged, 60103) + of(entries.shown, 60103), 0)
+        << entries.logged.join('\n').toStdString();
+    EXPECT_EQ(of(entries.logged, 60101) + of(entries.shown, 60101), 0);
+    EXPECT_EQ(of(entries.logged, 60113), 1) << entries.logged.join('\n').toStdString();
+    EXPECT_EQ(of(entries.shown, 60113), 1);
+    sim->Device(0)->Restore();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (device_->IsPlaying(1) && device_->IsPlaying(2))
+            clock->Advance(2000);
+          return recording();
+        },
+        kWaitMs));
+    EXPECT_EQ(of(entries.logged, 60101), 2) << entries.logged.join('\n').toStdString();
+    EXPECT_EQ(of(entries.shown, 60101), 2);
+    EXPECT_EQ(of(entries.logged, 60103), 0);
   }
 }
 
