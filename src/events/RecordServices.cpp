@@ -197,12 +197,10 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
   ShowInfo(RecordPopupText(OperationText(code), folder));
 }
 
-void StopLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder) {
-  const long number = NumberOf(channel);
-  const QString path = parent->GetRecordPath(number);
-  parent->StopRecord(number);
-  parent->SetRecordState(RECORD_STOPPED, number);
-  LiveViewContext().RecordAllFlag = 0;
+// The marks and the report of a normal recording that stopped, its file path.
+void RecordingStopped(CIDevice* channel, CIDevice* parent, const QString& path,
+                      const QString& folder) {
+  parent->SetRecordState(RECORD_STOPPED, NumberOf(channel));
   RecordLengths().erase(channel->GetGlobalID());
   Suspended().erase(channel->GetGlobalID());
   WaitingForRoom().erase(channel->GetGlobalID());
@@ -210,6 +208,14 @@ void StopLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fold
   SetWindowRecording(channel, 0);
   WriteLog(FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), path));
   ShowInfo(RecordPopupText(OperationText(60113), folder));
+}
+
+void StopLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder) {
+  const long number = NumberOf(channel);
+  const QString path = parent->GetRecordPath(number);
+  parent->StopRecord(number);
+  LiveViewContext().RecordAllFlag = 0;
+  RecordingStopped(channel, parent, path, folder);
 }
 
 // The channels of a collecting look-up of the cache.
@@ -359,6 +365,31 @@ void OnRecordBegin(unsigned long id, const QString& file) {
   Notices().Began(file, ParentOf(channel)->GetDeviceGuid());
   ChangeChIcon(kChannelRecording, channel, 1);
   Report(DeviceDetail(60102, ParentOf(channel)) + file);
+}
+
+void OnRemoteRecording(unsigned long id, int start, const QString& closed, const QString& file,
+                       int result) {
+  CIDevice* channel = ChannelOfId(id);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  const QString folder = QFileInfo(file).path();
+  if (!start || result == 1) {
+    if (!closed.isEmpty())
+      RecordingStopped(channel, parent, closed, QFileInfo(closed).path());
+    if (!start)
+      return;
+    if (parent->GetRecordState(number) == RECORD_STOPPED)
+      parent->SetRecordState(RECORD_RUNNING, number);
+    RecordLengths()[id] = TDiskServer::Instance().GetRecordOptions().SwitchTime * 60;
+    Suspended().erase(id);
+  } else if (!StartFailureDue(file, parent, 60103)) {
+    return;
+  }
+  const int code = result == 1 ? 60101 : 60103;
+  WriteLog(FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
+  ShowInfo(RecordPopupText(OperationText(code), folder));
 }
 
 void OnAlarmRecordBegin(unsigned long id) {

@@ -39,6 +39,11 @@ void OnRecordBegin(unsigned long id, const QString& file);
 void RestartRecordFile(unsigned long id, const QByteArray& finishedFile);
 void OnAlarmRecordBegin(unsigned long id);
 void OnAlarmRecordFinished(unsigned long id);
+// A remote start (1) or stop (0) of recording on the channel has run: the file it closed (the
+// schedule's, the operator's, an earlier remote one) is told stopped, the file it began started,
+// a start that failed as any start does. The schedule goes on as it does after any stop.
+void OnRemoteRecording(unsigned long id, int start, const QString& closed, const QString& file,
+                       int result);
 
 // A recording that cannot go on for a while (its file could not be written, its device's link
 // was lost) stops: the window's mark goes off, and the operator is told once per cause (the

@@ -39,6 +39,11 @@ public:
   // Stops the local recording of a channel whose link is being lost, to go on by itself in a new
   // file once the channel plays again (none: the recording stops).
   std::function<void(CDeviceBase* channel)> SuspendLocalRecording;
+  // The main frame's report of a remote start (1) or stop (0) of recording on the channel of
+  // GlobalID id: the file it closed (empty: none), the file asked for and the device's result.
+  std::function<void(unsigned long id, int start, const QString& closed, const QString& file,
+                     int result)>
+      RemoteRecordingDone;
   // The main frame's remote configuration of the device whose channel a window shows (as F5).
   std::function<void(CDeviceBase* shown)> RemoteConfig;
   // The folders a remote command may write below: the snapshot folder and the recording disks.

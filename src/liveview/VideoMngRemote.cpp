@@ -6,6 +6,8 @@
 #include "foundation/DebugTrace.h"
 #include "liveview/LiveViewContext.h"
 
+#include <QCoreApplication>
+
 int CVideoMngDlg::StartRemoteControl() {
   const int started = m_remote.Start(
       ReadRemoteControlSettings(), this,
@@ -46,13 +48,26 @@ int CVideoMngDlg::RunRemoteCommand(int windowIndex, int command, const QString& 
     call = [parent, path, number] { return parent->Snapshot(path, 1, number); };
     break;
   case kRemoteStartRecord:
-    call = [parent, path, number, seconds = LiveViewContext().SwitchTime.load() * 60] {
-      const int result = parent->StartRecord(path, seconds, number);
-      SetDeviceChannelFlag(parent->GetGlobalID(), int(number), 2, 2);
+  case kRemoteStopRecord:
+    // A start closes the file running before it, a stop the running one: both are reported
+    // with their files on this thread, as every start and stop of a recording is.
+    call = [parent, path, number, start = command == kRemoteStartRecord,
+            id = channel->GetGlobalID(), seconds = LiveViewContext().SwitchTime.load() * 60] {
+      const QString closed = parent->GetRecordPath(number);
+      const int result =
+          start ? parent->StartRecord(path, seconds, number) : parent->StopRecord(number);
+      if (start)
+        SetDeviceChannelFlag(parent->GetGlobalID(), int(number), 2, 2);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [id, start, closed, path, result] {
+            if (const auto& report = LiveViewContext().RemoteRecordingDone)
+              report(id, start, closed, path, result);
+          },
+          Qt::QueuedConnection);
       return result;
     };
     break;
-  case kRemoteStopRecord: call = [parent, number] { return parent->StopRecord(number); }; break;
   default: return refuse();
   }
   parent->RunDeviceCall(std::move(call), std::move(done));

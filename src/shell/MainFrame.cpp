@@ -214,6 +214,9 @@ void InstallLiveViewContext() {
   live.SuspendLocalRecording = [](CDeviceBase* channel) {
     SuspendRecording(channel, QString(), RecordStop::LinkLost);
   };
+  live.RemoteRecordingDone = [](unsigned long id, int start, const QString& closed,
+                                const QString& file,
+                                int result) { OnRemoteRecording(id, start, closed, file, result); };
   live.TimedCapture = app.m_SysConfig.TimedCapture;
   live.LanguageIndex = app.m_nLanguage;
   live.PictureFolder = [] { return SettingsFolderPath(TheApp().m_SysConfig.Picture); };

@@ -765,3 +765,57 @@ TEST_F(LocalRecordingTest, AFolderThatCannotBeWrittenIsToldOnceOverEveryRoadThat
       Window(i)->CloseChannel();
   }
 }
+
+// A remote start and stop (UDP command 82 and 83) on a channel that records by its schedule: the
+// schedule's file that the start closes is told stopped with its name, the remote file started;
+// the stop tells that file stopped; then the schedule starts its own file again, as after any
+// stop inside its hours. Every file reads whole.
+TEST_F(LocalRecordingTest, ARemoteStartAndStopAreToldWithTheirFiles) {
+  ASSERT_TRUE(ShowInRecordFolder(1)); // scheduled
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        clock->Advance(2000);
+        return device_->IsRecording(1) == 1;
+      },
+      kWaitMs));
+  ASSERT_TRUE(NewestFileHolds(1, 3));
+  const QString scheduled = device_->GetRecordPath(1);
+  RecordEntries entries("");
+  const auto of = [&](int code) {
+    return entries.logged.filter(QRegularExpression("^" + OpText(code) + "\\b"));
+  };
+  const QString remote = folder + "remote/cam1.asf";
+  QDir().mkpath(folder + "remote");
+  std::atomic<int> replies{0};
+  const auto run = [&](int command) {
+    const int before = replies;
+    app.frame->VideoGrid()->RunRemoteCommand(0, command, remote, [&](int) { ++replies; });
+    return WaitUntil([&] { return replies == before + 1; }, kWaitMs);
+  };
+  ASSERT_TRUE(run(82));
+  ASSERT_TRUE(WaitUntil([&] { return of(60101).size() == 1; }, kWaitMs));
+  ASSERT_EQ(of(60113).size(), 1) << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(of(60113)[0].endsWith(scheduled)) << of(60113)[0].toStdString();
+  EXPECT_TRUE(of(60101)[0].endsWith(remote)) << of(60101)[0].toStdString();
+  EXPECT_EQ(entries.shown.filter(QRegularExpression("^" + OpText(60113))).size(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return MarksOf(remote).size() >= 3; }, kWaitMs));
+
+  ASSERT_TRUE(run(83));
+  ASSERT_TRUE(WaitUntil([&] { return of(60113).size() == 2; }, kWaitMs))
+      << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(of(60113)[1].endsWith(remote)) << of(60113)[1].toStdString();
+  clock->Advance(2000); // the schedule's next look
+  EXPECT_EQ(device_->IsRecording(1), 1);
+  ASSERT_EQ(of(60101).size(), 2);
+  EXPECT_FALSE(of(60101)[1].endsWith(remote)) << "the schedule's own file";
+  LiveViewContext().SetLocalRecording(device_->GetSubChannel(0), 0);
+  for (const QString& file : RecordFilesBelow(folder)) {
+    RecordFileReader reader;
+    QString error;
+    ASSERT_TRUE(reader.Open(file, &error)) << file.toStdString();
+    bool key = false;
+    while (reader.Next(nullptr, &key, &error)) {
+    }
+    EXPECT_TRUE(error.isEmpty()) << file.toStdString() << ": " << error.toStdString();
+  }
+}
