@@ -6,6 +6,7 @@
 #include "adapters/JpegDecoder.h"
 #include "adapters/OnvifSdk.h"
 #include "adapters/SdkConnections.h"
+#include "adapters/SnapshotFile.h"
 #include "adapters/VideoSurface.h"
 #include "platform/Clock.h"
 
@@ -69,17 +70,6 @@ std::int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// The file holds what its name says; a name that says nothing gets the mode's format (mode 1:
-// BMP).
-const char* SnapshotFormat(const QString& file, int mode) {
-  const QString suffix = QFileInfo(file).suffix().toLower();
-  if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
-    return "JPG";
-  if (suffix == QLatin1String("bmp"))
-    return "BMP";
-  return mode == 1 ? "BMP" : "JPG";
 }
 
 constexpr int kBitRateWindowMs = 1000;
@@ -431,12 +421,13 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   const bool taken = ChannelOf(channel) && session_->Snapshot(int(channel), &jpeg);
   const QImage image = taken ? QImage::fromData(jpeg, "JPEG") : QImage();
   // Written aside and renamed into place: whoever looks at the folder sees whole pictures only.
-  QSaveFile out(file);
+  const SnapshotTarget target = SnapshotTargetFor(file, mode);
+  QSaveFile out(target.path);
   const bool saved = !image.isNull() && out.open(QIODevice::WriteOnly) &&
-                     image.save(&out, SnapshotFormat(file, mode)) && out.commit();
+                     image.save(&out, target.format.constData()) && out.commit();
   // Mode 1 pictures (timed capture, remote commands) are their caller's own business: the
   // operator's log and screen hear of the pictures asked for in mode 0 only.
-  const QByteArray name = file.toUtf8();
+  const QByteArray name = target.path.toUtf8();
   if (mode != 1)
     RaiseDeviceEvent(this, saved ? MSG_SNAPSHOT_DONE : MSG_SNAPSHOT_FAILED,
                      ChannelGlobalId(&owner_, channel), &name);

@@ -14,6 +14,7 @@
 
 #include <QDirIterator>
 #include <QImage>
+#include <QImageReader>
 #include <QNetworkProxy>
 #include <QUdpSocket>
 
@@ -146,6 +147,27 @@ TEST_F(RemoteControlDevsimTest, SnapshotsAndRecordingsAreTakenForTheWindowsChann
   const QImage taken(picture, "JPEG");
   EXPECT_EQ(taken.size(), QSize(320, 240)) << "the main stream, of the kind its name says";
 
+  // The data follows the name where a picture of that kind can be written, else the name
+  // follows the data (mode 1: BMP).
+  const struct {
+    const char* asked;
+    const char* written;
+    const char* format;
+  } kinds[] = {{"a.png", "a.png", "png"},
+               {"b.BMP", "b.BMP", "bmp"},
+               {"c.jpeg", "c.jpeg", "jpeg"},
+               {"d.nosuchkind", "d.nosuchkind.bmp", "bmp"},
+               {"e", "e.bmp", "bmp"}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.asked);
+    const QString asked = root + "/pics/kinds/" + kind.asked;
+    Send(Command(3, 81, asked), client);
+    EXPECT_EQ(Reply(client), "03@81@" + asked.toUtf8() + "@1\n");
+    QImageReader reader(root + "/pics/kinds/" + kind.written);
+    EXPECT_EQ(reader.format(), kind.format);
+    EXPECT_EQ(reader.size(), QSize(320, 240));
+  }
+
   // Backslashes name the same place; the marker may follow the path behind a NUL.
   QString windows = root + "/pics/day2/b.jpg";
   windows.replace('/', '\\');
@@ -170,7 +192,7 @@ TEST_F(RemoteControlDevsimTest, SnapshotsAndRecordingsAreTakenForTheWindowsChann
   WaitUntil([] { return false; }, 500);
   EXPECT_EQ(QFileInfo(record).size(), stopped) << "the file stays as it was stopped";
   EXPECT_FALSE(grid->PreviewWnd(2)->IsLocalRecording()) << "the window's mark is not touched";
-  EXPECT_EQ(grid->RemoteControl().Answered(), 4);
+  EXPECT_EQ(grid->RemoteControl().Answered(), 4 + int(std::size(kinds)));
 }
 
 TEST_F(RemoteControlDevsimTest, RefusedCommandsAreAnsweredWithFailureAndCreateNothing) {
