@@ -41,6 +41,18 @@ void TLogServer::SetCurrentUser(const QString& userName, int userId) {
   userId_ = userId;
 }
 
+QString FitLogDetail(const QString& detail, qsizetype max) {
+  if (detail.size() <= max)
+    return detail;
+  const qsizetype reason = detail.endsWith(u')') ? detail.lastIndexOf(u" (") : -1;
+  const qsizetype room = max - (detail.size() - reason) - 1; // one for the ellipsis
+  if (reason <= 0 || room < 8)
+    return detail.left(max);
+  const qsizetype front = room * 2 / 3;
+  return detail.left(front) + QChar(0x2026) + detail.mid(reason - (room - front), room - front) +
+         detail.mid(reason);
+}
+
 int TLogServer::WriteLog(const QString& detail, int logType, int logSubType) {
   const QString time = Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   std::lock_guard lock(mutex_);
@@ -54,7 +66,7 @@ int TLogServer::WriteLog(const QString& detail, int logType, int logSubType) {
   entry.userId = userId_;
   entry.type = logType;
   entry.subType = logSubType;
-  entry.detail = detail.left(kLogDetailMax);
+  entry.detail = FitLogDetail(detail);
   queue_.push_back(std::move(entry));
   wake_.notify_one();
   return 1;

@@ -18,6 +18,11 @@ inline constexpr int kLogDetailMax = 254;
 inline constexpr int kLogUserNameMax = 63;
 inline constexpr int kLogPoolSize = 1024;
 
+// The detail as it fits in max characters. A detail that ends in a "(reason)" keeps it whole:
+// what stands before it (a path, as a rule) gives way in its middle, marked by an ellipsis, so
+// that its start and its file name stay; any other detail is cut at its end.
+QString FitLogDetail(const QString& detail, qsizetype max = kLogDetailMax);
+
 class TLogServer {
 public:
   static TLogServer& Instance();
@@ -30,7 +35,7 @@ public:
   void InitRecordPool();
   // Starts the consumer thread once; returns 1.
   int StartDiskSrvr();
-  // Queues one entry: time now, the type and subtype, the current user, the detail cut to
+  // Queues one entry: time now, the type and subtype, the current user, the detail fitted to
   // kLogDetailMax characters. Returns 1: the entry is queued.
   int WriteLog(const QString& detail, int logType, int logSubType);
   // The user written with every entry from now on.

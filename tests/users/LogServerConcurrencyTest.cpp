@@ -64,9 +64,16 @@ TEST_F(LogServerTest, TheDetailIsCutAndStopStoresWhatWasQueued) {
   TLogServer server;
   server.StartDiskSrvr();
   server.WriteLog(QString(300, 'x'), 1, 10002);
+  const QString path = "/rec/TavmoFile/REAL/Normal/" + QString(300, 'g') + "/08_00_00.asf";
+  server.WriteLog("Recording stopped Gate:" + path + " (Record file could not be written)", 6,
+                  60002);
   server.WriteLog("last", 1, 10002);
   server.Stop();
-  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where length(DETAIL) = 254"), 1);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where length(DETAIL) = 254"), 2);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where DETAIL like 'Recording stopped Gate:/rec/%' "
+                           "and DETAIL like '%08_00_00.asf (Record file could not be written)'"),
+            1)
+      << "the path gives way, not the reason";
   EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where DETAIL = 'last'"), 1);
 }
 
