@@ -170,7 +170,7 @@ void BM_Recording(benchmark::State& state) {
     while (timer.elapsed() < seconds * 1000) {
       for (Channel& c : channels)
         if (timer.elapsed() >= c.nextCutMs) {
-          c.device->StopRecord(c.number);
+          c.device->CutRecord(c.number); // the main frame's cut: the frames in between go on
           start(c, int(c.files.size()));
           c.nextCutMs += cutMs;
           ++cuts;
