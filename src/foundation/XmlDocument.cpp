@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -111,15 +112,28 @@ bool CXmlDocument::LoadFile(const QString& path) {
     result_ = oneLineError(errno ? errno : EIO);
     return false;
   }
-  text_ = DecodeXmlBytes(bytes);
+  bool lossless = true;
+  text_ = DecodeXmlBytes(bytes, &lossless);
+  undecodedFile_ = lossless ? QString() : path;
   result_ = FormatText(u"%s%d bytes to %d wide chars", "", qint64(size), text_.size());
   ParseDocument();
   return IsWellFormed();
 }
 
 bool CXmlDocument::SaveFile(const QString& path) {
-  const QByteArray bytes = WideToUtf8(text_);
+  const QByteArray bytes = WideToUtf8(DeclareUtf8(text_));
   QString error;
+  if (!undecodedFile_.isEmpty() && QFileInfo(undecodedFile_) == QFileInfo(path)) {
+    // The file keeps bytes this text stands in for: they are kept aside, never written over.
+    QString aside = SetAsidePath(path);
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+      aside = SetAsidePath(path) + '.' + QString::number(n); // an earlier one stays too
+    if (!QFile::copy(path, aside)) {
+      result_ = FormatText(u"%s could not be kept aside as %s", path, aside);
+      return false;
+    }
+    undecodedFile_.clear();
+  }
   if (!WriteFileAtomically(path, bytes, &error)) {
     result_ = error;
     return false;

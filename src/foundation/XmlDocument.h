@@ -6,7 +6,10 @@
 // work on the text through it, and every edit replaces a range of the text and adjusts the
 // table without a new parse. No tree of node objects is built.
 //
-// Files are read and written as UTF-8 without byte-order mark; a declared encoding is ignored.
+// Files are read in the encoding their byte-order mark or XML declaration names (UTF-8 otherwise)
+// and written as UTF-8 without byte-order mark, the declaration saying so. A file whose bytes did
+// not all decode is never written over: its first save keeps it aside (SetAsidePath) with its
+// own bytes, so no value that could not be read is lost.
 // The result text (GetResult) reports the last load, parse or save, with the first parse error.
 // Bad input never reads or writes outside the text: documents are limited in size
 // (kMaxDocumentLength) and nesting (kMaxNestingDepth), each with its own result text.
@@ -67,6 +70,9 @@ public:
   int GetDocFlags() const { return docFlags_; }
   void SetDocFlags(int flags) { docFlags_ = flags; }
   static QString GetDeclaredEncoding(const QString& text);
+  // Where a file that loaded with bytes it could not decode is kept by the save over it (a free
+  // name: ".1", ".2" after it when taken).
+  static QString SetAsidePath(const QString& path) { return path + QStringLiteral(".undecoded"); }
 
   // Navigation among the elements.
   bool FindElement(const QString& name = {});
@@ -173,6 +179,7 @@ private:
 
   QString text_;
   QString result_;
+  QString undecodedFile_; // a file loaded with bytes that did not decode, until a save keeps it
   int parent_ = 0;
   int current_ = 0;
   int child_ = 0;

@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source) {
+bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source, bool* lossless) {
   QByteArray bytes = source;
   if (fromFile) {
     QFile file(QString::fromUtf8(source));
@@ -16,7 +16,7 @@ bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source)
       return false;
     bytes = file.readAll();
   }
-  return doc.ParseText(DecodeXmlBytes(bytes));
+  return doc.ParseText(DecodeXmlBytes(bytes, lossless));
 }
 
 namespace {
@@ -79,10 +79,13 @@ BOOL SetSystemCfgText(const QString& tag, const QString& text) {
   const QString path = Folders::ProgramPath("Systemcfg.xml");
   CXmlDocument doc;
   const char16_t* failure = nullptr;
-  if (!LoadXmlDocument(doc, true, path.toUtf8()))
+  bool lossless = true;
+  if (!LoadXmlDocument(doc, true, path.toUtf8(), &lossless))
     failure = u"the file is missing or not well-formed XML";
-  else if (WideToUtf8(doc.GetDoc()) != ReadBytes(path))
-    failure = u"the file is not UTF-8 and would change beyond the one value";
+  // A UTF-8 file comes back byte for byte beside the one value (a NUL would cut it short).
+  else if (!lossless || (DeclareUtf8(doc.GetDoc()) == doc.GetDoc() &&
+                         WideToUtf8(doc.GetDoc()) != ReadBytes(path)))
+    failure = u"the file holds bytes that do not decode and would change beyond the one value";
   else if (!SetFirstElementText(doc, tag, text))
     failure = u"no such element";
   else if (!doc.SaveFile(path))

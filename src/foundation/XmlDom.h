@@ -12,8 +12,10 @@
 #include <QString>
 
 // Loads a file (fromFile: source is its path) or a text (source is the document itself).
-// True when it parses well-formed; the bytes are read by DecodeXmlBytes.
-bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source);
+// True when it parses well-formed; the bytes are read by DecodeXmlBytes, and lossless (when
+// given) tells whether all of them decoded.
+bool LoadXmlDocument(CXmlDocument& doc, bool fromFile, const QByteArray& source,
+                     bool* lossless = nullptr);
 
 // The first element of that tag name in document order, or 0.
 int FindFirstElementByTag(const CXmlDocument& doc, const QString& tag);
@@ -26,5 +28,6 @@ bool SetFirstElementText(CXmlDocument& doc, const QString& tag, const QString& t
 
 // Stores one setting: the text of the first element named tag in the program folder's
 // "Systemcfg.xml". FALSE, with the file unchanged, when the file is missing, not loadable, has
-// no such element or cannot be saved.
+// bytes that do not decode, has no such element or cannot be saved. A file in another encoding
+// that its declaration names is written back as UTF-8, every value as it was.
 BOOL SetSystemCfgText(const QString& tag, const QString& text);

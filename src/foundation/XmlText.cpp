@@ -2,6 +2,7 @@
 
 #include "foundation/WideNumber.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
@@ -215,13 +216,59 @@ QString EncodeCdata(QStringView text) {
   return QStringLiteral("<![CDATA[") + inner + QStringLiteral("]]>");
 }
 
-QString DecodeXmlBytes(const QByteArray& bytes) {
-  const bool little = bytes.startsWith("\xFF\xFE"), big = bytes.startsWith("\xFE\xFF");
-  if (!little && !big)
-    return Utf8ToWide(bytes);
-  QStringDecoder decode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                        QStringConverter::Flag::Default);
-  const QString text = decode(bytes.mid(2));
+namespace {
+
+// The encoding attribute of the XML declaration (in the first bytes, ASCII in every 8-bit
+// encoding), with the range of its value in the text.
+const QRegularExpression& DeclaredEncoding() {
+  static const QRegularExpression declared(
+      QStringLiteral(R"(^\s*<\?xml[^>]*?\sencoding\s*=\s*(["'])([A-Za-z0-9._:\-]+)\1)"));
+  return declared;
+}
+
+bool IsUtf8Name(QStringView name) {
+  return name.compare(u"utf-8", Qt::CaseInsensitive) == 0 ||
+         name.compare(u"utf8", Qt::CaseInsensitive) == 0;
+}
+
+QString DecodeUpToNul(QStringDecoder& decode, const QByteArray& bytes, bool* lossless) {
+  const QString text = decode(bytes);
+  if (lossless)
+    *lossless = !decode.hasError();
   const qsizetype end = text.indexOf(QChar(0));
   return end < 0 ? text : text.left(end);
+}
+
+} // namespace
+
+QString DecodeXmlBytes(const QByteArray& bytes, bool* lossless) {
+  const bool little = bytes.startsWith("\xFF\xFE"), big = bytes.startsWith("\xFE\xFF");
+  if (little || big) {
+    QStringDecoder decode(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                          QStringConverter::Flag::Default);
+    return DecodeUpToNul(decode, bytes.mid(2), lossless);
+  }
+  const QString head = QString::fromLatin1(bytes.left(256));
+  const QString name = DeclaredEncoding().match(head).captured(2);
+  if (!name.isEmpty() && !IsUtf8Name(name)) {
+    QStringDecoder decode(name.toLatin1().constData(), QStringConverter::Flag::Default);
+    if (decode.isValid())
+      return DecodeUpToNul(decode, bytes, lossless);
+  }
+  if (lossless) {
+    const qsizetype end = bytes.indexOf('\0');
+    QStringDecoder check(QStringConverter::Utf8, QStringConverter::Flag::Default);
+    const QString decoded = check(end < 0 ? bytes : bytes.left(end)); // decodes when taken
+    *lossless = !check.hasError();
+  }
+  return Utf8ToWide(bytes);
+}
+
+QString DeclareUtf8(const QString& text) {
+  const QRegularExpressionMatch declared = DeclaredEncoding().match(text.left(256));
+  if (!declared.hasMatch() || IsUtf8Name(declared.captured(2)))
+    return text;
+  QString out = text;
+  return out.replace(declared.capturedStart(2), declared.capturedLength(2),
+                     QStringLiteral("UTF-8"));
 }

@@ -17,10 +17,14 @@ inline QString Utf8ToWide(const QByteArray& bytes) {
   return Utf8ToWide(bytes.constData(), bytes.size());
 }
 
-// The text of an XML file's bytes: UTF-8 as Utf8ToWide reads it, so that a file in another 8-bit
-// encoding keeps all it can, or UTF-16 where the bytes start with its byte-order mark (its zero
-// bytes would end UTF-8 text at once).
-QString DecodeXmlBytes(const QByteArray& bytes);
+// The text of an XML file's bytes: UTF-16 where the bytes start with its byte-order mark (its
+// zero bytes would end UTF-8 text at once), else in the encoding the XML declaration names where
+// this program knows it (ISO-8859-1, GB2312, ...), else UTF-8 as Utf8ToWide reads it. lossless
+// (when given) tells whether every byte was decoded; where not, the text holds stand-ins.
+QString DecodeXmlBytes(const QByteArray& bytes, bool* lossless = nullptr);
+// The text with its XML declaration, if it names an encoding, naming UTF-8 instead: what a file
+// written as UTF-8 must say.
+QString DeclareUtf8(const QString& text);
 
 // Encodes as UTF-8 without byte-order mark. A surrogate that is not part of a pair is written
 // in its three-byte form, so that whatever Utf8ToWide produced is written back unchanged.

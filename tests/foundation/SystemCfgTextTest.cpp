@@ -101,6 +101,31 @@ TEST(SystemCfgText, FailuresLeaveTheFileAsItWas) {
   EXPECT_FALSE(QFile::exists(home.cfg));
 }
 
+// A file in the encoding its declaration names takes one value and keeps every other one as it
+// was, written back as UTF-8 that says so.
+TEST(SystemCfgText, AFileInADeclaredEncodingKeepsItsOtherValues) {
+  ProgramFolder home;
+  const struct {
+    const char* encoding;
+    QByteArray picture; // in that encoding
+    QString text;
+  } cases[] = {{"ISO-8859-1", "D:\\Bild\xE9r/", QStringLiteral(u"D:\\Bildér/")},
+               {"GB2312", "D:\\\xC2\xBC\xCF\xF1", QStringLiteral(u"D:\\录像")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    home.write(QByteArray(home.original)
+                   .replace("encoding=\"UTF-8\"", QByteArray("encoding=\"") + c.encoding + '"')
+                   .replace("D:\\\xE5\x9B\xBE\xE7\x89\x87", c.picture));
+    ASSERT_TRUE(SetSystemCfgText("AutoLogin", "1"));
+    ASSERT_TRUE(SetSystemCfgText("AutoLogin", "0")) << "and again, from the file it wrote";
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFile(home.cfg));
+    EXPECT_TRUE(doc.GetDoc().contains("<Picture>" + c.text + "</Picture>"))
+        << doc.GetDoc().left(200).toStdString();
+    EXPECT_TRUE(FileBytes(home.cfg).startsWith(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
+  }
+}
+
 TEST(SystemCfgText, LoadingFromTextAndFindingByTag) {
   CXmlDocument doc;
   EXPECT_TRUE(LoadXmlDocument(doc, false, "<a><b><c/></b><c x='1'/></a>"));
