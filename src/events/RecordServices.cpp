@@ -490,14 +490,13 @@ void OnAlarmRecordWriteError(unsigned long id, const QString& file) {
 
 bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }
 
-namespace {
-
-// Whether the current recording disk can take a file now.
 bool DiskCanRecord() {
   const QString disk = TDiskServer::Instance().GetCurrentDisk();
   return QFileInfo(disk).isWritable() &&
          GetDiskFreeMB(disk) > TDiskServer::Instance().GetRecordOptions().ResSize;
 }
+
+namespace {
 
 // A cut alarm recording whose duration passed has ended; one whose channel plays again goes on
 // for the rest of it.

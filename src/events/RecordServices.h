@@ -65,6 +65,8 @@ void ResumeSuspendedRecordings();
 inline constexpr std::int64_t kResumeRetryMs = 10000;
 // Whether the channel waits to record again.
 bool IsRecordingSuspended(unsigned long id);
+// Whether the current recording disk can take a file now: it can be written and has room.
+bool DiskCanRecord();
 
 // Posted to the main window to silence the alarm sound.
 inline constexpr UINT WM_STOP_ALARM_SOUND = 2059;

@@ -338,7 +338,8 @@ void CMainFrame::OnRecordModeChanged() {
 void CMainFrame::StopAllRecordings() {
   TDeviceCache* cache = GetDeviceCache();
   TDeviceCache::DeviceList channels;
-  if (!cache || !cache->GetRecordingChannels(channels))
+  // A report the disk thread made before room came back stops nothing: no stop that is not true.
+  if (!cache || !cache->GetRecordingChannels(channels) || DiskCanRecord())
     return;
   // Stopped until the disks change: each goes on by itself once its disk has room again.
   const QString disk = TDiskServer::Instance().GetCurrentDisk();

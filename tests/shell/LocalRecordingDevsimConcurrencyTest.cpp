@@ -233,6 +233,21 @@ QString Listing(const QString& folder) {
   return out;
 }
 
+// Every record file below the folder reads whole to its last frame and holds one at least.
+void ExpectEveryFileWhole(const QString& folder) {
+  for (const QString& file : RecordFilesBelow(folder)) {
+    RecordFileReader reader;
+    QString error;
+    ASSERT_TRUE(reader.Open(file, &error)) << file.toStdString();
+    bool key = false;
+    size_t frames = 0;
+    while (reader.Next(nullptr, &key, &error))
+      ++frames;
+    EXPECT_TRUE(error.isEmpty()) << file.toStdString() << ": " << error.toStdString();
+    EXPECT_GT(frames, 0u) << file.toStdString();
+  }
+}
+
 // A tmpfs of 64 MB as the only recording disk, with no reserve and the disk-full policy.
 std::unique_ptr<ScopedMount> SmallRecordingDisk(const QString& folder, int policy) {
   auto disk = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, folder, 64 << 20);
@@ -483,17 +498,7 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
   outage(true, 3);
   for (CIDevice* channel : channels)
     LiveViewContext().SetLocalRecording(channel, 0);
-  for (const QString& file : RecordFilesBelow(folder)) {
-    RecordFileReader reader;
-    QString error;
-    ASSERT_TRUE(reader.Open(file, &error)) << file.toStdString();
-    bool key = false;
-    size_t frames = 0;
-    while (reader.Next(nullptr, &key, &error))
-      ++frames;
-    EXPECT_TRUE(error.isEmpty()) << file.toStdString() << ": " << error.toStdString();
-    EXPECT_GT(frames, 0u) << file.toStdString();
-  }
+  ExpectEveryFileWhole(folder);
 }
 
 // Channels that record by their schedule through a device away for 10 and for 30 s: the schedule
@@ -809,13 +814,114 @@ TEST_F(LocalRecordingTest, ARemoteStartAndStopAreToldWithTheirFiles) {
   ASSERT_EQ(of(60101).size(), 2);
   EXPECT_FALSE(of(60101)[1].endsWith(remote)) << "the schedule's own file";
   LiveViewContext().SetLocalRecording(device_->GetSubChannel(0), 0);
-  for (const QString& file : RecordFilesBelow(folder)) {
-    RecordFileReader reader;
-    QString error;
-    ASSERT_TRUE(reader.Open(file, &error)) << file.toStdString();
-    bool key = false;
-    while (reader.Next(nullptr, &key, &error)) {
-    }
-    EXPECT_TRUE(error.isEmpty()) << file.toStdString() << ": " << error.toStdString();
+  ExpectEveryFileWhole(folder);
+}
+
+// The whole program with two channels recording by their schedule through every event that
+// stops a recording: a device away for 10 and for 30 s, its folder replaced by a plain file, the
+// folder made read-only (the next cut cannot start), a full disk, and a remote start and stop.
+// Each event is told with one stop a cause (a cut tells each file) and, once over, one start a
+// channel; nothing claims a start that did not happen, no start failure repeats, and every file
+// reads whole to its last frame.
+TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  folder = home.path("disk/");
+  const auto disk = SmallRecordingDisk(folder, 0);
+  if (!disk->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
+  options.SwitchTime = 30; // no cut by length while the test runs
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  for (int i : {0, 1}) {
+    ASSERT_TRUE(Window(i)->OpenChannel(device_->GetSubChannel(i))); // both scheduled
+    ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(i + 1) == 1; }, kWaitMs));
   }
+  const auto recording = [&] {
+    return device_->IsRecording(1) == 1 && device_->IsRecording(2) == 1;
+  };
+  const auto resumes = [&] {
+    return WaitUntil(
+        [&] {
+          if (device_->IsPlaying(1) && device_->IsPlaying(2))
+            clock->Advance(2000);
+          return recording();
+        },
+        kWaitMs);
+  };
+  ASSERT_TRUE(resumes());
+  const QString device = folder + "TavmoFile/REAL/Normal/Gatehouse";
+  std::unique_ptr<ScopedMount> readOnly;
+  const auto away = [&] {
+    return WaitUntil([&] { return Window(0)->State() == 3 && Window(1)->State() == 3; }, kWaitMs);
+  };
+  const auto stopped = [&] {
+    return WaitUntil([&] { return !device_->IsRecording(1) && !device_->IsRecording(2); }, kWaitMs);
+  };
+  std::atomic<int> replies{0};
+  const auto remote = [&](int command) {
+    const int before = replies;
+    app.frame->VideoGrid()->RunRemoteCommand(0, command, folder + "remote/cam1.asf",
+                                             [&](int) { ++replies; });
+    return WaitUntil([&] { return replies == before + 1; }, kWaitMs);
+  };
+  struct Event {
+    const char* name;
+    std::function<bool()> happen; // true once it shows
+    int ticks;                    // of the schedule's timer while it lasts
+    std::function<void()> end;
+    int stops, starts, failures;
+  };
+  const Event events[] = {
+      {"device away 10 s", [&] { return sim->Device(0)->DropLinks(0), away(); }, 5,
+       [&] { sim->Device(0)->Restore(); }, 1, 2, 0},
+      {"device away 30 s", [&] { return sim->Device(0)->DropLinks(0), away(); }, 15,
+       [&] { sim->Device(0)->Restore(); }, 1, 2, 0},
+      {"folder replaced by a file",
+       [&] {
+         QDir(device).removeRecursively();
+         QFile plain(device);
+         return plain.open(QIODevice::WriteOnly) && stopped();
+       },
+       12, [&] { QFile::remove(device); }, 1, 2, 0},
+      {"folder made read-only",
+       [&] {
+         readOnly = std::make_unique<ScopedMount>(ScopedMount::ReadOnly, device);
+         RestartAllRecordings(); // a cut (midnight, a disk change): the next files cannot start
+         return readOnly->ok() && stopped();
+       },
+       12, [&] { readOnly.reset(); }, 2, 2, 1},
+      {"full disk", [&] { return FillDisk(folder), stopped(); }, 5,
+       [&] { QFile::remove(folder + "filler"); }, 1, 2, 0},
+      {"remote start and stop", [&] { return QDir().mkpath(folder + "remote") && remote(82); }, 0,
+       [&] { remote(83); }, 2, 2, 0},
+  };
+  RecordEntries all("");
+  for (const Event& event : events) {
+    SCOPED_TRACE(event.name);
+    RecordEntries entries("");
+    ASSERT_TRUE(event.happen());
+    for (int i = 0; i < event.ticks; ++i)
+      clock->Advance(2000);
+    event.end();
+    ASSERT_TRUE(resumes()) << entries.logged.join('\n').toStdString();
+    WaitUntil([] { return false; }, 300); // a late report, if any
+    const auto count = [](const QStringList& texts, int code) {
+      int n = 0;
+      for (const QString& text : texts)
+        if (text.contains(QRegularExpression("^" + OpText(code) + "\\b")) &&
+            !text.contains(OpText(40005)))
+          ++n;
+      return n;
+    };
+    const std::string rows = entries.logged.join('\n').toStdString();
+    EXPECT_EQ(count(entries.logged, 60113), event.stops) << rows;
+    EXPECT_EQ(count(entries.shown, 60113), event.stops) << rows;
+    EXPECT_EQ(count(entries.logged, 60101), event.starts) << rows;
+    EXPECT_EQ(count(entries.shown, 60101), event.starts) << rows;
+    EXPECT_EQ(count(entries.logged, 60103), event.failures) << rows;
+    EXPECT_EQ(count(entries.shown, 60103), event.failures) << rows;
+  }
+  for (int i : {0, 1})
+    Window(i)->CloseChannel();
+  ExpectEveryFileWhole(folder);
 }
