@@ -4,31 +4,35 @@
 
 #include <utility>
 
+bool TellCause(CauseMemory& memory, const QString& cause, std::uint64_t writesDone) {
+  // Both are remembered whatever is told: a cause that changes and then repeats is the same
+  // lasting fault, not a write that worked in between.
+  const bool changed = std::exchange(memory.last, cause) != cause;
+  const bool wroteSince = std::exchange(memory.writesAtLast, writesDone) != writesDone;
+  if (memory.started)
+    return changed || wroteSince;
+  if (memory.toldWhileStarting.contains(cause))
+    return false;
+  memory.toldWhileStarting.insert(cause);
+  return true;
+}
+
+void MarkStarted(CauseMemory& memory) {
+  memory.started = true;
+  memory.toldWhileStarting.clear();
+}
+
 bool OncePerCause::First(const QString& cause) {
   std::lock_guard lock(mutex_);
-  if (stopped_) {
-    // A fault that lasts (a full disk) fails every write alike: one notice until another cause
-    // comes or a write worked in between.
-    const std::uint64_t writes = DbWritesDone();
-    if (std::exchange(last_, cause) != cause || std::exchange(lastWrites_, writes) != writes)
-      return true;
-    DebugTrace(u"Shown before: %s\n", cause);
-    return false;
-  }
-  last_ = cause;
-  lastWrites_ = DbWritesDone();
-  if (seen_.contains(cause)) {
-    DebugTrace(u"Shown before: %s\n", cause);
-    return false;
-  }
-  seen_.insert(cause);
-  return true;
+  if (TellCause(memory_, cause, DbWritesDone()))
+    return true;
+  DebugTrace(u"Shown before: %s\n", cause);
+  return false;
 }
 
 void OncePerCause::Stop() {
   std::lock_guard lock(mutex_);
-  stopped_ = true;
-  seen_.clear();
+  MarkStarted(memory_);
 }
 
 DbErrorSink OncePerCauseSink(DbErrorSink sink, std::shared_ptr<OncePerCause> filter) {

@@ -13,19 +13,28 @@
 #include <memory>
 #include <mutex>
 
+// What has been told so far.
+struct CauseMemory {
+  QSet<QString> toldWhileStarting;
+  QString last;
+  std::uint64_t writesAtLast = 0; // writes that had worked when last came
+  bool started = false;
+};
+
+// Whether the cause is told, given how many writes have worked so far; remembers it either way.
+bool TellCause(CauseMemory& memory, const QString& cause, std::uint64_t writesDone);
+// From now on a cause is told again after another came or a write worked.
+void MarkStarted(CauseMemory& memory);
+
 class OncePerCause {
 public:
-  // True when the cause is to be shown: the first time it comes, or once stopped, when it is not
-  // the one shown last or a write worked since.
+  // True when the cause is to be shown (TellCause, with the database's writes).
   bool First(const QString& cause);
   void Stop();
 
 private:
   std::mutex mutex_;
-  QSet<QString> seen_;
-  QString last_;
-  std::uint64_t lastWrites_ = 0; // DbWritesDone() when last_ came
-  bool stopped_ = false;
+  CauseMemory memory_;
 };
 
 // A sink that hands a message on to sink only when filter lets its cause through.

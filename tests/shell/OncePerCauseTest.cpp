@@ -19,6 +19,38 @@ std::shared_ptr<db::Connection> tableOn(const QString& dir) {
 
 } // namespace
 
+// Events: a cause, "W" for a write that worked, "S" for the end of start-up. What is told.
+TEST(OncePerCause, ACauseIsToldOnceUntilItChangesOrAWriteWorks) {
+  const struct {
+    const char* events;
+    const char* told;
+  } cases[] = {
+      {"S full full W io io io", "full io"},
+      {"S full full full", "full"},
+      {"S full W full W full", "full full full"},
+      {"S full io full io", "full io full io"},
+      {"S full io io W io", "full io io"},
+      {"full io full io", "full io"},
+      {"full W full", "full"},
+      {"full S full", "full"},
+      {"full S io io full full", "full io full"},
+  };
+  for (const auto& c : cases) {
+    CauseMemory memory;
+    std::uint64_t writes = 7; // the program has written before
+    QStringList told;
+    for (const QString& event : QString::fromLatin1(c.events).split(' ')) {
+      if (event == "W")
+        ++writes;
+      else if (event == "S")
+        MarkStarted(memory);
+      else if (TellCause(memory, event, writes))
+        told << event;
+    }
+    EXPECT_EQ(told.join(' ').toStdString(), c.told) << c.events;
+  }
+}
+
 // Every write on a full or read-only disk fails alike: the operator is told once per cause while
 // the program starts, and of every failure afterwards.
 TEST(OncePerCause, AFullOrReadOnlyDiskIsShownOncePerCause) {
