@@ -213,6 +213,12 @@ QString CQelDvrClientApp::CheckImportFolder(const QString& folder) const {
   return problem;
 }
 
+void CQelDvrClientApp::RemoveLeftoversOfKilledRun() const {
+  RemoveStaleWriteTemps(m_strAppPath);
+  RemoveStaleWriteTemps(m_strAppPath + QStringLiteral("Map"));
+  RemoveUnfinishedConfigWork(m_strAppPath);
+}
+
 BOOL CQelDvrClientApp::ImportConfig() {
   const QString folder = m_strAppPath + QString::fromUtf16(kImportFolderName);
   const QFileInfo info(folder);

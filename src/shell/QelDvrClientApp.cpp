@@ -18,7 +18,6 @@
 #include "device/ZhiNuoDevice.h"
 #include "device/tree/RemoteConfig.h"
 #include "events/DeviceEventCallback.h"
-#include "foundation/AtomicWrite.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
@@ -192,7 +191,7 @@ bool CQelDvrClientApp::ClaimProgramFolder() {
     return false;
   QObject::connect(m_instance.get(), &SingleInstance::activationRequested,
                    [this] { OnActivationRequest(); });
-  RemoveStaleWriteTemps(m_strAppPath); // the folder is ours: they are from a killed program
+  RemoveLeftoversOfKilledRun(); // the folder is ours now
   m_strConfigRepair = RepairSystemConfigFile();
   ApplyInstallLanguage();
   ImportConfig();

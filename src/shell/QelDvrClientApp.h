@@ -68,6 +68,9 @@ public:
   // Why the configuration unpacked into folder may not wait for the next start; empty when it
   // may. Its map rows then name their pictures where the import will put them.
   QString CheckImportFolder(const QString& folder) const;
+  // What a killed program left in the program folder: the temporary files of its writes (beside
+  // the settings and in "Map/") and the working folders of an import or export.
+  void RemoveLeftoversOfKilledRun() const;
   // The recording folders of every recording disk, then the clip, picture and download folders.
   void CreateRecordFolders();
 

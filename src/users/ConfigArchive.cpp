@@ -312,6 +312,29 @@ int zipDir(const QString& folder, const QString& archive) {
   return ok ? 1 : 0;
 }
 
+QString ConfigWorkFolderTemplate(const QString& programDir, const char* kind) {
+  return QDir(programDir)
+      .filePath(QString::fromLatin1(kConfigFolderName) + u'.' + QLatin1String(kind) +
+                QStringLiteral("-XXXXXX"));
+}
+
+int RemoveUnfinishedConfigWork(const QString& programDir) {
+  int removed = 0;
+  const QDir dir(programDir);
+  for (const char* kind : {"staging", "export"}) {
+    const QString pattern = QString::fromLatin1(kConfigFolderName) + u'.' + QLatin1String(kind) +
+                            QStringLiteral("-??????");
+    for (const QFileInfo& left : dir.entryInfoList(
+             {pattern}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+      if (QDir(left.filePath()).removeRecursively()) {
+        DebugTrace(u"Removed the unfinished %s\n", left.filePath());
+        ++removed;
+      }
+    }
+  }
+  return removed;
+}
+
 ImportChecker SetImportChecker(ImportChecker checker) {
   return std::exchange(Checker(), std::move(checker));
 }
@@ -320,7 +343,7 @@ int UnzipDir(const QString& archive, const QString& programDir, QString* reason,
              const ArchiveLimits& limits) {
   const QString program = QDir(programDir).absolutePath();
   const QString name = QString::fromLatin1(kConfigFolderName);
-  QTemporaryDir staging(program + u'/' + name + QStringLiteral(".staging-XXXXXX"));
+  QTemporaryDir staging(ConfigWorkFolderTemplate(program, "staging"));
   QString problem;
   if (!staging.isValid())
     problem = QStringLiteral("no staging folder: %1").arg(staging.errorString());

@@ -17,6 +17,13 @@
 
 inline constexpr char kConfigFolderName[] = "SystempConfig";
 
+// A working folder of an import ("staging") or an export ("export") in the program folder, as a
+// template for QTemporaryDir: "SystempConfig.<kind>-XXXXXX".
+QString ConfigWorkFolderTemplate(const QString& programDir, const char* kind);
+// Removes the working folders that a killed import or export left behind; the number removed.
+// Only while no other program uses the folder.
+int RemoveUnfinishedConfigWork(const QString& programDir);
+
 // What an export holds: a settings file of a few KB, the database (a year of log rows stays well
 // below the cap) and the map pictures.
 struct ArchiveLimits {

@@ -180,7 +180,7 @@ QString TSettingManagerDlg::ChooseArchive(bool save) {
 }
 
 void TSettingManagerDlg::OnExportConfig() {
-  QTemporaryDir work(Folders::ProgramPath(QStringLiteral("SystempConfig.export-XXXXXX")));
+  QTemporaryDir work(ConfigWorkFolderTemplate(Folders::ProgramDir(), "export"));
   if (!work.isValid()) {
     ShowInfo(10886, work.errorString());
     return;

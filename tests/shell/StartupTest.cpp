@@ -264,6 +264,35 @@ TEST(Startup, TheTemporaryFilesOfAKilledWriteAreRemoved) {
   EXPECT_TRUE(QFileInfo::exists(home.path("notes.tmp")));
 }
 
+// A program killed during an import, an export or a map picture's write left its working folder
+// or temporary file; the next start removes them all, and nothing that only looks alike.
+TEST(Startup, TheLeftoversOfAKilledImportOrExportAreRemoved) {
+  SeededHome home;
+  const struct {
+    const char* path;
+    bool removed;
+  } cases[] = {
+      {"SystempConfig.staging-a1B2c3/SystempConfig/SoftData.ini", true},
+      {"SystempConfig.export-Zz9Yy8/SystempConfig/Map/plan.png", true},
+      {"Map/plan.png.tmp-x1Y2z3", true},
+      {"Map/plan.png", false},
+      {"SystempConfig.staging/kept.txt", false},
+      {"SystempConfig.refused-20260101/SoftData.ini", false},
+      {"Record/clip.avi.tmp-x1Y2z3", false},
+  };
+  for (const auto& c : cases)
+    WriteFile(home.path(c.path), "left over");
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+  for (const auto& c : cases) {
+    const QString top = home.path(QString::fromLatin1(c.path).section(u'/', 0, 0));
+    EXPECT_EQ(QFileInfo::exists(home.path(c.path)), !c.removed) << c.path;
+    if (c.removed && QString::fromLatin1(c.path).startsWith("SystempConfig.")) {
+      EXPECT_FALSE(QFileInfo::exists(top)) << c.path << ": the whole working folder goes";
+    }
+  }
+}
+
 // A broken table of the program folder is reported once; the shipped table gives the texts.
 TEST(Startup, ABrokenTextTableIsReportedOnce) {
   SeededHome home;
