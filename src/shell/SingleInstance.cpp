@@ -3,6 +3,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -50,6 +51,19 @@ bool waitForLine(QLocalSocket& socket, int timeoutMs) {
 
 } // namespace
 
+bool LockHolderIsThisProgram(const QString& holderExecutable, const QString& ownExecutable,
+                             bool socketAnswers) {
+  return (!holderExecutable.isEmpty() && holderExecutable == ownExecutable) || socketAnswers;
+}
+
+QString ProcessExecutable(qint64 pid) {
+  QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
+  // A program updated while it runs still is this program.
+  if (target.endsWith(QLatin1String(" (deleted)")))
+    target.chop(10);
+  return target;
+}
+
 SingleInstance::SingleInstance(const QString& programDir, QObject* parent)
     : QObject(parent), programDir_(canonical(programDir)) {}
 
@@ -72,8 +86,8 @@ bool SingleInstance::heldBy(qint64 pid) const {
 
 QString SingleInstance::lockPath() const { return programDir_ + "/.instance.lock"; }
 
-// A holder on this machine whose process is gone is dead; a lock that cannot be read tells
-// nothing, and the socket decides.
+// A holder on this machine whose process is gone, or that is another program, is dead; a lock
+// that cannot be read tells nothing, and the socket decides.
 SingleInstance::Holder SingleInstance::lockHolder() const {
   qint64 pid = 0;
   QString host, application;
@@ -81,7 +95,16 @@ SingleInstance::Holder SingleInstance::lockHolder() const {
     return Holder::Unknown;
   if (!host.isEmpty() && host != QSysInfo::machineHostName())
     return Holder::Alive;
-  return processAlive(pid) ? Holder::Alive : Holder::Dead;
+  if (!processAlive(pid))
+    return Holder::Dead;
+  const QString executable = ProcessExecutable(pid);
+  const QString own = ProcessExecutable(QCoreApplication::applicationPid());
+  const bool same = !executable.isEmpty() && executable == own;
+  if (LockHolderIsThisProgram(executable, own, !same && answers(ServerName(programDir_))))
+    return Holder::Alive;
+  DebugTrace(u"SingleInstance: the lock names process %d, which is not this program (%s)\n", pid,
+             executable);
+  return Holder::Dead;
 }
 
 bool SingleInstance::Claim(qint64 previousPid, int waitMs) {

@@ -4,7 +4,8 @@
 // and asks the running program, over that socket, to show itself.
 //
 // The socket lies in the user's runtime folder and only the user may connect to it. A lock or a
-// socket left by a program that died is taken over. Where the folder takes no lock file (a full
+// socket left by a program that died is taken over; so is a lock whose process id now belongs to
+// another program (ids are reused, after a reboot too). Where the folder takes no lock file (a full
 // or read-only disk), listening on the socket is the claim. A program started by a restart waits,
 // bounded, for the one that started it to let go of the folder.
 
@@ -18,6 +19,14 @@ class QLocalServer;
 class QLockFile;
 
 inline constexpr int kRestartWaitMs = 20000;
+
+// Whether the live process that a lock names is this program: it runs this program's executable
+// (empty when that cannot be read, as for another user's process), or the instance socket
+// answers.
+bool LockHolderIsThisProgram(const QString& holderExecutable, const QString& ownExecutable,
+                             bool socketAnswers);
+// The executable a process runs, as the system names it; empty when it cannot be read.
+QString ProcessExecutable(qint64 pid);
 
 class SingleInstance : public QObject {
   Q_OBJECT

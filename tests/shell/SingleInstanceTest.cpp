@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -155,4 +157,55 @@ TEST(SingleInstance, ALockOfAProgramThatDiedIsNoHolderOnAFullOrReadOnlyDisk) {
     first.reset();
     disk.reset();
   }
+}
+
+TEST(SingleInstance, OnlyThisProgramHoldsALock) {
+  const QString own = "/opt/vornzud/bin/vornzud";
+  const struct {
+    QString holder;
+    bool answers;
+    bool thisProgram;
+  } cases[] = {
+      {own, false, true},               // this program, not listening yet
+      {"/usr/bin/sleep", false, false}, // the process id went to another program
+      {"/usr/bin/sleep", true, true},   // whatever runs there, a program answers for the folder
+      {QString(), false, false},        // another user's process
+      {QString(), true, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LockHolderIsThisProgram(c.holder, own, c.answers), c.thisProgram)
+        << c.holder.toStdString() << " " << c.answers;
+}
+
+// After a reboot the id of the lock's dead holder may belong to another live program: the lock is
+// stale all the same, on a full or read-only disk too. A live holder that is this program is not.
+TEST(SingleInstance, ALockNamingAnotherLiveProgramIsTakenOver) {
+  QProcess stranger;
+  stranger.start("sleep", {"600"});
+  ASSERT_TRUE(stranger.waitForStarted());
+  for (const QString disk : {"plain", "full", "read-only"}) {
+    SCOPED_TRACE(disk.toStdString());
+    for (const qint64 holder : {stranger.processId(), QCoreApplication::applicationPid()}) {
+      QTemporaryDir home;
+      std::unique_ptr<ScopedMount> mount;
+      if (disk == "full")
+        mount = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, home.path(), 1 << 20);
+      QFile lock(home.filePath(".instance.lock"));
+      ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+      // As this program writes it: the holder's id, this program's name and this host.
+      lock.write(QByteArray::number(holder) + '\n' + QCoreApplication::applicationName().toUtf8() +
+                 '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+      lock.close();
+      if (disk == "full")
+        FillDisk(home.path());
+      else if (disk == "read-only")
+        mount = std::make_unique<ScopedMount>(ScopedMount::ReadOnly, home.path());
+      if (mount && !mount->ok())
+        GTEST_SKIP() << "no mount here";
+      SingleInstance instance(home.path());
+      EXPECT_EQ(instance.Claim(), holder == stranger.processId()) << holder;
+    }
+  }
+  stranger.kill();
+  stranger.waitForFinished();
 }
