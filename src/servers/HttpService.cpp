@@ -108,14 +108,20 @@ bool HttpHomeHoldsProgramFolder(const QString& home, const QString& programDir) 
   return folder == "/" || program == folder || program.startsWith(folder + '/');
 }
 
+QHostAddress HttpListenAddress(const QString& address) {
+  const QString text = address.trimmed();
+  if (text.startsWith(u'[') && text.endsWith(u']'))
+    return QHostAddress(text.mid(1, text.size() - 2));
+  return QHostAddress(text);
+}
+
 QByteArray HttpListeningPorts(const QString& address, int port) {
-  const QHostAddress wanted(address);
+  const QHostAddress wanted = HttpListenAddress(address);
   if (wanted.isNull() || !QNetworkInterface::allAddresses().contains(wanted))
     return QByteArray::number(port);
   if (wanted.protocol() == QAbstractSocket::IPv6Protocol)
     return '[' + wanted.toString().toLatin1() + "]:" + QByteArray::number(port);
-  return address.toLatin1() + ':' + QByteArray::number(port);
-  return QByteArray::number(port);
+  return wanted.toString().toLatin1() + ':' + QByteArray::number(port);
 }
 
 bool HttpCanListenOnIPv6() {
@@ -136,7 +142,7 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
   error_ = HttpHomeFolderProblem(config.HttpHomePath, programDir);
   if (config.ListenPort < 0 || config.ListenPort > 65535)
     error_ = QStringLiteral("the port %1 is not a port").arg(config.ListenPort);
-  if (QHostAddress(config.HttpSvrIP).protocol() == QAbstractSocket::IPv6Protocol &&
+  if (HttpListenAddress(config.HttpSvrIP).protocol() == QAbstractSocket::IPv6Protocol &&
       !HttpCanListenOnIPv6()) // rather than on every IPv4 address in its place
     error_ = QStringLiteral("the address %1 is an IPv6 address, which this HTTP library cannot "
                             "listen on")

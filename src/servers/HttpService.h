@@ -9,6 +9,7 @@
 #include "servers/HttpRequestHandler.h"
 #include "servers/HttpServerConfig.h"
 
+#include <QHostAddress>
 #include <QString>
 
 #include <memory>
@@ -31,6 +32,8 @@ QByteArray HttpErrorReply(int status, const char* reason);
 QByteArray HttpFileHead(qint64 size, const char* mimeType, const QDateTime& now);
 // Whether the server library was built to listen on IPv6 addresses.
 bool HttpCanListenOnIPv6();
+// The address of the settings, written plain or in brackets ("[::1]"); null when it is none.
+QHostAddress HttpListenAddress(const QString& address);
 // "address:port" ("[address]:port" for IPv6) when the address is one of this machine's, else the port alone.
 QByteArray HttpListeningPorts(const QString& address, int port);
 

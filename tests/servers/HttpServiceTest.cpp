@@ -175,18 +175,23 @@ TEST_F(HttpFixture, HeadRequestsGetNoBody) {
 }
 
 TEST_F(HttpFixture, AnIPv6AddressIsListenedOnOrClearlyRefused) {
-  EXPECT_EQ(HttpListeningPorts("::1", 8080), "[::1]:8080");
-  service = std::make_unique<HttpService>(
-      HttpRequestHandler::Options{connection->Path(), "test", 1, &registry});
-  const bool started = service->Start({1, "::1", 0, home.path("www/")}, home.dir());
-  EXPECT_EQ(started, HttpCanListenOnIPv6()) << service->LastError().toStdString();
-  if (started) {
-    port = service->Port();
-    EXPECT_EQ(Curl({"-g", QStringLiteral("http://[::1]:%1/index.html").arg(port)}), kIndexPage);
-  } else {
-    EXPECT_EQ(service->LastError(),
-              "the address ::1 is an IPv6 address, which this HTTP library cannot listen on");
-    EXPECT_FALSE(service->IsRunning()) << "not on every IPv4 address instead";
+  // Written plain or in brackets, as in a URL.
+  for (const QString address : {"::1", "[::1]"}) {
+    SCOPED_TRACE(address.toStdString());
+    EXPECT_EQ(HttpListeningPorts(address, 8080), "[::1]:8080");
+    service = std::make_unique<HttpService>(
+        HttpRequestHandler::Options{connection->Path(), "test", 1, &registry});
+    const bool started = service->Start({1, address, 0, home.path("www/")}, home.dir());
+    EXPECT_EQ(started, HttpCanListenOnIPv6()) << service->LastError().toStdString();
+    if (started) {
+      port = service->Port();
+      EXPECT_EQ(Curl({"-g", QStringLiteral("http://[::1]:%1/index.html").arg(port)}), kIndexPage);
+    } else {
+      EXPECT_EQ(service->LastError(), "the address " + address +
+                                          " is an IPv6 address, which this HTTP library cannot "
+                                          "listen on");
+      EXPECT_FALSE(service->IsRunning()) << "not on every IPv4 address instead";
+    }
   }
 }
 
