@@ -25,38 +25,15 @@ namespace {
 
 // Bounds what one request may hold in memory.
 constexpr char kMaxRequestSize[] = "16384";
-// A client that has not sent its whole request by then is dropped, so slow clients cannot hold
-// every worker for long.
-constexpr char kRequestTimeoutMs[] = "5000";
 // An empty pattern matches no file: nothing in the home folder is run or interpreted.
 constexpr char kNoFiles[] = "";
 
-// The socket of the connection from that peer to the port, or -1. The library does not hand it
-// out.
+// The socket of the connection from that peer to the port, or -1.
 int PeerSocket(const QHostAddress& peer, int peerPort, int localPort) {
-  QDir fds(QStringLiteral("/proc/self/fd"));
-  for (const QString& entry : fds.entryList(QDir::Files | QDir::System)) {
-    bool ok = false;
-    const int fd = entry.toInt(&ok);
-    struct stat status {};
-    if (!ok || ::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode))
-      continue;
-    sockaddr_storage remote{};
-    sockaddr_storage local{};
-    socklen_t remoteSize = sizeof remote;
-    socklen_t localSize = sizeof local;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
-      continue;
-    const QHostAddress remoteAddress(reinterpret_cast<const sockaddr*>(&remote));
-    const auto port = [](const sockaddr_storage& a) {
-      return a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port)
-                                     : ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
-    };
-    if (remoteAddress.isEqual(peer, QHostAddress::ConvertV4MappedToIPv4) &&
-        port(remote) == peerPort && port(local) == localPort)
-      return fd;
-  }
+  for (const ServiceSocket& s : ServiceSocketsOnPort(localPort))
+    if (s.peerPort == peerPort &&
+        QHostAddress(s.address).isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
+      return s.fd;
   return -1;
 }
 
@@ -71,6 +48,10 @@ void StopReadingAnyBody(mg_connection* connection) {
                             info->remote_port, info->server_port);
   if (fd >= 0)
     ::shutdown(fd, SHUT_RD);
+}
+
+HttpService* ServiceOf(const mg_connection* connection) {
+  return static_cast<HttpService*>(mg_get_user_data(mg_get_context(connection)));
 }
 
 // A worker serves one connection from start to close, so whether it has been answered is the
@@ -129,7 +110,8 @@ bool HttpCanListenOnIPv6() {
   return mg_check_feature(kIPv6Feature) != 0;
 }
 
-HttpService::HttpService(const HttpRequestHandler::Options& options) : handler_(options) {}
+HttpService::HttpService(const HttpRequestHandler::Options& options, const HttpLimits& limits)
+    : handler_(options), limits_(limits) {}
 
 HttpService::~HttpService() { Stop(); }
 
@@ -156,6 +138,7 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
   const QByteArray root = QFile::encodeName(root_);
   const QByteArray ports = HttpListeningPorts(config.HttpSvrIP, config.ListenPort);
   const QByteArray threads = QByteArray::number(kHttpWorkerThreads);
+  const QByteArray requestMs = QByteArray::number(limits_.requestMs);
   const char* options[] = {"document_root",
                            root.constData(),
                            "index_files",
@@ -173,7 +156,7 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
                            "ssi_pattern",
                            kNoFiles,
                            "request_timeout_ms",
-                           kRequestTimeoutMs,
+                           requestMs.constData(),
                            "enable_keep_alive",
                            "no",
                            "max_request_size",
@@ -189,8 +172,10 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
   unsigned code = 0;
   mg_error_data error{&code, text, sizeof text};
   InitLibraryOnce();
+  guard_ = std::make_unique<HttpConnectionGuard>(limits_);
   context_ = mg_start2(&init, &error);
   if (!context_) {
+    guard_.reset();
     error_ = QStringLiteral("listening on %1 failed: %2")
                  .arg(QString::fromLatin1(ports), QString::fromLocal8Bit(text));
     if (config.ListenPort > 0 && config.ListenPort < 1024)
@@ -198,6 +183,7 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
     DebugTrace(u"HTTP service not started: %s\n", error_);
     return false;
   }
+  guard_->SetPort(Port());
   DebugTrace(u"HTTP service listening on %s\n", QString::fromLatin1(ports));
   return true;
 }
@@ -207,6 +193,7 @@ void HttpService::Stop() {
     return;
   mg_stop(context_);
   context_ = nullptr;
+  guard_.reset();
 }
 
 int HttpService::Port() const {
@@ -241,23 +228,25 @@ int HttpService::OnBeginRequest(mg_connection* connection) {
   return 1;
 }
 
-// Every error reply, the library's own included, is written here: the library would put the
-// request's version token, whatever the client sent, into its status line.
-int HttpService::OnConnection(const mg_connection*, void**) {
+int HttpService::OnConnection(const mg_connection* connection, void**) {
   answered = false;
+  ServiceOf(connection)->guard_->ConnectionBegan();
   return 0;
 }
 
 // The library closes some requests it cannot take (an absolute target, "OPTIONS *") without a
 // word; they get a refusal instead.
 void HttpService::OnConnectionClose(const mg_connection* connection) {
-  if (answered)
-    return;
-  answered = true;
-  const QByteArray reply = HttpErrorReply(400, "Bad Request");
-  mg_write(const_cast<mg_connection*>(connection), reply.constData(), size_t(reply.size()));
+  if (!answered) {
+    answered = true;
+    const QByteArray reply = HttpErrorReply(400, "Bad Request");
+    mg_write(const_cast<mg_connection*>(connection), reply.constData(), size_t(reply.size()));
+  }
+  ServiceOf(connection)->guard_->ConnectionEnded();
 }
 
+// Every error reply, the library's own included, is written here: the library would put the
+// request's version token, whatever the client sent, into its status line.
 int HttpService::OnHttpError(mg_connection* connection, int status, const char*) {
   answered = true;
   const QByteArray reply = HttpErrorReply(status, mg_get_response_code_text(connection, status));

@@ -5,7 +5,10 @@
 // database, log and report files are never served even when they lie in the home folder. A home
 // folder that is the root, the program folder or a folder above it is refused. The service binds
 // to the configured address when it is one of this machine's, else to the port on every address.
+// An address holds a few connections at once, and each connection ends by a deadline however
+// slowly its client sends or reads (HttpConnectionGuard).
 
+#include "servers/HttpConnectionGuard.h"
 #include "servers/HttpRequestHandler.h"
 #include "servers/HttpServerConfig.h"
 
@@ -16,8 +19,8 @@
 
 struct mg_context;
 
-// Each connection holds a worker until its reply is out: enough that a hundred clients which send
-// slowly (each dropped after the request deadline) or stop reading leave workers for the others.
+// Each connection holds a worker until its reply is out: enough that the connections that slow
+// clients may hold (a few an address, each cut at its deadline) leave workers for the others.
 inline constexpr int kHttpWorkerThreads = 160;
 
 // Why the folder may not be the home folder ("" when it may): it is missing, or it is the root,
@@ -39,7 +42,7 @@ QByteArray HttpListeningPorts(const QString& address, int port);
 
 class HttpService {
 public:
-  explicit HttpService(const HttpRequestHandler::Options& options);
+  explicit HttpService(const HttpRequestHandler::Options& options, const HttpLimits& limits = {});
   ~HttpService();
   HttpService(const HttpService&) = delete;
   HttpService& operator=(const HttpService&) = delete;
@@ -61,6 +64,8 @@ private:
   void ServeFile(struct mg_connection* connection, const char* requestPath, bool head) const;
 
   HttpRequestHandler handler_;
+  const HttpLimits limits_;
+  std::unique_ptr<HttpConnectionGuard> guard_; // while the service runs
   mg_context* context_ = nullptr;
   QString root_; // the canonical home folder while the service runs
   QString error_;

@@ -9,6 +9,7 @@
 #include "servers/HttpService.h"
 #include "servers/VtduMgr.h"
 #include "shell/LocalDatabase.h"
+#include "support/RawHttp.h"
 #include "support/TempHome.h"
 #include "support/TestPaths.h"
 #include "users/PasswordHash.h"
@@ -30,54 +31,6 @@
 inline const QByteArray kAuthorityPath = "/vb.htm?paratest=authority";
 inline constexpr char kSecretMarker[] = "SECRET-MARKER-7c1e";
 inline constexpr char kIndexPage[] = "<html><body>VornZUD</body></html>\n";
-
-// A connection to the port that has sent the bytes; -1 when it could not. A source address, when
-// given, is the loopback address the request comes from.
-inline int OpenAndSend(int port, const QByteArray& bytes, const char* address = "127.0.0.1",
-                       const char* source = nullptr) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (source) {
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source, &from.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
-      ::close(fd);
-      return -1;
-    }
-  }
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(quint16(port));
-  ::inet_pton(AF_INET, address, &to.sin_addr);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
-      ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) != bytes.size()) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Everything the server sends until it closes (or goes quiet for 20 s); closes the connection.
-inline QByteArray ReadToEnd(int fd) {
-  QByteArray reply;
-  char buffer[65536];
-  pollfd p{fd, POLLIN, 0};
-  while (fd >= 0 && ::poll(&p, 1, 20000) > 0) {
-    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0)
-      break;
-    reply.append(buffer, n);
-  }
-  if (fd >= 0)
-    ::close(fd);
-  return reply;
-}
-
-// The whole reply to the bytes sent, read until the server closes; "" when nothing connects.
-inline QByteArray RawExchange(int port, const QByteArray& bytes, const char* address = "127.0.0.1",
-                              const char* source = nullptr) {
-  return ReadToEnd(OpenAndSend(port, bytes, address, source));
-}
 
 inline QByteArray BasicHeader(const QByteArray& user, const QByteArray& password) {
   return "Authorization: Basic " + Base64Encode(user + ':' + password) + "\r\n";

@@ -210,9 +210,17 @@ TEST_F(HttpFixture, GuessesSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
   for (int i = 0; i < 40; ++i)
     guesses.push_back(OpenAndSend(port, request("guess-" + QByteArray::number(i))));
   const int right = OpenAndSend(port, request("guarded-pw"));
-  for (const int fd : guesses)
-    EXPECT_EQ(ReadToEnd(fd), kRefusalHeader);
-  EXPECT_EQ(ReadToEnd(right), kRefusalHeader) << "the right password after the guesses waits";
+  // Beyond the few connections an address may hold, a guess is closed unanswered at once.
+  int checked = 0;
+  for (const int fd : guesses) {
+    const QByteArray reply = ReadToEnd(fd);
+    EXPECT_TRUE(reply == kRefusalHeader || reply.isEmpty()) << reply.toStdString();
+    checked += reply == kRefusalHeader;
+  }
+  EXPECT_GE(checked, 1);
+  const QByteArray afterGuesses = ReadToEnd(right);
+  EXPECT_TRUE(afterGuesses == kRefusalHeader || afterGuesses.isEmpty())
+      << "the right password after the guesses waits: " << afterGuesses.toStdString();
   EXPECT_EQ(RawExchange(port, request("guarded-pw"), "127.0.0.1", "127.0.5.1"),
             QByteArray(kNoCacheHeader) + "OK authority=1856\r\n")
       << "another address is not held back";

@@ -1,0 +1,168 @@
+#include "servers/HttpConnectionGuard.h"
+
+#include "foundation/DebugTrace.h"
+
+#include <QHash>
+#include <QHostAddress>
+
+#include <algorithm>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// How often the sockets are looked at while connections are open.
+constexpr std::chrono::milliseconds kLookEvery(50);
+
+int PortOf(const sockaddr_storage& a) {
+  return a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port)
+                                 : ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
+}
+
+} // namespace
+
+std::vector<ServiceSocket> ServiceSocketsOnPort(int port) {
+  std::vector<ServiceSocket> found;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (!dir)
+    return found;
+  while (const dirent* entry = ::readdir(dir)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    struct stat status {};
+    if (end == entry->d_name || *end || fd == ::dirfd(dir) || ::fstat(int(fd), &status) != 0 ||
+        !S_ISSOCK(status.st_mode))
+      continue;
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    socklen_t localSize = sizeof local;
+    socklen_t remoteSize = sizeof remote;
+    if (::getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+        (local.ss_family != AF_INET && local.ss_family != AF_INET6) || PortOf(local) != port ||
+        ::getpeername(int(fd), reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
+      continue;
+    QHostAddress peer(reinterpret_cast<const sockaddr*>(&remote));
+    bool v4 = false;
+    if (const quint32 address = peer.toIPv4Address(&v4); v4)
+      peer = QHostAddress(address);
+    found.push_back({int(fd), quint64(status.st_ino), peer.toString(), PortOf(remote)});
+  }
+  ::closedir(dir);
+  return found;
+}
+
+namespace {
+
+// Shuts the socket down if the descriptor still is that socket: a copy of it is checked, so one
+// closed and reused meanwhile is never touched. No refusal is written: a worker may be writing a
+// reply on it already.
+void ShutDownIfStillSocket(int fd, quint64 id) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0)
+    return;
+  struct stat status {};
+  if (::fstat(copy, &status) == 0 && quint64(status.st_ino) == id)
+    ::shutdown(copy, SHUT_RDWR);
+  ::close(copy);
+}
+
+} // namespace
+
+std::vector<ConnectionVerdict> JudgeConnections(const std::vector<WatchedConnection>& connections,
+                                                qint64 nowMs, const HttpLimits& limits) {
+  std::vector<ConnectionVerdict> verdicts(connections.size(), ConnectionVerdict::Keep);
+  std::vector<size_t> order(connections.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return connections[a].id < connections[b].id; });
+  QHash<QString, int> held;
+  for (const size_t i : order) {
+    const WatchedConnection& c = connections[i];
+    if (c.cut)
+      continue;
+    if (++held[c.address] > limits.connectionsPerAddress)
+      verdicts[i] = ConnectionVerdict::Refuse;
+    else if (nowMs - c.sinceMs >= limits.wholeConnectionMs)
+      verdicts[i] = ConnectionVerdict::Cut;
+  }
+  return verdicts;
+}
+
+HttpConnectionGuard::HttpConnectionGuard(const HttpLimits& limits)
+    : limits_(limits), watcher_([this] { run(); }) {}
+
+HttpConnectionGuard::~HttpConnectionGuard() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  watcher_.join();
+}
+
+void HttpConnectionGuard::SetPort(int port) { port_ = port; }
+
+void HttpConnectionGuard::ConnectionBegan() {
+  {
+    std::lock_guard lock(mutex_);
+    ++open_;
+    news_ = true;
+  }
+  wake_.notify_all();
+}
+
+void HttpConnectionGuard::ConnectionEnded() {
+  std::lock_guard lock(mutex_);
+  --open_;
+}
+
+void HttpConnectionGuard::run() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    news_ = false;
+    lock.unlock();
+    scan();
+    lock.lock();
+    if (open_ > 0 || !seen_.empty())
+      wake_.wait_for(lock, kLookEvery, [this] { return stopping_ || news_; });
+    else
+      wake_.wait(lock, [this] { return stopping_ || news_; });
+  }
+}
+
+void HttpConnectionGuard::scan() {
+  const int port = port_;
+  if (port <= 0)
+    return;
+  const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now() - epoch_)
+                         .count();
+  const std::vector<ServiceSocket> sockets = ServiceSocketsOnPort(port);
+  std::map<quint64, WatchedConnection> still;
+  std::vector<WatchedConnection> connections;
+  for (const ServiceSocket& s : sockets) {
+    const auto known = seen_.find(s.id);
+    still[s.id] = known != seen_.end() ? known->second : WatchedConnection{s.id, s.address, now};
+    connections.push_back(still[s.id]);
+  }
+  seen_ = std::move(still);
+  const std::vector<ConnectionVerdict> verdicts = JudgeConnections(connections, now, limits_);
+  for (size_t i = 0; i < verdicts.size(); ++i) {
+    if (verdicts[i] == ConnectionVerdict::Keep)
+      continue;
+    const bool refuse = verdicts[i] == ConnectionVerdict::Refuse;
+    ShutDownIfStillSocket(sockets[i].fd, sockets[i].id);
+    seen_[sockets[i].id].cut = true;
+    DebugTrace(refuse ? u"HTTP: %s holds too many connections; one refused\n"
+                      : u"HTTP: a connection from %s ran out of time; cut\n",
+               sockets[i].address);
+  }
+}
