@@ -145,11 +145,11 @@ void CDlgInfo::ShowInfo(const QString& text, const QString&) {
   sized.setPixelSize(fit.pixelSize);
   m_text->setFont(sized);
   m_text->setText(fit.text);
-  if (!isVisible()) {
-    ChooseLeft();
-    MoveToShownHeight();
+  // Placed anew for every notice: the pointer and the focus may have moved onto its old place.
+  ChooseLeft();
+  MoveToShownHeight();
+  if (!isVisible())
     show();
-  }
   SetTimer(kRiseTimer, kRiseMs);
   update();
 }
@@ -213,6 +213,7 @@ void CDlgInfo::OnFall() {
   m_second->clear();
   m_bHasPicture = FALSE;
   KillTimer(kFallTimer);
+  hide(); // fallen below the screen; the next notice is placed anew
 }
 
 void CDlgInfo::MoveToShownHeight() {

@@ -5,8 +5,9 @@
 // rise again. The main frame owns the one instance; callers show their text with ShowInfo.
 //
 // The pop-up keeps its size; only its place changes: its top stands the shown height above the
-// lower edge of the whole screen (not of the work area), so it rises over a task bar. Its timers
-// run on the process clock.
+// lower edge of the whole screen (not of the work area), so it rises over a task bar. Each notice
+// is placed anew, clear of the pointer and the focused control, and a fallen pop-up is hidden.
+// Its timers run on the process clock.
 
 #include "platform/TimerHost.h"
 #include "platform/WinTypes.h"

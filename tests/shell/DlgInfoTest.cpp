@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -218,6 +219,54 @@ TEST_F(PopUpTest, ANoticeNeverCoversTheControlThatRaisedIt) {
   EXPECT_EQ(QApplication::widgetAt(button.center()), &save) << "the second click finds the button";
   QTest::mouseClick(&save, Qt::LeftButton, {}, middle);
   EXPECT_EQ(saves, 2);
+}
+
+// A first notice raised with the pointer elsewhere stands in the corner; the second, after a
+// click on a Save button in that corner, must not cover the button, whether the first has fallen
+// away (and is hidden) or is still up.
+TEST_F(PopUpTest, TheSecondNoticeIsPlacedAnewAwayFromTheButtonPressed) {
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  struct Road {
+    const char* name;
+    bool firstFallen;
+  } roads[] = {{"after the first fell", true}, {"while the first is up", false}};
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    PopUp notice;
+    QWidget page;
+    page.setGeometry(work.right() - 400, work.bottom() - 200, 400, 200);
+    QPushButton save("Save", &page);
+    save.setGeometry(page.width() - 130, page.height() - 50, 110, 30);
+    QLineEdit name(&page); // the operator types here first, away from the corner
+    name.setGeometry(10, 10, 150, 24);
+    QObject::connect(&save, &QPushButton::clicked, [&] { notice.ShowInfo("Saved"); });
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    name.setFocus();
+
+    QCursor::setPos(work.topLeft() + QPoint(5, 5));
+    notice.ShowInfo("Camera 1 is online");
+    clock.Advance((H() / 2 + 2) * CDlgInfo::kRiseMs);
+    ASSERT_TRUE(notice.IsStaying());
+    const QRect button(save.mapToGlobal(QPoint(0, 0)), save.size());
+    ASSERT_TRUE(notice.frameGeometry().intersects(button)) << "the first stands in the corner";
+    if (road.firstFallen) {
+      clock.Advance(CDlgInfo::kStayMs + (H() / 2 + 4) * CDlgInfo::kFallMs);
+      ASSERT_FALSE(notice.IsFalling());
+      EXPECT_FALSE(notice.isVisible()) << "a notice that has fallen is hidden";
+    }
+
+    const QPoint middle(save.width() / 2, save.height() / 2);
+    QCursor::setPos(save.mapToGlobal(middle));
+    QTest::mouseClick(&save, Qt::LeftButton, {}, middle);
+    clock.Advance((H() / 2 + 3) * CDlgInfo::kRiseMs); // a fallen notice rises from -2
+    ASSERT_TRUE(notice.IsStaying());
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_FALSE(notice.frameGeometry().intersects(button))
+        << "notice at " << notice.frameGeometry().x() << "," << notice.frameGeometry().y();
+    EXPECT_EQ(Text(notice), "Saved");
+  }
 }
 
 TEST(NoticePlace, RightOfTheWorkAreaUnlessThatCoversAControl) {
