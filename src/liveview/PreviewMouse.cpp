@@ -50,6 +50,15 @@ ZOOM_RECT DigitalZoomRect(int level, QSize picture, const ZOOM_RECT& current, QP
   return r;
 }
 
+ZOOM_RECT ScaleZoomRect(const ZOOM_RECT& current, const ZOOM_RECT& from, const ZOOM_RECT& to) {
+  const double fw = from.x2 - from.x1, fh = from.y2 - from.y1;
+  if (fw <= 0 || fh <= 0 || to.x2 <= to.x1 || to.y2 <= to.y1)
+    return to;
+  const double sx = (to.x2 - to.x1) / fw, sy = (to.y2 - to.y1) / fh;
+  return {to.x1 + (current.x1 - from.x1) * sx, to.x1 + (current.x2 - from.x1) * sx,
+          to.y1 + (current.y1 - from.y1) * sy, to.y1 + (current.y2 - from.y1) * sy};
+}
+
 ZOOM_RECT PanZoomRect(const ZOOM_RECT& current, QPoint drag, QSize client, QSize picture) {
   if (client.width() <= 0 || client.height() <= 0)
     return current;

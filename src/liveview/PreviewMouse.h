@@ -30,6 +30,11 @@ inline constexpr int kZoomLevelsByButton = 9, kZoomLevelsByWheel = 11;
 ZOOM_RECT DigitalZoomRect(int level, QSize picture, const ZOOM_RECT& current, QPoint mouse,
                           QSize client);
 
+// A zoom rectangle in the pixels of a picture whose whole is `from`, carried over to one whose
+// whole is `to` (the other stream of the same camera): the same part of the scene. The whole of
+// `to` when either size is unknown.
+ZOOM_RECT ScaleZoomRect(const ZOOM_RECT& current, const ZOOM_RECT& from, const ZOOM_RECT& to);
+
 // Dragging a zoomed picture by (dx, dy) client pixels: the rectangle moves the other way by the
 // drag scaled to picture pixels, and stays inside the picture with its size kept.
 ZOOM_RECT PanZoomRect(const ZOOM_RECT& current, QPoint drag, QSize client, QSize picture);

@@ -406,9 +406,15 @@ void CVideoPViewDlg::ApplyDisplayStream(int stream) {
     return;
   if (!CVideoMngDlg::LayoutChanging())
     m_zoomLevel = 0;
+  // The zoom rectangle is in the shown stream's pixels, so it follows the switch.
+  const ZOOM_RECT whole = WholePicture(parent, stream);
+  m_zoom =
+      m_zoomLevel > 0 ? ScaleZoomRect(m_zoom, WholePicture(parent, m_displayStream), whole) : whole;
   m_displayStream = stream;
   parent->ShowVideo(GetSafeHwnd(), stream, Number());
   RegisterDrawCallback();
+  if (m_zoomLevel > 0 && IsPlaying())
+    SendZoomRect(parent);
   update();
 }
 
@@ -738,6 +744,10 @@ void CVideoPViewDlg::SetZoomLevel(int level, QPoint mouse) {
   if (!parent || !IsPlaying() || !surface)
     return;
   m_zoom = DigitalZoomRect(level, surface->LastSourceSize(), m_zoom, mouse, size());
+  SendZoomRect(parent);
+}
+
+void CVideoPViewDlg::SendZoomRect(CIDevice* parent) {
   QRect area(QPoint(int(m_zoom.x1), int(m_zoom.y1)), QPoint(int(m_zoom.x2), int(m_zoom.y2)));
   parent->ZoomImage(&area, Number());
 }
@@ -854,8 +864,7 @@ void CVideoPViewDlg::PanZoomedPicture(QPoint at) {
   DebugTrace(u"offset_x = %d offset_y=%d  pix.x=%d, pix_y= %d    x1 = %d y1 = %d x2 = %d y2 = %d\n",
              drag.x(), drag.y(), at.x(), at.y(), int(m_zoom.x1), int(m_zoom.y1), int(m_zoom.x2),
              int(m_zoom.y2));
-  QRect area(QPoint(int(m_zoom.x1), int(m_zoom.y1)), QPoint(int(m_zoom.x2), int(m_zoom.y2)));
-  parent->ZoomImage(&area, Number());
+  SendZoomRect(parent);
 }
 
 LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM) {

@@ -180,6 +180,8 @@ private:
   void OnButton(int id);
   void CloseFlags(CIDevice* parent, long number);
   static ZOOM_RECT WholePicture(CIDevice* parent, int stream);
+  // The zoom rectangle, truncated to whole pixels, to the device.
+  void SendZoomRect(CIDevice* parent);
   // Hands a sound or talk call to the parent's worker; a refused switch-on comes back as refused.
   void AskDevice(UINT refused, int on, std::function<int()> call);
   void OnAudioRefused(UINT refused, unsigned asked);

@@ -19,6 +19,8 @@
 #include <QDirIterator>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 const QSize kMain(320, 240);
@@ -293,4 +295,36 @@ TEST_F(LiveGridDevsimTest, TheFirstZoomCentresAtTheMouseOnAFreshWindowAndAfterAC
   const ZOOM_RECT whole{0, double(Source(0).width()), 0, double(Source(0).height())};
   EXPECT_EQ(zoomAt(middle), DigitalZoomRect(1, Source(0), whole, middle, wnd->size()))
       << "centred on the middle of the new channel's whole picture";
+}
+
+// The first wheel zoom after the window's stream changed size centres where the mouse is in the
+// stream now shown, on every road that switches the stream: the grid going from 4 to 9 windows
+// (main to sub), the window maximised in 9 (sub to main) and restored (main to sub).
+TEST_F(LiveGridDevsimTest, TheFirstZoomAfterTheStreamChangedSizeCentresAtTheMouse) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  ASSERT_TRUE(wnd->OpenChannel(Device(1)->GetSubChannel(0)));
+  ASSERT_TRUE(WaitUntil([&] { return wnd->IsPlaying() && Source(0) == kMain; }, kWaitMs));
+  struct Road {
+    const char* name;
+    std::function<void()> go;
+    QSize shown;
+  } roads[] = {
+      {"4 to 9 windows", [&] { grid->SetSplitMode(9, 0); }, kSub},
+      {"maximised", [&] { wnd->ToggleMaximize(); }, kMain},
+      {"restored", [&] { wnd->ToggleMaximize(); }, kSub},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    road.go();
+    ASSERT_TRUE(WaitUntil([&] { return Source(0) == road.shown; }, kWaitMs));
+    ASSERT_EQ(wnd->ZoomLevel(), 0);
+    const QPoint middle(wnd->width() / 2, wnd->height() / 2);
+    QWheelEvent wheel(middle, wnd->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(wnd, &wheel);
+    const ZOOM_RECT whole{0, double(road.shown.width()), 0, double(road.shown.height())};
+    EXPECT_EQ(wnd->ZoomRect(), DigitalZoomRect(1, road.shown, whole, middle, wnd->size()))
+        << "centred on the middle of the picture shown";
+    wnd->SetZoomLevel(0);
+  }
 }

@@ -325,6 +325,22 @@ TEST(PreviewMouse, DraggingAZoomedPictureStaysInsideWithItsSize) {
     EXPECT_EQ(PanZoomRect(c.current, c.drag, client, cif), c.expected) << c.why;
 }
 
+TEST(PreviewMouse, AZoomRectangleFollowsTheOtherStream) {
+  const ZOOM_RECT main{0, 704, 0, 576}, sub{0, 352, 0, 288};
+  const struct {
+    ZOOM_RECT current, from, to, expected;
+    const char* why;
+  } cases[] = {
+      {main, main, sub, sub, "the whole main picture is the whole sub picture"},
+      {{88, 264, 72, 216}, sub, main, {176, 528, 144, 432}, "the same part, twice the pixels"},
+      {{176, 528, 144, 432}, main, sub, {88, 264, 72, 216}, "and back"},
+      {{10, 20, 30, 40}, {}, sub, sub, "the old size unknown: the whole new picture"},
+      {{10, 20, 30, 40}, main, {}, {}, "the new size unknown: unknown"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ScaleZoomRect(c.current, c.from, c.to), c.expected) << c.why;
+}
+
 TEST(PreviewMouse, AreaZoomValuesAndRequest) {
   const QSize surface(340, 255);
   const struct {
