@@ -21,6 +21,10 @@ QString SubnetPrefix(const QString& address) {
 } // namespace
 
 BOOL IsInLocalSubnet(const QString& ip, const QStringList& localAddresses) {
+  in_addr parsed{};
+  if (::inet_pton(AF_INET, ip.toLatin1().constData(), &parsed) == 1 &&
+      (ntohl(parsed.s_addr) >> 24) == 127)
+    return TRUE;
   const QString prefix = SubnetPrefix(ip);
   for (const QString& local : localAddresses)
     if (SubnetPrefix(local) == prefix)

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 // Whether ip shares its first three parts ("192.", "168.", "1.", compared as texts) with one of
-// the local addresses.
+// the local addresses, or is a loopback address: this computer reaches those as itself.
 BOOL IsInLocalSubnet(const QString& ip, const QStringList& localAddresses);
 // a.b.c.d as a * 2^24 + b * 2^16 + c * 2^8 + d, each part taken modulo 256; missing parts are 0.
 std::uint32_t ParseIPv4Text(const QString& text);

@@ -57,6 +57,9 @@ MANUAL_PROBE_RESULT RunRule(const WizardLoginRule& rule, const QString& host, in
 
 CWizardBatchAdd::CWizardBatchAdd(CSetupWizardSearchDev* page) : m_page(page) {
   hooks.localAddresses = MachineAddresses;
+  hooks.inNetwork = [this](const QString& ip) {
+    return IsInLocalSubnet(ip, hooks.localAddresses()) != FALSE;
+  };
   hooks.addressInUse = [](const QString& ip) {
     return PingHost(inet_addr(ip.toLatin1().constData())) != FALSE;
   };
@@ -86,10 +89,25 @@ void CWizardBatchAdd::Run() {
   if (!anyChecked) {
     MyMessageBox::Show(GetLanText(11050), GetLanText(10292), 0);
   } else {
-    for (int row = 0; row < list->GetItemCount(); ++row)
-      if (list->GetCheck(row) && VisitRow(row) == Next::End)
+    m_added.clear();
+    m_notAdded.clear();
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+      if (!list->GetCheck(row))
+        continue;
+      m_rowAdded = m_rowStored = false;
+      const Next next = VisitRow(row);
+      if (!m_rowAdded && !m_rowStored)
+        m_notAdded << list->GetItemText(row, 4);
+      if (next == Next::End)
         break;
+    }
     m_page->RefreshAddedList();
+    if (!m_added.isEmpty() || !m_notAdded.isEmpty()) {
+      const auto listed = [](const QStringList& items) {
+        return items.isEmpty() ? QStringLiteral("-") : items.join(QStringLiteral(", "));
+      };
+      Info(FormatText(GetLanText(11784), listed(m_added), listed(m_notAdded)));
+    }
   }
   if (button)
     button->setEnabled(true);
@@ -109,15 +127,17 @@ CWizardBatchAdd::Next CWizardBatchAdd::VisitRow(int row) {
           : QString();
   const bool stored = onvif ? !service.isEmpty() && IsDeviceInDevMng(service, dataPort)
                             : IsDeviceInDevMng(ip, dataPort);
-  if (stored)
+  if (stored) {
+    m_rowStored = true;
     return Next::Row;
+  }
   if (m_page->CountRowsWithAddress(ip, dataPort)) {
     MyMessageBox::Show(GetLanText(11233), GetLanText(10122), 0);
     list->SetCheck(row, FALSE);
     return Next::End;
   }
   DebugTraceWrite(FormatText(u"Select list index = %d\n", row));
-  if (!IsInLocalSubnet(ip, hooks.localAddresses())) {
+  if (!hooks.inNetwork(ip)) {
     Info(FormatText(GetLanText(11295), ip));
     if (!extra)
       return Next::End;
@@ -167,8 +187,10 @@ CWizardBatchAdd::Next CWizardBatchAdd::MoveIntoSubnet(const QString& ip,
     Info(FormatText(GetLanText(11781), ip));
     return Next::Row;
   }
-  if (!hooks.confirmMove(ip, target))
+  if (!hooks.confirmMove(ip, target)) {
+    Info(FormatText(GetLanText(11783), ip));
     return Next::Row;
+  }
   const int result = RunWithBusyNote<int>(m_page, kNetworkStepDeadlineMs, [net]() mutable {
                        return ZELK_ModifyNewWork(&net, 1);
                      }).value_or(-1);
@@ -211,6 +233,8 @@ CWizardBatchAdd::Next CWizardBatchAdd::AddFound(int row, const FOUND_DEVICE_PLAN
   }
   if (!added)
     return Next::Row; // a type without a class keeps its rows; a database error has been shown
+  m_rowAdded = true;
+  m_added << plan.name;
   return AfterAdd(row, *added);
 }
 

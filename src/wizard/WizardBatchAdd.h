@@ -3,7 +3,8 @@
 // device through the one road of a device addition, after the default login of its kind was
 // proved. A device outside the PC's subnet is moved into it only when the operator agrees and
 // the new address was found free; it is added by a later batch, once a search lists it there.
-// A device that refuses the default login goes to the correction dialog.
+// A device that refuses the default login goes to the correction dialog. Every row not added is
+// told, and the batch ends with a notice of what was added and what not.
 //
 // Probes, the address check and the network change run on a worker behind a busy note.
 
@@ -22,6 +23,8 @@ struct SearchRowExtra;
 struct BATCH_ADD_HOOKS {
   // The PC's addresses; the machine's own by default.
   std::function<QStringList()> localAddresses;
+  // Whether a device's address is in the PC's network (by the PC's addresses by default).
+  std::function<bool(const QString& ip)> inNetwork;
   // Whether something answers at an address (an echo by default).
   std::function<bool(const QString& ip)> addressInUse;
   // Asks the operator whether the device at from may take the address to.
@@ -52,6 +55,10 @@ private:
   void HandToCorrection(int row, const QString& kind, const FOUND_DEVICE_PLAN& plan,
                         const QString& host);
   void Info(const QString& text);
+  // The device names added and the addresses not added by the batch, for its closing notice.
+  QStringList m_added, m_notAdded;
+  bool m_rowAdded = false;
+  bool m_rowStored = false;
 
   CSetupWizardSearchDev* m_page;
   QPointer<CSetupWizardManualAddServer> m_correction;

@@ -527,6 +527,8 @@ inline constexpr int kLanguageTextIds[] = {
     11780,
     11781,
     11782,
+    11783,
+    11784,
     11760,
     11761,
     11762,

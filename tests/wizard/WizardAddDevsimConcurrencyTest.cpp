@@ -466,7 +466,8 @@ TEST_F(WizardAddDevsimTest, ARefusedDefaultLoginGoesToTheCorrectionDialogWhichAd
   SearchAll();
   CheckOnly({"DVR"});
   QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
-  EXPECT_EQ(infos, QStringList{GetLanText(11303)});
+  EXPECT_EQ(infos, (QStringList{GetLanText(11303), FormatText(GetLanText(11784), QString("-"),
+                                                              sim->Config(16).address)}));
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
   CSetupWizardManualAddServer* correction = page->Batch().CorrectionDialog();
   ASSERT_NE(correction, nullptr);
@@ -508,6 +509,9 @@ TEST_F(WizardAddDevsimTest, ADeviceOutsideTheNetworkMovesOnlyWhenConfirmedToAFre
   CheckOnly({"VEZIDIVU"});
   const DeviceConfig before = sim->Config(64);
   CWizardBatchAdd& batch = page->Batch();
+  // Loopback is always this computer's network: the PC's network is narrowed to its own third
+  // part so that the device stands for one found elsewhere.
+  batch.hooks.inNetwork = [net](const QString& ip) { return ip.startsWith(net); };
   QStringList asked, offered;
   batch.hooks.addressInUse = [&](const QString& ip) {
     asked << ip;
@@ -521,7 +525,10 @@ TEST_F(WizardAddDevsimTest, ADeviceOutsideTheNetworkMovesOnlyWhenConfirmedToAFre
   };
 
   QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
-  EXPECT_EQ(infos, QStringList{FormatText(GetLanText(11295), before.address)});
+  EXPECT_EQ(infos, (QStringList{FormatText(GetLanText(11295), before.address),
+                                FormatText(GetLanText(11783), before.address),
+                                FormatText(GetLanText(11784), QString("-"), before.address)}))
+      << "the declined row is told, and the batch ends with what was not added";
   ASSERT_EQ(offered.size(), 1);
   EXPECT_EQ(asked.size(), 2);
   EXPECT_EQ(offered[0], asked[1]) << "a taken address is never offered";
@@ -612,5 +619,40 @@ TEST_F(WizardAddDevsimTest, TheWizardWalksItsPagesAndItsFinishStoresTheStartUpCh
   QFile file(Folders::ProgramPath("Systemcfg.xml"));
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().contains("<StartupDisplayWizard>0</StartupDisplayWizard>"));
+  cache.reset();
+}
+
+// Devices this computer reaches on loopback addresses are in its network whatever its other
+// addresses are: the batch adds all three without offering a move, and ends by naming them.
+TEST_F(WizardAddDevsimTest, TheBatchAddsLoopbackDevicesWithoutAMoveAndEndsWithWhatItAdded) {
+  BoxAnswers boxes;
+  page->localAddresses = [] { return QStringList{"192.0.2.1"}; };
+  SearchAll();
+  CheckOnly({"VEZIDIVU", "DVR", "ONVIF"});
+  QStringList offered;
+  page->Batch().hooks.confirmMove = [&](const QString& from, const QString&) {
+    offered << from;
+    return false;
+  };
+  infos.clear();
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  EXPECT_TRUE(offered.isEmpty()) << offered.join(", ").toStdString();
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_EQ(page->AddedDeviceCount(), 3);
+  const DeviceConfig own = sim->Config(64), dvr = sim->Config(16), onvif = sim->Config(256);
+  const std::map<QString, QString> nameOf{
+      {"VEZIDIVU", QString("VEZIDIVU_%1_%2").arg(own.address).arg(own.dataPort)},
+      {"DVR", QString("DVR_%1_%2").arg(dvr.address).arg(dvr.dataPort)},
+      {"ONVIF", QString("ONVIF_%1_%2").arg(onvif.address).arg(onvif.httpPort)}};
+  QStringList names; // in the order of the list's rows
+  for (const QString& kind : Column(1))
+    names << nameOf.at(kind);
+  EXPECT_EQ(infos, QStringList{FormatText(GetLanText(11784), names.join(", "), QString("-"))})
+      << "no move offered, nothing else to tell";
+  for (const QString& name : names) {
+    CIDevice* device = StoredDevice(name);
+    ASSERT_NE(device, nullptr) << name.toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Online(device); }, kWaitMs)) << name.toStdString();
+  }
   cache.reset();
 }

@@ -29,6 +29,11 @@ TEST(WizardAddressesTest, SubnetTestComparesTheFirstThreePartsAsTexts) {
       {"192.168.01.3", {"192.168.1.7"}, FALSE}, // texts, not numbers
       {"192.168.1", {"192.168.1.7"}, FALSE},
       {"", {"192.168.1.7"}, FALSE},
+      {"127.0.5.11", {"192.168.1.7"}, TRUE}, // loopback reaches this computer
+      {"127.0.5.11", {}, TRUE},
+      {"127.0.5", {"192.168.1.7"}, FALSE},
+      {"127.0.5.1x", {"192.168.1.7"}, FALSE},
+      {"128.0.5.11", {"192.168.1.7"}, FALSE},
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsInLocalSubnet(c.ip, c.local), c.expected) << c.ip;
