@@ -1,4 +1,5 @@
 #include "foundation/PelvoExceptionHandler.h"
+#include "platform/CommandLine.h"
 #include "platform/Folders.h"
 #include "shell/QelDvrClientApp.h"
 #include "widgets/SkinTheme.h"
@@ -7,8 +8,23 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
   InstallCrashReportHandler();
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments << QString::fromLocal8Bit(argv[i]);
+  const CommandLineCheck check = CheckCommandLine(arguments);
+  if (check.outcome == CommandLineCheck::Help) {
+    std::fputs(CommandLineHelp().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (check.outcome == CommandLineCheck::Refused) {
+    std::fprintf(stderr, "vornzud: %s\n\n%s", check.problem.toLocal8Bit().constData(),
+                 CommandLineHelp().toLocal8Bit().constData());
+    return 2;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("VornZUD");
   ApplySkinTheme();

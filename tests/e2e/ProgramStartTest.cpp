@@ -11,6 +11,7 @@
 #include "users/PasswordHash.h"
 #include "users/RememberedPassword.h"
 
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -130,4 +131,35 @@ TEST(ProgramStart, ARestartedProgramStartsOnceTheOldOneEnded) {
   ASSERT_TRUE(restarted.Reached("waiting for program")) << restarted.Trace().toStdString();
   old.reset();
   EXPECT_TRUE(restarted.Reached("CUserRegister: shown")) << restarted.Trace().toStdString();
+}
+
+// "--help" and a mistyped option answer at once, with no display and without touching the
+// program folder.
+TEST(ProgramStart, HelpPrintsTheOptionsAndAnUnknownOptionIsRefused) {
+  const struct {
+    QStringList arguments;
+    int exitCode;
+    bool helpOnStdout;
+  } cases[] = {{{"--help"}, 0, true}, {{"--bogus"}, 2, false}};
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    const QString home = dir.path() + "/home";
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    process.setProcessEnvironment(environment);
+    process.start(VZ_PROGRAM, QStringList{"--home", home} + c.arguments);
+    ASSERT_TRUE(process.waitForFinished(120000)) << c.arguments.join(' ').toStdString();
+    const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.exitCode);
+    EXPECT_TRUE((c.helpOnStdout ? out : err).contains("--home DIR")) << (out + err).toStdString();
+    if (!c.helpOnStdout) {
+      EXPECT_TRUE(err.contains("unknown option \"--bogus\"")) << err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(home));
+  }
 }

@@ -1,0 +1,64 @@
+#include "platform/CommandLine.h"
+
+#include <array>
+
+namespace {
+
+struct CommandLineOption {
+  const char* name;
+  const char* value; // nullptr for a flag
+  const char* meaning;
+};
+
+constexpr std::array kCommandLineOptions{
+    CommandLineOption{"--home", "DIR", "the program folder (else VORNZUD_HOME)"},
+    CommandLineOption{"--no-wizard", nullptr, "no setup wizard at start-up"},
+    CommandLineOption{"--splash", nullptr, "show the splash window at start-up"},
+    CommandLineOption{"--demo", nullptr, "add the demonstration devices to an empty device list"},
+    CommandLineOption{"--demo-at", "ADDRESS:PORT", "where the first demonstration device is"},
+    CommandLineOption{"--search-at", "ADDRESS:PORT", "where the LAN search asks the simulator"},
+    CommandLineOption{"--wait-pid", "PID", "wait for that process to end before starting"},
+    CommandLineOption{"--help", nullptr, "print these options and exit"},
+};
+
+const CommandLineOption* findCommandLineOption(const QString& name) {
+  for (const CommandLineOption& o : kCommandLineOptions)
+    if (name == QLatin1String(o.name))
+      return &o;
+  return nullptr;
+}
+
+} // namespace
+
+CommandLineCheck CheckCommandLine(const QStringList& arguments) {
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (!a.startsWith(QLatin1String("--")))
+      continue; // the toolkit's own option or its value
+    const qsizetype equals = a.indexOf('=');
+    const CommandLineOption* o = findCommandLineOption(equals < 0 ? a : a.left(equals));
+    if (!o)
+      return {CommandLineCheck::Refused, QStringLiteral("unknown option \"%1\"").arg(a)};
+    if (o->name == QLatin1String("--help"))
+      return {CommandLineCheck::Help, {}};
+    // Only the program folder is also read in the joined form "--home=DIR".
+    if (equals >= 0 && o->name != QLatin1String("--home"))
+      return {CommandLineCheck::Refused,
+              QStringLiteral("\"%1\" is written \"%2\"")
+                  .arg(a, QString::fromLatin1(o->name) +
+                              (o->value ? QStringLiteral(" ") + o->value : QString()))};
+    if (o->value && equals < 0 && ++i >= arguments.size())
+      return {CommandLineCheck::Refused, QStringLiteral("\"%1\" needs %2").arg(o->name, o->value)};
+  }
+  return {};
+}
+
+QString CommandLineHelp() {
+  QString text = QStringLiteral("Usage: vornzud [options]\n\nOptions:\n");
+  for (const CommandLineOption& o : kCommandLineOptions) {
+    const QString left =
+        QString::fromLatin1(o.name) + (o.value ? QStringLiteral(" ") + o.value : QString());
+    text += QStringLiteral("  %1%2\n").arg(left, -28).arg(QString::fromLatin1(o.meaning));
+  }
+  return text;
+}
