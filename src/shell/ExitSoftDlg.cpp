@@ -147,9 +147,14 @@ bool TExitSoftDlg::CheckPassword(QString* failure) {
     return false;
   }
   const UserRow* found = FindUserRow(rows, m_strUserName, Qt::CaseSensitive);
-  if (!found ||
-      !MayPassLock(m_nMode == kModeLock, TheApp().m_strUserName, found->UserName, found->UserLevel))
+  if (!found)
     return false;
+  // Another ordinary user's password is never tried: the answer would tell whether it is right.
+  if (!MayPassLock(m_nMode == kModeLock, TheApp().m_strUserName, found->UserName,
+                   found->UserLevel)) {
+    *failure = GetLanText(kLockOtherUserText);
+    return false;
+  }
   UserRow user = *found;
   return CheckUserPassword(user, m_strPassword);
 }

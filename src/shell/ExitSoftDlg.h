@@ -10,6 +10,9 @@
 #include <QImage>
 #include <QString>
 
+// The refusal of another ordinary user's name at the lock.
+inline constexpr int kLockOtherUserText = 13572;
+
 class CColorStatic;
 class CPngButton;
 class QLineEdit;

@@ -110,23 +110,29 @@ TEST_F(ExitLockTest, TheNameMatchesExactlyAndOnlyItsFirstRowCounts) {
   }
 }
 
-// The lock opens for the locked user and for an administrator, never for another ordinary user;
-// the exit only for the logged-in user.
+// The lock opens for the locked user and for an administrator, never for another ordinary user,
+// whose name is answered with that rule and whose password is never tried; the exit only for the
+// logged-in user.
 TEST_F(ExitLockTest, TheLockOpensForTheLockedUserOrAnAdministratorOnly) {
   AddUser({"bob", "bob1", false, 0x740, 2});
   AddUser({"carl", "carl1", false, 0x740, 2});
   app.m_strUserName = "bob";
+  const QString otherUser = GetLanText(kLockOtherUserText);
   const struct {
     int mode;
     const char* user;
     const char* password;
     int result;
+    QString error;
   } cases[] = {
-      {TExitSoftDlg::kModeLock, "carl", "carl1", kStillOpen},
-      {TExitSoftDlg::kModeLock, "admin", "right1", IDOK},
-      {TExitSoftDlg::kModeLock, "bob", "bob1", IDOK},
-      {TExitSoftDlg::kModeLock, "admin", "bob1", kStillOpen},
-      {TExitSoftDlg::kModeExit, "bob", "bob1", IDOK},
+      {TExitSoftDlg::kModeLock, "carl", "carl1", kStillOpen, otherUser},
+      {TExitSoftDlg::kModeLock, "carl", "wrong", kStillOpen, otherUser},
+      {TExitSoftDlg::kModeLock, "admin", "right1", IDOK, {}},
+      {TExitSoftDlg::kModeLock, "bob", "bob1", IDOK, {}},
+      {TExitSoftDlg::kModeLock, "admin", "bob1", kStillOpen, GetLanText(10012)},
+      {TExitSoftDlg::kModeLock, "bob", "carl1", kStillOpen, GetLanText(10012)},
+      {TExitSoftDlg::kModeLock, "nobody", "bob1", kStillOpen, GetLanText(10012)},
+      {TExitSoftDlg::kModeExit, "bob", "bob1", IDOK, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.user) + "/" + c.password);
@@ -139,9 +145,10 @@ TEST_F(ExitLockTest, TheLockOpensForTheLockedUserOrAnAdministratorOnly) {
                          Confirm(dialog, c.password);
                        }),
               c.result);
-    EXPECT_EQ(error(dialog), c.result == IDOK ? QString() : GetLanText(10012));
+    EXPECT_EQ(error(dialog), c.error);
     EXPECT_TRUE(boxes.boxes.isEmpty());
   }
+  EXPECT_FALSE(otherUser.isEmpty());
   EXPECT_EQ(app.m_strUserName, "bob") << "an unlock changes no user";
 }
 
