@@ -40,6 +40,7 @@
 #include "shell/OncePerCause.h"
 #include "shell/SingleInstance.h"
 #include "shell/SplashWnd.h"
+#include "shell/StartupWizard.h"
 #include "users/LogServer.h"
 #include "users/UserRegister.h"
 #include "widgets/MyMessageBox.h"
@@ -367,9 +368,13 @@ void CQelDvrClientApp::PublishUser() {
 }
 
 void CQelDvrClientApp::OfferSetupWizard() {
-  if (!m_SysConfig.StartupDisplayWizard || m_Arguments.contains(QStringLiteral("--no-wizard")) ||
-      !m_pMainWnd)
+  if (!m_pMainWnd)
     return;
+  if (!OffersWizardAtStartUp(m_SysConfig.StartupDisplayWizard != 0,
+                             m_Arguments.contains(QStringLiteral("--no-wizard")), m_UserRights)) {
+    DebugTrace(u"Start-up: no setup wizard\n");
+    return;
+  }
   QTimer::singleShot(0, m_pMainWnd.data(), [] {
     DebugTrace(u"Start-up: setup wizard\n");
     ShowSetupWizard();

@@ -10,6 +10,7 @@
 #include "shell/ShellFixture.h"
 #include "users/PasswordHash.h"
 #include "users/RememberedPassword.h"
+#include "users/UserRights.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -162,4 +163,16 @@ TEST(ProgramStart, HelpPrintsTheOptionsAndAnUnknownOptionIsRefused) {
     }
     EXPECT_FALSE(QFileInfo::exists(home));
   }
+}
+
+// The wizard only adds devices: a user who may not manage them gets the main window without it.
+TEST(ProgramStart, TheSetupWizardIsNotOfferedToAUserWhoMayNotManageDevices) {
+  TempHome home;
+  const auto db = SeedAutoLoginAdministrator(home, "pw");
+  ASSERT_TRUE(db);
+  ASSERT_TRUE(db->Execute("update UserList set UserRight=?", {QString::number(kNewUserRights)}));
+  ProgramRun run(home, {}, {}, true);
+  ASSERT_TRUE(run.Reached("Start-up: no setup wizard")) << run.Trace().toStdString();
+  EXPECT_TRUE(run.Trace().contains("Start-up: complete"));
+  EXPECT_FALSE(run.Trace().contains("Start-up: setup wizard"));
 }
