@@ -185,10 +185,7 @@ void CShortcutsDlg::OnButton(int id) {
   }
   case IDC_WINDOWS: ToggleSplitPopup(); break;
   case IDC_ALARM:
-    if (m_pSplit) {
-      m_pSplit->hide();
-      m_nPopupShow = 0;
-    }
+    CloseSplitPopup();
     m_bAlarmListHidden = !m_bAlarmListHidden;
     if (RelayoutPanes)
       RelayoutPanes();
@@ -311,6 +308,7 @@ void CShortcutsDlg::ToggleSplitPopup() {
     m_pSplit = new CSplitWndDlg;
     m_pSplit->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     m_pPopup = m_pSplit;
+    connect(m_pSplit, &CSplitWndDlg::chosen, this, &CShortcutsDlg::CloseSplitPopup);
   }
   const QRect button(Button(IDC_WINDOWS)->mapToGlobal(QPoint(0, 0)), Button(IDC_WINDOWS)->size());
   const QSize size = m_pSplit->size();
@@ -319,6 +317,13 @@ void CShortcutsDlg::ToggleSplitPopup() {
   m_pSplit->move(button.left(), top);
   m_nPopupShow = !m_nPopupShow;
   m_pSplit->setVisible(m_nPopupShow != 0);
+}
+
+void CShortcutsDlg::CloseSplitPopup() {
+  if (!m_pSplit)
+    return;
+  m_pSplit->hide();
+  m_nPopupShow = 0;
 }
 
 LRESULT CShortcutsDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -81,6 +81,7 @@ private:
   void ApplyLayout();
   void PlaceAlarmCaption();
   void ToggleSplitPopup();
+  void CloseSplitPopup();
   void OnRecord();
   void OnTalk();
 

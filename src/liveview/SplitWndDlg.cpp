@@ -41,6 +41,7 @@ CPngButton* CSplitWndDlg::Button(int count) const {
 }
 
 void CSplitWndDlg::OnButton(int count) {
+  emit chosen();
   if (TreeContext().PreviewMode == kPreviewGroupCycle)
     return;
   for (CPngButton* button : m_buttons)

@@ -1,7 +1,7 @@
 #pragma once
 // The split selector (dialog 1713): a small popup with six layout buttons (1, 4, 9, 16, 20 and
 // 36 windows). A click posts WM_SET_SPLIT_MODE to the main window and checks the button, unless a
-// view-group sequence runs.
+// view-group sequence runs. Every click is a choice: the popup's owner closes it on chosen().
 
 #include "platform/WinTypes.h"
 
@@ -23,6 +23,9 @@ public:
   // The button of a window count, or null.
   CPngButton* Button(int count) const;
   void OnButton(int count);
+
+signals:
+  void chosen();
 
 protected:
   void paintEvent(QPaintEvent* event) override;

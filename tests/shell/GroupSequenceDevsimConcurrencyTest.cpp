@@ -157,7 +157,7 @@ TEST_F(GroupSequenceTest, TheShortcutBarsSequenceButtonCyclesTheGroupsUntilClick
   Click(Bar().SplitPopup()->Button(16));
   Settle();
   EXPECT_EQ(Grid().WindowCount(), kGroupA.layout);
-  ClickBar(CShortcutsDlg::IDC_WINDOWS);
+  EXPECT_FALSE(Bar().SplitPopup()->isVisible()) << "a refused choice closes the popup too";
 
   CycleOnce("group_sequence");
   CycleOnce(QString()); // and round again

@@ -271,6 +271,9 @@ TEST_F(LiveBarsTest, SplitSelectorAlarmButtonShowModeAndSequenceWithoutGroups) {
   EXPECT_EQ(popup->geometry().bottom(), above.y() - 6);
   Click(popup->Button(9));
   EXPECT_TRUE(WaitUntil([&] { return Grid().WindowCount() == 9; }, kWaitMs));
+  EXPECT_FALSE(popup->isVisible()) << "a choice closes the popup";
+  ClickBar(CShortcutsDlg::IDC_WINDOWS);
+  EXPECT_TRUE(popup->isVisible()) << "and the button opens it again";
 
   ClickBar(CShortcutsDlg::IDC_ALARM);
   EXPECT_FALSE(popup->isVisible()) << "the alarm button closes the popup";
