@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -15,10 +16,17 @@ constexpr int kTreeId = 1007;
 constexpr int kButtonsHeight = 45;
 } // namespace
 
-TDlgAssocDevice::TDlgAssocDevice(std::vector<CDeviceBase*>& chosen, QWidget* parent)
+TDlgAssocDevice::TDlgAssocDevice(std::vector<CDeviceBase*>& chosen,
+                                 const std::vector<AssignmentRow>& assigned, QWidget* parent)
     : CFramedDialog(parent), m_chosen(chosen), m_tree(new TCheckBoxTree(this)) {
   setWindowTitle(GetLanText(11143));
   m_tree->SetCopyMode(kCopyAllNodes);
+  m_tree->SetCheckedAtStart([assigned](const CDeviceBase& object) {
+    const AssignmentRow row = AssignmentOf(object);
+    return std::any_of(assigned.begin(), assigned.end(), [&row](const AssignmentRow& a) {
+      return a.DevType == row.DevType && a.DevID == row.DevID;
+    });
+  });
   m_tree->CreateTree(kTreeId, this, FALSE);
   m_tree->expandAll();
   m_tree->setFocus();

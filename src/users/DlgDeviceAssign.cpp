@@ -65,7 +65,7 @@ TDlgDeviceAssign::TDlgDeviceAssign(QWidget* parent)
           [this](const QPoint& pos) { OnTreeRightClick(pos); });
   ChooseDevices = [this](std::vector<AssignmentRow>& chosen) {
     std::vector<CDeviceBase*> objects;
-    TDlgAssocDevice dialog(objects, this);
+    TDlgAssocDevice dialog(objects, ReadAssignments(m_userId), this);
     if (dialog.DoModal() != IDOK)
       return false;
     chosen = AssignmentsOf(objects);

@@ -164,7 +164,7 @@ std::vector<Window> Windows() {
       {"device choice",
        [](QWidget* frame) {
          std::vector<CDeviceBase*> chosen;
-         return TDlgAssocDevice(chosen, frame).DoModal();
+         return TDlgAssocDevice(chosen, {}, frame).DoModal();
        }},
       {"map", Modal<CMapConfigDlg>},
       {"pin",

@@ -8,6 +8,9 @@
 #include "users/UserStore.h"
 #include "users/UsersFixture.h"
 
+#include "device/DeviceCache.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
 #include "device/tree/CheckBoxTree.h"
 
 #include <QCheckBox>
@@ -16,6 +19,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -29,7 +36,7 @@ protected:
     site = AddArea("Site");
     yard = AddArea("Yard", site);
     gate = AddDevice(site, "Gate", DEVTYPE_VORN, "127.0.0.91", 8200, 2);
-    AddChannel(gate, 0, "Gate 1");
+    gateOne = AddChannel(gate, 0, "Gate 1");
     AddChannel(gate, 1, "Gate 2");
     shed = AddDevice(yard, "Shed", DEVTYPE_DVR, "127.0.0.92", 8200, 0);
     MakeTree();
@@ -58,7 +65,7 @@ protected:
               0);
   }
 
-  int admin = 0, site = 0, yard = 0, gate = 0, shed = 0;
+  int admin = 0, site = 0, yard = 0, gate = 0, shed = 0, gateOne = 0;
 };
 
 } // namespace
@@ -93,6 +100,58 @@ TEST_F(UserManagerTest, AnAddedUserGetsAHashedPasswordThePresetRightsAndEveryAre
   EXPECT_EQ(Count("SELECT * FROM [DeviceAssignInfo] where DevType = 2"), 0);
 }
 
+// The selection starts from the user's own rows, whatever another check tree ticked before: a new
+// user holds every device, and an OK without a change stores his rows unchanged.
+TEST_F(UserManagerTest, TheAssignmentDialogShowsTheUsersRowsAndOkKeepsThem) {
+  TDlgAdduser add;
+  BoxAnswerer answerer;
+  ASSERT_EQ(RunModal(add,
+                     [&] {
+                       TypeInto(add.GetDlgItem(1602), "bob");
+                       TypeInto(add.GetDlgItem(1604), "Pw1");
+                       TypeInto(add.GetDlgItem(1606), "Pw1");
+                       QTest::mouseClick(add.GetDlgItem(IDOK), Qt::LeftButton);
+                     }),
+            IDOK);
+  const int bob = add.m_nUserID;
+  std::vector<AssignmentRow> stored = ReadAssignments(bob);
+  // A record schedule ticked one channel of the gate.
+  CDeviceBase* tickedChannel = GetDeviceCache()->FindChannelByID(gateOne);
+  ASSERT_TRUE(tickedChannel);
+  tickedChannel->SetRecScheduleID(5);
+  TreeContext().RecPlanScheduleID = [] { return 5; };
+
+  TDlgDeviceAssign page;
+  page.resize(500, 400);
+  page.show();
+  page.ShowUserDevices(bob);
+  QString shape;
+  WhenShown<TDlgAssocDevice> choose([&](TDlgAssocDevice* d) {
+    QStringList out;
+    for (QTreeWidgetItemIterator it(d->Tree()); *it; ++it) {
+      const Qt::CheckState state = (*it)->checkState(0);
+      out << (*it)->text(0) + (state == Qt::Checked            ? "*"
+                               : state == Qt::PartiallyChecked ? "~"
+                                                               : "");
+    }
+    shape = out.join(' ');
+    QTest::mouseClick(d->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
+  });
+  QTest::mouseClick(page.GetDlgItem(16357), Qt::LeftButton);
+  TreeContext().RecPlanScheduleID = nullptr;
+  tickedChannel->SetRecScheduleID(0);
+  ASSERT_TRUE(choose.ran);
+  EXPECT_EQ(shape, "Site* Gate* Channel Gate 1 Channel Gate 2 Yard* Shed*")
+      << "every device, no channel";
+  std::vector<AssignmentRow> after = ReadAssignments(bob);
+  const auto order = [](const AssignmentRow& a, const AssignmentRow& b) {
+    return std::tie(a.DevType, a.DevID, a.ParentID) < std::tie(b.DevType, b.DevID, b.ParentID);
+  };
+  std::sort(stored.begin(), stored.end(), order);
+  std::sort(after.begin(), after.end(), order);
+  EXPECT_EQ(after, stored);
+}
+
 TEST_F(UserManagerTest, RefusedNamesAndPasswordsStoreNothing) {
   const struct {
     const char* name;
@@ -103,7 +162,9 @@ TEST_F(UserManagerTest, RefusedNamesAndPasswordsStoreNothing) {
   } cases[] = {
       {"a/b", "pw", "pw", GetLanText(10292) + ": " + GetLanText(10542) + GetLanText(10701), true},
       {"ADMIN", "pw", "pw", BoxText(10844), false}, // names compare without case
-      {"\xEF\xBD\x81" "dmin", "pw", "pw", BoxText(10844), false}, // nor look-alike letters
+      {"\xEF\xBD\x81"
+       "dmin",
+       "pw", "pw", BoxText(10844), false}, // nor look-alike letters
       {"carl", "pw", "PW", BoxText(10008), false},
       {"carl", "p w", "p w", BoxText(10007), false},
       {"", "pw", "pw", BoxText(10009), false},

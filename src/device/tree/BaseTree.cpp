@@ -182,7 +182,7 @@ int TBaseTree::GetItemCheck(HTREEITEM item) const {
   const QVariant state = item->data(0, Qt::CheckStateRole);
   if (!state.isValid())
     return -1;
-  return state.toInt() == Qt::Checked ? 1 : 0;
+  return state.toInt() == Qt::Unchecked ? 0 : 1;
 }
 
 void TBaseTree::SetItemCheck(HTREEITEM item, int checked) {
@@ -190,6 +190,52 @@ void TBaseTree::SetItemCheck(HTREEITEM item, int checked) {
     return;
   item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
   SetBold(item, checked != 0);
+}
+
+namespace {
+
+// The state a node with check boxes below it shows; its own state when none is below.
+Qt::CheckState DerivedCheckState(const QTreeWidgetItem* node, bool keepOwn) {
+  int boxes = 0, checked = 0, partly = 0;
+  for (int i = 0; i < node->childCount(); ++i) {
+    const QVariant state = node->child(i)->data(0, Qt::CheckStateRole);
+    if (!state.isValid())
+      continue;
+    ++boxes;
+    checked += state.toInt() == Qt::Checked;
+    partly += state.toInt() == Qt::PartiallyChecked;
+  }
+  const Qt::CheckState own = node->checkState(0);
+  if (boxes == 0)
+    return own;
+  if (checked == boxes)
+    return Qt::Checked;
+  if (keepOwn && own == Qt::Checked && checked + partly == 0)
+    return Qt::Checked; // a row of its own, none of the rows below: it stands as stored
+  if (checked + partly > 0)
+    return Qt::PartiallyChecked;
+  return Qt::Unchecked;
+}
+
+} // namespace
+
+void TBaseTree::DeriveAncestorChecks(HTREEITEM item) {
+  for (QTreeWidgetItem* up = item ? item->parent() : nullptr; up; up = up->parent())
+    if (GetItemCheck(up) >= 0) {
+      up->setCheckState(0, DerivedCheckState(up, false));
+      SetBold(up, up->checkState(0) != Qt::Unchecked);
+    }
+}
+
+void TBaseTree::DeriveBranchChecks(HTREEITEM item) {
+  if (!item)
+    return;
+  for (int i = 0; i < item->childCount(); ++i)
+    DeriveBranchChecks(item->child(i));
+  if (GetItemCheck(item) < 0)
+    return;
+  item->setCheckState(0, DerivedCheckState(item, true));
+  SetBold(item, item->checkState(0) != Qt::Unchecked);
 }
 
 CDeviceBase* TBaseTree::ItemObject(const QTreeWidgetItem* item) {
@@ -371,16 +417,10 @@ void TBaseTree::ToggleCheck(HTREEITEM item) {
     for (int i = 0; i < node->childCount(); ++i)
       self(self, node->child(i), checked);
   };
+  // A partly checked node counts as checked: a click unchecks its subtree.
   const bool checking = GetItemCheck(item) == 0;
   setSubtree(setSubtree, item, checking ? 1 : 0);
-  if (!checking) {
-    // The ancestors keep their marks while some top-level node is still checked.
-    for (int i = 0; i < topLevelItemCount(); ++i)
-      if (GetItemCheck(topLevelItem(i)) != 0)
-        return;
-  }
-  for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
-    SetItemCheck(up, checking ? 1 : 0);
+  DeriveAncestorChecks(item);
 }
 
 void TBaseTree::ShowOfflineTip(HTREEITEM item, QPoint globalPos) {

@@ -82,9 +82,16 @@ public:
   HTREEITEM FindItemByGuid(HTREEITEM parent, const QString& guid) const;
   // The first node below parent (null: the whole tree), depth first, that carries the object.
   HTREEITEM FindItemByObject(HTREEITEM parent, const CDeviceBase* object) const;
-  // 1 checked, 0 unchecked, -1 no check box.
+  // 1 checked (a node shown partly checked counts: something below it is), 0 unchecked, -1 no
+  // check box.
   int GetItemCheck(HTREEITEM item) const;
   void SetItemCheck(HTREEITEM item, int checked); // 0 or 1: gives the node a check box
+  // Each node above the item shows its children: checked when all are, partly when some are,
+  // else unchecked.
+  void DeriveAncestorChecks(HTREEITEM item);
+  // The same for every node of the branch, from the bottom up, except that a checked node with
+  // nothing checked below it stays checked.
+  void DeriveBranchChecks(HTREEITEM item);
 
   // Item data and images.
   static CDeviceBase* ItemObject(const QTreeWidgetItem* item);

@@ -31,10 +31,13 @@ BOOL TCheckBoxTree::InitTree() {
     return FALSE;
   HTREEITEM top = CopyNode(from, nullptr, kImageArea);
   DebugTrace(u"TCheckBoxTree Item Name:%s hItem:0x%08X \n", top->text(0), Ptr(top));
-  if (m_copyMode == kCopyAllNodes)
+  if (m_copyMode == kCopyAllNodes) {
+    if (ChecksAtStart(ItemObject(from)))
+      SetItemCheck(top, 1);
     CopyAll(from, top);
-  else
+  } else
     CopyDevices(from, top, true);
+  DeriveBranchChecks(top);
   ExpandAll(top);
   return TRUE;
 }
@@ -45,17 +48,25 @@ HTREEITEM TCheckBoxTree::CopyNode(QTreeWidgetItem* from, HTREEITEM to, int image
   return node;
 }
 
-void TCheckBoxTree::CopyAll(QTreeWidgetItem* from, HTREEITEM to) {
+bool InEditedRecSchedule(const CDeviceBase& object) {
   const auto& chosen = TreeContext().RecPlanScheduleID;
   const UINT schedule = UINT(chosen ? chosen() : 0);
+  return object.IsCamera() && object.GetRecScheduleID() != 0 &&
+         object.GetRecScheduleID() == schedule;
+}
+
+bool TCheckBoxTree::ChecksAtStart(const CDeviceBase* object) const {
+  return object && (m_checkedAtStart ? m_checkedAtStart(*object) : InEditedRecSchedule(*object));
+}
+
+void TCheckBoxTree::CopyAll(QTreeWidgetItem* from, HTREEITEM to) {
   for (int i = 0; i < from->childCount(); ++i) {
     QTreeWidgetItem* child = from->child(i);
     const CDeviceBase* object = ItemObject(child);
     if (!object)
       continue;
     HTREEITEM node = CopyNode(child, to, CopyImage(object));
-    if (object->IsCamera() && object->GetRecScheduleID() != 0 &&
-        object->GetRecScheduleID() == schedule)
+    if (ChecksAtStart(object))
       SetItemCheck(node, 1);
     CopyAll(child, node);
   }

@@ -73,7 +73,11 @@ protected:
   static QString CheckShape(TCheckBoxTree& t) {
     QStringList out;
     const std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
-      out << QString(depth, '.') + item->text(0) + (t.GetItemCheck(item) == 1 ? "*" : "");
+      const Qt::CheckState state = item->checkState(0);
+      out << QString(depth, '.') + item->text(0) +
+                 (state == Qt::Checked            ? "*"
+                  : state == Qt::PartiallyChecked ? "~"
+                                                  : "");
       for (int i = 0; i < item->childCount(); ++i)
         walk(item->child(i), depth + 1);
     };
@@ -90,9 +94,10 @@ TEST_F(CheckBoxTreeTest, CopyModesChooseTheNodes) {
   TCheckBoxTree all;
   all.SetCopyMode(kCopyAllNodes);
   ASSERT_TRUE(all.CreateTree(1001, nullptr, FALSE));
-  EXPECT_EQ(CheckShape(all), "Site .Gate ..Channel Entrance* ..Channel Drive .Encoder .Hall "
+  EXPECT_EQ(CheckShape(all), "Site~ .Gate~ ..Channel Entrance* ..Channel Drive .Encoder .Hall "
                              "..Dome ...Channel View ..Vault")
-      << "only the first area; the channel of the edited schedule starts checked, not its device";
+      << "only the first area; the channel of the edited schedule starts checked, and the nodes "
+         "above it show that only part of them is";
   EXPECT_TRUE(all.IsItemChecked(all.topLevelItem(0)->child(0)->child(0)));
   EXPECT_TRUE(all.topLevelItem(0)->child(2)->isExpanded());
   std::vector<CDeviceBase*> cameras;
@@ -140,7 +145,18 @@ TEST_F(CheckBoxTreeTest, ADialogOnTheTreeReturnsTheCheckedSets) {
   clickBox(site);
   clickBox(hall->child(0));
   EXPECT_EQ(t.GetItemCheck(hall), 1) << "ancestors follow";
+  EXPECT_EQ(CheckShape(t), "Site~ .Gate ..Channel Entrance ..Channel Drive .Encoder .Hall~ "
+                           "..Dome* ...Channel View* ..Vault")
+      << "one of two devices: the area above shows a part checked";
   EXPECT_TRUE(hall->font(0).bold());
+  clickBox(hall->child(1));
+  EXPECT_EQ(hall->checkState(0), Qt::Checked) << "both of its devices";
+  clickBox(hall->child(1));
+  clickBox(hall->child(0));
+  EXPECT_EQ(CheckShape(t), "Site .Gate ..Channel Entrance ..Channel Drive .Encoder .Hall ..Dome "
+                           "...Channel View ..Vault")
+      << "nothing checked below: nothing above";
+  clickBox(hall->child(0));
   const QImage picture = dialog.grab().toImage();
   EXPECT_TRUE(picture.save("check_box_tree.png"));
 

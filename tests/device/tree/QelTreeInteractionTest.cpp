@@ -246,7 +246,8 @@ TEST_F(QelTreeInteractionTest, ChecksSpreadAndNodesGoWithTheirObjects) {
   EXPECT_EQ(tree->GetItemCheck(north->child(0)->child(1)), 1) << "checking takes the subtree";
   clickBox(entrance);
   EXPECT_EQ(tree->GetItemCheck(entrance), 0);
-  EXPECT_EQ(tree->GetItemCheck(north), 1) << "the top node still checked keeps the ancestors";
+  EXPECT_EQ(tree->GetItemCheck(north), 1) << "a channel below is still checked";
+  EXPECT_EQ(north->checkState(0), Qt::PartiallyChecked);
   clickBox(north);
   EXPECT_EQ(tree->GetItemCheck(north->child(0)->child(1)), 0);
   EXPECT_EQ(tree->GetItemCheck(north), 0);
