@@ -111,7 +111,14 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
     WaitUntil([] { return false; }, 500);
     ASSERT_TRUE(x.Click(kScreenWidth - 25 - 20 - 60, kPageTop + kPageHeight - 20 - 15 - 14));
     ASSERT_TRUE(x.Focus(GetLanText(11143)));
-    x.Key("Down"); // from the root area to its first device, "Entrance"
+    // The dialog shows bob's assignment, the root and every device ticked (their channels have no
+    // rows of their own): Entrance stays, the other two go.
+    x.Key("Down"); // "Entrance"
+    x.Key("Down"); // "Channel Entrance 1"
+    x.Key("Down"); // "Warehouse"
+    x.Key("space");
+    x.Key("Down"); // "Channel Warehouse 1"
+    x.Key("Down"); // "Parking"
     x.Key("space");
     SaveUsersPicture(x, "choose_devices");
     x.Key("Return");
