@@ -207,16 +207,28 @@ TEST(FileSystem, LocalDisksAreTheFoldersNamedAndTheLocalMounts) {
     }
   } restore;
   const QStringList mounts = LocalDiskMounts();
-  const auto withMounts = [&mounts](QStringList folders) {
+  // Tests beside this one mount and unmount file systems below the temporary folder meanwhile;
+  // those are left out of both sides.
+  const auto foreign = [&tmp](const QString& folder) {
+    return folder.startsWith(QDir::tempPath() + '/') && !folder.startsWith(tmp.path() + '/') &&
+           folder != Folders::ProgramPath("Record/");
+  };
+  const auto withMounts = [&](QStringList folders) {
     for (const QString& mount : mounts)
       if (!folders.contains(mount))
         folders << mount;
+    folders.removeIf(foreign);
+    return folders;
+  };
+  const auto ours = [&](QStringList folders) {
+    folders.removeIf(foreign);
     return folders;
   };
   int count = -1;
   QStringList drives;
   EXPECT_TRUE(GetLocalDiskList(&count, &drives));
-  EXPECT_EQ(drives, withMounts({Folders::ProgramPath("Record/")})) << "the default, even unmade";
+  EXPECT_EQ(ours(drives), withMounts({Folders::ProgramPath("Record/")}))
+      << "the default, even unmade";
   EXPECT_EQ(count, drives.size());
 
   QDir().mkpath(tmp.path() + "/disk1");
@@ -227,13 +239,13 @@ TEST(FileSystem, LocalDisksAreTheFoldersNamedAndTheLocalMounts) {
   AddKnownRecordingFolder(tmp.path() + "/disk1");
   AddKnownRecordingFolder(tmp.path() + "/gone");
   EXPECT_TRUE(GetLocalDiskList(&count, &drives));
-  EXPECT_EQ(drives,
+  EXPECT_EQ(ours(drives),
             withMounts({tmp.path() + "/disk2/", tmp.path() + "/disk1/", tmp.path() + "/disk3/"}));
 
   // The chosen disks shrink to one: the others stay on offer.
   SetRecordingFolders({tmp.path() + "/disk3"});
   EXPECT_TRUE(GetLocalDiskList(&count, &drives));
-  EXPECT_EQ(drives,
+  EXPECT_EQ(ours(drives),
             withMounts({tmp.path() + "/disk3/", tmp.path() + "/disk2/", tmp.path() + "/disk1/"}));
   EXPECT_FALSE(GetLocalDiskList(nullptr, &drives));
 
