@@ -105,8 +105,17 @@ protected:
 };
 
 TEST_F(BaseConfigPageTest, ShowsTheConfigurationAndLooksFinished) {
-  // The recording folders, then the local disks of the machine.
-  ASSERT_EQ(Disks()->GetItemCount(), 2 + LocalDiskMounts().size());
+  // The recording folders, then the local disks of the machine. Tests beside this one mount file
+  // systems below the temporary folder meanwhile; those are left out.
+  const auto lasting = [](QStringList folders) {
+    folders.removeIf([](const QString& f) { return f.startsWith(QDir::tempPath() + '/'); });
+    return folders;
+  };
+  ASSERT_GE(Disks()->GetItemCount(), 2);
+  QStringList shown;
+  for (int row = 2; row < Disks()->GetItemCount(); ++row)
+    shown << Disks()->GetItemText(row, 1);
+  EXPECT_EQ(lasting(shown), lasting(LocalDiskMounts()));
   EXPECT_EQ(Disks()->GetItemText(0, 1), disks[0]);
   EXPECT_FALSE(Disks()->GetCheck(0));
   EXPECT_TRUE(Disks()->GetCheck(1));
