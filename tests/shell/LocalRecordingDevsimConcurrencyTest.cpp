@@ -618,7 +618,8 @@ TEST_F(DropRecordingTest, AnAlarmRecordingAcrossALinkLossStaysOneAndEnds) {
   sim->Device(0)->DropLinks(3000);
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs));
   EXPECT_EQ(device_->GetAlarmRecordState(4), 0);
-  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  // The window's record mark may go a moment after the tree's icon changes; it has to go.
+  EXPECT_TRUE(WaitUntil([&] { return Window(0)->IsLocalRecording() == 0; }, kWaitMs));
   ASSERT_TRUE(WaitUntil(
       [&] {
         if (Image() == kImageDeviceOnline && device_->IsPlaying(4))
