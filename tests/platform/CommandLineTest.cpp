@@ -8,7 +8,7 @@ TEST(CommandLine, KnownOptionsRunHelpPrintsUnknownIsRefused) {
     CommandLineCheck::Outcome outcome;
   } cases[] = {
       {{}, CommandLineCheck::Run},
-      {{"--home", "/h", "--demo", "--demo-at", "127.0.0.2:8200", "--no-wizard"},
+      {{"--home", "/h", "--demo", "--demo-at", "127.0.61.2:8200", "--no-wizard"},
        CommandLineCheck::Run},
       {{"--home=/h", "--splash", "--wait-pid", "4711", "--search-at", "127.0.0.1:9"},
        CommandLineCheck::Run},

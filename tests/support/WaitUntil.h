@@ -27,4 +27,4 @@ template <class Pred> bool WaitUntil(Pred pred, int timeoutMs = 5000) {
 }
 
 // A condition that work handed to another thread makes true a little later (gtest): waits for it.
-#define EXPECT_SOON(cond) EXPECT_TRUE(WaitUntil([&] { return bool(cond); }, 20000)) << #cond
+#define EXPECT_SOON(cond) EXPECT_TRUE(WaitUntil([&] { return bool(cond); }, kWaitMs)) << #cond
