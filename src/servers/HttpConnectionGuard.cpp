@@ -28,8 +28,34 @@ int PortOf(const sockaddr_storage& a) {
 
 } // namespace
 
-std::vector<ServiceSocket> ServiceSocketsOnPort(int port) {
-  std::vector<ServiceSocket> found;
+bool ListenerTakes(const QHostAddress& local, const std::vector<QHostAddress>& listeners) {
+  return std::any_of(listeners.begin(), listeners.end(), [&](const QHostAddress& listener) {
+    return listener == QHostAddress(QHostAddress::AnyIPv6) ||
+           (listener == QHostAddress(QHostAddress::AnyIPv4) &&
+            local.protocol() == QAbstractSocket::IPv4Protocol) ||
+           listener.isEqual(local, QHostAddress::ConvertV4MappedToIPv4);
+  });
+}
+
+namespace {
+
+// The address as IPv4 when it is an IPv4 address mapped into IPv6.
+QHostAddress Plain(const sockaddr_storage& a) {
+  QHostAddress address(reinterpret_cast<const sockaddr*>(&a));
+  bool v4 = false;
+  if (const quint32 plain = address.toIPv4Address(&v4); v4)
+    address = QHostAddress(plain);
+  return address;
+}
+
+struct PortSocket {
+  ServiceSocket socket;
+  QHostAddress local;
+  bool listening = false;
+};
+
+std::vector<PortSocket> SocketsOnPort(int port) {
+  std::vector<PortSocket> found;
   DIR* dir = ::opendir("/proc/self/fd");
   if (!dir)
     return found;
@@ -41,20 +67,42 @@ std::vector<ServiceSocket> ServiceSocketsOnPort(int port) {
         !S_ISSOCK(status.st_mode))
       continue;
     sockaddr_storage local{};
-    sockaddr_storage remote{};
     socklen_t localSize = sizeof local;
-    socklen_t remoteSize = sizeof remote;
     if (::getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
-        (local.ss_family != AF_INET && local.ss_family != AF_INET6) || PortOf(local) != port ||
+        (local.ss_family != AF_INET && local.ss_family != AF_INET6) || PortOf(local) != port)
+      continue;
+    int listening = 0;
+    socklen_t flagSize = sizeof listening;
+    ::getsockopt(int(fd), SOL_SOCKET, SO_ACCEPTCONN, &listening, &flagSize);
+    sockaddr_storage remote{};
+    socklen_t remoteSize = sizeof remote;
+    if (!listening &&
         ::getpeername(int(fd), reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
       continue;
-    QHostAddress peer(reinterpret_cast<const sockaddr*>(&remote));
-    bool v4 = false;
-    if (const quint32 address = peer.toIPv4Address(&v4); v4)
-      peer = QHostAddress(address);
-    found.push_back({int(fd), quint64(status.st_ino), peer.toString(), PortOf(remote)});
+    PortSocket s{{int(fd), quint64(status.st_ino), {}, 0}, Plain(local), listening != 0};
+    if (!listening)
+      s.socket = {int(fd), quint64(status.st_ino), Plain(remote).toString(), PortOf(remote)};
+    found.push_back(s);
   }
   ::closedir(dir);
+  return found;
+}
+
+} // namespace
+
+// A socket of this process may have the port as its own without being the service's: an outgoing
+// connection from another local address can be given the same port number. Only the sockets on
+// an address the service listens on are its.
+std::vector<ServiceSocket> ServiceSocketsOnPort(int port) {
+  const std::vector<PortSocket> sockets = SocketsOnPort(port);
+  std::vector<QHostAddress> listeners;
+  for (const PortSocket& s : sockets)
+    if (s.listening)
+      listeners.push_back(s.local);
+  std::vector<ServiceSocket> found;
+  for (const PortSocket& s : sockets)
+    if (!s.listening && ListenerTakes(s.local, listeners))
+      found.push_back(s.socket);
   return found;
 }
 

@@ -8,6 +8,7 @@
 // whatever a worker waits for on it.
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 
 #include <atomic>
@@ -42,6 +43,8 @@ struct ServiceSocket {
 // The service's sockets on the port, found among this process's descriptors; the library does not
 // hand them out.
 std::vector<ServiceSocket> ServiceSocketsOnPort(int port);
+// Whether a connection whose own address is local came in through one of the listening addresses.
+bool ListenerTakes(const QHostAddress& local, const std::vector<QHostAddress>& listeners);
 
 enum class ConnectionVerdict { Keep, Refuse, Cut };
 
