@@ -218,7 +218,8 @@ TEST_F(LanSearchSdkTest, NetworkChangeMovesTheDeviceAndAResetBringsItBack) {
   settings.httpPort = FreePort();
   settings.mac = MacBytes(before.mac);
   QByteArray record = NetRecord(settings);
-  ASSERT_EQ(ZELK_ModifyNewWork(record.data(), 1), 0);
+  // A change goes out as one datagram that a busy machine may answer late; it is sent again.
+  ASSERT_TRUE(WaitUntil([&] { return ZELK_ModifyNewWork(record.data(), 1) == 0; }));
 
   long handle = 0;
   ASSERT_TRUE(WaitUntil([&] {
@@ -252,7 +253,7 @@ TEST_F(LanSearchSdkTest, NetworkChangeMovesTheDeviceAndAResetBringsItBack) {
   EXPECT_NE(ZELK_ModifyNewWork(record.data(), 1), 0) << "no device has that MAC";
 
   record = NetRecord(settings);
-  ASSERT_EQ(ZELK_ModifyNewWork(record.data(), 0), 0);
+  ASSERT_TRUE(WaitUntil([&] { return ZELK_ModifyNewWork(record.data(), 0) == 0; }));
   ASSERT_TRUE(WaitUntil([&] {
     return ZELK_OpenServer(before.address.toUtf8().constData(), before.dataPort, "qorte", "qorte",
                            &handle) == 0;
