@@ -6,6 +6,7 @@
 #include <QHostAddress>
 
 #include <algorithm>
+#include <tuple>
 
 #include <arpa/inet.h>
 #include <cstdlib>
@@ -129,8 +130,13 @@ std::vector<ConnectionVerdict> JudgeConnections(const std::vector<WatchedConnect
   std::vector<size_t> order(connections.size());
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](size_t a, size_t b) { return connections[a].id < connections[b].id; });
+  // Socket inodes come from per-CPU batches, so among connections first seen in one look they
+  // only roughly give the order of arrival; one seen in an earlier look is older whatever its
+  // inode.
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return std::tie(connections[a].sinceMs, connections[a].id) <
+           std::tie(connections[b].sinceMs, connections[b].id);
+  });
   QHash<QString, int> held;
   for (const size_t i : order) {
     const WatchedConnection& c = connections[i];

@@ -27,7 +27,7 @@ struct HttpLimits {
 
 // One socket of the service as the guard has seen it.
 struct WatchedConnection {
-  quint64 id = 0;     // the socket's identity (its inode), in the order the system made them
+  quint64 id = 0;     // the socket's identity (its inode), roughly in the order of arrival
   QString address;    // the peer's
   qint64 sinceMs = 0; // when it was first seen
   bool cut = false;   // refused or cut already

@@ -24,6 +24,10 @@ TEST(HttpConnectionGuard, AnAddressHoldsAFewConnectionsEachForABoundedTime) {
        10,
        "KKKK"},
       {"a new one beside those held", {{1, "a", 0}, {2, "a", 0}, {3, "a", 900}}, 950, "KKR"},
+      {"seen earlier is older whatever its inode",
+       {{9, "a", 0}, {2, "a", 100}, {5, "a", 0}},
+       150,
+       "KRK"},
       {"at the deadline", {{1, "a", 0}, {2, "a", 1}}, 1000, "CK"},
       {"cut once", {{1, "a", 0, true}}, 5000, "K"},
   };
