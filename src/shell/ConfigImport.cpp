@@ -18,6 +18,7 @@
 #include "foundation/RecordingFolders.h"
 #include "foundation/XmlDocument.h"
 #include "platform/Folders.h"
+#include "shell/ImportedPaths.h"
 #include "shell/LocalDatabase.h"
 #include "shell/QelDvrClientApp.h"
 #include "users/ConfigArchive.h"
@@ -176,41 +177,15 @@ std::vector<ImportedFile> waitingFiles(const QString& folder, const QString& pro
   return files;
 }
 
-// The imported map rows name pictures of the exporting machine; the import puts each picture into
-// "Map/" of this program folder.
-QString pointMapsAt(const QString& database, const QString& mapFolder) {
-  db::Error error;
-  const std::shared_ptr<db::Connection> connection =
-      db::Connection::Open(database, DatabasePassword(), db::OpenMode::Existing, &error);
-  if (!connection)
-    return error.message;
-  db::Recordset rows =
-      connection->Query(QStringLiteral("select MapID, MapPath from MapMng"), {}, &error);
-  if (!rows.IsOpen())
-    return error.message;
-  for (; !rows.IsEOF(); rows.MoveNext()) {
-    const QString name =
-        QFileInfo(rows.Field("MapPath").toString().replace(u'\\', u'/')).fileName();
-    if (!name.isEmpty() &&
-        !connection->Execute(QStringLiteral("update MapMng set MapPath = ? where MapID = ?"),
-                             {mapFolder + name, rows.Field("MapID")}, &error))
-      return error.message;
-  }
-  return {};
-}
-
 } // namespace
 
 QString CQelDvrClientApp::CheckImportFolder(const QString& folder) const {
   const QString settings = QString::fromUtf16(kSystemCfgFileName);
   const QString database = QString::fromUtf16(kDatabaseFileName);
   const std::vector<ImportedFile> files = waitingFiles(folder, m_strAppPath);
-  QString problem = importProblem(files, settings, database, m_nLanguage);
-  if (problem.isEmpty() && QFileInfo::exists(folder + u'/' + database))
-    if (const QString maps = pointMapsAt(folder + u'/' + database, m_strAppPath + "Map/");
-        !maps.isEmpty())
-      problem = QString("the map rows of %1 cannot be changed: %2").arg(database, maps);
-  return problem;
+  const QString problem = importProblem(files, settings, database, m_nLanguage);
+  return problem.isEmpty() ? RepointImportedConfiguration(folder, m_strAppPath, DatabasePassword())
+                           : problem;
 }
 
 void CQelDvrClientApp::RemoveLeftoversOfKilledRun() const {

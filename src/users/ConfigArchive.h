@@ -16,6 +16,9 @@
 #include <functional>
 
 inline constexpr char kConfigFolderName[] = "SystempConfig";
+// The attribute of an exported settings file's root that names the program folder it came from:
+// the import re-points the paths stored inside that folder at its own.
+inline constexpr char kExportedFolderAttribute[] = "ProgramFolder";
 
 // A working folder of an import ("staging") or an export ("export") in the program folder, as a
 // template for QTemporaryDir: "SystempConfig.<kind>-XXXXXX".

@@ -4,6 +4,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
+#include "foundation/XmlDom.h"
 #include "platform/DbConnection.h"
 #include "platform/Folders.h"
 #include "users/ConfigArchive.h"
@@ -77,6 +78,18 @@ void CopyDatabase(const QString& target) {
   transaction.Rollback();
 }
 
+// Names this program folder on the copy's root, so that the import can re-point the paths stored
+// inside it. A copy whose bytes do not all decode is left as it is: a save would set them aside.
+void MarkExportedFolder(const QString& copy) {
+  CXmlDocument doc;
+  bool lossless = false;
+  if (!LoadXmlDocument(doc, true, copy.toUtf8(), &lossless) || !lossless ||
+      !doc.GotoElement(doc.Element(0).firstChild) ||
+      !doc.SetAttribute(QLatin1String(kExportedFolderAttribute), Folders::ProgramDir()) ||
+      !doc.SaveFile(copy))
+    DebugTrace(u"Export: %s does not name its program folder\n", copy);
+}
+
 } // namespace
 
 SettingPanelDialogs SetSettingPanelDialogs(SettingPanelDialogs dialogs) {
@@ -86,6 +99,8 @@ SettingPanelDialogs SetSettingPanelDialogs(SettingPanelDialogs dialogs) {
 void CollectConfiguration(const QString& folder) {
   QDir().mkpath(folder);
   CopyOrTrace(Folders::FindFile(QStringLiteral("Systemcfg.xml")), folder + "/Systemcfg.xml");
+  if (QFileInfo::exists(folder + "/Systemcfg.xml"))
+    MarkExportedFolder(folder + "/Systemcfg.xml");
   CopyDatabase(folder + "/SoftData.ini");
   const QString maps = folder + "/Map";
   QDir().mkpath(maps);

@@ -2,7 +2,9 @@
 // exported from one, imported into a fresh one, and found by the next start there.
 
 #include "device/TreeContext.h"
+#include "events/DiskServer.h"
 #include "foundation/LanTable.h"
+#include "foundation/XmlDom.h"
 #include "shell/ShellFixture.h"
 #include "support/LookCheck.h"
 #include "support/TestPaths.h"
@@ -20,6 +22,8 @@
 #include <QTimer>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace {
 
@@ -94,6 +98,19 @@ protected:
   static void LogIn(int level, int rights) {
     TreeContext().UserLevel = level;
     TreeContext().UserRights = DWORD(rights);
+  }
+  // An administrator exports or imports with the archive given; the boxes shown.
+  QStringList RunConfigCommand(UINT command, const QString& archive) {
+    RecordInfos();
+    LogIn(1, 0x7FFF);
+    infos.clear();
+    Boxes boxes;
+    ScriptedPanel panel;
+    panel.OnInitDialog();
+    panel.archive = archive;
+    panel.OnCommand(command);
+    QTest::qWait(5);
+    return boxes.shown;
   }
 
   QStringList opened;
@@ -194,12 +211,7 @@ TEST_F(ConfigTransfer, AnExportImportedIntoAFreshFolderStartsWithTheSameContents
     ASSERT_TRUE(ExecuteSql("insert into MapMng(MapName,ParentMapID,MapPath,DefaultMap) "
                            "values('ground',-1,?,'TRUE')",
                            {source.path("MAP/plan_1.jpg")}));
-    RecordInfos();
-    LogIn(1, 0x7FFF);
-    ScriptedPanel panel;
-    panel.OnInitDialog();
-    panel.archive = archive;
-    panel.OnCommand(TSettingManagerDlg::ID_EXPORT_CONFIG);
+    RunConfigCommand(TSettingManagerDlg::ID_EXPORT_CONFIG, archive);
     ASSERT_EQ(infos, QStringList{GetLanText(10885) + "|"});
   }
   struct stat st{};
@@ -215,17 +227,9 @@ TEST_F(ConfigTransfer, AnExportImportedIntoAFreshFolderStartsWithTheSameContents
     TestApp app;
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(GetTableRowCount("DevMng"), 0);
-    RecordInfos();
-    LogIn(1, 0x7FFF);
-    infos.clear();
-    Boxes boxes;
-    ScriptedPanel panel;
-    panel.OnInitDialog();
-    panel.archive = archive;
-    panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
-    QTest::qWait(5);
+    EXPECT_EQ(RunConfigCommand(TSettingManagerDlg::ID_IMPORT_CONFIG, archive),
+              QStringList{Box(10873, 10292)});
     EXPECT_EQ(infos, QStringList{GetLanText(10872) + "|"});
-    EXPECT_EQ(boxes.shown, QStringList{Box(10873, 10292)});
     EXPECT_EQ(GetTableRowCount("DevMng"), 0) << "nothing applies before the next start";
     EXPECT_TRUE(QFileInfo(target.path("SystempConfig/SoftData.ini")).isFile());
   }
@@ -239,6 +243,72 @@ TEST_F(ConfigTransfer, AnExportImportedIntoAFreshFolderStartsWithTheSameContents
   EXPECT_EQ(mapPath, target.path("Map/plan_1.jpg"));
   EXPECT_EQ(ReadFile(mapPath), "jpeg bytes");
   EXPECT_FALSE(QFileInfo::exists(target.path("SystempConfig")));
+}
+
+// The texts of every row a configuration keeps (the logs and alarms are history, not settings).
+QStringList StoredTexts() {
+  QStringList texts;
+  db::Recordset tables = OpenRecordset("select name from sqlite_master where type = 'table' and "
+                                       "name not in ('Log', 'Alarm', 'sqlite_sequence')");
+  for (; !tables.IsEOF(); tables.MoveNext()) {
+    const QString table = VariantToString(tables.Field("name"));
+    db::Recordset rows = OpenRecordset("select * from [" + table + "]");
+    for (; !rows.IsEOF(); rows.MoveNext())
+      for (const QString& field : rows.FieldNames())
+        texts << table + "." + field + "=" + VariantToString(rows.Field(field));
+  }
+  return texts;
+}
+
+// Every path the exporting folder stored inside itself points into the importing folder, so the
+// alarm sounds and the HTTP home are found after the old folder is gone; a path outside stays.
+TEST_F(ConfigTransfer, AnImportedConfigurationPointsAtItsOwnFolder) {
+  QTemporaryDir out;
+  const QString archive = out.path() + "/SysConfig.conf";
+  const QString shared = out.path() + "/shared.wav";
+  auto source = std::make_unique<SeededHome>();
+  const QString sourceDir = source->dir();
+  {
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ASSERT_EQ(GetFieldTextByKey("Trigger", "AlarmSoundFile", "ID", 1),
+              source->path("Sound/Alarm1.wav"));
+    ASSERT_TRUE(ExecuteSql("update Trigger set AlarmSoundFile = ? where ID = 2", {shared}));
+    ASSERT_TRUE(ExecuteSql("insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,"
+                           "ChannelNum,LoginName,LoginPsw,RingTime,SoundFile) values(0,'gate',"
+                           "'127.0.9.1',8200,80,16,0,'admin','pw',30,?)",
+                           {source->path("Sound/Alarm1.wav")}));
+    ASSERT_EQ(GetFieldTextByKey("HTTPSERVER", "HttpHomePath", "ID", 1), source->path("www/"));
+    ASSERT_TRUE(SetSystemCfgText("Picture", source->path("Picture/")));
+    ASSERT_TRUE(SetSystemCfgText("DownRecord", out.path() + "/Download/"));
+    ASSERT_TRUE(SetSystemCfgText("Disk", source->path("Record/")));
+    RunConfigCommand(TSettingManagerDlg::ID_EXPORT_CONFIG, archive);
+    ASSERT_EQ(infos, QStringList{GetLanText(10885) + "|"});
+  }
+  source.reset(); // the old program folder is deleted
+  ASSERT_FALSE(QFileInfo::exists(sourceDir));
+
+  SeededHome target;
+  {
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    RunConfigCommand(TSettingManagerDlg::ID_IMPORT_CONFIG, archive);
+    ASSERT_EQ(infos, QStringList{GetLanText(10872) + "|"});
+  }
+  TestApp next;
+  ASSERT_TRUE(next.InitInstance()) << next.messages.join('\n').toStdString();
+  const QString sound = target.path("Sound/Alarm1.wav");
+  EXPECT_EQ(GetFieldTextByKey("Trigger", "AlarmSoundFile", "ID", 1), sound);
+  EXPECT_EQ(GetFieldTextByKey("Trigger", "AlarmSoundFile", "ID", 10), sound);
+  EXPECT_TRUE(QFileInfo(sound).isFile());
+  EXPECT_EQ(GetFieldTextByKey("Trigger", "AlarmSoundFile", "ID", 2), shared);
+  EXPECT_EQ(GetFieldTextByKey("DevMng", "SoundFile", "DevID", 1), sound);
+  EXPECT_EQ(GetFieldTextByKey("HTTPSERVER", "HttpHomePath", "ID", 1), target.path("www/"));
+  EXPECT_EQ(next.m_SysConfig.Picture, target.path("Picture/"));
+  EXPECT_EQ(next.m_SysConfig.DownRecord, out.path() + "/Download/");
+  EXPECT_EQ(TDiskServer::Instance().GetRecordOptions().Disk[0], target.path("Record/"));
+  EXPECT_EQ(StoredTexts().filter(sourceDir), QStringList{});
+  EXPECT_FALSE(QString::fromUtf8(ReadFile(target.cfg())).contains(sourceDir));
 }
 
 TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
