@@ -13,6 +13,7 @@
 #include "platform/WindowMessages.h"
 #include "users/AutoRunEntry.h"
 #include "users/ComMng.h"
+#include "users/ConfigurationMenu.h"
 #include "users/DlgAdvancedParam.h"
 #include "users/LanguageChange.h"
 #include "users/LogServer.h"
@@ -28,6 +29,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -264,6 +266,16 @@ void CDlgPath::BuildControls() {
   auto* save = MakeButton(this, 1187, 10584);
   save->setMinimumSize(110, 30);
   connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
+  auto* transfer = MakeButton(this, kConfigurationButton, 10997);
+  transfer->setMinimumSize(110, 30);
+  chooseArchive = [this](bool save) { return ConfigurationMenu::ChooseArchiveFile(this, save); };
+  connect(transfer, &QPushButton::clicked, this,
+          [this, transfer] { ConfigurationMenu::Open(transfer, chooseArchive); });
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  buttons->addStretch(1);
+  buttons->addWidget(transfer);
+  buttons->addWidget(save);
 
   auto* page = new QGridLayout(this);
   page->setContentsMargins(20, 16, 20, 16);
@@ -273,7 +285,7 @@ void CDlgPath::BuildControls() {
   page->addWidget(folders, 1, 0);
   page->addWidget(recording, 0, 1, 2, 1);
   page->addWidget(other, 0, 2, 2, 1);
-  page->addWidget(save, 3, 2, Qt::AlignRight | Qt::AlignBottom);
+  page->addLayout(buttons, 3, 2, Qt::AlignBottom);
   page->setRowStretch(2, 1);
   for (int column = 0; column < 3; ++column)
     page->setColumnStretch(column, 1);

@@ -2,7 +2,8 @@
 // CDlgPath: the system settings page of the device-management container (page 3): how long logs
 // and recordings are kept, the recording disks and their reserved space, the file length, the
 // disk-full action, the record stream, the storage folders, the start-up and alarm options, the
-// notification port, the language and the start with the system.
+// notification port, the language and the start with the system. Beside the save, the
+// configuration menu exports and imports the whole configuration.
 //
 // Save checks the values in a fixed order; the first refused one shows its message (most restore
 // the stored value into the edit and take the focus there) and ends the save, leaving what the
@@ -30,6 +31,7 @@ class CDlgPath : public QWidget {
 
 public:
   static constexpr UINT IDD = 159;
+  static constexpr int kConfigurationButton = 1188; // the export and import menu
 
   explicit CDlgPath(ISystemSettingsHost* host, QWidget* parent = nullptr);
 
@@ -40,6 +42,8 @@ public:
   // The folder picker and the plain system box of step 9; tests replace them.
   std::function<QString(const QString& title, const QString& start)> chooseFolder;
   std::function<void(const QString& text)> plainBox;
+  // The archive of the configuration's export (save) or import; tests answer for the user.
+  std::function<QString(bool save)> chooseArchive;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

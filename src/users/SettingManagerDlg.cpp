@@ -8,17 +8,15 @@
 #include "platform/DbConnection.h"
 #include "platform/Folders.h"
 #include "users/ConfigArchive.h"
+#include "users/ConfigurationMenu.h"
 #include "users/UserRights.h"
-#include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <utility>
 
@@ -52,11 +50,6 @@ const PanelButton kPanelButtons[7] = {
 void RefuseRight() { MyMessageBox::Show(GetLanText(10616), GetLanText(10292), 0); }
 
 bool IsAdministrator() { return TreeContext().IsAdministrator(); }
-
-void ShowInfo(int text, const QString& detail = {}) {
-  if (TreeContext().ShowInfo)
-    TreeContext().ShowInfo(GetLanText(text), detail);
-}
 
 void CopyOrTrace(const QString& source, const QString& target) {
   QFile::remove(target);
@@ -135,7 +128,7 @@ void TSettingManagerDlg::OnButtonClicked(const QString& name) {
       continue;
     const bool allowed =
         (button.right == 0 || TreeContext().HasRight(DWORD(button.right))) &&
-        (button.right != kConfigRight || IsAdministrator()) &&
+        (button.right != kConfigRight || ConfigurationMenu::Allowed()) &&
         (button.dialog != &SettingPanelDialogs::streamServers || IsAdministrator());
     if (!allowed) {
       RefuseRight();
@@ -157,66 +150,21 @@ void TSettingManagerDlg::OnLabelClicked(const QString& name) {
 }
 
 UINT TSettingManagerDlg::TrackConfigMenu() {
-  QWidget* button = GetSkinControl(0, QStringLiteral("BTN_USER_CONFIG"));
-  if (!button)
-    return 0;
-  const QPoint at = button->mapToGlobal(QPoint(-100, button->height()));
-  CMyMenu menu(130, 25, this);
-  MenuItemData exportItem(GetLanText(10795), kMenuItemNormal);
-  MenuItemData importItem(GetLanText(10796), kMenuItemNormal);
-  menu.AppendMenu(MF_OWNERDRAW, ID_EXPORT_CONFIG, &exportItem);
-  menu.AppendMenu(MF_OWNERDRAW, ID_IMPORT_CONFIG, &importItem);
-  return menu.TrackPopupMenu(TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x(), at.y());
+  return ConfigurationMenu::Track(GetSkinControl(0, QStringLiteral("BTN_USER_CONFIG")));
 }
 
 BOOL TSettingManagerDlg::OnCommand(UINT id) {
-  if (id != ID_EXPORT_CONFIG && id != ID_IMPORT_CONFIG)
-    return FALSE;
-  // Checked again here: the commands carry every password of the installation.
-  if (!TreeContext().HasRight(kConfigRight) || !IsAdministrator()) {
-    RefuseRight();
-    return TRUE;
-  }
-  if (id == ID_EXPORT_CONFIG)
-    OnExportConfig();
-  else
-    OnImportConfig();
-  return TRUE;
+  return ConfigurationMenu::Run(id, [this](bool save) { return ChooseArchive(save); });
 }
 
 QString TSettingManagerDlg::ChooseArchive(bool save) {
-  const QString filter = QStringLiteral("conf(*.conf)");
-  const QString proposed = Folders::ProgramPath(QStringLiteral("SysConfig.conf"));
-  QString path = save ? QFileDialog::getSaveFileName(this, QString(), proposed, filter)
-                      : QFileDialog::getOpenFileName(this, QString(), proposed, filter);
-  if (save && !path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-    path += QStringLiteral(".conf");
-  return path;
+  return ConfigurationMenu::ChooseArchiveFile(this, save);
 }
 
 void TSettingManagerDlg::OnExportConfig() {
-  QTemporaryDir work(ConfigWorkFolderTemplate(Folders::ProgramDir(), "export"));
-  if (!work.isValid()) {
-    ShowInfo(10886, work.errorString());
-    return;
-  }
-  const QString folder = work.path() + u'/' + QString::fromLatin1(kConfigFolderName);
-  CollectConfiguration(folder);
-  const QString archive = ChooseArchive(true);
-  if (archive.isEmpty())
-    return;
-  ShowInfo(zipDir(folder, archive) ? 10885 : 10886);
+  ConfigurationMenu::Export([this](bool save) { return ChooseArchive(save); });
 }
 
 void TSettingManagerDlg::OnImportConfig() {
-  const QString archive = ChooseArchive(false);
-  if (archive.isEmpty())
-    return;
-  QString reason;
-  if (UnzipDir(archive, Folders::ProgramDir(), &reason)) {
-    ShowInfo(10872);
-    MyMessageBox::Show(GetLanText(10873), GetLanText(10292), 0);
-  } else {
-    ShowInfo(10874, reason);
-  }
+  ConfigurationMenu::Import([this](bool save) { return ChooseArchive(save); });
 }

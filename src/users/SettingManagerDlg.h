@@ -1,12 +1,10 @@
 #pragma once
 // The settings menu of the right-hand panel (306): buttons that open the management dialogs, each
 // behind its right, and the configuration button with the export and import of the whole
-// configuration. The dialogs of other subsystems are handed in by the application.
-//
-// Export and import carry every password: both need an administrator with right 0x20. The export
-// is built in a folder of its own, so a configuration waiting in "SystempConfig" for the next
-// start is never touched by it.
+// configuration (ConfigurationMenu). The dialogs of other subsystems are handed in by the
+// application.
 
+#include "users/ConfigurationMenu.h"
 #include "widgets/SkinDialog.h"
 
 #include <functional>
@@ -25,12 +23,12 @@ SettingPanelDialogs SetSettingPanelDialogs(SettingPanelDialogs dialogs);
 class TSettingManagerDlg : public CSkinDialog {
 public:
   static constexpr UINT IDD = 306;
-  static constexpr UINT ID_EXPORT_CONFIG = 32943;
-  static constexpr UINT ID_IMPORT_CONFIG = 32944;
+  static constexpr UINT ID_EXPORT_CONFIG = ConfigurationMenu::kExport;
+  static constexpr UINT ID_IMPORT_CONFIG = ConfigurationMenu::kImport;
   static constexpr int kDeviceRight = 0x1;
   static constexpr int kRecordPlanRight = 0x2;
   static constexpr int kAlarmPlanRight = 0x4;
-  static constexpr int kConfigRight = 0x20;
+  static constexpr int kConfigRight = ConfigurationMenu::kRight;
 
   explicit TSettingManagerDlg(QWidget* parent = nullptr);
 

@@ -15,6 +15,8 @@
 #include "support/TestPaths.h"
 #include "support/VisibleNotices.h"
 #include "support/WaitUntil.h"
+#include "users/ConfigurationMenu.h"
+#include "users/DlgPath.h"
 #include "users/RestartFlag.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -461,4 +464,97 @@ TEST_F(ChildViewTest, ACorruptSkinFallsBackToTheShippedOneAndIsReportedOnce) {
   app.frame->resize(1280, 800);
   QTest::qWait(50);
   EXPECT_TRUE(VisibleNotices().isEmpty()) << "reported once";
+}
+
+namespace {
+
+// Runs the action and answers what it opens: the command of the menu is clicked, each message box
+// is answered with its left button. The boxes as "caption: text"; menuAt receives where the menu
+// stood.
+QStringList AnsweringMenuAndBoxes(UINT command, const std::function<void()>& action,
+                                  QPoint* menuAt = nullptr) {
+  QStringList boxes;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      if (menuAt)
+        *menuAt = menu->pos();
+      for (QAction* item : menu->actions())
+        if (item->data().toUInt() == command)
+          return QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+      menu->close();
+      return;
+    }
+    for (MyMessageBox* box : VisibleNotices()) {
+      boxes << box->windowTitle() + ": " +
+                   qobject_cast<QLabel*>(box->GetDlgItem(MyMessageBox::kMessageId))->text();
+      QTest::mouseClick(box->GetDlgItem(IDOK), Qt::LeftButton);
+    }
+  });
+  poll.start(5);
+  action();
+  return boxes;
+}
+
+} // namespace
+
+// The system configuration page offers the configuration's export and import beside its save:
+// an administrator with right 0x20 exports and imports by clicks; anyone else is refused.
+TEST_F(ChildViewTest, TheSystemConfigurationPageExportsAndImportsTheConfiguration) {
+  Start(QSize(1280, 800));
+  TreeContext().UserLevel = 1;
+  QStringList infos;
+  const auto previousInfo = TreeContext().ShowInfo;
+  TreeContext().ShowInfo = [&](const QString& text, const QString& detail) {
+    infos << text + "|" + detail;
+  };
+  Click(TDlgBottomTool::IDC_SYSCONFIG);
+  auto* page = view->DeviceMng().findChild<CDlgPath*>();
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->isVisible());
+  auto* button = qobject_cast<QPushButton*>(page->GetDlgItem(CDlgPath::kConfigurationButton));
+  ASSERT_TRUE(button);
+  EXPECT_EQ(button->text(), GetLanText(10997));
+  EXPECT_TRUE(button->isVisible());
+  QTemporaryDir out;
+  const QString archive = out.path() + "/SysConfig.conf";
+  QList<bool> asked; // save or open
+  page->chooseArchive = [&](bool save) {
+    asked << save;
+    return archive;
+  };
+  QPoint menuAt;
+  const auto clickMenu = [&](UINT command) {
+    return AnsweringMenuAndBoxes(
+        command, [&] { QTest::mouseClick(button, Qt::LeftButton); }, &menuAt);
+  };
+  const QString refusal = GetLanText(10292) + ": " + GetLanText(10616);
+
+  TreeContext().UserRights = 0x7FFF;
+  EXPECT_EQ(clickMenu(ConfigurationMenu::kExport), QStringList{});
+  EXPECT_EQ(infos, QStringList{GetLanText(10885) + "|"});
+  EXPECT_TRUE(QFileInfo(archive).isFile());
+  EXPECT_EQ(menuAt, button->mapToGlobal(QPoint(-100, button->height())));
+  infos.clear();
+  EXPECT_EQ(clickMenu(ConfigurationMenu::kImport),
+            QStringList{GetLanText(10292) + ": " + GetLanText(10873)});
+  EXPECT_EQ(infos, QStringList{GetLanText(10872) + "|"});
+  EXPECT_TRUE(QFileInfo(home.path("SystempConfig/SoftData.ini")).isFile());
+  EXPECT_EQ(asked, (QList<bool>{true, false}));
+
+  struct Case {
+    const char* label;
+    int level;
+    DWORD rights;
+  } refused[] = {{"administrator without 0x20", 1, 0x7FFF & ~0x20u},
+                 {"ordinary user with 0x20", 2, 0x7FFF}};
+  for (const Case& c : refused) {
+    TreeContext().UserLevel = c.level;
+    TreeContext().UserRights = c.rights;
+    infos.clear();
+    EXPECT_EQ(clickMenu(ConfigurationMenu::kExport), QStringList{refusal}) << c.label;
+    EXPECT_TRUE(infos.isEmpty()) << c.label;
+  }
+  EXPECT_EQ(asked.size(), 2);
+  TreeContext().ShowInfo = previousInfo;
 }
