@@ -246,3 +246,48 @@ TEST(TextTables, ABrokenOwnTableFallsBackToTheShippedOne) {
   EXPECT_TRUE(again.Load("LanTable-en.xml"));
   EXPECT_EQ(again.LoadProblem(), "") << "a missing own table is no problem";
 }
+
+// The Portuguese tables speak one variety (the European one, which most of their texts use): for
+// each word that the two varieties say differently, only the European word stands in them.
+TEST(TextTables, PortugueseSpeaksOneVarietyThroughout) {
+  QString texts;
+  for (const char* table : {"LanTable-ptg.xml", "OperationTable-ptg.xml"}) {
+    QFile file(VZ_RESOURCE_DIR + "/" + table);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << table;
+    const QRegularExpression desp(R"re(\bdesp="([^"]*)")re");
+    for (const QRegularExpressionMatch& m : desp.globalMatch(QString::fromUtf8(file.readAll())))
+      texts += m.captured(1) + '\n';
+  }
+  const struct {
+    const char* european;
+    const char* brazilian;
+  } words[] = {
+      {"utilizador", "usuário"},
+      {"palavra-passe", "senha"},
+      {"ficheiro", "arquivo"},
+      {"dispositivo", "aparelho"},
+      {"eliminar", "excluir"},
+      {"ecrã", "tela"},
+      {"câmara", "câmera"},
+      {"registo", "registro"},
+      {"guardar", "salvar"},
+      {"ligação", "conexão"},
+      {"definições", "configurações"},
+      {"porta série", "porta serial"},
+      {"em curso", "em andamento"},
+      {"monitorização", "monitoramento"},
+  };
+  const auto count = [&](const char* word) {
+    const QRegularExpression whole(QString(R"((?<!\w)%1)").arg(QRegularExpression::escape(word)),
+                                   QRegularExpression::CaseInsensitiveOption |
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    QStringList found;
+    for (const QRegularExpressionMatch& m : whole.globalMatch(texts))
+      found << texts.mid(texts.lastIndexOf('\n', m.capturedStart()) + 1, 60).section('\n', 0, 0);
+    return found;
+  };
+  for (const auto& w : words) {
+    EXPECT_FALSE(count(w.european).isEmpty()) << w.european;
+    EXPECT_EQ(count(w.brazilian), QStringList{}) << w.brazilian;
+  }
+}
