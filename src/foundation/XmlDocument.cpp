@@ -133,6 +133,7 @@ bool CXmlDocument::SaveFile(const QString& path) {
       return false;
     }
     undecodedFile_.clear();
+    keptAside_ = aside;
   }
   if (!WriteFileAtomically(path, bytes, &error)) {
     result_ = error;

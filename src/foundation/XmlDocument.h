@@ -73,6 +73,10 @@ public:
   // Where a file that loaded with bytes it could not decode is kept by the save over it (a free
   // name: ".1", ".2" after it when taken).
   static QString SetAsidePath(const QString& path) { return path + QStringLiteral(".undecoded"); }
+  // Whether the last file loaded had bytes that did not decode and no save has kept it yet.
+  bool HoldsUndecodedFile() const { return !undecodedFile_.isEmpty(); }
+  // Where the last save kept such a file; empty when it kept none.
+  const QString& KeptAsidePath() const { return keptAside_; }
 
   // Navigation among the elements.
   bool FindElement(const QString& name = {});
@@ -180,6 +184,7 @@ private:
   QString text_;
   QString result_;
   QString undecodedFile_; // a file loaded with bytes that did not decode, until a save keeps it
+  QString keptAside_;
   int parent_ = 0;
   int current_ = 0;
   int child_ = 0;

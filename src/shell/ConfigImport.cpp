@@ -234,6 +234,8 @@ BOOL CQelDvrClientApp::ImportConfig() {
     if (!importFile(file.source, file.destination, m_strAppPath))
       continue;
     if (file.asideName == settings) {
+      if (m_strUndecodedConfig.isEmpty())
+        m_strUndecodedConfig = KeepUndecodedSystemConfig();
       correctImportedDisks(file.destination);
     } else {
       // A journal left beside the old file would be rolled back into the new one: it goes with

@@ -27,6 +27,7 @@
 #include "foundation/UiLanguage.h"
 #include "foundation/XmlDocument.h"
 #include "platform/Folders.h"
+#include "platform/Format.h"
 #include "platform/ProgramRestart.h"
 #include "platform/SettingsStore.h"
 #include "servers/VtduMgr.h"
@@ -141,6 +142,8 @@ BOOL CQelDvrClientApp::InitInstance() {
   SetDbErrorSink(OncePerCauseSink(SetDbErrorSink({}), m_startupCauses));
   if (!m_strConfigRepair.isEmpty())
     ShowMessage(m_strConfigRepair, GetLanText(10122), 0);
+  if (!m_strUndecodedConfig.isEmpty())
+    ShowMessage(FormatText(GetLanText(13590), m_strUndecodedConfig), GetLanText(10292), 0);
   if (!m_strImportRefusal.isEmpty())
     ShowMessage(m_strImportRefusal, GetLanText(10122), 0);
   if (!m_TableProblems.isEmpty())
@@ -194,6 +197,7 @@ bool CQelDvrClientApp::ClaimProgramFolder() {
                    [this] { OnActivationRequest(); });
   RemoveLeftoversOfKilledRun(); // the folder is ours now
   m_strConfigRepair = RepairSystemConfigFile();
+  m_strUndecodedConfig = KeepUndecodedSystemConfig(); // before any save meets its bytes
   ApplyInstallLanguage();
   ImportConfig();
   SetImportChecker([this](const QString& folder) { return CheckImportFolder(folder); });

@@ -103,9 +103,10 @@ public:
   int m_bWizardAdding = 0;
   int m_bShowSplash = 0;           // the command line asked for the splash window ("--splash")
   bool m_importCheckerSet = false; // the archive import asks this application's checks
-  QString m_strImportRefusal;  // why the waiting import was refused; shown once texts are loaded
-  QString m_strConfigRepair;   // why Systemcfg.xml was replaced by the shipped one; shown once
-  QStringList m_TableProblems; // text table files that could not be read; shown once
+  QString m_strImportRefusal;   // why the waiting import was refused; shown once texts are loaded
+  QString m_strConfigRepair;    // why Systemcfg.xml was replaced by the shipped one; shown once
+  QString m_strUndecodedConfig; // the name Systemcfg.xml with unreadable text was kept under
+  QStringList m_TableProblems;  // text table files that could not be read; shown once
 
   // The single-document template start-up registers; none before.
   std::optional<CSingleDocTemplate> m_DocTemplate;

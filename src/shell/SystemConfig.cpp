@@ -348,6 +348,16 @@ QString RepairSystemConfigFile() {
       .arg(name, problem, QFileInfo(aside).fileName());
 }
 
+QString KeepUndecodedSystemConfig() {
+  const QString path = systemCfgPath();
+  CXmlDocument doc;
+  if (!QFileInfo(path).isFile() || !doc.LoadFile(path) || !doc.HoldsUndecodedFile())
+    return {};
+  if (!doc.SaveFile(path))
+    DebugTrace(u"%s not written again: %s\n", path, doc.GetResult());
+  return QFileInfo(doc.KeptAsidePath()).fileName();
+}
+
 void CQelDvrClientApp::LoadSystemConfig() {
   CXmlDocument doc;
   if (!doc.LoadFile(systemCfgPath()) || !doc.FindElement("Config"))

@@ -96,3 +96,7 @@ QString SystemConfigKeysProblem(const QString& path);
 // operator changes are saved again. Returns what the operator is to be told; empty when the file
 // was usable.
 QString RepairSystemConfigFile();
+// A settings file with bytes that do not decode is kept aside as it is (CXmlDocument::SetAsidePath)
+// and written again from what could be read, so that no later save meets those bytes. The name it
+// was kept under; empty when there was nothing to keep.
+QString KeepUndecodedSystemConfig();

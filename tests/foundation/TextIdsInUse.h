@@ -391,6 +391,7 @@ inline constexpr int kLanguageTextIds[] = {
     11143,
     11145,
     11154,
+    13590,
     11155,
     11156,
     11176,

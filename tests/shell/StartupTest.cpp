@@ -2,6 +2,9 @@
 #include "device/HostClassifier.h"
 #include "device/ObjectRegistry.h"
 #include "foundation/LanTable.h"
+#include "foundation/XmlDom.h"
+#include "foundation/XmlText.h"
+#include "platform/Format.h"
 #include "platform/SettingsStore.h"
 #include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
@@ -13,6 +16,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -234,19 +238,61 @@ TEST(Startup, ABrokenSettingsFileIsKeptAsideReplacedAndReported) {
   }
 }
 
-// A well-formed file that is not UTF-8 is no broken file: it stays, unreported, and its settings
-// are read.
-TEST(Startup, ASettingsFileNotInUtf8IsReadNotSetAside) {
+namespace {
+
+// A start-up that notes on which thread each box is shown.
+class BoxThreadApp : public TestApp {
+public:
+  bool boxesOnGuiThread = true;
+
+protected:
+  int ShowMessage(const QString& text, const QString& caption, int type) override {
+    boxesOnGuiThread = boxesOnGuiThread && QThread::currentThread() == qApp->thread();
+    return TestApp::ShowMessage(text, caption, type);
+  }
+};
+
+} // namespace
+
+// A well-formed file that is not UTF-8 is no broken file: its settings are read. Its bytes that do
+// not decode are kept: the file as it was is set aside before anything writes it, and one box on
+// the user-interface thread says so at that start; the file comes the program's own or with an
+// import.
+TEST(Startup, ASettingsFileWithTextThatDoesNotDecodeIsReadKeptAsideAndReportedOnce) {
   const QByteArray shipped = ReadFile(Folders::ResourcePath("home/Systemcfg.xml"));
   const QByteArray latin1 = QByteArray(shipped).replace("English", "Engl\xe9sh");
   ASSERT_NE(latin1, shipped);
-  SeededHome home;
-  WriteFile(home.cfg(), latin1);
-  TestApp app;
-  ASSERT_TRUE(app.InitInstance());
-  EXPECT_TRUE(app.messages.isEmpty()) << app.messages.join('\n').toStdString();
-  EXPECT_TRUE(QDir(home.dir()).entryList({"Systemcfg.xml.broken-*"}).isEmpty());
-  EXPECT_EQ(app.m_SysConfig.RecordConfig.ResSize, 10240);
+  for (const char* road : {"own", "imported"}) {
+    SCOPED_TRACE(road);
+    SeededHome home;
+    WriteFile(road == std::string("own") ? home.cfg() : home.path("SystempConfig/Systemcfg.xml"),
+              latin1);
+    {
+      BoxThreadApp app;
+      ASSERT_TRUE(app.InitInstance());
+      const QString aside = "Systemcfg.xml.undecoded";
+      EXPECT_EQ(app.messages,
+                QStringList{GetLanText(10292) + ": " + FormatText(GetLanText(13590), aside)});
+      EXPECT_TRUE(app.boxesOnGuiThread);
+      EXPECT_TRUE(QDir(home.dir()).entryList({"Systemcfg.xml.broken-*"}).isEmpty());
+      EXPECT_EQ(ReadFile(home.path(aside)), latin1) << "kept as it was";
+      EXPECT_EQ(app.m_SysConfig.RecordConfig.ResSize, 10240);
+      bool lossless = false;
+      DecodeXmlBytes(ReadFile(home.cfg()), &lossless);
+      EXPECT_TRUE(lossless) << "written again from what could be read";
+      app.m_SysConfig.RecordConfig.ResSize = 512;
+      EXPECT_TRUE(app.SaveSystemConfig());
+      EXPECT_TRUE(SetSystemCfgText("ShowScale", "0"));
+    }
+    TestApp again;
+    ASSERT_TRUE(again.InitInstance());
+    EXPECT_TRUE(again.messages.isEmpty()) << again.messages.join('\n').toStdString();
+    EXPECT_EQ(again.m_SysConfig.RecordConfig.ResSize, 512) << "the save was kept";
+    EXPECT_EQ(again.m_SysConfig.ShowScale, 0);
+    EXPECT_EQ(QDir(home.dir()).entryList({"Systemcfg.xml.undecoded*"}),
+              QStringList{"Systemcfg.xml.undecoded"});
+    EXPECT_EQ(ReadFile(home.path("Systemcfg.xml.undecoded")), latin1);
+  }
 }
 
 // A program killed between a write and its rename left "Systemcfg.xml.tmp-XXXXXX" for ever: the
