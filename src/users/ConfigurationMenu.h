@@ -42,3 +42,8 @@ void Export(const ArchiveChooser& choose);
 void Import(const ArchiveChooser& choose);
 
 } // namespace ConfigurationMenu
+
+// Fills folder with the configuration as an export carries it: "Systemcfg.xml", a consistent copy
+// of the database "SoftData.ini" and the map pictures in "Map/"; a map-less installation gets no
+// "Map/". Files that cannot be copied are traced and left out.
+void CollectConfiguration(const QString& folder);

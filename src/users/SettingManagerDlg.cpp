@@ -1,22 +1,13 @@
 #include "users/SettingManagerDlg.h"
 
 #include "device/TreeContext.h"
-#include "foundation/DbHelpers.h"
-#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
-#include "foundation/XmlDom.h"
-#include "platform/DbConnection.h"
-#include "platform/Folders.h"
-#include "users/ConfigArchive.h"
 #include "users/ConfigurationMenu.h"
 #include "users/UserRights.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
 
 #include <QAbstractButton>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <utility>
 
@@ -51,62 +42,10 @@ void RefuseRight() { MyMessageBox::Show(GetLanText(10616), GetLanText(10292), 0)
 
 bool IsAdministrator() { return TreeContext().IsAdministrator(); }
 
-void CopyOrTrace(const QString& source, const QString& target) {
-  QFile::remove(target);
-  if (!QFile::copy(source, target))
-    DebugTrace(u"Coypfile %s failed\n", source);
-}
-
-// The database as one consistent file: the copy is taken inside a read transaction, which keeps
-// every writer out until it is done.
-void CopyDatabase(const QString& target) {
-  const std::shared_ptr<db::Connection> connection = AppConnection();
-  if (!connection) {
-    DebugTrace(u"Coypfile %s failed\n", Folders::ProgramPath(QStringLiteral("SoftData.ini")));
-    return;
-  }
-  db::Transaction transaction(*connection);
-  connection->Query(QStringLiteral("select count(*) from sqlite_master"));
-  CopyOrTrace(connection->Path(), target);
-  transaction.Rollback();
-}
-
-// Names this program folder on the copy's root, so that the import can re-point the paths stored
-// inside it. A copy whose bytes do not all decode is left as it is: a save would set them aside.
-void MarkExportedFolder(const QString& copy) {
-  CXmlDocument doc;
-  bool lossless = false;
-  if (!LoadXmlDocument(doc, true, copy.toUtf8(), &lossless) || !lossless ||
-      !doc.GotoElement(doc.Element(0).firstChild) ||
-      !doc.SetAttribute(QLatin1String(kExportedFolderAttribute), Folders::ProgramDir()) ||
-      !doc.SaveFile(copy))
-    DebugTrace(u"Export: %s does not name its program folder\n", copy);
-}
-
 } // namespace
 
 SettingPanelDialogs SetSettingPanelDialogs(SettingPanelDialogs dialogs) {
   return std::exchange(Dialogs(), std::move(dialogs));
-}
-
-void CollectConfiguration(const QString& folder) {
-  QDir().mkpath(folder);
-  CopyOrTrace(Folders::FindFile(QStringLiteral("Systemcfg.xml")), folder + "/Systemcfg.xml");
-  if (QFileInfo::exists(folder + "/Systemcfg.xml"))
-    MarkExportedFolder(folder + "/Systemcfg.xml");
-  CopyDatabase(folder + "/SoftData.ini");
-  const QString maps = folder + "/Map";
-  QDir().mkpath(maps);
-  db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [MapMng] order by MapID asc"));
-  const bool any = !rs.IsEOF();
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    const QString path = VariantToString(rs.Field("MapPath"));
-    const QFileInfo picture(QString(path).replace(u'\\', u'/'));
-    if (!path.isEmpty() && picture.isFile())
-      CopyOrTrace(picture.filePath(), maps + u'/' + picture.fileName());
-  }
-  if (!any)
-    QDir().rmdir(maps);
 }
 
 TSettingManagerDlg::TSettingManagerDlg(QWidget* parent) : CSkinDialog(IDD, parent) {}

@@ -45,8 +45,3 @@ protected:
   // The configuration menu at the button; the chosen command or 0.
   virtual UINT TrackConfigMenu();
 };
-
-// Fills folder with the configuration as an export carries it: "Systemcfg.xml", a consistent copy
-// of the database "SoftData.ini" and the map pictures in "Map/"; a map-less installation gets no
-// "Map/". Files that cannot be copied are traced and left out.
-void CollectConfiguration(const QString& folder);
