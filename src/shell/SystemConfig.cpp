@@ -284,8 +284,8 @@ bool loadForSaving(CXmlDocument& doc, const QString& path) {
   // A missing file is made from the shipped one; a file that is there but unreadable is kept.
   const QString source =
       QFileInfo::exists(path) ? path : Folders::ResourcePath("home/" + QFileInfo(path).fileName());
-  return LoadXmlDocument(doc, true, source.toUtf8()) &&
-         doc.GetTagNameAt(doc.Element(0).firstChild) == u"Config";
+  // Loaded as a file, so that the save keeps bytes that do not decode aside rather than over them.
+  return doc.LoadFile(source) && doc.GetTagNameAt(doc.Element(0).firstChild) == u"Config";
 }
 
 } // namespace

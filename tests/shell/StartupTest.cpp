@@ -292,6 +292,10 @@ TEST(Startup, ASettingsFileWithTextThatDoesNotDecodeIsReadKeptAsideAndReportedOn
     EXPECT_EQ(QDir(home.dir()).entryList({"Systemcfg.xml.undecoded*"}),
               QStringList{"Systemcfg.xml.undecoded"});
     EXPECT_EQ(ReadFile(home.path("Systemcfg.xml.undecoded")), latin1);
+    // Such a file put in place while the program runs is kept aside by the next save as well.
+    WriteFile(home.cfg(), latin1);
+    EXPECT_TRUE(again.SaveSystemConfig());
+    EXPECT_EQ(ReadFile(home.path("Systemcfg.xml.undecoded.1")), latin1);
   }
 }
 
