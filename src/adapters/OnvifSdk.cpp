@@ -76,6 +76,15 @@ bool LocateOnvifCamera(const QString& serviceAddress, int knownPort, QString* ho
   return true;
 }
 
+QString OnvifServiceAddress(const QString& address, int port) {
+  QString host;
+  int given = 0;
+  if (port < 1 || port > 65535 || !ParseServiceAddress(address, &host, &given) || given ||
+      address.contains(QLatin1String("://")))
+    return address;
+  return host + QLatin1Char(':') + QString::number(port);
+}
+
 int ZELK_SearchDevice(ONVIF_SEARCH_CALLBACK callback, void*, void*, void*, void* user) {
   if (!callback) {
     Discovery().Stop(user);

@@ -17,6 +17,11 @@
 bool LocateOnvifCamera(const QString& serviceAddress, int knownPort, QString* host,
                        std::uint16_t* port);
 
+// The service address of the camera at address (a host or a service address) whose data or web
+// port is port: a port the address names stays, else the port is added. Without it the login
+// would go to whichever camera of that host answers the discovery first, or to port 554.
+QString OnvifServiceAddress(const QString& address, int port);
+
 // The I/O counts of a camera (20 bytes).
 struct Onvif_DeviceIO {
   std::int32_t VideoSources = 0; // the channel count

@@ -1,6 +1,7 @@
 #include "devadmin/DeviceAddSteps.h"
 
 #include "adapters/LoginProbes.h"
+#include "adapters/OnvifSdk.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "devadmin/DlgDeviceAdd.h"
@@ -104,7 +105,8 @@ bool RunDeviceProbe(LoginProbe probe, const NEW_DEVICE& d) {
   case LoginProbe::Zelk: return TestLoginZELK(d.host, d.port, d.user, d.password) == 1;
   case LoginProbe::TutkP2P: return TestLoginTUTKP2P(d.host, d.user, d.password) == 1;
   case LoginProbe::Glnk: return TestLoginGlnk(d.host, d.user, d.password) == 1;
-  case LoginProbe::Onvif: return TestLoginOnvif(d.host, d.user, d.password) == 1;
+  case LoginProbe::Onvif:
+    return TestLoginOnvif(OnvifServiceAddress(d.host, d.port), d.user, d.password) == 1;
   }
   return false;
 }

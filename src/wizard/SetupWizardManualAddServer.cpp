@@ -1,5 +1,6 @@
 #include "wizard/SetupWizardManualAddServer.h"
 
+#include "adapters/OnvifSdk.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
@@ -33,7 +34,12 @@ MANUAL_PROBE_RESULT RunManualProbe(ManualProbe choice, const NEW_DEVICE& d) {
   case ManualProbe::HiDvr:
     r.ok = ProbeLoginHiDvr(d.host, d.port, d.user, d.password, &r.error);
     break;
-  case ManualProbe::Onvif: r.ok = ProbeLoginOnvif(d.host, d.user, d.password, &r.error); break;
+  case ManualProbe::Onvif:
+    r.ok = ProbeLoginOnvif(OnvifServiceAddress(d.host, d.port), d.user, d.password, &r.error);
+    break;
+  case ManualProbe::CameraFamily:
+    r.ok = ProbeLoginCameraFamily(d.type, d.host, d.port, d.user, d.password, &r.error);
+    break;
   case ManualProbe::Platform: {
     DeviceDomainInfo info{};
     const QByteArray domain = d.host.toUtf8();
@@ -92,16 +98,23 @@ void CSetupWizardManualAddServer::BuildControls() {
     kinds->addButton(radio);
     kindRow->addWidget(radio);
   }
-  connect(m_kindIp, &QRadioButton::clicked, this, [this] { OnSelectKind(AddressKind::Ip); });
-  connect(m_kindDomain, &QRadioButton::clicked, this,
-          [this] { OnSelectKind(AddressKind::Domain); });
-  connect(m_kindP2P, &QRadioButton::clicked, this, [this] { OnSelectKind(AddressKind::P2P); });
+  const auto choose = [this](AddressKind kind) {
+    const int type = GetSelectedDeviceType();
+    OnSelectKind(kind);
+    if (GetSelectedDeviceType() != type)
+      ApplyTypeDefaults();
+  };
+  connect(m_kindIp, &QRadioButton::clicked, this, [choose] { choose(AddressKind::Ip); });
+  connect(m_kindDomain, &QRadioButton::clicked, this, [choose] { choose(AddressKind::Domain); });
+  connect(m_kindP2P, &QRadioButton::clicked, this, [choose] { choose(AddressKind::P2P); });
   m_kindIp->setChecked(true);
 
   m_protocolLabel = label(IDC_PROTOCOL_LABEL, 11235);
   m_protocol = CreateControl<QComboBox>(this, IDC_PROTOCOL);
   for (int textId : {11236, 11237, 11238, 11239, 11268, 11269})
     m_protocol->addItem(GetLanText(textId));
+  // Only the operator's choice: a found device's own values stay.
+  connect(m_protocol, &QComboBox::activated, this, [this] { ApplyTypeDefaults(); });
   m_name = edit(IDC_NAME, kDeviceNameEditMax);
   m_addressLabel = label(IDC_ADDRESS_LABEL, 10539);
   m_address = edit(IDC_ADDRESS, 0);
@@ -151,6 +164,13 @@ void CSetupWizardManualAddServer::OnSelectKind(AddressKind kind) {
   m_protocol->setEnabled(ip);
   if (!ip)
     m_protocol->setCurrentIndex(0);
+}
+
+void CSetupWizardManualAddServer::ApplyTypeDefaults() {
+  const TYPE_DEFAULTS defaults = DefaultsOfType(GetSelectedDeviceType());
+  m_port->setText(defaults.port);
+  m_user->setText(defaults.user);
+  m_password->setText(defaults.password);
 }
 
 AddressKind CSetupWizardManualAddServer::CheckedKind() const {
@@ -247,6 +267,7 @@ bool CSetupWizardManualAddServer::ProveLogin() {
   device.port = m_fields.port.toInt();
   device.user = m_fields.user;
   device.password = m_fields.password;
+  device.type = m_nMode == kManualMode ? GetSelectedDeviceType() : m_deviceType;
   const ManualProbe choice = ChooseManualProbe(m_nMode == kManualMode, m_fields.address,
                                                GetSelectedDeviceType(), m_deviceType);
   const auto run = probe;

@@ -30,9 +30,9 @@ struct MANUAL_PROBE_RESULT {
   bool unknownDomain = false;
 };
 
-// The adapters' probe for the choice: the own or DVR probe of the address and port, the ONVIF
-// probe of the address, or the platform look-up of a domain followed by the P2P probe of the
-// platform's id (of the address itself when the platform does not answer).
+// The adapters' probe for the choice: the own, DVR or camera family's probe of the address and
+// port, the ONVIF probe of the address with the port, or the platform look-up of a domain followed
+// by the P2P probe of the platform's id (of the address itself when the platform does not answer).
 MANUAL_PROBE_RESULT RunManualProbe(ManualProbe choice, const NEW_DEVICE& device);
 
 class CSetupWizardManualAddServer : public CFramedDialog {
@@ -83,6 +83,8 @@ private:
     QString name, address, port = "8200", channels = "1", user, password, httpPort = "80", mac;
   };
   void BuildControls();
+  // The port and login fields take the defaults of the type chosen.
+  void ApplyTypeDefaults();
   void ReadControls();
   void WriteControls();
   AddressKind CheckedKind() const;

@@ -51,16 +51,28 @@ CORRECTION_START CorrectionStartForKind(const QString& kindLabel) {
   return start;
 }
 
+ManualProbe ProbeOfType(int type) {
+  switch (type) {
+  case 16: return ManualProbe::HiDvr;
+  case 256: return ManualProbe::Onvif;
+  case 18:
+  case 20:
+  case 22: return ManualProbe::CameraFamily;
+  default: return ManualProbe::Zelk;
+  }
+}
+
 ManualProbe ChooseManualProbe(bool manualMode, const QString& address, int comboType,
                               int deviceType) {
-  if (manualMode) {
-    if (!IsDottedAddress(address))
-      return ManualProbe::Platform;
-    return comboType == 64 ? ManualProbe::Zelk : ManualProbe::HiDvr;
-  }
-  return deviceType == 16    ? ManualProbe::HiDvr
-         : deviceType == 256 ? ManualProbe::Onvif
-                             : ManualProbe::Zelk;
+  if (manualMode && !IsDottedAddress(address))
+    return ManualProbe::Platform;
+  return ProbeOfType(manualMode ? comboType : deviceType);
+}
+
+TYPE_DEFAULTS DefaultsOfType(int type) {
+  constexpr int kOnvifDataPort = 554;
+  const WizardLoginRule login = LoginRuleForKind(ProtocolKindLiteral(ProtocolIndexOfType(type, 0)));
+  return {QString::number(type == 256 ? kOnvifDataPort : 8200), login.user, login.password};
 }
 
 WIZARD_STEP WizardNext(int current, int addedDevices, bool deviceSteps) {

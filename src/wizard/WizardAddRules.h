@@ -29,12 +29,25 @@ struct CORRECTION_START {
 CORRECTION_START CorrectionStartForKind(const QString& kindLabel);
 
 // The probe of the manual add dialog.
-enum class ManualProbe { Zelk, HiDvr, Onvif, Platform };
+enum class ManualProbe { Zelk, HiDvr, Onvif, CameraFamily, Platform };
 
-// Manual add: a dotted address the own probe for type 64, else the DVR probe; any other address
-// asks the platform. Correction: by the device's type.
+// The probe of a device type: the DVR's, the ONVIF camera's, the A3, A5 and A6 cameras' own, the
+// own devices' for the rest.
+ManualProbe ProbeOfType(int type);
+// Manual add: a dotted address the probe of the protocol chosen (a camera is never asked with the
+// DVR's library); any other address asks the platform. Correction: by the device's type.
 ManualProbe ChooseManualProbe(bool manualMode, const QString& address, int comboType,
                               int deviceType);
+
+// What the manual add dialog's fields take when its protocol changes: the data port, user name
+// and password that devices of the type leave the factory with.
+struct TYPE_DEFAULTS {
+  QString port;
+  QString user;
+  QString password;
+  friend bool operator==(const TYPE_DEFAULTS&, const TYPE_DEFAULTS&) = default;
+};
+TYPE_DEFAULTS DefaultsOfType(int type);
 
 // Where a Next or Back press leads, and how the buttons look afterwards.
 struct WIZARD_STEP {

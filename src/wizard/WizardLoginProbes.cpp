@@ -2,6 +2,7 @@
 
 #include "adapters/DevsimSession.h"
 #include "adapters/LoginProbes.h"
+#include "adapters/OnvifSdk.h"
 #include "platform/SettingsStore.h"
 
 namespace {
@@ -40,6 +41,13 @@ BOOL ProbeLoginOnvif(const QString& address, const QString& user, const QString&
                      int* error) {
   int code = 0;
   const int accepted = TestLoginOnvif(address, user, password, &code);
+  return Finish(accepted, code, error);
+}
+
+BOOL ProbeLoginCameraFamily(int type, const QString& host, int port, const QString& user,
+                            const QString& password, int* error) {
+  int code = 0;
+  const int accepted = TestLoginCameraFamily(type, host, port, user, password, &code);
   return Finish(accepted, code, error);
 }
 
@@ -89,17 +97,14 @@ BOOL RunLoginRule(const WizardLoginRule& rule, const QString& host, int port,
   *error = 0;
   switch (rule.probe) {
   case WizardProbe::Zelk:
-    if (rule.family) {
-      int code = 0;
-      const int accepted =
-          TestLoginCameraFamily(rule.family, host, port, rule.user, rule.password, &code);
-      return Finish(accepted, code, error);
-    }
+    if (rule.family)
+      return ProbeLoginCameraFamily(rule.family, host, port, rule.user, rule.password, error);
     return ProbeLoginZELK(host, port, rule.user, rule.password, error);
   case WizardProbe::HiDvr: return ProbeLoginHiDvr(host, port, rule.user, rule.password, error);
   case WizardProbe::Onvif:
-    return ProbeLoginOnvif(serviceAddress.isEmpty() ? host : serviceAddress, rule.user,
-                           rule.password, error);
+    return ProbeLoginOnvif(serviceAddress.isEmpty() ? OnvifServiceAddress(host, port)
+                                                    : serviceAddress,
+                           rule.user, rule.password, error);
   case WizardProbe::TestZelk: break;
   }
   return TestLoginZELK(host, port, rule.user, rule.password) ? TRUE : FALSE;

@@ -20,6 +20,9 @@ BOOL ProbeLoginHiDvr(const QString& host, int port, const QString& user, const Q
 BOOL ProbeLoginTUTKP2P(const QString& id, const QString& user, const QString& password, int* error);
 BOOL ProbeLoginOnvif(const QString& address, const QString& user, const QString& password,
                      int* error);
+// The A3, A5 and A6 cameras (type 18, 20 or 22), whose logins the ZELK library carries.
+BOOL ProbeLoginCameraFamily(int type, const QString& host, int port, const QString& user,
+                            const QString& password, int* error);
 BOOL ProbeLoginAccept(const QString&, const QString&, const QString&);
 
 QString WizardDefaultUser();
@@ -38,7 +41,8 @@ struct WizardLoginRule {
 // plain ZELK test with the user name as password. The ZELK probe of the A3, A5 and A6 cameras
 // logs in to a device of that family.
 WizardLoginRule LoginRuleForKind(const QString& kindLabel);
-// Runs the rule's probe on host and port (ONVIF: on serviceAddress when given, else on host);
+// Runs the rule's probe on host and port (ONVIF: on serviceAddress when given, else on host and
+// port);
 // error receives the code (0 when the probe gives none).
 BOOL RunLoginRule(const WizardLoginRule& rule, const QString& host, int port,
                   const QString& serviceAddress, int* error);

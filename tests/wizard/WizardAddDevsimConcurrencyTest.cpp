@@ -27,6 +27,7 @@
 #include "wizard/SetupWizardManualAddServer.h"
 #include "wizard/WizardBatchAdd.h"
 #include "wizard/WizardHost.h"
+#include "wizard/WizardLoginProbes.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -196,6 +197,93 @@ TEST_F(WizardAddDevsimTest, ADeviceAddedByHandIsStoredShownInBothTreesAndLogsIn)
   EXPECT_TRUE(trace.contains("1/10003") && trace.contains("Hand64")) << trace.toStdString();
   EXPECT_FALSE(trace.contains(sim->Config(16).password));
   EXPECT_TRUE(boxes.Take().isEmpty());
+  cache.reset();
+}
+
+// The operator picks the protocol with the keyboard: the port and login fields take that type's
+// factory values, so only name, address and the simulator's own port are typed, and the device
+// of each type logs in through its own library and comes online.
+TEST_F(WizardAddDevsimTest, EachProtocolTakesItsDefaultsAndItsManualAddComesOnline) {
+  BoxAnswers boxes;
+  using D = CSetupWizardManualAddServer;
+  const QString user = WizardDefaultUser(), password = WizardDefaultPassword();
+  struct Case {
+    int type;
+    QString port, password;
+  };
+  const Case cases[] = {{16, "8200", password}, {18, "8200", password}, {256, "554", password},
+                        {20, "8200", ""},       {22, "8200", ""},       {64, "8200", user}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE("type " + std::to_string(k.type));
+    const DeviceConfig c = sim->Config(k.type);
+    const std::uint64_t logins = sim->Device(k.type).Stats().logins;
+    D dialog(page.get());
+    dialog.show();
+    const auto text = [&](int id) { return dialog.findChild<QLineEdit*>(QString::number(id)); };
+    text(D::IDC_PORT)->setText("9999");
+    text(D::IDC_PASSWORD)->setText("typed before");
+    auto* protocol = dialog.findChild<QComboBox*>(QString::number(D::IDC_PROTOCOL));
+    protocol->setFocus();
+    QTest::keyClick(protocol, Qt::Key_End);
+    for (int i = ProtocolIndexOfType(k.type, 0); i < protocol->count() - 1; ++i)
+      QTest::keyClick(protocol, Qt::Key_Up);
+    ASSERT_EQ(dialog.GetSelectedDeviceType(), k.type);
+    EXPECT_EQ(text(D::IDC_PORT)->text().toStdString(), k.port.toStdString());
+    EXPECT_EQ(text(D::IDC_USER)->text().toStdString(), user.toStdString());
+    EXPECT_EQ(text(D::IDC_PASSWORD)->text().toStdString(), k.password.toStdString());
+
+    const QString name = QString("Typed%1").arg(k.type);
+    Type(&dialog, D::IDC_NAME, name);
+    Type(&dialog, D::IDC_ADDRESS, c.address);
+    Type(&dialog, D::IDC_PORT, QString::number(c.dataPort));
+    Press(&dialog, D::IDC_ADD_CLOSE);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << infos.join("; ").toStdString();
+    CIDevice* device = dialog.LastAdded();
+    ASSERT_NE(device, nullptr) << boxes.Take().join("; ").toStdString();
+    EXPECT_EQ(device->GetDevType(), k.type);
+    EXPECT_GT(sim->Device(k.type).Stats().logins, logins) << "the probe reached the device";
+    EXPECT_TRUE(WaitUntil([&] { return Online(device); }, kWaitMs));
+  }
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  cache.reset();
+}
+
+// Two ONVIF cameras on one address, the first refusing the factory login: every road that
+// probes an ONVIF login reaches the camera on the port it was given, not the one that answers
+// the discovery first.
+TEST_F(WizardAddDevsimTest, EveryOnvifProbeReachesThePortItWasGiven) {
+  const DeviceConfig first = sim->Config(256);
+  sim->Device(256).SetPassword("changed");
+  DeviceConfig second = DeviceConfig::ForType(256, 40);
+  second.address = first.address;
+  second.dataPort = 0;
+  second.httpPort = 0;
+  QString error;
+  const int at = sim->Sim().AddDevice(second, &error);
+  ASSERT_GE(at, 0) << error.toStdString();
+  second = sim->Sim().Device(at)->Config();
+  NEW_DEVICE typed;
+  typed.host = second.address;
+  typed.port = second.dataPort;
+  typed.type = 256;
+  typed.user = second.user;
+  typed.password = second.password;
+  int code = 0;
+  const std::pair<const char*, std::function<bool()>> roads[] = {
+      {"wizard manual add and correction",
+       [&] { return RunManualProbe(ManualProbe::Onvif, typed).ok; }},
+      {"wizard batch add and login check",
+       [&] {
+         return RunLoginRule(LoginRuleForKind("ONVIF"), second.address, second.dataPort, {},
+                             &code) == TRUE;
+       }},
+      {"device form's add", [&] { return RunDeviceProbe(LoginProbe::Onvif, typed); }},
+  };
+  for (const auto& [road, probe] : roads) {
+    const std::uint64_t logins = sim->Sim().Device(at)->Stats().logins;
+    EXPECT_TRUE(probe()) << road;
+    EXPECT_EQ(sim->Sim().Device(at)->Stats().logins, logins + 1) << road;
+  }
   cache.reset();
 }
 

@@ -71,19 +71,36 @@ TEST(WizardAddRulesTest, TheManualProbeFollowsTheAddressAndInCorrectionTheType) 
   const Case cases[] = {
       {true, "192.168.1.20", 64, 0, ManualProbe::Zelk},
       {true, "192.168.1.20", 16, 0, ManualProbe::HiDvr},
-      {true, "192.168.1.20", 256, 0, ManualProbe::HiDvr}, // ONVIF entry with a dotted address
+      // A camera chosen with a dotted address is asked with its own library, never the DVR's.
+      {true, "192.168.1.20", 256, 0, ManualProbe::Onvif},
+      {true, "192.168.1.20", 18, 0, ManualProbe::CameraFamily},
+      {true, "192.168.1.20", 20, 0, ManualProbe::CameraFamily},
+      {true, "192.168.1.20", 22, 0, ManualProbe::CameraFamily},
       {true, "cam.example.net", 64, 0, ManualProbe::Platform},
       {true, "ABCD1234EFGH5678", 64, 0, ManualProbe::Platform},
       {true, "192.168.1", 64, 0, ManualProbe::Platform},
       {false, "192.168.1.20", 64, 16, ManualProbe::HiDvr},
       {false, "192.168.1.20", 64, 256, ManualProbe::Onvif},
       {false, "192.168.1.20", 16, 64, ManualProbe::Zelk},
-      {false, "192.168.1.20", 64, 22, ManualProbe::Zelk},
+      {false, "192.168.1.20", 64, 22, ManualProbe::CameraFamily},
+      {false, "192.168.1.20", 64, 4, ManualProbe::Zelk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.address) + " " + std::to_string(c.type));
     EXPECT_EQ(ChooseManualProbe(c.manual, c.address, c.combo, c.type), c.probe);
   }
+}
+
+TEST(WizardAddRulesTest, EachTypeHasTheFactoryPortAndLoginOfItsDevices) {
+  TempHome home;
+  const QString user = WizardDefaultUser(), password = WizardDefaultPassword();
+  const std::pair<int, TYPE_DEFAULTS> cases[] = {
+      {64, {"8200", user, user}},     {16, {"8200", user, password}},
+      {18, {"8200", user, password}}, {256, {"554", user, password}},
+      {20, {"8200", user, ""}},       {22, {"8200", user, ""}},
+  };
+  for (const auto& [type, defaults] : cases)
+    EXPECT_EQ(DefaultsOfType(type), defaults) << type;
 }
 
 TEST(WizardAddRulesTest, NextAndBackWalkThePagesAndSkipTheQrPageWithoutDevices) {
