@@ -82,7 +82,7 @@ bool AviWriter::Open(const QString& path) {
   file_.setFileName(path);
   error_.clear();
   if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    error_ = file_.errorString();
+    error_ = SystemError();
     return false;
   }
   legacy_.clear();
@@ -99,7 +99,16 @@ bool AviWriter::Open(const QString& path) {
   riffAt_ = 0;
   moviAt_ = kHeaderRoom + 8;
   moviEnd_ = moviAt_ + 4;
-  return file_.resize(kHeaderRoom) && WriteAt(kHeaderRoom, MoviListStart());
+  if (!file_.resize(kHeaderRoom)) {
+    failed_ = true;
+    error_ = SystemError();
+    return false;
+  }
+  return WriteAt(kHeaderRoom, MoviListStart());
+}
+
+QString AviWriter::SystemError() const {
+  return file_.error() == QFileDevice::NoError ? QString() : file_.errorString();
 }
 
 void AviWriter::SetVideoFormat(int width, int height, double framesPerSecond,
@@ -121,7 +130,7 @@ bool AviWriter::WriteAt(qint64 at, const QByteArray& bytes) {
   if (file_.seek(at) && file_.write(bytes) == bytes.size())
     return true;
   failed_ = true;
-  error_ = file_.errorString();
+  error_ = SystemError();
   return false;
 }
 
@@ -362,7 +371,7 @@ bool AviWriter::Close() {
   front.Chunk("JUNK", QByteArray(std::max<qint64>(filler, 0), '\0'));
   ok = ok && filler >= 0 && WriteAt(0, front.data);
   if (ok && !file_.flush()) {
-    error_ = file_.errorString();
+    error_ = SystemError();
     ok = false;
   }
   file_.close();

@@ -35,7 +35,7 @@ public:
   // Writes the indexes and the header; false when any write failed.
   bool Close();
 
-  // Why the last write failed.
+  // The system's reason for the last failure; empty when it gave none (a short write).
   QString Error() const { return error_; }
   qint64 VideoFrames() const { return videoFrames_; }
   qint64 AudioBytes() const { return audioBytes_; }
@@ -55,6 +55,7 @@ private:
   };
   bool WriteChunk(int stream, const char id[4], const void* data, int length, bool key);
   bool WriteAt(qint64 at, const QByteArray& bytes);
+  QString SystemError() const;
   // Ends the part at hand: its indexes, its sizes; and, unless the file closes, starts the next.
   bool EndRiff(bool last);
   QByteArray HeaderList() const;

@@ -4,6 +4,7 @@
 #include "events/RecordPlayer.h"
 #include "events/RegularFile.h"
 #include "events/StreamToAviConverter.h"
+#include "foundation/FileSystem.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,12 @@
 #include <memory>
 
 namespace {
+
+// Why target could not be written, named by the disk's state first: a full disk gives a short
+// write without a system error.
+QString CannotWrite(const QString& target, const QString& systemText) {
+  return QStringLiteral("%1: cannot be written (%2)").arg(target, WriteProblem(target, systemText));
+}
 
 bool InRange(const QDateTime& at, const QDateTime& from, const QDateTime& to) {
   return (!from.isValid() || at >= from) && (!to.isValid() || at <= to);
@@ -84,7 +91,7 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
   QString error;
   const QString aside = AsideFile(target, &error);
   if (aside.isEmpty()) {
-    *note = QStringLiteral("%1: cannot be written (%2)").arg(target, error);
+    *note = CannotWrite(target, error);
     return -1;
   }
   std::unique_ptr<StreamToAviConverter> avi;
@@ -106,7 +113,7 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
     return fail(damaged.isEmpty() ? QStringLiteral("no recording to export") : damaged.join(u'\n'));
   const bool whole = avi->IsOpen() && !avi->Failed() && avi->Close();
   if (!whole)
-    return fail(QStringLiteral("%1: cannot be written (%2)").arg(target, avi->Error()));
+    return fail(CannotWrite(target, avi->Error()));
   const qint64 frames = avi->VideoFrames();
   if (frames == 0) {
     damaged.prepend(QStringLiteral("no frame in the range"));
@@ -116,8 +123,7 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
   QFile::setPermissions(aside,
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData()) != 0)
-    return fail(QStringLiteral("%1: cannot be written (%2)")
-                    .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    return fail(CannotWrite(target, QString::fromLocal8Bit(std::strerror(errno))));
   *note = damaged.join(u'\n');
   return frames;
 }

@@ -4,6 +4,7 @@
 // undecodable frame in a recording is told, never waited on.
 #include "../shell/PlaybackPanelFixture.h"
 #include "AviTestSupport.h"
+#include "support/ScopedMount.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -298,4 +299,23 @@ TEST_F(PlaybackPageTest, TheSliderUndecodableFramesAndAReturnToThePage) {
   EXPECT_FALSE(StateIs(RecordPlayer::State::Playing));
   EXPECT_EQ(Panel().ShownFrame(), -1);
   EXPECT_EQ(Status(), GetLanText(12720));
+}
+
+// An export to a disk that fills up on the way is told as a full disk, not as an unknown error.
+TEST_F(PlaybackPageTest, AnExportToAFullDiskSaysTheDiskIsFull) {
+  Write(kDayA, 5, QTime(8, 0), 30, [](int i) { return PaddedJpeg(176, 144, i, 60000); });
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+  const QString full = home.path("full");
+  ScopedMount disk(ScopedMount::Tmpfs, full, 1 << 20);
+  if (!disk.ok())
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  const QString target = full + "/clip.avi";
+  Panel().SetExportChooser([&](QWidget*, const QString&, const QString&) { return target; });
+  ClickRow(0);
+  Click(Panel().ExportFileButton());
+  ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, kWaitMs));
+  EXPECT_EQ(Status().toStdString(),
+            GetLanText(12717).arg(target + ": cannot be written (the disk is full)").toStdString());
+  EXPECT_FALSE(QFileInfo::exists(target));
 }

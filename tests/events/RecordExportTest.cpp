@@ -79,8 +79,8 @@ TEST_F(RecordExportTest, LargeFramesAreExportedWholeAtTheirSize) {
   }
 }
 
-// A disk that fills up fails the export; neither the target nor a part of it is left, and a file
-// of the target's name that was there stays as it was.
+// A disk that fills up fails the export and the note names the full disk; neither the target nor
+// a part of it is left, and a file of the target's name that was there stays as it was.
 TEST_F(RecordExportTest, AFailedExportLeavesNothing) {
   const RecordingItem file = Recording(0, 40, 176, 144, 60000);
   const QString full = dir.filePath("full");
@@ -95,7 +95,8 @@ TEST_F(RecordExportTest, AFailedExportLeavesNothing) {
     SCOPED_TRACE(name.toStdString());
     QString note;
     EXPECT_EQ(ExportRecordingsToAvi({file}, {}, {}, full + '/' + name, &note), -1);
-    EXPECT_TRUE(note.contains("cannot be written")) << note.toStdString();
+    EXPECT_EQ(note.toStdString(),
+              (full + '/' + name + ": cannot be written (the disk is full)").toStdString());
     EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"keep.avi"});
     EXPECT_EQ(Read(full + "/keep.avi"), "kept");
