@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 
 namespace {
@@ -20,7 +22,33 @@ quint32 GetLe(const QByteArray& bytes, int offset, int size) {
 
 qint64 Padded(qint64 size) { return (size + 7) / 8 * 8; }
 
+std::mutex g_writingMutex;
+std::set<std::pair<std::uint64_t, std::uint64_t>> g_writing;
+
 } // namespace
+
+bool RecordFile::IsBeingWritten(const QString& path) {
+  struct stat named = {};
+  if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+    return false;
+  std::lock_guard lock(g_writingMutex);
+  return g_writing.count({std::uint64_t(named.st_dev), std::uint64_t(named.st_ino)}) > 0;
+}
+
+void RecordFile::Register() {
+  struct stat open = {};
+  if (::fstat(file_.handle(), &open) != 0)
+    return;
+  writing_ = {std::uint64_t(open.st_dev), std::uint64_t(open.st_ino)};
+  std::lock_guard lock(g_writingMutex);
+  g_writing.insert(writing_);
+}
+
+void RecordFile::Unregister() {
+  std::lock_guard lock(g_writingMutex);
+  g_writing.erase(writing_);
+  writing_ = {};
+}
 
 bool RecordFile::Open(const QString& path, QString* error) {
   Close();
@@ -52,6 +80,7 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
     file_.setFileName(path_);
     if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
       return false;
+    Register();
   }
   if (!InPlace())
     return false;
@@ -71,6 +100,7 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
 void RecordFile::Close() {
   if (file_.isOpen()) {
     const bool ours = InPlace();
+    Unregister();
     file_.close();
     if (frames_ == 0 && ours)
       file_.remove(); // a header or a part of a frame is no recording
@@ -139,22 +169,24 @@ bool RecordFileReader::Open(const QString& path, QString* error) {
 
 bool RecordFileReader::Next(QByteArray* payload, bool* keyFrame, QString* error) {
   error->clear();
+  cutAtEnd_ = false;
   for (;;) {
     const qint64 at = file_.pos();
     const QByteArray head = file_.read(8);
     if (head.isEmpty())
       return false; // the end
-    auto broken = [&](const char* why) {
+    auto broken = [&](const char* why, bool cut = false) {
       *error = QStringLiteral("%1 at byte %2").arg(QLatin1String(why)).arg(at);
+      cutAtEnd_ = cut;
       file_.seek(at);
       return false;
     };
     if (head.size() < 8)
-      return broken("truncated chunk");
+      return broken("truncated chunk", true);
     if (head.mid(2, 2) == "wb" && head[1] >= '1' && head[1] <= '7') {
       // An audio chunk: skipped.
       if (!file_.seek(at + Padded(8 + GetLe(head, 4, 2))))
-        return broken("truncated audio chunk");
+        return broken("truncated audio chunk", true);
       continue;
     }
     const QByteArray tag = head.mid(1, 7);
@@ -162,11 +194,13 @@ bool RecordFileReader::Next(QByteArray* payload, bool* keyFrame, QString* error)
       return broken("not a chunk");
     const QByteArray rest = file_.read(RecordFile::kChunkHeaderSize - 8);
     if (rest.size() != RecordFile::kChunkHeaderSize - 8)
-      return broken("truncated chunk header");
+      return broken("truncated chunk header", true);
     const qint64 length = GetLe(rest, 0, 4);
     const qint64 extra = GetLe(rest, 4, 2);
-    if (length > kMaxPayload || at + RecordFile::kChunkHeaderSize + extra + length > file_.size())
+    if (length > kMaxPayload)
       return broken("chunk longer than the file");
+    if (at + RecordFile::kChunkHeaderSize + extra + length > file_.size())
+      return broken("chunk longer than the file", true);
     if (payload) {
       file_.seek(at + RecordFile::kChunkHeaderSize + extra);
       *payload = file_.read(length);

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
+#include <utility>
+
 //
 // A recording never replaces a file: Open refuses a name that exists, and the file is created
 // (never truncated) with its first frame, so a recording that receives no frame leaves no file.
@@ -30,6 +33,10 @@ public:
   QString Path() const { return path_; }
   void Close();
 
+  // Whether a recorder of this program holds the file at path open for writing: a reader that
+  // finds a chunk cut at its end then reads a recording still being written, not a damaged one.
+  static bool IsBeingWritten(const QString& path);
+
   static QByteArray Header(int width, int height, int fps);
   static QByteArray VideoChunk(const QByteArray& payload, bool keyFrame);
   // 0 720x576, 1 720x288, 2 352x288, 3 176x144; 4 for any other size.
@@ -37,8 +44,11 @@ public:
 
 private:
   bool InPlace() const;
+  void Register();
+  void Unregister();
 
   QFile file_;
+  std::pair<std::uint64_t, std::uint64_t> writing_{}; // device and inode while held for writing
   QString path_;
   bool open_ = false;
   qint64 frames_ = 0;
@@ -57,6 +67,9 @@ public:
   // The next video frame; false at the end (error empty) or at a broken chunk (error says where,
   // and the position stays on it). A null payload skips the frame's bytes unread.
   bool Next(QByteArray* payload, bool* keyFrame, QString* error);
+  // Whether the last broken chunk was one cut by the file's end (as a chunk still being written
+  // is), rather than one that is none.
+  bool CutAtEnd() const { return cutAtEnd_; }
   // Where the next chunk is read; Seek goes back to a position Position gave.
   qint64 Position() const { return file_.pos(); }
   bool Seek(qint64 at) { return file_.seek(at); }
@@ -67,6 +80,7 @@ private:
   QFile file_;
   int fps_ = 0;
   int resolution_ = 0;
+  bool cutAtEnd_ = false;
 };
 
 // Writes the frames of a recording one after the other as a Motion-JPEG stream, which ordinary

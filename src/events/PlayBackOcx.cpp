@@ -66,6 +66,7 @@ enum : int {
   kTextNoRecording = 12720,
   kTextExportsWaiting = 12721,
   kTextUndecodable = 12722,
+  kTextStillRecording = 12723,
 };
 
 // A click on the slider's track takes the handle there, as a position bar does.
@@ -598,14 +599,20 @@ void CPlayBackOcx::RunNextExport() {
   m_exporting = true;
   m_exportThread = StartProgramThread("record export", [this, job = std::move(job)] {
     QString note;
-    const qint64 frames = ExportRecordingsToAvi(job.files, job.from, job.to, job.target, &note);
+    QStringList recording;
+    const qint64 frames =
+        ExportRecordingsToAvi(job.files, job.from, job.to, job.target, &note, &recording);
     QMetaObject::invokeMethod(
-        this, [this, frames, note, target = job.target] { OnExported(frames, note, target); },
+        this,
+        [this, frames, note, recording, target = job.target] {
+          OnExported(frames, note, target, recording);
+        },
         Qt::QueuedConnection);
   });
 }
 
-void CPlayBackOcx::OnExported(qint64 frames, const QString& note, const QString& target) {
+void CPlayBackOcx::OnExported(qint64 frames, const QString& note, const QString& target,
+                              const QStringList& recording) {
   m_exporting = false;
   if (frames < 0) {
     m_exportResults << GetLanText(kTextExportFailed).arg(note);
@@ -613,6 +620,8 @@ void CPlayBackOcx::OnExported(qint64 frames, const QString& note, const QString&
   } else {
     m_lastExport = target;
     QString text = GetLanText(kTextExported).arg(frames).arg(target);
+    if (!recording.isEmpty())
+      text += u'\n' + GetLanText(kTextStillRecording).arg(recording.join(QStringLiteral(", ")));
     if (!note.isEmpty())
       text += u'\n' + GetLanText(kTextDamaged).arg(note);
     m_exportResults << text;

@@ -201,7 +201,8 @@ private:
   void OnState(RecordPlayer::State state, const QString& note);
   void StartExport(ExportJob job);
   void RunNextExport();
-  void OnExported(qint64 frames, const QString& note, const QString& target);
+  void OnExported(qint64 frames, const QString& note, const QString& target,
+                  const QStringList& recording);
   const RecordingItem* Chosen() const;
   // The file the operator chooses for an export named so; "" when cancelled.
   QString ChooseTarget(int caption, const QString& name);

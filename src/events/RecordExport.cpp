@@ -42,9 +42,11 @@ QString AsideFile(const QString& target, QString* error) {
 }
 
 // Feeds the frames of the files in the range to the converter made on the first readable file.
-// Where a file could not be read, damaged says so.
+// Where a file could not be read, damaged says so; a file still being recorded gives the frames
+// written so far, and recording names it with the time of its last frame read.
 void Convert(const std::vector<RecordingItem>& files, const QDateTime& from, const QDateTime& to,
-             const std::function<StreamToAviConverter*()>& make, QStringList* damaged) {
+             const std::function<StreamToAviConverter*()>& make, QStringList* damaged,
+             QStringList* recording) {
   StreamToAviConverter* avi = nullptr;
   for (const RecordingItem& file : files) {
     RegularFile held;
@@ -69,7 +71,8 @@ void Convert(const std::vector<RecordingItem>& files, const QDateTime& from, con
     const int fps = reader.FrameRate() > 0 ? reader.FrameRate() : 25;
     QByteArray payload;
     bool key = false;
-    for (qint64 index = 0; reader.Next(&payload, &key, &error) && !avi->Failed(); ++index) {
+    qint64 index = 0;
+    for (; reader.Next(&payload, &key, &error) && !avi->Failed(); ++index) {
       if (!InRange(file.start.addMSecs(RecordPlayer::FrameTimeMs(index, fps)), from, to))
         continue;
       const QByteArray chunk = RecordFile::VideoChunk(payload, key);
@@ -77,8 +80,14 @@ void Convert(const std::vector<RecordingItem>& files, const QDateTime& from, con
     }
     if (avi->Failed())
       return;
-    if (!error.isEmpty())
+    if ((error.isEmpty() || reader.CutAtEnd()) && RecordFile::IsBeingWritten(file.path)) {
+      const QDateTime last =
+          file.start.addMSecs(RecordPlayer::FrameTimeMs(std::max<qint64>(0, index - 1), fps));
+      *recording << QStringLiteral("%1 (%2)").arg(file.path,
+                                                  last.toString(QStringLiteral("HH:mm:ss")));
+    } else if (!error.isEmpty()) {
       *damaged << QStringLiteral("%1: %2").arg(file.path, error);
+    }
   }
 }
 
@@ -86,7 +95,7 @@ void Convert(const std::vector<RecordingItem>& files, const QDateTime& from, con
 
 qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDateTime& from,
                              const QDateTime& to, const QString& target, QString* note,
-                             qint64 riffBytes) {
+                             QStringList* recording, qint64 riffBytes) {
   note->clear();
   QString error;
   const QString aside = AsideFile(target, &error);
@@ -95,14 +104,14 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
     return -1;
   }
   std::unique_ptr<StreamToAviConverter> avi;
-  QStringList damaged;
+  QStringList damaged, growing;
   Convert(
       files, from, to,
       [&]() -> StreamToAviConverter* {
         avi = std::make_unique<StreamToAviConverter>(aside, 0, riffBytes);
         return avi->IsOpen() ? avi.get() : nullptr;
       },
-      &damaged);
+      &damaged, &growing);
   const auto fail = [&](const QString& why) {
     avi.reset();
     QFile::remove(aside);
@@ -125,5 +134,7 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
   if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData()) != 0)
     return fail(CannotWrite(target, QString::fromLocal8Bit(std::strerror(errno))));
   *note = damaged.join(u'\n');
+  if (recording)
+    *recording = growing;
   return frames;
 }

@@ -15,7 +15,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 constexpr int kDefaultFps = 25;
-// A file written to this recently may still grow: its end is waited for.
+// A file written to this recently may still grow: its end is waited for (as for one a recorder
+// holds, however long its next frame takes).
 constexpr auto kGrowingGrace = std::chrono::seconds(2);
 constexpr auto kGrowthPoll = std::chrono::milliseconds(100);
 // Pictures the UI has not taken yet; beyond them a frame is not posted (the play goes on).
@@ -101,7 +102,7 @@ public:
         due_ = SteadyClock::now(); // a slow machine plays slower, it does not rush to catch up
       return;
     }
-    if (WrittenRecently(path_)) {
+    if (WrittenRecently(path_) || RecordFile::IsBeingWritten(path_)) {
       due_ =
           SteadyClock::now() + kGrowthPoll; // the recording goes on: its next frame is waited for
       return;

@@ -222,6 +222,39 @@ TEST_F(PlaybackPageTest, ExportsAskedForWhileOneRunsAreQueuedAndEachIsTold) {
   EXPECT_FALSE(Status().contains(GetLanText(12719)));
 }
 
+// A recording still being written, its next frame's chunk only partly there: its export takes the
+// frames written so far and says the recording goes on, without calling it damaged; it plays to
+// its last frame and waits there for more, past the grace of a file merely written recently.
+TEST_F(PlaybackPageTest, AGrowingRecordingExportsWhatIsWrittenAndSaysSo) {
+  const QString path = ChannelFolder(kDayA, 5) + "08_00_00.asf";
+  RecordFile writer;
+  QString error;
+  ASSERT_TRUE(writer.Open(path, &error)) << error.toStdString();
+  for (int i = 0; i < 30; ++i)
+    ASSERT_TRUE(writer.WriteVideo(Jpeg(176, 144, i), i == 0, 176, 144, 10));
+  QFile tail(path);
+  ASSERT_TRUE(tail.open(QIODevice::Append));
+  tail.write(RecordFile::VideoChunk(Jpeg(176, 144, 30), false).left(100));
+  tail.close();
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+  ASSERT_EQ(Panel().Items().size(), 1u);
+  const QString target = home.path("growing.avi");
+  Panel().SetExportChooser([&](QWidget*, const QString&, const QString&) { return target; });
+  ClickRow(0);
+  Click(Panel().ExportFileButton());
+  ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, kWaitMs));
+  EXPECT_EQ(Status().toStdString(), (GetLanText(12716).arg(30).arg(target) + "\n" +
+                                     GetLanText(12723).arg(path + " (08:00:02)"))
+                                        .toStdString());
+  EXPECT_EQ(Probe(target, "stream=nb_read_frames"), "nb_read_frames=30\n");
+
+  Click(Panel().PlayButton());
+  ASSERT_TRUE(WaitUntil([&] { return Panel().ShownFrame() == 29; }, kWaitMs));
+  QTest::qWait(2500); // longer than a file merely written recently is waited for
+  EXPECT_TRUE(StateIs(RecordPlayer::State::Playing)) << Status().toStdString();
+}
+
 // A FIFO put in place of a listed recording is neither waited on by the player nor by an export;
 // the other recordings play and export as before.
 TEST_F(PlaybackPageTest, AFifoInPlaceOfARecordingIsToldAndNeverWaitedOn) {

@@ -53,7 +53,7 @@ TEST_F(RecordExportTest, AnExportOfManyPartsCountsWhatItWrote) {
                                             Recording(60, 40, 176, 144, 30000)};
   const QString target = dir.filePath("long.avi");
   QString note;
-  const qint64 frames = ExportRecordingsToAvi(files, {}, {}, target, &note, 256 * 1024);
+  const qint64 frames = ExportRecordingsToAvi(files, {}, {}, target, &note, nullptr, 256 * 1024);
   EXPECT_EQ(frames, 80) << note.toStdString();
   EXPECT_GE(Read(target).count("AVIX"), 8);
   EXPECT_EQ(ProbedFrames(target), frames);
@@ -100,6 +100,47 @@ TEST_F(RecordExportTest, AFailedExportLeavesNothing) {
     EXPECT_EQ(QDir(full).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"keep.avi"});
     EXPECT_EQ(Read(full + "/keep.avi"), "kept");
+  }
+}
+
+// A recording still being written ends in a chunk cut by the file's end: its export takes the
+// frames written so far and names it as still recorded, never as damaged. The same cut in a file
+// no recorder holds is damage.
+TEST_F(RecordExportTest, AGrowingRecordingExportsWhatIsWrittenAndIsNotDamaged) {
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held by a recorder" : "closed");
+    const int s = held ? 0 : 60;
+    const QString path = dir.filePath(QString("growing%1.asf").arg(s));
+    auto writer = std::make_unique<RecordFile>();
+    QString error;
+    ASSERT_TRUE(writer->Open(path, &error)) << error.toStdString();
+    for (int i = 0; i < 20; ++i)
+      ASSERT_TRUE(writer->WriteVideo(PaddedJpeg(176, 144, i, 0), i % 10 == 0, 176, 144, 10));
+    // The next frame's write has begun: its chunk is only partly there.
+    QFile tail(path);
+    ASSERT_TRUE(tail.open(QIODevice::Append));
+    tail.write(RecordFile::VideoChunk(PaddedJpeg(176, 144, 20, 0), false).left(100));
+    tail.close();
+    if (!held)
+      writer.reset();
+    const RecordingItem file{path,
+                             "Gatehouse",
+                             1,
+                             1,
+                             QDateTime(QDate(2026, 1, 5), QTime(10, 0).addSecs(s)),
+                             QFileInfo(path).size()};
+    const QString target = dir.filePath(QString("growing%1.avi").arg(s));
+    QString note;
+    QStringList recording;
+    EXPECT_EQ(ExportRecordingsToAvi({file}, {}, {}, target, &note, &recording), 20);
+    EXPECT_EQ(ProbedFrames(target), 20);
+    if (held) {
+      EXPECT_EQ(note.toStdString(), "");
+      EXPECT_EQ(recording.join(";").toStdString(), (path + " (10:00:01)").toStdString());
+    } else {
+      EXPECT_TRUE(note.contains("chunk longer than the file")) << note.toStdString();
+      EXPECT_TRUE(recording.isEmpty());
+    }
   }
 }
 
