@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableView>
@@ -188,6 +190,17 @@ void CPlayBackOcx::BuildWidgets() {
   m_status->setStyleSheet(QStringLiteral("color: white"));
   m_status->setWordWrap(true);
   m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  m_statusArea = new QScrollArea(this);
+  m_statusArea->setObjectName(QStringLiteral("PlaybackStatusArea"));
+  m_statusArea->setFrameShape(QFrame::NoFrame);
+  m_statusArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_statusArea->setWidgetResizable(true);
+  m_statusArea->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                             "{ background: transparent; }"));
+  m_statusArea->setWidget(m_status);
+  // The newest line is the one to read; the older ones stay above it.
+  connect(m_statusArea->verticalScrollBar(), &QScrollBar::rangeChanged, m_statusArea,
+          [bar = m_statusArea->verticalScrollBar()](int, int max) { bar->setValue(max); });
 
   connect(m_search, &QPushButton::clicked, this, [this] { Search(); });
   connect(m_device, qOverload<int>(&QComboBox::activated), this, [this] { OnDeviceChosen(); });
@@ -247,7 +260,8 @@ void CPlayBackOcx::Layout() {
     x += controlWidth + 4;
   }
   m_time->setGeometry(x + 8, buttonsTop, std::max(0, right - x - 8), kButtonHeight);
-  m_status->setGeometry(kRightLeft, h - kMargin - kStatusHeight, RightWidth(size()), kStatusHeight);
+  m_statusArea->setGeometry(kRightLeft, h - kMargin - kStatusHeight, RightWidth(size()),
+                            kStatusHeight);
 }
 
 void CPlayBackOcx::StopPlay(long window) {

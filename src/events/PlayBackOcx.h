@@ -50,7 +50,8 @@ inline constexpr int kButtonHeight = 26;
 inline constexpr int kListTop = kMargin + 6 * kRowStep + 34;
 inline constexpr int kRightLeft = 2 * kMargin + kLeftWidth + 4;
 inline constexpr int kSliderHeight = 22;
-inline constexpr int kStatusHeight = 40;
+// Room for six lines: the results of a queue of exports, each on its line; more scroll.
+inline constexpr int kStatusHeight = 104;
 inline QRect SearchButton() { return {kFieldLeft, kMargin + 6 * kRowStep, kFieldWidth, 26}; }
 // The slider's row; the play controls' row lies under it, the status line under that.
 inline int ControlsTop(QSize panel) {
@@ -76,6 +77,7 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 class QTimeEdit;
@@ -262,5 +264,6 @@ private:
   QPushButton* m_forward = nullptr;
   QLabel* m_time = nullptr;
   QLabel* m_status = nullptr;
-  RecordPlayer* m_player = nullptr; // a child; its worker ends with it
+  QScrollArea* m_statusArea = nullptr; // holds m_status; follows its newest line
+  RecordPlayer* m_player = nullptr;    // a child; its worker ends with it
 };

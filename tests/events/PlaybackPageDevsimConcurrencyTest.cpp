@@ -68,6 +68,13 @@ protected:
     return -1;
   }
   QString Status() const { return Panel().StatusLabel()->text(); }
+  // Each export goes to a new file "<stem><n>.avi" of the home folder, listed in targets.
+  void ExportTo(QStringList* targets, const QString& stem) {
+    Panel().SetExportChooser([this, targets, stem](QWidget*, const QString&, const QString&) {
+      *targets << home.path(QString("%1%2.avi").arg(stem).arg(targets->size()));
+      return targets->last();
+    });
+  }
 };
 
 // Creates files "HH_mm_ss.asf" of one byte for the seconds [0, count) in a folder.
@@ -199,10 +206,7 @@ TEST_F(PlaybackPageTest, ExportsAskedForWhileOneRunsAreQueuedAndEachIsTold) {
   ASSERT_TRUE(Listed());
   ASSERT_EQ(Panel().Items().size(), 2u);
   QStringList targets;
-  Panel().SetExportChooser([&](QWidget*, const QString&, const QString&) {
-    targets << home.path(QString("export%1.avi").arg(targets.size()));
-    return targets.last();
-  });
+  ExportTo(&targets, "export");
   ClickRow(0);
   Click(Panel().ExportFileButton());
   ClickRow(1);
@@ -253,6 +257,62 @@ TEST_F(PlaybackPageTest, AGrowingRecordingExportsWhatIsWrittenAndSaysSo) {
   ASSERT_TRUE(WaitUntil([&] { return Panel().ShownFrame() == 29; }, kWaitMs));
   QTest::qWait(2500); // longer than a file merely written recently is waited for
   EXPECT_TRUE(StateIs(RecordPlayer::State::Playing)) << Status().toStdString();
+}
+
+// The bands of neighbouring rows of the picture, within rect, in which white text is painted: one
+// a line of text, as first and last row.
+std::vector<std::pair<int, int>> TextBands(const QImage& picture, const QRect& rect) {
+  std::vector<std::pair<int, int>> bands;
+  bool inBand = false;
+  for (int y = rect.top(); y <= rect.bottom(); ++y) {
+    bool text = false;
+    for (int x = rect.left(); x <= rect.right() && !text; ++x) {
+      const QColor c = picture.pixelColor(x, y);
+      text = c.red() > 200 && c.green() > 200 && c.blue() > 200;
+    }
+    if (text && !inBand)
+      bands.push_back({y, y});
+    if (text)
+      bands.back().second = y;
+    inBand = text;
+  }
+  return bands;
+}
+
+// Three exports queued one after the other: each result is told on its own line, and the page
+// shows all of them, by the label's room and by what it paints.
+TEST_F(PlaybackPageTest, EveryResultOfAQueueOfExportsCanBeRead) {
+  for (int i = 0; i < 3; ++i)
+    Write(kDayA, 5, QTime(8, i), 10 + i);
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+  ASSERT_EQ(Panel().Items().size(), 3u);
+  QStringList targets;
+  ExportTo(&targets, "e");
+  for (int row = 0; row < 3; ++row) {
+    ClickRow(row);
+    Click(Panel().ExportFileButton());
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, kWaitMs));
+  ASSERT_EQ(targets.size(), 3);
+  const QStringList lines = Status().split('\n');
+  ASSERT_EQ(lines.size(), 3) << Status().toStdString();
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(lines[i].toStdString(), GetLanText(12716).arg(12 - i).arg(targets[i]).toStdString());
+
+  QLabel* label = Panel().StatusLabel();
+  QApplication::processEvents();
+  const QRect shown = label->visibleRegion().boundingRect();
+  const QRect needed = QFontMetrics(label->font())
+                           .boundingRect(QRect(0, 0, label->width(), 10000),
+                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, Status());
+  EXPECT_GE(shown.height(), needed.height()) << "the label shows all its lines";
+  const QImage picture = Panel().grab().toImage();
+  const QRect onPanel(label->mapTo(&Panel(), shown.topLeft()), shown.size());
+  const auto bands = TextBands(picture, onPanel);
+  ASSERT_EQ(bands.size(), 3u) << "three lines painted";
+  EXPECT_LT(bands.back().second, onPanel.bottom()) << "the last line is not cut off";
+  picture.save(QDir::currentPath() + "/playback_three_results.png");
 }
 
 // A FIFO put in place of a listed recording is neither waited on by the player nor by an export;
