@@ -36,6 +36,8 @@
 #include <QTableView>
 #include <QTimeEdit>
 
+#include <tuple>
+
 namespace {
 
 // Texts of the page.
@@ -69,6 +71,7 @@ enum : int {
   kTextExportsWaiting = 12721,
   kTextUndecodable = 12722,
   kTextStillRecording = 12723,
+  kTextSearchRangeFirst = 12724,
 };
 
 // A click on the slider's track takes the handle there, as a position bar does.
@@ -346,10 +349,10 @@ void CPlayBackOcx::Search() {
   request.layout = 1;
   request.kind = m_kind->currentData().toInt();
   request.channel = m_channel->value();
-  request.firstDay = request.lastDay = m_day->date();
+  std::tie(m_listedFrom, m_listedTo) = RangeOfDay(m_day->date(), m_from->time(), m_to->time());
   m_listedDay = m_day->date();
-  m_listedFrom = m_from->time();
-  m_listedTo = m_to->time();
+  request.firstDay = m_listedFrom.date();
+  request.lastDay = m_listedTo.date();
   const QString device = m_device->currentData().toString();
   if (!device.isEmpty())
     request.deviceFolders = {device};
@@ -402,8 +405,8 @@ void CPlayBackOcx::OnSearchEnd() {
   }
   // The fields the search was asked with, whatever the fields hold by now. Sorting a day of many
   // files takes longer than the page may keep the operator waiting: a worker does it.
-  const QDateTime from(m_listedDay, m_listedFrom);
-  const QDateTime to(m_listedDay, m_listedTo);
+  const QDateTime from = m_listedFrom;
+  const QDateTime to = m_listedTo;
   const int round = m_listRound;
   if (m_listThread.joinable())
     m_listThread.join();
@@ -582,9 +585,13 @@ void CPlayBackOcx::ExportRange() {
     SetNote(GetLanText(kTextNoRecording));
     return;
   }
-  // The day of the list the file was chosen from.
-  const QDateTime from(m_listedDay, m_from->time());
-  const QDateTime to(m_listedDay, m_to->time());
+  // The day of the list the file was chosen from; the range may end on the next day, whose files
+  // the list holds only when it was searched for such a range.
+  const auto [from, to] = RangeOfDay(m_listedDay, m_from->time(), m_to->time());
+  if (to.date() > m_listedTo.date()) {
+    SetNote(GetLanText(kTextSearchRangeFirst));
+    return;
+  }
   // The range runs over the cut files of the chosen file's channel, also one begun before it.
   std::vector<RecordingItem> files =
       FilesOfRange(m_dayItems, item->device, item->channel, item->kind, from, to);

@@ -223,11 +223,11 @@ private:
   std::unique_ptr<TSearchFile> m_searcher;
   int m_searches = 0;
   bool m_searching = false;
-  bool m_searchAgain = false; // asked for while a search ran: starts when it ends
-  QDate m_listedDay;          // the fields of the search listed
-  QTime m_listedFrom, m_listedTo;
-  int m_listRound = 0;      // a newer search makes an older one's list pointless
-  std::thread m_listThread; // sorts what a search found
+  bool m_searchAgain = false;         // asked for while a search ran: starts when it ends
+  QDate m_listedDay;                  // the fields of the search listed: the day
+  QDateTime m_listedFrom, m_listedTo; // and the range, which may end on the next day
+  int m_listRound = 0;                // a newer search makes an older one's list pointless
+  std::thread m_listThread;           // sorts what a search found
   std::mutex m_foundLock;
   std::vector<RecordingItem> m_found;    // filled on the search thread
   std::vector<RecordingItem> m_dayItems; // all the search found

@@ -40,6 +40,10 @@ std::vector<RecordingItem> FilesOfRange(const std::vector<RecordingItem>& items,
   return of;
 }
 
+std::pair<QDateTime, QDateTime> RangeOfDay(const QDate& day, const QTime& from, const QTime& to) {
+  return {QDateTime(day, from), QDateTime(to < from ? day.addDays(1) : day, to)};
+}
+
 QString ExportFileName(const QString& device, int channel, const QDateTime& start) {
   return SafePathComponent(QString::asprintf("%s_P_%02d_", qUtf8Printable(device), channel) +
                            start.toString(QStringLiteral("yyyyMMdd_HHmmss")) +

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 // One recording found by the record search.
@@ -25,6 +26,10 @@ void SortNewestFirst(std::vector<RecordingItem>& items);
 std::vector<RecordingItem> FilesOfRange(const std::vector<RecordingItem>& items,
                                         const QString& device, int channel, int kind,
                                         const QDateTime& from, const QDateTime& to);
+
+// The time range of the fields from and to asked on day: an end earlier than the start is on the
+// next day (23:58 to 00:02 crosses midnight).
+std::pair<QDateTime, QDateTime> RangeOfDay(const QDate& day, const QTime& from, const QTime& to);
 
 // "<device>_P_<NN>_<yyyyMMdd_HHmmss>.avi", one plain file name.
 QString ExportFileName(const QString& device, int channel, const QDateTime& start);

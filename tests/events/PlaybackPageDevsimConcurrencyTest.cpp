@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -313,6 +314,44 @@ TEST_F(PlaybackPageTest, EveryResultOfAQueueOfExportsCanBeRead) {
   ASSERT_EQ(bands.size(), 3u) << "three lines painted";
   EXPECT_LT(bands.back().second, onPanel.bottom()) << "the last line is not cut off";
   picture.save(QDir::currentPath() + "/playback_three_results.png");
+}
+
+// A range from 23:58 to 00:02 runs into the next day: the search lists the files of both days in
+// it, and its export holds every frame from 23:58 to 00:02, as ffprobe counts them. A range moved
+// past midnight after a search of one day is not exported short: the page asks for a search.
+TEST_F(PlaybackPageTest, ARangeAcrossMidnightListsAndExportsBothDays) {
+  Write(kDayA, 5, QTime(23, 57), 100);     // ends before the range
+  Write(kDayA, 5, QTime(23, 58), 100);     // 100 frames in the range
+  Write(kDayA, 5, QTime(23, 59, 50), 100); // 100
+  Write(kDayB, 5, QTime(0, 0), 100);       // 100
+  Write(kDayB, 5, QTime(0, 1, 55), 100);   // 51: up to 00:02:00.0
+  Write(kDayB, 5, QTime(0, 3), 10);        // after the range
+  QStringList targets;
+  ExportTo(&targets, "midnight");
+  Panel().FromEdit()->setTime(QTime(23, 58));
+  Panel().ToEdit()->setTime(QTime(23, 59, 59));
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+  ASSERT_EQ(Panel().Items().size(), 2u);
+  ClickRow(0);
+  Panel().ToEdit()->setTime(QTime(0, 2));
+  Click(Panel().ExportRangeButton());
+  EXPECT_FALSE(Panel().IsExporting());
+  EXPECT_EQ(Status().toStdString(), GetLanText(12724).toStdString());
+
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+  QStringList starts;
+  for (const RecordingItem& item : Panel().Items())
+    starts << item.start.toString("MM-dd HH:mm:ss");
+  EXPECT_EQ(starts,
+            (QStringList{"01-04 00:01:55", "01-04 00:00:00", "01-03 23:59:50", "01-03 23:58:00"}));
+  ClickRow(3);
+  Click(Panel().ExportRangeButton());
+  ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, kWaitMs));
+  ASSERT_EQ(targets.size(), 1) << "the refused range asked for no file";
+  EXPECT_EQ(Status().toStdString(), GetLanText(12716).arg(351).arg(targets[0]).toStdString());
+  EXPECT_EQ(Probe(targets[0], "stream=nb_read_frames"), "nb_read_frames=351\n");
 }
 
 // A FIFO put in place of a listed recording is neither waited on by the player nor by an export;

@@ -59,6 +59,27 @@ TEST(PlaybackRulesTest, ATimeRangeTakesTheCutFilesOfItsChannel) {
         << c.from.toString().toStdString() << "-" << c.to.toString().toStdString();
 }
 
+// An end earlier than the start is on the next day; any other end on the day itself.
+TEST(PlaybackRulesTest, ARangeWhoseEndIsEarlierThanItsStartEndsOnTheNextDay) {
+  const QDate day(2026, 12, 31);
+  struct Case {
+    QTime from, to;
+    QDateTime end;
+  };
+  const Case cases[] = {
+      {QTime(23, 58), QTime(0, 2), QDateTime(QDate(2027, 1, 1), QTime(0, 2))},
+      {QTime(8, 0), QTime(9, 0), QDateTime(day, QTime(9, 0))},
+      {QTime(10, 0), QTime(10, 0), QDateTime(day, QTime(10, 0))},
+      {QTime(0, 0), QTime(23, 59, 59), QDateTime(day, QTime(23, 59, 59))},
+      {QTime(12, 0, 1), QTime(12, 0), QDateTime(QDate(2027, 1, 1), QTime(12, 0))},
+  };
+  for (const Case& c : cases) {
+    const auto [from, to] = RangeOfDay(day, c.from, c.to);
+    EXPECT_EQ(from, QDateTime(day, c.from));
+    EXPECT_EQ(to, c.end) << c.from.toString().toStdString() << "-" << c.to.toString().toStdString();
+  }
+}
+
 TEST(PlaybackRulesTest, ExportNamesAreOnePlainFileName) {
   const QDateTime at(QDate(2026, 3, 5), QTime(9, 7, 2));
   EXPECT_EQ(ExportFileName("Gate", 3, at), "Gate_P_03_20260305_090702.avi");
