@@ -1,9 +1,9 @@
 // The playback page as the operator meets it: a search asked for while one runs answers the
 // fields shown, a day of 100,000 files lists while the page answers, sizes past 4 GiB are whole,
-// exports ask before replacing the file they write and queue while one runs, and a FIFO or an
-// undecodable frame in a recording is told, never waited on.
-#include "../shell/PlaybackPanelFixture.h"
-#include "AviTestSupport.h"
+// exports ask before replacing the file they write and queue while one runs, every result of the
+// queue can be read and a full disk is named, and a FIFO or an undecodable frame in a recording is
+// told, never waited on.
+#include "PlaybackPageFixture.h"
 #include "support/ScopedMount.h"
 
 #include <QApplication>
@@ -22,61 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QDate kDayA(2026, 1, 3), kDayB(2026, 1, 4);
-
-class PlaybackPageTest : public PlaybackPanelTest {
-protected:
-  void SetUp() override {
-    PlaybackPanelTest::SetUp();
-    UseRecordFolder();
-    UseUser(kUserLevelAdministrator);
-    ASSERT_NO_FATAL_FAILURE(OpenPage());
-  }
-  QString ChannelFolder(QDate day, int channel) {
-    const QString path = QString("%1TavmoFile/REAL/Normal/Gatehouse/%2/P_%3/")
-                             .arg(folder, day.toString("yyyy_MM_dd"))
-                             .arg(channel, 2, 10, QChar('0'));
-    QDir().mkpath(path);
-    return path;
-  }
-  // A recording of frames (the payload of each made by frame(i)) at 10 a second.
-  QString Write(QDate day, int channel, QTime start, int frames,
-                const std::function<QByteArray(int)>& frame = {}) {
-    const QString path = ChannelFolder(day, channel) + start.toString("HH_mm_ss") + ".asf";
-    RecordFile file;
-    QString error;
-    EXPECT_TRUE(file.Open(path, &error)) << error.toStdString();
-    for (int i = 0; i < frames; ++i)
-      EXPECT_TRUE(file.WriteVideo(frame ? frame(i) : Jpeg(176, 144, i), i == 0, 176, 144, 10));
-    file.Close();
-    return path;
-  }
-  // Chooses the day and the channel and clicks Search, without waiting.
-  void SearchFor(QDate day, int channel) {
-    Panel().DayEdit()->setDate(day);
-    Panel().ChannelBox()->setValue(channel);
-    Click(Panel().SearchButton());
-  }
-  bool Listed() {
-    return WaitUntil([&] { return !Panel().IsSearching(); }, kWaitMs);
-  }
-  int RowOf(const QString& path) {
-    const auto& items = Panel().Items();
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].path == path)
-        return int(i);
-    return -1;
-  }
-  QString Status() const { return Panel().StatusLabel()->text(); }
-  // Each export goes to a new file "<stem><n>.avi" of the home folder, listed in targets.
-  void ExportTo(QStringList* targets, const QString& stem) {
-    Panel().SetExportChooser([this, targets, stem](QWidget*, const QString&, const QString&) {
-      *targets << home.path(QString("%1%2.avi").arg(stem).arg(targets->size()));
-      return targets->last();
-    });
-  }
-};
 
 // Creates files "HH_mm_ss.asf" of one byte for the seconds [0, count) in a folder.
 void ManyFiles(const QString& folder, int count) {
@@ -227,39 +172,6 @@ TEST_F(PlaybackPageTest, ExportsAskedForWhileOneRunsAreQueuedAndEachIsTold) {
   EXPECT_FALSE(Status().contains(GetLanText(12719)));
 }
 
-// A recording still being written, its next frame's chunk only partly there: its export takes the
-// frames written so far and says the recording goes on, without calling it damaged; it plays to
-// its last frame and waits there for more, past the grace of a file merely written recently.
-TEST_F(PlaybackPageTest, AGrowingRecordingExportsWhatIsWrittenAndSaysSo) {
-  const QString path = ChannelFolder(kDayA, 5) + "08_00_00.asf";
-  RecordFile writer;
-  QString error;
-  ASSERT_TRUE(writer.Open(path, &error)) << error.toStdString();
-  for (int i = 0; i < 30; ++i)
-    ASSERT_TRUE(writer.WriteVideo(Jpeg(176, 144, i), i == 0, 176, 144, 10));
-  QFile tail(path);
-  ASSERT_TRUE(tail.open(QIODevice::Append));
-  tail.write(RecordFile::VideoChunk(Jpeg(176, 144, 30), false).left(100));
-  tail.close();
-  SearchFor(kDayA, 5);
-  ASSERT_TRUE(Listed());
-  ASSERT_EQ(Panel().Items().size(), 1u);
-  const QString target = home.path("growing.avi");
-  Panel().SetExportChooser([&](QWidget*, const QString&, const QString&) { return target; });
-  ClickRow(0);
-  Click(Panel().ExportFileButton());
-  ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, kWaitMs));
-  EXPECT_EQ(Status().toStdString(), (GetLanText(12716).arg(30).arg(target) + "\n" +
-                                     GetLanText(12723).arg(path + " (08:00:02)"))
-                                        .toStdString());
-  EXPECT_EQ(Probe(target, "stream=nb_read_frames"), "nb_read_frames=30\n");
-
-  Click(Panel().PlayButton());
-  ASSERT_TRUE(WaitUntil([&] { return Panel().ShownFrame() == 29; }, kWaitMs));
-  QTest::qWait(2500); // longer than a file merely written recently is waited for
-  EXPECT_TRUE(StateIs(RecordPlayer::State::Playing)) << Status().toStdString();
-}
-
 // The bands of neighbouring rows of the picture, within rect, in which white text is painted: one
 // a line of text, as first and last row.
 std::vector<std::pair<int, int>> TextBands(const QImage& picture, const QRect& rect) {
@@ -314,44 +226,6 @@ TEST_F(PlaybackPageTest, EveryResultOfAQueueOfExportsCanBeRead) {
   ASSERT_EQ(bands.size(), 3u) << "three lines painted";
   EXPECT_LT(bands.back().second, onPanel.bottom()) << "the last line is not cut off";
   picture.save(QDir::currentPath() + "/playback_three_results.png");
-}
-
-// A range from 23:58 to 00:02 runs into the next day: the search lists the files of both days in
-// it, and its export holds every frame from 23:58 to 00:02, as ffprobe counts them. A range moved
-// past midnight after a search of one day is not exported short: the page asks for a search.
-TEST_F(PlaybackPageTest, ARangeAcrossMidnightListsAndExportsBothDays) {
-  Write(kDayA, 5, QTime(23, 57), 100);     // ends before the range
-  Write(kDayA, 5, QTime(23, 58), 100);     // 100 frames in the range
-  Write(kDayA, 5, QTime(23, 59, 50), 100); // 100
-  Write(kDayB, 5, QTime(0, 0), 100);       // 100
-  Write(kDayB, 5, QTime(0, 1, 55), 100);   // 51: up to 00:02:00.0
-  Write(kDayB, 5, QTime(0, 3), 10);        // after the range
-  QStringList targets;
-  ExportTo(&targets, "midnight");
-  Panel().FromEdit()->setTime(QTime(23, 58));
-  Panel().ToEdit()->setTime(QTime(23, 59, 59));
-  SearchFor(kDayA, 5);
-  ASSERT_TRUE(Listed());
-  ASSERT_EQ(Panel().Items().size(), 2u);
-  ClickRow(0);
-  Panel().ToEdit()->setTime(QTime(0, 2));
-  Click(Panel().ExportRangeButton());
-  EXPECT_FALSE(Panel().IsExporting());
-  EXPECT_EQ(Status().toStdString(), GetLanText(12724).toStdString());
-
-  SearchFor(kDayA, 5);
-  ASSERT_TRUE(Listed());
-  QStringList starts;
-  for (const RecordingItem& item : Panel().Items())
-    starts << item.start.toString("MM-dd HH:mm:ss");
-  EXPECT_EQ(starts,
-            (QStringList{"01-04 00:01:55", "01-04 00:00:00", "01-03 23:59:50", "01-03 23:58:00"}));
-  ClickRow(3);
-  Click(Panel().ExportRangeButton());
-  ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, kWaitMs));
-  ASSERT_EQ(targets.size(), 1) << "the refused range asked for no file";
-  EXPECT_EQ(Status().toStdString(), GetLanText(12716).arg(351).arg(targets[0]).toStdString());
-  EXPECT_EQ(Probe(targets[0], "stream=nb_read_frames"), "nb_read_frames=351\n");
 }
 
 // A FIFO put in place of a listed recording is neither waited on by the player nor by an export;
