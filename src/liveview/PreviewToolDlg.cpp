@@ -202,16 +202,14 @@ void TPreviewToolDlg::OnButton(int id) {
   const int page = ManagementPageOf(id);
   if (page < 0 || !parentWidget())
     return;
+  if (ShowManagementPage && !ShowManagementPage(page))
+    return;
   if (id == IDC_DEVICE || id == IDC_ALARMLINK) {
     Button(id == IDC_DEVICE ? IDC_ALARMLINK : IDC_DEVICE)->SetChecked(FALSE);
     Mark(id);
     update();
-    if (ShowManagementPage)
-      ShowManagementPage(page);
     return;
   }
-  if (ShowManagementPage)
-    ShowManagementPage(page);
   ClearMarks();
   Mark(id);
 }

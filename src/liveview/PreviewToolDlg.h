@@ -44,8 +44,9 @@ public:
   int Page() const { return m_nPage; }
   CPngButton* Button(int id) const;
   void OnButton(int id);
-  // Shows a page of the child view's management container.
-  std::function<void(int page)> ShowManagementPage;
+  // Shows a page of the child view's management container; false when the user may not open it,
+  // and then no tab changes its mark.
+  std::function<bool(int page)> ShowManagementPage;
 
 protected:
   void paintEvent(QPaintEvent* event) override;

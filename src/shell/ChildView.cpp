@@ -65,7 +65,7 @@ int TChildView::OnCreate() {
   m_deviceMng.SetPage(3, new CDlgPath(&AppSettingsHost()));
   m_deviceMng.SetPage(5, new TUserManagerDlg);
   m_deviceMng.SetPage(6, new TLogDlg(nullptr, true));
-  m_previewTool.ShowManagementPage = [this](int page) { m_deviceMng.ShowPage(page); };
+  m_previewTool.ShowManagementPage = [this](int page) { return OpenManagementPage(page); };
   m_previewTool.OnInitDialog();
   m_shortcuts.RelayoutPanes = [this] { RelayoutPanes(); };
   m_shortcuts.OnInitDialog();
@@ -177,9 +177,19 @@ void TChildView::ShowPage(int page) {
     m_bPlaybackStopped = 0;
     m_rightView.ShowBottomPanel(0);
   } else {
-    m_deviceMng.ShowPage(page == 3 ? m_deviceMng.m_nLastHighPage : m_deviceMng.m_nLastLowPage);
+    // The page last shown of the group, unless the user may no longer open it.
+    const int last = page == 3 ? m_deviceMng.m_nLastHighPage : m_deviceMng.m_nLastLowPage;
+    const bool allowed = MayOpen(ManagementPage(last), TheApp().m_UserRights);
+    m_deviceMng.ShowPage(allowed ? last : (page == 3 ? 3 : 0));
     m_rightView.ShowBottomPanel(0);
   }
+}
+
+bool TChildView::OpenManagementPage(int page) {
+  if (!TheApp().CheckPage(ManagementPage(page)))
+    return false;
+  m_deviceMng.ShowPage(page);
+  return true;
 }
 
 void TChildView::OnPlaybackLoginRequest(const QString& host) {

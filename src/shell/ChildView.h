@@ -32,6 +32,8 @@ public:
   // Creates the panels and shows page 0.
   int OnCreate();
   void ShowPage(int page);
+  // A page of the management container, behind its right; false when the user was refused.
+  bool OpenManagementPage(int page);
   void RelayoutPanes();
   void LayoutPanes(int treeShown);
   void OnTreeButton();

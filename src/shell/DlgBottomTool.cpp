@@ -118,7 +118,7 @@ void TDlgBottomTool::SwitchTo(CPngButton& tab, int page) {
 void TDlgBottomTool::OnLive() { SwitchTo(m_live, 0); }
 
 void TDlgBottomTool::OnPlayback() {
-  if (TheApp().CheckRight(kPlaybackRight))
+  if (TheApp().CheckPage(GuardedPage::Playback))
     SwitchTo(m_playback, 1);
 }
 
@@ -127,7 +127,7 @@ void TDlgBottomTool::OnSysConfig() { SwitchTo(m_sysConfig, 3); }
 void TDlgBottomTool::OnDevice() { SwitchTo(m_device, 4); }
 
 void TDlgBottomTool::OnEmap() {
-  if (!TheApp().CheckRight(kEmapRight))
+  if (!TheApp().CheckPage(GuardedPage::Map))
     return;
   CheckOnly(m_emap);
   if (m_mapDlg) {
@@ -149,7 +149,7 @@ BOOL TDlgBottomTool::OnCommand(UINT id) {
   case IDC_EMAP: OnEmap(); break;
   case IDC_EXPORT: OnExport(); break;
   case ID_DEVICE_MANAGER:
-    if (TheApp().CheckRight(kDeviceManagerRight))
+    if (TheApp().CheckPage(GuardedPage::DeviceManager))
       RunDeviceManager();
     break;
   case ID_ADVANCED_PARAM: TDlgAdvancedParam::Run(this); break;

@@ -4,6 +4,7 @@
 // The playback and map tabs need their rights; without them the user sees the refusal.
 
 #include "platform/WinTypes.h"
+#include "users/PageRights.h"
 #include "widgets/PngButton.h"
 
 #include <QImage>
@@ -29,9 +30,9 @@ public:
   static constexpr UINT ID_ADVANCED_PARAM = 32970;
   static constexpr UINT ID_NOTHING = 32971;
   static constexpr UINT ID_STOP_ALARM_SOUND = 32972;
-  static constexpr int kDeviceManagerRight = 0x1;
-  static constexpr int kPlaybackRight = 0x100;
-  static constexpr int kEmapRight = 0x10;
+  static constexpr int kDeviceManagerRight = GuardOf(GuardedPage::DeviceManager).right;
+  static constexpr int kPlaybackRight = GuardOf(GuardedPage::Playback).right;
+  static constexpr int kEmapRight = GuardOf(GuardedPage::Map).right;
 
   explicit TDlgBottomTool(QWidget* parent = nullptr);
   ~TDlgBottomTool() override;

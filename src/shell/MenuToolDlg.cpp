@@ -33,7 +33,7 @@ BOOL TMenuToolDlg::OnInitDialog() {
 
 void TMenuToolDlg::OnButtonClicked(const QString& name) {
   if (name == QLatin1String("BTN_LOG_SEARCH")) {
-    if (TheApp().CheckRight(kLogQueryRight))
+    if (TheApp().CheckPage(GuardedPage::LogQuery))
       TLogDlg::RunFramed(this);
   } else if (name == QLatin1String("BTN_BATCH_SET")) {
     TDlgBatchSetting(this).DoModal();

@@ -327,6 +327,10 @@ bool CQelDvrClientApp::CheckRight(UserRights right) {
   return false;
 }
 
+bool CQelDvrClientApp::CheckPage(GuardedPage page) {
+  return MayOpen(page, m_UserRights) || CheckRight(GuardOf(page).right);
+}
+
 int CQelDvrClientApp::ShowMessage(const QString& text, const QString& caption, int type) {
   return MyMessageBox::Show(text, caption, type);
 }

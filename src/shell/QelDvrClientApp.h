@@ -20,6 +20,7 @@
 #include "platform/WinTypes.h"
 #include "shell/QelDvrClientDoc.h"
 #include "shell/SystemConfig.h"
+#include "users/PageRights.h"
 #include "users/UserRights.h"
 #include "wizard/SetupWizardDlg.h"
 
@@ -121,6 +122,8 @@ public:
   virtual void OnAppAbout();
   // True when the current user has the right; otherwise the rights refusal is shown.
   bool CheckRight(UserRights right);
+  // True when the current user may open the page; otherwise the rights refusal is shown.
+  bool CheckPage(GuardedPage page);
 
 protected:
   // The steps that show dialogs. Tests replace them.

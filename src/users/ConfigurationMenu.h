@@ -7,6 +7,7 @@
 // own, so a configuration waiting in "SystempConfig" for the next start is never touched by it.
 
 #include "platform/WinTypes.h"
+#include "users/PageRights.h"
 
 #include <QString>
 
@@ -18,7 +19,7 @@ namespace ConfigurationMenu {
 
 inline constexpr UINT kExport = 32943;
 inline constexpr UINT kImport = 32944;
-inline constexpr int kRight = 0x20;
+inline constexpr int kRight = GuardOf(GuardedPage::ConfigTransfer).right;
 
 // The archive the user picks for saving or opening; empty when cancelled.
 using ArchiveChooser = std::function<QString(bool save)>;

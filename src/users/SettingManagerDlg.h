@@ -5,6 +5,7 @@
 // application.
 
 #include "users/ConfigurationMenu.h"
+#include "users/PageRights.h"
 #include "widgets/SkinDialog.h"
 
 #include <functional>
@@ -25,9 +26,9 @@ public:
   static constexpr UINT IDD = 306;
   static constexpr UINT ID_EXPORT_CONFIG = ConfigurationMenu::kExport;
   static constexpr UINT ID_IMPORT_CONFIG = ConfigurationMenu::kImport;
-  static constexpr int kDeviceRight = 0x1;
-  static constexpr int kRecordPlanRight = 0x2;
-  static constexpr int kAlarmPlanRight = 0x4;
+  static constexpr int kDeviceRight = GuardOf(GuardedPage::DeviceManager).right;
+  static constexpr int kRecordPlanRight = GuardOf(GuardedPage::TimeSchedules).right;
+  static constexpr int kAlarmPlanRight = GuardOf(GuardedPage::AlarmPlan).right;
   static constexpr int kConfigRight = ConfigurationMenu::kRight;
 
   explicit TSettingManagerDlg(QWidget* parent = nullptr);

@@ -13,8 +13,13 @@ inline constexpr int kAdministratorLevel = 1;
 inline constexpr int kOrdinaryUserLevel = 2;
 
 inline constexpr UserRights kRightDeviceManagement = 0x1;
+inline constexpr UserRights kRightRecordSchedule = 0x2;
+inline constexpr UserRights kRightAlarmPlan = 0x4;
 inline constexpr UserRights kRightUserManagement = 0x8;
+inline constexpr UserRights kRightMap = 0x10;
+inline constexpr UserRights kRightConfigTransfer = 0x20;
 inline constexpr UserRights kRightLogQuery = 0x80;
+inline constexpr UserRights kRightPlayback = 0x100;
 // The boxes of a new user as the add-user dialog opens: colour, playback, PTZ and preview.
 inline constexpr UserRights kNewUserRights = 0x740;
 

@@ -258,6 +258,66 @@ TEST_F(ChildViewTest, PlaybackAndMapNeedTheirRights) {
   EXPECT_TRUE(bar().isVisible());
 }
 
+// The tabs of the preview bar under the bottom bar's "System Configuration" and "Device" tabs,
+// clicked by an operator without device management, record schedules and alarm plans (0x7D0) and
+// by one with every right: a page whose right he lacks is refused and the page and the marks stay;
+// the devices and logs pages open and refuse each change themselves.
+TEST_F(ChildViewTest, EveryTabToAManagementPageChecksItsRight) {
+  using P = TPreviewToolDlg;
+  const struct {
+    UINT bottomTab;
+    int previewTab;
+    int page;
+    bool forOperator;
+  } roads[] = {
+      {TDlgBottomTool::IDC_SYSCONFIG, P::IDC_GROUP, 2, true},
+      {TDlgBottomTool::IDC_SYSCONFIG, P::IDC_OPTION, 3, true},
+      {TDlgBottomTool::IDC_SYSCONFIG, P::IDC_RECORD, 4, false},
+      {TDlgBottomTool::IDC_SYSCONFIG, P::IDC_USER, 5, true},
+      {TDlgBottomTool::IDC_SYSCONFIG, P::IDC_LOG, 6, true},
+      {TDlgBottomTool::IDC_DEVICE, P::IDC_ALARMLINK, 1, false},
+      {TDlgBottomTool::IDC_DEVICE, P::IDC_DEVICE, 0, true},
+  };
+  Start(QSize(1280, 800));
+  const QString refusal = GetLanText(10292) + ": " + GetLanText(10616);
+  TDeviceMngDlg& container = view->DeviceMng();
+  for (UserRights rights : {UserRights(0x7D0), kAllUserRights}) {
+    TheApp().m_UserRights = rights;
+    for (const auto& road : roads) {
+      SCOPED_TRACE(testing::Message() << "rights " << rights << " page " << road.page);
+      const bool allowed = rights == kAllUserRights || road.forOperator;
+      Click(TDlgBottomTool::IDC_LIVE);
+      Click(road.bottomTab);
+      const int before = container.m_nCurPage;
+      CPngButton* tab = view->PreviewTool().Button(road.previewTab);
+      ASSERT_TRUE(tab->isVisible());
+      tab->SetChecked(FALSE);
+      app.messages.clear();
+      QTest::mouseClick(tab, Qt::LeftButton);
+      EXPECT_EQ(app.messages, allowed ? QStringList() : QStringList{refusal});
+      EXPECT_EQ(container.m_nCurPage, allowed ? road.page : before);
+      EXPECT_EQ(tab->GetChecked(), allowed);
+      if (road.page > 0) {
+        EXPECT_EQ(container.Page(road.page)->isVisible(), allowed);
+      }
+    }
+  }
+  // A page the user may no longer open is not shown again by the bottom bar's tab either.
+  QTest::mouseClick(view->PreviewTool().Button(P::IDC_ALARMLINK), Qt::LeftButton);
+  Click(TDlgBottomTool::IDC_SYSCONFIG);
+  QTest::mouseClick(view->PreviewTool().Button(P::IDC_RECORD), Qt::LeftButton);
+  TheApp().m_UserRights = 0x7D0;
+  app.messages.clear();
+  for (UINT tab : {TDlgBottomTool::IDC_SYSCONFIG, TDlgBottomTool::IDC_DEVICE}) {
+    Click(TDlgBottomTool::IDC_LIVE);
+    Click(tab);
+    EXPECT_EQ(container.m_nCurPage, tab == TDlgBottomTool::IDC_DEVICE ? 0 : 3);
+    EXPECT_FALSE(container.Page(4)->isVisible());
+    EXPECT_FALSE(container.Page(1)->isVisible());
+  }
+  EXPECT_TRUE(app.messages.isEmpty());
+}
+
 TEST_F(ChildViewTest, TitleBarShowsTheClockPlacesItsButtonsAndDragsTheFrame) {
   Start(QSize(1280, 800));
   CDlgTitle& title = view->TitleBar();
