@@ -123,7 +123,7 @@ void TExitSoftDlg::OnInitDialog() {
 }
 
 void TExitSoftDlg::OnOK() {
-  m_strUserName = m_nameBox->text();
+  m_strUserName = EnteredUserName(m_nameBox->text());
   m_strPassword = m_passwordBox->text();
   if (m_strUserName.isEmpty())
     return Refuse(GetLanText(10009));

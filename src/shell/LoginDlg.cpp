@@ -191,7 +191,7 @@ void CLoginDlg::Refuse(int textId) {
 }
 
 void CLoginDlg::OnOK() {
-  const QString name = m_userBox->currentText();
+  const QString name = EnteredUserName(m_userBox->currentText());
   m_strPassword = m_passwordBox->text();
   if (name.isEmpty())
     return Refuse(10009);

@@ -2,6 +2,7 @@
 
 #include "device/tree/QelTree.h"
 #include "foundation/LanTable.h"
+#include "users/UserAccounts.h"
 #include "users/UserStore.h"
 #include "widgets/ColorStatic.h"
 
@@ -70,7 +71,7 @@ void TDlgAdduser::OnOK() {
     ShowNoRight(this);
     return;
   }
-  const QString name = m_name->text();
+  const QString name = EnteredUserName(m_name->text());
   const int refusal = AddUserRefusal(name, m_password->text(), m_confirm->text(),
                                      !name.isEmpty() && UserNameExists(name));
   if (refusal == kIllegalNameRefusal) {

@@ -3,6 +3,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "users/PasswordHash.h"
+#include "users/UserAccounts.h"
 #include "users/UserStore.h"
 #include "widgets/ColorStatic.h"
 
@@ -115,9 +116,9 @@ void TDlgUserInfo::OnSaveInfo() {
     ShowNoRight(this);
     return;
   }
-  const QString name = m_name->text();
-  if (name.isEmpty()) {
-    ShowTextBox(10009, 10122, 0, this);
+  const QString name = EnteredUserName(m_name->text());
+  if (name.isEmpty() || HasInvisibleChars(name)) {
+    ShowTextBox(name.isEmpty() ? 10009 : kInvisibleNameText, 10122, 0, this);
     m_name->setFocus();
     return;
   }

@@ -5,6 +5,8 @@
 #include "platform/DbConnection.h"
 #include "users/PasswordHash.h"
 
+#include <utility>
+
 std::vector<UserRow> ReadUserRows() {
   std::vector<UserRow> rows;
   db::Recordset rs = OpenRecordset("SELECT * FROM [UserList] order by UserID asc");
@@ -29,6 +31,48 @@ bool SameUserName(const QString& a, const QString& b) {
   return key(a) == key(b);
 }
 
+QString EnteredUserName(const QString& typed) { return typed.trimmed(); }
+
+namespace {
+
+bool IsInvisibleInName(char32_t c) {
+  switch (QChar::category(c)) {
+  case QChar::Other_Control:
+  case QChar::Other_Format:
+  case QChar::Other_Surrogate:
+  case QChar::Other_PrivateUse:
+  case QChar::Other_NotAssigned:
+  case QChar::Separator_Line:
+  case QChar::Separator_Paragraph: return true;
+  default: break;
+  }
+  // The code points shown as nothing that are letters or marks by their category.
+  static constexpr std::pair<char32_t, char32_t> kIgnorable[] = {
+      {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5},   {0x180B, 0x180F},  {0x3164, 0x3164},
+      {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0x1D173, 0x1D17A}, {0xE0100, 0xE01EF}};
+  for (const auto& [first, last] : kIgnorable)
+    if (c >= first && c <= last)
+      return true;
+  return false;
+}
+
+} // namespace
+
+bool HasInvisibleChars(const QString& name) {
+  if (name != name.trimmed())
+    return true;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    char32_t c = name[i].unicode();
+    if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+      ++i;
+    }
+    if (IsInvisibleInName(c))
+      return true;
+  }
+  return false;
+}
+
 const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name,
                            Qt::CaseSensitivity cs) {
   for (const UserRow& row : rows)
@@ -47,8 +91,9 @@ int HashClearPasswords(db::Connection& db) {
   }
   int replaced = 0;
   for (const auto& [id, stored] : clear)
-    if (db.Execute(QStringLiteral("update [UserList] set UserPsw = ? where UserID = ? and UserPsw = ?"),
-                   {HashPassword(stored), id, stored})) {
+    if (db.Execute(
+            QStringLiteral("update [UserList] set UserPsw = ? where UserID = ? and UserPsw = ?"),
+            {HashPassword(stored), id, stored})) {
       ++replaced;
       DebugTrace(u"User %d: clear password replaced by its hash\n", id);
     }

@@ -32,6 +32,14 @@ const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name
 // The one rule by which two names name the same user: equal after compatibility normalisation
 // and Unicode case folding, so that look-alikes such as the Kelvin sign for "K" collide.
 bool SameUserName(const QString& a, const QString& b);
+// The name a window takes from its edit: without the blanks around it.
+QString EnteredUserName(const QString& typed);
+// Whether the name holds what shows nothing or steers the text around it, so that it could look
+// like another user's name: control and format characters (zero-width spaces and joiners,
+// direction marks), line and paragraph separators, unpaired surrogates, private and unassigned
+// code points, the other characters that are ignored when shown (fillers, variation selectors),
+// and blanks at either end. Letters of every script pass.
+bool HasInvisibleChars(const QString& name);
 
 // Replaces every clear value of an older installation by its hash, through the connection given,
 // so that no name answers faster than the others; the number replaced.

@@ -6,6 +6,7 @@
 #include "foundation/LanTable.h"
 #include "foundation/Validators.h"
 #include "users/PasswordHash.h"
+#include "users/UserAccounts.h"
 #include "users/UserDialogs.h"
 #include "widgets/ColorStatic.h"
 #include "widgets/DialogLook.h"
@@ -94,7 +95,7 @@ int CUserRegister::CheckEntries() const {
 // The administrator becomes the current user only once the row is stored; a failed insert has
 // been reported by the database helpers and the dialog stays.
 void CUserRegister::OnOK() {
-  m_strName = m_name->text();
+  m_strName = EnteredUserName(m_name->text());
   m_strPassword = m_password->text();
   m_strConfirm = m_confirm->text();
   if (const int refusal = CheckEntries()) {

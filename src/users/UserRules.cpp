@@ -1,6 +1,7 @@
 #include "users/UserRules.h"
 
 #include "foundation/Validators.h"
+#include "users/UserAccounts.h"
 #include "users/UserRights.h"
 
 bool UserActor::IsAdministrator() const { return level == kAdministratorLevel; }
@@ -33,6 +34,8 @@ int AddUserRefusal(const QString& name, const QString& password, const QString& 
                    bool nameExists) {
   if (HasIllegalChars(name))
     return kIllegalNameRefusal;
+  if (HasInvisibleChars(name))
+    return kInvisibleNameText;
   if (name.size() > kUserNameMax)
     return kUserNameTooLong;
   if (!IsAlphaNumeric(password))

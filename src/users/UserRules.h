@@ -11,6 +11,8 @@
 inline constexpr int kUserNameMax = 10;
 inline constexpr int kUserNameEditMax = kUserNameMax + 8;
 inline constexpr int kUserNameTooLong = 10014;
+// A name with control or invisible characters (HasInvisibleChars).
+inline constexpr int kInvisibleNameText = 13576;
 
 // The logged-in user as the rules see them.
 struct UserActor {

@@ -53,7 +53,7 @@ bool UserNameExists(const QString& name, int exceptUserId) {
 int InsertUser(const NewUser& user, const std::vector<AssignmentRow>& assignments) {
   qint64 id = -1;
   const bool stored = InTransaction([&] {
-    if (UserNameExists(user.name))
+    if (HasInvisibleChars(user.name) || UserNameExists(user.name))
       return false;
     DebugTrace(u"Adding the user %s\n", user.name);
     id = ExecuteInsert(QStringLiteral("insert into UserList(UserName,UserPsw,UserRight,UserSex,"
@@ -98,10 +98,11 @@ bool StoreUserRights(int userId, UserRights rights) {
 
 bool StoreUserInfo(int userId, const QString& name, const QString& phone, const QString& info) {
   return InTransaction([&] {
-    return !UserNameExists(name, userId) &&
-           ExecuteSql(QStringLiteral(
-                          "update UserList set UserName = ?,UserPhone = ?, Info = ? where UserID = ?"),
-                      {name, phone, info, userId});
+    return !HasInvisibleChars(name) && !UserNameExists(name, userId) &&
+           ExecuteSql(
+               QStringLiteral(
+                   "update UserList set UserName = ?,UserPhone = ?, Info = ? where UserID = ?"),
+               {name, phone, info, userId});
   });
 }
 

@@ -43,14 +43,14 @@ struct AssignmentRow {
 // Whether a row other than exceptUserId's has the name by SameUserName; also true when the rows
 // cannot be read, so that nothing is named after a name that may be taken.
 bool UserNameExists(const QString& name, int exceptUserId = 0);
-// Inserts an ordinary user (level 2) with the assignment rows; the new UserID, or -1 when any
-// statement failed, and then no row was written.
+// Inserts an ordinary user (level 2) with the assignment rows; the new UserID, or -1 when the name
+// is taken or has invisible characters or any statement failed, and then no row was written.
 int InsertUser(const NewUser& user, const std::vector<AssignmentRow>& assignments);
 // Removes the user's UserList, DeviceAssignInfo and GroupCHMng rows together.
 bool DeleteUser(int userId);
 std::optional<UserDetails> ReadUser(int userId);
 bool StoreUserRights(int userId, UserRights rights);
-// False, and nothing stored, when another user has the name.
+// False, and nothing stored, when another user has the name or it has invisible characters.
 bool StoreUserInfo(int userId, const QString& name, const QString& phone, const QString& info);
 // Stores the hash of the password and clears the remember flag; false when no row has the id.
 bool StoreUserPassword(int userId, const QString& password);

@@ -657,6 +657,7 @@ inline constexpr int kLanguageTextIds[] = {
     13260,
     13570,
     13571,
+    13576,
     10994,
     10995,
     10999,

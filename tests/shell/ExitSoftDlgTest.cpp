@@ -129,6 +129,7 @@ TEST_F(ExitLockTest, TheLockOpensForTheLockedUserOrAnAdministratorOnly) {
       {TExitSoftDlg::kModeLock, "carl", "wrong", kStillOpen, otherUser},
       {TExitSoftDlg::kModeLock, "admin", "right1", IDOK, {}},
       {TExitSoftDlg::kModeLock, "bob", "bob1", IDOK, {}},
+      {TExitSoftDlg::kModeLock, " bob ", "bob1", IDOK, {}}, // the blanks around are dropped
       {TExitSoftDlg::kModeLock, "admin", "bob1", kStillOpen, GetLanText(10012)},
       {TExitSoftDlg::kModeLock, "bob", "carl1", kStillOpen, GetLanText(10012)},
       {TExitSoftDlg::kModeLock, "nobody", "bob1", kStillOpen, GetLanText(10012)},

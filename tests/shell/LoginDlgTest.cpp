@@ -122,6 +122,16 @@ TEST_F(LoginTest, TheRightPasswordLogsTheUserInAndMakesThemTheDefaultUser) {
 
 // A remembered password shows as a mask and logs in as the password did; forgetting it removes
 // the token. The box never holds the stored value.
+TEST_F(LoginTest, BlanksAroundTheTypedNameAreDropped) {
+  const int kate = AddUser({"kate", "pw1"});
+  CLoginDlg dialog;
+  BoxAnswerer answerer;
+  ASSERT_EQ(RunModal(dialog, [&] { LogIn(dialog, " kate ", "pw1"); }), IDOK)
+      << answerer.boxes.join('\n').toStdString();
+  EXPECT_EQ(app.m_strUserName, "kate");
+  EXPECT_EQ(app.UserID, kate);
+}
+
 TEST_F(LoginTest, RememberPasswordOnAndOff) {
   const int id = AddUser({"ann", "pw4ann", false, 0x740, 2, 0, 1});
   {

@@ -202,6 +202,55 @@ TEST_F(UserManagerTest, NoUserIsNamedOrRenamedAfterAnotherByALookAlike) {
   EXPECT_GT(InsertUser({"kathrin", "pw", "", ""}, {}), 0);
 }
 
+// With "kate" stored, names that look like hers: typed into the add-user dialog, added and given
+// in a rename. Blanks around a typed name are dropped; invisible characters are refused with
+// their own text.
+TEST_F(UserManagerTest, NamesThatLookLikeAnotherAreRefusedAtEveryRoad) {
+  AddUser("kate", "pw");
+  const int op3 = AddUser("op3", "pw");
+  const QString invisible = BoxText(kInvisibleNameText);
+  const struct {
+    QString name;
+    QString box;
+  } cases[] = {
+      {"kate ", BoxText(10844)},     {" kate", BoxText(10844)},     {u"ka\u200Dte"_qs, invisible},
+      {u"ka\u200Bte"_qs, invisible}, {u"\u202Ekate"_qs, invisible}, {u"ka\u00ADte"_qs, invisible},
+      {u"kat\uFE0Fe"_qs, invisible}, {u"kate\u2060"_qs, invisible},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    TDlgAdduser dialog;
+    BoxAnswerer answerer;
+    EXPECT_EQ(RunModal(dialog,
+                       [&] {
+                         static_cast<QLineEdit*>(dialog.GetDlgItem(1602))->setText(c.name);
+                         TypeInto(dialog.GetDlgItem(1604), "pw");
+                         TypeInto(dialog.GetDlgItem(1606), "pw");
+                         QTest::keyClick(dialog.GetDlgItem(1606), Qt::Key_Return);
+                       }),
+              kStillOpen);
+    EXPECT_EQ(answerer.boxes, QStringList(c.box));
+    EXPECT_EQ(InsertUser({c.name, "pw", "", ""}, {}), -1);
+    EXPECT_FALSE(StoreUserInfo(op3, c.name, "", ""));
+  }
+  EXPECT_EQ(Count("SELECT * FROM [UserList]"), 3);
+  EXPECT_EQ(ReadUser(op3)->UserName, "op3");
+
+  TDlgAdduser dialog;
+  BoxAnswerer answerer;
+  ASSERT_EQ(RunModal(dialog,
+                     [&] {
+                       TypeInto(dialog.GetDlgItem(1602), "  nina ");
+                       QTest::keyClick(dialog.GetDlgItem(1606), Qt::Key_Return);
+                     }),
+            IDOK)
+      << answerer.boxes.join('\n').toStdString();
+  EXPECT_EQ(ReadUser(dialog.m_nUserID)->UserName, "nina");
+  for (const QString& name : {u"\u041E\u043B\u044C\u0433\u0430"_qs, u"\u738B\u5C0F\u660E"_qs,
+                              u"\u092A\u094D\u0930\u093F\u092F\u093E"_qs})
+    EXPECT_GT(InsertUser({name, "pw", "", ""}, {}), 0) << name.toStdString();
+}
+
 TEST_F(UserManagerTest, AFailedAssignmentRowLeavesNoUserAndNoRowForAnother) {
   const int bob = AddUser("bob", "Pw1");
   ASSERT_TRUE(AppConnection()->Execute("CREATE TRIGGER refuse BEFORE INSERT ON DeviceAssignInfo "

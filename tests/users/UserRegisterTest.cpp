@@ -32,6 +32,7 @@ TEST_F(UserRegisterTest, RefusedEntriesKeepTheDialogOpenAndWriteNothing) {
       {"ad min", "", "", 11122},
       {"_admin", "", "", 11122},
       {"admïn", "", "", 11122},
+      {"ad\xE2\x80\x8Bmin", "", "", 11122}, // a zero-width space
       {"admin", " pw", " pw", 10007},
       {"admin", "pw_1", "pw_1", 10007},
       {"admin", "pw", "pw_", 10074},
@@ -79,6 +80,21 @@ TEST_F(UserRegisterTest, TheAdministratorIsStoredWithEveryRightAndAHashedPasswor
   EXPECT_EQ(dialog.m_nUserID, row.UserID);
   EXPECT_EQ(dialog.m_nUserLevel, 1);
   EXPECT_EQ(dialog.m_UserRights, 0x7FFF);
+}
+
+TEST_F(UserRegisterTest, TheNameIsStoredWithoutTheBlanksAroundIt) {
+  CUserRegister dialog;
+  BoxAnswerer answerer;
+  ASSERT_EQ(RunModal(dialog,
+                     [&] {
+                       Fill(dialog, " admin  ", "pw", "pw");
+                       QTest::mouseClick(dialog.GetDlgItem(IDOK), Qt::LeftButton);
+                     }),
+            IDOK)
+      << answerer.boxes.join('\n').toStdString();
+  EXPECT_EQ(dialog.m_strUserName, "admin");
+  ASSERT_EQ(RowCount(), 1);
+  EXPECT_EQ(Row(dialog.m_nUserID).UserName, "admin");
 }
 
 TEST_F(UserRegisterTest, AnEmptyPasswordIsAPassword) {

@@ -1,5 +1,5 @@
-#include "users/UserAccounts.h"
 #include "users/UserRules.h"
+#include "users/UserAccounts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ TEST(UserRules, OneRuleTellsWhenTwoNamesNameTheSameUser) {
   } cases[] = {
       {"kate", "kate", true},
       {"kate", "KATE", true},
-      {"kate", u"\u212Aate"_qs, true},         // the Kelvin sign
-      {"admin", u"\uFF41dmin"_qs, true},       // a full-width letter
+      {"kate", u"\u212Aate"_qs, true},             // the Kelvin sign
+      {"admin", u"\uFF41dmin"_qs, true},           // a full-width letter
       {u"\u00E4rger"_qs, u"a\u0308rger"_qs, true}, // composed and decomposed
       {u"\u00C4RGER"_qs, u"\u00E4rger"_qs, true},
       {"kate", "kate ", false},
@@ -28,6 +28,50 @@ TEST(UserRules, OneRuleTellsWhenTwoNamesNameTheSameUser) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(SameUserName(c.a, c.b), c.same) << c.a.toStdString() << " / " << c.b.toStdString();
+}
+
+// Names that could look like another: blanks around them, and what shows nothing or steers the
+// text; letters and marks of every script are names.
+TEST(UserRules, InvisibleCharactersInNamesAreFound) {
+  const struct {
+    QString name;
+    bool invisible;
+  } cases[] = {
+      {"kate", false},
+      {"ann smith", false},
+      {u"\u041E\u043B\u044C\u0433\u0430"_qs, false},       // Cyrillic
+      {u"\u738B\u5C0F\u660E"_qs, false},                   // Han
+      {u"\u0633\u0627\u0631\u0629"_qs, false},             // Arabic
+      {u"\u092A\u094D\u0930\u093F\u092F\u093E"_qs, false}, // Devanagari, with its virama
+      {u"Zo\u00EB"_qs, false},
+      {u"Zoe\u0308"_qs, false},  // a combining diaeresis
+      {u"\U0001F600"_qs, false}, // a symbol beyond the first plane
+      {"kate ", true},
+      {" kate", true},
+      {u"kate\u00A0"_qs, true},
+      {u"ka\u200Dte"_qs, true}, // zero-width joiner
+      {u"ka\u200Bte"_qs, true}, // zero-width space
+      {u"ka\u200Cte"_qs, true}, // zero-width non-joiner
+      {u"ka\u2060te"_qs, true}, // word joiner
+      {u"\uFEFFkate"_qs, true}, // byte order mark
+      {u"\u202Eetak"_qs, true}, // right-to-left override
+      {u"ka\u200Ete"_qs, true}, // left-to-right mark
+      {u"ka\u2066te"_qs, true}, // an isolate
+      {u"ka\u00ADte"_qs, true}, // soft hyphen
+      {u"ka\u034Fte"_qs, true}, // combining grapheme joiner
+      {u"kat\uFE0Fe"_qs, true}, // variation selector
+      {u"ka\u3164te"_qs, true}, // Hangul filler
+      {u"ka\u2028te"_qs, true}, // line separator
+      {"ka\tte", true},
+      {"ka\x7Fte", true},
+      {QString("ka") + QChar(0xD800) + "te", true}, // an unpaired surrogate
+      {u"ka\uE000te"_qs, true},                     // private use
+      {u"\U000E0041kate"_qs, true},                 // a tag character
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HasInvisibleChars(c.name), c.invisible) << c.name.toStdString();
+  EXPECT_EQ(EnteredUserName(u" \u00A0kate \t"_qs), "kate");
+  EXPECT_EQ(EnteredUserName("ann smith"), "ann smith");
 }
 
 TEST(UserRules, WhoMayChangeWhichUser) {
@@ -84,6 +128,7 @@ TEST(UserRules, AddUserRefusalsComeInTheirOrder) {
       {"bob", "", "", false, 0},
       {"bob", "Secret7", "Secret7", false, 0},
       {"ann smith", "x", "x", false, 0}, // a blank is no illegal character
+      {"ka\xE2\x80\x8Bte", "x", "x", false, kInvisibleNameText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + "/" + c.password + "/" + c.confirm);
