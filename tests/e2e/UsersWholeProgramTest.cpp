@@ -13,6 +13,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "shell/LocalDatabase.h"
+#include "widgets/FramedDialog.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -179,4 +180,45 @@ TEST(UsersWholeProgram, AnAdministratorAddsAUserWhoSeesOnlyTheAssignedDeviceAndT
                            "(select UserID from UserList)"),
             QStringList("0"));
   EXPECT_EQ(Rows(database, kAdminRows), adminRows) << "the administrator's rows stay";
+}
+
+// The first box of the program, a refusal at the registration (the password "Adm1n-pass" is not
+// letters and digits), shows its caption and its text while it is up, on a screen of the size
+// operators use.
+TEST(UsersWholeProgram, TheFirstRefusalAtRegistrationShowsItsText) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  TempHome home;
+  XServer x(1920, 1080);
+  ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+  ProgramRun run(home, x.Display());
+  ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
+  ASSERT_TRUE(x.Focus(GetLanText(10515)));
+  x.Type("admin");
+  x.Key("Tab");
+  x.Type("Adm1n-pass");
+  x.Key("Tab");
+  x.Type("Adm1n-pass");
+  x.Key("Return");
+  const QString caption = GetLanText(10122);
+  QRect box;
+  ASSERT_TRUE(WaitUntil([&] { return !(box = x.WindowRect(caption)).isEmpty(); }, kLongWaitMs))
+      << x.VisibleWindowNames().join(", ").toStdString();
+  // The caption strip, then the message and the button below it.
+  const QRect text = box.adjusted(1, CFramedDialog::kCaptionHeight + 1, -1, -1);
+  QImage screen;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        screen = x.Screenshot();
+        return !screen.isNull() && Colours(screen, box) > 10 && Colours(screen, text) > 5;
+      },
+      kLongWaitMs))
+      << "box " << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+      << (screen.isNull() ? ", no picture" : "");
+  if (!screen.isNull()) {
+    EXPECT_TRUE(
+        screen.copy(box).save(QDir::current().absoluteFilePath("registration_refusal.png")));
+  }
+  EXPECT_EQ(x.WindowRect(caption), box) << "the box is still up";
+  x.Key("Return");
+  EXPECT_TRUE(WaitUntil([&] { return x.WindowRect(caption).isEmpty(); }, kLongWaitMs));
 }

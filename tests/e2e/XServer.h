@@ -1,14 +1,19 @@
 #pragma once
 // A virtual X server of the test's own (Xvfb on a free display), the input a person gives it
-// (xdotool) and pictures of its screen (xwd).
+// (xdotool) and pictures of its screen: the server's own frame buffer, kept in a file. A dump of
+// the root window (xwd) is no such picture: when it reads window by window, it paints a window's
+// covered part, black, over the window above it, so a box over a dialog comes out black.
 
 #include "support/WaitUntil.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QRect>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <memory>
@@ -37,7 +42,8 @@ public:
       auto server = std::make_unique<QProcess>();
       server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
       server->start("Xvfb", {QString(":%1").arg(n), "-screen", "0",
-                             QString("%1x%2x24").arg(width).arg(height), "-nolisten", "tcp"});
+                             QString("%1x%2x24").arg(width).arg(height), "-nolisten", "tcp",
+                             "-fbdir", frameBuffer_.path()});
       // Another server may take the display first: it ends and the next one is tried.
       if (WaitUntil(
               [&] { return QFileInfo::exists(socket) || server->state() == QProcess::NotRunning; },
@@ -139,14 +145,29 @@ public:
                            << "1");
   }
 
-  // The whole screen; null when it cannot be read.
+  // The whole screen as the server shows it; null when it cannot be read.
   QImage Screenshot() const {
-    QProcess xwd;
-    xwd.setProcessEnvironment(Environment());
-    xwd.start("xwd", {"-root", "-silent"});
-    if (!xwd.waitForFinished(20000))
-      return {};
-    return FromXwd(xwd.readAllStandardOutput());
+    QFile screen(frameBuffer_.filePath("Xvfb_screen0"));
+    return screen.open(QIODevice::ReadOnly) ? FromXwd(screen.readAll()) : QImage();
+  }
+
+  // Where the visible window with the name is on the screen; empty when there is none.
+  QRect WindowRect(const QString& name) const {
+    QRect place;
+    const QString shell = Xdo(
+        {"search", "--onlyvisible", "--name", "^" + name + "$", "getwindowgeometry", "--shell"});
+    for (const QString& line : shell.split('\n')) {
+      const int value = line.section('=', 1).toInt();
+      if (line.startsWith("X="))
+        place.moveLeft(value);
+      else if (line.startsWith("Y="))
+        place.moveTop(value);
+      else if (line.startsWith("WIDTH="))
+        place.setWidth(value);
+      else if (line.startsWith("HEIGHT="))
+        place.setHeight(value);
+    }
+    return place;
   }
 
   // A window dump of a 24-bit TrueColor screen: a big-endian header of 25 words, the window's
@@ -181,6 +202,7 @@ private:
     return env;
   }
 
+  QTemporaryDir frameBuffer_;
   std::unique_ptr<QProcess> server_;
   QString display_;
 };
