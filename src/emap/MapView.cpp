@@ -1,6 +1,7 @@
 #include "emap/MapView.h"
 
 #include "device/DeviceCache.h"
+#include "device/DeviceRemoval.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
 #include "device/tree/BaseTree.h"
@@ -50,6 +51,24 @@ CMapView::CMapView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setMouseTracking(true);
   viewport()->setAutoFillBackground(false);
   setAcceptDrops(false);
+  ListenToDeviceRemoval(this, [this](const REMOVED_OBJECTS& removed) { DropPinsOf(removed); });
+}
+
+void CMapView::DropPinsOf(const REMOVED_OBJECTS& removed) {
+  QList<CMapPin*> gone;
+  {
+    std::lock_guard lock(m_lock);
+    for (CMapPin* pin : std::as_const(m_pins))
+      if (removed.Holds(pin->GetChannel()) ||
+          removed.channelIds.contains(pin->GetChannelID().toUInt()) ||
+          removed.devIds.contains(pin->GetDevID().toUInt()))
+        gone << pin;
+    for (CMapPin* pin : gone)
+      m_pins.removeOne(pin);
+  }
+  if (gone.contains(m_contextPin))
+    m_contextPin = nullptr;
+  qDeleteAll(gone);
 }
 
 CMapView::~CMapView() {

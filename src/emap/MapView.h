@@ -25,6 +25,7 @@
 
 class CDeviceBase;
 class CMapPin;
+struct REMOVED_OBJECTS;
 class TMapVideoWnds;
 
 // What the pin dialog shows and, after OK in edit mode, gives back.
@@ -83,6 +84,8 @@ public:
   CMapPin* PinUnderCursor(QPoint client) const;
   QList<CMapPin*> Pins() const { return m_pins; }
   void RemoveAllPins();
+  // The pins of removed devices and channels go from the view; their rows went with the device.
+  void DropPinsOf(const REMOVED_OBJECTS& removed);
 
   // Drops the channel object at a client point as a new pin of the shown map.
   void InsertPin(QPoint client, CDeviceBase* channel);

@@ -1,6 +1,7 @@
 #include "events/PlayBackOcx.h"
 
 #include "device/DeviceCache.h"
+#include "device/DeviceRemoval.h"
 #include "device/DeviceTypes.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
@@ -91,6 +92,10 @@ CPlayBackOcx::CPlayBackOcx(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("PlayBackocx"));
   FillBackground(this, SkinPalette::WindowDeep);
   BuildWidgets();
+  ListenToDeviceRemoval(this, [this](const REMOVED_OBJECTS&) {
+    if (m_prepares > 0)
+      LoadVisibleDevices();
+  });
   m_player = new RecordPlayer(this);
   m_player->OnFrame = [this](const PlayerFrame& frame) { OnFrame(frame); };
   m_player->OnState = [this](RecordPlayer::State state, const QString& note) {

@@ -84,6 +84,35 @@ bool ClearGroupRows(int groupId, int userId) {
   });
 }
 
+bool CloseGroupSeqGaps() {
+  return InTransaction([] {
+    std::vector<std::pair<int, int>> moves; // row ID, its position
+    {
+      db::Recordset rows = OpenRecordset("SELECT * FROM [GroupCHMng] order by UserID asc, GroupID "
+                                         "asc, GroupSeq asc, ID asc");
+      if (!rows.IsOpen())
+        return false;
+      int user = 0, group = 0, next = 0;
+      for (; !rows.IsEOF(); rows.MoveNext()) {
+        const int rowUser = VariantToInt(rows.Field("UserID"));
+        const int rowGroup = VariantToInt(rows.Field("GroupID"));
+        if (next == 0 || rowUser != user || rowGroup != group) {
+          user = rowUser;
+          group = rowGroup;
+          next = 0;
+        }
+        if (VariantToInt(rows.Field("GroupSeq")) != next)
+          moves.emplace_back(VariantToInt(rows.Field("ID")), next);
+        ++next;
+      }
+    }
+    for (const auto& [id, seq] : moves)
+      if (!ExecuteSql("update GroupCHMng set GroupSeq=? where ID = ?", {seq, id}))
+        return false;
+    return true;
+  });
+}
+
 bool UpdateGroupRow(int id, const QString& name, int delay, int layout, int circle) {
   return ExecuteSql("update GroupInfo set  GroupName=?, Delay=?,Layout=?, Circle=? where ID=?",
                     {name, delay, layout, circle, id});

@@ -31,6 +31,9 @@ bool InsertGroupChannel(const GROUP_CHANNEL& channel, int userId);
 bool DeleteGroupChannel(int groupId, int channelId, int userId);
 // Removes every member of the user and the cycle flag.
 bool ClearGroupRows(int groupId, int userId);
+// Every user's members of every group stand at positions 0, 1, 2... in their order: a deleted
+// device leaves no empty preview window behind it.
+bool CloseGroupSeqGaps();
 bool UpdateGroupRow(int id, const QString& name, int delay, int layout, int circle);
 // Gives the member `upper` the position that `lower`'s predecessor `upper` had plus one and
 // `lower` that position: lower moves above upper.

@@ -1,6 +1,7 @@
 #include "liveview/GroupTreeDlg.h"
 
 #include "device/DeviceCache.h"
+#include "device/DeviceRemoval.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
@@ -140,6 +141,7 @@ CGroupTreeDlg::CGroupTreeDlg(QWidget* parent)
     : QWidget(parent), m_background(Skin::MainPath("ServerTreeBk.bmp")) {
   setObjectName(QStringLiteral("CGroupTreeDlg"));
   OnInitDialog();
+  ListenToDeviceRemoval(this, [this](const REMOVED_OBJECTS& removed) { DropMembersOf(removed); });
 }
 
 CGroupTreeDlg::~CGroupTreeDlg() {
@@ -368,6 +370,28 @@ void CGroupTreeDlg::RemoveChannelFromGroups(UINT channelId) {
         break;
       RemoveChannelFromGroup(found->treeItem, id, int(channelId));
     }
+  }
+}
+
+void CGroupTreeDlg::DropMembersOf(const REMOVED_OBJECTS& removed) {
+  for (auto& [id, group] : m_groups)
+    for (int i = int(group.channels.size()) - 1; i >= 0; --i) {
+      const GROUP_CHANNEL member = group.channels[size_t(i)];
+      if (removed.channelIds.contains(UINT(member.ChannelID)) ||
+          removed.devIds.contains(UINT(member.DevID)))
+        RemoveChannelFromGroup(member.treeItem, id, member.ChannelID);
+    }
+  if (removed.rowsDeleted) // rows that stay keep their positions until they are loaded again
+    CloseSeqGaps();
+}
+
+void CGroupTreeDlg::CloseSeqGaps() {
+  if (!CloseGroupSeqGaps())
+    return; // shown by the database layer; the rows and the store stay as they were
+  for (auto& [id, group] : m_groups) {
+    for (size_t i = 0; i < group.channels.size(); ++i)
+      group.channels[i].GroupSeq = int(i);
+    m_schemes.Update(id, group);
   }
 }
 

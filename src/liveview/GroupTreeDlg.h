@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 
+struct REMOVED_OBJECTS;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDragTreeCtrl;
@@ -93,6 +94,10 @@ public:
   void OnItemDrop(WPARAM handle);
   void OpenDroppedGroup(QTreeWidgetItem* item);
 
+  // The members of removed devices and channels go; the others close up (CloseSeqGaps).
+  void DropMembersOf(const REMOVED_OBJECTS& removed);
+  // The members of every group, in the rows and here, stand at positions 0, 1, 2...
+  void CloseSeqGaps();
   BOOL IsChannelInGroup(UINT channelId) override;
   void RemoveChannelFromGroups(UINT channelId) override;
 

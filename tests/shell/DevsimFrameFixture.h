@@ -12,7 +12,9 @@
 #include "device/tree/BaseTree.h"
 #include "events/DeviceEventMessages.h"
 #include "liveview/VideoMngDlg.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/SkinLayout.h"
 
 #include <algorithm>
 
@@ -126,4 +128,17 @@ protected:
   std::vector<Seen> seen;
   int opened = 0;  // WM_CHANNEL_OPEN_OK handled
   int refused = 0; // WM_CHANNEL_OPEN_FAILED handled
+};
+
+// The same with the shipped skin: the tab strip's layout and the map's pin icons.
+class ShippedSkinFrameTest : public DevsimFrameTest {
+protected:
+  void SetUp() override {
+    Skin::SetFolder(VZ_SKIN_DIR);
+    DevsimFrameTest::SetUp();
+  }
+  void TearDown() override {
+    DevsimFrameTest::TearDown();
+    Skin::SetFolder(QString());
+  }
 };

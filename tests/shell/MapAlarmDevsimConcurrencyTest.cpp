@@ -32,7 +32,7 @@ QPoint TellingPoint(const QImage& strip) {
 
 } // namespace
 
-class MapAlarmTest : public DevsimFrameTest {
+class MapAlarmTest : public ShippedSkinFrameTest {
 protected:
   MapAlarmTest() {
     // Channels 1, 2 and 4 mark the map (plans 1, 2 and 4); channel 3's plan does not. Channels 2
@@ -53,16 +53,6 @@ protected:
     };
   }
   DevsimOptions Timings() const override { return DevsimOptions{}; }
-  // The shipped skin: the tab strip's layout and the pin icons.
-  void SetUp() override {
-    Skin::SetFolder(VZ_SKIN_DIR);
-    DevsimFrameTest::SetUp();
-  }
-  void TearDown() override {
-    DevsimFrameTest::TearDown();
-    Skin::SetFolder(QString());
-  }
-
   QString WritePicture() {
     QImage plan(640, 420, QImage::Format_RGB32);
     plan.fill(QColor(222, 228, 234));

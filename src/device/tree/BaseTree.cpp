@@ -2,6 +2,7 @@
 
 #include "device/DeviceBase.h"
 #include "device/DeviceCache.h"
+#include "device/DeviceRemoval.h"
 #include "device/DeviceTreeMessages.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
@@ -71,6 +72,34 @@ TBaseTree::TBaseTree(QWidget* parent) : QTreeWidget(parent) {
   setFocusPolicy(Qt::TabFocus); // a press on a node gives the focus
   connect(this, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
+  ListenToDeviceRemoval(this, [this](const REMOVED_OBJECTS& removed) { DropNodesOf(removed); });
+}
+
+void TBaseTree::DropNodesOf(const REMOVED_OBJECTS& removed) {
+  std::vector<QTreeWidgetItem*> gone;
+  const auto walk = [&](auto& self, QTreeWidgetItem* node) -> void {
+    for (int i = 0; i < node->childCount(); ++i) {
+      QTreeWidgetItem* child = node->child(i);
+      if (removed.Holds(ItemObject(child)))
+        gone.push_back(child);
+      else
+        self(self, child);
+    }
+  };
+  walk(walk, invisibleRootItem());
+  // The objects below are not read: a deleted area is freed already.
+  const auto unbind = [](auto& self, QTreeWidgetItem* node) -> void {
+    SetItemObject(node, nullptr);
+    for (int i = 0; i < node->childCount(); ++i)
+      self(self, node->child(i));
+  };
+  for (QTreeWidgetItem* node : gone) {
+    QTreeWidgetItem* parent = node->parent();
+    unbind(unbind, node);
+    DeleteItem(node);
+    if (parent && parent->childCount() > 0)
+      DeriveAncestorChecks(parent->child(0));
+  }
 }
 
 TBaseTree::~TBaseTree() {

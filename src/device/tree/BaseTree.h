@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 class CDeviceBase;
+struct REMOVED_OBJECTS;
 
 // Node images of the skin's image list.
 inline constexpr int kImageArea = 0;
@@ -92,6 +93,9 @@ public:
   // The same for every node of the branch, from the bottom up, except that a checked node with
   // nothing checked below it stays checked.
   void DeriveBranchChecks(HTREEITEM item);
+  // The nodes of removed objects go (a copy of the main tree keeps no deleted device); the ticks
+  // above them follow.
+  void DropNodesOf(const REMOVED_OBJECTS& removed);
 
   // Item data and images.
   static CDeviceBase* ItemObject(const QTreeWidgetItem* item);

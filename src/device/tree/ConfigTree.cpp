@@ -256,12 +256,17 @@ void TConfigTree::DeleteArea(CDeviceBase* area) {
   StopNodeVideo(mainNode);
   // What the main tree does not show is found in the cache before the nodes go.
   std::vector<CDeviceBase*> hidden;
+  REMOVED_OBJECTS removed;
+  AddNodeObjects(mainNode, removed);
   if (TDeviceCache* cache = GetDeviceCache())
     for (const CASCADE_ROW& row : rows) {
       CDeviceBase* object = row.area ? static_cast<CDeviceBase*>(cache->FindAreaByID(UINT(row.id)))
                                      : cache->FindDeviceByID(UINT(row.id));
       if (object && object != area && !object->GetTreeItem())
         hidden.push_back(object);
+      removed.Add(object);
+      if (!row.area)
+        removed.devIds.insert(UINT(row.id));
     }
   DeleteItem(FindItemByObject(nullptr, area));
   SetCurrentNode(nullptr);
@@ -270,6 +275,7 @@ void TConfigTree::DeleteArea(CDeviceBase* area) {
     cache->RemoveDevice(area);
   for (CDeviceBase* object : hidden)
     RemoveHiddenObject(object);
+  AnnounceDeviceRemoval(removed);
   for (const CASCADE_ROW& row : rows)
     WriteTreeOperation(DeviceOperationText(row.area ? 10107 : 10102, row.name, row.host, row.port));
 }
@@ -297,6 +303,8 @@ BOOL TConfigTree::DeleteDeviceNode(HTREEITEM item) {
   HTREEITEM mainNode = device->GetTreeItem();
   DebugTrace(u"CheckNodeState----%s\n", mainNode ? mainNode->text(0) : device->GetDeviceName());
   StopNodeVideo(mainNode);
+  REMOVED_OBJECTS removed;
+  removed.Add(device);
   if (m_owner)
     m_owner->MarkSearchResult(device->GetHostName(), int(device->GetRTSPPort()), 0);
   HTREEITEM next = PreviousOrParent(item);
@@ -311,6 +319,7 @@ BOOL TConfigTree::DeleteDeviceNode(HTREEITEM item) {
     RemoveHiddenObject(device);
   else if (TDeviceCache* cache = GetDeviceCache())
     cache->RemoveDevice(device);
+  AnnounceDeviceRemoval(removed);
   if (next)
     OnClickItem(ItemObject(next));
   return TRUE;

@@ -126,7 +126,12 @@ void TQelTree::ClearSecondTopNode() {
     return;
   }
   StopNodeVideo(second);
+  REMOVED_OBJECTS removed;
+  removed.rowsDeleted = false;
+  for (int i = 0; i < second->childCount(); ++i)
+    AddNodeObjects(second->child(i), removed);
   DeleteNode(second);
+  AnnounceDeviceRemoval(removed);
 }
 
 void TQelTree::OpenChildrenInWindows(HTREEITEM item) {
@@ -169,6 +174,9 @@ void TQelTree::RemoveDeviceFromTree(CDeviceBase* device) {
   if (MyMessageBox::Show(GetLanText(10042), GetLanText(10292), 1) != IDOK)
     return;
   StopNodeVideo(node);
+  REMOVED_OBJECTS removed;
+  removed.rowsDeleted = false;
+  AddNodeObjects(node, removed);
   DeleteNode(node);
   HTREEITEM next = PreviousOrParent(node);
   DeleteItem(node);
@@ -178,6 +186,7 @@ void TQelTree::RemoveDeviceFromTree(CDeviceBase* device) {
                                          int(device->GetRTSPPort())));
   if (TDeviceCache* cache = GetDeviceCache())
     cache->RemoveDevice(device);
+  AnnounceDeviceRemoval(removed);
   if (next)
     OnClickItem(ItemObject(next));
 }

@@ -233,6 +233,14 @@ void StopNodeVideo(HTREEITEM item) {
     StopNodeVideo(item->child(i));
 }
 
+void AddNodeObjects(HTREEITEM item, REMOVED_OBJECTS& removed) {
+  if (!item)
+    return;
+  removed.Add(TBaseTree::ItemObject(item));
+  for (int i = 0; i < item->childCount(); ++i)
+    AddNodeObjects(item->child(i), removed);
+}
+
 void RemoveHiddenObject(CDeviceBase* object) {
   TDeviceCache* cache = GetDeviceCache();
   if (!cache || !object || object->GetTreeItem())

@@ -4,6 +4,7 @@
 // channels after a stream-server change and stopping the video below a node. Each works on the
 // registered main tree (RegisterQelTree) unless it names a tree.
 
+#include "device/DeviceRemoval.h"
 #include "device/DeviceTypes.h"
 
 #include <QString>
@@ -45,6 +46,8 @@ void ReopenPlayingChannel(CDeviceBase* channel);
 CDeviceBase* ClearChannelRecSchedule(UINT channelId);
 CDeviceBase* ApplyRecSchedule(CDeviceBase* channel);
 void StopNodeVideo(HTREEITEM item);
+// The node's object and every object below it, for the removal notice (DeviceRemoval.h).
+void AddNodeObjects(HTREEITEM item, REMOVED_OBJECTS& removed);
 // An object that the main tree does not show (a non-administrator's unassigned area, device or
 // channel) leaves the cache directly, a device with its channels; one on a node, or one removed
 // already, stays.

@@ -6,8 +6,10 @@
 #include "BoxAnswers.h"
 #include "TreeFixture.h"
 
+#include "device/tree/CheckBoxTree.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/ConfigTreeMenu.h"
+#include "device/tree/QelTreeMenu.h"
 #include "device/tree/TreeNodeOps.h"
 #include "widgets/MyMenu.h"
 
@@ -441,4 +443,93 @@ TEST_F(ConfigTreeTest, ARecorderNamedByADomainIsConfiguredAtThePlatformsAddress)
   EXPECT_EQ(opened[0].Host, RemoteConfigHost::DvrConfig);
   EXPECT_EQ(opened[0].HostName, "192.0.2.7");
   EXPECT_EQ(opened[0].UserName, "admin");
+}
+
+// Every road that takes a device out of the system tells the views once, with the device, its
+// channels and whether its rows went; a copy of the main tree's first area (the record plan's
+// check tree) drops their nodes at once and its root, ticked for them, shows nothing ticked left.
+TEST_F(ConfigTreeTest, EveryRoadThatRemovesADeviceTellsTheViews) {
+  struct ROAD {
+    const char* name;
+    std::function<void()> run;
+    QList<int> devIds;
+    bool rowsDeleted;
+    bool inCopy; // below the first area, which the copy shows
+  };
+  CDeviceBase* hallArea = cache->FindAreaByID(UINT(hall));
+  const std::vector<ROAD> roads = {
+      {"config tree menu: delete area",
+       [&] { ChooseFromMenu(config.get(), Node(hallArea), ID_CONFIG_DELETE_AREA); },
+       {domeId, camId, boxId},
+       true,
+       true},
+      {"wizard: delete by address",
+       [&] { EXPECT_TRUE(DeleteDeviceByAddress(config.get(), "127.0.51.2", 8201)); },
+       {shedId},
+       true,
+       true},
+      {"config tree menu: delete device",
+       [&] { ChooseFromMenu(config.get(), Node(gate), ID_CONFIG_DELETE_DEVICE); },
+       {gateId},
+       true,
+       true},
+      {"main tree menu: remove from the list",
+       [&] {
+         CDeviceBase* spare = cache->FindDeviceByID(UINT(spareId));
+         ChooseFromMenu(tree.get(), spare->GetTreeItem(), ID_TREE_REMOVE_DEVICE);
+       },
+       {spareId},
+       false,
+       false},
+      {"main tree menu: clear the list",
+       [&] {
+         ASSERT_TRUE(tree->ReloadTree());
+         tree->ClearSecondTopNode();
+       },
+       {spareId},
+       false,
+       false},
+  };
+  QObject listener;
+  std::vector<REMOVED_OBJECTS> heard;
+  ListenToDeviceRemoval(&listener, [&](const REMOVED_OBJECTS& r) { heard.push_back(r); });
+  for (const ROAD& road : roads) {
+    SCOPED_TRACE(road.name);
+    QSet<UINT> devIds, channelIds;
+    for (int id : road.devIds)
+      devIds.insert(UINT(id));
+    const auto goes = [&](const CDeviceBase& object) {
+      return devIds.contains(object.IsCamera() ? object.GetParentDevID() : object.GetDevID()) &&
+             !object.IsRegion();
+    };
+    // The copy ticks exactly what goes.
+    TCheckBoxTree copy;
+    copy.SetCopyMode(kCopyAllNodes);
+    copy.SetCheckedAtStart(goes);
+    ASSERT_TRUE(copy.CreateTree(1001, nullptr, FALSE));
+    std::vector<CDeviceBase*> devices;
+    for (int id : road.devIds) {
+      auto* device = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(id)));
+      ASSERT_TRUE(device);
+      devices.push_back(device);
+      for (int i = 0; i < int(device->GetChannelCount()); ++i)
+        channelIds.insert(device->GetSubChannel(i)->GetDevID());
+      EXPECT_EQ(copy.FindItemByObject(nullptr, device) != nullptr, road.inCopy);
+    }
+    if (road.inCopy) {
+      ASSERT_NE(copy.topLevelItem(0)->checkState(0), Qt::Unchecked);
+    }
+    heard.clear();
+    BoxAnswers boxes(IDOK);
+    road.run();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard.front().devIds, devIds);
+    EXPECT_EQ(heard.front().channelIds, channelIds);
+    EXPECT_EQ(heard.front().rowsDeleted, road.rowsDeleted);
+    for (CDeviceBase* device : devices)
+      EXPECT_EQ(copy.FindItemByObject(nullptr, device), nullptr);
+    if (road.inCopy && copy.topLevelItem(0)->childCount() > 0) {
+      EXPECT_EQ(copy.topLevelItem(0)->checkState(0), Qt::Unchecked);
+    }
+  }
 }
