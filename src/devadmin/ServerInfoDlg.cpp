@@ -11,7 +11,9 @@
 #include "device/tree/ConfigTree.h"
 #include "device/tree/DeviceRight.h"
 #include "device/tree/TreeNodeOps.h"
+#include "events/RecordServices.h"
 #include "foundation/DbHelpers.h"
+#include "foundation/FileSystem.h"
 #include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
@@ -433,6 +435,9 @@ void TServerInfoDlg::EditDevice() {
   }
   m_edited->SetMac(m_fields.mac);
   RefreshDeviceNode(m_edited);
+  // Its recordings and pictures are kept in folders of its name: they follow it.
+  for (const QString& kept : MoveRenamedDeviceFolders(m_edited, m_saved.name))
+    Log(FormatText(u"%s%s\n%s", OperationText(10103), m_fields.name, WriteProblem(kept)));
   if (cache) {
     if (linkChanged)
       m_edited->SetLogined(0);

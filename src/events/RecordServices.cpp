@@ -8,6 +8,7 @@
 #include "device/tree/TreeNodeOps.h"
 #include "events/ActionServer.h"
 #include "events/ChannelLoop.h"
+#include "events/DeviceFolders.h"
 #include "events/DiskRules.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
@@ -231,6 +232,19 @@ template <class Lookup> std::vector<CIDevice*> ChannelsBy(Lookup lookup) {
   return channels;
 }
 
+// After a cut: the finished file is told, and the next file starts in the device's folder.
+void StartNextRecordFile(CIDevice* channel, CIDevice* parent, const QByteArray& finishedFile) {
+  const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(60113),
+                                    parent->GetDeviceName(), parent->GetHostName(),
+                                    int(parent->GetRTSPPort()), QString::fromUtf8(finishedFile));
+  const QTime now = Clock::instance().now().time();
+  DebugTrace(u"[%02d:%02d:%02d] %s\n ", now.hour(), now.minute(), now.second(), detail);
+  Report(detail);
+  ChangeChIcon(kChannelRecording, channel, 0);
+  SetWindowRecording(channel, 0);
+  SetLocalRecording(channel, 1);
+}
+
 } // namespace
 
 void SetLocalRecording(CDeviceBase* object, int start) {
@@ -277,15 +291,53 @@ void RestartRecordFile(unsigned long id, const QByteArray& finishedFile) {
     return;
   }
   parent->CutRecord(NumberOf(channel));
-  const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(60113),
-                                    parent->GetDeviceName(), parent->GetHostName(),
-                                    int(parent->GetRTSPPort()), QString::fromUtf8(finishedFile));
-  const QTime now = Clock::instance().now().time();
-  DebugTrace(u"[%02d:%02d:%02d] %s\n ", now.hour(), now.minute(), now.second(), detail);
-  Report(detail);
-  ChangeChIcon(kChannelRecording, channel, 0);
-  SetWindowRecording(channel, 0);
-  SetLocalRecording(channel, 1);
+  StartNextRecordFile(channel, parent, finishedFile);
+}
+
+QStringList MoveRenamedDeviceFolders(CDeviceBase* object, const QString& oldName) {
+  auto* device = dynamic_cast<CIDevice*>(object);
+  if (!device || DeviceFolderName(oldName) == DeviceFolderName(device->GetDeviceName()))
+    return {};
+  struct RUNNING {
+    CIDevice* channel;
+    QByteArray file;      // the normal file cut, or empty
+    int alarmSeconds = 0; // what the alarm recording had left, or 0
+  };
+  std::vector<RUNNING> running;
+  const std::int64_t now = Clock::instance().tickMs();
+  for (int i = 0; i < int(std::min<long>(device->GetChannelCount(), kMaxChannels)); ++i) {
+    CIDevice* channel = device->GetSubChannel(i);
+    if (!channel)
+      continue;
+    const long number = NumberOf(channel);
+    RUNNING r{channel, {}, 0};
+    if (device->IsRecording(number)) {
+      r.file = device->GetRecordPath(number).toUtf8();
+      device->CutRecord(number); // the frames wait for the next file, as at a file's length
+    }
+    const auto duration = AlarmDurations().find(channel->GetGlobalID());
+    if (device->IsAlarmRecording(number) && duration != AlarmDurations().end()) {
+      const std::int64_t endsAt = std::int64_t(device->GetBeginAlarmRecTime(number)) +
+                                  std::int64_t(duration->second) * 1000;
+      r.alarmSeconds = int(std::max<std::int64_t>(1, (endsAt - now + 999) / 1000));
+      AlarmDurations().erase(duration);
+      device->StopAlarmRecord(number);
+    }
+    if (!r.file.isEmpty() || r.alarmSeconds > 0)
+      running.push_back(r);
+  }
+  const auto& pictures = LiveViewContext().PictureFolder;
+  const QStringList kept =
+      MoveDeviceFolders(DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(),
+                                            pictures ? pictures() : QString()),
+                        oldName, device->GetDeviceName());
+  for (const RUNNING& r : running) {
+    if (!r.file.isEmpty())
+      StartNextRecordFile(r.channel, device, r.file);
+    if (r.alarmSeconds > 0)
+      StartAlarmRecording(r.channel->GetGlobalID(), r.alarmSeconds);
+  }
+  return kept;
 }
 
 void RestartAllRecordings() {

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -37,6 +38,10 @@ void StopExpiredAlarmRecords();
 // ended.
 void OnRecordBegin(unsigned long id, const QString& file);
 void RestartRecordFile(unsigned long id, const QByteArray& finishedFile);
+// A renamed device (its new name set) takes its folders along (DeviceFolders.h). Its running
+// recordings are cut first, as at a file's length, so that no file is written while its folder
+// moves, and go on in the folder of the new name. The paths that stayed where they were.
+QStringList MoveRenamedDeviceFolders(CDeviceBase* device, const QString& oldName);
 void OnAlarmRecordBegin(unsigned long id);
 void OnAlarmRecordFinished(unsigned long id);
 // A remote start (1) or stop (0) of recording on the channel has run: the file it closed (the

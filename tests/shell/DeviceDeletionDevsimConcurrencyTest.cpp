@@ -3,6 +3,7 @@
 // 0, 1, ... in the rows and in the panel), and the playback page's device list, the map panel's
 // device tree and the record plan page's tree no longer offer it. Another device's pin, members
 // and entries stay.
+#include "DevicePageSteps.h"
 #include "DevsimFrameFixture.h"
 
 #include "devadmin/DeviceMngDlg.h"
@@ -111,8 +112,7 @@ protected:
 };
 
 TEST_F(DeviceDeletionTest, ADeletedDeviceLeavesTheMapTheGroupAndTheListsAtOnce) {
-  ASSERT_TRUE(
-      WaitUntil([&] { return Map()->IsMapLoaded() && Map()->Pins().size() == 3; }, kWaitMs))
+  ASSERT_TRUE(WaitUntil([&] { return Map()->IsMapLoaded() && Map()->Pins().size() == 3; }, kWaitMs))
       << Map()->IsMapLoaded() << " " << Map()->Pins().size();
   const QString gateLabel =
       GroupChannelLabel("Gatehouse", device_->GetSubChannel(0)->GetDeviceName());
@@ -131,14 +131,8 @@ TEST_F(DeviceDeletionTest, ADeletedDeviceLeavesTheMapTheGroupAndTheListsAtOnce) 
   ASSERT_EQ(PlaybackDevices(), QStringList({"Depot", "Gatehouse"}));
 
   // The device page: Gatehouse chosen in its tree with the mouse, then Delete, and OK.
-  ClickTab(TDlgBottomTool::IDC_DEVICE);
+  ASSERT_NO_FATAL_FAILURE(ChooseOnDevicePage(View(), device_));
   TDeviceMngDlg& page = View().DeviceMng();
-  TConfigTree* tree = page.Tree();
-  HTREEITEM node = tree->FindItemByObject(nullptr, device_);
-  ASSERT_TRUE(node);
-  tree->scrollToItem(node);
-  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-  ASSERT_EQ(TBaseTree::ItemObject(tree->GetCurrentItem()), device_);
   {
     BoxAnswers boxes(IDOK);
     QTest::mouseClick(

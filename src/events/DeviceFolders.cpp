@@ -1,0 +1,116 @@
+#include "events/DeviceFolders.h"
+
+#include "events/DiskRules.h"
+#include "events/DiskServer.h"
+#include "events/RecordNames.h"
+#include "foundation/RecordingFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Renames from to to, never over something that is there: false when to is taken.
+bool RenameFree(const QString& from, const QString& to) {
+  const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+      0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS)
+    return false;
+  // A file system that cannot refuse in the rename: a second name, then the first goes.
+  return QFileInfo(from).isFile() && ::link(source.constData(), target.constData()) == 0 &&
+         ::unlink(source.constData()) == 0;
+}
+
+// A record file keeps the form of its name: its sequence is the one chosen anew.
+QString UnsequencedName(const QString& path) {
+  const QFileInfo info(path);
+  QTime start;
+  int sequence = 0;
+  if (!ReadRecordFileName(info.fileName(), &start, &sequence) || sequence == 0)
+    return path;
+  return info.path() + u'/' + start.toString(QStringLiteral("HH_mm_ss")) + u'.' + info.suffix();
+}
+
+// Moves the file to its name in to, or to the first free sequenced name beside it.
+bool MoveFileFree(const QString& from, const QString& wanted) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const QString free =
+        QFileInfo::exists(wanted)
+            ? FreeRecordFileName(UnsequencedName(wanted),
+                                 [](const QString& name) { return QFileInfo::exists(name); })
+            : wanted;
+    if (free.isEmpty())
+      return false;
+    if (RenameFree(from, free))
+      return true;
+    if (errno != EEXIST && errno != ENOTEMPTY)
+      return false;
+  }
+  return false;
+}
+
+} // namespace
+
+QStringList DeviceFolderParents(const RECORD_CONFIG& options, const QString& pictureFolder) {
+  QStringList disks;
+  for (const QString& disk : options.Disk)
+    if (!disk.isEmpty())
+      disks << disk;
+  if (disks.isEmpty())
+    disks << DefaultRecordingFolder();
+  QStringList parents;
+  for (QString disk : disks) {
+    if (!disk.endsWith(u'/'))
+      disk += u'/';
+    for (int kind : {1, 2})
+      parents << QDir::cleanPath(disk + TDiskServer::RecordRoot(kind));
+  }
+  if (!pictureFolder.isEmpty())
+    parents << QDir::cleanPath(pictureFolder);
+  parents.removeDuplicates();
+  return parents;
+}
+
+bool MergeFolder(const QString& from, const QString& to, QStringList* kept) {
+  if (!QFileInfo::exists(to) && RenameFree(from, to))
+    return true; // one step, on one file system
+  if (!QFileInfo(to).isDir() && !QDir().mkpath(to)) {
+    kept->append(from);
+    return false;
+  }
+  bool whole = true;
+  const QFileInfoList entries =
+      QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const QFileInfo& entry : entries) {
+    const QString target = to + u'/' + entry.fileName();
+    const bool folder = entry.isDir() && !entry.isSymLink();
+    if (folder && (QFileInfo(target).isDir() || !QFileInfo::exists(target)))
+      whole = MergeFolder(entry.filePath(), target, kept) && whole;
+    else if (!MoveFileFree(entry.filePath(), target)) {
+      kept->append(entry.filePath());
+      whole = false;
+    }
+  }
+  return QDir().rmdir(from) && whole;
+}
+
+QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName,
+                              const QString& newName) {
+  QStringList kept;
+  const QString from = DeviceFolderName(oldName), to = DeviceFolderName(newName);
+  if (from.isEmpty() || to.isEmpty() || from == to)
+    return kept;
+  for (const QString& parent : parents)
+    if (QFileInfo(parent + u'/' + from).isDir())
+      MergeFolder(parent + u'/' + from, parent + u'/' + to, &kept);
+  return kept;
+}

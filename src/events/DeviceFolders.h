@@ -1,0 +1,25 @@
+#pragma once
+// The folders named after a device: below each recording disk its normal and its alarm record
+// folder, below the picture folder its snapshots and alarm pictures. A renamed device takes them
+// along, so that its recordings and pictures are found under the name it has now. A folder of the
+// new name that exists already (a deleted device's of that name) is merged: each file moves beside
+// the ones there, a name that is taken gets a sequence that sorts after it, nothing is replaced.
+// What cannot move (a read-only disk, every sequence taken) stays where it was and is named.
+
+#include "events/RecordConfig.h"
+
+#include <QString>
+#include <QStringList>
+
+// The parents of the device folders: "<disk>/TavmoFile/REAL/Normal" and ".../Alarm" of every
+// recording disk (the default recording folder when none is set), and the picture folder.
+QStringList DeviceFolderParents(const RECORD_CONFIG& options, const QString& pictureFolder);
+
+// Moves the folder from into to, merging with what to holds; the files and folders that stayed
+// in from are appended to kept. True when nothing stayed (from is then gone).
+bool MergeFolder(const QString& from, const QString& to, QStringList* kept);
+
+// Moves each parent's folder of the old name into the folder of the new name; the paths that
+// stayed.
+QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName,
+                              const QString& newName);

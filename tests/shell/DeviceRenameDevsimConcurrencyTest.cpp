@@ -1,0 +1,150 @@
+// A device renamed on the device page of the running frame keeps its recordings and pictures:
+// its folders on the recording disk and in the picture folder follow the new name, every file
+// byte for byte, beside the files a deleted device of that name left there (none replaced), and
+// the playback page finds them under the new name. A recording running at the rename is cut as at
+// its length: the next file starts in the new folder and no frame is lost between the two.
+#include "DevicePageSteps.h"
+#include "PlaybackPanelFixture.h"
+
+#include "devadmin/DeviceMngDlg.h"
+#include "devadmin/ServerInfoDlg.h"
+#include "device/tree/BoxAnswers.h"
+#include "device/tree/ConfigTree.h"
+#include "events/DiskRules.h"
+
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLineEdit>
+
+namespace {
+
+// Every file below the folder by its path inside it, with its bytes.
+std::map<QString, QByteArray> FilesIn(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+    const QString path = it.next();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+      files[QDir(folder).relativeFilePath(path)] = file.readAll();
+  }
+  return files;
+}
+
+void WriteTestFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class DeviceRenameTest : public PlaybackPanelTest {
+protected:
+  QString Normal(const QString& device) const {
+    return folder + TDiskServer::RecordRoot(1) + DeviceFolderName(device);
+  }
+  QString Pictures(const QString& device) const {
+    return LiveViewContext().PictureFolder() + '/' + device;
+  }
+  TChildView& View() const { return *app.frame->ChildView(); }
+
+  // On the device page: the device chosen in the tree with the mouse, its name typed anew, OK.
+  void RenameOnTheForm(CDeviceBase* device, const QString& name) {
+    ASSERT_NO_FATAL_FAILURE(ChooseOnDevicePage(View(), device));
+    TDeviceMngDlg& page = View().DeviceMng();
+    auto* edit = page.Form()->findChild<QLineEdit*>(QString::number(TServerInfoDlg::IDC_NAME));
+    ASSERT_TRUE(edit && edit->isEnabled());
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, name);
+    BoxAnswers boxes(IDOK);
+    QTest::mouseClick(page.Form()->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
+    ASSERT_EQ(boxes.Take(), QStringList());
+    ASSERT_EQ(device->GetDeviceName(), name);
+  }
+};
+
+TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewName) {
+  // A finished recording of channel 4, then one running; a picture; and the folders that a
+  // deleted "CamX" left, one file with the name of the finished recording.
+  QString finished;
+  ASSERT_NO_FATAL_FAILURE(RecordOneFile(&finished, 10));
+  CIDevice* channel = device_->GetSubChannel(3);
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(NewestFileHolds(2, 5, "/P_04/"));
+  ASSERT_NO_FATAL_FAILURE(
+      WriteTestFile(Pictures("Gatehouse") + "/2026-01-05/P_04/23_57_01_000.jpg", "a snapshot"));
+  const QString inside = QDir(Normal("Gatehouse")).relativeFilePath(finished);
+  ASSERT_NO_FATAL_FAILURE(WriteTestFile(Normal("CamX") + '/' + inside, "the deleted CamX's"));
+  ASSERT_NO_FATAL_FAILURE(
+      WriteTestFile(Pictures("CamX") + "/old.jpg", "the deleted CamX's picture"));
+  const std::map<QString, QByteArray> before = FilesIn(Normal("Gatehouse"));
+  const std::map<QString, QByteArray> picturesBefore = FilesIn(Pictures("Gatehouse"));
+  ASSERT_EQ(before.size(), 2u);
+  const QString running = device_->GetRecordPath(4);
+
+  ASSERT_NO_FATAL_FAILURE(RenameOnTheForm(device_, "CamX"));
+
+  // The old folders are gone; each of their files is in the new folder with its bytes (the cut
+  // one as it was cut), beside the deleted device's file of the same name, which stays as it was.
+  EXPECT_FALSE(QFileInfo::exists(Normal("Gatehouse")));
+  EXPECT_FALSE(QFileInfo::exists(Pictures("Gatehouse")));
+  std::map<QString, QByteArray> after = FilesIn(Normal("CamX"));
+  EXPECT_EQ(after[inside], "the deleted CamX's");
+  after.erase(inside);
+  QString cut;
+  QStringList moved = {QDir(Normal("CamX")).filePath(inside)};
+  for (const auto& [path, bytes] : before) {
+    const bool wasRunning = QDir(Normal("Gatehouse")).filePath(path) == running;
+    const auto found = std::find_if(after.begin(), after.end(), [&](const auto& file) {
+      return wasRunning ? file.second.startsWith(bytes) : file.second == bytes;
+    });
+    ASSERT_NE(found, after.end()) << path.toStdString();
+    moved << QDir(Normal("CamX")).filePath(found->first);
+    if (wasRunning)
+      cut = moved.last();
+    after.erase(found);
+  }
+  std::map<QString, QByteArray> picturesAfter = FilesIn(Pictures("CamX"));
+  EXPECT_EQ(picturesAfter["old.jpg"], "the deleted CamX's picture");
+  picturesAfter.erase("old.jpg");
+  EXPECT_EQ(picturesAfter, picturesBefore);
+
+  // The running recording goes on in the new folder, without a frame lost at the cut.
+  ASSERT_TRUE(NewestFileHolds(4, 5, "/P_04/"));
+  LiveViewContext().SetLocalRecording(channel, 0);
+  const QStringList files = RecordFilesBelow(folder).filter("/P_04/");
+  QString next;
+  for (const QString& file : files) {
+    EXPECT_TRUE(file.startsWith(Normal("CamX") + '/')) << file.toStdString();
+    if (!moved.contains(file))
+      next = file;
+  }
+  const std::vector<Mark> cutMarks = MarksOf(cut), nextMarks = MarksOf(next);
+  ASSERT_FALSE(cutMarks.empty());
+  ASSERT_FALSE(nextMarks.empty()) << next.toStdString();
+  EXPECT_EQ(nextMarks.front().frame, cutMarks.back().frame + 1);
+
+  // The playback page lists them under the name the device has now.
+  UseUser(kUserLevelAdministrator);
+  ASSERT_NO_FATAL_FAILURE(OpenPage());
+  QComboBox* box = Panel().DeviceBox();
+  ASSERT_EQ(box->findText("Gatehouse"), -1);
+  const int camX = box->findText("CamX");
+  ASSERT_GT(camX, 0);
+  const int searches = Panel().Searches();
+  box->setFocus();
+  while (box->currentIndex() < camX)
+    QTest::keyClick(box, Qt::Key_Down);
+  ASSERT_TRUE(
+      WaitUntil([&] { return Panel().Searches() > searches && !Panel().IsSearching(); }, kWaitMs));
+  QStringList listed;
+  for (const RecordingItem& item : Panel().Items())
+    listed << item.path;
+  // The deleted device's stand-in is no recording; every recording is listed.
+  for (const QString& file : files)
+    EXPECT_TRUE(file == moved.front() || listed.contains(file)) << file.toStdString();
+  for (int row = 0; row < int(Panel().Items().size()); ++row)
+    EXPECT_EQ(Panel().RowText(row, 0), "CamX");
+}
+
+} // namespace
