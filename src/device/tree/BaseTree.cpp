@@ -440,16 +440,21 @@ bool TBaseTree::OnBranch(HTREEITEM item, QPoint pos) const {
   return pos.x() < rect.left() && pos.x() >= rect.left() - indentation();
 }
 
-void TBaseTree::ToggleCheck(HTREEITEM item) {
+void TBaseTree::CheckNode(HTREEITEM item, int checked) {
+  if (!item)
+    return;
   const auto setSubtree = [this](auto& self, QTreeWidgetItem* node, int checked) -> void {
     SetItemCheck(node, checked);
     for (int i = 0; i < node->childCount(); ++i)
       self(self, node->child(i), checked);
   };
-  // A partly checked node counts as checked: a click unchecks its subtree.
-  const bool checking = GetItemCheck(item) == 0;
-  setSubtree(setSubtree, item, checking ? 1 : 0);
+  setSubtree(setSubtree, item, checked ? 1 : 0);
   DeriveAncestorChecks(item);
+}
+
+void TBaseTree::ToggleCheck(HTREEITEM item) {
+  // A partly checked node counts as checked: a toggle unchecks its subtree.
+  CheckNode(item, GetItemCheck(item) == 0 ? 1 : 0);
 }
 
 void TBaseTree::ShowOfflineTip(HTREEITEM item, QPoint globalPos) {
@@ -563,6 +568,14 @@ void TBaseTree::keyPressEvent(QKeyEvent* event) {
     return event->accept();
   }
   switch (event->key()) {
+  case Qt::Key_Space:
+  case Qt::Key_Select:
+    // The key toggles as the mouse does: the subtree follows and the nodes above show it.
+    if (QTreeWidgetItem* item = currentItem(); item && GetItemCheck(item) >= 0) {
+      ToggleCheck(item);
+      return event->accept();
+    }
+    break;
   case Qt::Key_Left:
   case Qt::Key_Right:
   case Qt::Key_Plus:

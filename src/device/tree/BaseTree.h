@@ -87,6 +87,9 @@ public:
   // check box.
   int GetItemCheck(HTREEITEM item) const;
   void SetItemCheck(HTREEITEM item, int checked); // 0 or 1: gives the node a check box
+  // Checks (1) or unchecks (0) the node with everything below it; the nodes above show it, as
+  // after a click or the space key on its box.
+  void CheckNode(HTREEITEM item, int checked);
   // Each node above the item shows its children: checked when all are, partly when some are,
   // else unchecked.
   void DeriveAncestorChecks(HTREEITEM item);

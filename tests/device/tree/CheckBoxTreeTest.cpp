@@ -167,3 +167,69 @@ TEST_F(CheckBoxTreeTest, ADialogOnTheTreeReturnsTheCheckedSets) {
   t.GetCheckedCameras(more);
   EXPECT_EQ(more.size(), 5u) << "the getters append";
 }
+
+// Every road that toggles a box (a click on it, the space key, the select key, the program)
+// takes the subtree along and the nodes above show what is checked below them.
+TEST_F(CheckBoxTreeTest, EveryRoadThatTogglesABoxDerivesTheNodesAbove) {
+  const struct {
+    const char* name;
+    std::function<void(TCheckBoxTree&, QTreeWidgetItem*)> toggle;
+  } roads[] = {
+      {"a click on the box",
+       [](TCheckBoxTree& t, QTreeWidgetItem* item) {
+         const QRect row = t.visualItemRect(item);
+         QTest::mouseClick(t.viewport(), Qt::LeftButton, {},
+                           QPoint(row.left() + 8, row.center().y()));
+       }},
+      {"the space key",
+       [](TCheckBoxTree& t, QTreeWidgetItem* item) {
+         t.setCurrentItem(item);
+         QTest::keyClick(&t, Qt::Key_Space);
+       }},
+      {"the select key",
+       [](TCheckBoxTree& t, QTreeWidgetItem* item) {
+         t.setCurrentItem(item);
+         QTest::keyClick(&t, Qt::Key_Select);
+       }},
+      {"the program",
+       [](TCheckBoxTree& t, QTreeWidgetItem* item) {
+         t.CheckNode(item, t.GetItemCheck(item) == 0 ? 1 : 0);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.name);
+    std::vector<CDeviceBase*> chosen;
+    SelectionDialog dialog(kCopyAllNodes, chosen);
+    dialog.tree.SetCheckedAtStart([](const CDeviceBase&) { return true; });
+    dialog.tree.InitTree();
+    dialog.tree.expandAll();
+    dialog.show();
+    TCheckBoxTree& t = dialog.tree;
+    t.setFocus();
+    ASSERT_EQ(CheckShape(t), "Site* .Gate* ..Channel Entrance* ..Channel Drive* .Encoder* .Hall* "
+                             "..Dome* ...Channel View* ..Vault*");
+    QTreeWidgetItem* site = t.topLevelItem(0);
+    QTreeWidgetItem* gate = site->child(0);
+    QTreeWidgetItem* hall = site->child(2);
+    road.toggle(t, gate);
+    EXPECT_EQ(CheckShape(t), "Site~ .Gate ..Channel Entrance ..Channel Drive .Encoder* .Hall* "
+                             "..Dome* ...Channel View* ..Vault*");
+    road.toggle(t, hall->child(0)->child(0));
+    EXPECT_EQ(CheckShape(t), "Site~ .Gate ..Channel Entrance ..Channel Drive .Encoder* .Hall~ "
+                             "..Dome ...Channel View ..Vault*");
+    road.toggle(t, site->child(1));
+    road.toggle(t, hall->child(1));
+    EXPECT_EQ(CheckShape(t), "Site .Gate ..Channel Entrance ..Channel Drive .Encoder .Hall "
+                             "..Dome ...Channel View ..Vault");
+    road.toggle(t, gate->child(1));
+    EXPECT_EQ(CheckShape(t), "Site~ .Gate~ ..Channel Entrance ..Channel Drive* .Encoder .Hall "
+                             "..Dome ...Channel View ..Vault");
+    road.toggle(t, site);
+    EXPECT_EQ(CheckShape(t), "Site .Gate ..Channel Entrance ..Channel Drive .Encoder .Hall "
+                             "..Dome ...Channel View ..Vault")
+        << "a partly checked node counts as checked";
+    road.toggle(t, site);
+    EXPECT_EQ(CheckShape(t), "Site* .Gate* ..Channel Entrance* ..Channel Drive* .Encoder* .Hall* "
+                             "..Dome* ...Channel View* ..Vault*");
+  }
+}
