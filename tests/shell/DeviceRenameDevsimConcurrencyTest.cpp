@@ -11,6 +11,8 @@
 #include "device/tree/BoxAnswers.h"
 #include "device/tree/ConfigTree.h"
 #include "events/DiskRules.h"
+#include "events/RecordServices.h"
+#include "support/FileBytes.h"
 
 #include <QComboBox>
 #include <QDirIterator>
@@ -81,6 +83,21 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
   const std::map<QString, QByteArray> picturesBefore = FilesIn(Pictures("Gatehouse"));
   ASSERT_EQ(before.size(), 2u);
   const QString running = device_->GetRecordPath(4);
+  // Channel 3 records an alarm for a minute meanwhile.
+  CIDevice* alarmed = device_->GetSubChannel(2);
+  ASSERT_TRUE(Window(1)->OpenChannel(alarmed));
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3) == 1; }, kWaitMs));
+  StartAlarmRecording(alarmed->GetGlobalID(), 60);
+  const auto alarmFiles = [&](const QString& device) {
+    return FilesBelow(folder + TDiskServer::RecordRoot(2) + device, "*.asf");
+  };
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return alarmFiles("Gatehouse").size() == 1 &&
+               MarksOf(alarmFiles("Gatehouse")[0]).size() >= 3;
+      },
+      kWaitMs));
+  const QByteArray alarmBefore = FileBytes(alarmFiles("Gatehouse")[0]);
 
   ASSERT_NO_FATAL_FAILURE(RenameOnTheForm(device_, "CamX"));
 
@@ -123,6 +140,15 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
   ASSERT_FALSE(cutMarks.empty());
   ASSERT_FALSE(nextMarks.empty()) << next.toStdString();
   EXPECT_EQ(nextMarks.front().frame, cutMarks.back().frame + 1);
+
+  // The alarm recording goes on in the new folder for the rest of its minute.
+  EXPECT_TRUE(alarmFiles("Gatehouse").isEmpty());
+  ASSERT_TRUE(WaitUntil(
+      [&] { return alarmFiles("CamX").size() == 2 && MarksOf(alarmFiles("CamX")[1]).size() >= 3; },
+      kWaitMs))
+      << alarmFiles("CamX").join(", ").toStdString();
+  EXPECT_TRUE(FileBytes(alarmFiles("CamX")[0]).startsWith(alarmBefore));
+  EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
 
   // The playback page lists them under the name the device has now.
   UseUser(kUserLevelAdministrator);
