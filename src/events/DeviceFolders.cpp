@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTime>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -61,19 +62,14 @@ bool MoveFileFree(const QString& from, const QString& wanted) {
 } // namespace
 
 QStringList DeviceFolderParents(const RECORD_CONFIG& options, const QString& pictureFolder) {
-  QStringList disks;
-  for (const QString& disk : options.Disk)
-    if (!disk.isEmpty())
-      disks << disk;
-  if (disks.isEmpty())
-    disks << DefaultRecordingFolder();
+  RECORD_CONFIG disks = options;
+  if (std::all_of(disks.Disk.begin(), disks.Disk.end(),
+                  [](const QString& d) { return d.isEmpty(); }))
+    disks.Disk[0] = DefaultRecordingFolder(); // where the recordings go then
   QStringList parents;
-  for (QString disk : disks) {
-    if (!disk.endsWith(u'/'))
-      disk += u'/';
-    for (int kind : {1, 2})
-      parents << QDir::cleanPath(disk + TDiskServer::RecordRoot(kind));
-  }
+  for (int kind : {1, 2})
+    for (const QString& root : TDiskServer::RecordRoots(disks, kind))
+      parents << QDir::cleanPath(root);
   if (!pictureFolder.isEmpty())
     parents << QDir::cleanPath(pictureFolder);
   parents.removeDuplicates();

@@ -11,8 +11,8 @@
 #include <QString>
 #include <QStringList>
 
-// The parents of the device folders: "<disk>/TavmoFile/REAL/Normal" and ".../Alarm" of every
-// recording disk (the default recording folder when none is set), and the picture folder.
+// The parents of the device folders: "<disk>/TavmoFile/REAL/Normal" of every recording disk (the
+// default recording folder when none is set), then ".../Alarm", then the picture folder.
 QStringList DeviceFolderParents(const RECORD_CONFIG& options, const QString& pictureFolder);
 
 // Moves the folder from into to, merging with what to holds; the files and folders that stayed

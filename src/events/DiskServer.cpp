@@ -41,15 +41,15 @@ QStringList subFolders(const QString& folder) {
 QString withSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
 
 // The root of the kind on each disk of the options, once each.
-QStringList RecordRoots(const RECORD_CONFIG& options, int kind) {
+} // namespace
+
+QStringList TDiskServer::RecordRoots(const RECORD_CONFIG& options, int kind) {
   QStringList roots;
   for (const QString& disk : options.Disk)
-    if (!disk.isEmpty() && !roots.contains(withSlash(disk) + TDiskServer::RecordRoot(kind)))
-      roots << withSlash(disk) + TDiskServer::RecordRoot(kind);
+    if (!disk.isEmpty() && !roots.contains(withSlash(disk) + RecordRoot(kind)))
+      roots << withSlash(disk) + RecordRoot(kind);
   return roots;
 }
-
-} // namespace
 
 std::int64_t GetDiskFreeMB(const QString& folder) {
   struct statvfs fs {};

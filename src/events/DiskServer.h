@@ -132,6 +132,8 @@ public:
   static QString LogFolder();
   // "TavmoFile/REAL/Normal/" (kind 1) or "TavmoFile/REAL/Alarm/" (kind 2), below a disk.
   static QString RecordRoot(int kind);
+  // The record root of the kind on every recording disk of the options, each once.
+  static QStringList RecordRoots(const RECORD_CONFIG& options, int kind);
 
 private:
   struct DiskFigures {

@@ -112,8 +112,8 @@ TEST(DeviceFolders, EveryParentOfADevicesFoldersFollowsTheName) {
   const QStringList parents = DeviceFolderParents(options, root.filePath("pictures"));
   EXPECT_EQ(parents,
             (QStringList{root.filePath("d1/TavmoFile/REAL/Normal"),
-                         root.filePath("d1/TavmoFile/REAL/Alarm"),
                          root.filePath("d2/TavmoFile/REAL/Normal"),
+                         root.filePath("d1/TavmoFile/REAL/Alarm"),
                          root.filePath("d2/TavmoFile/REAL/Alarm"), root.filePath("pictures")}));
   for (const QString& parent : parents)
     Plant(parent + "/Gate", {{"f", parent.toUtf8()}});
