@@ -1,8 +1,8 @@
 // A device deleted on the device page of the running frame leaves every view at once: its pins
 // leave the shown map, its channels leave the view group and the members left close up (GroupSeq
 // 0, 1, ... in the rows and in the panel), and the playback page's device list, the map panel's
-// device tree and the record plan page's tree no longer offer it. Another device's pin, members
-// and entries stay.
+// device tree no longer offer it; the group opens the members left in its first windows.
+// Another device's pin, members and entries stay.
 #include "DevicePageSteps.h"
 #include "DevsimFrameFixture.h"
 
@@ -18,6 +18,7 @@
 #include "liveview/GroupTreeDlg.h"
 #include "shell/ChildView.h"
 #include "shell/DlgBottomTool.h"
+#include "widgets/DragTreeCtrl.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -27,17 +28,15 @@
 class DeviceDeletionTest : public ShippedSkinFrameTest {
 protected:
   DeviceDeletionTest() {
-    // Beside the simulated "Gatehouse", "Depot" (two channels, nothing answers at its address).
-    // The default map has pins of Gatehouse 2 and 3 and of Depot 1; the group holds Gatehouse 1,
-    // Depot 1, Gatehouse 2 and Depot 2 in this order.
+    // Beside the simulated "Gatehouse", the simulated "Depot". The default map has pins of
+    // Gatehouse 2 and 3 and of Depot 1; the group holds Gatehouse 1, Depot 1, Gatehouse 2 and
+    // Depot 2 in this order.
+    simDevices = 2;
     beforeDevices = [this](qint64 gate) {
-      DeviceConfig config = sim->Device(0)->Config();
-      config.address = QStringLiteral("127.83.1.9");
-      config.dataPort = 9;
       const int area = VariantToInt(
           OpenRecordset("SELECT AreaID FROM [DevMng] where DevID=?", {gate}).Field("AreaID"));
-      const qint64 depot = StoreOwnDevice(area, "Depot", config, 2);
-      for (int ch = 1; ch <= 2; ++ch)
+      const qint64 depot = StoreOwnDevice(area, "Depot", sim->Device(1)->Config(), kChannels);
+      for (int ch = 1; ch <= kChannels; ++ch)
         ExecuteInsert("insert into ChannelMng(DevID,ChNo,ChName,StreamType) values(?,?,?,?)",
                       {depot, ch, QString("Bay %1").arg(ch), 0});
       QDir().mkpath(home.path("MAP"));
@@ -156,4 +155,18 @@ TEST_F(DeviceDeletionTest, ADeletedDeviceLeavesTheMapTheGroupAndTheListsAtOnce) 
   EXPECT_EQ(PlaybackDevices(), QStringList({"Depot"}));
   EXPECT_FALSE(TreeShows(app.frame->MapDlg()->DeviceTree(), device_));
   EXPECT_TRUE(TreeShows(app.frame->MapDlg()->DeviceTree(), depot));
+
+  // The group opens Depot's channels in the first two windows, none left empty before them.
+  auto* depotDevice = dynamic_cast<CIDevice*>(depot);
+  ASSERT_TRUE(WaitUntil([&] { return depotDevice->IsLogined() == 1; }, kWaitMs));
+  ClickTab(TDlgBottomTool::IDC_LIVE);
+  CGroupTreeDlg* panel = GetGroupTreeDlg();
+  GROUP_INFO group;
+  ASSERT_TRUE(panel->GetGroupInfo(groupId, group));
+  panel->Tree()->setCurrentItem(group.treeItem);
+  panel->OnPreviewGroup(); // the group menu's preview
+  EXPECT_EQ(Window(0)->ShownChannel(), depotDevice->GetSubChannel(0));
+  EXPECT_EQ(Window(1)->ShownChannel(), depotDevice->GetSubChannel(1));
+  EXPECT_EQ(Window(2)->ShownChannel(), nullptr);
+  EXPECT_EQ(Window(3)->ShownChannel(), nullptr);
 }

@@ -47,7 +47,7 @@ protected:
   void SetUp() override {
     DevsimDevice::SetSessionOptions(Timings());
     QString error;
-    sim = StartOwnDevices(1, kChannels, 10, &error);
+    sim = StartOwnDevices(simDevices, kChannels, 10, &error);
     ASSERT_TRUE(sim) << error.toStdString();
     app.beforeFrame = [this] {
       TreeContext().UserLevel = kUserLevelAdministrator;
@@ -124,6 +124,7 @@ protected:
   // DevID given) before the frame loads it.
   QDateTime startAt{QDate(2026, 1, 5), QTime(8, 0)};
   std::function<void(qint64 devId)> beforeDevices;
+  int simDevices = 1; // the simulator's devices; the frame stores the first
   CIDevice* device_ = nullptr;
   std::vector<Seen> seen;
   int opened = 0;  // WM_CHANNEL_OPEN_OK handled
