@@ -20,7 +20,8 @@ struct CAMERA_LOGIN {
   QByteArray Password;
 };
 
-// The ids of the result texts; 0 for a code without one.
+// The ids of the result texts; 0 for a code without one. 11152 is the recording list's
+// "stopping", so a failed connection has a text of its own.
 inline constexpr int kCameraResultTexts[] = {11860, 11861, 11862, 11863, 11864, 11865};
 
 // The time-outs of the callers (receive and send, each).
@@ -39,8 +40,7 @@ int SetIRcutMode(const CAMERA_LOGIN& login, int mode, int timeoutMs);
 // shorter than announced gives -3.
 int GetIRcutMode(const CAMERA_LOGIN& login, int* mode, int timeoutMs);
 // Date "%04d/%02d/%02d" and time "%02d:%02d:%02d".
-int SetDateTime(const CAMERA_LOGIN& login, const QString& date, const QString& time,
-                int timeoutMs);
+int SetDateTime(const CAMERA_LOGIN& login, const QString& date, const QString& time, int timeoutMs);
 QString CameraDateText(const QDateTime& at);
 QString CameraTimeText(const QDateTime& at);
 

@@ -59,5 +59,5 @@ CBatchWorker::Command TDlgBatchTimeSet::MakeCommand() {
   };
 }
 
-QString TDlgBatchTimeSet::SuccessText() const { return GetLanText(11875); }
-QString TDlgBatchTimeSet::FailureText() const { return GetLanText(11876); }
+QString TDlgBatchTimeSet::SuccessText() const { return GetLanText(11173); }
+QString TDlgBatchTimeSet::FailureText() const { return GetLanText(11174); }

@@ -70,15 +70,24 @@ std::mutex ipcUsersLock;
 int ipcUsers = 0;
 } // namespace
 
-void CLanSearchEngines::StartIpc() {
+void CLanSearchEngines::SetIpcSearch(bool on, TimerHost* poller) {
+  if (poller && !on)
+    poller->KillTimer(kIpcPollTimer);
+  SwitchIpcSearch(on);
+  if (poller && on)
+    poller->SetTimer(kIpcPollTimer, kIpcPollMs);
+}
+
+void CLanSearchEngines::SwitchIpcSearch(bool on) {
   std::lock_guard lock(ipcUsersLock);
-  ipcTaken_ = 0; // a new search lists every camera found, also those found for another page
-  if (ipcOn_ && ipcUsers == 1) {
-    IP_NET_DVR_StopSearchIPC(); // alone: start it over
-    --ipcUsers;
-    ipcOn_ = false;
+  if (on)
+    ipcTaken_ = 0; // a new search lists every camera found, also those found for another page
+  if (ipcOn_ && (!on || ipcUsers == 1)) {
+    ipcOn_ = false; // off, or alone: start it over
+    if (--ipcUsers == 0)
+      IP_NET_DVR_StopSearchIPC();
   }
-  if (ipcOn_)
+  if (!on || ipcOn_)
     return;
   if (ipcUsers == 0)
     IP_NET_DVR_StartSearchIPC();
@@ -86,16 +95,7 @@ void CLanSearchEngines::StartIpc() {
   ipcOn_ = true;
 }
 
-void CLanSearchEngines::StopIpc() {
-  std::lock_guard lock(ipcUsersLock);
-  if (!ipcOn_)
-    return;
-  ipcOn_ = false;
-  if (--ipcUsers == 0)
-    IP_NET_DVR_StopSearchIPC();
-}
-
-void CLanSearchEngines::PollIpc() {
+void CLanSearchEngines::PollIpcSearch() {
   const int count = IP_NET_DVR_GetSearchIPCCount();
   for (int i = ipcTaken_; i < count; ++i) {
     IPC_SEARCH_INFO info{};
@@ -142,7 +142,7 @@ void CLanSearchEngines::Shutdown() {
   stop_ = true;
   closing_ = true;
   StopOwnSdk();
-  StopIpc();
+  SetIpcSearch(false);
   ZELK_SearchDevice(nullptr, nullptr, nullptr, nullptr, this);
   {
     std::lock_guard lock(queueMutex_);
@@ -280,23 +280,29 @@ void CLanSearchEngines::EndOneShot(OneShot& slot) {
 }
 
 void CLanSearchEngines::StartA5() {
-  StartOneShot(a5_, "search-a5", [this](const std::atomic<bool>& cancel) {
-    const QByteArray bytes =
-        GatherSearchRecords([](char* b, int size, int* length,
-                               int wait) { return ZLNET_SearchDevice(b, size, length, wait, 0); },
-                            ZLNET_RECORD_SIZE, kA5BufferBytes, kA5WaitMs, cancel);
-    for (const SearchDeviceInfo& record : ParseA5Records(bytes))
-      if (!cancel && !stop_)
-        sink_(record, SearchRowExtra{});
-  });
+  StartOneShot(a5_, "search-a5",
+               [this](const std::atomic<bool>& cancel) { A5SearchThread(cancel); });
 }
 
 void CLanSearchEngines::StartA6() {
-  StartOneShot(a6_, "search-a6", [this](const std::atomic<bool>& cancel) {
-    const QByteArray bytes = GatherSearchRecords(NETSDK_SearchDevice, NETSDK_RECORD_SIZE,
-                                                 kA6BufferBytes, kA6WaitMs, cancel);
-    for (const SearchDeviceInfo& record : ParseA6Records(bytes))
-      if (!cancel && !stop_)
-        sink_(record, SearchRowExtra{});
-  });
+  StartOneShot(a6_, "search-a6",
+               [this](const std::atomic<bool>& cancel) { A6SearchThread(cancel); });
+}
+
+void CLanSearchEngines::A5SearchThread(const std::atomic<bool>& cancel) {
+  const QByteArray bytes =
+      GatherSearchRecords([](char* b, int size, int* length,
+                             int wait) { return ZLNET_SearchDevice(b, size, length, wait, 0); },
+                          ZLNET_RECORD_SIZE, kA5BufferBytes, kA5WaitMs, cancel);
+  for (const SearchDeviceInfo& record : ParseA5Records(bytes))
+    if (!cancel && !stop_)
+      sink_(record, SearchRowExtra{});
+}
+
+void CLanSearchEngines::A6SearchThread(const std::atomic<bool>& cancel) {
+  const QByteArray bytes = GatherSearchRecords(NETSDK_SearchDevice, NETSDK_RECORD_SIZE,
+                                               kA6BufferBytes, kA6WaitMs, cancel);
+  for (const SearchDeviceInfo& record : ParseA6Records(bytes))
+    if (!cancel && !stop_)
+      sink_(record, SearchRowExtra{});
 }

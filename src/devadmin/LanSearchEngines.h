@@ -10,6 +10,7 @@
 // thread; after it the sink is never called again.
 
 #include "devadmin/SearchDeviceInfo.h"
+#include "platform/TimerHost.h"
 
 #include <QByteArray>
 
@@ -57,15 +58,19 @@ public:
   void StopOwnSdk();
   void StartOnvif();
   void ClearOnvifQueue();
+  // Start the one-shot vendor searches in a thread of their own (a running one ends first).
   void StartA5();
   void StartA6();
-  // The IP-camera search runs in its library from StartIpc to StopIpc, shared by every page that
-  // searches; StartIpc starts it over where no other page shares it. PollIpc hands the cameras
-  // found since the last poll to the sink, on the caller's thread.
-  void StartIpc();
-  void StopIpc();
+  // The IP-camera search runs in its library from SetIpcSearch(true) to SetIpcSearch(false),
+  // shared by every page that searches; switching it on starts it over where no other page
+  // shares it. PollIpcSearch hands the cameras found since the last poll to the sink, on the
+  // caller's thread.
+  // The poller, when given, gets its timer kIpcPollTimer every kIpcPollMs while the search is on.
+  static constexpr UINT_PTR kIpcPollTimer = 2024;
+  static constexpr UINT kIpcPollMs = 1000;
+  void SetIpcSearch(bool on, TimerHost* poller = nullptr);
   bool IpcRunning() const { return ipcOn_; }
-  void PollIpc();
+  void PollIpcSearch();
   // Stops the own-SDK search and refuses later packets.
   void Close();
   void Shutdown();
@@ -88,7 +93,10 @@ private:
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> cancel;
   };
+  void SwitchIpcSearch(bool on);
   void OnvifProbeWorker();
+  void A5SearchThread(const std::atomic<bool>& cancel);
+  void A6SearchThread(const std::atomic<bool>& cancel);
   void ProbeOnvifEntry(ONVIF_FOUND_ENTRY entry);
   void StartOneShot(OneShot& slot, const char* name,
                     std::function<void(const std::atomic<bool>&)> body);

@@ -1,6 +1,7 @@
 #include "devadmin/SearchRecordParser.h"
 
 #include "adapters/LanSearchSdk.h"
+#include "foundation/Utf8Conversion.h"
 
 #include <arpa/inet.h>
 
@@ -157,8 +158,13 @@ QList<SearchDeviceInfo> ParseA5Records(const QByteArray& bytes) {
     r.name = Text(b, 96, 16);
     if (r.name.startsWith(QLatin1String("IPC")))
       continue;
-    if (r.name.startsWith(QLatin1String("ZL_")))
-      r.name = r.name.mid(3);
+    if (r.name.startsWith(QLatin1String("ZL_"))) {
+      char name[16];
+      const QString rest = r.name.mid(3);
+      r.name = WideToCodePage(name, reinterpret_cast<const char16_t*>(rest.utf16()), sizeof name, 0)
+                   ? QString::fromUtf8(name)
+                   : QString();
+    }
     out << r;
   }
   return out;

@@ -28,9 +28,8 @@
 namespace {
 
 constexpr int kSearchButtonMs = 1000;
-constexpr int kIpcPollMs = 1000;
 constexpr int kAutoAddMs = 2000;
-constexpr int kMaxRows = 4096; // a flood of answers cannot grow the list without bound
+constexpr int kMaxRows = 4096;      // a flood of answers cannot grow the list without bound
 constexpr int kAnswersPerTurn = 32; // some 3 ms of row work here
 
 TDeviceMngDlg* Container(QWidget* page) {
@@ -160,8 +159,7 @@ void TServerScanfDlg::OnSearch() {
     m_engines->StartOnvif();
   if (m.engines & kEngineIpc) {
     m_kindFilter = m.filter;
-    m_engines->StartIpc();
-    SetTimer(kIpcPollTimer, kIpcPollMs);
+    SetIpcSearch(TRUE);
   }
   if (m.engines & kEngineA5)
     m_engines->StartA5();
@@ -370,9 +368,12 @@ void TServerScanfDlg::OnModifyNetwork() {
 
 void TServerScanfDlg::StopSearch() {
   m_engines->Close();
-  KillTimer(kIpcPollTimer);
-  m_engines->StopIpc();
+  SetIpcSearch(FALSE);
 }
+
+void TServerScanfDlg::SetIpcSearch(BOOL on) { m_engines->SetIpcSearch(on, this); }
+
+void TServerScanfDlg::PollIpcSearch() { m_engines->PollIpcSearch(); }
 
 void TServerScanfDlg::OnTimer(UINT_PTR id) {
   switch (id) {
@@ -385,7 +386,7 @@ void TServerScanfDlg::OnTimer(UINT_PTR id) {
     if (GetLanSearchSettings().autoAdd)
       OnAddDevices();
     break;
-  case kIpcPollTimer: m_engines->PollIpc(); break;
+  case kIpcPollTimer: PollIpcSearch(); break;
   default: break;
   }
 }

@@ -41,7 +41,7 @@ public:
   static constexpr int IDC_RESET = 16229;
   static constexpr int IDC_MODIFY = 16230;
   static constexpr UINT_PTR kAutoAddTimer = 1000;
-  static constexpr UINT_PTR kIpcPollTimer = 2024;
+  static constexpr UINT_PTR kIpcPollTimer = 2024; // the engines poll the IP-camera search on it
   static constexpr UINT_PTR kSearchButtonTimer = 2025;
 
   explicit TServerScanfDlg(QWidget* parent = nullptr);
@@ -55,6 +55,9 @@ public:
   void OnModifyNetwork();
   void AddFoundDevices();
   void StopSearch();
+  // The IP-camera search with its poll timer 2024.
+  void SetIpcSearch(BOOL on);
+  void PollIpcSearch();
 
   // Lists one answer (user-interface thread).
   void AddSearchResult(const SearchDeviceInfo* record, const SearchRowExtra* extra);

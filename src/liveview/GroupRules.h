@@ -30,11 +30,12 @@ inline constexpr int kTextMoveUp = 11735;
 inline constexpr int kTextMoveDown = 11736;
 inline constexpr int kTextClearGroup = 11737;
 inline constexpr int kTextRemoveFromGroup = 11738;
-inline constexpr int kTextConfirmClearGroup = 11739;
+inline constexpr int kTextConfirmClearGroup = 10863;
+// 10864 and 10865 ask elsewhere for an area and a device: the group page keeps texts of its own.
 inline constexpr int kTextSelectGroup = 11740;
 inline constexpr int kTextSelectChannel = 11741;
-inline constexpr int kTextGroupFull = 11742;
-inline constexpr int kTextChannelInGroup = 11743;
+inline constexpr int kTextGroupFull = 10866;
+inline constexpr int kTextChannelInGroup = 10867;
 inline constexpr int kTextNoDropWhileCycling = 11041;
 inline constexpr int kTextIllegalChars = 10701;
 inline constexpr int kTextNameTooLong = 11127;

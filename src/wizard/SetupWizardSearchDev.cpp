@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kSearchButtonMs = 1000;
 constexpr int kLoginCheckDelayMs = 500;
-constexpr int kIpcPollMs = 1000;
 constexpr int kResultColumns = 8;
 constexpr int kStatusColumn = 2;
 
@@ -164,8 +163,7 @@ void CSetupWizardSearchDev::OnSearch() {
   if (p.engines & kEngineOnvif)
     m_engines->StartOnvif();
   if (p.engines & kEngineIpc) {
-    m_engines->StartIpc();
-    SetTimer(kIpcPollTimer, kIpcPollMs);
+    SetIpcSearch(TRUE);
   }
   if (p.engines & kEngineA5)
     m_engines->StartA5();
@@ -257,9 +255,12 @@ BOOL CSetupWizardSearchDev::CountRowsWithAddress(const QString& ip, const QStrin
 
 void CSetupWizardSearchDev::StopSearch() {
   m_engines->Close();
-  KillTimer(kIpcPollTimer);
-  m_engines->StopIpc();
+  SetIpcSearch(FALSE);
 }
+
+void CSetupWizardSearchDev::SetIpcSearch(BOOL on) { m_engines->SetIpcSearch(on, this); }
+
+void CSetupWizardSearchDev::PollIpcSearch() { m_engines->PollIpcSearch(); }
 
 void CSetupWizardSearchDev::OnTimer(UINT_PTR id) {
   switch (id) {
@@ -272,7 +273,7 @@ void CSetupWizardSearchDev::OnTimer(UINT_PTR id) {
     KillTimer(kLoginCheckTimer);
     StartLoginCheck();
     break;
-  case kIpcPollTimer: m_engines->PollIpc(); break;
+  case kIpcPollTimer: PollIpcSearch(); break;
   default: break;
   }
 }
@@ -354,7 +355,7 @@ void CSetupWizardSearchDev::AddSearchResult(const SearchDeviceInfo* record,
       record->kind == kSearchKindOnvif && extra && extra->kind == SearchRowExtra::Onvif;
   const QString host =
       onvif ? FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress) : texts[4];
-  if (IsDeviceInDevMng(host, texts[6]))
+  if (IsAddressInDevMng(host, texts[6]))
     m_result->SetCheck(row, TRUE);
   m_rows.push_back(std::move(data));
   if (DebugTraceEnabled()) {

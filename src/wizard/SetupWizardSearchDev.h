@@ -7,6 +7,7 @@
 // user-interface thread, where the kind filter, the duplicate rule and the pre-check against
 // DevMng are applied. Destroying the page stops every search and joins every worker.
 
+#include "devadmin/FoundDeviceAdder.h"
 #include "devadmin/SearchDeviceInfo.h"
 #include "platform/TimerHost.h"
 #include "platform/WindowMessages.h"
@@ -19,6 +20,11 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The wizard's name for the LAN search pages' DevMng look-up: one query for both.
+inline BOOL IsAddressInDevMng(const QString& host, const QString& port) {
+  return IsDeviceInDevMng(host, port);
+}
 
 class QComboBox;
 class QPushButton;
@@ -42,7 +48,7 @@ public:
   static constexpr int kManualAddId = 1016;
   static constexpr UINT_PTR kSearchButtonTimer = 2025;
   static constexpr UINT_PTR kLoginCheckTimer = 3;
-  static constexpr UINT_PTR kIpcPollTimer = 2024;
+  static constexpr UINT_PTR kIpcPollTimer = 2024; // the engines poll the IP-camera search on it
 
   explicit CSetupWizardSearchDev(QWidget* parent = nullptr);
   ~CSetupWizardSearchDev() override;
@@ -89,6 +95,9 @@ private:
   void BuildControls();
   void StartLoginCheck();
   void StopSearch();
+  // The IP-camera search with its poll timer 2024.
+  void SetIpcSearch(BOOL on);
+  void PollIpcSearch();
   void Post(const SearchDeviceInfo& record, const SearchRowExtra& extra);
   void WriteLoginOutcome(std::uint64_t key, int textId);
   void ClearResults();

@@ -125,8 +125,8 @@ CWizardBatchAdd::Next CWizardBatchAdd::VisitRow(int row) {
       onvif && extra && extra->kind == SearchRowExtra::Onvif
           ? FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress)
           : QString();
-  const bool stored = onvif ? !service.isEmpty() && IsDeviceInDevMng(service, dataPort)
-                            : IsDeviceInDevMng(ip, dataPort);
+  const bool stored = onvif ? !service.isEmpty() && IsAddressInDevMng(service, dataPort)
+                            : IsAddressInDevMng(ip, dataPort);
   if (stored) {
     m_rowStored = true;
     return Next::Row;

@@ -186,7 +186,7 @@ TEST_F(BatchSettingTest, TimeRunSendsTheComputersClockAndCancelDropsTheResultInF
   EXPECT_EQ(clocks, (QStringList{"", "2026/02/03 04:05:08", "2026/02/03 04:05:08"}))
       << "the request in flight was sent";
   EXPECT_EQ(Done(page), 1) << "but its row stays as it was";
-  EXPECT_EQ(Rows(page).filter(GetLanText(11875)).size(), 1);
+  EXPECT_EQ(Rows(page).filter(GetLanText(11173)).size(), 1);
   Look("BatchSettingTime");
   dialog.reset(); // its clock timer goes before the clock
 }

@@ -445,17 +445,17 @@ TEST_F(LanSearchDevsimTest, TheIpCameraSearchRunsUntilTheLastPageSharingItStops)
   const auto finds = [&](const QString& address) {
     return WaitUntil(
         [&] {
-          mine.PollIpc();
+          mine.PollIpcSearch();
           return found.contains(address);
         },
         kWaitMs);
   };
-  mine.StartIpc();
+  mine.SetIpcSearch(true);
   {
     CLanSearchEngines other([](const SearchDeviceInfo&, const SearchRowExtra&) {}, "admin");
-    other.StartIpc();
+    other.SetIpcSearch(true);
     ASSERT_TRUE(finds(sim->Config(18).address));
-    other.StopIpc(); // the other page ends its search and closes
+    other.SetIpcSearch(false); // the other page ends its search and closes
   }
   // A camera that comes up afterwards is still found for this page.
   DeviceConfig later = DeviceConfig::ForType(18, 9);
@@ -465,7 +465,7 @@ TEST_F(LanSearchDevsimTest, TheIpCameraSearchRunsUntilTheLastPageSharingItStops)
   QString error;
   ASSERT_GE(sim->Sim().AddDevice(later, &error), 0) << error.toStdString();
   EXPECT_TRUE(finds(later.address));
-  mine.StopIpc();
+  mine.SetIpcSearch(false);
 }
 
 TEST_F(LanSearchDevsimTest, ResetNetworkSendsTheFoundRecordAndSearchesAgain) {

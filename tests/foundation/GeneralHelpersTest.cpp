@@ -190,6 +190,35 @@ TEST(Utf8Conversion, PassesTextThroughWithinBounds) {
   EXPECT_STREQ(out, "a\xe5\xa4\xa7") << "cut without splitting a character";
 }
 
+TEST(Utf8Conversion, WideToCodePageWritesTheWholeTextOrNothing) {
+  struct Case {
+    const char16_t* text;
+    int size;
+    int codePage;
+    const char* expect; // null: refused, out left empty
+  };
+  const Case cases[] = {
+      {u"CAM1", 16, 0, "CAM1"},
+      {u"大门", 16, 65001, "\xe5\xa4\xa7\xe9\x97\xa8"},
+      {u"大门", 16, 936, "\xb4\xf3\xc3\xc5"},
+      {u"Камера", 16, 1251, "\xca\xe0\xec\xe5\xf0\xe0"},
+      {u"CAM1", 4, 0, nullptr}, // no room for the NUL
+      {u"大门", 16, 1252, nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[16] = "junk";
+    char* result = WideToCodePage(out, c.text, c.size, c.codePage);
+    if (c.expect) {
+      EXPECT_EQ(result, out);
+      EXPECT_STREQ(out, c.expect) << c.codePage;
+    } else {
+      EXPECT_EQ(result, nullptr) << c.codePage;
+      EXPECT_STREQ(out, "");
+    }
+  }
+  EXPECT_EQ(WideToCodePage(nullptr, u"a", 4, 0), nullptr);
+}
+
 TEST(AviDuration, ReadsTheVideoStreamHeader) {
   QByteArray head(1024, '\0');
   auto put = [&head](qsizetype at, quint32 v) {
