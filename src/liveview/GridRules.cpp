@@ -6,6 +6,27 @@
 
 int WindowOfCell(int cell) { return cell >= kPreviewWindows ? cell - kPreviewWindows : cell; }
 
+int LastGridPage(int count) {
+  if (count <= 0)
+    return 0;
+  return (kPreviewWindows + count - 1) / count - 1;
+}
+
+GRID_PAGE_STEP PreviousPageStep(int counter) {
+  const int page = std::max(counter - 1, 0);
+  return {page, page};
+}
+
+GRID_PAGE_STEP NextPageStep(int counter, int count) {
+  if (counter >= LastGridPage(count))
+    return {-1, counter};
+  return {counter + 1, counter + 1};
+}
+
+GRID_PAGE_STEP ResizePageStep(int counter, int count) {
+  return counter == 0 ? PreviousPageStep(1) : NextPageStep(counter - 1, count);
+}
+
 int DisplayStreamFor(int windowCount, bool maximised) {
   return windowCount < 5 || maximised ? 1 : 0;
 }

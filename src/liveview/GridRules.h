@@ -14,6 +14,21 @@ inline constexpr int kPreviewWindows = 36;
 
 // The window in a cell: cells past the last window hold the windows from 0 again.
 int WindowOfCell(int cell);
+// The page counter of the grid (page p shows windows p * count + i). A step lays out page `shown`
+// and leaves the counter at `counter`; shown is -1 when nothing is laid out.
+struct GRID_PAGE_STEP {
+  int shown;
+  int counter;
+};
+// The last page of a layout of count cells: ceil(36 / count) - 1.
+int LastGridPage(int count);
+// LayoutPage: the page before the counter (never below 0), the counter following it.
+GRID_PAGE_STEP PreviousPageStep(int counter);
+// LayoutNextPage: the page after the counter, nothing at the last page.
+GRID_PAGE_STEP NextPageStep(int counter, int count);
+// A size change lays out the current page again: from counter 0 by way of page 1 backwards,
+// else one page back and then forwards.
+GRID_PAGE_STEP ResizePageStep(int counter, int count);
 // The stream a window shows: 1 main while the grid shows 4 windows or fewer or the window is
 // maximised, else 0 sub.
 int DisplayStreamFor(int windowCount, bool maximised);

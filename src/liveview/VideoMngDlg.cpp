@@ -41,15 +41,23 @@ CVideoMngDlg::CVideoMngDlg(int windows, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CVideoMngDlg"));
   m_count = IsGridLayoutCount(windows) ? windows : 4;
   m_style = LiveViewContext().PreWndSpType;
+  m_host.OnCancel = [this] { SetFullScreen(0); };
+  setMinimumSize(160, 120);
+}
+
+int CVideoMngDlg::OnInitDialog() {
+  if (!m_owned.empty())
+    return 1;
   for (int i = 0; i < kPreviewWindows; ++i) {
     auto window = std::make_unique<CVideoPViewDlg>(i, this);
     window->SetWndIndex(1, i);
+    window->show();
     m_map[size_t(i)] = window.get();
     m_owned.push_back(std::move(window));
   }
-  m_host.OnCancel = [this] { SetFullScreen(0); };
-  setMinimumSize(160, 120);
-  LayoutPage();
+  ShowPage(m_page);
+  StartRemoteControl(); // without its socket the grid works on
+  return 1;
 }
 
 CVideoMngDlg::~CVideoMngDlg() {
@@ -87,34 +95,49 @@ QRect CVideoMngDlg::SingleRect() const { return QRect(2, 2, width() - 6, height(
 
 QRect CVideoMngDlg::GridScreenRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
 
-void CVideoMngDlg::LayoutPage() {
+void CVideoMngDlg::LayoutPage() { ApplyPageStep(PreviousPageStep(m_page)); }
+
+void CVideoMngDlg::LayoutNextPage() { ApplyPageStep(NextPageStep(m_page, m_count)); }
+
+void CVideoMngDlg::ApplyPageStep(GRID_PAGE_STEP step) {
+  m_page = step.counter;
+  if (step.shown >= 0)
+    ShowPage(step.shown);
+}
+
+void CVideoMngDlg::ShowPage(int page) {
   const std::vector<QRect> cells = Cells();
   const int shown = std::min(m_count, kPreviewWindows);
-  for (int i = 0; i < kPreviewWindows; ++i) {
-    CVideoPViewDlg* window = PreviewWnd(WindowOfCell(m_page * m_count + i));
-    if (i >= shown || !window) {
-      if (CVideoPViewDlg* hidden = PreviewWnd(i))
-        hidden->hide();
+  std::array<bool, kPreviewWindows> onPage{};
+  for (int i = 0; i < shown; ++i) {
+    const int index = WindowOfCell(page * m_count + i);
+    CVideoPViewDlg* window = PreviewWnd(index);
+    if (!window)
       continue;
-    }
+    onPage[size_t(index)] = true;
     window->setGeometry(cells[size_t(i)]);
     window->SetCellRect(cells[size_t(i)]);
     window->setVisible(!m_single);
   }
+  for (int i = 0; i < kPreviewWindows; ++i)
+    if (CVideoPViewDlg* window = PreviewWnd(i); window && !onPage[size_t(i)])
+      window->hide();
   if (m_single)
     if (CVideoPViewDlg* window = PreviewWnd(m_selected)) {
       window->setGeometry(SingleRect());
       window->show();
     }
   if (!m_resizing)
-    m_selected = WindowOfCell(m_page * m_count);
+    m_selected = WindowOfCell(page * m_count);
   update();
   m_resizing = 0;
 }
 
 void CVideoMngDlg::resizeEvent(QResizeEvent*) {
+  if (!PreviewWnd(kPreviewWindows - 1))
+    return;
   m_resizing = 1;
-  LayoutPage();
+  ApplyPageStep(ResizePageStep(m_page, m_count));
 }
 
 void CVideoMngDlg::paintEvent(QPaintEvent*) {
@@ -177,7 +200,7 @@ void CVideoMngDlg::SetSplitMode(int count, int style) {
   s_layoutChanging = 0;
   m_style = style;
   m_count = count;
-  m_page = 0;
+  m_page = 1;
   LayoutPage();
   setUpdatesEnabled(true);
   update();
@@ -370,7 +393,7 @@ void CVideoMngDlg::RestoreFromSingleWindow(CVideoPViewDlg* window) {
   setUpdatesEnabled(false);
   m_single = 0;
   m_resizing = 1;
-  LayoutPage();
+  ShowPage(m_page);
   SelectWindow(window->Index());
   setUpdatesEnabled(true);
   update();

@@ -6,6 +6,7 @@
 
 #include "device/TreeLinks.h"
 #include "liveview/FullScreenDlg.h"
+#include "liveview/GridRules.h"
 #include "liveview/RemoteControl.h"
 #include "liveview/VideoPViewDlg.h"
 #include "platform/WindowMessages.h"
@@ -30,6 +31,9 @@ public:
   // "PreWndSpType" setting.
   explicit CVideoMngDlg(int windows = 4, QWidget* parent = nullptr);
   ~CVideoMngDlg() override;
+
+  // Makes the 36 windows and starts the remote-control listener; 1.
+  int OnInitDialog();
 
   // The cells of the current layout (1 to 64).
   int WindowCount() const { return m_count; }
@@ -56,6 +60,11 @@ public:
   IPreviewWnd* GetPreviewWnd(int index) override { return PreviewWnd(index); }
 
   void SetSplitMode(int count, int style);
+  // Lay out the page before (never below page 0) or after the page counter and move the counter
+  // there; the next page of the last page is none.
+  void LayoutPage();
+  void LayoutNextPage();
+  int PageCounter() const { return m_page; }
   // Selects the next (step 1) or previous (-1) window of the layout, wrapping at its end.
   void SelectNeighbour(int step);
   // Fills what lies outside the layout's cells with the background and frames the selected cell.
@@ -95,6 +104,8 @@ public:
   // The UDP remote-control listener with the settings of the settings store: 0 when it runs, -1
   // when its socket cannot be opened (the grid works on without it).
   int StartRemoteControl();
+  // Ends the listener (it starts again with the settings of then).
+  void StopRemoteControl() { m_remote.Stop(); }
   const CRemoteControl& RemoteControl() const { return m_remote; }
   // A remote command on the window's channel, looked up on the UI thread under the window's lock
   // and carried out by the device's worker, which gives done the device's result. Without a
@@ -116,7 +127,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
-  void LayoutPage();
+  void ApplyPageStep(GRID_PAGE_STEP step);
+  void ShowPage(int page);
   QRect SingleRect() const;
   void PaintSelectionFrame(QPainter& painter) const;
   void OpenInWindow(CDeviceBase* channel, int index);

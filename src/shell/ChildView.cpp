@@ -69,6 +69,7 @@ int TChildView::OnCreate() {
   m_previewTool.OnInitDialog();
   m_shortcuts.RelayoutPanes = [this] { RelayoutPanes(); };
   m_shortcuts.OnInitDialog();
+  m_grid.OnInitDialog();
   RegisterVideoMngDlg(&m_grid);
   RegisterAlarmRecordDlg(&m_alarmList);
   m_alarmList.SetPopupQuery([] { return TheApp().m_SysConfig.PopupAlarmWnd != 0; });

@@ -355,7 +355,6 @@ void CMainFrame::CreateChildView() {
   setCentralWidget(m_view);
   m_view->OnCreate();
   m_grid = &m_view->VideoGrid();
-  m_grid->StartRemoteControl(); // without its socket the grid works on
   m_mapDlg = m_view->BottomTool().MapDlg();
   if (m_mapDlg)
     m_mapDlg->AttachMapVideoWnds(&m_MapVideoWnds);

@@ -182,6 +182,7 @@ TEST_F(MapVideoDevsimTest, AtMostFourPlayAndOnlyWithTheLiveViewRightAndNoLoginOp
 
 TEST_F(MapVideoDevsimTest, AMapWindowAndAGridWindowOnOneChannelEachLeaveOnlyThemselves) {
   CVideoMngDlg grid(4);
+  grid.OnInitDialog();
   grid.resize(640, 480);
   grid.show();
   RegisterVideoMngDlg(&grid);

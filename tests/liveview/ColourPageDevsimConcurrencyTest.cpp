@@ -53,6 +53,7 @@ protected:
     parent = channel->GetParentDevice();
     ASSERT_TRUE(WaitUntil([&] { return parent->IsLogined() == 1; }, kWaitMs));
     grid = std::make_unique<CVideoMngDlg>(4);
+    grid->OnInitDialog();
     grid->resize(640, 480);
     grid->show();
     RegisterVideoMngDlg(grid.get());

@@ -252,3 +252,32 @@ TEST(GridRulesTest, TitlesShortenToTheChannelThenTheNumber) {
     EXPECT_TRUE(shown.endsWith("12")) << c.what << ": " << shown.toStdString();
   }
 }
+
+TEST(GridRulesTest, PageCounterSteps) {
+  struct Case {
+    const char* step;
+    int counter, count;
+    GRID_PAGE_STEP expect;
+  };
+  const Case cases[] = {
+      {"previous", 1, 4, {0, 0}}, {"previous", 3, 4, {2, 2}},
+      {"previous", 0, 4, {0, 0}}, {"next", 0, 4, {1, 1}},
+      {"next", 7, 4, {8, 8}},     {"next", 8, 4, {-1, 8}}, // the last of 9 pages
+      {"next", 3, 9, {-1, 3}},    {"next", 2, 9, {3, 3}},
+      {"next", 0, 36, {-1, 0}},   {"next", 0, 49, {-1, 0}},
+      {"next", 34, 1, {35, 35}},  {"next", 3, 10, {-1, 3}}, // ceil(36 / 10) - 1
+      {"resize", 0, 4, {0, 0}},   {"resize", 1, 4, {1, 1}},
+      {"resize", 8, 4, {8, 8}},   {"resize", 0, 64, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const std::string step = c.step;
+    const GRID_PAGE_STEP got = step == "previous" ? PreviousPageStep(c.counter)
+                               : step == "next"   ? NextPageStep(c.counter, c.count)
+                                                  : ResizePageStep(c.counter, c.count);
+    EXPECT_EQ(got.shown, c.expect.shown) << c.step << " " << c.counter << " of " << c.count;
+    EXPECT_EQ(got.counter, c.expect.counter) << c.step << " " << c.counter << " of " << c.count;
+  }
+  EXPECT_EQ(LastGridPage(4), 8);
+  EXPECT_EQ(LastGridPage(16), 2);
+  EXPECT_EQ(LastGridPage(64), 0);
+}

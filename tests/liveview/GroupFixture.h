@@ -64,6 +64,7 @@ protected:
   }
   void MakeGrid() {
     grid = std::make_unique<CVideoMngDlg>(4);
+    grid->OnInitDialog();
     grid->resize(640, 480);
     grid->show();
     RegisterVideoMngDlg(grid.get());

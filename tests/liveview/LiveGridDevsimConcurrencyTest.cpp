@@ -75,6 +75,7 @@ protected:
   void NewGrid() {
     grid.reset();
     grid = std::make_unique<CVideoMngDlg>(4);
+    grid->OnInitDialog();
     grid->resize(640, 480);
     grid->show();
     RegisterVideoMngDlg(grid.get());

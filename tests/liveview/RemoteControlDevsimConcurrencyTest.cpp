@@ -76,6 +76,8 @@ protected:
     SettingsStore::setValue("RemoteControl/PerSecond", 1000);
 
     grid = std::make_unique<CVideoMngDlg>(9);
+
+    grid->OnInitDialog();
     grid->resize(640, 480);
     grid->show();
     RegisterVideoMngDlg(grid.get());
@@ -107,6 +109,7 @@ protected:
     return found.empty() ? nullptr : dynamic_cast<CIDevice*>(found.front());
   }
   int Start() {
+    grid->StopRemoteControl(); // the grid's own start had the settings of before the test's
     const int started = grid->StartRemoteControl();
     port = grid->RemoteControl().Port();
     return started;

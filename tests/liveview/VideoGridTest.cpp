@@ -30,6 +30,7 @@ protected:
     CLanTable::Global().Load("LanTable-en.xml");
     Skin::SetFolder(VZ_SKIN_DIR);
     grid = std::make_unique<CVideoMngDlg>(4);
+    grid->OnInitDialog();
     grid->resize(640, 480);
     grid->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
@@ -77,6 +78,38 @@ TEST_F(VideoGridTest, AClickSelectsAndALayoutChangeShowsItsWindows) {
       << "cell 36 holds window 0";
   grid->SetSplitMode(5, 0);
   EXPECT_EQ(grid->WindowCount(), 64) << "a count without a layout changes nothing";
+}
+
+TEST_F(VideoGridTest, TheWindowsComeWithInitialisationAndPagesFollowTheCounter) {
+  CVideoMngDlg bare(4);
+  EXPECT_EQ(bare.PreviewWnd(0), nullptr) << "no window before initialisation";
+  EXPECT_EQ(bare.OnInitDialog(), 1);
+  EXPECT_NE(bare.PreviewWnd(35), nullptr);
+  EXPECT_TRUE(bare.RemoteControl().IsRunning()) << "initialisation starts the listener";
+
+  grid->SetSplitMode(9, 0);
+  EXPECT_EQ(grid->PageCounter(), 0);
+  grid->LayoutNextPage();
+  EXPECT_EQ(grid->PageCounter(), 1);
+  for (int i = 0; i < 36; ++i)
+    EXPECT_EQ(grid->PreviewWnd(i)->isVisible(), i >= 9 && i < 18) << i;
+  EXPECT_EQ(grid->SelectedWindow(), 9);
+  EXPECT_EQ(grid->HitTestWindow(grid->PreviewWnd(10)->mapToGlobal(QPoint(20, 20))), 10);
+  grid->resize(800, 600);
+  EXPECT_EQ(grid->PageCounter(), 1) << "a size change lays out the same page";
+  EXPECT_TRUE(grid->PreviewWnd(17)->isVisible());
+  EXPECT_EQ(grid->SelectedWindow(), 9) << "a size change keeps the selection";
+  grid->LayoutNextPage();
+  grid->LayoutNextPage();
+  grid->LayoutNextPage();
+  EXPECT_EQ(grid->PageCounter(), 3) << "the last page of 9 windows";
+  EXPECT_TRUE(grid->PreviewWnd(27)->isVisible());
+  grid->LayoutPage();
+  EXPECT_EQ(grid->PageCounter(), 2);
+  EXPECT_TRUE(grid->PreviewWnd(18)->isVisible());
+  grid->SetSplitMode(4, 0);
+  EXPECT_EQ(grid->PageCounter(), 0) << "a new layout shows page 0";
+  EXPECT_TRUE(grid->PreviewWnd(0)->isVisible());
 }
 
 TEST_F(VideoGridTest, NeighboursGapsAndASnapshotWithoutVideo) {

@@ -9,6 +9,7 @@ TempHome::TempHome()
   Folders::SetProgramDir(dir_.path());
   Folders::SetResourceDir(VZ_RESOURCE_DIR);
   SettingsStore::setFile(dir_.path() + "/settings.ini");
+  SettingsStore::setValue("RemoteControl/Port", 0); // every grid's listener on a free port
 }
 
 TempHome::~TempHome() {

@@ -92,6 +92,7 @@ protected:
   }
   void ShowGrid() {
     grid = std::make_unique<CVideoMngDlg>(4);
+    grid->OnInitDialog();
     grid->resize(400, 300);
     grid->show();
     RegisterVideoMngDlg(grid.get());

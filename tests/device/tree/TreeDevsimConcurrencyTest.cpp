@@ -93,6 +93,7 @@ TEST_F(TreeDevsimTest, DevicesTurnOnlineAndADoubleClickShowsTheirVideo) {
   QWidget window;
   auto* layout = new QHBoxLayout(&window);
   grid = std::make_unique<CVideoMngDlg>(4);
+  grid->OnInitDialog();
   layout->addWidget(&t);
   layout->addWidget(grid.get(), 1);
   window.resize(760, 340);
