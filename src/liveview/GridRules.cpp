@@ -91,3 +91,9 @@ QString FitTitle(const std::vector<TITLE_FORM>& forms, const QFontMetrics& metri
   }
   return {};
 }
+
+QString ScrolledTitle(const QString& shown, const QString& full, bool shownFits) {
+  if (shownFits || shown.isEmpty())
+    return full;
+  return shown.mid(shown.front().isHighSurrogate() && shown.size() > 1 ? 2 : 1);
+}

@@ -46,6 +46,10 @@ int NeighbourWindow(int index, int windowCount, int step);
 // it already names its device, so that no name stands twice.
 QString PreviewTitle(const QString& device, const QString& channel);
 
+// One tick of the title scrolling: the shown title less its first character (a pair of surrogates
+// as one), or the full title again once the rest fits its room.
+QString ScrolledTitle(const QString& shown, const QString& full, bool shownFits);
+
 // One form of a window's title; an elidable form may be shortened in its middle to fit. A form
 // with a measure fits where the measure fits, so that every window takes the same form.
 struct TITLE_FORM {

@@ -1,6 +1,7 @@
 #include "liveview/VideoPViewDlg.h"
 
 #include "adapters/VideoSurface.h"
+#include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/LoginThreads.h"
 #include "device/ObjectRegistry.h"
@@ -26,6 +27,7 @@
 #include "platform/Clock.h"
 #include "platform/Thread.h"
 #include "platform/UiBatch.h"
+#include "widgets/ColorStatic.h"
 #include "widgets/FramedDialog.h"
 #include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
@@ -33,7 +35,9 @@
 #include "widgets/SkinLayout.h"
 #include "widgets/SkinPalette.h"
 
+#include <QCloseEvent>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -130,6 +134,18 @@ CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_
   setAttribute(Qt::WA_OpaquePaintEvent);
   m_surface = new PreviewSurface(this);
   m_surface->hide();
+  for (int id : kTitleStaticIds) {
+    auto* title = new CColorStatic(this);
+    title->setObjectName(QString::number(id));
+    title->SetTextColor(RGB(10, 10, 10));
+    title->hide();
+  }
+  auto* transfer = new QFrame(this);
+  transfer->setObjectName(QString::number(kTransferStaticId));
+  transfer->setFrameStyle(QFrame::Box | QFrame::Plain);
+  transfer->setPalette(QPalette(Qt::black));
+  transfer->hide();
+  m_transferSurface = transfer;
   for (size_t k = 0; k < m_buttons.size(); ++k) {
     auto* button = new CPngButton(this);
     button->SetImage(Skin::MainPath(QString::fromLatin1(kFaces[k].image)), FALSE);
@@ -519,8 +535,26 @@ void CVideoPViewDlg::SetAlarmState(int on) {
   }
 }
 
+void CVideoPViewDlg::closeEvent(QCloseEvent* event) {
+  for (UINT_PTR id = 122; id <= kTimerAlarm; ++id)
+    KillTimer(id);
+  QWidget::closeEvent(event);
+}
+
+void CVideoPViewDlg::ScrollTitle() {
+  const bool fits = QFontMetrics(TitleFont()).horizontalAdvance(m_title) <= TitleRect().width();
+  const QString next = ScrolledTitle(m_title, m_fullTitle, fits);
+  if (next == m_title)
+    return;
+  m_title = next;
+  if (m_titleStrip)
+    update(0, 0, width(), kTitleHeight);
+}
+
 void CVideoPViewDlg::OnTimer(UINT_PTR id) {
-  if (id == kTimerAlarm && m_alarmCountdown > 0 && --m_alarmCountdown == 0) {
+  if (id == kTimerTitleScroll) {
+    ScrollTitle();
+  } else if (id == kTimerAlarm && m_alarmCountdown > 0 && --m_alarmCountdown == 0) {
     SetAlarmState(0);
     update();
     m_surface->update();
@@ -1005,13 +1039,13 @@ void CVideoPViewDlg::ChooseStream(int stream) {
 void CVideoPViewDlg::LayoutChildren() {
   const int w = width();
   const int h = height();
-  if (m_titleStrip) {
-    m_surface->setGeometry(1, kTitleHeight, w - 2, h - kTitleHeight - 1);
+  const QRect video = m_titleStrip ? QRect(1, kTitleHeight, w - 2, h - kTitleHeight - 1)
+                                   : QRect(1, 1, w - 2, h - 2);
+  m_surface->setGeometry(video);
+  m_transferSurface->setGeometry(video);
+  if (m_titleStrip)
     for (size_t k = 0; k < m_buttons.size(); ++k)
       m_buttons[k]->setGeometry(w - 15 * int(k) - 16, 0, kTitleHeight, kTitleHeight);
-  } else {
-    m_surface->setGeometry(1, 1, w - 2, h - 2);
-  }
 }
 
 void CVideoPViewDlg::resizeEvent(QResizeEvent*) { LayoutChildren(); }
@@ -1146,6 +1180,8 @@ QRect CVideoPViewDlg::TitleRect() const {
 }
 
 QString CVideoPViewDlg::ShownTitle() const {
+  if (m_title != m_fullTitle) // scrolling
+    return m_title;
   // A wider window of the layout (the last column takes the rest) writes as the narrowest does.
   const CVideoMngDlg* grid = Grid();
   const int narrower = grid ? std::max(0, width() - grid->NarrowestShownWidth()) : 0;
@@ -1274,7 +1310,21 @@ void CVideoPViewDlg::DrawCallback(QPainter* painter, int width, int height, unsi
   std::shared_lock lock(CVideoMngDlg::WindowsLock());
   const auto& targets = DrawTargets();
   const auto found = targets.find(user);
-  if (!painter || found == targets.end() || !GetVideoMngDlg())
+  if (!painter)
     return;
+  if (found == targets.end() || !GetVideoMngDlg())
+    return TraceLostDrawTarget(user);
   found->second->DrawOnFrame(*painter, width, height);
+}
+
+void CVideoPViewDlg::TraceLostDrawTarget(unsigned long user) {
+  TDeviceCache* cache = GetDeviceCache();
+  CDeviceBase* channel = cache ? cache->FindByGlobalID(user) : nullptr;
+  const int index = channel ? channel->GetWndIndex() : -1;
+  if (index == -1)
+    return;
+  CVideoMngDlg* grid = GetVideoMngDlg();
+  CVideoPViewDlg* window = grid ? grid->PreviewWnd(index) : nullptr;
+  if (!window || !IsWindow(window->GetSafeHwnd()))
+    DebugTrace(u"m_nIndex = %d\n", index);
 }

@@ -41,6 +41,11 @@ public:
   static constexpr UINT_PTR kTimerBitRate = 121;
   static constexpr UINT_PTR kTimerAlarm = 125;
   static constexpr UINT_PTR kTimerCapture = 124;
+  // Scrolls a title wider than its room; nothing starts it.
+  static constexpr UINT_PTR kTimerTitleScroll = 123;
+  // The hidden title statics and the transfer-stream client's surface.
+  static constexpr int kTitleStaticIds[] = {1001, 1004};
+  static constexpr int kTransferStaticId = 16104;
   // Stops the camera's zoom a while after the last wheel notch in the camera zoom mode.
   static constexpr UINT_PTR kTimerZoomStop = 112;
   static constexpr int kZoomStopMs = 900;
@@ -155,6 +160,7 @@ protected:
   void leaveEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void OnTimer(UINT_PTR id) override;
 
 private:
@@ -171,6 +177,9 @@ private:
   // A surface of its own for the window's handle, with no picture yet.
   void ResetSurface();
   void DrawOnFrame(QPainter& painter, int width, int height);
+  // The frame of a channel whose window is gone: only the trace of the index it names.
+  static void TraceLostDrawTarget(unsigned long user);
+  void ScrollTitle();
   void LayoutChildren();
   void SetButtonState(int state);
   void SetEmptyTitle();
@@ -240,5 +249,6 @@ private:
   QRect m_rubberBand;
   QSize m_bandSpace; // the surface size the band was drawn over
   QWidget* m_surface = nullptr;
+  QWidget* m_transferSurface = nullptr; // static 16104
   std::array<CPngButton*, 7> m_buttons{};
 };

@@ -11,6 +11,7 @@
 #include "support/FakeClock.h"
 #include "support/MessageRecorder.h"
 #include "support/TestPaths.h"
+#include "widgets/ColorStatic.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
 
@@ -261,4 +262,46 @@ TEST_F(VideoGridTest, AnAlarmMarkEndsWithItsCountdown) {
   EXPECT_EQ(window.AlarmOn(), 1);
   clock.Advance(1000);
   EXPECT_EQ(window.AlarmOn(), 0);
+}
+
+TEST_F(VideoGridTest, TheHiddenStaticsStandReadyAndACloseEndsTheTimers) {
+  FakeClock clock;
+  CVideoPViewDlg window(0);
+  window.resize(352, 288);
+  for (int id : CVideoPViewDlg::kTitleStaticIds) {
+    auto* title = window.findChild<CColorStatic*>(QString::number(id));
+    ASSERT_TRUE(title) << id;
+    EXPECT_TRUE(title->isHidden());
+    EXPECT_EQ(title->GetTextColor(), RGB(10, 10, 10));
+  }
+  auto* transfer = window.findChild<QWidget*>(QString::number(CVideoPViewDlg::kTransferStaticId));
+  ASSERT_TRUE(transfer);
+  EXPECT_TRUE(transfer->isHidden());
+  EXPECT_EQ(transfer->geometry(), window.Surface()->geometry()) << "it takes the video's place";
+  window.ShowTitleStrip(0);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(transfer->geometry(), QRect(1, 1, 350, 286));
+
+  window.close();
+  LiveViewContext().ClearAlarmStatusTime = 5;
+  window.SetAlarmState(1);
+  clock.Advance(10000);
+  EXPECT_EQ(window.AlarmOn(), 1) << "the countdown's timer ended with the close";
+}
+
+TEST(GridRulesTest, TitlesScrollOneCharacterATickAndStartOver) {
+  struct Case {
+    QString shown, full;
+    bool fits;
+    QString expect;
+  };
+  const Case cases[] = {
+      {"Gate-Camera 1", "Gate-Camera 1", false, "ate-Camera 1"},
+      {"Camera 1", "Gate-Camera 1", true, "Gate-Camera 1"},
+      {"Gate", "Gate", true, "Gate"},
+      {QString::fromUtf16(u"\U0001F4F7cam"), "x", false, "cam"},
+      {"", "Gate", false, "Gate"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ScrolledTitle(c.shown, c.full, c.fits), c.expect) << c.shown.toStdString();
 }
