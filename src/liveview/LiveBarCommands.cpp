@@ -139,17 +139,44 @@ int ToggleSequence() {
   return 1;
 }
 
-int TakeSnapshot(CDeviceBase* object, bool timed, QString* file) {
+namespace {
+
+CIDevice* ParentDevice(CDeviceBase* object) {
   auto* channel = dynamic_cast<CIDevice*>(object);
-  CIDevice* parent = channel ? channel->GetParentDevice() : nullptr;
+  return channel ? channel->GetParentDevice() : nullptr;
+}
+
+QString SnapshotName(CIDevice* parent, long number, bool timed) {
+  const QString folder =
+      LiveViewContext().PictureFolder ? LiveViewContext().PictureFolder() : Folders::ProgramDir();
+  return SnapshotFileName(folder, parent->GetDeviceName(), Clock::instance().now(), int(number),
+                          timed ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
+}
+
+} // namespace
+
+QString SnapshotFileOf(CDeviceBase* channel) {
+  CIDevice* parent = ParentDevice(channel);
+  return parent ? SnapshotName(parent, long(channel->GetChannelNumber()), false) : QString();
+}
+
+void ReportClientSnapshot(CDeviceBase* channel, const QString& file) {
+  CIDevice* parent = ParentDevice(channel);
+  if (!parent)
+    return;
+  Report(FormatText(u"%s %s( %s_%d)", OperationText(60108), parent->GetDeviceName(),
+                    parent->GetHostName(), int(parent->GetRTSPPort())),
+         kLogSnapshots);
+  if (const auto& show = LiveViewContext().ShowSnapshot)
+    show(file);
+}
+
+int TakeSnapshot(CDeviceBase* object, bool timed, QString* file) {
+  CIDevice* parent = ParentDevice(object);
   if (!parent)
     return 0;
   const long number = long(object->GetChannelNumber());
-  const QString folder =
-      LiveViewContext().PictureFolder ? LiveViewContext().PictureFolder() : Folders::ProgramDir();
-  const QString name =
-      SnapshotFileName(folder, parent->GetDeviceName(), Clock::instance().now(), int(number),
-                       timed ? QStringLiteral(".bmp") : QStringLiteral(".jpg"));
+  const QString name = SnapshotName(parent, number, timed);
   if (file)
     *file = name;
   if (parent->GetConnectState(number) != CONNECT_OK) {

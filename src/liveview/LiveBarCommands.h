@@ -30,3 +30,8 @@ int ToggleSequence();
 // The device takes the picture on its worker, and the log entry follows its answer; the result is
 // 1 when the device was asked, 0 when refused. The file name is returned in file.
 int TakeSnapshot(CDeviceBase* channel, bool timed, QString* file = nullptr);
+// The snapshot file of a channel now (a JPEG), or empty without a parent device.
+QString SnapshotFileOf(CDeviceBase* channel);
+// A picture the transfer-stream client took of a channel: its log entry and pop-up (operation
+// text 60108), and the picture in the main window's snapshot preview where the settings want it.
+void ReportClientSnapshot(CDeviceBase* channel, const QString& file);

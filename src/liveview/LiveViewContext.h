@@ -4,6 +4,7 @@
 // may be read on any thread (the draw callback reads the alarm settings); the hooks are set and
 // called on the UI thread and may be empty.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -50,6 +51,10 @@ public:
   std::function<QStringList()> RemoteControlRoots;
   // The snapshot folder (the "Picture" setting as a local folder); empty: the program folder.
   std::function<QString()> PictureFolder;
+  // Shows a snapshot in the main window's snapshot preview when the "ShowPicture" setting is on.
+  std::function<void(const QString& file)> ShowSnapshot;
+  // The address and port of the stream server of an id; false for an id the registry lacks.
+  std::function<bool(unsigned id, QByteArray* address, int* port)> StreamServer;
   // Keeps the show-to-scale choice (0 or 1) in the configuration.
   std::function<void(int toScale)> SaveShowScale;
   // Keeps the title strips' choice (0 or 1) in the configuration.

@@ -97,3 +97,13 @@ int RestoreFrames(int level) {
   constexpr int kFrames[] = {0, 5, 15, 20, 25, 30, 35};
   return level >= 0 && level < int(std::size(kFrames)) ? kFrames[level] : -1;
 }
+
+int PreviewSector(QPoint point, QSize client, int titleHeight) {
+  const int width = (client.width() - 1) / 3;
+  const int height = (client.height() - titleHeight - 1) / 3;
+  const int x = point.x();
+  const int y = point.y() - titleHeight;
+  if (width <= 0 || height <= 0 || x < 0 || y < 0 || x >= 3 * width || y >= 3 * height)
+    return -1;
+  return (y / height) * 3 + x / width;
+}

@@ -17,6 +17,10 @@ int PreviewHoverZone(QPoint point, QSize client, bool titleStrip);
 // The PTZ command of a zone: 1 up, 2 down, 3 left, 4 right; 0 for none.
 int PreviewZoneCommand(int zone);
 
+// The sector (0..8, row by row) of a point in the picture below the title strip, cut into 3 x 3
+// equal sectors of (width - 1) / 3 by (height - titleHeight - 1) / 3; -1 outside them.
+int PreviewSector(QPoint point, QSize client, int titleHeight);
+
 // The digital zoom: the part of the picture (picture pixels) a level 0..11 shows.
 struct ZOOM_RECT {
   double x1 = 0, x2 = 0, y1 = 0, y2 = 0;

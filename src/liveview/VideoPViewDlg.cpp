@@ -1,5 +1,6 @@
 #include "liveview/VideoPViewDlg.h"
 
+#include "adapters/NetClient.h"
 #include "adapters/VideoSurface.h"
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
@@ -10,6 +11,7 @@
 #include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
 #include "foundation/HttpSocket.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
@@ -43,6 +45,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -179,6 +182,7 @@ void CVideoPViewDlg::ResetSurface() {
 
 CVideoPViewDlg::~CVideoPViewDlg() {
   CloseShownChannel();
+  StopTransferStream();     // also when the device would not stop the channel
   SetShownChannel(nullptr); // also when the device would not stop it
   VideoSurface::Detach(GetSafeHwnd());
   DetachMessages();
@@ -289,6 +293,7 @@ int CVideoPViewDlg::CloseShownChannel() {
     SetStatus(5, 0);
     m_state = 0;
     m_surface->hide();
+    StopTransferStream();
     update();
     return 1;
   }
@@ -308,11 +313,96 @@ int CVideoPViewDlg::CloseShownChannel() {
   m_zoomMode = 1;
   SetShownChannel(nullptr);
   m_state = 0;
+  StopTransferStream();
   update();
   if (CVideoMngDlg* grid = Grid())
     if (CVideoPViewDlg* selected = grid->PreviewWnd(grid->SelectedWindow()))
       selected->UpdateToolbarState();
   return 1;
+}
+
+int CVideoPViewDlg::StartTransferStream() {
+  CDeviceBase* channel = m_channel.load();
+  CIDevice* parent = Parent();
+  if (!channel || !parent || m_transferHandle)
+    return 0;
+  const QByteArray host = parent->GetHostName().toUtf8();
+  const int number = int(Number());
+  void* user = reinterpret_cast<void*>(GetSafeHwnd().value());
+  if (const unsigned server = parent->GetVtduID()) {
+    QByteArray address;
+    int port = 0;
+    const auto& find = LiveViewContext().StreamServer;
+    if (!find || !find(server, &address, &port))
+      return 0;
+    m_transferHandle = _NET_ClientStart_Trans(
+        address.constData(), port, host.constData(), int(parent->GetRTSPPort()),
+        int(parent->GetHTTPPort()), parent->GetUserNameW().toUtf8().constData(),
+        parent->GetPassword().toUtf8().constData(), number, &TransferCallback, user);
+  } else {
+    m_transferHandle = NET_ClientStart(host.constData(), int(parent->GetRTSPPort()),
+                                       int(parent->GetHTTPPort()), number, &TransferCallback, user);
+  }
+  DebugTrace(u"双击打开主码流预览[%s]通道[%d]\n", parent->GetDeviceName(), number);
+  return m_transferHandle ? 1 : 0;
+}
+
+void CVideoPViewDlg::TransferCallback(int, int event, long value, void* user) {
+  const HWND window(reinterpret_cast<std::uintptr_t>(user));
+  if (event == kNetClientConnected)
+    PostMessage(window, WM_DEVICE_LINK_OK, WPARAM(window.value()), LPARAM(value)); // the handle
+  else if (event == kNetClientCaptured)
+    PostMessage(window, kTransferSnapshotDone, WPARAM(window.value()), LPARAM(value));
+}
+
+void CVideoPViewDlg::OnTransferConnected(int handle) {
+  if (!m_transferHandle || handle != m_transferHandle)
+    return; // a client stopped before its connection was told
+  m_savedTitleStrip = m_titleStrip;
+  if (m_titleStrip)
+    ShowTitleStrip(0);
+  m_surface->hide();
+  m_transferSurface->show();
+  m_transferPlaying = 1;
+}
+
+void CVideoPViewDlg::OnTransferSnapshot() {
+  if (CDeviceBase* channel = m_channel.load())
+    ReportClientSnapshot(channel, m_transferCapture);
+}
+
+void CVideoPViewDlg::StopTransferStream() {
+  if (!m_transferHandle)
+    return;
+  NET_ClientStop(m_transferHandle);
+  m_transferHandle = 0;
+  m_transferPlaying = 0;
+  DebugTrace(u"关闭主码流预览.......\n");
+  m_transferSurface->hide();
+  if (m_savedTitleStrip)
+    ShowTitleStrip(1);
+  m_savedTitleStrip = 0;
+}
+
+void CVideoPViewDlg::StopTransferStreamShowingVideo() {
+  StopTransferStream();
+  if (m_channel.load())
+    m_surface->show();
+}
+
+int CVideoPViewDlg::HitTestSector(QPoint at) const {
+  return PreviewSector(at, size(), kTitleHeight);
+}
+
+void CVideoPViewDlg::LoadWindowCursor(int resource, bool repaint) {
+  // The cursor resources of the window, drawn by the platform here.
+  static const std::map<int, Qt::CursorShape> kCursors = {
+      {181, Qt::UpArrowCursor}, {182, Qt::SizeVerCursor},      {183, Qt::SizeHorCursor},
+      {186, Qt::SizeHorCursor}, {189, Qt::PointingHandCursor}, {1675, Qt::ClosedHandCursor}};
+  const auto found = kCursors.find(resource);
+  setCursor(found == kCursors.end() ? Qt::ArrowCursor : found->second);
+  if (repaint)
+    update();
 }
 
 void CVideoPViewDlg::DetachChannel() {
@@ -749,8 +839,13 @@ void CVideoPViewDlg::OnButton(int id) {
   case 1520: SetZoomLevel(std::min(m_zoomLevel + 1, kZoomLevelsByButton)); break;
   case 16108: SetZoomLevel(std::max(m_zoomLevel - 1, 0)); break;
   case 1126:
-    if (IsPlaying())
+    if (m_transferPlaying) {
+      m_transferCapture = SnapshotFileOf(m_channel.load());
+      CreatePathDirectories(m_transferCapture);
+      NET_ClientCapture(m_transferHandle, m_transferCapture.toUtf8().constData());
+    } else if (IsPlaying()) {
       TakeSnapshot(m_channel.load(), false);
+    }
     break;
   case 1116:
     ToggleLocalRecording(0);
@@ -772,6 +867,10 @@ ZOOM_RECT CVideoPViewDlg::WholePicture(CIDevice* parent, int stream) {
 void CVideoPViewDlg::SetZoomLevel(int level) { SetZoomLevel(level, mapFromGlobal(QCursor::pos())); }
 
 void CVideoPViewDlg::SetZoomLevel(int level, QPoint mouse) {
+  if (level > m_zoomLevel)
+    DebugTrace(u" shang  z_nZoomSize = %d\n", level);
+  else if (level < m_zoomLevel)
+    DebugTrace(u" xia  z_nZoomSize = %d\n", level);
   m_zoomLevel = level;
   CIDevice* parent = Parent();
   const auto surface = VideoSurface::Find(GetSafeHwnd());
@@ -901,8 +1000,12 @@ void CVideoPViewDlg::PanZoomedPicture(QPoint at) {
   SendZoomRect(parent);
 }
 
-LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM) {
-  if (message == kRefusedSound || message == kRefusedTalk)
+LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DEVICE_LINK_OK)
+    OnTransferConnected(int(lParam));
+  else if (message == kTransferSnapshotDone)
+    OnTransferSnapshot();
+  else if (message == kRefusedSound || message == kRefusedTalk)
     OnAudioRefused(message, unsigned(wParam));
   else if (message == WM_COMMAND)
     OnCommand(UINT(wParam));
@@ -976,6 +1079,7 @@ void CVideoPViewDlg::ShowContextMenu(QPoint screen) {
   PREVIEW_MENU_STATE state;
   state.channel = m_channel.load() != nullptr;
   state.playing = IsPlaying();
+  state.transfer = m_transferPlaying != 0;
   state.connected = parent && parent->GetConnectState(Number()) == CONNECT_OK;
   state.fullScreen = grid && grid->IsFullScreen();
   state.titleStrip = m_titleStrip != 0;

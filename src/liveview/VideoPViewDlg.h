@@ -53,6 +53,8 @@ public:
   // was refused.
   static constexpr UINT kRefusedSound = 2062;
   static constexpr UINT kRefusedTalk = 2063;
+  // To the window from the transfer-stream client: a picture it took is written.
+  static constexpr UINT kTransferSnapshotDone = 2093;
 
   CVideoPViewDlg(int index, QWidget* parent = nullptr);
   ~CVideoPViewDlg() override;
@@ -146,6 +148,22 @@ public:
   void SetRubberBand(const QRect& band);
   QRect RubberBand() const;
 
+  // The transfer-stream client (nothing of the system starts it): plays the channel through the
+  // stream server of its device (GetVtduID), or straight from the device without one. 1 when
+  // the client took it up, 0 without a channel or for a server the registry lacks.
+  int StartTransferStream();
+  // Ends the client when it runs (CloseChannel does).
+  void StopTransferStream();
+  // The same, and the video surface back where a channel is set; nothing calls it.
+  void StopTransferStreamShowingVideo();
+  int TransferPlaying() const { return m_transferPlaying; }
+  int TransferHandle() const { return m_transferHandle; }
+  // The 3 x 3 sector of the picture below the title strip under a point (0..8), or -1; nothing
+  // calls it.
+  int HitTestSector(QPoint at) const;
+  // Makes a cursor resource the window's cursor, optionally repainting; nothing calls it.
+  void LoadWindowCursor(int resource, bool repaint);
+
   // Given to the devices with SetDrawCB; user is the channel's GlobalID.
   static void DrawCallback(QPainter* painter, int width, int height, unsigned long user);
 
@@ -180,6 +198,10 @@ private:
   // The frame of a channel whose window is gone: only the trace of the index it names.
   static void TraceLostDrawTarget(unsigned long user);
   void ScrollTitle();
+  // The client's callback, on its thread: posts to the window whose handle user carries.
+  static void TransferCallback(int handle, int event, long value, void* user);
+  void OnTransferConnected(int handle);
+  void OnTransferSnapshot();
   void LayoutChildren();
   void SetButtonState(int state);
   void SetEmptyTitle();
@@ -250,5 +272,9 @@ private:
   QSize m_bandSpace; // the surface size the band was drawn over
   QWidget* m_surface = nullptr;
   QWidget* m_transferSurface = nullptr; // static 16104
+  int m_transferHandle = 0;
+  int m_transferPlaying = 0;
+  int m_savedTitleStrip = 0; // the title strip was shown when the client began to play
+  QString m_transferCapture; // the file of the client's last snapshot
   std::array<CPngButton*, 7> m_buttons{};
 };

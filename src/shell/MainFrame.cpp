@@ -220,6 +220,18 @@ void InstallLiveViewContext() {
   live.TimedCapture = app.m_SysConfig.TimedCapture;
   live.LanguageIndex = app.m_nLanguage;
   live.PictureFolder = [] { return SettingsFolderPath(TheApp().m_SysConfig.Picture); };
+  live.ShowSnapshot = [](const QString& file) {
+    if (CMainFrame* frame = GetMainFrame(); frame && TheApp().m_SysConfig.ShowPicture != 0)
+      frame->ShowSnapshotPreview(file);
+  };
+  live.StreamServer = [](unsigned id, QByteArray* address, int* port) {
+    VtduInfo server;
+    if (VtduMgr::Instance().GetVtdu(int(id), server) != 0)
+      return false;
+    *address = server.SvrIP;
+    *port = server.svrPort;
+    return true;
+  };
   live.SaveShowScale = [](int toScale) {
     TheApp().m_SysConfig.ShowScale = toScale;
     SetSystemCfgText(QStringLiteral("ShowScale"), QString::number(toScale));

@@ -530,3 +530,16 @@ TEST(JoystickPage, NamesAPressedButtonOnItsOwnTimer) {
   page.OnTimer(TDlgJoyConfig::kTimerJoystick);
   EXPECT_EQ(page.JoystickId(), -1) << "a failed read lets the joystick go";
 }
+
+TEST(PreviewMouse, SectorsOfThePictureBelowTheTitleStrip) {
+  // 352 x 288: sectors of 117 x 91 pixels from y = 14.
+  struct Case {
+    int x, y, sector;
+  };
+  const Case cases[] = {{0, 14, 0},    {116, 104, 0},  {117, 14, 1},   {350, 14, 2},  {0, 105, 3},
+                        {200, 150, 4}, {350, 195, 5},  {0, 196, 6},    {233, 286, 7}, {350, 286, 8},
+                        {10, 13, -1},  {351, 100, -1}, {100, 287, -1}, {-1, 50, -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(PreviewSector({c.x, c.y}, {352, 288}, 14), c.sector) << c.x << "," << c.y;
+  EXPECT_EQ(PreviewSector({0, 14}, {3, 16}, 14), -1) << "no room for a sector";
+}

@@ -1,9 +1,7 @@
 // The UDP remote control against simulated devices: a real UDP client sends the datagrams to the
 // grid's listener, whose commands take snapshots and record on the channels the windows show.
 // Refused commands are answered with failure and leave the folder tree as it was.
-#include "DeviceSimulator.h"
-#include "device/tree/LoginFrame.h"
-#include "device/tree/TreeFixture.h"
+#include "CameraGridFixture.h"
 
 #include "device/DeviceIndex.h"
 #include "device/DeviceTreeMessages.h"
@@ -37,34 +35,11 @@ QStringList TreeOf(const QString& folder) {
 
 } // namespace
 
-class RemoteControlDevsimTest : public TreeFixture {
+class RemoteControlDevsimTest : public CameraGridFixture {
 protected:
-  void SetUp() override {
-    TreeFixture::SetUp();
-    sim = std::make_unique<DeviceSimulator>(SimulatorConfig{});
-    QString error;
-    ASSERT_TRUE(sim->Start(&error)) << error.toStdString();
-    DeviceConfig device = DeviceConfig::ForType(DEVTYPE_VORN, 0);
-    device.dataPort = 0;
-    device.httpPort = -1;
-    device.channels = 4;
-    device.main = {320, 240, 10};
-    device.sub = {176, 144, 10};
-    const int index = sim->AddDevice(device, &error);
-    ASSERT_GE(index, 0) << error.toStdString();
-    const DeviceConfig running = sim->Device(index)->Config();
-    const int dev = int(ExecuteInsert(
-        "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,ChannelNum,LoginName,"
-        "LoginPsw) values(?,?,?,?,?,?,?,?)",
-        {AddArea("Yard"), QString("Cam"), running.address, running.dataPort, DEVTYPE_VORN, 4,
-         running.user, running.password}));
-    for (int ch = 1; ch <= 4; ++ch)
-      AddChannel(dev, ch, QString("View %1").arg(ch));
-    cache->SetAutoLoginPeriods({30, 50, 10});
-    MakeTree();
-    RegisterMainWindow(frame.GetSafeHwnd());
-    ASSERT_TRUE(WaitUntil([&] { return Cam() && Cam()->IsLogined(); }, kLongWaitMs));
+  RemoteControlDevsimTest() : CameraGridFixture(4, 9) {}
 
+  void BeforeGrid() override {
     root = home.path("remote");
     for (const char* folder : {"pics", "rec", "outside"})
       ASSERT_TRUE(QDir().mkpath(root + "/" + folder));
@@ -74,22 +49,9 @@ protected:
     LiveViewContext().SwitchTime = 1;
     SettingsStore::setValue("RemoteControl/Port", 0);
     SettingsStore::setValue("RemoteControl/PerSecond", 1000);
-
-    grid = std::make_unique<CVideoMngDlg>(9);
-
-    grid->OnInitDialog();
-    grid->resize(640, 480);
-    grid->show();
-    RegisterVideoMngDlg(grid.get());
-    SendMessage(grid->GetSafeHwnd(), WM_OPEN_DEVICE_VIDEO, reinterpret_cast<WPARAM>(Cam()), 0);
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          for (int i = 0; i < 4; ++i)
-            if (!grid->PreviewWnd(i)->IsPlaying())
-              return false;
-          return true;
-        },
-        kLongWaitMs));
+  }
+  void SetUp() override {
+    CameraGridFixture::SetUp();
     client.setProxy(QNetworkProxy::NoProxy);
     ASSERT_TRUE(client.bind(QHostAddress::LocalHost, 0));
   }
@@ -97,17 +59,9 @@ protected:
     grid.reset();
     LiveViewContext().RemoteControlRoots = nullptr;
     LiveViewContext().SwitchTime = 30;
-    tree.reset();
-    cache.reset();
-    sim.reset();
-    TreeFixture::TearDown();
+    CameraGridFixture::TearDown();
   }
 
-  CIDevice* Cam() {
-    TDeviceCache::DeviceList found;
-    cache->RQueryDevice(QByteArray("Cam"), found);
-    return found.empty() ? nullptr : dynamic_cast<CIDevice*>(found.front());
-  }
   int Start() {
     grid->StopRemoteControl(); // the grid's own start had the settings of before the test's
     const int started = grid->StartRemoteControl();
@@ -131,9 +85,6 @@ protected:
            QString("%1@%2@").arg(window, 2, 10, QChar('0')).arg(command).toUtf8() + path.toUtf8();
   }
 
-  std::unique_ptr<DeviceSimulator> sim;
-  LoginFrame frame;
-  std::unique_ptr<CVideoMngDlg> grid;
   QUdpSocket client;
   QString root;
   int port = 0;
