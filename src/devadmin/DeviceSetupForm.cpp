@@ -38,6 +38,8 @@ CDeviceSetupForm::CDeviceSetupForm(QWidget* parent) : CSetupComponent(parent) {
   save->setObjectName(QStringLiteral("Save"));
   connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
   connect(save, &QPushButton::clicked, this, [this] { Save(); });
+  connect(m_name, &QLineEdit::textEdited, this, [this] { m_unsaved = true; });
+  connect(m_standard, &QComboBox::activated, this, [this] { m_unsaved = true; });
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(refresh);
@@ -115,6 +117,7 @@ bool CDeviceSetupForm::Refresh() {
       m_standard->setCurrentText(QString::fromUtf8(value));
   }
   m_status->clear();
+  m_unsaved = false;
   return true;
 }
 
@@ -124,5 +127,7 @@ bool CDeviceSetupForm::Save() {
       0, {{kNameKey, m_name->text().toUtf8()}, {kStandardKey, m_standard->currentText().toUtf8()}}};
   const bool saved = session && session->SetConfig(values);
   m_status->setText(GetLanText(saved ? 13072 : 13073));
+  if (saved)
+    m_unsaved = false;
   return saved;
 }

@@ -30,6 +30,9 @@ public:
   // Writes the fields to the device; false when it refused or did not answer.
   bool Save();
 
+  // The fields were changed since the device's settings were last read or written.
+  bool Unsaved() const { return m_unsaved; }
+
   QLineEdit* NameEdit() const { return m_name; }
   QComboBox* StandardBox() const { return m_standard; }
   QLabel* Status() const { return m_status; }
@@ -41,4 +44,5 @@ private:
   QLineEdit* m_name = nullptr;
   QComboBox* m_standard = nullptr;
   QLabel* m_status = nullptr;
+  bool m_unsaved = false;
 };

@@ -2,24 +2,8 @@
 
 #include "devadmin/ConfigModule.h"
 #include "devadmin/DlgDVRConfig.h"
+#include "devadmin/SetupComponents.h"
 #include "devadmin/Xmdevicecfgocxctrl1.h"
-
-namespace {
-
-// A text as the control's buffer holds it: UTF-8 without a cut character.
-QByteArray ControlText(const QString& text) {
-  QByteArray bytes = text.toUtf8();
-  while (bytes.size() > DlgXMConfig::kTextMax) {
-    bytes.chop(1);
-    while (!bytes.isEmpty() && (quint8(bytes.back()) & 0xC0) == 0x80)
-      bytes.chop(1);
-    if (!bytes.isEmpty() && quint8(bytes.back()) >= 0xC0)
-      bytes.chop(1);
-  }
-  return bytes;
-}
-
-} // namespace
 
 DlgXMConfig::DlgXMConfig(QWidget* parent) : CFramedDialog(parent) {
   setObjectName(QStringLiteral("DlgXMConfig"));

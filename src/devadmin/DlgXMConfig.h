@@ -16,7 +16,6 @@ class DlgXMConfig : public CFramedDialog {
 public:
   static constexpr int IDD = 1711;
   static constexpr int kResultFailed = 3;
-  static constexpr int kTextMax = 63; // the control's texts, 64-byte buffers
 
   explicit DlgXMConfig(QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "devadmin/SetupComponents.h"
 
 #include "devadmin/DvrOcx.h"
+#include "devadmin/Remotecfgctrl1.h"
 #include "devadmin/Surveillancectrlctrl1.h"
 #include "devadmin/Viewerxctrl1.h"
 #include "devadmin/Xmdevicecfgocxctrl1.h"
@@ -26,6 +27,8 @@ std::map<QString, SetupComponentMaker>& Registry() {
        [](QWidget* parent) { return new CXmdevicecfgocxctrl1(parent); }},
       {QString::fromLatin1(kSurveillanceClassId),
        [](QWidget* parent) { return new CSurveillancectrlctrl1(parent); }},
+      {QString::fromLatin1(kRemotecfgClassId),
+       [](QWidget* parent) { return new CRemotecfgctrl1(parent); }},
       {QString::fromLatin1(kViewerxClassId),
        [](QWidget* parent) { return new CViewerxctrl1(parent); }},
       {QString::fromLatin1(kUcRemoteConfigName),
@@ -55,6 +58,18 @@ CSetupComponent* CreateSetupComponent(const QString& classId, QWidget* parent, i
   if (error)
     *error = component ? 0 : kClassNotRegistered;
   return component;
+}
+
+QByteArray ControlText(const QString& text) {
+  QByteArray bytes = text.toUtf8();
+  while (bytes.size() > kControlTextMax) {
+    bytes.chop(1);
+    while (!bytes.isEmpty() && (quint8(bytes.back()) & 0xC0) == 0x80)
+      bytes.chop(1);
+    if (!bytes.isEmpty() && quint8(bytes.back()) >= 0xC0)
+      bytes.chop(1);
+  }
+  return bytes;
 }
 
 QString SetupLanguageCode() {

@@ -5,6 +5,7 @@
 // library). A key without a registered maker fails to create, as an unregistered control did;
 // tests unregister one to walk that road.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -15,6 +16,7 @@ inline constexpr char kZelkOcxClassId[] = "{97197A3A-091E-488D-B5BA-58EAD9819B4C
 inline constexpr char kDvrOcxClassId[] = "{DB9DE2A8-D1BA-472A-B1F8-39697899DEF7}";
 inline constexpr char kXmDeviceCfgClassId[] = "{A09AF909-CDDE-4FCA-A1FF-A6CAB73E8B32}";
 inline constexpr char kSurveillanceClassId[] = "{D639FA00-CB11-4F67-82F2-C0A87EAECDF3}";
+inline constexpr char kRemotecfgClassId[] = "{6AE97180-69E5-4392-901B-FF9E62C0EE7A}";
 inline constexpr char kViewerxClassId[] = "{3DB2F3E6-DE53-4A2B-914C-A1FA0E812C6D}";
 inline constexpr char kUcRemoteConfigName[] = "UCRemoteConfig";
 // The error number of a class id that nothing registered (REGDB_E_CLASSNOTREG's low word).
@@ -44,5 +46,8 @@ using SetupComponentMaker = std::function<CSetupComponent*(QWidget* parent)>;
 void RegisterSetupComponent(const QString& classId, SetupComponentMaker maker);
 // A new component of the class id with the parent, or null with *error set.
 CSetupComponent* CreateSetupComponent(const QString& classId, QWidget* parent, int* error);
+// A text as a control's 64-byte buffer holds it: UTF-8 of at most 63 bytes, no character cut.
+inline constexpr int kControlTextMax = 63;
+QByteArray ControlText(const QString& text);
 // The language code of the interface language, as the components take it.
 QString SetupLanguageCode();

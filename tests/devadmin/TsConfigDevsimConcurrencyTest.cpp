@@ -5,6 +5,7 @@
 #include "devadmin/ConfigModule.h"
 #include "devadmin/DMSRemoteCfgDlg.h"
 #include "devadmin/RemoteConfigHosts.h"
+#include "devadmin/Remotecfgctrl1.h"
 #include "devadmin/TsConfig.h"
 #include "devadmin/UpgradeProgressDlg.h"
 #include "foundation/LanTable.h"
@@ -18,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <set>
 #include <thread>
@@ -160,22 +163,37 @@ TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
   request.Password = c.password;
   {
     CDMSRemoteCfgDlg host;
-    host.SetDeviceInfo(handle, c.user, c.password, 0);
+    host.SetDeviceInfo(handle, c.user, c.password, 1);
     host.OnInitDialog();
     host.show();
     ZELK_SERVER_INFO info;
     ASSERT_EQ(ZELK_GetServerInfo(handle, &info), 0);
     EXPECT_EQ(host.windowTitle(), QString("%1(%2)").arg(info.name).arg(info.number));
-    EXPECT_EQ(host.Module()->LanguageCode(), 0) << "English";
-    host.Module()->NameEdit()->setText("Yard 3");
-    EXPECT_EQ(host.Module()->Apply(), 0);
-    host.Module()->FirmwareEdit()->setText(home.path("any.bin"));
-    EXPECT_EQ(host.Module()->Upgrade(), 0) << "no upgrade from this window";
+    CRemotecfgctrl1* control = host.Control();
+    ASSERT_TRUE(control);
+    EXPECT_EQ(control->Calls(), QStringList({"2 0", QString("1 %1 %2 3").arg(handle).arg(c.user)}))
+        << "English, then the login with the further value plus 2";
+    // A changed name keeps the window open, by its close box and by a close.
+    control->NameEdit()->selectAll();
+    QTest::keyClicks(control->NameEdit(), "Yard 3");
+    QTest::mouseClick(host.findChild<QToolButton*>("FrameClose"), Qt::LeftButton);
+    EXPECT_TRUE(host.isVisible());
+    EXPECT_FALSE(host.close());
+    EXPECT_TRUE(host.isVisible());
+    EXPECT_EQ(control->Calls().mid(2), QStringList({"7", "7"}));
+    EXPECT_EQ(control->Status()->text(), GetLanText(13074));
+    QTest::mouseClick(control->findChild<QPushButton*>("Save"), Qt::LeftButton);
+    EXPECT_TRUE(host.close()) << "saved: the control lets the window go";
+    EXPECT_FALSE(host.isVisible());
+    EXPECT_EQ(host.Control(), nullptr) << "the control goes with the window's close";
   }
-  // The value is the device's: the configuration-module window reads it on its own login.
-  CTsConfig module;
-  Open(module);
-  EXPECT_EQ(module.Module()->NameEdit()->text(), "Yard 3");
+  // The value is the device's: a new window reads it back.
+  CDMSRemoteCfgDlg again;
+  again.SetDeviceInfo(handle, c.user, c.password, 0);
+  again.OnInitDialog();
+  ASSERT_TRUE(again.Control());
+  EXPECT_EQ(again.Control()->NameEdit()->text(), "Yard 3");
+  EXPECT_TRUE(again.close()) << "nothing changed: it closes at once";
   // The window's login stays open: it was the device's.
   ZELK_SERVER_INFO info;
   EXPECT_EQ(ZELK_GetServerInfo(handle, &info), 0);

@@ -558,6 +558,7 @@ inline constexpr int kLanguageTextIds[] = {
     13071,
     13072,
     13073,
+    13074,
     11270,
     10242,
     11216,

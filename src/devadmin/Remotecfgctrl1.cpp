@@ -1,0 +1,28 @@
+#include "devadmin/Remotecfgctrl1.h"
+
+#include "foundation/LanTable.h"
+
+#include <QLabel>
+
+void CRemotecfgctrl1::SetLanguageCode(short code) {
+  m_languageCode = code;
+  Record(QStringLiteral("2 %1").arg(code));
+}
+
+int CRemotecfgctrl1::Login(long loginHandle, const QByteArray& user, const QByteArray&,
+                           short value) {
+  m_value = value;
+  Record(QStringLiteral("1 %1 %2 %3").arg(loginHandle).arg(QString::fromUtf8(user)).arg(value));
+  if (!Attach(loginHandle, QString()))
+    return 0;
+  Refresh();
+  return 1;
+}
+
+unsigned char CRemotecfgctrl1::CanClose() {
+  Record(QStringLiteral("7"));
+  if (!Unsaved())
+    return 1;
+  Status()->setText(GetLanText(13074));
+  return 0;
+}
