@@ -10,13 +10,13 @@
 TDlgBatchIRCUTSet::TDlgBatchIRCUTSet(QWidget* parent) : TDlgBatchPage(parent) {
   setObjectName(QStringLiteral("TDlgBatchIRCUTSet"));
   auto* label = CreateControl<QLabel>(Controls(), 16135);
-  label->setText(GetLanText(11868));
+  label->setText(GetLanText(11166));
   m_mode = CreateControl<QComboBox>(Controls(), IDC_MODE);
   for (int text : kModeTexts)
     m_mode->addItem(GetLanText(text));
   m_mode->setCurrentIndex(0);
   auto* results = CreateControl<QLabel>(Controls(), 16136);
-  results->setText(GetLanText(11873));
+  results->setText(GetLanText(11171));
   auto* grid = new QGridLayout(Controls());
   grid->setContentsMargins(0, 0, 0, 4);
   grid->addWidget(label, 0, 0);

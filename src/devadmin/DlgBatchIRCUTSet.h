@@ -13,7 +13,7 @@ public:
   static constexpr UINT IDD = 1687;
   static constexpr int IDC_MODE = 16365;
   // The list position is the mode number.
-  static constexpr int kModeTexts[] = {11869, 11870, 11871, 11872};
+  static constexpr int kModeTexts[] = {11167, 11168, 11169, 11170};
 
   explicit TDlgBatchIRCUTSet(QWidget* parent = nullptr);
   ~TDlgBatchIRCUTSet() override { StopRun(); }

@@ -22,7 +22,7 @@ struct ColumnSpec {
   int text;
   int width;
 };
-constexpr ColumnSpec kColumns[] = {{11866, 160}, {10539, 140}, {11873, 150}, {11874, 200}};
+constexpr ColumnSpec kColumns[] = {{11054, 160}, {10539, 140}, {11171, 150}, {11172, 200}};
 
 } // namespace
 

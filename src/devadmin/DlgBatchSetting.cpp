@@ -22,9 +22,9 @@ TDlgBatchSetting::TDlgBatchSetting(QWidget* parent) : CFramedDialog(parent) {
   m_tree->CreateTree(IDC_TREE, this, FALSE);
   m_tree->expandAll();
   m_showTime = CreateControl<QPushButton>(this, IDC_SHOW_TIME);
-  m_showTime->setText(GetLanText(11867));
+  m_showTime->setText(GetLanText(11161));
   m_showIrcut = CreateControl<QPushButton>(this, IDC_SHOW_IRCUT);
-  m_showIrcut->setText(GetLanText(11868));
+  m_showIrcut->setText(GetLanText(11166));
   for (QPushButton* b : {m_showTime, m_showIrcut})
     b->setCheckable(true);
   connect(m_showTime, &QPushButton::clicked, this, &TDlgBatchSetting::ShowTimePage);

@@ -23,13 +23,13 @@ TDlgBatchTimeSet::TDlgBatchTimeSet(QWidget* parent) : TDlgBatchPage(parent) {
   }
   auto* grid = new QGridLayout(Controls());
   grid->setContentsMargins(0, 0, 0, 4);
-  grid->addWidget(label(16137, 11880), 0, 0, 1, 5);
-  grid->addWidget(label(16133, 11878), 1, 0);
+  grid->addWidget(label(16137, 11165), 0, 0, 1, 5);
+  grid->addWidget(label(16133, 11163), 1, 0);
   grid->addWidget(m_date, 1, 1);
-  grid->addWidget(label(1045, 11879), 1, 2);
+  grid->addWidget(label(1045, 11164), 1, 2);
   grid->addWidget(m_time, 1, 3);
   grid->setColumnStretch(4, 1);
-  grid->addWidget(label(16136, 11873), 2, 0, 1, 5);
+  grid->addWidget(label(16136, 11171), 2, 0, 1, 5);
   OnTimer(kTimerClock);
   SetTimer(kTimerClock, 1000);
 }

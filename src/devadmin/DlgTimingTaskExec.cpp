@@ -14,7 +14,7 @@ TDlgTimingTaskExec::TDlgTimingTaskExec(QWidget* parent) : CFramedDialog(parent) 
   setWindowTitle(GetLanText(11188));
   m_tab = CreateControl<QTabWidget>(this, IDC_TAB);
   m_page = new TDlgTaskIrcut(m_tab);
-  m_tab->addTab(m_page, GetLanText(11868));
+  m_tab->addTab(m_page, GetLanText(11166));
   m_ok = CreateControl<QPushButton>(this, IDOK);
   m_ok->setText(GetLanText(10293));
   m_cancel = CreateControl<QPushButton>(this, IDCANCEL);
