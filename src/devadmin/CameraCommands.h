@@ -22,7 +22,7 @@ struct CAMERA_LOGIN {
 
 // The ids of the result texts; 0 for a code without one. 11152 is the recording list's
 // "stopping", so a failed connection has a text of its own.
-inline constexpr int kCameraResultTexts[] = {11860, 11861, 11862, 11863, 11864, 11865};
+inline constexpr int kCameraResultTexts[] = {11177, 11861, 11179, 11180, 11181, 11182};
 
 // The time-outs of the callers (receive and send, each).
 inline constexpr int kBatchCommandMs = 10000;

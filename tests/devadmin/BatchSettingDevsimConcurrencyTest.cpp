@@ -122,7 +122,7 @@ TEST_F(BatchSettingTest, IrcutRunSetsEveryTickedCameraAndReportsEachInItsRow) {
   ASSERT_TRUE(WaitUntil([&] { return Idle(page); }, kWaitMs));
   EXPECT_EQ(Rows(page),
             (QStringList{"Dock: " + kOk + "|", "Gone: " + kFailed + "|" + GetLanText(11861),
-                         "Roof: " + kOk + "|", "Yard: " + kFailed + "|" + GetLanText(11865)}));
+                         "Roof: " + kOk + "|", "Yard: " + kFailed + "|" + GetLanText(11182)}));
   EXPECT_EQ(cams.Stats(0).irCutMode, 3);
   EXPECT_EQ(cams.Stats(1).irCutMode, 0) << "refused";
   EXPECT_EQ(cams.Stats(2).irCutMode, 3);
