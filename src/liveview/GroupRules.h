@@ -21,14 +21,15 @@ inline constexpr int kTextGroupLayout = 11726;
 inline constexpr int kTextGroupCircle = 11727;
 inline constexpr int kTextGroupBox = 11728;
 inline constexpr int kTextGroupDelayRange = 11729;
-inline constexpr int kTextViewGroup = 11730;
-inline constexpr int kTextEditGroup = 11731;
+inline constexpr int kTextViewGroup = 10770;
+inline constexpr int kTextEditGroup = 10768;
 inline constexpr int kTextGroupLayouts = 11732; // the offered layouts, separated by ','
 inline constexpr int kTextEnterGroupName = 11733;
 inline constexpr int kTextBadGroupDelay = 11734;
-inline constexpr int kTextMoveUp = 11735;
-inline constexpr int kTextMoveDown = 11736;
-inline constexpr int kTextClearGroup = 11737;
+inline constexpr int kTextMoveUp = 10772;
+inline constexpr int kTextMoveDown = 10773;
+inline constexpr int kTextClearGroup = 10769;
+// 10628 detaches a device elsewhere: removing a member has a text of its own.
 inline constexpr int kTextRemoveFromGroup = 11738;
 inline constexpr int kTextConfirmClearGroup = 10863;
 // 10864 and 10865 ask elsewhere for an area and a device: the group page keeps texts of its own.
