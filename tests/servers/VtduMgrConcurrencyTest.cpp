@@ -63,6 +63,14 @@ TEST_F(HandlerConcurrency, RequestsOnManyThreadsEachGetTheirOwnWholeReply) {
         registry.RemoveVtdu(3);
     }
   });
+  // Checks under way from one address count as failures, so a client's first login goes alone,
+  // as a browser's does; the threads then share the remembered login.
+  HttpRequest first;
+  first.path = kVbPath;
+  first.query = QByteArray(kAuthorityQuery);
+  first.remoteAddress = "127.0.0.1";
+  first.headers = {{"Authorization", "Basic " + Base64Encode("admin:admin-pw")}};
+  ASSERT_TRUE(handler.Handle(first).bytes.endsWith("OK authority=32767\r\n"));
   std::vector<std::thread> workers;
   for (int t = 0; t < kHttpWorkerThreads; ++t)
     workers.emplace_back([&, t] {
