@@ -4,6 +4,7 @@
 #include "device/DeviceBase.h"
 #include "device/DeviceCache.h"
 #include "device/ObjectRegistry.h"
+#include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
@@ -21,11 +22,14 @@ constexpr int kButtonsHeight = 45;
 constexpr COLORREF kRowWhite = RGB(255, 255, 255);
 constexpr COLORREF kRowGreen = 0xF0FFDF;
 
+// The rows are DevMng rows: a device's channels stand in it, never beside it, so that no
+// channel's id is written as a DevID. Only the devices the user is given are listed, and only
+// they are set back; the others stay as they were.
 TDeviceCache::DeviceList Cameras() {
   TDeviceCache::DeviceList list;
   if (TDeviceCache* cache = GetDeviceCache())
-    cache->GetCameras(list);
-  return list;
+    cache->GetDevices(list);
+  return ShownToUser(std::move(list));
 }
 
 CDeviceBase* FindDevice(UINT id) {
@@ -106,6 +110,7 @@ void TDeviceFormDlg::ApplyTransferServer() {
   TDeviceCache::DeviceList before;
   if (TDeviceCache* cache = GetDeviceCache())
     cache->GetDevicesOfVtdu(UINT(m_nVtduID), before);
+  before = ShownToUser(std::move(before));
   const QString statement = QStringLiteral("Update [DevMng] Set  VtduID = ? where DevID =?");
   std::set<UINT> kept;
   for (int row = 0; row < m_list->GetItemCount(); ++row) {
@@ -113,8 +118,8 @@ void TDeviceFormDlg::ApplyTransferServer() {
       continue;
     const UINT id = m_list->GetItemText(row, IdColumn()).toUInt();
     if (m_pOwnerList) {
-      const int at = m_pOwnerList->InsertItem(m_pOwnerList->GetItemCount(),
-                                              m_list->GetItemText(row, 0));
+      const int at =
+          m_pOwnerList->InsertItem(m_pOwnerList->GetItemCount(), m_list->GetItemText(row, 0));
       for (int column = 1; column <= 3; ++column)
         m_pOwnerList->SetItemText(at, column, m_list->GetItemText(row, column));
     }
@@ -131,6 +136,7 @@ void TDeviceFormDlg::ApplyArming() {
   TDeviceCache::DeviceList before;
   if (TDeviceCache* cache = GetDeviceCache())
     cache->GetDefenceDevices(UINT(m_nScheduleID), before);
+  before = ShownToUser(std::move(before));
   const QString statement =
       QStringLiteral("update DevMng set IsDefence=?, ScheduleID=? where DevID = ?");
   const auto arm = [&](UINT id, int armed, int schedule) {

@@ -361,10 +361,17 @@ CDeviceBase* TDeviceCache::FindChannelByID(UINT channelId) {
   });
 }
 
+namespace {
+
+bool IsDeviceRowObject(const CDeviceBase* o) {
+  return o->IsDvs() || o->IsIPCAM() || o->IsVornDev();
+}
+
+} // namespace
+
 CDeviceBase* TDeviceCache::FindDeviceByID(UINT devId) {
   return FindFirst([devId](const Node& n) {
-    const CDeviceBase* o = n.object;
-    return (o->IsDvs() || o->IsIPCAM() || o->IsVornDev()) && o->GetDevID() == devId;
+    return IsDeviceRowObject(n.object) && n.object->GetDevID() == devId;
   });
 }
 
@@ -439,6 +446,8 @@ bool TDeviceCache::GetDefenceDevices(UINT scheduleId, DeviceList& out) {
 bool TDeviceCache::GetCameras(DeviceList& out) {
   return Collect(out, [](const CDeviceBase* o) { return o->IsIPCAM() || o->IsCamera(); });
 }
+
+bool TDeviceCache::GetDevices(DeviceList& out) { return Collect(out, IsDeviceRowObject); }
 
 bool TDeviceCache::RQueryDevice(const QByteArray& text, DeviceList& out) {
   const auto matches = [&text](const CDeviceBase* o) {

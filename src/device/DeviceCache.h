@@ -92,6 +92,8 @@ public:
   bool GetDevicesOfVtdu(UINT vtduId, DeviceList& out);
   bool GetDefenceDevices(UINT scheduleId, DeviceList& out);
   bool GetCameras(DeviceList& out);
+  // The objects of DevMng rows: those FindDeviceByID finds.
+  bool GetDevices(DeviceList& out);
   // Listed objects, then areas, whose UTF-8 name contains text (case-sensitive).
   bool RQueryDevice(const QByteArray& text, DeviceList& out);
 

@@ -62,7 +62,8 @@ bool TRecPlanCfgDlg::SaveChannels() {
       {schedule});
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const int channelId = VariantToInt(rs.Field("ChannelID"));
-    if (!isTicked(channelId))
+    // The tree holds only the user's channels: the others are not his to take out.
+    if (!isTicked(channelId) && MayChangeChannelRow(UINT(channelId)))
       dropped.push_back(channelId);
   }
   // The channel leaves its schedule in memory only once its row says so.

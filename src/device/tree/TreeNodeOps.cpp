@@ -267,6 +267,25 @@ bool IsShownToUser(const CDeviceBase* object) {
   return device && device->GetTreeItem();
 }
 
+bool MayChangeChannelRow(UINT channelId) {
+  if (TreeContext().IsAdministrator())
+    return true;
+  TDeviceCache* cache = GetDeviceCache();
+  return cache && IsShownToUser(cache->FindChannelByID(channelId));
+}
+
+bool MayChangeDeviceRow(UINT devId) {
+  if (TreeContext().IsAdministrator())
+    return true;
+  TDeviceCache* cache = GetDeviceCache();
+  return cache && IsShownToUser(cache->FindDeviceByID(devId));
+}
+
+std::vector<CDeviceBase*> ShownToUser(std::vector<CDeviceBase*> objects) {
+  std::erase_if(objects, [](const CDeviceBase* object) { return !IsShownToUser(object); });
+  return objects;
+}
+
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port) {
   QString text;
   COperationTable::Global().GetText(operation, text);

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class CDeviceBase;
 class IPreviewWnd;
 class TBaseTree;
@@ -57,6 +59,12 @@ void RemoveHiddenObject(CDeviceBase* object);
 // channel through its device). Administrators hold every object. Video, alarms and device actions
 // of an object the user is not given stay away from them.
 bool IsShownToUser(const CDeviceBase* object);
+// The one rule of every save that writes rows of many objects: it touches only the rows of what
+// the user is given (an administrator every row, listed or not); the rest stays as it was.
+bool MayChangeChannelRow(UINT channelId);
+bool MayChangeDeviceRow(UINT devId);
+// The objects of a list the user is given, in their order.
+std::vector<CDeviceBase*> ShownToUser(std::vector<CDeviceBase*> objects);
 
 // The operation-log text of a tree change: the operation's text, then "name (host_port)".
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port);
