@@ -6,6 +6,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/tree/BaseTree.h"
 #include "device/tree/QelTree.h"
+#include "device/tree/TreeNodeOps.h"
 #include "emap/MapGeometry.h"
 #include "emap/MapMessages.h"
 #include "emap/MapPin.h"
@@ -213,9 +214,10 @@ void CMapView::LoadPins(const QString& mapId) {
       {mapId});
   for (; rs.IsOpen() && !rs.IsEOF(); rs.MoveNext()) {
     const UINT channelId = UINT(VariantToInt(rs.Field("ChannelID")));
-    // A row whose channel is gone stays in the table and shows nothing.
+    // A row whose channel is gone, or is not given to the user, stays in the table and shows
+    // nothing.
     CDeviceBase* channel = cache ? cache->FindChannelByID(channelId) : nullptr;
-    if (!channel)
+    if (!channel || !IsShownToUser(channel))
       continue;
     const QPoint pos(VariantToInt(rs.Field("PinX")), VariantToInt(rs.Field("PinY")));
     const int icon = VariantToInt(rs.Field("IcoIndex"));

@@ -124,12 +124,12 @@ private:
   std::thread thread_;
 };
 
-void InsertAlarmRow(const ALARM_EVENT& event, const CDeviceBase* channel,
+void InsertAlarmRow(const ALARM_EVENT& event, const CDeviceBase* channel, int userId,
                     const AlarmLinkageHost& host) {
   AlarmRowWriter::Instance().Add(
       {Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
        host.userName ? host.userName() : event.UserName, QString::number(event.AlarmType),
-       AlarmRowDetail(channel), QString::number(TreeContext().UserID.load())});
+       AlarmRowDetail(channel), QString::number(userId)});
 }
 
 void RunSteps(const ALARM_EVENT& event, CIDevice* channel, const AlarmSteps& steps,
@@ -183,6 +183,10 @@ AlarmSteps DecideAlarmSteps(const AlarmFacts& facts, const TRIGGER_INFO& plan) {
   return steps;
 }
 
+int AlarmRowUserID(const AlarmFacts& facts, int loggedInUserId) {
+  return facts.diskFull || facts.shown ? loggedInUserId : kNoAlarmUser;
+}
+
 QString AlarmRowDetail(const CDeviceBase* channel) {
   if (!channel)
     return QString();
@@ -218,7 +222,7 @@ void RunAlarmLinkage(const ALARM_EVENT& event, const AlarmLinkageHost& host) {
   if (channel && steps.row)
     RunSteps(event, channel, steps, plan, host);
   if (steps.row)
-    InsertAlarmRow(event, channel, host);
+    InsertAlarmRow(event, channel, AlarmRowUserID(facts, TreeContext().UserID.load()), host);
   if (steps.list)
     AddAlarmToRecordPanel(event);
 }

@@ -49,6 +49,12 @@ struct AlarmSteps {
 
 AlarmSteps DecideAlarmSteps(const AlarmFacts& facts, const TRIGGER_INFO& plan);
 
+// The UserID an Alarm row is stored under: the logged-in user's, or, for a channel he is not
+// given, no user's (kNoAlarmUser). Administrators list every row, other users only their own, so
+// such an alarm is kept for the administrators and never shown to him.
+inline constexpr int kNoAlarmUser = 0;
+int AlarmRowUserID(const AlarmFacts& facts, int loggedInUserId);
+
 // DETAIL of an Alarm row: "%s(%s_%d)_ch%02d" of the channel; empty without one.
 QString AlarmRowDetail(const CDeviceBase* channel);
 

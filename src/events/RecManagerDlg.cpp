@@ -3,6 +3,7 @@
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
+#include "device/tree/TreeNodeOps.h"
 #include "events/LinkagePlans.h"
 #include "foundation/LanTable.h"
 #include "foundation/WidgetHelpers.h"
@@ -113,7 +114,7 @@ void TRecManagerDlg::FillList() {
   TDeviceCache::DeviceList channels;
   if (!cache || !cache->GetRecordingChannels(channels))
     return;
-  for (CDeviceBase* channel : channels) {
+  for (CDeviceBase* channel : ShownToUser(std::move(channels))) {
     auto* item =
         new QTreeWidgetItem(m_list, RecordingRowTexts(m_list->topLevelItemCount(), channel));
     item->setIcon(0, StateIcon(RecordState(channel) != kRecordStateIdle));

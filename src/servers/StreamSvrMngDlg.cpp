@@ -6,6 +6,7 @@
 #include "device/DeviceCache.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
+#include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
@@ -255,7 +256,7 @@ void TStreamSvrMngDlg::OnTreeClick(QTreeWidgetItem* item) {
   if (TDeviceCache* cache = GetDeviceCache())
     cache->GetDevicesOfVtdu(UINT(svrId), devices);
   int row = 0;
-  for (const CDeviceBase* device : devices) {
+  for (const CDeviceBase* device : ShownToUser(std::move(devices))) {
     m_list->InsertItem(row, QString::number(row + 1));
     m_list->SetItemText(row, 1, device->GetDeviceName());
     m_list->SetItemText(row, 2, device->GetHostName());

@@ -136,3 +136,14 @@ TEST(AlarmLinkage, RowDetailNamesTheChannel) {
   EXPECT_EQ(AlarmRowDetail(&channel), "Gate cam(10.0.0.7_8200)_ch03");
   EXPECT_EQ(AlarmRowDetail(nullptr), "");
 }
+
+// A row of a channel the user is not given is kept under no user: his search never lists it.
+TEST(AlarmLinkage, RowOwnerIsTheUserOnlyForHisChannelsAndTheDisk) {
+  AlarmFacts notGiven = Playing();
+  notGiven.shown = false;
+  AlarmFacts diskFull;
+  diskFull.diskFull = true;
+  EXPECT_EQ(AlarmRowUserID(Playing(), 7), 7);
+  EXPECT_EQ(AlarmRowUserID(notGiven, 7), kNoAlarmUser);
+  EXPECT_EQ(AlarmRowUserID(diskFull, 7), 7);
+}
