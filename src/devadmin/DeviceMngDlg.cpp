@@ -14,6 +14,7 @@
 #include "widgets/MyMessageBox.h"
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -143,6 +144,9 @@ void TDeviceMngDlg::ShowPage(int page) {
       plan->Reload();
   }
   update();
+  if (shown > 0)
+    if (QWidget* widget = m_pages[size_t(shown)])
+      TraceControlPlaces(widget, QStringLiteral("TDeviceMngDlg page %1").arg(shown));
 }
 
 void TDeviceMngDlg::PlacePages() {

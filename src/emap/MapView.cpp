@@ -13,6 +13,7 @@
 #include "emap/MapVideoWnds.h"
 #include "foundation/ColorText.h"
 #include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "platform/Clock.h"
 #include "widgets/MyMenu.h"
@@ -203,6 +204,7 @@ CMapPin* CMapView::MakePin(const QString& name, COLORREF colour, const QString& 
 }
 
 void CMapView::AddPin(CMapPin* pin) {
+  DebugTrace(u"CMapView: pin %s of channel %s\n", pin->GetName(), pin->GetChannelID());
   std::lock_guard lock(m_lock);
   m_pins << pin;
 }

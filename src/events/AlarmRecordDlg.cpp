@@ -125,6 +125,7 @@ void TAlarmRecordDlg::InsertTop(const ALARM_EVENT& alarm, std::uint64_t copy) {
   if (copy)
     item->setData(0, kCopyRole, QVariant::fromValue<qulonglong>(copy));
   m_list->insertTopLevelItem(0, item);
+  DebugTrace(u"TAlarmRecordDlg: row of %s\n", alarm.Source);
 }
 
 void TAlarmRecordDlg::AddAlarm(const ALARM_EVENT& alarm) {

@@ -13,6 +13,7 @@
 #include "widgets/PngButton.h"
 #include "widgets/SkinLayout.h"
 #include "widgets/SkinPalette.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -148,6 +149,7 @@ void TPreviewToolDlg::ShowPage(int page) {
   }
   m_nPage = page;
   update();
+  TraceControlPlaces(this, QStringLiteral("TPreviewToolDlg"));
 }
 
 void TPreviewToolDlg::ClearMarks() {

@@ -4,6 +4,7 @@
 #include "device/DeviceTypes.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "foundation/WidgetHelpers.h"
 #include "platform/Clock.h"
@@ -165,10 +166,12 @@ void TLogDlg::FillHosts() {
         assigned.insert(row.DevID);
   for (const CDeviceBase* camera : cameras) {
     const int device = camera->IsCamera() ? int(camera->GetParentDevID()) : int(camera->GetDevID());
-    if (actor.IsAdministrator() || assigned.count(device))
+    if (actor.IsAdministrator() || assigned.count(device)) {
       m_hosts->addItem(QStringLiteral("%1(%2_%3)")
                            .arg(camera->GetDeviceName(), camera->GetHostName())
                            .arg(camera->GetRTSPPort()));
+      DebugTrace(u"TLogDlg: host %s\n", m_hosts->itemText(m_hosts->count() - 1));
+    }
   }
 }
 

@@ -1,7 +1,11 @@
 #include "widgets/WindowHelpers.h"
 
+#include "foundation/DebugTrace.h"
+
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -91,4 +95,24 @@ int GetGroupBoxCheckMask(QWidget* groupBox, int first, int last) {
   if (checked == 0)
     return -1;
   return checked == last - first + 1 ? 0 : mask;
+}
+
+void TraceControlPlaces(QWidget* window, const QString& owner) {
+  constexpr int kLaidOutMs = 300;
+  if (!DebugTraceEnabled())
+    return;
+  QTimer::singleShot(kLaidOutMs, window, [window = QPointer<QWidget>(window), owner] {
+    if (!window || !window->isVisible())
+      return;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+      const QString name = w->objectName();
+      if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) || !w->isVisibleTo(window) ||
+          !w->isVisible())
+        continue;
+      const QPoint at = w->mapToGlobal(w->rect().center());
+      const auto* button = qobject_cast<const QAbstractButton*>(w);
+      DebugTrace(u"%s: control %s at %d,%d %s\n", owner, name, at.x(), at.y(),
+                 button ? button->text() : QString());
+    }
+  });
 }

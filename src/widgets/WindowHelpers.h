@@ -15,6 +15,10 @@ inline constexpr int BST_UNCHECKED = 0;
 inline constexpr int BST_CHECKED = 1;
 
 void MoveWindowToRect(QWidget* window, const QRect& rect, BOOL repaint);
+// Traces where the named controls of a shown window stand on the screen ("owner: control NAME
+// at X,Y TEXT": their centres, a numbered control's name is its id, a button's text follows),
+// once the window had a moment to be laid out and mapped; whole-program runs click them there.
+void TraceControlPlaces(QWidget* window, const QString& owner);
 // Enables or disables every window inside the box; the number changed, 0 for no group box.
 int EnableGroupBoxContents(QWidget* groupBox, BOOL enable);
 // Shows the windows numbered first..last and hides the others; the one numbered check is checked

@@ -10,6 +10,7 @@
 #include "widgets/DialogLook.h"
 #include "widgets/FramedDialog.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/WindowHelpers.h"
 #include "wizard/SetupWizardBaseConfig.h"
 #include "wizard/SetupWizardGenQRCode.h"
 #include "wizard/SetupWizardPicShowDlg.h"

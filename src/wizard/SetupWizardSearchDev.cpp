@@ -17,6 +17,7 @@
 #include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SortListCtrl.h"
+#include "widgets/WindowHelpers.h"
 #include "widgets_aux/ImageButton.h"
 #include "widgets_aux/PreZoomWndDlg.h"
 #include "wizard/SetupWizardManualAddServer.h"

@@ -1,14 +1,11 @@
 #include "wizard/WizardPageLook.h"
 
-#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "widgets/DialogLook.h"
 #include "widgets_aux/ImageButton.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QPointer>
-#include <QTimer>
 
 void AddWizardSteps(QWidget* page, int stepsReached) {
   const int captions[3] = {16262, 16263, 16264};
@@ -40,22 +37,4 @@ QGroupBox* MakeWizardGroup(QWidget* page, int id, int textId, const QRect& place
   group->setGeometry(place);
   group->lower();
   return group;
-}
-
-void TraceControlPlaces(QWidget* window, const QString& owner) {
-  constexpr int kLaidOutMs = 300;
-  if (!DebugTraceEnabled())
-    return;
-  QTimer::singleShot(kLaidOutMs, window, [window = QPointer<QWidget>(window), owner] {
-    if (!window || !window->isVisible())
-      return;
-    for (const QWidget* w : window->findChildren<QWidget*>()) {
-      bool numbered = false;
-      const int id = w->objectName().toInt(&numbered);
-      if (!numbered || !w->isVisibleTo(window) || !w->isVisible())
-        continue;
-      const QPoint at = w->mapToGlobal(w->rect().center());
-      DebugTrace(u"%s: control %d at %d,%d\n", owner, id, at.x(), at.y());
-    }
-  });
 }

@@ -16,8 +16,3 @@ inline constexpr int kWizardPageHeight = 480;
 void AddWizardSteps(QWidget* page, int stepsReached);
 QLabel* MakeWizardLabel(QWidget* page, int id, int textId, const QRect& place);
 QGroupBox* MakeWizardGroup(QWidget* page, int id, int textId, const QRect& place);
-
-// Traces where the named controls of a shown window stand on the screen ("owner: control ID at
-// X,Y", their centres), once the window had a moment to be laid out and mapped; whole-program
-// runs click them there.
-void TraceControlPlaces(QWidget* window, const QString& owner);

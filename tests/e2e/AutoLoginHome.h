@@ -15,9 +15,12 @@
 
 #include <memory>
 
-// The folder's database, open; null (with the failure reported) when a step fails.
-inline std::shared_ptr<db::Connection> SeedAutoLoginAdministrator(const TempHome& home,
-                                                                  const QString& password) {
+// The folder's database, open, with the user of the name, rights and level (1 administrator, 2
+// ordinary) whose remembered password logs him in by himself; null (with the failure reported)
+// when a step fails.
+inline std::shared_ptr<db::Connection> SeedAutoLoginUser(const TempHome& home, const QString& name,
+                                                         const QString& password, int rights,
+                                                         int level) {
   {
     ProgramRun run(home);
     if (!run.Reached("CUserRegister: shown")) {
@@ -31,22 +34,29 @@ inline std::shared_ptr<db::Connection> SeedAutoLoginAdministrator(const TempHome
     ADD_FAILURE() << "the first start made no database";
     return nullptr;
   }
-  UserRow admin;
-  admin.UserPsw = HashPassword(password);
+  UserRow user;
+  user.UserName = name;
+  user.UserPsw = HashPassword(password);
   qint64 id = 0;
   if (!db->Insert("insert into UserList(UserName,UserPsw,UserRight,RememberPwd,DefaultUser,"
-                  "UserLevel) values('admin',?,'32767','1','1','1')",
-                  {admin.UserPsw}, &id)) {
-    ADD_FAILURE() << "the administrator was not stored";
+                  "UserLevel) values(?,?,?,'1','1',?)",
+                  {name, user.UserPsw, QString::number(rights), level}, &id)) {
+    ADD_FAILURE() << "the user was not stored";
     return nullptr;
   }
-  admin.UserID = int(id);
-  RememberPassword(admin);
+  user.UserID = int(id);
+  RememberPassword(user);
   if (!SetSystemCfgText("AutoLogin", "1")) {
     ADD_FAILURE() << "the automatic login was not set";
     return nullptr;
   }
   return db;
+}
+
+// The same with an administrator "admin".
+inline std::shared_ptr<db::Connection> SeedAutoLoginAdministrator(const TempHome& home,
+                                                                  const QString& password) {
+  return SeedAutoLoginUser(home, "admin", password, 0x7FFF, 1);
 }
 
 // Runs that record: the shipped 10 GB reserve would make them depend on the test machine's free

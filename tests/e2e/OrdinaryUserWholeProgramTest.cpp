@@ -1,0 +1,241 @@
+// An ordinary user in the whole program, on an X server of its own with the demonstration
+// devices: "kate", with the rights 0x7D0 (no device management, record schedule or alarm plan),
+// is given "Entrance" of the three. Every Save and OK of the pages the System Configuration tab
+// opens for her is pressed without a change, and the rows of the two other devices stay as they
+// were. Then an alarm of "Warehouse" and one of "Entrance" are raised: her alarm list, map, log
+// search host list and the alarm rows her log search reads name only "Entrance", while the
+// administrators still find the alarm of "Warehouse".
+#include "AutoLoginHome.h"
+#include "DemoSimulator.h"
+#include "OperatorSteps.h"
+#include "ProgramRun.h"
+#include "TraceReader.h"
+#include "XServer.h"
+
+#include "device/DeviceTypes.h"
+#include "foundation/LanTable.h"
+#include "users/LogQuery.h"
+
+#include <QDir>
+#include <QImage>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kRights = 0x7D0;
+constexpr int kOrdinary = 2;
+constexpr char kName[] = "kate";
+constexpr char kPasswordOfKate[] = "Kate-pw1";
+// The pages of the System Configuration tab: view groups, options, record schedules, users, logs.
+const char* const kConfigTabs[] = {"BTN_GROUP", "BTN_OPTION", "BTN_RECORD", "BTN_USER", "BTN_LOG"};
+
+struct SEEDED {
+  int kate = 0;
+  int devices[3] = {};
+};
+
+// Three devices of the simulator, armed with motion plan 1 and recording under schedule 1, each
+// with a pin on the default map; kate is given the area and the first.
+bool SeedDevices(db::Connection& db, const DemoSimulator& sim, const TempHome& home,
+                 SEEDED* seeded) {
+  qint64 area = 0, map = 0;
+  QImage picture(400, 300, QImage::Format_RGB32);
+  picture.fill(QColor(220, 220, 210));
+  const QString path = home.path("MAP/floor.png");
+  if (!QDir().mkpath(home.path("MAP")) || !picture.save(path))
+    return false;
+  if (!db.Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area) ||
+      !db.Insert("insert into MapMng(MapName,ParentMapID,MapPath,DefaultMap) values(?,?,?,?)",
+                 {"Floor", -1, path, "TRUE"}, &map))
+    return false;
+  for (int i = 0; i < 3; ++i) {
+    qint64 dev = 0, channel = 0;
+    if (!db.Insert(
+            "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
+            "LoginName,LoginPsw,IsDefence,ScheduleID,VtduID) values(?,?,?,?,?,?,?,?,?,1,0,0)",
+            {area, QString(kDemoDeviceNames[i]), sim.Address(i), sim.DataPort(), 80,
+             kDemoDeviceType, 1, "qorte", "qorte"},
+            &dev) ||
+        !db.Insert("insert into ChannelMng(DevID,ChNo,ChName,StreamType,RecScheduleID,"
+                   "TriggerID_md) values(?,1,'Door',?,1,1)",
+                   {dev, i == 0 ? 0 : 1}, &channel) ||
+        !db.Execute("insert into MapPinMng(MapID,PinX,PinY,ChannelID,DevID,PinName,IcoIndex,"
+                    "TextRgb) values(?,?,?,?,?,?,'0','#00ff00')",
+                    {QString::number(map), 50 + 100 * i, 100, QString::number(channel),
+                     QString::number(dev), QString(kDemoDeviceNames[i]) + " pin"}))
+      return false;
+    seeded->devices[i] = int(dev);
+  }
+  db::Recordset user = db.Query("select UserID from UserList where UserName = ?", {kName});
+  seeded->kate = user.IsEOF() ? 0 : user.Field("UserID").toInt();
+  return seeded->kate > 0 &&
+         db.Execute("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,0)",
+                    {seeded->kate, DEVTYPE_AREA, area}) &&
+         db.Execute("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,?)",
+                    {seeded->kate, kDemoDeviceType, seeded->devices[0], area});
+}
+
+// Every column of the rows of the devices she is not given: their DevMng and ChannelMng rows,
+// their pins and everyone's assignments and view-group channels.
+QStringList OthersRows(const QString& database, int mine) {
+  QStringList rows;
+  const auto db = db::Connection::Open(database, DatabasePassword(), db::OpenMode::Existing);
+  if (!db)
+    return {"no database"};
+  for (const char* sql : {"SELECT * FROM DevMng where DevID <> ? order by DevID",
+                          "SELECT * FROM ChannelMng where DevID <> ? order by ChannelID",
+                          "SELECT * FROM MapPinMng where DevID <> ? order by PinID",
+                          "SELECT * FROM DeviceAssignInfo where DevID <> ? order by ID",
+                          "SELECT * FROM GroupCHMng where DevID <> ? order by ID"}) {
+    for (db::Recordset rs = db->Query(sql, {mine}); !rs.IsEOF(); rs.MoveNext()) {
+      QStringList fields;
+      for (const QString& name : rs.FieldNames())
+        fields << name + "=" + rs.Field(name).toString();
+      rows << fields.join(',');
+    }
+  }
+  return rows;
+}
+
+// The texts traced after the prefix, one per line.
+QStringList Traced(const QString& trace, const QString& prefix) {
+  QStringList texts;
+  const QRegularExpression line("^.*" + QRegularExpression::escape(prefix) + "(.*)$",
+                                QRegularExpression::MultilineOption);
+  for (auto it = line.globalMatch(trace); it.hasNext();)
+    texts << it.next().captured(1);
+  return texts;
+}
+
+// The Save and OK buttons a page traced, as "text at X,Y".
+QStringList SaveButtons(const QString& trace, const QString& owner) {
+  QStringList buttons;
+  const QRegularExpression line(QRegularExpression::escape(owner) +
+                                    ": control \\S+ at (-?\\d+),(-?\\d+) (.+)$",
+                                QRegularExpression::MultilineOption);
+  for (auto it = line.globalMatch(trace); it.hasNext();) {
+    const auto m = it.next();
+    const QString text = m.captured(3).trimmed();
+    if (text == GetLanText(10295) || text == GetLanText(10293))
+      buttons << QString("%1 at %2,%3").arg(text, m.captured(1), m.captured(2));
+  }
+  buttons.removeDuplicates();
+  return buttons;
+}
+
+// Closes whatever box a press opened, answering no.
+void CloseBoxes(const XServer& x, const QStringList& windows) {
+  for (int i = 0; i < 3; ++i) {
+    WaitUntil([] { return false; }, 400);
+    const QStringList now = x.VisibleWindowNames();
+    if (now.size() <= windows.size())
+      return;
+    x.Key("Escape");
+  }
+}
+
+bool Names(const QStringList& texts, int device, const DemoSimulator& sim) {
+  return !texts.filter(kDemoDeviceNames[device]).isEmpty() ||
+         !texts.filter(sim.Address(device) + "_").isEmpty();
+}
+
+} // namespace
+
+TEST(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  const quint16 control = FreePort();
+  ASSERT_NE(control, 0);
+  DemoSimulator sim(control);
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  TempHome home;
+  const QString database = home.path("SoftData.ini");
+  SEEDED seeded;
+  {
+    const auto db = SeedAutoLoginUser(home, kName, kPasswordOfKate, kRights, kOrdinary);
+    ASSERT_TRUE(db && KeepNoDiskReserve());
+    ASSERT_TRUE(SeedDevices(*db, sim, home, &seeded));
+  }
+  XServer x(kScreenWidth, kScreenHeight);
+  ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+  ProgramRun run(home, x.Display());
+  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
+  const QStringList before = OthersRows(database, seeded.devices[0]);
+  ASSERT_EQ(before.size(), 2 + 2 + 2 + 0 + 0) << before.join("\n").toStdString();
+  const QStringList windows = x.VisibleWindowNames();
+
+  TraceReader trace(run);
+  trace.Skip();
+  ASSERT_TRUE(x.Click(513, 55)); // the "System Configuration" tab
+  QStringList pressed;
+  for (const char* tab : kConfigTabs) {
+    SCOPED_TRACE(tab);
+    const QPoint at = trace.Place(QString("TPreviewToolDlg: control %1").arg(tab));
+    ASSERT_GE(at.y(), 0) << run.Trace().toStdString();
+    const qsizetype from = run.Trace().size();
+    ASSERT_TRUE(x.Click(at.x(), at.y()));
+    const auto pageTraced = [&] {
+      run.Reached(QString(), 0);
+      return Traced(run.Trace().mid(from), "TDeviceMngDlg page ");
+    };
+    ASSERT_TRUE(WaitUntil([&] { return !pageTraced().isEmpty(); }, 20000))
+        << run.Trace().toStdString();
+    WaitUntil([] { return false; }, 300); // the rest of the page's places
+    const QString page = pageTraced().value(0).section(':', 0, 0);
+    for (const QString& button : SaveButtons(run.Trace().mid(from), "TDeviceMngDlg page " + page)) {
+      const QRegularExpressionMatch m = QRegularExpression("at (-?\\d+),(-?\\d+)").match(button);
+      ASSERT_TRUE(x.Click(m.captured(1).toInt(), m.captured(2).toInt()));
+      pressed << QString("%1: %2").arg(tab, button);
+      CloseBoxes(x, windows);
+    }
+  }
+  EXPECT_FALSE(pressed.filter("BTN_RECORD").isEmpty()) << run.Trace().toStdString();
+  EXPECT_EQ(OthersRows(database, seeded.devices[0]), before) << pressed.join("\n").toStdString();
+
+  // Her log search offers only her device's channel.
+  const QStringList hosts = Traced(run.Trace(), "TLogDlg: host ");
+  EXPECT_TRUE(Names(hosts, 0, sim)) << run.Trace().toStdString();
+  EXPECT_FALSE(Names(hosts, 1, sim) || Names(hosts, 2, sim)) << hosts.join(" | ").toStdString();
+
+  // An alarm of a device she is not given, then one of hers.
+  ASSERT_TRUE(run.Reached("CMainFrame: Warehouse online")) << run.Trace().toStdString();
+  sim.Send(QString("alarm %1 1 motion").arg(sim.Address(1)));
+  ASSERT_TRUE(run.Reached("添加Alarm数据库")) << run.Trace().toStdString();
+  sim.Send(QString("alarm %1 1 motion").arg(sim.Address(0)));
+  ASSERT_TRUE(run.Reached("TAlarmRecordDlg: row of")) << run.Trace().toStdString();
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Rows(database, "SELECT DETAIL as Row FROM Alarm").size() == 2; }, 20000));
+  EXPECT_FALSE(Names(Traced(run.Trace(), "TAlarmRecordDlg: row of "), 1, sim));
+
+  // Her log search reads the rows of her own id; the administrators read all.
+  LogQueryRange range;
+  range.userId = seeded.kate;
+  range.start = "2000-01-01 00:00:00";
+  range.end = "2100-01-01 00:00:00";
+  const auto details = [&](bool administrator) {
+    range.administrator = administrator;
+    QStringList texts;
+    for (const LogStatement& s : LogStatementsOf(kAllLogCategories, range)) {
+      QString sql = s.sql;
+      for (const QVariant& v : s.params)
+        sql.replace(sql.indexOf('?'), 1, "'" + v.toString() + "'");
+      if (s.alarm)
+        texts << Rows(database, sql.replace("SELECT *", "SELECT DETAIL as Row"));
+    }
+    return texts;
+  };
+  EXPECT_TRUE(Names(details(false), 0, sim));
+  EXPECT_FALSE(Names(details(false), 1, sim)) << details(false).join(" | ").toStdString();
+  EXPECT_TRUE(Names(details(true), 1, sim)) << "the alarm is kept for the administrators";
+
+  // Her map, loaded at the start, shows the pin of her channel only.
+  ASSERT_TRUE(x.Click(913, 55)); // the "E-Map" tab
+  ASSERT_TRUE(run.Reached("CDlgMapMng: shown")) << run.Trace().toStdString();
+  WaitUntil([] { return false; }, 500);
+  run.Reached(QString(), 0);
+  const QStringList pins = Traced(run.Trace(), "CMapView: pin ");
+  EXPECT_TRUE(Names(pins, 0, sim)) << run.Trace().toStdString();
+  EXPECT_FALSE(Names(pins, 1, sim) || Names(pins, 2, sim)) << pins.join(" | ").toStdString();
+  EXPECT_TRUE(x.Screenshot().save(QDir::current().absoluteFilePath("ordinary_user_map.png")));
+}
