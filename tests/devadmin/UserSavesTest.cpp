@@ -153,7 +153,7 @@ TEST_P(UserSavesTest, ASaveWithoutAChangeLeavesTheDevicesHeIsNotGivenAsTheyWere)
   const QStringList before = OthersRows();
   ASSERT_EQ(before.size(), 2 + 4);
   GetParam().press(&host, devices[0], channels[0][0]);
-  EXPECT_EQ(OthersRows(), before);
+  EXPECT_EQ(OthersRows().join("\n").toStdString(), before.join("\n").toStdString());
   EXPECT_TRUE(dbErrors.isEmpty()) << dbErrors.join("\n").toStdString();
   // His own device keeps what the unchanged page showed.
   EXPECT_EQ(Stored("DevMng", "IsDefence", devices[0], "DevID"), "1");

@@ -191,7 +191,9 @@ TEST(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
     }
   }
   EXPECT_FALSE(pressed.filter("BTN_RECORD").isEmpty()) << run.Trace().toStdString();
-  EXPECT_EQ(OthersRows(database, seeded.devices[0]), before) << pressed.join("\n").toStdString();
+  EXPECT_EQ(OthersRows(database, seeded.devices[0]).join("\n").toStdString(),
+            before.join("\n").toStdString())
+      << pressed.join("\n").toStdString();
 
   // Her log search offers only her device's channel.
   const QStringList hosts = Traced(run.Trace(), "TLogDlg: host ");
