@@ -34,6 +34,8 @@ public:
 
   // TLogServer::WriteLog: queues an operation-log entry (detail, type, subtype).
   std::function<void(const QString& detail, int type, int subType)> WriteLog;
+  // TLogServer::WriteUnownedLog: the same under no user, for the administrators only.
+  std::function<void(const QString& detail, int type, int subType)> WriteUnownedLog;
   // CDlgInfo::ShowInfo: the notification pop-up (text, second line).
   std::function<void(const QString& text, const QString& detail)> ShowInfo;
   // CMainFrame::FindMapVideoWnd: the map video window showing the object of a GUID.

@@ -78,19 +78,19 @@ QString OperationText(int code) {
   return text;
 }
 
-void WriteLog(const QString& detail) {
-  if (const auto& write = TreeContext().WriteLog)
-    write(detail, kLogTypeLive, kLogRecording);
+// A device's recording events reach the log and the pop-up as events of that device.
+void WriteLog(const CDeviceBase* device, const QString& detail) {
+  ReportObjectEvent(device, detail, kLogTypeLive, kLogRecording, QString());
 }
 
-void ShowInfo(const QString& text) {
-  if (const auto& show = TreeContext().ShowInfo)
-    show(text, QString());
+void ShowInfo(const CDeviceBase* device, const QString& text) {
+  if (IsShownToUser(device))
+    if (const auto& show = TreeContext().ShowInfo)
+      show(text, QString());
 }
 
-void Report(const QString& detail) {
-  WriteLog(detail);
-  ShowInfo(detail);
+void Report(const CDeviceBase* device, const QString& detail) {
+  ReportObjectEvent(device, detail, kLogTypeLive, kLogRecording, detail);
 }
 
 // "%s %s( %s_%d)" of an operation and the parent device.
@@ -171,7 +171,7 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
     const QString detail =
         FormatText(u"%s %s %s(%s_%d)", OperationText(60103), OperationText(40005), name,
                    parent->GetHostName(), int(parent->GetRTSPPort()));
-    Report(detail); // no folder to show: the pop-up says why, as the log does
+    Report(parent, detail); // no folder to show: the pop-up says why, as the log does
     return;
   }
   const long number = NumberOf(channel);
@@ -194,8 +194,8 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
   ChangeChIcon(kChannelRecording, channel, 0); // on when the adapter reports the file
   if (code == 60103 && !StartFailureDue(file, parent, code))
     return;
-  WriteLog(FormatText(u"%s %s:%s", OperationText(code), name, file));
-  ShowInfo(RecordPopupText(OperationText(code), folder));
+  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), name, file));
+  ShowInfo(parent, RecordPopupText(OperationText(code), folder));
 }
 
 // The marks and the report of a normal recording that stopped, its file path.
@@ -207,8 +207,8 @@ void RecordingStopped(CIDevice* channel, CIDevice* parent, const QString& path,
   WaitingForRoom().erase(channel->GetGlobalID());
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);
-  WriteLog(FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), path));
-  ShowInfo(RecordPopupText(OperationText(60113), folder));
+  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), path));
+  ShowInfo(parent, RecordPopupText(OperationText(60113), folder));
 }
 
 void StopLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder) {
@@ -239,7 +239,7 @@ void StartNextRecordFile(CIDevice* channel, CIDevice* parent, const QByteArray& 
                                     int(parent->GetRTSPPort()), QString::fromUtf8(finishedFile));
   const QTime now = Clock::instance().now().time();
   DebugTrace(u"[%02d:%02d:%02d] %s\n ", now.hour(), now.minute(), now.second(), detail);
-  Report(detail);
+  Report(parent, detail);
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);
   SetLocalRecording(channel, 1);
@@ -372,13 +372,14 @@ void StartAlarmRecording(unsigned long id, int seconds) {
   CIDevice* parent = ParentOf(channel);
   const long number = NumberOf(channel);
   if (parent->IsAlarmRecording(number) || parent->GetAlarmRecordState(number)) {
-    ShowInfo(DeviceDetail(60115, parent));
+    ShowInfo(parent, DeviceDetail(60115, parent));
     return;
   }
   const QString folder = TDiskServer::Instance().AllocRecordPath(
       parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(), kRecordKindAlarm);
   if (folder.isEmpty()) {
-    Report(FormatText(u"%s:%s %s(%s_%d)", OperationText(60106), OperationText(40005),
+    Report(parent,
+           FormatText(u"%s:%s %s(%s_%d)", OperationText(60106), OperationText(40005),
                       parent->GetDeviceName(), parent->GetHostName(), int(parent->GetRTSPPort())));
     return;
   }
@@ -387,14 +388,14 @@ void StartAlarmRecording(unsigned long id, int seconds) {
   CreatePathDirectories(file);
   if (file.isEmpty() || parent->StartAlarmRecord(file, seconds, number) != 1) {
     if (StartFailureDue(file, parent, 60106))
-      Report(DeviceDetail(60106, parent));
+      Report(parent, DeviceDetail(60106, parent));
     return;
   }
   AlarmDurations()[id] = seconds;
   CutAlarms().erase(id);
   SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldAlarm, 1);
   SetWindowRecording(channel, 1);
-  Report(DeviceDetail(60104, parent));
+  Report(parent, DeviceDetail(60104, parent));
 }
 
 void StopExpiredAlarmRecords() {
@@ -416,7 +417,7 @@ void OnRecordBegin(unsigned long id, const QString& file) {
   // A cause told of is told again once it stops a recording after this one began.
   Notices().Began(file, ParentOf(channel)->GetDeviceGuid());
   ChangeChIcon(kChannelRecording, channel, 1);
-  Report(DeviceDetail(60102, ParentOf(channel)) + file);
+  Report(ParentOf(channel), DeviceDetail(60102, ParentOf(channel)) + file);
 }
 
 void OnRemoteRecording(unsigned long id, int start, const QString& closed, const QString& file,
@@ -440,13 +441,13 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
     return;
   }
   const int code = result == 1 ? 60101 : 60103;
-  WriteLog(FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
-  ShowInfo(RecordPopupText(OperationText(code), folder));
+  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
+  ShowInfo(parent, RecordPopupText(OperationText(code), folder));
 }
 
 void OnAlarmRecordBegin(unsigned long id) {
   if (CIDevice* channel = ChannelOfId(id))
-    Report(DeviceDetail(60105, ParentOf(channel)));
+    Report(ParentOf(channel), DeviceDetail(60105, ParentOf(channel)));
 }
 
 void OnAlarmRecordFinished(unsigned long id) {
@@ -460,7 +461,7 @@ void OnAlarmRecordFinished(unsigned long id) {
   // The window's record mark stays while the channel's normal recording runs on.
   if (!parent->IsRecording(number))
     SetWindowRecording(channel, 0);
-  Report(DeviceDetail(60114, parent));
+  Report(parent, DeviceDetail(60114, parent));
 }
 
 namespace {
@@ -486,9 +487,9 @@ void SuspendNormal(CIDevice* channel, CIDevice* parent, const QString& cause, Re
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);
   if (FirstOfCause(cause, why, parent))
-    Report(FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
-                      parent->GetHostName(), int(parent->GetRTSPPort()), path) +
-           Reason(why));
+    Report(parent, FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
+                              parent->GetHostName(), int(parent->GetRTSPPort()), path) +
+                       Reason(why));
 }
 
 // An alarm recording cut short waits to go on as one for the rest of its duration.
@@ -507,7 +508,8 @@ void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, Rec
   if (parent->GetRecordState(number) == RECORD_STOPPED)
     SetWindowRecording(channel, 0);
   if (FirstOfCause(cause, why, parent))
-    Report(DeviceDetail(60106, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why));
+    Report(parent,
+           DeviceDetail(60106, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why));
 }
 
 } // namespace
@@ -558,7 +560,7 @@ void ResumeCutAlarms(std::int64_t now) {
     CIDevice* channel = ChannelOfId(cut->first);
     if (!channel || now >= cut->second.endsAt) {
       if (channel)
-        Report(DeviceDetail(60114, ParentOf(channel)));
+        Report(ParentOf(channel), DeviceDetail(60114, ParentOf(channel)));
       cut = CutAlarms().erase(cut);
       continue;
     }

@@ -209,7 +209,7 @@ void CMainFrame::OnDeviceLinkOk(unsigned long id) {
       break;
     DebugTrace(u"CMainFrame: %s linked\n", channel->GetDeviceName());
     ChangeChIcon(kChannelLinked, channel, 1);
-    TLogServer::Instance().WriteLog(DeviceEntry(60111, owner), kLogTypeLive, kLogLinkStates);
+    ReportObjectEvent(owner, DeviceEntry(60111, owner), kLogTypeLive, kLogLinkStates, QString());
     if (CVideoPViewDlg* window = WindowShowing(channel))
       KeepSelectionIfReopened(channel, true, [&] { window->SetStatus(5, 1); });
     if (channel->GetRecScheduleID() != 0)
@@ -247,9 +247,7 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
   device->SetLogined(0);
   cache->StartLoginThread(device);
   const QString entry = DeviceEntry(60112, device);
-  TLogServer::Instance().WriteLog(entry, kLogTypeLive, kLogLinkStates);
-  if (m_info)
-    m_info->ShowInfo(entry, QString());
+  ReportObjectEvent(device, entry, kLogTypeLive, kLogLinkStates, entry);
   std::vector<CIDevice*> channels;
   const bool complete = ChannelsOf(device, HasTypedChannels(device), &channels);
   for (CIDevice* channel : channels) {

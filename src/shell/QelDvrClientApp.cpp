@@ -372,6 +372,9 @@ void CQelDvrClientApp::PublishUser() {
   context.WriteLog = [](const QString& detail, int type, int subType) {
     TLogServer::Instance().WriteLog(detail, type, subType);
   };
+  context.WriteUnownedLog = [](const QString& detail, int type, int subType) {
+    TLogServer::Instance().WriteUnownedLog(detail, type, subType);
+  };
   TLogServer::Instance().SetCurrentUser(m_strUserName, UserID);
 }
 

@@ -54,6 +54,14 @@ QString FitLogDetail(const QString& detail, qsizetype max) {
 }
 
 int TLogServer::WriteLog(const QString& detail, int logType, int logSubType) {
+  return Queue(detail, logType, logSubType, true);
+}
+
+int TLogServer::WriteUnownedLog(const QString& detail, int logType, int logSubType) {
+  return Queue(detail, logType, logSubType, false);
+}
+
+int TLogServer::Queue(const QString& detail, int logType, int logSubType, bool ofUser) {
   const QString time = Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   std::lock_guard lock(mutex_);
   Entry entry;
@@ -62,8 +70,8 @@ int TLogServer::WriteLog(const QString& detail, int logType, int logSubType) {
     pool_.pop_front();
   }
   entry.time = time;
-  entry.userName = userName_;
-  entry.userId = userId_;
+  entry.userName = ofUser ? userName_ : QString();
+  entry.userId = ofUser ? userId_ : 0;
   entry.type = logType;
   entry.subType = logSubType;
   entry.detail = FitLogDetail(detail);

@@ -38,6 +38,9 @@ public:
   // Queues one entry: time now, the type and subtype, the current user, the detail fitted to
   // kLogDetailMax characters. Returns 1: the entry is queued.
   int WriteLog(const QString& detail, int logType, int logSubType);
+  // The same under no user (id 0, no name): an event of an object the user is not given, which
+  // only administrators list.
+  int WriteUnownedLog(const QString& detail, int logType, int logSubType);
   // The user written with every entry from now on.
   void SetCurrentUser(const QString& userName, int userId);
   // Waits until every queued entry was written, at most timeoutMs; true when the queue is empty.
@@ -72,6 +75,7 @@ private:
     int subType = 0;
     QString detail;
   };
+  int Queue(const QString& detail, int logType, int logSubType, bool ofUser);
   void Run();
   void AlarmLogProc();
   static void Insert(const Entry& entry);

@@ -12,6 +12,7 @@
 #include "events/AlarmRecordDlg.h"
 #include "events/LinkagePlans.h"
 #include "events/RecManagerDlg.h"
+#include "events/RecordServices.h"
 #include "support/WaitUntil.h"
 #include "users/LogDlg.h"
 #include "users/LogQuery.h"
@@ -197,4 +198,26 @@ TEST_F(UserViewsTest, TheOthersAlarmsAreKeptForTheAdministrators) {
   EXPECT_EQ(all.size(), 6) << all.join(" | ").toStdString();
   EXPECT_TRUE(Mentions(all, 2) && Mentions(all, 3));
   EXPECT_EQ(AlarmDetails(false).size(), 2);
+}
+
+// The recording events of the others' channels go to the log under no user and pop nothing up;
+// those of his own channels are his.
+TEST_F(UserViewsTest, EventsOfTheOthersDevicesAreLoggedForTheAdministratorsOnly) {
+  QStringList his, unowned, popups;
+  TTreeContext& context = TreeContext();
+  context.WriteLog = [&his](const QString& text, int, int) { his << text; };
+  context.WriteUnownedLog = [&unowned](const QString& text, int, int) { unowned << text; };
+  context.ShowInfo = [&popups](const QString& text, const QString&) { popups << text; };
+  for (int devId : devices) {
+    auto* device = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(devId)));
+    for (int i = 0; i < 2; ++i)
+      OnAlarmRecordBegin(device->GetSubChannel(i)->GetGlobalID());
+  }
+  context.WriteUnownedLog = nullptr;
+  EXPECT_EQ(his.size(), 2);
+  EXPECT_TRUE(Mentions(his, 1) && !Mentions(his, 2) && !Mentions(his, 3))
+      << his.join(" | ").toStdString();
+  EXPECT_EQ(unowned.size(), 4);
+  EXPECT_TRUE(Mentions(unowned, 2) && Mentions(unowned, 3) && !Mentions(unowned, 1));
+  EXPECT_EQ(popups, his);
 }

@@ -77,6 +77,24 @@ TEST_F(LogServerTest, TheDetailIsCutAndStopStoresWhatWasQueued) {
   EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] where DETAIL = 'last'"), 1);
 }
 
+// An entry of an object the user is not given is stored under no user, between his own.
+TEST_F(LogServerTest, AnUnownedEntryIsStoredUnderNoUser) {
+  TLogServer server;
+  server.SetCurrentUser("kate", 7);
+  server.StartDiskSrvr();
+  server.WriteLog("hers", 6, 60112);
+  server.WriteUnownedLog("not hers", 6, 60112);
+  server.WriteLog("hers again", 6, 60112);
+  server.Stop();
+  QStringList rows;
+  for (db::Recordset rs = OpenRecordset("SELECT * FROM [Log] order by ID asc"); !rs.IsEOF();
+       rs.MoveNext())
+    rows << QString("%1/%2/%3")
+                .arg(rs.Field("DETAIL").toString(), rs.Field("UserName").toString(),
+                     rs.Field("UserID").toString());
+  EXPECT_EQ(rows, (QStringList{"hers/kate/7", "not hers//0", "hers again/kate/7"}));
+}
+
 TEST_F(LogServerTest, FlushWithoutAConsumerReportsWhatIsLeft) {
   TLogServer server;
   EXPECT_TRUE(server.Flush(0));

@@ -286,6 +286,16 @@ std::vector<CDeviceBase*> ShownToUser(std::vector<CDeviceBase*> objects) {
   return objects;
 }
 
+void ReportObjectEvent(const CDeviceBase* object, const QString& entry, int type, int subType,
+                       const QString& popup) {
+  const TTreeContext& context = TreeContext();
+  const bool shown = IsShownToUser(object);
+  if (const auto& write = shown ? context.WriteLog : context.WriteUnownedLog)
+    write(entry, type, subType);
+  if (shown && !popup.isEmpty() && context.ShowInfo)
+    context.ShowInfo(popup, QString());
+}
+
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port) {
   QString text;
   COperationTable::Global().GetText(operation, text);

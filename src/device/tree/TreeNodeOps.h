@@ -66,6 +66,11 @@ bool MayChangeDeviceRow(UINT devId);
 // The objects of a list the user is given, in their order.
 std::vector<CDeviceBase*> ShownToUser(std::vector<CDeviceBase*> objects);
 
+// The operation-log entry and the pop-up (none when empty) of an event of the object. Of an object
+// the user is not given, the entry is kept for the administrators only and nothing is shown.
+void ReportObjectEvent(const CDeviceBase* object, const QString& entry, int type, int subType,
+                       const QString& popup);
+
 // The operation-log text of a tree change: the operation's text, then "name (host_port)".
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port);
 // Writes a configuration change (type 1, subtype 10003) to the operation log and shows it in the
