@@ -248,7 +248,7 @@ void CChannelInfoDlg::OnApplyStreamToAll() {
        !rs.IsEOF(); rs.MoveNext()) {
     const int id = IntField(rs, "ChannelID");
     const int stored = IntField(rs, "StreamType");
-    if (!MayChangeChannelRow(UINT(id)))
+    if (!IsChannelIdShownToUser(UINT(id)))
       continue; // "all" are the user's channels
     if (!ExecuteSql(QStringLiteral("update ChannelMng set StreamType = ? where ChannelID = ?"),
                     {streamType, id}))

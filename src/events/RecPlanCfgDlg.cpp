@@ -63,7 +63,7 @@ bool TRecPlanCfgDlg::SaveChannels() {
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const int channelId = VariantToInt(rs.Field("ChannelID"));
     // The tree holds only the user's channels: the others are not his to take out.
-    if (!isTicked(channelId) && MayChangeChannelRow(UINT(channelId)))
+    if (!isTicked(channelId) && IsChannelIdShownToUser(UINT(channelId)))
       dropped.push_back(channelId);
   }
   // The channel leaves its schedule in memory only once its row says so.

@@ -1,5 +1,6 @@
 #include "liveview/GroupRows.h"
 
+#include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 
@@ -37,6 +38,8 @@ bool ReadGroupChannels(int groupId, int userId, std::vector<GROUP_CHANNEL>& out)
     GROUP_CHANNEL channel;
     channel.GroupSeq = VariantToInt(rows.Field("GroupSeq"));
     channel.ChannelID = VariantToInt(rows.Field("ChannelID"));
+    if (!IsChannelIdShownToUser(UINT(channel.ChannelID)))
+      continue; // a channel no longer given to the user stays in his group, unseen
     channel.GroupID = VariantToInt(rows.Field("GroupID"));
     channel.DevID = VariantToInt(rows.Field("DevID"));
     const QString chName =

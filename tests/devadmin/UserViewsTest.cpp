@@ -1,7 +1,7 @@
 // What an ordinary user given one device of three sees of the devices, while every channel of
 // the three raises an alarm: each view (log search, its host list, the alarm list, the map, the
-// arming, transfer-server and recording lists) names his device and nothing of the others. The
-// alarms of the others are still kept for the administrators.
+// arming, transfer-server and recording lists, his view group) names his device and nothing of the
+// others. The alarms of the others are still kept for the administrators.
 #include "device/tree/TreeFixture.h"
 
 #include "devadmin/DeviceFormDlg.h"
@@ -13,6 +13,7 @@
 #include "events/LinkagePlans.h"
 #include "events/RecManagerDlg.h"
 #include "events/RecordServices.h"
+#include "liveview/GroupRows.h"
 #include "support/WaitUntil.h"
 #include "users/LogDlg.h"
 #include "users/LogQuery.h"
@@ -56,6 +57,15 @@ bool Mentions(const QStringList& texts, int n) {
          !texts.filter(QString("127.0.54.%1_").arg(n)).isEmpty();
 }
 
+QStringList GroupChannelNames() {
+  std::vector<GROUP_CHANNEL> channels;
+  ReadGroupChannels(1, kViewer, channels);
+  QStringList names;
+  for (const GROUP_CHANNEL& channel : channels)
+    names << channel.name;
+  return names;
+}
+
 QStringList AlarmDetails(bool administrator) {
   LogQueryRange range;
   range.administrator = administrator;
@@ -88,6 +98,10 @@ protected:
       devices[i] = AddDevice(site, name, DEVTYPE_VORN, QString("127.0.54.%1").arg(i + 1), 8200, 2);
       for (int ch = 1; ch <= 2; ++ch) {
         const int channel = AddChannel(devices[i], ch, QString("Bay %1").arg(ch));
+        // In his view group 1, as if once given to him.
+        ExecuteInsert("insert into GroupCHMng(ChannelID,DevID,GroupID,GroupSeq,UserID) "
+                      "values(?,?,?,?,?)",
+                      {channel, devices[i], 1, 2 * i + ch, kViewer});
         ExecuteInsert("insert into MapPinMng(MapID,PinX,PinY,ChannelID,DevID,PinName,IcoIndex,"
                       "TextRgb) values(?,?,?,?,?,?,?,?)",
                       {QString::number(mapId), 100 * i + 50, 40 * ch, QString::number(channel),
@@ -183,6 +197,7 @@ TEST_F(UserViewsTest, EveryViewShowsHisDeviceAndNothingOfTheOthers) {
       {"transfer-server list",
        [] { return DeviceFormNames(TDeviceFormDlg::kModeTransferServer, 1); }},
       {"recording list", [this] { return RecordingList(); }},
+      {"view group channels", [] { return GroupChannelNames(); }},
   };
   for (const auto& [name, view] : views) {
     const QStringList shown = view();

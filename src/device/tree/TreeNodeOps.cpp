@@ -267,14 +267,14 @@ bool IsShownToUser(const CDeviceBase* object) {
   return device && device->GetTreeItem();
 }
 
-bool MayChangeChannelRow(UINT channelId) {
+bool IsChannelIdShownToUser(UINT channelId) {
   if (TreeContext().IsAdministrator())
     return true;
   TDeviceCache* cache = GetDeviceCache();
   return cache && IsShownToUser(cache->FindChannelByID(channelId));
 }
 
-bool MayChangeDeviceRow(UINT devId) {
+bool IsDeviceIdShownToUser(UINT devId) {
   if (TreeContext().IsAdministrator())
     return true;
   TDeviceCache* cache = GetDeviceCache();

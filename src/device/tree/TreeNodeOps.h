@@ -59,10 +59,11 @@ void RemoveHiddenObject(CDeviceBase* object);
 // channel through its device). Administrators hold every object. Video, alarms and device actions
 // of an object the user is not given stay away from them.
 bool IsShownToUser(const CDeviceBase* object);
-// The one rule of every save that writes rows of many objects: it touches only the rows of what
-// the user is given (an administrator every row, listed or not); the rest stays as it was.
-bool MayChangeChannelRow(UINT channelId);
-bool MayChangeDeviceRow(UINT devId);
+// The same by the id of a row. The one rule of every save that writes rows of many objects: it
+// touches only the rows of what the user is given (an administrator every row, listed or not);
+// the rest stays as it was.
+bool IsChannelIdShownToUser(UINT channelId);
+bool IsDeviceIdShownToUser(UINT devId);
 // The objects of a list the user is given, in their order.
 std::vector<CDeviceBase*> ShownToUser(std::vector<CDeviceBase*> objects);
 
