@@ -88,6 +88,8 @@ void CMainFrame::OnPingResult(int reachable) {
   TDeviceCache::DeviceList cameras;
   if (TDeviceCache* cache = GetDeviceCache())
     cache->GetCameras(cameras);
+  // The user hears and sees the off-line check of his own cameras only.
+  cameras = ShownToUser(std::move(cameras));
   COfflineCheck::Effects effects;
   effects.showLinkState = [this](CDeviceBase* camera, int state) {
     if (auto* device = dynamic_cast<CIDevice*>(camera))

@@ -1,6 +1,7 @@
 // An ordinary user in the whole program over four simulated devices, of which one is assigned to
-// them: the devices that log in open no video the user is not given, and the F5 key opens no
-// device's remote configuration without the device-management right.
+// them: the devices that log in open no video the user is not given, the off-line check pings
+// only his, and the F5 key opens no device's remote configuration without the device-management
+// right.
 #include "FrameFixture.h"
 #include "OwnDevices.h"
 
@@ -10,6 +11,7 @@
 #include "device/TreeContext.h"
 #include "device/tree/BoxAnswers.h"
 #include "device/tree/RemoteConfig.h"
+#include "events/OfflineCheck.h"
 #include "foundation/LanTable.h"
 #include "liveview/GridRules.h"
 #include "liveview/PreviewMenu.h"
@@ -185,4 +187,13 @@ TEST_F(UserAssignmentTest, F5SaysWhenTheOwnSetupCannotOpenAndTheMenuTakesThePrev
   docks[0]->SetDevType(DEVTYPE_VORN);
   EXPECT_TRUE(boxes.Take().isEmpty());
   SetDeviceSetupWindow({});
+}
+
+// The off-line check takes the user's cameras only: round after round it pings his device alone.
+TEST_F(UserAssignmentTest, TheOfflineCheckPingsOnlyTheCamerasTheUserIsGiven) {
+  clock->Advance(60 * 1000); // every camera is due
+  for (int round = 0; round < 2 * kDevices; ++round)
+    SendMessage(app.frame->GetSafeHwnd(), WM_PING_RESULT, 1);
+  for (int i = 0; i < kDevices; ++i)
+    EXPECT_EQ(docks[i]->GetSubChannel(0)->GetLastPingTick() != 0, i == 0) << "Dock " << i + 1;
 }
