@@ -1,9 +1,10 @@
 // An ordinary user in the whole program, on an X server of its own with the demonstration
-// devices: "kate", with the rights 0x7D0 (no device management, record schedule or alarm plan),
-// is given "Entrance" of the three. Every Save and OK of the pages the System Configuration tab
-// opens for her is pressed without a change, and the rows of the two other devices stay as they
-// were. Then an alarm of "Warehouse" and one of "Entrance" are raised: her alarm list, map, log
-// search host list and the alarm rows her log search reads name only "Entrance", while the
+// devices: "kate" is given "Entrance" of the three, with the rights 0x7D0 (no device management,
+// record schedule or alarm plan) and again with the record schedule and alarm plan added. Every
+// page of the System Configuration tab is opened (a page her rights refuse says so in a box),
+// every Save and OK on it pressed without a change, and the rows of the two other devices stay as
+// they were. Then an alarm of "Warehouse" and one of "Entrance" are raised: her alarm list, map,
+// log search host list and the alarm rows her log search reads name only "Entrance", while the
 // administrators still find the alarm of "Warehouse".
 #include "AutoLoginHome.h"
 #include "DemoSimulator.h"
@@ -15,6 +16,7 @@
 #include "device/DeviceTypes.h"
 #include "foundation/LanTable.h"
 #include "users/LogQuery.h"
+#include "users/UserRights.h"
 
 #include <QDir>
 #include <QImage>
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr int kRights = 0x7D0;
 constexpr int kOrdinary = 2;
 constexpr char kName[] = "kate";
 constexpr char kPasswordOfKate[] = "Kate-pw1";
@@ -124,14 +125,37 @@ QStringList SaveButtons(const QString& trace, const QString& owner) {
   return buttons;
 }
 
-// Closes whatever box a press opened, answering no.
+// The notification pop-up (its title): it comes and goes by itself and takes no key.
+bool IsNotice(const QString& window) { return window == GetLanText(10163); }
+
+// The windows that are up, the notification pop-up left out.
+QStringList Windows(const XServer& x) {
+  QStringList names = x.VisibleWindowNames();
+  names.removeIf(IsNotice);
+  return names;
+}
+
+// The windows up now that were not before, the notification pop-up left out.
+QStringList NewBoxes(const XServer& x, const QStringList& windows) {
+  QStringList boxes = Windows(x);
+  for (const QString& window : windows)
+    boxes.removeOne(window);
+  return boxes;
+}
+
+// Closes whatever box a press opened: cancelled, or confirmed when it takes no cancel.
 void CloseBoxes(const XServer& x, const QStringList& windows) {
-  for (int i = 0; i < 3; ++i) {
+  int tries = 0;
+  for (int quiet = 0; quiet < 3 && tries < 6;) {
     WaitUntil([] { return false; }, 400);
-    const QStringList now = x.VisibleWindowNames();
-    if (now.size() <= windows.size())
-      return;
-    x.Key("Escape");
+    const QStringList boxes = NewBoxes(x, windows);
+    if (boxes.isEmpty()) {
+      ++quiet;
+      continue;
+    }
+    quiet = 0;
+    x.Focus(boxes.first(), false, 2000);
+    x.Key(tries++ < 2 ? "Escape" : "Return");
   }
 }
 
@@ -142,7 +166,12 @@ bool Names(const QStringList& texts, int device, const DemoSimulator& sim) {
 
 } // namespace
 
-TEST(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
+// Her rights: none of device management, record schedule and alarm plan; then with the record
+// schedule and alarm plan, whose pages open.
+class OrdinaryUserWholeProgram : public testing::TestWithParam<int> {};
+
+TEST_P(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
+  const int rights = GetParam();
   ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
   const quint16 control = FreePort();
   ASSERT_NE(control, 0);
@@ -152,7 +181,7 @@ TEST(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
   const QString database = home.path("SoftData.ini");
   SEEDED seeded;
   {
-    const auto db = SeedAutoLoginUser(home, kName, kPasswordOfKate, kRights, kOrdinary);
+    const auto db = SeedAutoLoginUser(home, kName, kPasswordOfKate, rights, kOrdinary);
     ASSERT_TRUE(db && KeepNoDiskReserve());
     ASSERT_TRUE(SeedDevices(*db, sim, home, &seeded));
   }
@@ -163,7 +192,7 @@ TEST(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
   ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
   const QStringList before = OthersRows(database, seeded.devices[0]);
   ASSERT_EQ(before.size(), 2 + 2 + 2 + 0 + 0) << before.join("\n").toStdString();
-  const QStringList windows = x.VisibleWindowNames();
+  const QStringList windows = Windows(x);
 
   TraceReader trace(run);
   trace.Skip();
@@ -179,18 +208,29 @@ TEST(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
       run.Reached(QString(), 0);
       return Traced(run.Trace().mid(from), "TDeviceMngDlg page ");
     };
-    ASSERT_TRUE(WaitUntil([&] { return !pageTraced().isEmpty(); }, 20000))
-        << run.Trace().toStdString();
+    // A page her rights do not open says so in a box instead.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !pageTraced().isEmpty() || !NewBoxes(x, windows).isEmpty(); }, 20000))
+        << pressed.join("\n").toStdString() << run.Trace().toStdString();
     WaitUntil([] { return false; }, 300); // the rest of the page's places
+    if (pageTraced().isEmpty()) {
+      CloseBoxes(x, windows);
+      pressed << QString("%1: refused").arg(tab);
+      continue;
+    }
     const QString page = pageTraced().value(0).section(':', 0, 0);
     for (const QString& button : SaveButtons(run.Trace().mid(from), "TDeviceMngDlg page " + page)) {
       const QRegularExpressionMatch m = QRegularExpression("at (-?\\d+),(-?\\d+)").match(button);
+      // A notice in the corner may lie over the button until it falls away.
+      WaitUntil([&] { return Windows(x).size() == x.VisibleWindowNames().size(); }, kLongWaitMs);
       ASSERT_TRUE(x.Click(m.captured(1).toInt(), m.captured(2).toInt()));
       pressed << QString("%1: %2").arg(tab, button);
       CloseBoxes(x, windows);
     }
   }
-  EXPECT_FALSE(pressed.filter("BTN_RECORD").isEmpty()) << run.Trace().toStdString();
+  if (UserRights(rights) & kRightRecordSchedule) {
+    EXPECT_FALSE(pressed.filter("BTN_RECORD: Save").isEmpty()) << pressed.join("\n").toStdString();
+  }
   EXPECT_EQ(OthersRows(database, seeded.devices[0]).join("\n").toStdString(),
             before.join("\n").toStdString())
       << pressed.join("\n").toStdString();
@@ -241,3 +281,7 @@ TEST(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
   EXPECT_FALSE(Names(pins, 1, sim) || Names(pins, 2, sim)) << pins.join(" | ").toStdString();
   EXPECT_TRUE(x.Screenshot().save(QDir::current().absoluteFilePath("ordinary_user_map.png")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rights, OrdinaryUserWholeProgram,
+                         testing::Values(0x7D0,
+                                         int(0x7D0 | kRightRecordSchedule | kRightAlarmPlan)));
