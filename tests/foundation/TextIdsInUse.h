@@ -392,6 +392,7 @@ inline constexpr int kLanguageTextIds[] = {
     11145,
     11154,
     13590,
+    13591,
     11155,
     11156,
     11176,

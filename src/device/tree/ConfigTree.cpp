@@ -238,11 +238,17 @@ void TConfigTree::DeleteArea(CDeviceBase* area) {
     MyMessageBox::Show(GetLanText(11208), QString(), 0);
     return;
   }
-  if (MyMessageBox::Show(GetLanText(10065), GetLanText(10292), 1) != IDOK)
-    return;
-
   std::vector<CASCADE_ROW> rows;
   CollectAreaRows(int(area->GetDevID()), area->GetDeviceName(), &rows);
+  // The delete takes everything below the area; a user may not take devices he is not given.
+  if (std::any_of(rows.begin(), rows.end(), [](const CASCADE_ROW& row) {
+        return !row.area && !IsDeviceIdShownToUser(UINT(row.id));
+      })) {
+    MyMessageBox::Show(GetLanText(13591), QString(), 0);
+    return;
+  }
+  if (MyMessageBox::Show(GetLanText(10065), GetLanText(10292), 1) != IDOK)
+    return;
   const bool deleted = InTransaction([&rows] {
     for (const CASCADE_ROW& row : rows)
       if (!(row.area ? DeleteRowsOfArea(row.id) : DeleteRowsOfDevice(row.id)))

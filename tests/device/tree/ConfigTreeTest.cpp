@@ -274,6 +274,30 @@ TEST_F(ConfigTreeTest, DeletingAnAreaRemovesEverythingBelowIt) {
   EXPECT_EQ(Rows("SELECT * FROM [AreaMng] where AreaID = ?", {annex}), 1);
 }
 
+// A user who manages devices but is not given every device below an area may not delete it: the
+// delete would take the devices he cannot see. An administrator may.
+TEST_F(ConfigTreeTest, AnAreaHoldingDevicesNotGivenToTheUserStays) {
+  ExecuteSql("delete from DeviceAssignInfo where UserID = 2 and DevID = ? and DevType <> 32",
+             {boxId});
+  TTreeContext& context = TreeContext();
+  context.UserID = 2;
+  context.UserLevel = 2;
+  config.reset();
+  tree.reset();
+  MakeTree();
+  config = std::make_unique<TConfigTree>();
+  config->SetOwner(&owner);
+  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+  RegisterConfigTree(config.get());
+  ASSERT_FALSE(cache->FindDeviceByID(UINT(boxId))->GetTreeItem());
+  const QString before = RowCounts();
+  BoxAnswers boxes;
+  config->DeleteArea(cache->FindAreaByID(UINT(hall)));
+  EXPECT_EQ(boxes.Take(), QStringList{": " + GetLanText(13591)});
+  EXPECT_EQ(RowCounts(), before);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {boxId}), 1);
+}
+
 TEST_F(ConfigTreeTest, AreasAreAddedAndRenamedInBothTrees) {
   owner.nextName = "Lobby";
   ChooseFromMenu(config.get(), config->topLevelItem(0), ID_CONFIG_ADD_AREA);
