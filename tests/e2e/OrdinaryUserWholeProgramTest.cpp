@@ -12,6 +12,7 @@
 #include "ProgramRun.h"
 #include "TraceReader.h"
 #include "XServer.h"
+#include "support/FileBytes.h"
 
 #include "device/DeviceTypes.h"
 #include "foundation/LanTable.h"
@@ -192,6 +193,8 @@ TEST_P(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
   ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
   const QStringList before = OthersRows(database, seeded.devices[0]);
   ASSERT_EQ(before.size(), 2 + 2 + 2 + 0 + 0) << before.join("\n").toStdString();
+  const QByteArray settings = FileBytes(home.path("Systemcfg.xml"));
+  ASSERT_FALSE(settings.isEmpty());
   const QStringList windows = Windows(x);
 
   TraceReader trace(run);
@@ -234,6 +237,7 @@ TEST_P(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
   EXPECT_EQ(OthersRows(database, seeded.devices[0]).join("\n").toStdString(),
             before.join("\n").toStdString())
       << pressed.join("\n").toStdString();
+  EXPECT_EQ(FileBytes(home.path("Systemcfg.xml")), settings) << pressed.join("\n").toStdString();
 
   // Her log search offers only her device's channel.
   const QStringList hosts = Traced(run.Trace(), "TLogDlg: host ");
