@@ -905,7 +905,6 @@ TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
       clock->Advance(2000);
     event.end();
     ASSERT_TRUE(resumes()) << entries.logged.join('\n').toStdString();
-    WaitUntil([] { return false; }, 300); // a late report, if any
     const auto count = [](const QStringList& texts, int code) {
       int n = 0;
       for (const QString& text : texts)
@@ -914,6 +913,18 @@ TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
           ++n;
       return n;
     };
+    // The rows come on the window's thread, maybe after the recording shows; then a late extra.
+    WaitUntil(
+        [&] {
+          return count(entries.logged, 60113) >= event.stops &&
+                 count(entries.shown, 60113) >= event.stops &&
+                 count(entries.logged, 60101) >= event.starts &&
+                 count(entries.shown, 60101) >= event.starts &&
+                 count(entries.logged, 60103) >= event.failures &&
+                 count(entries.shown, 60103) >= event.failures;
+        },
+        kWaitMs);
+    WaitUntil([] { return false; }, 300);
     const std::string rows = entries.logged.join('\n').toStdString();
     EXPECT_EQ(count(entries.logged, 60113), event.stops) << rows;
     EXPECT_EQ(count(entries.shown, 60113), event.stops) << rows;
