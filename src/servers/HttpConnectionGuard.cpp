@@ -80,10 +80,10 @@ std::vector<PortSocket> SocketsOnPort(int port) {
     if (!listening &&
         ::getpeername(int(fd), reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
       continue;
-    PortSocket s{{int(fd), quint64(status.st_ino), {}, 0}, Plain(local), listening != 0};
-    if (!listening)
-      s.socket = {int(fd), quint64(status.st_ino), Plain(remote).toString(), PortOf(remote)};
-    found.push_back(s);
+    const QString peer = listening ? QString() : Plain(remote).toString();
+    found.push_back({{int(fd), quint64(status.st_ino), peer, listening ? 0 : PortOf(remote)},
+                     Plain(local),
+                     listening != 0});
   }
   ::closedir(dir);
   return found;

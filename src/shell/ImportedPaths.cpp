@@ -3,6 +3,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/XmlDom.h"
 #include "platform/DbConnection.h"
+#include "shell/LocalDatabase.h"
 #include "shell/SystemConfig.h"
 #include "users/ConfigArchive.h"
 
@@ -84,19 +85,17 @@ QString repointDatabase(const QString& path, const QByteArray& key, const QStrin
 }
 
 // The settings file's paths. A file with bytes that do not decode is not written over.
-QString repointSettings(const QString& path, const QString& programDir,
-                        const std::function<Repoint(const QString& oldFolder)>& repointFrom) {
+QString repointSettings(const QString& path, const QString& programDir, const QString& oldFolder,
+                        const Repoint& repoint) {
   CXmlDocument doc;
   bool lossless = false;
   if (!LoadXmlDocument(doc, true, path.toUtf8(), &lossless))
     return QStringLiteral("%1 cannot be read: %2").arg(QFileInfo(path).fileName(), doc.GetResult());
   const int root = doc.Element(0).firstChild;
-  const QString oldFolder = attributeOf(doc, root, kExportedFolderAttribute);
   if (oldFolder.isEmpty() || QDir::cleanPath(oldFolder) == QDir::cleanPath(programDir))
     return {};
   if (!lossless)
     return QStringLiteral("%1 holds text that cannot be read").arg(QFileInfo(path).fileName());
-  const Repoint repoint = repointFrom(oldFolder);
   for (const char* tag : kPathSettings) {
     const int element = FindFirstElementByTag(doc, QLatin1String(tag));
     if (element && doc.GotoElement(element))
@@ -147,20 +146,17 @@ QString RepointedPath(const QString& oldFolder, const QString& newFolder, const 
 QString RepointImportedConfiguration(const QString& folder, const QString& programDir,
                                      const QByteArray& databaseKey) {
   const QString settings = folder + u'/' + QString::fromUtf16(kSystemCfgFileName);
-  const QString database = folder + QStringLiteral("/SoftData.ini");
+  const QString database = folder + u'/' + QString::fromUtf16(kDatabaseFileName);
   const QString oldFolder = exportedFolder(settings);
-  const auto repointFrom = [&](const QString& from) -> Repoint {
-    return [from, programDir](const QString& stored) {
-      return RepointedPath(from, programDir, stored);
-    };
+  const Repoint repoint = [&](const QString& stored) {
+    return RepointedPath(oldFolder, programDir, stored);
   };
   if (QFileInfo::exists(database))
-    if (const QString problem =
-            repointDatabase(database, databaseKey, programDir, repointFrom(oldFolder));
+    if (const QString problem = repointDatabase(database, databaseKey, programDir, repoint);
         !problem.isEmpty())
       return QStringLiteral("the paths of %1 cannot be changed: %2")
           .arg(QFileInfo(database).fileName(), problem);
   if (QFileInfo::exists(settings))
-    return repointSettings(settings, programDir, repointFrom);
+    return repointSettings(settings, programDir, oldFolder, repoint);
   return {};
 }
