@@ -86,7 +86,7 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
   // Channel 3 records an alarm for a minute meanwhile.
   CIDevice* alarmed = device_->GetSubChannel(2);
   ASSERT_TRUE(Window(1)->OpenChannel(alarmed));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(3); }, kWaitMs));
   StartAlarmRecording(alarmed->GetGlobalID(), 60);
   const auto alarmFiles = [&](const QString& device) {
     return FilesBelow(folder + TDiskServer::RecordRoot(2) + device, "*.asf");

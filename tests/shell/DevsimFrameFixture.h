@@ -91,6 +91,11 @@ protected:
 
   CVideoPViewDlg* Window(int i) const { return app.frame->VideoGrid()->PreviewWnd(i); }
   int Image() const { return TBaseTree::GetItemImage(device_->GetTreeItem()); }
+  // The channel's stream is open on a live link, as a recording's start asks: the play state
+  // follows the call at once, and the login thread may open the stream after it.
+  bool Sends(int number) const {
+    return device_->IsPlaying(number) == 1 && device_->GetConnectState(number) == CONNECT_OK;
+  }
   bool AllPlay() const {
     for (int i = 0; i < kChannels; ++i)
       if (!Window(i)->IsPlaying() || !device_->IsPlaying(i + 1))

@@ -14,7 +14,7 @@ TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLos
   UseRecordFolder();
   CIDevice* channel = device_->GetSubChannel(0);
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(1) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(1); }, kWaitMs));
 
   clock->Advance(2000); // the schedule's timer: 23:57:02 (or the link report before it)
   ASSERT_EQ(device_->IsRecording(1), 1);
@@ -69,7 +69,7 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   UseRecordFolder();
   CIDevice* channel = device_->GetSubChannel(2); // not scheduled
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(3); }, kWaitMs));
   QStringList logged, shown;
   const auto write = TreeContext().WriteLog;
   const auto show = TreeContext().ShowInfo;
@@ -133,7 +133,7 @@ TEST_F(LocalRecordingTest, ADiskChangeMovesTheRunningRecordingWithoutLosingAFram
   UseRecordFolder();
   CIDevice* channel = device_->GetSubChannel(3); // not scheduled
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(4); }, kWaitMs));
   LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(NewestFileHolds(1, 5));
 
@@ -278,7 +278,7 @@ TEST_F(LocalRecordingTest, WithNoRoomTheScheduleRetriesWithoutFloodingTheLog) {
   TDiskServer::Instance().OnRecordOptionsChanged(full, 0);
   CIDevice* channel = device_->GetSubChannel(0); // scheduled all day
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(1) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(1); }, kWaitMs));
   RecordEntries entries(OpText(60103)); // "... Disk full Gatehouse(...)", and its pop-up
   for (int i = 0; i < 30; ++i)
     clock->Advance(2000);
@@ -382,7 +382,7 @@ TEST_F(DropRecordingTest, ARecordingChannelComesBackWithItsDeviceInANewFile) {
   TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
   CIDevice* channel = device_->GetSubChannel(3); // unscheduled
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(4); }, kWaitMs));
   LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(NewestFileHolds(1, 5));
 
@@ -507,7 +507,7 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
 TEST_F(DropRecordingTest, AScheduleTriesNoStartWhileItsDeviceIsAway) {
   ASSERT_TRUE(ShowInRecordFolder(1));
   ASSERT_TRUE(Window(1)->OpenChannel(device_->GetSubChannel(1)));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(2) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(2); }, kWaitMs));
   const auto recording = [&] {
     return device_->IsRecording(1) == 1 && device_->IsRecording(2) == 1;
   };
@@ -562,7 +562,7 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
     GTEST_SKIP() << "a size-limited tmpfs needs root";
   CIDevice* channel = device_->GetSubChannel(2); // unscheduled
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(3); }, kWaitMs));
   RecordEntries entries("Alarm recording");
   const QString alarms = folder + "TavmoFile/REAL/Alarm/";
   StartAlarmRecording(channel->GetGlobalID(), 60);
@@ -609,7 +609,7 @@ TEST_F(DropRecordingTest, AnAlarmRecordingAcrossALinkLossStaysOneAndEnds) {
   UseRecordFolder();
   CIDevice* channel = device_->GetSubChannel(3); // unscheduled
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(4); }, kWaitMs));
   RecordEntries entries("Alarm recording");
   StartAlarmRecording(channel->GetGlobalID(), 60);
   const QString alarms = folder + "TavmoFile/REAL/Alarm/";
@@ -661,7 +661,7 @@ TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskWaitsForTheRoomBeing
   oldFile.close();
   CIDevice* channel = device_->GetSubChannel(2); // unscheduled
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(3); }, kWaitMs));
   FillDisk(folder);
   ASSERT_EQ(GetDiskFreeMB(folder), 0);
 

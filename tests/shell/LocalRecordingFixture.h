@@ -77,7 +77,7 @@ protected:
       return false;
     UseRecordFolder();
     return Window(0)->OpenChannel(device_->GetSubChannel(number - 1)) &&
-           WaitUntil([&] { return device_->IsPlaying(number) == 1; }, kWaitMs);
+           WaitUntil([&] { return Sends(number); }, kWaitMs);
   }
   // Waits until the newest record file holds at least frames frames.
   // Only files whose path holds `within` count (all by default).
@@ -108,7 +108,7 @@ protected:
     if (device_->IsPlaying(4) != 1) {
       ASSERT_TRUE(Window(0)->OpenChannel(channel));
     }
-    ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return Sends(4); }, kWaitMs));
     LiveViewContext().SetLocalRecording(channel, 1);
     ASSERT_TRUE(NewestFileHolds(files, frames, own));
     LiveViewContext().SetLocalRecording(channel, 0);

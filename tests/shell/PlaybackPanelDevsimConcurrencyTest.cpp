@@ -150,7 +150,7 @@ TEST_F(PlaybackPanelTest, AFileBeingRecordedPlaysOnAsItGrows) {
   UseRecordFolder();
   CIDevice* channel = device_->GetSubChannel(3);
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(4) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(4); }, kWaitMs));
   LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(NewestFileHolds(1, 5));
   UseUser(kUserLevelAdministrator);

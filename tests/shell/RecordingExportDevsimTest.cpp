@@ -275,7 +275,7 @@ TEST_F(FallBackRecordingTest, BothQuarterHoursOfTheFallBackNightAreKept) {
   TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
   CIDevice* channel = device_->GetSubChannel(0);
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(1) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(1); }, kWaitMs));
 
   clock->Advance(2000); // 02:00:00 summer time
   ASSERT_EQ(device_->IsRecording(1), 1);

@@ -42,7 +42,7 @@ TEST_F(ScheduleRecordingTest, AScheduleDrawnInTheGridRecordsInsideItsHoursOnly) 
   TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
   CIDevice* channel = device_->GetSubChannel(0);
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
-  ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(1) == 1; }, kWaitMs));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(1); }, kWaitMs));
 
   // The schedule page of the management container, as the operator reaches it.
   app.frame->showNormal();
