@@ -8,6 +8,7 @@
 
 #include "device/DeviceData.h"
 
+#include <atomic>
 #include <mutex>
 
 class CDeviceBase {
@@ -134,8 +135,14 @@ public:
   virtual void SetDeviceGuid(const QString& guid) { m_data.DeviceGuid = guid; }
   virtual void SetTreeItem(HTREEITEM item) { m_data.TreeItem = item; }
   virtual HTREEITEM GetTreeItem() const { return m_data.TreeItem; }
-  virtual void SetWndIndex(int index) { m_data.WndIndex = index; }
-  virtual int GetWndIndex() const { return m_data.WndIndex; }
+  // A decoder's draw callback asks which window shows the channel while the user-interface
+  // thread moves it.
+  virtual void SetWndIndex(int index) {
+    std::atomic_ref(m_data.WndIndex).store(index, std::memory_order_relaxed);
+  }
+  virtual int GetWndIndex() const {
+    return std::atomic_ref(const_cast<int&>(m_data.WndIndex)).load(std::memory_order_relaxed);
+  }
   virtual void SetMapPlay(int on) { m_data.MapPlay = on; }
   virtual int GetMapPlay() const { return m_data.MapPlay; }
   virtual void SetMapVieoWndIndex(int index) { m_data.MapVideoWndIndex = index; }

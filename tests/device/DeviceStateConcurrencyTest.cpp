@@ -53,7 +53,8 @@ TEST(DeviceIndexConcurrency, SetAndRemoveRaceSafely) {
 }
 
 // The adapter's threads change a channel's handles and flags while the user-interface thread
-// and the login threads read its state.
+// and the login threads read its state; the user-interface thread moves a channel between windows
+// while a decoder's draw callback asks which window shows it.
 TEST(DeviceStateConcurrency, ChannelStateAndLoginWordsAreSharedSafely) {
   CVornDevice device(nullptr);
   CVornChannel channel(nullptr);
@@ -67,6 +68,7 @@ TEST(DeviceStateConcurrency, ChannelStateAndLoginWordsAreSharedSafely) {
       device.SetLogined(i % 2);
       device.SetRemoved(i % 5 == 0);
       channel.SetParentDevice(i % 2 ? &device : nullptr);
+      channel.SetWndIndex(i % 37 - 1);
     }
     stop.store(true);
   });
@@ -79,6 +81,7 @@ TEST(DeviceStateConcurrency, ChannelStateAndLoginWordsAreSharedSafely) {
       sum += device.GetLoginHandle() + device.IsLogined() + device.IsRemoved();
       sum += channel.GetParentDevice() ? 1 : 0;
       sum += channel.GetRTSPPort();
+      sum += channel.GetWndIndex() + 1;
     }
     EXPECT_GE(sum, 0);
   });
