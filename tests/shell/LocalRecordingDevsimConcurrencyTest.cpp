@@ -280,8 +280,12 @@ TEST_F(LocalRecordingTest, WithNoRoomTheScheduleRetriesWithoutFloodingTheLog) {
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
   ASSERT_TRUE(WaitUntil([&] { return Sends(1); }, kWaitMs));
   RecordEntries entries(OpText(60103)); // "... Disk full Gatehouse(...)", and its pop-up
-  for (int i = 0; i < 30; ++i)
+  for (int i = 0; i < 30; ++i) {
+    // The schedule tries only while the channel sends, which on a busy machine can stop for a
+    // moment after the channel first showed.
+    ASSERT_TRUE(WaitUntil([&] { return Sends(1); }, kWaitMs)) << i;
     clock->Advance(2000);
+  }
   EXPECT_EQ(device_->IsRecording(1), 0);
   EXPECT_GE(entries.logged.size(), 6);
   EXPECT_LE(entries.logged.size(), 7) << "a minute of tries";
