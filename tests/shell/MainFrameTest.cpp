@@ -523,6 +523,18 @@ TEST_F(MainFrameTest, TheTrayMenuOffersShowExitAndHelpInOwnerDrawnItems) {
   EXPECT_EQ(frame.OnCommand(ID_TRAY_SHOW + 1000), 1) << "not a command of the frame";
 }
 
+// The tray's "Setup wizard" adds and changes devices: without the device-management right it is
+// refused, and no wizard opens.
+TEST_F(MainFrameTest, TheTrayWizardNeedsTheDeviceManagementRight) {
+  app.rights = 0x740;
+  Start();
+  app.messages.clear();
+  WhenShown<QDialog> wizard([](QDialog* d) { d->reject(); });
+  EXPECT_EQ(app.frame->OnCommand(ID_TRAY_SETUP_WIZARD), 0);
+  EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + GetLanText(10616)});
+  EXPECT_FALSE(wizard.ran);
+}
+
 TEST_F(MainFrameTest, MapVideoWindowsAreFoundThroughTheFrame) {
   Start();
   RecordingFrame& frame = *app.frame;
