@@ -276,6 +276,18 @@ TEST(TextTables, PortugueseSpeaksOneVarietyThroughout) {
       {"porta série", "porta serial"},
       {"em curso", "em andamento"},
       {"monitorização", "monitoramento"},
+      {"introduza", "digite"},
+      {"ligado", "conectado"},
+      {"religado", "reconectado"},
+      {"sessão", "login"},
+      {"pesquisa", "busca"},
+      {"deteção", "detecção"},
+      {"fotograma", "quadro"},
+      {"a procurar", "procurando"},
+      {"a exportar", "exportando"},
+      {"mudar o nome", "renomear"},
+      {"passo", "etapa"},
+      {"apresentação", "exibição"},
   };
   const auto count = [&](const char* word) {
     const QRegularExpression whole(QString(R"((?<!\w)%1)").arg(QRegularExpression::escape(word)),

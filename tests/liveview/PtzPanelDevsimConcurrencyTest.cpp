@@ -851,6 +851,23 @@ TEST_F(PtzPanelDevsimTest, InTheCameraZoomModeTheWheelAndABandZoomTheCamera) {
   EXPECT_TRUE(Log().empty()) << Describe(Log());
 }
 
+TEST_F(PtzPanelDevsimTest, AClosedWindowStopsItsCameraZoomAndSendsNoStopToWhatItShowsNext) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  SendMessage(wnd->GetSafeHwnd(), PreviewCommand::ZoomModeArea);
+  Wheel(wnd, 120);
+  ASSERT_TRUE(WaitUntil([&] { return Log().size() >= 1; }, kWaitMs));
+  ASSERT_EQ(wnd->CloseShownChannel(), 1);
+  ExpectLog({Ptz(9, 1, 0), Ptz(0, 0, 0)}, "the close stops the zoom it started");
+
+  grid->SelectWindow(0); // the close selected the window after it
+  SendMessage(grid->GetSafeHwnd(), WM_OPEN_DEVICE_VIDEO, reinterpret_cast<WPARAM>(parent), 0);
+  ASSERT_TRUE(WaitUntil([&] { return wnd->IsPlaying(); }, kWaitMs));
+  Dome().ClearPtzLog();
+  WaitUntil([] { return false; }, 1500); // past the stop timer's 900 ms
+  EXPECT_TRUE(Log().empty()) << "no stop for the channel shown next: " << Describe(Log());
+}
+
 TEST_F(PtzPanelDevsimTest, AZoomedPictureIsDraggedAndAWindowDraggedOntoAnotherSwaps) {
   CVideoPViewDlg* wnd = grid->PreviewWnd(0);
   ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));

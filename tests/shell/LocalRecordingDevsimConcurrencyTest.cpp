@@ -643,16 +643,16 @@ TEST_F(DropRecordingTest, AnAlarmRecordingAcrossALinkLossStaysOneAndEnds) {
   EXPECT_TRUE(ChannelFiles(folder, "P_04").isEmpty()) << Listing(folder).toStdString();
 }
 
-// Under the policy that deletes the oldest day, a start that finds the disk full waits for the
-// disk thread to make room, and begins at the next schedule tick after it: no failure is logged.
-TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskWaitsForTheRoomBeingMade) {
+// Under the policy that deletes the oldest day, a start that finds the disk full deletes that
+// day and begins at once: no failure is logged.
+TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskDeletesTheOldestDayAndBegins) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   folder = home.path("tmpfs/");
   const auto tmpfs = SmallRecordingDisk(folder, 1);
   if (!tmpfs->ok())
     GTEST_SKIP() << "a size-limited tmpfs needs root";
-  // The disk thread checks only when a start asks it to: its periodic check would delete the
-  // old day of so small a disk before the test fills it.
+  // The disk thread's periodic check would delete the old day of so small a disk before the
+  // test fills it.
   TDiskServer& disks = TDiskServer::Instance();
   disks.StopDiskSrvr();
   disks.SetCheckInterval(3600 * 1000);
@@ -671,10 +671,8 @@ TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskWaitsForTheRoomBeing
 
   RecordEntries failed(OpText(60103) + " ");
   LiveViewContext().SetLocalRecording(channel, 1);
-  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(old); }, kWaitMs)) << "the disk thread";
-  ASSERT_TRUE(WaitUntil([&] { return !TDiskServer::Instance().IsMakingRoom(); }, kWaitMs));
-  clock->Advance(2000); // the next schedule tick
-  EXPECT_EQ(device_->IsRecording(3), 1);
+  EXPECT_FALSE(QFileInfo::exists(old)) << "the start deleted the oldest day";
+  EXPECT_SOON(device_->IsRecording(3) == 1);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
   ASSERT_TRUE(WaitUntil(
       [&] {
