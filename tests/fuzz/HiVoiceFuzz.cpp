@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   HI_VOICE_STATE state;
   HI_VOICE_DecReset(&state, (data[0] & 1) ? HI_VOICE_G726 : HI_VOICE_G711);
   std::size_t at = 1;
-  // A state the caller scribbled over: the codec words come from the input.
+  // A state the caller scribbled over: the codec's words (the first 64 bytes after the mode and
+  // the mark) come from the input.
   if (data[0] & 2) {
-    const std::size_t taken = std::min(size - at, sizeof state.words - 2 * sizeof state.words[0]);
+    const std::size_t taken = std::min<std::size_t>(size - at, 64);
     std::memcpy(&state.words[2], data + at, taken);
     at += taken;
   }
