@@ -3,6 +3,8 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
+#include "platform/Format.h"
 #include "platform/SettingsStore.h"
 #include "servers/HttpServerConfig.h"
 #include "widgets/MyMessageBox.h"
@@ -22,10 +24,6 @@ void show(const DbStartMessage& sink, const QString& text, const QString& captio
     ReportDbError(text);
   else
     MyMessageBox::Show(text, caption, 0);
-}
-
-bool hasTables(db::Connection& connection) {
-  return connection.Query("select * from sqlite_master where type = 'table'").RecordCount() > 0;
 }
 
 // The script, the default rows and the commit, on the new file.
@@ -79,6 +77,31 @@ bool build(const QString& path, const LocalDatabaseOptions& o) {
   }
   DebugTrace(u"Created database %s\n", path);
   return true;
+}
+
+// What the operator reads when the file was kept aside: what was wrong and what to do. The
+// English words stand in while no language table is loaded.
+QString UnusableDatabaseText(DbFileState state, const QString& name, const QString& reason,
+                             const QString& aside) {
+  const auto words = [](int id, const char* english) {
+    const QString text = GetLanText(id);
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+  };
+  if (state == DbFileState::Damaged)
+    return FormatText(
+        words(13601, "\"%s\" is damaged (%s) and cannot be opened. It was kept as \"%s\" and a "
+                     "new, empty database takes its place: the devices, users and logs of the old "
+                     "one are not in it. To get them back, close the program and put a copy of "
+                     "the database in its place, or import a configuration export."),
+        name, reason, aside);
+  if (state == DbFileState::Empty)
+    return FormatText(words(13602, "\"%s\" was empty: it held no tables. It was kept as \"%s\" "
+                                   "and a new database takes its place."),
+                      name, aside);
+  return QString("\"%1\" could not be opened with the database key (%2). It was kept as \"%3\" "
+                 "and a new database takes its place: the devices, users and logs of the old one "
+                 "are not in it.")
+      .arg(name, reason, aside);
 }
 
 } // namespace
@@ -214,12 +237,20 @@ DbFileState IsNullDBTable(const QString& path, const QByteArray& key,
     return DbFileState::Missing;
   db::Error e;
   auto connection = db::Connection::Open(path, key, db::OpenMode::Existing, &e, busyTimeoutMs);
-  if (connection && !hasTables(*connection))
-    e = db::Error{db::kErrorNotADb, path + ": the database holds no tables"};
-  if (e) {
+  bool empty = false;
+  if (connection) {
+    // A truncated file can open and fail at its first read.
+    const db::Recordset tables =
+        connection->Query("select * from sqlite_master where type = 'table'", {}, &e);
+    empty = !e && tables.RecordCount() == 0;
+  }
+  if (e || empty) {
     if (error)
       *error = e;
-    return e.code == db::kErrorNotADb ? DbFileState::NotADatabase : DbFileState::Unavailable;
+    return empty                         ? DbFileState::Empty
+           : e.code == db::kErrorNotADb  ? DbFileState::NotADatabase
+           : e.code == db::kErrorCorrupt ? DbFileState::Damaged
+                                         : DbFileState::Unavailable;
   }
   if (usable)
     *usable = connection;
@@ -290,7 +321,8 @@ LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
   RemoveStaleDatabaseTemps(path); // no other program has the folder: they are from a killed start
   std::shared_ptr<db::Connection> connection;
   db::Error e;
-  switch (IsNullDBTable(path, o.password, &connection, &e, o.busyTimeoutMs)) {
+  const DbFileState state = IsNullDBTable(path, o.password, &connection, &e, o.busyTimeoutMs);
+  switch (state) {
   case DbFileState::Usable:
     if (const QString damage = QuickCheckProblem(*connection); !damage.isEmpty())
       show(o.show, QString("\"%1\" is damaged (%2). The program goes on with what can be read; "
@@ -298,17 +330,17 @@ LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
                        .arg(QFileInfo(path).fileName(), damage));
     return {connection, false};
   case DbFileState::Unavailable: show(o.show, e.message); return {};
-  case DbFileState::NotADatabase: {
-    const QString aside = AsideName(path, "broken");
+  case DbFileState::NotADatabase:
+  case DbFileState::Empty:
+  case DbFileState::Damaged: {
+    const QString aside = AsideName(path, state == DbFileState::Damaged ? "damaged" : "broken");
     if (!QFile::rename(path, aside)) {
       show(o.show, QString("%1: cannot be moved aside").arg(path));
       return {};
     }
     DebugTrace(u"Database %s is unusable (%s); moved to %s\n", path, e.message, aside);
-    show(o.show, QString("\"%1\" could not be opened with the database key (%2). It was kept as "
-                         "\"%3\" and a new database takes its place: the devices, users and "
-                         "logs of the old one are not in it.")
-                     .arg(QFileInfo(path).fileName(), e.message, QFileInfo(aside).fileName()));
+    show(o.show, UnusableDatabaseText(state, QFileInfo(path).fileName(), e.message,
+                                      QFileInfo(aside).fileName()));
     break;
   }
   case DbFileState::Missing: break;

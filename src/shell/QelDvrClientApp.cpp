@@ -144,6 +144,13 @@ BOOL CQelDvrClientApp::InitInstance() {
     ShowMessage(m_strConfigRepair, GetLanText(10122), 0);
   if (!m_strUndecodedConfig.isEmpty())
     ShowMessage(FormatText(GetLanText(13590), m_strUndecodedConfig), GetLanText(10292), 0);
+  if (m_SettingsRepair.size() == 3)
+    ShowMessage(m_SettingsRepair[2].isEmpty()
+                    ? QString("\"%1\" cannot be read (%2) and cannot be kept aside.")
+                          .arg(m_SettingsRepair[0], m_SettingsRepair[1])
+                    : FormatText(GetLanText(13603), m_SettingsRepair[0], m_SettingsRepair[1],
+                                 m_SettingsRepair[2]),
+                GetLanText(10122), 0);
   if (!m_strImportRefusal.isEmpty())
     ShowMessage(m_strImportRefusal, GetLanText(10122), 0);
   if (!m_TableProblems.isEmpty())
@@ -195,7 +202,8 @@ bool CQelDvrClientApp::ClaimProgramFolder() {
     return false;
   QObject::connect(m_instance.get(), &SingleInstance::activationRequested,
                    [this] { OnActivationRequest(); });
-  RemoveLeftoversOfKilledRun(); // the folder is ours now
+  RemoveLeftoversOfKilledRun();                    // the folder is ours now
+  m_SettingsRepair = KeepUnreadableSettingsFile(); // before the store is read or written
   m_strConfigRepair = RepairSystemConfigFile();
   m_strUndecodedConfig = KeepUndecodedSystemConfig(); // before any save meets its bytes
   ApplyInstallLanguage();
@@ -243,11 +251,17 @@ void CQelDvrClientApp::LoadTextTables() {
   CLanTable& texts = CLanTable::Global();
   operations.Load(m_strOperationTable);
   texts.Load(m_strLanTable);
-  for (const QString& problem : {operations.LoadProblem(), texts.LoadProblem()}) {
-    if (problem.isEmpty())
+  for (const TextTableProblem* problem : {&operations.LoadFailure(), &texts.LoadFailure()}) {
+    if (problem->path.isEmpty())
       continue;
-    DebugTrace(u"Text table not read: %s\n", problem);
-    m_TableProblems << "Text table not read: " + problem;
+    DebugTrace(u"Text table not read: %s\n", problem->Text());
+    // In words where a table could be read, whose texts then stand in.
+    const QString words = GetLanText(13600);
+    if (problem->line > 0 && !problem->usedInstead.isEmpty() && !words.isEmpty())
+      m_TableProblems << FormatText(words, problem->path, problem->line, problem->reason,
+                                    problem->usedInstead);
+    else
+      m_TableProblems << "Text table not read: " + problem->Text();
   }
 }
 

@@ -107,6 +107,7 @@ public:
   QString m_strImportRefusal;   // why the waiting import was refused; shown once texts are loaded
   QString m_strConfigRepair;    // why Systemcfg.xml was replaced by the shipped one; shown once
   QString m_strUndecodedConfig; // the name Systemcfg.xml with unreadable text was kept under
+  QStringList m_SettingsRepair; // settings.ini kept aside: name, why, where; shown once
   QStringList m_TableProblems;  // text table files that could not be read; shown once
 
   // The single-document template start-up registers; none before.

@@ -138,7 +138,11 @@ void Export(const ArchiveChooser& choose) {
   const QString archive = choose(true);
   if (archive.isEmpty())
     return;
-  ShowConfigInfo(zipDir(folder, archive) ? 10885 : 10886);
+  QString reason;
+  if (zipDir(folder, archive, &reason))
+    ShowConfigInfo(10885);
+  else
+    ShowConfigInfo(10886, reason);
 }
 
 void Import(const ArchiveChooser& choose) {

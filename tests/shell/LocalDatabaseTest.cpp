@@ -453,3 +453,53 @@ TEST_F(LocalDatabaseTest, AStartRemovesTheTemporaryFilesOfAKilledOne) {
   EXPECT_EQ(folder(), QStringList({"Other.ini.new-a1B2c3", "SoftData.ini",
                                    "SoftData.ini.broken-2026", "SoftData.ini.new-toolongname"}));
 }
+
+// A file too damaged to open (cut short while it was copied) and one without tables are kept
+// aside whole and a new database starts in their place; the operator reads what was wrong, where
+// the file is and what to do.
+TEST_F(LocalDatabaseTest, ADamagedOrEmptyFileIsKeptAsideAndTheStartGoesOn) {
+  QByteArray whole;
+  {
+    LocalDatabase first = OpenLocalDatabase(options);
+    ASSERT_TRUE(first.connection);
+    ASSERT_TRUE(first.connection->Execute("create table Filler(x)"));
+    for (int i = 0; i < 50; ++i)
+      ASSERT_TRUE(first.connection->Execute("insert into Filler values(?)", {QString(2000, 'f')}));
+  }
+  whole = readFile(dbPath());
+  QByteArray noTables;
+  {
+    QTemporaryDir other;
+    auto c = db::Connection::Open(other.path() + "/e.db", "test-key", db::OpenMode::Create);
+    ASSERT_TRUE(c && c->Execute("create table T(x)") && c->Execute("drop table T"));
+    c.reset();
+    noTables = readFile(other.path() + "/e.db");
+  }
+  const struct {
+    const char* label;
+    QByteArray content;
+    const char* kept;
+    const char* words;
+  } cases[] = {
+      {"cut short", whole.left(whole.size() / 3), "SoftData.ini.damaged-", "is damaged"},
+      {"empty file", QByteArray(), "SoftData.ini.broken-", "was empty"},
+      {"no tables", noTables, "SoftData.ini.broken-", "was empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    writeFile(dbPath(), c.content);
+    messages.clear();
+    LocalDatabase result = OpenLocalDatabase(options);
+    ASSERT_TRUE(result.connection) << messages.join('\n').toStdString();
+    EXPECT_TRUE(result.created);
+    const QStringList aside = QDir(home).entryList({QString(c.kept) + '*'}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << folder().join(' ').toStdString();
+    EXPECT_EQ(readFile(home + aside[0]), c.content) << "the old file is kept as it was";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(c.words) && messages[0].contains("\"" + aside[0] + "\""))
+        << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains("database key")) << messages[0].toStdString();
+  }
+}
