@@ -5,6 +5,8 @@
 #include "events/RegularFile.h"
 #include "events/StreamToAviConverter.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
+#include "platform/Format.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +23,7 @@ namespace {
 // Why target could not be written, named by the disk's state first: a full disk gives a short
 // write without a system error.
 QString CannotWrite(const QString& target, const QString& systemText) {
-  return QStringLiteral("%1: cannot be written (%2)").arg(target, WriteProblem(target, systemText));
+  return FormatText(GetLanText(13708), target, WriteProblem(target, systemText));
 }
 
 bool InRange(const QDateTime& at, const QDateTime& from, const QDateTime& to) {
@@ -119,13 +121,13 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
     return qint64(-1);
   };
   if (!avi)
-    return fail(damaged.isEmpty() ? QStringLiteral("no recording to export") : damaged.join(u'\n'));
+    return fail(damaged.isEmpty() ? GetLanText(13709) : damaged.join(u'\n'));
   const bool whole = avi->IsOpen() && !avi->Failed() && avi->Close();
   if (!whole)
     return fail(CannotWrite(target, avi->Error()));
   const qint64 frames = avi->VideoFrames();
   if (frames == 0) {
-    damaged.prepend(QStringLiteral("no frame in the range"));
+    damaged.prepend(GetLanText(13710));
     return fail(damaged.join(u'\n'));
   }
   // Read by whoever may read the folder, as a file saved there would be.

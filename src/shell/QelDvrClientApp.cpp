@@ -145,7 +145,7 @@ BOOL CQelDvrClientApp::InitInstance() {
   if (!m_strUndecodedConfig.isEmpty())
     ShowMessage(FormatText(GetLanText(13590), m_strUndecodedConfig), GetLanText(10292), 0);
   if (!m_strImportRefusal.isEmpty())
-    ShowMessage(m_strImportRefusal, GetLanText(10122), 0);
+    ShowMessage(ImportRefusalText(), GetLanText(10122), 0);
   if (!m_TableProblems.isEmpty())
     ShowMessage(m_TableProblems.join('\n'), GetLanText(10122), 0);
   if (!ours) {
