@@ -10,6 +10,7 @@
 
 #include "adapters/ZelkSdk.h"
 #include "devadmin/AreaAddDlg.h"
+#include "devadmin/DeviceAddSteps.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "devadmin/DeviceSetupDlg.h"
 #include "devadmin/DeviceSetupForm.h"
@@ -188,6 +189,18 @@ TEST_F(DeviceFormDevsimTest, AnEditKeepsArmingAndScheduleAndADeleteRemovesExactl
   EXPECT_EQ(gate->GetTreeItem()->text(0), "Gate 2");
   EXPECT_EQ(mng->Tree()->FindItemByObject(nullptr, gate)->text(0), "Gate 2");
   EXPECT_FALSE(log.join("\n").contains("p'w"));
+  const DeviceConfig dvr = sim.Config(16);
+  EXPECT_TRUE(log.contains(QString("1/10003 %1\nGate 2 (%2_%3)")
+                               .arg(OperationText(10103), dvr.address)
+                               .arg(dvr.dataPort)))
+      << "the operation and the device on lines of their own: " << log.join(" | ").toStdString();
+
+  // A refusal names its field apart from the text: "Name: Do not use ...".
+  Type(TServerInfoDlg::IDC_NAME, "Gate/3");
+  boxes.Take();
+  Press(IDOK);
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10292) + ": " + GetLanText(10538) + ": " + GetLanText(10701)});
 
   const int keepRows = Rows("SELECT * FROM [ChannelMng]") - 4;
   Select(gate);
