@@ -268,6 +268,7 @@ bool CQelDvrClientApp::OpenDatabase() {
     return false;
   m_pConnection = database.connection;
   SetAppConnection(m_pConnection);
+  RenameDefaultNames(*m_pConnection, m_nLanguage);
   return true;
 }
 
