@@ -52,8 +52,14 @@ QString OperationText(int code) {
   return text;
 }
 
+QString OperationLine(int code, const QString& detail) {
+  return OperationText(code) + QLatin1Char('\n') + detail;
+}
+
 void ShowFormMessage(int text, int caption, int prefix) {
-  MyMessageBox::Show((prefix ? GetLanText(prefix) : QString()) + GetLanText(text),
+  // The prefix names the field the text is about ("Name: Do not use ...").
+  MyMessageBox::Show((prefix ? GetLanText(prefix) + QStringLiteral(": ") : QString()) +
+                         GetLanText(text),
                      GetLanText(caption), 0);
 }
 
@@ -165,7 +171,7 @@ CIDevice* AddTypedDevice(QWidget* parent, TBaseTree* tree, const TYPED_DEVICE& t
                          const DeviceProbe& probe,
                          const std::function<void(const QString& text)>& log) {
   if (!tree || !tree->GetCurrentItem()) {
-    log(OperationText(10101) + "\n" + GetLanText(10864));
+    log(OperationLine(10101, GetLanText(10864)));
     ShowMessage(10864, 10122);
     return nullptr;
   }

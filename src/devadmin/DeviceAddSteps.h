@@ -27,6 +27,8 @@ inline constexpr int kDevicePasswordMax = 15;
 QString OperationText(int code);
 
 // A message of a form: the prefix text (0: none) directly before the text, and the caption.
+// An operation's name and its detail as the log and the notice show them, on two lines.
+QString OperationLine(int code, const QString& detail);
 void ShowFormMessage(int text, int caption, int prefix = 0);
 // An entry of the operation log (user operation, configuration change) that the notification
 // pop-up shows too.

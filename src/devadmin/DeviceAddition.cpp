@@ -154,6 +154,17 @@ CIDevice* AddNewDevice(const NEW_DEVICE& device, const ADD_TARGET& target, AddRe
   return object;
 }
 
+QString AddRefusalText(AddResult result, int channels) {
+  switch (result) {
+  case AddResult::TooManyChannels: return FormatText(GetLanText(11038), channels);
+  case AddResult::BadChannelCount: return GetLanText(10061);
+  case AddResult::NoObject: return GetLanText(13707);
+  case AddResult::DatabaseFailed: return GetLanText(13706);
+  case AddResult::Added: return {};
+  }
+  return {};
+}
+
 void ShowAddRefusal(AddResult result, int channels) {
   switch (result) {
   case AddResult::TooManyChannels:

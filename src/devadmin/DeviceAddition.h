@@ -56,6 +56,8 @@ AddResult WriteNewDeviceRows(const NEW_DEVICE& device, int* devId);
 // The whole road: rows, objects, nodes. The device object, or null with the reason in *result.
 CIDevice* AddNewDevice(const NEW_DEVICE& device, const ADD_TARGET& target, AddResult* result);
 
+// Why the road refused a device, as a row's fate names it; empty for Added.
+QString AddRefusalText(AddResult result, int channels);
 // The message of a refusal of the road (none for Added); channels: the device's own count, which
 // the channel-limit text names as the channels that do not fit.
 void ShowAddRefusal(AddResult result, int channels);

@@ -6,6 +6,8 @@
 #include "events/StreamToAviConverter.h"
 #include "foundation/AtomicWrite.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
+#include "platform/Format.h"
 
 #include <QFile>
 
@@ -17,7 +19,7 @@ namespace {
 // Why target could not be written, named by the disk's state first: a full disk gives a short
 // write without a system error.
 QString CannotWrite(const QString& target, const QString& systemText) {
-  return QStringLiteral("%1: cannot be written (%2)").arg(target, WriteProblem(target, systemText));
+  return FormatText(GetLanText(13708), target, WriteProblem(target, systemText));
 }
 
 bool InRange(const QDateTime& at, const QDateTime& from, const QDateTime& to) {
@@ -96,7 +98,7 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
             &damaged, &growing);
         if (!avi) {
           problem =
-              damaged.isEmpty() ? QStringLiteral("no recording to export") : damaged.join(u'\n');
+              damaged.isEmpty() ? GetLanText(13709) : damaged.join(u'\n');
           return false;
         }
         if (!avi->IsOpen() || avi->Failed() || !avi->Close()) {
@@ -104,7 +106,7 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
           return false;
         }
         if ((frames = avi->VideoFrames()) == 0) {
-          damaged.prepend(QStringLiteral("no frame in the range"));
+          damaged.prepend(GetLanText(13710));
           problem = damaged.join(u'\n');
           return false;
         }

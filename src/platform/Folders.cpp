@@ -43,14 +43,17 @@ QString defaultResourceDir() {
   return QDir::cleanPath(exeDir + "/../share/vornzud");
 }
 
-// The program folder the command line or the environment names; "" when neither does.
-QString chosenProgramDir(const QStringList& arguments) {
+// The program folder the command line or the environment names; "" when neither does. A
+// "--home" given empty is named, so that it is refused rather than taken for the default.
+QString chosenProgramDir(const QStringList& arguments, bool* named) {
+  *named = true;
   const qsizetype at = arguments.indexOf("--home");
-  if (at >= 0 && at + 1 < arguments.size())
-    return arguments[at + 1];
+  if (at >= 0)
+    return at + 1 < arguments.size() ? arguments[at + 1] : QString();
   for (const QString& a : arguments)
     if (a.startsWith("--home="))
       return a.mid(7);
+  *named = false;
   return envPath("VORNZUD_HOME");
 }
 
@@ -69,7 +72,13 @@ QString earlierSettingsFile() {
 namespace Folders {
 
 bool Init(const QStringList& arguments, QString* error) {
-  const QString chosen = chosenProgramDir(arguments);
+  bool named = false;
+  const QString chosen = chosenProgramDir(arguments, &named);
+  if (named && chosen.isEmpty()) {
+    if (error)
+      *error = QStringLiteral("\"--home\" needs a folder");
+    return false;
+  }
   const QString home = QDir(chosen.isEmpty() ? defaultProgramDir() : chosen).absolutePath();
   SetResourceDir(QDir(defaultResourceDir()).absolutePath());
   const QString problem = PrepareProgramDir(home);

@@ -15,9 +15,11 @@
 #include "foundation/AtomicWrite.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 #include "foundation/XmlDocument.h"
 #include "platform/Folders.h"
+#include "platform/Format.h"
 #include "shell/ImportedPaths.h"
 #include "shell/LocalDatabase.h"
 #include "shell/QelDvrClientApp.h"
@@ -118,6 +120,39 @@ QString importProblem(const std::vector<ImportedFile>& files, const QString& set
   return {};
 }
 
+// Why a file would be put outside the program folder (a link in the way); empty when none would.
+QString destinationProblem(const std::vector<ImportedFile>& files, const QString& programDir) {
+  const QString inside = QFileInfo(programDir).canonicalFilePath();
+  for (const ImportedFile& file : files) {
+    const QString resolved = resolvedDestination(file.destination);
+    if (!resolved.isEmpty() && !isInside(resolved, inside))
+      return QString("%1: the destination lies outside the program folder").arg(file.asideName);
+  }
+  return {};
+}
+
+// Puts back what the files replaced, from the folder of replaced files, and removes what had not
+// been there: the import is then as if it had never begun. False when one could not be restored.
+bool restoreReplaced(const std::vector<ImportedFile>& files, const QString& aside) {
+  bool whole = true;
+  for (const ImportedFile& file : files) {
+    const QString kept = aside + u'/' + file.asideName;
+    QString error;
+    if (QFileInfo::exists(kept)) {
+      QFile original(kept);
+      if (!original.open(QIODevice::ReadOnly) ||
+          !WriteFileAtomically(file.destination, original.readAll(), &error)) {
+        DebugTrace(u"Import: %s could not be put back: %s\n", file.destination, error);
+        whole = false;
+      }
+    } else if (QFileInfo::exists(file.destination) && !QFile::remove(file.destination)) {
+      DebugTrace(u"Import: %s could not be removed\n", file.destination);
+      whole = false;
+    }
+  }
+  return whole;
+}
+
 // Copies what each file will replace into the folder of replaced files. False when one could not
 // be kept: then nothing may be replaced.
 bool keepReplaced(const std::vector<ImportedFile>& files, const QString& aside) {
@@ -216,10 +251,12 @@ BOOL CQelDvrClientApp::ImportConfig() {
       maps.push_back({file.filePath(), m_strAppPath + QStringLiteral("Map/") + file.fileName(),
                       QStringLiteral("Map/") + file.fileName()});
 
-  QString problem = importProblem(files, settings, database, m_nLanguage);
   const QString aside = AsideName(folder, QStringLiteral("replaced"));
   std::vector<ImportedFile> replaced = files;
   replaced.insert(replaced.end(), maps.begin(), maps.end());
+  QString problem = importProblem(replaced, settings, database, m_nLanguage);
+  if (problem.isEmpty())
+    problem = destinationProblem(replaced, m_strAppPath);
   if (problem.isEmpty() && !keepReplaced(replaced, aside)) {
     problem = QString("the files it replaces could not be kept in %1").arg(aside);
     QDir(aside).removeRecursively();
@@ -228,11 +265,26 @@ BOOL CQelDvrClientApp::ImportConfig() {
     RefuseImport(folder, problem);
     return FALSE;
   }
+
+  // Whole or not at all: a copy that fails puts back every file already replaced.
+  std::vector<ImportedFile> done;
+  for (const ImportedFile& file : replaced) {
+    if (file.asideName.startsWith(QLatin1String("Map/")))
+      QDir().mkpath(m_strAppPath + QStringLiteral("Map"));
+    if (!importFile(file.source, file.destination, m_strAppPath)) {
+      QString reason = QString("%1 could not be put in place").arg(file.asideName);
+      if (restoreReplaced(done, aside))
+        QDir(aside).removeRecursively();
+      else // the originals are only there now
+        reason += QString("; the files it replaced are in %1").arg(QFileInfo(aside).fileName());
+      RefuseImport(folder, reason);
+      return FALSE;
+    }
+    done.push_back(file);
+  }
   KeepNewestAside(folder, QStringLiteral("replaced"), kKeptReplacedFolders);
 
   for (const ImportedFile& file : files) {
-    if (!importFile(file.source, file.destination, m_strAppPath))
-      continue;
     if (file.asideName == settings) {
       if (m_strUndecodedConfig.isEmpty())
         m_strUndecodedConfig = KeepUndecodedSystemConfig();
@@ -247,15 +299,16 @@ BOOL CQelDvrClientApp::ImportConfig() {
       }
     }
   }
-  for (const ImportedFile& map : maps) {
-    QDir().mkpath(m_strAppPath + QStringLiteral("Map"));
-    importFile(map.source, map.destination, m_strAppPath);
-  }
 
   DeleteDirectoryTree(QFile::encodeName(folder));
   if (!QDir().rmdir(folder))
     DebugTrace(u"Import: %s could not be removed\n", folder);
   return TRUE;
+}
+
+QString CQelDvrClientApp::ImportRefusalText() const {
+  return FormatText(GetLanText(13716), QString::fromUtf16(kImportFolderName), m_strImportRefusal,
+                    m_strImportKeptIn);
 }
 
 void CQelDvrClientApp::RefuseImport(const QString& folder, const QString& reason) {
@@ -264,11 +317,9 @@ void CQelDvrClientApp::RefuseImport(const QString& folder, const QString& reason
   DebugTrace(u"Import refused: %s\n", reason);
   if (!moved)
     DebugTrace(u"Import: %s could not be renamed\n", folder);
-  m_strImportRefusal =
-      QString("The configuration waiting in \"%1\" was not imported: %2.\nNothing was changed; "
-              "its files are kept in \"%3\".")
-          .arg(QString::fromUtf16(kImportFolderName), reason,
-               QFileInfo(moved ? refused : folder).fileName());
+  // Told once the language tables are loaded, which is after the import.
+  m_strImportRefusal = reason;
+  m_strImportKeptIn = QFileInfo(moved ? refused : folder).fileName();
 }
 
 void CQelDvrClientApp::CreateRecordFolders() {

@@ -4,6 +4,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
+#include "platform/Folders.h"
 #include "platform/Format.h"
 #include "platform/SettingsStore.h"
 #include "servers/HttpServerConfig.h"
@@ -14,6 +15,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -190,6 +194,54 @@ QStringList ScriptTableNames(const QString& scriptPath) {
     if (const QRegularExpressionMatch m = create.match(sql); m.hasMatch())
       names << m.captured(1);
   return names;
+}
+
+namespace {
+
+// The names the script gives the linkage plans, by plan id.
+std::map<int, QString> ScriptPlanNames(const QString& scriptPath) {
+  static const QRegularExpression insert(
+      R"(^\s*insert\s+into\s+\[?Trigger\]?\s*\(\s*ID\s*,\s*Name\s*\)\s*values\s*\(\s*(\d+)\s*,\s*'([^']*)'\s*\))",
+      QRegularExpression::CaseInsensitiveOption);
+  std::map<int, QString> names;
+  QFile file(scriptPath);
+  if (!file.open(QIODevice::ReadOnly))
+    return names;
+  for (const QString& sql : SplitSqlScript(DecodeSqlScript(file.readAll())))
+    if (const QRegularExpressionMatch m = insert.match(sql); m.hasMatch())
+      names[m.captured(1).toInt()] = m.captured(2);
+  return names;
+}
+
+} // namespace
+
+void RenameDefaultNames(db::Connection& connection, int languageIndex) {
+  static const char* const tables[] = {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml",
+                                       "LanTable-ru.xml"};
+  if (languageIndex < 0 || languageIndex >= int(std::size(tables)))
+    return;
+  std::vector<QString> areas(std::size(tables));
+  std::vector<std::map<int, QString>> plans(std::size(tables));
+  for (size_t i = 0; i < std::size(tables); ++i) {
+    CLanTable table;
+    if (table.Load(QString::fromLatin1(tables[i])))
+      table.Lookup(10299, areas[i]);
+    plans[i] = ScriptPlanNames(Folders::FindFile(DatabaseScriptName(int(i))));
+  }
+  const auto own = size_t(languageIndex);
+  for (size_t i = 0; i < std::size(tables); ++i) {
+    if (i == own)
+      continue;
+    if (!areas[i].isEmpty() && !areas[own].isEmpty() && areas[i] != areas[own])
+      connection.Execute(QStringLiteral("update AreaMng set AreaName = ? where ParentAreaID = 0 "
+                                        "and AreaName = ?"),
+                         {areas[own], areas[i]});
+    for (const auto& [id, name] : plans[i])
+      if (const auto mine = plans[own].find(id); mine != plans[own].end() && mine->second != name)
+        connection.Execute(
+            QStringLiteral("update [Trigger] set Name = ? where ID = ? and Name = ?"),
+            {mine->second, id, name});
+  }
 }
 
 QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables) {

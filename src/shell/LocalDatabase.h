@@ -60,6 +60,11 @@ QStringList ScriptTableNames(const QString& scriptPath);
 // the engine's integrity check and holds every one of the tables (names compared without case).
 QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables);
 
+// The names the program gave rows of a new database in one language (the top area, text 10299 of
+// the language table; the linkage plans of the script) take the language of languageIndex: the
+// database outlives a language change. A name the operator gave stays.
+void RenameDefaultNames(db::Connection& connection, int languageIndex);
+
 // What the engine's quick check of an open database finds wrong; "" when nothing.
 QString QuickCheckProblem(db::Connection& connection);
 

@@ -152,7 +152,7 @@ BOOL CQelDvrClientApp::InitInstance() {
                                  m_SettingsRepair[2]),
                 GetLanText(10122), 0);
   if (!m_strImportRefusal.isEmpty())
-    ShowMessage(m_strImportRefusal, GetLanText(10122), 0);
+    ShowMessage(ImportRefusalText(), GetLanText(10122), 0);
   if (!m_TableProblems.isEmpty())
     ShowMessage(m_TableProblems.join('\n'), GetLanText(10122), 0);
   if (!ours) {
@@ -282,6 +282,7 @@ bool CQelDvrClientApp::OpenDatabase() {
     return false;
   m_pConnection = database.connection;
   SetAppConnection(m_pConnection);
+  RenameDefaultNames(*m_pConnection, m_nLanguage);
   return true;
 }
 

@@ -66,6 +66,8 @@ public:
   // Puts a configuration waiting in the import folder in place; FALSE when there was none or it
   // was refused (see m_strImportRefusal).
   BOOL ImportConfig();
+  // The start-up's message on a refused import, in the operator's language.
+  QString ImportRefusalText() const;
   // Why the configuration unpacked into folder may not wait for the next start; empty when it
   // may. Its map rows then name their pictures where the import will put them.
   QString CheckImportFolder(const QString& folder) const;
@@ -105,6 +107,7 @@ public:
   int m_bShowSplash = 0;           // the command line asked for the splash window ("--splash")
   bool m_importCheckerSet = false; // the archive import asks this application's checks
   QString m_strImportRefusal;   // why the waiting import was refused; shown once texts are loaded
+  QString m_strImportKeptIn;    // the folder its files are kept in
   QString m_strConfigRepair;    // why Systemcfg.xml was replaced by the shipped one; shown once
   QString m_strUndecodedConfig; // the name Systemcfg.xml with unreadable text was kept under
   QStringList m_SettingsRepair; // settings.ini kept aside: name, why, where; shown once

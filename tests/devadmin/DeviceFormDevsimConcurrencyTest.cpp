@@ -10,10 +10,12 @@
 
 #include "adapters/ZelkSdk.h"
 #include "devadmin/AreaAddDlg.h"
+#include "devadmin/DeviceAddSteps.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "devadmin/DeviceSetupDlg.h"
 #include "devadmin/DeviceSetupForm.h"
 #include "devadmin/DlgDeviceAdd.h"
+#include "devadmin/FoundDeviceRules.h"
 #include "devadmin/RemoteConfigHosts.h"
 #include "devadmin/ServerInfoDlg.h"
 #include "devadmin/SetupComponents.h"
@@ -187,6 +189,18 @@ TEST_F(DeviceFormDevsimTest, AnEditKeepsArmingAndScheduleAndADeleteRemovesExactl
   EXPECT_EQ(gate->GetTreeItem()->text(0), "Gate 2");
   EXPECT_EQ(mng->Tree()->FindItemByObject(nullptr, gate)->text(0), "Gate 2");
   EXPECT_FALSE(log.join("\n").contains("p'w"));
+  const DeviceConfig dvr = sim.Config(16);
+  EXPECT_TRUE(log.contains(QString("1/10003 %1\nGate 2 (%2_%3)")
+                               .arg(OperationText(10103), dvr.address)
+                               .arg(dvr.dataPort)))
+      << "the operation and the device on lines of their own: " << log.join(" | ").toStdString();
+
+  // A refusal names its field apart from the text: "Name: Do not use ...".
+  Type(TServerInfoDlg::IDC_NAME, "Gate/3");
+  boxes.Take();
+  Press(IDOK);
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10292) + ": " + GetLanText(10538) + ": " + GetLanText(10701)});
 
   const int keepRows = Rows("SELECT * FROM [ChannelMng]") - 4;
   Select(gate);
@@ -265,6 +279,31 @@ TEST_F(DeviceFormDevsimTest, TheFormNamesTheAreaBeforeTheTreeIsClicked) {
   early.show();
   ASSERT_GT(early.Tree()->topLevelItemCount(), 0);
   EXPECT_EQ(areaField(early)->text(), "Depot");
+}
+
+// Choosing a protocol fills the factory port and login of its devices, by the rule the wizard's
+// manual add dialog follows; an ONVIF camera is not left with the recorder's port and password.
+TEST_F(DeviceFormDevsimTest, ChoosingAProtocolFillsItsDevicesFactoryPortAndLogin) {
+  Select(Area());
+  Press(TServerInfoDlg::IDC_NEW);
+  auto* protocol = Control<QComboBox>(TServerInfoDlg::IDC_PROTOCOL);
+  ASSERT_TRUE(protocol->isEnabled());
+  protocol->setFocus();
+  ASSERT_EQ(protocol->currentIndex(), 0);
+  const std::pair<int, TYPE_DEFAULTS> expected[] = {
+      {16, {"8200", "qorte", "907135"}}, {18, {"8200", "qorte", "907135"}},
+      {256, {"554", "qorte", "907135"}}, {20, {"8200", "qorte", ""}},
+      {22, {"8200", "qorte", ""}},
+  };
+  for (const auto& [type, defaults] : expected) {
+    SCOPED_TRACE(type);
+    QTest::keyClick(protocol, Qt::Key_Down); // the operator's own choice
+    ASSERT_EQ(form->GetSelectedDeviceType(), type);
+    EXPECT_EQ(DefaultsOfType(type), defaults);
+    EXPECT_EQ(Control<QLineEdit>(TServerInfoDlg::IDC_PORT)->text(), defaults.port);
+    EXPECT_EQ(Control<QLineEdit>(TServerInfoDlg::IDC_USER)->text(), defaults.user);
+    EXPECT_EQ(Control<QLineEdit>(TServerInfoDlg::IDC_PASSWORD)->text(), defaults.password);
+  }
 }
 
 TEST_F(DeviceFormDevsimTest, TheChannelLimitRefusesAndWritesNothing) {

@@ -72,6 +72,11 @@ protected:
   }
 
   CSortListCtrl* List() const { return page->ResultList(); }
+  // The notices shown from here on.
+  QStringList& RecordInfos() {
+    TreeContext().ShowInfo = [this](const QString& text, const QString&) { infos << text; };
+    return infos;
+  }
   // The row of a device by kind and IP; -1 when it is not listed.
   static int RowOf(const CSortListCtrl* list, const QString& kind, const QString& ip) {
     for (int row = 0; row < list->GetItemCount(); ++row)
@@ -129,6 +134,7 @@ protected:
   LoginFrame frame;
   std::unique_ptr<FamilySimulator> sim;
   std::unique_ptr<TDeviceMngDlg> mng;
+  QStringList infos;
   TServerScanfDlg* page = nullptr;
   CInternetDeviceDlg* back = nullptr;
   int area = 0;
@@ -187,6 +193,7 @@ TEST_F(LanSearchDevsimTest, EveryMethodListsItsSimulatedDevicesAndNoOtherKind) {
 
 TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
   BoxAnswers boxes;
+  QStringList& infos = RecordInfos();
   ASSERT_TRUE(SearchUntil(0, [&] { return RowOf("VEZIDIVU", 64) >= 0 && RowOf("DVR", 16) >= 0; }));
   // Without a target area nothing is added.
   mng->Tree()->setCurrentItem(nullptr);
@@ -197,8 +204,17 @@ TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
 
   SelectArea();
   List()->SetCheck(RowOf("DVR", 16), TRUE);
+  infos.clear();
   Press(page, TServerScanfDlg::IDC_ADD);
   EXPECT_TRUE(boxes.Take().isEmpty());
+  QStringList added; // in the list's order
+  for (int row = 0; row < List()->GetItemCount(); ++row)
+    for (const auto& [type, kind, name] :
+         {std::tuple{64, "VEZIDIVU", "VEZIDIVU_%1_%2"}, std::tuple{16, "DVR", "DVR_%1_%2"}})
+      if (row == RowOf(kind, type))
+        added << QString(name).arg(sim->Config(type).address).arg(sim->Config(type).dataPort);
+  EXPECT_EQ(infos, QStringList{FormatText(GetLanText(13700), added.join(", "))})
+      << "the add tells what it added";
   for (const auto& [type, name] :
        {std::pair{64, QString("VEZIDIVU_%1_%2")}, std::pair{16, QString("DVR_%1_%2")}}) {
     SCOPED_TRACE(type);
@@ -218,15 +234,19 @@ TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
                  TBaseTree::GetItemImage(device->GetTreeItem()) == kImageDeviceOnline;
         },
         kWaitMs));
-    EXPECT_FALSE(List()->GetCheck(RowOf(type == 64 ? "VEZIDIVU" : "DVR", type)));
+    EXPECT_TRUE(List()->GetCheck(RowOf(type == 64 ? "VEZIDIVU" : "DVR", type)))
+        << "ticked as the list ticks a stored device";
   }
   EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"),
             sim->Config(64).channels + sim->Config(16).channels);
 
   // A stored device: skipped in a batch, refused on a double click; a new search marks it.
-  List()->SetCheck(RowOf("VEZIDIVU", 64), TRUE);
+  infos.clear();
   Press(page, TServerScanfDlg::IDC_ADD);
   EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_EQ(infos.size(), 1);
+  EXPECT_TRUE(infos.value(0).startsWith(FormatText(GetLanText(13701), QString()).chopped(1)))
+      << infos.join("; ").toStdString();
   QTreeWidgetItem* item = List()->topLevelItem(RowOf("VEZIDIVU", 64));
   List()->setCurrentItem(item);
   emit List()->itemDoubleClicked(item, 0);
@@ -241,6 +261,7 @@ TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
 
 TEST_F(LanSearchDevsimTest, SameAddressTwiceIsRefusedAndTheChannelLimitHolds) {
   BoxAnswers boxes;
+  QStringList& infos = RecordInfos();
   SelectArea();
   // A5 only: nothing else comes in meanwhile.
   ASSERT_TRUE(SearchUntil(5, [&] { return RowOf("A5", 20) >= 0; }));
@@ -276,6 +297,14 @@ TEST_F(LanSearchDevsimTest, SameAddressTwiceIsRefusedAndTheChannelLimitHolds) {
   Press(page, TServerScanfDlg::IDC_ADD);
   // The box names the channels of the device that do not fit, not the total it would make.
   EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + FormatText(GetLanText(11038), 1)});
+  EXPECT_EQ(
+      infos.value(infos.size() - 1),
+      FormatText(GetLanText(13700), QString("A5_%1_9000").arg(FamilySimulator::Address(70))) +
+          "\n" +
+          FormatText(GetLanText(13703), QString("%1 (%2)")
+                                            .arg(FamilySimulator::Address(71))
+                                            .arg(FormatText(GetLanText(11038), 1).chopped(1))))
+      << "the refused row and why";
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where nType = '20' and LoginPsw = ''"), 1);
   EXPECT_FALSE(List()->GetCheck(1));
 }
@@ -368,7 +397,7 @@ TEST_F(LanSearchDevsimTest, BackConnectListsEachDeviceOnceAndAddsIt) {
   // The other kind is stored without a device object; its row stays checked.
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevModel = '1' and nType = '4'"), 1);
   EXPECT_TRUE(list->GetCheck(other));
-  EXPECT_FALSE(list->GetCheck(own));
+  EXPECT_TRUE(list->GetCheck(own)) << "ticked as added, as a stored device is";
   CIDevice* device = Stored(sim->Config(64).address);
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return device->IsLogined(); }, kWaitMs));

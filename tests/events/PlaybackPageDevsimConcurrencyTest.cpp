@@ -4,6 +4,7 @@
 // queue can be read and a full disk is named, and a FIFO or an undecodable frame in a recording is
 // told, never waited on.
 #include "PlaybackPageFixture.h"
+#include "platform/Format.h"
 #include "support/ScopedMount.h"
 
 #include <QApplication>
@@ -324,4 +325,51 @@ TEST_F(PlaybackPageTest, AnExportToAFullDiskSaysTheDiskIsFull) {
   EXPECT_EQ(Status().toStdString(),
             GetLanText(12717).arg(target + ": cannot be written (the disk is full)").toStdString());
   EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// Exports made one after another, with the page idle between them, each keep their result until
+// the operator searches again; every result is in the language of the moment, the failure's own
+// reason included, and the page paints every line.
+TEST_F(PlaybackPageTest, ExportResultsStayUntilTheNextSearchInTheOperatorsLanguage) {
+  Write(kDayA, 5, QTime(8, 0), 30, [](int i) { return PaddedJpeg(176, 144, i, 60000); });
+  SearchFor(kDayA, 5);
+  ASSERT_TRUE(Listed());
+  const QString full = home.path("full");
+  ScopedMount disk(ScopedMount::Tmpfs, full, 1 << 20);
+  if (!disk.ok())
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  const auto exportTo = [&](const QString& target) {
+    Panel().SetExportChooser([target](QWidget*, const QString&, const QString&) { return target; });
+    ClickRow(0);
+    Click(Panel().ExportFileButton());
+    ASSERT_TRUE(WaitUntil([&] { return !Panel().IsExporting(); }, kWaitMs));
+  };
+  const auto fullDisk = [&](const QString& target) {
+    return GetLanText(12717).arg(FormatText(GetLanText(13708), target, GetLanText(13712)));
+  };
+  QStringList expected;
+  exportTo(full + "/a.avi");
+  expected << fullDisk(full + "/a.avi");
+  exportTo(home.path("b.avi"));
+  expected << GetLanText(12716).arg(30).arg(home.path("b.avi"));
+  CLanTable::Global() = CLanTable(); // a load adds to the table
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-ru.xml"));
+  exportTo(full + "/c.avi");
+  expected << fullDisk(full + "/c.avi");
+  EXPECT_TRUE(expected.last().contains(u"диск заполнен")) << expected.last().toStdString();
+  EXPECT_EQ(Status().split('\n'), expected) << Status().toStdString();
+
+  QLabel* label = Panel().StatusLabel();
+  QApplication::processEvents();
+  const QRect shown = label->visibleRegion().boundingRect();
+  const QImage picture = Panel().grab().toImage();
+  const QRect onPanel(label->mapTo(&Panel(), shown.topLeft()), shown.size());
+  EXPECT_GE(TextBands(picture, onPanel).size(), 3u) << "every result painted";
+  picture.save(QDir::currentPath() + "/playback_results_two_languages.png");
+
+  Click(Panel().SearchButton());
+  ASSERT_TRUE(Listed());
+  EXPECT_FALSE(Status().contains(expected.last())) << "a new search starts a new account";
+  CLanTable::Global() = CLanTable(); // a load adds to the table
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
 }

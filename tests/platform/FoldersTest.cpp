@@ -48,6 +48,14 @@ TEST(Folders, HomeFromCommandLineBeatsEnvironmentAndIsPrivate) {
 
   ASSERT_TRUE(Folders::Init({"vornzud"}));
   EXPECT_EQ(Folders::ProgramDir(), tmp.path() + "/env/");
+
+  // An empty folder is refused, never taken for the environment's or the default one.
+  for (const QStringList& arguments :
+       {QStringList{"vornzud", "--home", ""}, QStringList{"vornzud", "--home="}}) {
+    QString error;
+    EXPECT_FALSE(Folders::Init(arguments, &error)) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(error.contains("--home")) << error.toStdString();
+  }
 }
 
 TEST(Folders, SeedingNeverOverwritesTheOperatorsFiles) {

@@ -503,3 +503,30 @@ TEST_F(LocalDatabaseTest, ADamagedOrEmptyFileIsKeptAsideAndTheStartGoesOn) {
     EXPECT_FALSE(messages[0].contains("database key")) << messages[0].toStdString();
   }
 }
+
+// The database outlives a language change: the names the program gave in the old language (the
+// top area, the linkage plans) read in the new one, and the names the operator gave stay.
+TEST_F(LocalDatabaseTest, DefaultNamesFollowALanguageChangeAndTheOperatorsStay) {
+  LocalDatabase result = OpenLocalDatabase(options); // an English database
+  ASSERT_TRUE(result.connection) << messages.join('\n').toStdString();
+  db::Connection& c = *result.connection;
+  ASSERT_TRUE(c.Execute("insert into AreaMng(AreaName,ParentAreaID) values('Device List',0)"));
+  ASSERT_TRUE(c.Execute("insert into AreaMng(AreaName,ParentAreaID) values('Gate',0)"));
+  ASSERT_TRUE(c.Execute("update [Trigger] set Name = 'Night doors' where ID = 2"));
+
+  RenameDefaultNames(c, 3); // Russian
+  const auto areas = rows(c, "SELECT * FROM [AreaMng] order by AreaID asc");
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_EQ(areas[0].at("AreaName"), QString::fromUtf8("Устройства"));
+  EXPECT_EQ(areas[1].at("AreaName"), "Gate");
+  const auto plans = rows(c, "SELECT * FROM [Trigger] order by ID asc");
+  ASSERT_GE(plans.size(), 3u);
+  EXPECT_EQ(plans[0].at("Name"), QString::fromUtf8("План тревоги 1"));
+  EXPECT_EQ(plans[1].at("Name"), "Night doors");
+  EXPECT_EQ(plans[2].at("Name"), QString::fromUtf8("План тревоги 3"));
+
+  RenameDefaultNames(c, 1); // and back
+  EXPECT_EQ(rows(c, "SELECT * FROM [AreaMng] order by AreaID asc")[0].at("AreaName"),
+            "Device List");
+  EXPECT_EQ(rows(c, "SELECT * FROM [Trigger] order by ID asc")[0].at("Name"), "Linkage plan 1");
+}
