@@ -74,6 +74,9 @@ public:
   void RemoveLeftoversOfKilledRun() const;
   // The recording folders of every recording disk, then the clip, picture and download folders.
   void CreateRecordFolders();
+  // The folders of the devices that the last import named otherwise (m_ImportedRenames) follow
+  // their new names, as at a rename; the paths that stayed where they were.
+  QStringList MoveImportedDeviceFolders();
 
   // Members, in the order of the application's state; see the class comment.
   QString m_strAppPath;        // the program folder, ending with '/'
@@ -104,7 +107,12 @@ public:
   int m_bWizardAdding = 0;
   int m_bShowSplash = 0;           // the command line asked for the splash window ("--splash")
   bool m_importCheckerSet = false; // the archive import asks this application's checks
-  QString m_strImportRefusal;   // why the waiting import was refused; shown once texts are loaded
+  QString m_strImportRefusal; // why the waiting import was refused; shown once texts are loaded
+  // The devices of the database in place that the imported one names otherwise: folder names,
+  // before and after.
+  std::vector<std::pair<QString, QString>> m_ImportedRenames;
+  // The folders that stay because another imported device records into the new one.
+  QStringList m_ImportSharedFolders;
   QString m_strConfigRepair;    // why Systemcfg.xml was replaced by the shipped one; shown once
   QString m_strUndecodedConfig; // the name Systemcfg.xml with unreadable text was kept under
   QStringList m_TableProblems;  // text table files that could not be read; shown once
