@@ -100,6 +100,15 @@ protected:
   static int Rows(const QString& sql, const QVariantList& params = {}) {
     return GetRecordCount(sql, params);
   }
+  // A device at an address where nothing listens.
+  static DeviceConfig Unanswered(int port) {
+    DeviceConfig c;
+    c.address = "127.0.0.252";
+    c.dataPort = port;
+    c.user = "u";
+    c.password = "p";
+    return c;
+  }
   // A camera "Keep" and a DVR "Gate" of four channels, typed into the form.
   void AddKeepAndGate(FamilySimulator& sim) {
     keep = AddByForm("Keep", 64, sim.Config(64), 1);
@@ -473,14 +482,8 @@ TEST_F(DeviceFormDevsimTest, ARenameMovesTheFoldersItReachesAndNamesTheAbsentDis
   options.Disk[0] = disk;
   options.Disk[1] = absent;
   TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
-  DeviceConfig c;
-  c.address = "127.0.0.252"; // nothing listens there
-  c.dataPort = 8200;
-  c.user = "u";
-  c.password = "p";
-  CIDevice* first = AddByForm("First", 64, c, 1);
-  c.dataPort = 8201;
-  ASSERT_NE(AddByForm("Second", 64, c, 1), nullptr);
+  CIDevice* first = AddByForm("First", 64, Unanswered(8200), 1);
+  ASSERT_NE(AddByForm("Second", 64, Unanswered(8201), 1), nullptr);
   ASSERT_NE(first, nullptr);
   const QString normal = disk + "TavmoFile/REAL/Normal/";
   ASSERT_TRUE(QDir().mkpath(normal + "First/2026_01_01/P_01"));
@@ -510,14 +513,8 @@ TEST_F(DeviceFormDevsimTest, AfterADeleteTheNeighbourSavesAndARenameReachesTheGr
   BoxAnswers boxes;
   CGroupTreeDlg groups;
   RegisterGroupTreeDlg(&groups);
-  DeviceConfig c;
-  c.address = "127.0.0.252"; // nothing listens there
-  c.dataPort = 8200;
-  c.user = "u";
-  c.password = "p";
-  CIDevice* first = AddByForm("First", 64, c, 1);
-  c.dataPort = 8201;
-  CIDevice* second = AddByForm("Second", 64, c, 1);
+  CIDevice* first = AddByForm("First", 64, Unanswered(8200), 1);
+  CIDevice* second = AddByForm("Second", 64, Unanswered(8201), 1);
   ASSERT_TRUE(first && second);
   const int firstId = int(first->GetDevID());
   const int channel = GetFieldTextByKey("ChannelMng", "ChannelID", "DevID", firstId).toInt();
