@@ -10,6 +10,9 @@
 
 #include <QHash>
 
+#include <chrono>
+#include <mutex>
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
@@ -48,6 +51,30 @@ QString DottedOf(const QString& host) {
     return {};
   char text[INET_ADDRSTRLEN] = {};
   return QString::fromLatin1(inet_ntop(AF_INET, &address, text, sizeof text));
+}
+
+// A search lists many rows and each asks for the stored hosts: a name is asked of the resolver once
+// a minute at most.
+QString ResolveWithSystem(const QString& host);
+
+QString ResolveRemembered(const QString& host) {
+  struct ANSWER {
+    QString dotted;
+    std::chrono::steady_clock::time_point at;
+  };
+  static std::mutex lock;
+  static QHash<QString, ANSWER> answers;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard guard(lock);
+    const auto known = answers.constFind(host);
+    if (known != answers.constEnd() && now - known->at < std::chrono::minutes(1))
+      return known->dotted;
+  }
+  const QString dotted = ResolveWithSystem(host);
+  std::lock_guard guard(lock);
+  answers.insert(host, {dotted, now});
+  return dotted;
 }
 
 QString ResolveWithSystem(const QString& host) {
@@ -125,7 +152,7 @@ bool SameTextPlace(const DEVICE_IDENTITY& a, const DEVICE_IDENTITY& b) {
 
 IDENTITY_RESOLVER DefaultIdentityResolver() {
   IDENTITY_RESOLVER resolver;
-  resolver.resolveHost = ResolveWithSystem;
+  resolver.resolveHost = ResolveRemembered;
   resolver.onvifDataPort = [](const QString& host, int port) {
     QString located;
     std::uint16_t data = 0;
