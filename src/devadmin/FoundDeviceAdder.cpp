@@ -63,12 +63,6 @@ CDeviceBase* TargetArea(QWidget* page, HTREEITEM* areaItem) {
 
 } // namespace
 
-BOOL IsDeviceInDevMng(const QString& host, const QString& port) {
-  return GetRecordCount(
-             QStringLiteral("SELECT * FROM [DevMng] where [DevIP] = ? and [DevPort] = ?"),
-             {host, port}) > 0;
-}
-
 BOOL CountSameAddressRows(const ReportListCtrl* list, const QString& ip, const QString& port) {
   int same = 0;
   for (int row = 0; row < list->GetItemCount() && same < 2; ++row)
@@ -114,11 +108,15 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
     const QString httpPort = list->GetItemText(row, kFoundHttpPort);
     const QString stored = rules.storedAddress ? rules.storedAddress(row) : QString();
     const QString address = stored.isEmpty() ? ip : stored;
-    if (IsDeviceInDevMng(address, dataPort)) {
+    const FOUND_DEVICE_LOGIN login =
+        rules.login(list->GetItemText(row, kFoundKind), ip, dataPort, httpPort);
+    // A stored camera keeps its tick: the row shows what is stored.
+    if (const IDENTITY_VERDICT holder =
+            FoundCameraHolder(login.type, address, httpPort.toInt(), dataPort.toInt())) {
       fates << ROW_FATE{RowFate::AlreadyThere, ip, {}};
       if (batch)
         continue;
-      Show(10820, 10122);
+      ShowIdentityRefusal(holder);
       return outcome;
     }
     if (rules.checkAmbiguous && CountSameAddressRows(list, ip, dataPort)) {
@@ -130,8 +128,6 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
       return outcome;
     }
     DebugTrace(u"Select list index = %d\n", row);
-    const FOUND_DEVICE_LOGIN login =
-        rules.login(list->GetItemText(row, kFoundKind), ip, dataPort, httpPort);
     NEW_DEVICE device;
     device.areaId = int(area->GetDevID());
     device.name = login.name;
@@ -155,9 +151,19 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
       continue;
     }
     AddResult result = AddResult::Added;
+    IDENTITY_VERDICT taken;
     const ADD_TARGET target{area->GetTreeItem(), tree, areaItem};
-    if (!::AddNewDevice(device, target, &result)) {
-      fates << ROW_FATE{RowFate::Refused, ip, AddRefusalText(result, device.channels)};
+    if (!::AddNewDevice(device, target, &result, &taken)) {
+      fates << ROW_FATE{RowFate::Refused, ip, AddRefusalText(result, device.channels, taken)};
+      if (result == AddResult::IdentityTaken) {
+        // The name it was found under is another device's: it is not added under it. The batch
+        // names the holder in its summary.
+        list->SetCheck(row, FALSE);
+        if (batch)
+          continue;
+        ShowAddRefusal(result, device.channels, taken);
+        return outcome;
+      }
       // A type without a class keeps its rows; its row stays checked.
       if (result == AddResult::TooManyChannels) {
         ShowAddRefusal(result, device.channels);

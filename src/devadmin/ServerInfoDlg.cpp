@@ -12,6 +12,8 @@
 #include "device/tree/ConfigTree.h"
 #include "device/tree/DeviceRight.h"
 #include "device/tree/TreeNodeOps.h"
+#include "events/DeviceFolders.h"
+#include "events/DiskServer.h"
 #include "events/RecordServices.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/FileSystem.h"
@@ -360,8 +362,11 @@ void TServerInfoDlg::ShowMessage(int text, int caption, int prefix) {
 void TServerInfoDlg::Log(const QString& text) { LogAndShowInfo(text); }
 
 FORM_REFUSAL TServerInfoDlg::Validate(const QString& keptAddress) {
-  FORM_CONTEXT context =
-      DevMngFormContext(m_bAddMode, keptAddress, m_edited ? m_edited->GetDeviceName() : QString());
+  DEVICE_IDENTITY device{0, QString(), GetSelectedDeviceType(), QString(), 0};
+  if (!m_bAddMode && m_edited)
+    device = {int(m_edited->GetDevID()), m_saved.name, m_edited->GetDevType(), m_saved.address,
+              m_saved.port.toInt()};
+  FORM_CONTEXT context = DevMngFormContext(m_bAddMode, keptAddress, device);
   context.ipKind = CheckedKind() == AddressKind::Ip;
   DEVICE_FORM_FIELDS fields{m_fields.name, m_fields.address,  m_fields.port,    m_fields.httpPort,
                             m_fields.user, m_fields.password, m_fields.channels};
@@ -370,7 +375,7 @@ FORM_REFUSAL TServerInfoDlg::Validate(const QString& keptAddress) {
     if (refusal.focus)
       if (QWidget* control = GetControl(this, refusal.focus))
         control->setFocus();
-    ShowMessage(refusal.text, refusal.caption, refusal.prefix);
+    ShowFormRefusal(refusal);
     if (refusal.restoreAddress) {
       m_fields.address = keptAddress;
       WriteControls();
@@ -449,6 +454,10 @@ void TServerInfoDlg::EditDevice() {
   // Its recordings and pictures are kept in folders of its name: they follow it.
   for (const QString& kept : MoveRenamedDeviceFolders(m_edited, m_saved.name))
     Log(FormatText(u"%s\n%s", OperationLine(10103, m_fields.name), WriteProblem(kept)));
+  if (DeviceFolderName(m_fields.name) != DeviceFolderName(m_saved.name))
+    for (const QString& disk : AbsentRecordDisks(TDiskServer::Instance().GetRecordOptions()))
+      Log(FormatText(u"%s\n%s", OperationLine(10103, m_fields.name),
+                     FormatText(GetLanText(13623), disk, DeviceFolderName(m_saved.name))));
   if (cache) {
     if (linkChanged)
       m_edited->SetLogined(0);

@@ -76,6 +76,14 @@ QStringList DeviceFolderParents(const RECORD_CONFIG& options, const QString& pic
   return parents;
 }
 
+QStringList AbsentRecordDisks(const RECORD_CONFIG& options) {
+  QStringList absent;
+  for (const QString& disk : options.Disk)
+    if (!disk.isEmpty() && !QFileInfo(disk).isDir())
+      absent << disk;
+  return absent;
+}
+
 bool MergeFolder(const QString& from, const QString& to, QStringList* kept) {
   if (!QFileInfo::exists(to) && RenameFree(from, to))
     return true; // one step, on one file system

@@ -15,6 +15,10 @@
 // default recording folder when none is set), then ".../Alarm", then the picture folder.
 QStringList DeviceFolderParents(const RECORD_CONFIG& options, const QString& pictureFolder);
 
+// The recording disks of the options that are not there now (unplugged, unmounted): a rename
+// cannot take the device's folders on them along.
+QStringList AbsentRecordDisks(const RECORD_CONFIG& options);
+
 // Moves the folder from into to, merging with what to holds; the files and folders that stayed
 // in from are appended to kept. True when nothing stayed (from is then gone).
 bool MergeFolder(const QString& from, const QString& to, QStringList* kept);

@@ -144,7 +144,3 @@ bool OptionsNeedDiskSwitch(const QString& currentDisk, const std::vector<QString
                       std::find(newDisks.begin(), newDisks.end(), currentDisk) != newDisks.end();
   return !listed || oldReserveMB != newReserveMB;
 }
-
-QString DeviceFolderName(const QString& deviceName) {
-  return SafePathComponent(deviceName.trimmed());
-}

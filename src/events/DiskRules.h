@@ -5,6 +5,8 @@
 // Free space is in MB; a figure of 0 also stands for a disk whose space cannot be read. Disks are
 // given in the order of the recording options, empty positions left out.
 
+#include "foundation/FileSystem.h" // DeviceFolderName
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -88,7 +90,3 @@ bool IsLeftoverEmptyRecordFile(const QString& name, qint64 size, const QDateTime
 // one of the disks and the reserve is unchanged.
 bool OptionsNeedDiskSwitch(const QString& currentDisk, const std::vector<QString>& newDisks,
                            int oldReserveMB, int newReserveMB);
-
-// A device name as one folder name (SafePathComponent of the trimmed name): separators, control
-// characters and a name of dots cannot lead elsewhere.
-QString DeviceFolderName(const QString& deviceName);

@@ -41,6 +41,10 @@ QString SafePathComponent(const QString& name) {
   return safe;
 }
 
+QString DeviceFolderName(const QString& deviceName) {
+  return SafePathComponent(deviceName.trimmed());
+}
+
 BOOL GetLocalDiskList(int* count, QStringList* drives) {
   if (!count || !drives)
     return FALSE;

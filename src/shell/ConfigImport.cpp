@@ -11,8 +11,11 @@
 // import changes nothing; its folder is renamed "SystempConfig.refused-<time>" and the reason is
 // traced and shown once the texts are loaded. An accepted one first copies every file it replaces
 // into "SystempConfig.replaced-<time>/" (same layout as the import folder).
+#include "devadmin/DeviceIdentityCheck.h"
+#include "events/DeviceFolders.h"
 #include "events/DiskServer.h"
 #include "foundation/AtomicWrite.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
@@ -28,7 +31,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -202,6 +208,61 @@ void correctImportedDisks(const QString& path) {
     DebugTrace(u"Import: Disk of %s not corrected: %s\n", path, doc.GetResult());
 }
 
+struct STORED_DEVICE {
+  QString name, type, address, port;
+};
+
+// The devices of a database, read from a copy: opening the file itself would roll a journal
+// beside it into it, which the import keeps aside with the file.
+std::map<int, STORED_DEVICE> storedDevices(const QString& path) {
+  std::map<int, STORED_DEVICE> devices;
+  const QTemporaryDir work;
+  const QString copy = work.filePath(QStringLiteral("devices.db"));
+  if (!QFileInfo(path).isFile() || !work.isValid() || !QFile::copy(path, copy))
+    return devices;
+  db::Error e;
+  const auto connection =
+      db::Connection::Open(copy, DatabasePassword(), db::OpenMode::Existing, &e);
+  if (!connection)
+    return devices;
+  for (db::Recordset rs = connection->Query(
+           "SELECT DevID, ServerName, nType, DevIP, DevPort FROM [DevMng]", {}, &e);
+       !rs.IsEOF(); rs.MoveNext())
+    devices[VariantToInt(rs.Field("DevID"))] = {
+        VariantToString(rs.Field("ServerName")), VariantToString(rs.Field("nType")),
+        VariantToString(rs.Field("DevIP")), VariantToString(rs.Field("DevPort"))};
+  return devices;
+}
+
+// The devices that both databases hold (one key, type, address and port) under names of other
+// folders: their recordings are kept under the name in place and must follow the imported one,
+// unless another imported device records into that folder (an old database's duplicate): then
+// they stay, told in *shared.
+std::vector<std::pair<QString, QString>>
+renamedByImport(const QString& inPlace, const QString& imported, QStringList* shared) {
+  std::vector<std::pair<QString, QString>> renames;
+  const std::map<int, STORED_DEVICE> before = storedDevices(inPlace);
+  const std::map<int, STORED_DEVICE> after = storedDevices(imported);
+  std::vector<DEVICE_IDENTITY> identities;
+  for (const auto& [id, device] : after)
+    identities.push_back(
+        {id, device.name, device.type.toInt(), device.address, device.port.toInt()});
+  for (const auto& [id, now] : after) {
+    const auto was = before.find(id);
+    if (was == before.end() || was->second.type != now.type ||
+        was->second.address.trimmed() != now.address.trimmed() || was->second.port != now.port)
+      continue;
+    const QString from = DeviceFolderName(was->second.name), to = DeviceFolderName(now.name);
+    if (from == to)
+      continue;
+    if (const IDENTITY_VERDICT held = JudgeDeviceName({id, now.name, 0, {}, 0}, identities))
+      *shared << QStringLiteral("%1 (%2)").arg(from, IdentityHolderText(held.holder));
+    else
+      renames.emplace_back(from, to);
+  }
+  return renames;
+}
+
 // The settings file and the database waiting in the folder, with the files they replace.
 std::vector<ImportedFile> waitingFiles(const QString& folder, const QString& programDir) {
   std::vector<ImportedFile> files;
@@ -283,6 +344,11 @@ BOOL CQelDvrClientApp::ImportConfig() {
     done.push_back(file);
   }
   KeepNewestAside(folder, QStringLiteral("replaced"), kKeptReplacedFolders);
+  m_ImportedRenames.clear();
+  m_ImportSharedFolders.clear();
+  for (const ImportedFile& file : files)
+    if (file.asideName == database)
+      m_ImportedRenames = renamedByImport(file.destination, file.source, &m_ImportSharedFolders);
 
   for (const ImportedFile& file : files) {
     if (file.asideName == settings) {
@@ -320,6 +386,31 @@ void CQelDvrClientApp::RefuseImport(const QString& folder, const QString& reason
   // Told once the language tables are loaded, which is after the import.
   m_strImportRefusal = reason;
   m_strImportKeptIn = QFileInfo(moved ? refused : folder).fileName();
+}
+
+QStringList CQelDvrClientApp::MoveImportedDeviceFolders() {
+  QStringList kept = std::exchange(m_ImportSharedFolders, {});
+  if (m_ImportedRenames.empty())
+    return kept;
+  const QStringList parents = DeviceFolderParents(
+      TDiskServer::Instance().GetRecordOptions(),
+      m_SysConfig.Picture.isEmpty() ? QString() : SettingsFolderPath(m_SysConfig.Picture));
+  // Through names of their own first: two devices may have swapped their names.
+  std::vector<std::pair<QString, QString>> second;
+  for (const auto& [from, to] : m_ImportedRenames) {
+    const QString passing = QStringLiteral(".import-") + QString::number(second.size()) + u'-' + to;
+    kept << MoveDeviceFolders(parents, from, passing);
+    second.emplace_back(passing, to);
+  }
+  for (const auto& [passing, to] : second)
+    kept << MoveDeviceFolders(parents, passing, to);
+  for (const QString& parent : parents)
+    for (const auto& [passing, to] : second)
+      QDir(parent).rmdir(DeviceFolderName(passing)); // only when nothing stayed in it
+  m_ImportedRenames.clear();
+  for (const QString& path : kept)
+    DebugTrace(u"Import: %s stayed where it was\n", path);
+  return kept;
 }
 
 void CQelDvrClientApp::CreateRecordFolders() {

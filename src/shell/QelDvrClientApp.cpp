@@ -172,6 +172,9 @@ BOOL CQelDvrClientApp::InitInstance() {
   if (m_Arguments.contains(QStringLiteral("--demo")))
     AddDemoDevices(SimulatorPlaceArgument(m_Arguments, QStringLiteral("--demo-at"))
                        .value_or(DefaultDemoPlace()));
+  if (const QStringList kept = MoveImportedDeviceFolders(); !kept.isEmpty())
+    ShowMessage(FormatText(GetLanText(13622), kept.join(QStringLiteral(", "))), GetLanText(10292),
+                0);
   CreateRecordFolders();
   CreateDeviceCache();
   m_DocTemplate.emplace();

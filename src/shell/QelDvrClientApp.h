@@ -76,6 +76,9 @@ public:
   void RemoveLeftoversOfKilledRun() const;
   // The recording folders of every recording disk, then the clip, picture and download folders.
   void CreateRecordFolders();
+  // The folders of the devices that the last import named otherwise (m_ImportedRenames) follow
+  // their new names, as at a rename; the paths that stayed where they were.
+  QStringList MoveImportedDeviceFolders();
 
   // Members, in the order of the application's state; see the class comment.
   QString m_strAppPath;        // the program folder, ending with '/'
@@ -108,6 +111,11 @@ public:
   bool m_importCheckerSet = false; // the archive import asks this application's checks
   QString m_strImportRefusal;   // why the waiting import was refused; shown once texts are loaded
   QString m_strImportKeptIn;    // the folder its files are kept in
+  // The devices of the database in place that the imported one names otherwise: folder names,
+  // before and after.
+  std::vector<std::pair<QString, QString>> m_ImportedRenames;
+  // The folders that stay because another imported device records into the new one.
+  QStringList m_ImportSharedFolders;
   QString m_strConfigRepair;    // why Systemcfg.xml was replaced by the shipped one; shown once
   QString m_strUndecodedConfig; // the name Systemcfg.xml with unreadable text was kept under
   QStringList m_SettingsRepair; // settings.ini kept aside: name, why, where; shown once

@@ -124,8 +124,8 @@ CWizardBatchAdd::Next CWizardBatchAdd::VisitRow(int row) {
       onvif && extra && extra->kind == SearchRowExtra::Onvif
           ? FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress)
           : QString();
-  const bool stored = onvif ? !service.isEmpty() && IsAddressInDevMng(service, dataPort)
-                            : IsAddressInDevMng(ip, dataPort);
+  const bool stored = (!onvif || !service.isEmpty()) &&
+                      IsFoundRowStored(kind, ip, onvif ? service : ip, webPort, dataPort);
   if (stored) {
     m_fate.fate = RowFate::AlreadyThere;
     return Next::Row;
@@ -234,9 +234,15 @@ CWizardBatchAdd::Next CWizardBatchAdd::AddFound(int row, const FOUND_DEVICE_PLAN
   device.user = plan.login.user;
   device.password = plan.login.password;
   AddResult result = AddResult::Added;
+  IDENTITY_VERDICT taken;
   const CIDevice* added =
-      AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result);
-  m_fate.reason = AddRefusalText(result, device.channels);
+      AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result, &taken);
+  m_fate.reason = AddRefusalText(result, device.channels, taken);
+  if (result == AddResult::IdentityTaken) {
+    // Its found name or its camera is another device's: not added; the summary names the holder.
+    list->SetCheck(row, FALSE);
+    return Next::Row;
+  }
   if (result == AddResult::TooManyChannels || result == AddResult::BadChannelCount) {
     ShowAddRefusal(result, device.channels);
     list->SetCheck(row, FALSE);

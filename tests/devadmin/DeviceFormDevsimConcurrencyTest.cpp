@@ -24,8 +24,10 @@
 #include "device/TreeContext.h"
 #include "device/tree/CheckBoxTree.h"
 #include "device/tree/RemoteConfig.h"
+#include "events/DiskServer.h"
 #include "events/RecPlanCfgDlg.h"
 #include "liveview/GroupTreeDlg.h"
+#include "platform/Format.h"
 #include "support/LookCheck.h"
 #include "support/WaitUntil.h"
 #include "users/LogDlg.h"
@@ -35,6 +37,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -96,6 +101,15 @@ protected:
   }
   static int Rows(const QString& sql, const QVariantList& params = {}) {
     return GetRecordCount(sql, params);
+  }
+  // A device at an address where nothing listens.
+  static DeviceConfig Unanswered(int port) {
+    DeviceConfig c;
+    c.address = "127.0.0.252";
+    c.dataPort = port;
+    c.user = "u";
+    c.password = "p";
+    return c;
   }
   // A camera "Keep" and a DVR "Gate" of four channels, typed into the form.
   void AddKeepAndGate(FamilySimulator& sim) {
@@ -485,7 +499,9 @@ TEST_F(DeviceFormDevsimTest, NamesThatDifferOnlyBySpacesAreRefusedAsDuplicates) 
     SCOPED_TRACE(name);
     ++c.dataPort;
     AddByForm(name, 64, c, 1);
-    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(10812)});
+    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(10812) + "\n" +
+                                        FormatText(GetLanText(13620), "Gate (127.0.0.252_8200)")})
+        << "the refusal names the device that holds the name";
     EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevPort = ?", {c.dataPort}), 0);
   }
   ++c.dataPort;
@@ -495,18 +511,49 @@ TEST_F(DeviceFormDevsimTest, NamesThatDifferOnlyBySpacesAreRefusedAsDuplicates) 
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = 'Yard'"), 1);
 }
 
+// A rename takes the device's folder along on the disks that are there and says which disk it
+// could not reach; a rename onto another device's name is refused before anything moves.
+TEST_F(DeviceFormDevsimTest, ARenameMovesTheFoldersItReachesAndNamesTheAbsentDisk) {
+  BoxAnswers boxes;
+  const QString disk = home.path("C/"), absent = home.path("unplugged/");
+  QDir().mkpath(disk);
+  RECORD_CONFIG options;
+  options.Disk[0] = disk;
+  options.Disk[1] = absent;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  CIDevice* first = AddByForm("First", 64, Unanswered(8200), 1);
+  ASSERT_NE(AddByForm("Second", 64, Unanswered(8201), 1), nullptr);
+  ASSERT_NE(first, nullptr);
+  const QString normal = disk + "TavmoFile/REAL/Normal/";
+  ASSERT_TRUE(QDir().mkpath(normal + "First/2026_01_01/P_01"));
+  QFile file(normal + "First/2026_01_01/P_01/10_00_00.asf");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+
+  Select(first);
+  Type(TServerInfoDlg::IDC_NAME, " Second");
+  Press(IDOK);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(10812) + "\n" +
+                                      FormatText(GetLanText(13620), "Second (127.0.0.252_8201)")});
+  EXPECT_TRUE(QFileInfo::exists(normal + "First/2026_01_01/P_01/10_00_00.asf"));
+
+  log.clear();
+  Type(TServerInfoDlg::IDC_NAME, "Renamed");
+  Press(IDOK);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(normal + "Renamed/2026_01_01/P_01/10_00_00.asf"));
+  EXPECT_TRUE(log.filter(FormatText(GetLanText(13623), absent, "First")).size() == 1)
+      << log.join("\n").toStdString();
+  TDiskServer::Instance().OnRecordOptionsChanged(RECORD_CONFIG{}, 0);
+  cache.reset();
+}
+
 TEST_F(DeviceFormDevsimTest, AfterADeleteTheNeighbourSavesAndARenameReachesTheGroupTree) {
   BoxAnswers boxes;
   CGroupTreeDlg groups;
   RegisterGroupTreeDlg(&groups);
-  DeviceConfig c;
-  c.address = "127.0.0.252"; // nothing listens there
-  c.dataPort = 8200;
-  c.user = "u";
-  c.password = "p";
-  CIDevice* first = AddByForm("First", 64, c, 1);
-  c.dataPort = 8201;
-  CIDevice* second = AddByForm("Second", 64, c, 1);
+  CIDevice* first = AddByForm("First", 64, Unanswered(8200), 1);
+  CIDevice* second = AddByForm("Second", 64, Unanswered(8201), 1);
   ASSERT_TRUE(first && second);
   const int firstId = int(first->GetDevID());
   const int channel = GetFieldTextByKey("ChannelMng", "ChannelID", "DevID", firstId).toInt();

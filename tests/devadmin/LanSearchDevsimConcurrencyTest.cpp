@@ -9,6 +9,7 @@
 #include "device/tree/LoginFrame.h"
 #include "device/tree/TreeFixture.h"
 
+#include "devadmin/DeviceAddSteps.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "devadmin/DlgDeviceAdd.h"
 #include "devadmin/FoundDeviceAdder.h"
@@ -166,9 +167,8 @@ TEST_F(LanSearchDevsimTest, EveryMethodListsItsSimulatedDevicesAndNoOtherKind) {
     for (const auto& [type, kind] : c.devices) {
       const int row = RowOf(kind, type);
       const DeviceConfig d = sim->Config(type);
-      if (type != 256) { // an ONVIF camera is listed with the standard RTSP port
-        EXPECT_EQ(List()->GetItemText(row, kFoundDataPort), QString::number(d.dataPort));
-      }
+      // An ONVIF camera too: the port it streams on, which it tells for its web port.
+      EXPECT_EQ(List()->GetItemText(row, kFoundDataPort), QString::number(d.dataPort));
       EXPECT_EQ(List()->GetItemText(row, kFoundChannels), QString::number(d.channels));
       if (type == 64 || type == 16) {
         EXPECT_NE(page->RowExtra(row), nullptr) << "own-SDK rows keep their network record";
@@ -250,7 +250,13 @@ TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
   QTreeWidgetItem* item = List()->topLevelItem(RowOf("VEZIDIVU", 64));
   List()->setCurrentItem(item);
   emit List()->itemDoubleClicked(item, 0);
-  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10820)});
+  const DeviceConfig own = sim->Config(64);
+  EXPECT_EQ(
+      boxes.Take(),
+      QStringList{GetLanText(10122) + ": " + GetLanText(10820) + "\n" +
+                  FormatText(GetLanText(13621),
+                             QString("VEZIDIVU_%1_%2 (%1_%2)").arg(own.address).arg(own.dataPort))})
+      << "the refusal names the device that holds the camera";
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2);
   ASSERT_TRUE(SearchUntil(1, [&] { return RowOf("VEZIDIVU", 64) >= 0; }));
   EXPECT_TRUE(List()->GetCheck(RowOf("VEZIDIVU", 64)));
@@ -591,4 +597,123 @@ TEST_F(LanSearchDevsimTest, PagesLookFinishedInEveryLanguage) {
   }
   CLanTable::Global() = CLanTable();
   CLanTable::Global().Load("LanTable-en.xml");
+}
+
+// Every road that adds or renames a device asks the one identity check: a taken name (blanks
+// around it make no other folder) and the same ONVIF camera by another form of its address or by
+// its other port are refused on each, the box names the holder, and nothing is written.
+TEST_F(LanSearchDevsimTest, EveryAddAndRenameRoadRefusesATakenNameOrTheSameCamera) {
+  BoxAnswers boxes;
+  SelectArea();
+  const DeviceConfig onvif = sim->Config(256);
+  const QString service =
+      QString("http://%1:%2/onvif/device_service").arg(onvif.address).arg(onvif.httpPort);
+  // Stored as the LAN search stores a found camera: its service address and data port.
+  const auto store = [&](const QString& name, const QString& address, int port) {
+    return int(ExecuteInsert("insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,"
+                             "ChannelNum,LoginName,LoginPsw) values(?,?,?,?,?,'256','1','a','b')",
+                             {area, name, address, QString::number(port), onvif.httpPort}));
+  };
+  store("Lobby", service, onvif.dataPort);
+  const QString yardAddress = FamilySimulator::Address(90);
+  const int yard = store("Yard", yardAddress, 8554);
+  const QString holder = FormatText(u"Lobby (%s_%d)", service, onvif.dataPort);
+  const QString nameTaken =
+      GetLanText(10292) + ": " + GetLanText(10812) + "\n" + FormatText(GetLanText(13620), holder);
+  const QString cameraTaken =
+      GetLanText(10122) + ": " + GetLanText(10820) + "\n" + FormatText(GetLanText(13621), holder);
+  struct Ask {
+    const char* what;
+    QString name, address;
+    int port;
+    QString box;
+  };
+  const Ask asks[] = {
+      {"a taken name", "Lobby ", FamilySimulator::Address(91), 8554, nameTaken},
+      {"the bare address and data port", "New", onvif.address, onvif.dataPort, cameraTaken},
+      {"the bare address and web port", "New", onvif.address, onvif.httpPort, cameraTaken},
+      {"the service address, port 554", "New", service, 554, cameraTaken},
+  };
+  const auto form = [&](bool add, const QString& kept, const DEVICE_IDENTITY& device,
+                        const Ask& a) {
+    DEVICE_FORM_FIELDS fields{a.name, a.address, QString::number(a.port), "80", "admin", "pw", "1"};
+    const FORM_REFUSAL refusal = ValidateForm(fields, DevMngFormContext(add, kept, device));
+    if (refusal.text)
+      ShowFormRefusal(refusal);
+    return refusal.text != 0;
+  };
+  const auto add = [&](const Ask& a) {
+    NEW_DEVICE device;
+    device.areaId = area;
+    device.name = a.name;
+    device.host = a.address;
+    device.port = a.port;
+    device.type = 256;
+    AddResult result = AddResult::Added;
+    IDENTITY_VERDICT taken;
+    EXPECT_EQ(AddNewDevice(device, {}, &result, &taken), nullptr);
+    EXPECT_EQ(result, AddResult::IdentityTaken);
+    ShowAddRefusal(result, 1, taken);
+  };
+  struct Road {
+    const char* what;
+    std::function<void(const Ask&)> run;
+  };
+  const Road roads[] = {
+      {"device form and wizard manual add: the form's checks",
+       [&](const Ask& a) {
+         form(true, {}, {0, {}, 256, {}, 0}, a);
+       }},
+      {"device form rename",
+       [&](const Ask& a) {
+         form(false, yardAddress, {yard, "Yard", 256, yardAddress, 8554}, a);
+       }},
+      // Its address as the batch filled it in: the add after the login proof judges the camera.
+      {"wizard correction dialog",
+       [&](const Ask& a) {
+         if (!form(false, a.address, {0, {}, 256, a.address, a.port}, a))
+           add(a);
+       }},
+      {"the one add (LAN search, back-connect, wizard batch and manual add)", add},
+  };
+  for (const Road& road : roads)
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(std::string(road.what) + ": " + a.what);
+      road.run(a);
+      EXPECT_EQ(boxes.Take(), QStringList{a.box});
+      EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2);
+      EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), 0);
+    }
+  // A search row of the camera is marked as stored, whichever port its row shows.
+  EXPECT_EQ(FoundCameraHolder(256, service, onvif.httpPort, onvif.dataPort).holder.name, "Lobby");
+  EXPECT_FALSE(FoundCameraHolder(256, yardAddress, 80, 8555));
+  // Renaming a device to its own name with other blanks, or leaving its place, passes.
+  form(false, yardAddress, {yard, "Yard", 256, yardAddress, 8554},
+       {"", " Yard", yardAddress, 8554, {}});
+  EXPECT_TRUE(boxes.Take().isEmpty());
+}
+
+// The LAN search adds a found device whose found name another device took meanwhile: the row is
+// refused with the holder named, nothing is stored twice, and the other rows go in.
+TEST_F(LanSearchDevsimTest, AFoundDeviceWhoseNameIsTakenIsNotStoredUnderIt) {
+  BoxAnswers boxes;
+  SelectArea();
+  ASSERT_TRUE(SearchUntil(0, [&] { return RowOf("VEZIDIVU", 64) >= 0 && RowOf("DVR", 16) >= 0; }));
+  const DeviceConfig dvr = sim->Config(16), own = sim->Config(64);
+  const QString found = QString("DVR_%1_%2").arg(dvr.address).arg(dvr.dataPort);
+  const QString other = FamilySimulator::Address(92);
+  // Another device renamed to the name the search gives the DVR.
+  ExecuteInsert("insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
+                "LoginName,LoginPsw) values(?,?,?,'8200','80','64','1','a','b')",
+                {area, found, other});
+  List()->SetCheck(RowOf("DVR", 16), TRUE);
+  List()->SetCheck(RowOf("VEZIDIVU", 64), TRUE);
+  Press(page, TServerScanfDlg::IDC_ADD);
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10292) + ": " + GetLanText(10812) + "\n" +
+                        FormatText(GetLanText(13620), FormatText(u"%s (%s_8200)", found, other))});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = ?", {found}), 1);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {dvr.address}), 0);
+  EXPECT_FALSE(List()->GetCheck(RowOf("DVR", 16))) << "not stored, so not marked";
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {own.address}), 1);
 }

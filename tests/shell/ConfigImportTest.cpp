@@ -329,6 +329,62 @@ TEST_F(ConfigImportTest, ACopyThatFailsLeavesTheFolderAsItWasAndSaysSo) {
   CLanTable::Global().Load("LanTable-en.xml");
 }
 
+// An older configuration names devices as they were named when it was exported: the recordings
+// and pictures kept under the names in place follow the names it gives, devices that swapped names
+// keep each their own, a device of another address under the same key moves nothing, and a name
+// that another imported device holds leaves the folder where it is and says so.
+TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheNameItGives) {
+  struct ROW {
+    int id;
+    const char* name;
+    const char* address;
+  };
+  const auto devices = [](const QString& path, std::initializer_list<ROW> rows) {
+    QFile::remove(path);
+    makeDatabase(path, DatabasePassword());
+    const auto connection =
+        db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
+    ASSERT_TRUE(connection);
+    for (const ROW& r : rows)
+      ASSERT_TRUE(connection->Execute("insert into DevMng(DevID,AreaID,ServerName,DevIP,DevPort,"
+                                      "HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
+                                      "values(?,1,?,?,'8200','80','64','1','admin','pw')",
+                                      {r.id, r.name, r.address}));
+  };
+  devices(home.path("SoftData.ini"), {{1, "Front", "127.0.0.5"},
+                                      {2, "Yard", "127.0.0.6"},
+                                      {3, "Back ", "127.0.0.7"},
+                                      {4, "Other", "127.0.0.8"},
+                                      {6, "Path", "127.0.0.10"}});
+  devices(import("SoftData.ini"), {{1, "Gate", "127.0.0.5"},
+                                   {2, "Back", "127.0.0.6"},
+                                   {3, " Yard", "127.0.0.7"},
+                                   {4, "Renamed", "10.0.0.1"},
+                                   {5, "Lane", "127.0.0.9"},
+                                   {6, "Lane", "127.0.0.10"}});
+  const QString disk = home.path("C/"), normal = disk + "TavmoFile/REAL/Normal/";
+  RECORD_CONFIG block;
+  block.Disk[0] = disk;
+  TDiskServer::Instance().OnRecordOptionsChanged(block, 0);
+  app.m_SysConfig.Picture = "Pictures/";
+  for (const char* name : {"Front", "Yard", "Back", "Other", "Path"})
+    WriteFile(normal + name + "/2024_01_01/P_01/10_00_00.asf", name);
+  WriteFile(home.path("Pictures/Front/2024-01-01/P_01/10_00_00_000.jpg"), "picture");
+
+  ASSERT_TRUE(app.ImportConfig());
+  EXPECT_EQ(app.MoveImportedDeviceFolders(), QStringList{"Path (Lane (127.0.0.9_8200))"})
+      << "a folder that another imported device records into is not mixed with it";
+  EXPECT_EQ(ReadFile(normal + "Gate/2024_01_01/P_01/10_00_00.asf"), "Front");
+  EXPECT_EQ(ReadFile(normal + "Back/2024_01_01/P_01/10_00_00.asf"), "Yard") << "swapped names";
+  EXPECT_EQ(ReadFile(normal + "Yard/2024_01_01/P_01/10_00_00.asf"), "Back");
+  EXPECT_EQ(ReadFile(normal + "Other/2024_01_01/P_01/10_00_00.asf"), "Other")
+      << "another device under the same key";
+  EXPECT_EQ(ReadFile(home.path("Pictures/Gate/2024-01-01/P_01/10_00_00_000.jpg")), "picture");
+  EXPECT_EQ(QDir(normal).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{"Back", "Gate", "Other", "Path", "Yard"}));
+  EXPECT_TRUE(app.MoveImportedDeviceFolders().isEmpty()) << "once";
+}
+
 TEST(RecordFolders, EveryPresentDiskGetsItsFoldersThenTheConfiguredFolders) {
   SeededHome home;
   CQelDvrClientApp app;

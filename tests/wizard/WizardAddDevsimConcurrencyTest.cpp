@@ -304,11 +304,12 @@ TEST_F(WizardAddDevsimTest, TheManualAddRefusesBadInputAndAWrongLoginAndStoresNo
     QString name;
     DeviceConfig config;
     int text, caption;
+    int holderText = 0; // the sentence naming the device that holds the name or the camera
   };
   const Case cases[] = {{"empty name", "", c, 10049, 10122},
-                        {"stored name", "Stored", c, 10812, 10292},
+                        {"stored name", "Stored", c, 10812, 10292, 13620},
                         {"port 65536", "New", bigPort, 10062, 10060},
-                        {"stored address", "New", dup, 10820, 10122},
+                        {"stored address", "New", dup, 10820, 10122, 13621},
                         {"no user", "New", noUser, 10009, 10060}};
   const int devices = Rows("SELECT * FROM [DevMng]");
   for (const Case& k : cases) {
@@ -317,7 +318,10 @@ TEST_F(WizardAddDevsimTest, TheManualAddRefusesBadInputAndAWrongLoginAndStoresNo
     dialog.show();
     FillManual(dialog, k.name, k.config, k.config.password);
     Press(&dialog, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
-    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(k.caption) + ": " + GetLanText(k.text)});
+    const QString holder =
+        k.holderText ? "\n" + FormatText(GetLanText(k.holderText), "Stored (127.0.0.9_8200)") : "";
+    EXPECT_EQ(boxes.Take(),
+              QStringList{GetLanText(k.caption) + ": " + GetLanText(k.text) + holder});
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), devices);
   }
@@ -392,7 +396,11 @@ TEST_F(WizardAddDevsimTest, TheInsertionRefusesAnAddressStoredMeanwhileAndLogsOn
   // Stored by another road while the correction dialog stood open.
   AddDevice(area, "Meanwhile", 64, c.address, c.dataPort, 1);
   Press(&correction, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
-  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10820)});
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10122) + ": " + GetLanText(10820) + "\n" +
+                        FormatText(GetLanText(13621),
+                                   FormatText(u"Meanwhile (%s_%d)", c.address, c.dataPort))})
+      << "the add after the login proof names the device stored meanwhile";
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {c.address}), 1);
 
   // With no row selected in the LAN search list, an addition neither ticks nor logs.
@@ -493,7 +501,8 @@ TEST_F(WizardAddDevsimTest, TheBatchAddStoresEveryCheckedDeviceOfItsKindOnceAndT
   db::Recordset rs = OpenRecordset("SELECT * FROM [DevMng] where ServerName = ?", {onvifName});
   ASSERT_FALSE(rs.IsEOF()) << infos.join("; ").toStdString();
   EXPECT_EQ(VariantToInt(rs.Field("nType")), 256);
-  EXPECT_EQ(VariantToString(rs.Field("DevPort")), "554");
+  EXPECT_EQ(VariantToString(rs.Field("DevPort")), QString::number(onvif.dataPort))
+      << "the port the camera streams on";
   EXPECT_TRUE(VariantToString(rs.Field("DevIP")).contains(onvif.address))
       << "the ONVIF service address: " << VariantToString(rs.Field("DevIP")).toStdString();
   EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), 3);

@@ -56,6 +56,11 @@ void CollectAreaRows(int areaId, const QString& name, std::vector<CASCADE_ROW>* 
 bool DeleteRowsOfDevice(int devId) {
   return IsDeviceIdShownToUser(UINT(devId)) &&
          ExecuteSql(QStringLiteral("DELETE FROM [DevMng] where DevID = ?"), {devId}) &&
+         // Its channels' assignments, named by the channel or by the device as their parent.
+         ExecuteSql(QStringLiteral("DELETE FROM [DeviceAssignInfo] where DevType = ? and (ParentID "
+                                   "= ? or DevID in (SELECT ChannelID FROM [ChannelMng] where "
+                                   "DevID = ?))"),
+                    {DEVTYPE_CHANNEL, devId, devId}) &&
          ExecuteSql(QStringLiteral("DELETE FROM [ChannelMng] where DevID = ?"), {devId}) &&
          ExecuteSql(QStringLiteral("DELETE FROM [MapPinMng] where DevID = ?"), {devId}) &&
          ExecuteSql(QStringLiteral("DELETE FROM [GroupCHMng] where DevID = ?"), {devId}) &&

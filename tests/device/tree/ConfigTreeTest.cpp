@@ -191,6 +191,13 @@ TEST_F(ConfigTreeTest, CopiesTheFirstAreaAndFillsTheFormOnAClick) {
 
 TEST_F(ConfigTreeTest, DeletingADeviceRemovesItsRowsNodesAndObject) {
   CDeviceBase* entrance = gate->GetSubChannel(0);
+  // Channel assignments, named by the channel with the device as parent or by the channel alone;
+  // another device's channel keeps its own.
+  const QString assign =
+      "insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,?)";
+  ExecuteInsert(assign, {1, DEVTYPE_CHANNEL, int(entrance->GetDevID()), gateId});
+  ExecuteInsert(assign, {2, DEVTYPE_CHANNEL, int(gate->GetSubChannel(1)->GetDevID()), 0});
+  ExecuteInsert(assign, {1, DEVTYPE_CHANNEL, int(shed->GetSubChannel(0)->GetDevID()), shedId});
   BoxAnswers boxes(IDCANCEL);
   ChooseFromMenu(config.get(), Node(gate), ID_CONFIG_DELETE_DEVICE);
   EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
@@ -207,8 +214,10 @@ TEST_F(ConfigTreeTest, DeletingADeviceRemovesItsRowsNodesAndObject) {
       << "every user's, whatever type the row was written with";
   EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where DevID = ? and DevType = 32", {site}), 2)
       << "the area of the same number keeps its assignments";
+  EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where DevType = 2"), 1)
+      << "its channels' assignments go, the other device's stays";
   EXPECT_EQ(RowCounts(), "AreaMng:4 DevMng:5 ChannelMng:3 MapPinMng:1 GroupCHMng:2 "
-                         "DeviceAssignInfo:10");
+                         "DeviceAssignInfo:11");
 
   EXPECT_EQ(Node(gate), nullptr);
   EXPECT_EQ(tree->FindItemByObject(nullptr, gate), nullptr);
