@@ -1,6 +1,7 @@
 // Hundreds of clients from a few addresses that send slowly or never read hold a few connections
-// each; the others are refused at once, and everyone else is answered while they hold on. A reply
-// that its client reads ever so slowly ends at its deadline.
+// each; the others are refused at once, and everyone else is answered while they hold on. A
+// connection on which nothing moves ends after the idle time-out; one that moves, however slowly,
+// does not.
 #include "HttpFixture.h"
 
 #include "support/WaitUntil.h"
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(HttpAddressLimits, FourHundredSlowClientsFromTenAddressesStallNobodyElse) {
   // Deadlines beyond the test's time: the clients let in hold their workers until they go.
-  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, 600000, 600000}));
+  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, HttpLimits().connections, 600}));
   const int held = limits.connectionsPerAddress;
   const struct {
     const char* name;
@@ -106,28 +107,70 @@ TEST_F(HttpAddressLimits, FourHundredSlowClientsFromTenAddressesStallNobodyElse)
   }
 }
 
-// A client that reads a little now and then would keep its worker for as long as the file lasts.
-TEST_F(HttpAddressLimits, AReplyReadSlowlyEndsAtItsDeadline) {
-  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, HttpLimits().requestMs, 1000}));
-  const int fd =
-      OpenAndSend(port, "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n", "127.0.0.1", nullptr, 16384);
-  ASSERT_GE(fd, 0);
-  qint64 received = 0;
-  bool ended = false;
+int ClosedCount(const std::vector<int>& fds) {
+  return int(std::count_if(fds.begin(), fds.end(), ClosedByServer));
+}
+
+TEST_F(HttpAddressLimits, AnAddressHoldsItsFewAndGetsRoomAgainWhenTheyGo) {
+  ASSERT_TRUE(StartWith({3, HttpLimits().connections, 600}));
+  std::vector<int> held;
+  for (int i = 0; i < 5; ++i) {
+    held.push_back(OpenAndSend(port, "GET /index.html HTTP/1.1\r\n", "127.0.0.1", "127.0.6.1"));
+    ASSERT_GE(held.back(), 0);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return ClosedCount(held) == 2; }, kWaitMs));
+  EXPECT_TRUE(ClosedByServer(held[3]) && ClosedByServer(held[4])) << "the newest two are refused";
+  EXPECT_EQ(service->Connections(), 3);
+  EXPECT_TRUE(RawExchange(port, "GET /index.html HTTP/1.1\r\n\r\n", "127.0.0.1", "127.0.6.2")
+                  .endsWith(kIndexPage))
+      << "another address is answered";
+  for (const int fd : held)
+    ::close(fd);
   EXPECT_TRUE(WaitUntil(
       [&] {
-        char buffer[16384];
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        ended = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-        received += std::max<ssize_t>(n, 0);
-        QThread::msleep(20);
-        return ended;
+        return RawExchange(port, "GET /index.html HTTP/1.1\r\n\r\n", "127.0.0.1", "127.0.6.1")
+            .endsWith(kIndexPage);
       },
-      120000));
-  ::close(fd);
-  EXPECT_TRUE(ended);
-  EXPECT_LT(received, kHugeFileBytes) << "cut before the whole file";
-  EXPECT_EQ(Get("/index.html").endsWith(kIndexPage), true) << "the service goes on";
+      kWaitMs))
+      << "the address has its room again";
+}
+
+// Nothing moving ends a connection after the idle time-out: a head that stops, a reply that is
+// not read. A head sent bit by bit and a reply read bit by bit go on for several times as long.
+TEST_F(HttpAddressLimits, OnlyAConnectionOnWhichNothingMovesEndsAfterTheIdleTimeOut) {
+  const int idleSeconds = std::max(1, Scaled(1000) / 1000);
+  ASSERT_TRUE(
+      StartWith({HttpLimits().connectionsPerAddress, HttpLimits().connections, idleSeconds}));
+  const int silent = OpenAndSend(port, "GET /index.html HTTP/1.1\r\nHost: x\r\n");
+  const int trickling = OpenAndSend(port, "GET /index.html HTTP/1.1\r\n");
+  const int reader =
+      OpenAndSend(port, "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n", "127.0.0.1", nullptr, 16384);
+  ASSERT_TRUE(silent >= 0 && trickling >= 0 && reader >= 0);
+  QElapsedTimer moving;
+  moving.start();
+  qint64 received = 0;
+  bool silentClosed = false;
+  while (moving.elapsed() < 3 * 1000 * idleSeconds) {
+    ASSERT_EQ(::send(trickling, "X: 1\r\n", 6, MSG_NOSIGNAL), 6) << moving.elapsed() << " ms";
+    char buffer[8192];
+    const ssize_t n = ::recv(reader, buffer, sizeof buffer, MSG_DONTWAIT);
+    ASSERT_TRUE(n > 0 || (n < 0 && errno == EAGAIN)) << moving.elapsed() << " ms";
+    received += std::max<ssize_t>(n, 0);
+    silentClosed = silentClosed || ClosedByServer(silent);
+    QThread::msleep(100);
+  }
+  EXPECT_TRUE(silentClosed || WaitUntil([&] { return ClosedByServer(silent); }, kWaitMs))
+      << "a head that stopped";
+  EXPECT_FALSE(ClosedByServer(trickling));
+  EXPECT_GT(received, 0);
+  ASSERT_EQ(::send(trickling, "\r\n", 2, MSG_NOSIGNAL), 2);
+  EXPECT_TRUE(ReadToEnd(trickling).endsWith(kIndexPage)) << "the slow head is answered in the end";
+  // The reader stops reading: once the socket buffers are full, nothing moves. Its close waits
+  // behind the data it does not read, so the service's count shows it.
+  EXPECT_TRUE(WaitUntil([&] { return service->Connections() == 0; }, kWaitMs))
+      << service->Connections() << " open";
+  ::close(silent);
+  ::close(reader);
 }
 
 } // namespace
