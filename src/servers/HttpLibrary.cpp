@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -77,6 +78,8 @@ struct mg_connection {
   QByteArray reply;
   qsizetype sent = 0;
   int fd = -1;
+  bool sharing = false; // a shared file reply, until the request completes
+  std::tuple<dev_t, ino_t, off_t, std::int64_t> file;
 };
 
 namespace {
@@ -198,6 +201,15 @@ struct mg_context {
   std::atomic<int> connections{0};
   std::unique_ptr<ReplyWriter> writer;
   MHD_Daemon* daemon = nullptr;
+  // The whole-file replies under way, one for each file (its device, inode, size and change
+  // time) with the requests that send it, so that every download of a file holds one descriptor
+  // of it between them.
+  struct SharedFile {
+    MHD_Response* response = nullptr;
+    int users = 0;
+  };
+  std::mutex filesMutex;
+  std::map<std::tuple<dev_t, ino_t, off_t, std::int64_t>, SharedFile> files;
 };
 
 namespace {
@@ -226,6 +238,61 @@ const char* HeaderValue(const mg_connection* c, const char* name) {
   return nullptr;
 }
 
+// The library closes the file with the reply, and sends no more than the length announced
+// should the file grow meanwhile.
+MHD_Response* FileResponse(int fd, qint64 offset, qint64 length, const QString& file) {
+  MHD_Response* response =
+      MHD_create_response_from_fd_at_offset64(std::uint64_t(length), fd, std::uint64_t(offset));
+  if (!response) {
+    ::close(fd);
+    return nullptr;
+  }
+  MHD_add_response_header(response, "Content-Type", HttpMimeType(file));
+  MHD_add_response_header(response, "Accept-Ranges", "bytes");
+  MHD_add_response_header(response, "Connection", "close");
+  return response;
+}
+
+MHD_Result QueueSharedFile(mg_connection* c, int fd, const struct stat& status,
+                           const QString& file) {
+  mg_context* context = c->context;
+  const auto key =
+      std::make_tuple(status.st_dev, status.st_ino, status.st_size,
+                      std::int64_t(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec);
+  std::lock_guard lock(context->filesMutex);
+  mg_context::SharedFile& shared = context->files[key];
+  if (shared.response)
+    ::close(fd);
+  else
+    shared.response = FileResponse(fd, 0, status.st_size, file);
+  const MHD_Result queued =
+      shared.response ? MHD_queue_response(c->mhd, MHD_HTTP_OK, shared.response) : MHD_NO;
+  if (queued == MHD_YES) {
+    ++shared.users;
+    c->sharing = true;
+    c->file = key;
+  } else if (shared.users == 0) {
+    if (shared.response)
+      MHD_destroy_response(shared.response);
+    context->files.erase(key);
+  }
+  return queued;
+}
+
+void OnCompleted(void* data, MHD_Connection*, void** request, MHD_RequestTerminationCode) {
+  auto* c = static_cast<mg_connection*>(*request);
+  if (!c || !c->sharing)
+    return;
+  auto* context = static_cast<mg_context*>(data);
+  c->sharing = false;
+  std::lock_guard lock(context->filesMutex);
+  const auto it = context->files.find(c->file);
+  if (it != context->files.end() && --it->second.users == 0) {
+    MHD_destroy_response(it->second.response);
+    context->files.erase(it);
+  }
+}
+
 // A regular file of the document root, or the part of it asked for. The checked file is opened
 // once and sent from that descriptor, so a link swapped in meanwhile is not followed.
 MHD_Result QueueFile(mg_connection* c) {
@@ -235,6 +302,8 @@ MHD_Result QueueFile(mg_connection* c) {
   const int fd = file.isEmpty()
                      ? -1
                      : ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) // the file is there, the room is not
+    return QueueText(c, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable");
   const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
   struct stat status {};
   if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -252,17 +321,14 @@ MHD_Result QueueFile(mg_connection* c) {
     const QByteArray all = "bytes */" + QByteArray::number(size);
     return QueueText(c, MHD_HTTP_RANGE_NOT_SATISFIABLE, "Range Not Satisfiable", all.constData());
   }
-  // The library closes the file with the reply, and sends no more than the length announced
-  // should the file grow meanwhile.
-  MHD_Response* response = MHD_create_response_from_fd_at_offset64(std::uint64_t(part.length), fd,
-                                                                   std::uint64_t(part.offset));
-  if (!response) {
-    ::close(fd);
+  // A whole file is sent from one reply that all its downloads share, when the library reads a
+  // shared file at each reply's own offset.
+  if (part.kind == HttpByteRange::Whole &&
+      MHD_is_feature_supported(MHD_FEATURE_RESPONSES_SHARED_FD) == MHD_YES)
+    return QueueSharedFile(c, fd, status, file);
+  MHD_Response* response = FileResponse(fd, part.offset, part.length, file);
+  if (!response)
     return MHD_NO;
-  }
-  MHD_add_response_header(response, "Content-Type", HttpMimeType(file));
-  MHD_add_response_header(response, "Accept-Ranges", "bytes");
-  MHD_add_response_header(response, "Connection", "close");
   unsigned code = MHD_HTTP_OK;
   if (part.kind == HttpByteRange::Part) {
     code = MHD_HTTP_PARTIAL_CONTENT;
@@ -494,7 +560,8 @@ mg_context* mg_start(mg_request_handler handler, void* user_data, const char** o
   context->daemon =
       MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, context.get(), MHD_OPTION_ARRAY,
                        items.data(), MHD_OPTION_URI_LOG_CALLBACK, &OnUri, context.get(),
-                       MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, context.get(), MHD_OPTION_END);
+                       MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, context.get(),
+                       MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, context.get(), MHD_OPTION_END);
   if (!context->daemon) {
     ::close(listener); // the library takes the socket only when it starts
     context->writer.reset();
@@ -509,6 +576,8 @@ void mg_stop(mg_context* context) {
     return;
   context->writer->Stop(); // hands every suspended connection back, to be closed
   MHD_stop_daemon(context->daemon);
+  for (const auto& [key, shared] : context->files)
+    MHD_destroy_response(shared.response);
   delete context;
 }
 

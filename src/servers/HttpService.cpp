@@ -31,7 +31,7 @@ int ConnectionRoom(int wanted) {
   }
   const rlim_t room = files.rlim_cur > 2 * kOtherDescriptors ? files.rlim_cur - kOtherDescriptors
                                                              : files.rlim_cur / 2;
-  return int(std::min<rlim_t>(rlim_t(std::max(wanted, 1)), room));
+  return int(std::min<rlim_t>(rlim_t(std::max(wanted, 1)), std::max<rlim_t>(room, 1)));
 }
 
 QString Canonical(const QString& path) {

@@ -6,7 +6,9 @@
 
 #include "support/WaitUntil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -171,6 +173,70 @@ TEST_F(HttpAddressLimits, OnlyAConnectionOnWhichNothingMovesEndsAfterTheIdleTime
       << service->Connections() << " open";
   ::close(silent);
   ::close(reader);
+}
+
+// The descriptors of this process that are open on the file.
+int OpenOn(const QString& file) {
+  int n = 0;
+  for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files))
+    n += fd.symLinkTarget() == file;
+  return n;
+}
+
+TEST_F(HttpAddressLimits, DownloadsOfAFileShareOneDescriptorOfIt) {
+  ASSERT_TRUE(StartWith({}));
+  const QString big = QFileInfo(home.path("www/big.bin")).canonicalFilePath();
+  std::vector<int> readers;
+  for (int i = 0; i < 20; ++i) {
+    const QByteArray source = "127.0.6." + QByteArray::number(1 + i % 2);
+    readers.push_back(
+        OpenAndSend(port, "GET /big.bin HTTP/1.1\r\n\r\n", "127.0.0.1", source.constData(), 16384));
+    ASSERT_GE(readers.back(), 0);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return service->Connections() == 20; }, kWaitMs));
+  EXPECT_EQ(OpenOn(big), 1);
+  // A new copy of the file under its name is a file of its own.
+  Write("www/big.new", "new\n");
+  ASSERT_TRUE(QFile::remove(home.path("www/big.bin")));
+  ASSERT_TRUE(QFile::rename(home.path("www/big.new"), home.path("www/big.bin")));
+  EXPECT_TRUE(Get("/big.bin").endsWith("\r\n\r\nnew\n"));
+  for (const int fd : readers)
+    ::close(fd);
+  EXPECT_TRUE(WaitUntil([&] { return OpenOn(big + " (deleted)") + OpenOn(big) == 0; }, kWaitMs))
+      << "the last download lets go of the file";
+}
+
+// The device list of many devices is longer than the socket takes at once: the rest goes out as
+// its client reads, slowly, without a thread waiting on it.
+TEST_F(HttpAddressLimits, ALongAnswerGoesOutWhileItsClientReadsSlowly) {
+  ASSERT_TRUE(ExecuteSql("insert into AreaMng(AreaName,ParentAreaID) values('Hall',0)"));
+  ASSERT_TRUE(ExecuteSql("with recursive n(i) as (select 1 union all select i+1 from n where "
+                         "i<20000) insert into DevMng(AreaID,ServerName,DevIP,nType) select 1, "
+                         "'Camera '||i, '127.0.1.1', 64 from n"));
+  ASSERT_TRUE(StartWith({}));
+  const QByteArray request = "GET /vb.htm?cmd=get&device=all&username=admin HTTP/1.1\r\n" +
+                             BasicHeader("admin", "admin-pw") + "\r\n";
+  const QByteArray whole = RawExchange(port, request);
+  ASSERT_GT(whole.size(), 2 << 20) << whole.left(300).toStdString();
+  ASSERT_EQ(whole.count("<node"), 20001);
+  const int fd = OpenAndSend(port, request, "127.0.0.1", "127.0.6.3", 16384);
+  ASSERT_GE(fd, 0);
+  QByteArray slow;
+  bool ended = false;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        char buffer[65536];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        ended = n == 0 || (n < 0 && errno != EAGAIN);
+        if (n > 0)
+          slow.append(buffer, n);
+        QThread::msleep(5);
+        return ended;
+      },
+      kLongWaitMs));
+  ::close(fd);
+  const auto body = [](const QByteArray& reply) { return reply.mid(reply.indexOf("\r\n\r\n")); };
+  EXPECT_TRUE(body(slow) == body(whole)) << slow.size() << " of " << whole.size() << " bytes";
 }
 
 } // namespace
