@@ -115,9 +115,8 @@ public:
     (void)::write(wake_, &one, sizeof one);
     thread_.join();
     std::lock_guard lock(mutex_);
-    for (const auto& [fd, entry] : entries_)
-      Finish(entry.connection);
-    entries_.clear();
+    while (!entries_.empty())
+      Drop(entries_.begin());
   }
   ReplyWriter(const ReplyWriter&) = delete;
   ReplyWriter& operator=(const ReplyWriter&) = delete;

@@ -213,7 +213,8 @@ TEST_F(HttpAddressLimits, ALongAnswerGoesOutWhileItsClientReadsSlowly) {
   ASSERT_TRUE(ExecuteSql("with recursive n(i) as (select 1 union all select i+1 from n where "
                          "i<20000) insert into DevMng(AreaID,ServerName,DevIP,nType) select 1, "
                          "'Camera '||i, '127.0.1.1', 64 from n"));
-  ASSERT_TRUE(StartWith({}));
+  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, HttpLimits().connections,
+                         std::max(1, Scaled(1000) / 1000)}));
   const QByteArray request = "GET /vb.htm?cmd=get&device=all&username=admin HTTP/1.1\r\n" +
                              BasicHeader("admin", "admin-pw") + "\r\n";
   const QByteArray whole = RawExchange(port, request);
@@ -237,6 +238,23 @@ TEST_F(HttpAddressLimits, ALongAnswerGoesOutWhileItsClientReadsSlowly) {
   ::close(fd);
   const auto body = [](const QByteArray& reply) { return reply.mid(reply.indexOf("\r\n\r\n")); };
   EXPECT_TRUE(body(slow) == body(whole)) << slow.size() << " of " << whole.size() << " bytes";
+
+  // A client that stops reading such an answer is cut after the idle time-out, and does not
+  // hold the service when it stops.
+  const auto stalledClient = [&](const char* source) {
+    const int fd = OpenAndSend(port, request, "127.0.0.1", source, 16384);
+    char first[16];
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ::recv(fd, first, sizeof first, MSG_PEEK | MSG_DONTWAIT) > 0; }, kWaitMs));
+    return fd;
+  };
+  const int stalled = stalledClient("127.0.6.4");
+  EXPECT_TRUE(WaitUntil([&] { return service->Connections() == 0; }, kWaitMs));
+  const int stopped = stalledClient("127.0.6.5");
+  service->Stop();
+  EXPECT_FALSE(service->IsRunning());
+  ::close(stalled);
+  ::close(stopped);
 }
 
 } // namespace
