@@ -278,6 +278,10 @@ TEST_F(HttpFixture, OddRequestsGetAWellFormedReply) {
           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n",
       "GET / HTTP/HTTP/1.1 extra\r\n" + host,
       "GET / HTTP/9.9\r\n" + host,
+      "GET /index.html HTTP/1.1\r\n" + host + "Content-Length: -5\r\n",
+      "POST /vb.htm?getweblanguage HTTP/1.1\r\n" + host +
+          "Content-Length: 99999999999999999999\r\n",
+      "FOO /index.html HTTP/1.1\r\n" + host,
   };
   static const QRegularExpression statusLine("^HTTP/1\\.[01] [1-5]\\d\\d [^\r\n]*\r\n");
   for (const QByteArray& request : requests) {
