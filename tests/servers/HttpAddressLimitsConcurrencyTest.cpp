@@ -193,7 +193,15 @@ TEST_F(HttpAddressLimits, DownloadsOfAFileShareOneDescriptorOfIt) {
         OpenAndSend(port, "GET /big.bin HTTP/1.1\r\n\r\n", "127.0.0.1", source.constData(), 16384));
     ASSERT_GE(readers.back(), 0);
   }
-  ASSERT_TRUE(WaitUntil([&] { return service->Connections() == 20; }, kWaitMs));
+  // Every download has begun once every reader has bytes waiting.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        char first[16];
+        return std::all_of(readers.begin(), readers.end(), [&](int fd) {
+          return ::recv(fd, first, sizeof first, MSG_PEEK | MSG_DONTWAIT) > 0;
+        });
+      },
+      kWaitMs));
   EXPECT_EQ(OpenOn(big), 1);
   // A new copy of the file under its name is a file of its own.
   Write("www/big.new", "new\n");
