@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -126,16 +127,23 @@ void SetWindowRecording(CIDevice* channel, int on) {
     window->SetStatus(6, on);
 }
 
+// When the entry that no disk has room was written last, seconds.
+std::optional<std::int64_t>& NoDiskEntryWritten() {
+  static std::optional<std::int64_t> written;
+  return written;
+}
+
 // The schedule asks again every 2 s a channel while no disk has room: the entry saying so is
 // written as often as the disk-full alarm passes, not at every try nor for every channel; the
-// cause is the want of a disk, which the disk-full alarm has no channel for either.
+// cause is the want of a disk, which the disk-full alarm has no channel for either. A clock set
+// back writes it again.
 bool NoDiskEntryDue() {
-  static TAlarmThrottle throttle;
-  ALARM_EVENT event;
-  event.GlobalID = 0;
-  event.AlarmType = ALARM_DISK_FULL;
-  event.time = Clock::instance().now().toSecsSinceEpoch();
-  return throttle.Accept(event);
+  const std::int64_t now = Clock::instance().now().toSecsSinceEpoch();
+  std::optional<std::int64_t>& last = NoDiskEntryWritten();
+  if (last && now >= *last && now - *last < kAlarmThrottleSeconds)
+    return false;
+  last = now;
+  return true;
 }
 
 // The recording disk the file lies on, empty for none.
@@ -334,10 +342,13 @@ void StartNextRecordFile(CIDevice* channel, CIDevice* parent, const QString& fin
 }
 
 // Where a file of the device lies after its folders moved from the old name's to the new one's:
-// in the new folder unless it stayed.
+// in the new folder, under the name the move gave it, unless it stayed.
 QString MovedRecordFile(const QString& file, const QStringList& parents, const QString& oldName,
-                        const QString& newName, const QStringList& kept) {
+                        const QString& newName, const QStringList& kept,
+                        const std::map<QString, QString>& renamed) {
   const QString clean = QDir::cleanPath(file);
+  if (const auto moved = renamed.find(clean); moved != renamed.end())
+    return moved->second;
   for (const QString& parent : parents) {
     const QString from = parent + u'/' + DeviceFolderName(oldName) + u'/';
     if (!clean.startsWith(from))
@@ -345,8 +356,7 @@ QString MovedRecordFile(const QString& file, const QStringList& parents, const Q
     for (const QString& stayed : kept)
       if (clean == stayed || clean.startsWith(stayed + u'/'))
         return file;
-    const QString moved = parent + u'/' + DeviceFolderName(newName) + u'/' + clean.mid(from.size());
-    return QFileInfo::exists(moved) || !QFileInfo::exists(file) ? moved : file;
+    return parent + u'/' + DeviceFolderName(newName) + u'/' + clean.mid(from.size());
   }
   return file;
 }
@@ -452,15 +462,17 @@ QStringList MoveRenamedDeviceFolders(CDeviceBase* object, const QString& oldName
   const QStringList parents = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(),
                                                   pictures ? pictures() : QString());
   const QString newName = device->GetDeviceName();
-  const QStringList kept = MoveDeviceFolders(parents, oldName, newName);
+  std::map<QString, QString> renamed;
+  const QStringList kept = MoveDeviceFolders(parents, oldName, newName, &renamed);
   // The rows name the files where they lie now.
   for (const RUNNING& r : running) {
     if (!r.file.isEmpty())
       StartNextRecordFile(r.channel, device,
-                          MovedRecordFile(r.file, parents, oldName, newName, kept),
+                          MovedRecordFile(r.file, parents, oldName, newName, kept, renamed),
                           RecordStop::Rename);
     if (r.alarmSeconds > 0) {
-      TellAlarmStopped(device, MovedRecordFile(r.alarmFile, parents, oldName, newName, kept),
+      TellAlarmStopped(device,
+                       MovedRecordFile(r.alarmFile, parents, oldName, newName, kept, renamed),
                        RecordStop::Rename);
       StartAlarmRecording(r.channel->GetGlobalID(), r.alarmSeconds);
     }
@@ -689,6 +701,11 @@ void OnAlarmRecordWriteError(unsigned long id, const QString& file) {
 }
 
 bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }
+
+void ForgetToldRecordingCauses() {
+  Notices().Clear();
+  NoDiskEntryWritten().reset();
+}
 
 bool DiskCanRecord() {
   const QString disk = TDiskServer::Instance().GetCurrentDisk();

@@ -95,6 +95,8 @@ void ResumeSuspendedRecordings();
 inline constexpr std::int64_t kResumeRetryMs = 10000;
 // Whether the channel waits to record again.
 bool IsRecordingSuspended(unsigned long id);
+// A main frame that starts has told no cause yet.
+void ForgetToldRecordingCauses();
 // Whether the current recording disk can take a file now: it can be written and has room.
 bool DiskCanRecord();
 

@@ -263,6 +263,7 @@ CMainFrame::CMainFrame() {
   RegisterMainFrame(this);
   TDeviceCache::SetRecordingCloser(
       [](CIDevice* channel) { CloseChannelRecordings(channel, RecordStop::Delete); });
+  ForgetToldRecordingCauses();
   SetTimingTaskOwner({[this] { return m_IrcutTask; },
                       [this](int enable, const QString& start, const QString& stop) {
                         return SaveTimingTask(enable, start, stop);

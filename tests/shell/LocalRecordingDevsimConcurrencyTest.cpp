@@ -96,7 +96,7 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
   ASSERT_EQ(logged.size(), 1);
-  EXPECT_EQ(logged.last(), text(60104) + " " + device);
+  EXPECT_EQ(logged.last(), text(60104) + " " + device + ':' + alarmFile);
   ASSERT_TRUE(WaitUntil([&] { return MarksOf(alarmFile).size() >= 3; }, kWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return logged.size() == 2; }, kWaitMs)) << "the adapter's report";
   EXPECT_EQ(logged.last(), text(60105) + " " + device);
@@ -110,7 +110,8 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   clock->Advance(1000);
   EXPECT_EQ(device_->GetAlarmRecordState(3), 0);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
-  EXPECT_EQ(logged.last(), text(60114) + " " + device);
+  EXPECT_EQ(logged.last(), text(60114) + " " + device + ':' + alarmFile + " (" +
+                               RecordStopText(RecordStop::AlarmEnd) + ")");
   EXPECT_EQ(RecordFilesBelow(folder + "TavmoFile/REAL/Alarm/").size(), 1);
 
   RECORD_CONFIG full = TDiskServer::Instance().GetRecordOptions();
@@ -481,8 +482,10 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
     EXPECT_TRUE(of(entries.shown, 60101).isEmpty());
     EXPECT_TRUE(of(entries.logged, 60103).isEmpty()) << "no start is tried while it cannot send";
     EXPECT_TRUE(of(entries.shown, 60103).isEmpty());
-    EXPECT_EQ(of(entries.logged, 60113).size(), 2)
-        << of(entries.logged, 60113).join('\n').toStdString();
+    // A row for each file; the schedule's own channels may record too.
+    for (const char* channel : {"/P_03/", "/P_04/"})
+      EXPECT_EQ(of(entries.logged, 60113).filter(channel).size(), 1)
+          << of(entries.logged, 60113).join('\n').toStdString();
     EXPECT_EQ(of(entries.shown, 60113).size(), 1) << "one notice for the device";
     for (const QString& row : of(entries.logged, 60113))
       EXPECT_TRUE(row.endsWith(".asf (" + OpText(60112) + ")")) << "the file and the reason";
