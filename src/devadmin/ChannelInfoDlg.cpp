@@ -232,7 +232,7 @@ void CChannelInfoDlg::OnSave() {
   const bool plays = ChannelPlays(m_channel);
   if (protocol == m_protocol && streamType == m_streamType) {
     if (schedule != m_schedule && plays)
-      SetLocalRecording(m_channel, IsTimeInSchedule(schedule) ? 1 : 0);
+      SetLocalRecording(m_channel, IsTimeInSchedule(schedule) ? 1 : 0, RecordStop::Schedule);
   } else if (plays) {
     ReopenPlayingChannel(m_channel);
   }

@@ -263,7 +263,9 @@ void CVideoPViewDlg::CloseFlags(CIDevice* parent, long number) {
     m_talk = 0;
   }
   if (m_localRecording) {
-    if (const auto& record = LiveViewContext().SetLocalRecording)
+    if (const auto& stop = LiveViewContext().StopRecordingAtClose)
+      stop(channel);
+    else if (const auto& record = LiveViewContext().SetLocalRecording)
       record(channel, 0);
     m_localRecording = 0;
     Button(1116)->SetChecked(FALSE);
