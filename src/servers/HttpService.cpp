@@ -1,6 +1,7 @@
 #include "servers/HttpService.h"
 
 #include "foundation/DebugTrace.h"
+#include "platform/Folders.h"
 #include "servers/HttpStaticFiles.h"
 
 #include <QDir>
@@ -44,8 +45,8 @@ void StopReadingAnyBody(mg_connection* connection) {
   const mg_request_info* info = mg_get_request_info(connection);
   if (info->content_length <= 0 && !mg_get_header(connection, "Transfer-Encoding"))
     return;
-  const int fd = PeerSocket(QHostAddress(QString::fromLatin1(info->remote_addr)),
-                            info->remote_port, info->server_port);
+  const int fd = PeerSocket(QHostAddress(QString::fromLatin1(info->remote_addr)), info->remote_port,
+                            info->server_port);
   if (fd >= 0)
     ::shutdown(fd, SHUT_RD);
 }
@@ -119,7 +120,7 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
   if (context_)
     return true;
   error_.clear();
-  if (QDir::cleanPath(config.HttpHomePath) == QDir::cleanPath(programDir + "www"))
+  if (QDir::cleanPath(config.HttpHomePath) == QDir::cleanPath(Folders::Join(programDir, "www")))
     QDir().mkpath(config.HttpHomePath); // the default home folder comes into being on first use
   error_ = HttpHomeFolderProblem(config.HttpHomePath, programDir);
   if (config.ListenPort < 0 || config.ListenPort > 65535)
@@ -256,8 +257,9 @@ int HttpService::OnHttpError(mg_connection* connection, int status, const char*)
 
 QByteArray HttpErrorReply(int status, const char* reason) {
   const QByteArray text = QByteArray::number(status) + ' ' + reason;
-  return "HTTP/1.1 " + text + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-         QByteArray::number(text.size() + 1) + "\r\nConnection: close\r\n\r\n" + text + '\n';
+  return "HTTP/1.1 " + text +
+         "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(text.size() + 1) +
+         "\r\nConnection: close\r\n\r\n" + text + '\n';
 }
 
 // Every file goes out here, never through civetweb's own file handling, whole (a range asked for
@@ -295,7 +297,8 @@ void HttpService::ServeFile(mg_connection* connection, const char* requestPath, 
 }
 
 QByteArray HttpFileHead(qint64 size, const char* mimeType, const QDateTime& now) {
-  return "HTTP/1.1 200 OK\r\nDate: " + FormatHttpDate(now) + "\r\nContent-Type: " +
-         QByteArray(mimeType) + "\r\nContent-Length: " + QByteArray::number(size) +
+  return "HTTP/1.1 200 OK\r\nDate: " + FormatHttpDate(now) +
+         "\r\nContent-Type: " + QByteArray(mimeType) +
+         "\r\nContent-Length: " + QByteArray::number(size) +
          "\r\nAccept-Ranges: none\r\nConnection: close\r\n\r\n";
 }

@@ -453,3 +453,19 @@ TEST_F(LocalDatabaseTest, AStartRemovesTheTemporaryFilesOfAKilledOne) {
   EXPECT_EQ(folder(), QStringList({"Other.ini.new-a1B2c3", "SoftData.ini",
                                    "SoftData.ini.broken-2026", "SoftData.ini.new-toolongname"}));
 }
+
+// A program folder handed over without its trailing slash (as a temporary folder's path comes):
+// the database and the paths its rows keep still lie inside the folder, none beside it.
+TEST_F(LocalDatabaseTest, AFolderWithoutItsSlashHoldsTheDatabaseAndItsPaths) {
+  options.programDir = home.chopped(1);
+  LocalDatabase database = OpenLocalDatabase(options);
+  ASSERT_TRUE(database.connection) << messages.join('\n').toStdString();
+  EXPECT_EQ(folder(), QStringList({"SoftData.ini"}));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList({QDir(home).dirName()}))
+      << "nothing beside the folder";
+  db::Connection& c = *database.connection;
+  for (const auto& trigger : rows(c, "SELECT * FROM [Trigger]"))
+    EXPECT_EQ(trigger.at("AlarmSoundFile"), home + "Sound/Alarm1.wav");
+  EXPECT_EQ(rows(c, "SELECT * FROM [HTTPSERVER]").at(0).at("HttpHomePath"), home + "www/");
+}
