@@ -38,10 +38,11 @@ done
 
 echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
 cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
+cmake --build --preset asan -j "$jobs" --target vz_suite_tests
 export ASAN_OPTIONS="detect_leaks=0 abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600 -LE soak
+# The soak programs are not built here; their tests are left out with them.
+setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
 
 echo "== concurrency tests under the thread sanitizer (at ${SECONDS} s)"
 cmake --preset tsan >/dev/null
