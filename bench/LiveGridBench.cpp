@@ -246,7 +246,7 @@ void BM_LiveGrid(benchmark::State& state) {
   const bool mainStream = state.range(2) != 0; // 1280x720 main streams instead of the sub ones
   const QSize main(1280, 720);
   const QSize streamSize = mainStream ? main : QSize(352, 288);
-  const int seconds = BenchSetting("VZ_BENCH_SECONDS", 20, 3);
+  const int seconds = BenchSetting("VZ_BENCH_SECONDS", 20, 5);
   const int devices = (channels + kChannelsPerDevice - 1) / kChannelsPerDevice;
   const CpuSplit cpus = CpuSplit::Make();
   if (!cpus.problem.isEmpty())

@@ -106,7 +106,7 @@ void BM_Recording(benchmark::State& state) {
   // A short run records one device's four channels for a few seconds, a cut every second.
   const int deviceCount = ShortRun() ? 1 : 9;
   const int channelCount = deviceCount * kChannelsPerDevice;
-  const int seconds = BenchSetting("VZ_BENCH_SECONDS", 60, 3);
+  const int seconds = BenchSetting("VZ_BENCH_SECONDS", 60, 5);
   const int cutMs = BenchSetting("VZ_BENCH_CUT_SECONDS", 60, 1) * 1000;
   const qint64 ceilingBytes = (ShortRun() ? 16LL : 512LL) << 20;
   const CpuSplit cpus = CpuSplit::Make();
