@@ -39,7 +39,10 @@ done
 echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs" --target vz_suite_tests
-export ASAN_OPTIONS="detect_leaks=0 abort_on_error=1"
+# The program handles crash signals itself (its crash report), and its tests crash on purpose: the
+# sanitizer leaves those signals to it. Leaks are not judged: the program ends without freeing
+# what lives as long as it does.
+export ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handle_sigill=0 handle_abort=0"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
 # The soak programs are not built here; their tests are left out with them.
 setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
