@@ -28,7 +28,7 @@ QString ConfigModuleLanguageFile(const QString& programDir, int language) {
   static const char* const files[] = {"SimpChinese.lang", "English.lang", "Portugal.lang",
                                       "Russian.lang"};
   const char* file = language >= 0 && language < 4 ? files[language] : "English.lang";
-  return programDir + QStringLiteral("Language/") + QString::fromLatin1(file);
+  return Folders::Join(programDir, QStringLiteral("Language/") + QString::fromLatin1(file));
 }
 
 CTsConfig::CTsConfig(QWidget* parent) : CFramedDialog(parent) {

@@ -16,7 +16,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +45,44 @@ QStringList subFolders(const QString& folder) {
 }
 
 QString withSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+
+// Calls found(path, last write) for each empty file in the channel folders of a day folder, links
+// and hidden files left out. The first check after a start looks at every file of the archive,
+// hundreds of thousands: one directory read a folder and one stat a file, the name decoded only
+// for the few that are empty.
+template <class Found> void ForEachEmptyFileOfDay(const QString& dayFolder, Found found) {
+  DIR* day = ::opendir(QFile::encodeName(dayFolder).constData());
+  if (!day)
+    return;
+  while (const dirent* channel = ::readdir(day)) {
+    const std::string_view channelName = channel->d_name;
+    if (channelName == "." || channelName == ".." ||
+        (channel->d_type != DT_DIR && channel->d_type != DT_UNKNOWN))
+      continue;
+    const int fd =
+        ::openat(::dirfd(day), channel->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    DIR* files = ::fdopendir(fd);
+    if (!files) {
+      ::close(fd);
+      continue;
+    }
+    while (const dirent* file = ::readdir(files)) {
+      struct stat st {};
+      if (file->d_name[0] == '.' || (file->d_type != DT_REG && file->d_type != DT_UNKNOWN) ||
+          ::fstatat(fd, file->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+          st.st_size != 0)
+        continue;
+      found(dayFolder + '/' + QFile::decodeName(channel->d_name) + '/' +
+                QFile::decodeName(file->d_name),
+            QDateTime::fromMSecsSinceEpoch(std::int64_t(st.st_mtim.tv_sec) * 1000 +
+                                           st.st_mtim.tv_nsec / 1000000));
+    }
+    ::closedir(files);
+  }
+  ::closedir(day);
+}
 
 // The root of the kind on each disk of the options, once each.
 } // namespace
@@ -449,13 +493,11 @@ void TDiskServer::RemoveEmptyRecordFiles(bool allDays) {
 }
 
 void TDiskServer::RemoveEmptyRecordFilesOfDay(const QString& dayFolder, const QDateTime& now) {
-  for (const QString& channel : subFolders(dayFolder)) {
-    const QDir dir(dayFolder + '/' + channel);
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::NoSymLinks))
-      if (IsLeftoverEmptyRecordFile(file.fileName(), file.size(), file.lastModified(), now) &&
-          QFile::remove(file.filePath()))
-        log_.Write(kLogLevel, u"删除空录像文件[%s]", file.filePath());
-  }
+  ForEachEmptyFileOfDay(dayFolder, [&](const QString& path, const QDateTime& written) {
+    if (IsLeftoverEmptyRecordFile(QFileInfo(path).fileName(), 0, written, now) &&
+        QFile::remove(path))
+      log_.Write(kLogLevel, u"删除空录像文件[%s]", path);
+  });
 }
 
 // ---- Pending deletions

@@ -142,16 +142,22 @@ void SetResourceDir(const QString& dir) {
   resourceDir = withSlash(dir);
 }
 
+QString Join(const QString& folder, const QString& name) {
+  if (folder.isEmpty())
+    return name;
+  qsizetype skip = 0;
+  while (skip < name.size() && (name[skip] == '/' || name[skip] == '\\'))
+    ++skip;
+  const bool slash = folder.endsWith('/') || folder.endsWith('\\');
+  return slash ? folder + name.mid(skip) : folder + '/' + name.mid(skip);
+}
+
 QString ProgramPath(const QString& relative) {
-  QString r = relative;
-  r.replace('\\', '/');
-  return ProgramDir() + r;
+  return Join(ProgramDir(), QString(relative).replace('\\', '/'));
 }
 
 QString ResourcePath(const QString& relative) {
-  QString r = relative;
-  r.replace('\\', '/');
-  return ResourceDir() + r;
+  return Join(ResourceDir(), QString(relative).replace('\\', '/'));
 }
 
 QString FindFile(const QString& relative) {
@@ -174,7 +180,7 @@ QString LegacyFolder(const QString& windowsPath) {
   for (const QString& part : p.split('/', Qt::SkipEmptyParts))
     if (part != "." && part != "..")
       parts << part;
-  return withSlash(ProgramDir() + parts.join('/'));
+  return withSlash(Join(ProgramDir(), parts.join('/')));
 }
 
 void SeedProgramDir() {

@@ -1,6 +1,7 @@
 #include "servers/HttpService.h"
 
 #include "foundation/DebugTrace.h"
+#include "platform/Folders.h"
 #include "servers/HttpLibrary.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
   if (context_)
     return true;
   error_.clear();
-  if (QDir::cleanPath(config.HttpHomePath) == QDir::cleanPath(programDir + "www"))
+  if (QDir::cleanPath(config.HttpHomePath) == QDir::cleanPath(Folders::Join(programDir, "www")))
     QDir().mkpath(config.HttpHomePath); // the default home folder comes into being on first use
   error_ = HttpHomeFolderProblem(config.HttpHomePath, programDir);
   if (config.ListenPort < 0 || config.ListenPort > 65535)

@@ -346,7 +346,7 @@ bool RunSqlScript(db::Connection& connection, const QString& scriptPath,
 
 bool SetDefaultTriggerSounds(db::Connection& connection, const QString& programDir,
                              const DbStartMessage& sink) {
-  const QString sound = programDir + "Sound/Alarm1.wav";
+  const QString sound = Folders::Join(programDir, "Sound/Alarm1.wav");
   for (int id = 1; id <= 10; ++id) {
     db::Error e;
     if (!connection.Execute("update trigger set SoundType= '1', AlarmSoundFile=? where ID = ?",
@@ -362,14 +362,14 @@ bool InsertDefaultHttpServer(db::Connection& connection, const QString& localAdd
   const QString address = localAddress.isEmpty() ? QString("127.0.0.1") : localAddress;
   if (connection.Execute("insert into HTTPSERVER(EnableServer,HttpSvrIP,ListenPort,HttpHomePath) "
                          "values(?,?,?,?)",
-                         {0, address, kDefaultHttpPort, programDir + "www/"}, &e))
+                         {0, address, kDefaultHttpPort, Folders::Join(programDir, "www/")}, &e))
     return true;
   show(sink, e.message);
   return false;
 }
 
 LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
-  const QString path = o.programDir + QString::fromUtf16(kDatabaseFileName);
+  const QString path = Folders::Join(o.programDir, QString::fromUtf16(kDatabaseFileName));
   RemoveStaleDatabaseTemps(path); // no other program has the folder: they are from a killed start
   std::shared_ptr<db::Connection> connection;
   db::Error e;

@@ -88,7 +88,7 @@ bool InsertDefaultHttpServer(db::Connection& connection, const QString& localAdd
                              const QString& programDir, const DbStartMessage& show);
 
 struct LocalDatabaseOptions {
-  QString programDir;   // ends with '/'
+  QString programDir;   // with or without a trailing '/'
   QString scriptPath;   // the language's SQL script
   QByteArray password;  // DatabasePassword() at start-up
   QString localAddress; // the first local address, for the HTTP service row

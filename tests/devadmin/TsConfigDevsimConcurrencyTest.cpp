@@ -146,8 +146,10 @@ TEST_F(TsConfigTest, ProgressMessagesMoveTheBarAndTheEndMessagesCloseTheHost) {
 TEST(ConfigModuleLanguage, EveryLanguageHasItsFile) {
   const char* files[] = {"SimpChinese.lang", "English.lang", "Portugal.lang", "Russian.lang",
                          "English.lang"};
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(ConfigModuleLanguageFile("/p/", i), QString("/p/Language/") + files[i]) << i;
+    EXPECT_EQ(ConfigModuleLanguageFile("/p", i), QString("/p/Language/") + files[i]) << i;
+  }
 }
 
 TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {

@@ -433,9 +433,17 @@ TEST_F(DiskServerFixture, TheScanRemovesRecordFilesThatNeverGotAFrame) {
   };
   for (const auto& f : files)
     ASSERT_TRUE(touch(f.path, f.written, f.bytes)) << f.path.toStdString();
+  // Links are never followed, to a file or to a channel folder elsewhere.
+  const QString outside = d + "outside/";
+  QDir().mkpath(outside);
+  ASSERT_TRUE(touch(outside + "07_00_00.264", old, 0));
+  ASSERT_TRUE(QFile::link(outside + "07_00_00.264", folder + "07_00_00.264"));
+  ASSERT_TRUE(QFile::link(outside, Day(d, "Gate", "2024_03_20") + "/P_03"));
   server.CheckDisk();
   for (const auto& f : files)
     EXPECT_EQ(QFileInfo::exists(f.path), f.kept) << f.path.toStdString();
+  EXPECT_TRUE(QFileInfo(folder + "07_00_00.264").isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(outside + "07_00_00.264"));
 }
 
 // After the first pass the scan looks only at the days being recorded: today's and yesterday's

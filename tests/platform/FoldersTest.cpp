@@ -107,6 +107,27 @@ TEST(Folders, TheDefaultFolderTakesOverTheEarlierSettingsOnce) {
   restoreEnv("XDG_DATA_HOME", previousData);
 }
 
+// A folder meets a name with one slash between, however the folder was written.
+TEST(Folders, JoinPutsOneSlashBetweenFolderAndName) {
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } cases[] = {
+      {"/home/op/VornZUD", "SoftData.ini", "/home/op/VornZUD/SoftData.ini"},
+      {"/home/op/VornZUD/", "SoftData.ini", "/home/op/VornZUD/SoftData.ini"},
+      {"/home/op/VornZUD", "/www/", "/home/op/VornZUD/www/"},
+      {"/home/op/VornZUD/", "Sound/Alarm1.wav", "/home/op/VornZUD/Sound/Alarm1.wav"},
+      {"/", "settings.ini", "/settings.ini"},
+      {"", "settings.ini", "settings.ini"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Folders::Join(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+  FoldersRestore restore;
+  Folders::SetProgramDir("/home/op/VornZUD");
+  EXPECT_EQ(Folders::ProgramPath("\\Map\\a.bmp"), "/home/op/VornZUD/Map/a.bmp");
+}
+
 TEST(Folders, FindFileLooksInProgramFolderThenResources) {
   FoldersRestore restore;
   QTemporaryDir tmp;

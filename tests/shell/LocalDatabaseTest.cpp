@@ -530,3 +530,19 @@ TEST_F(LocalDatabaseTest, DefaultNamesFollowALanguageChangeAndTheOperatorsStay) 
             "Device List");
   EXPECT_EQ(rows(c, "SELECT * FROM [Trigger] order by ID asc")[0].at("Name"), "Linkage plan 1");
 }
+
+// A program folder handed over without its trailing slash (as a temporary folder's path comes):
+// the database and the paths its rows keep still lie inside the folder, none beside it.
+TEST_F(LocalDatabaseTest, AFolderWithoutItsSlashHoldsTheDatabaseAndItsPaths) {
+  options.programDir = home.chopped(1);
+  LocalDatabase database = OpenLocalDatabase(options);
+  ASSERT_TRUE(database.connection) << messages.join('\n').toStdString();
+  EXPECT_EQ(folder(), QStringList({"SoftData.ini"}));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList({QDir(home).dirName()}))
+      << "nothing beside the folder";
+  db::Connection& c = *database.connection;
+  for (const auto& trigger : rows(c, "SELECT * FROM [Trigger]"))
+    EXPECT_EQ(trigger.at("AlarmSoundFile"), home + "Sound/Alarm1.wav");
+  EXPECT_EQ(rows(c, "SELECT * FROM [HTTPSERVER]").at(0).at("HttpHomePath"), home + "www/");
+}
