@@ -72,8 +72,8 @@ void LogAndShowInfo(const QString& text) {
 }
 
 void ShowFormRefusal(const FORM_REFUSAL& refusal) {
-  QString text =
-      (refusal.prefix ? GetLanText(refusal.prefix) : QString()) + GetLanText(refusal.text);
+  QString text = (refusal.prefix ? GetLanText(refusal.prefix) + QStringLiteral(": ") : QString()) +
+                 GetLanText(refusal.text);
   if (!refusal.holder.isEmpty())
     text += u'\n' + FormatText(GetLanText(refusal.text == 10812 ? 13620 : 13621), refusal.holder);
   MyMessageBox::Show(text, GetLanText(refusal.caption), 0);

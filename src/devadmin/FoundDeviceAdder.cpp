@@ -156,13 +156,12 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
     if (!::AddNewDevice(device, target, &result, &taken)) {
       fates << ROW_FATE{RowFate::Refused, ip, AddRefusalText(result, device.channels, taken)};
       if (result == AddResult::IdentityTaken) {
-        // The name it was found under is another device's: it is not added under it. The batch
-        // names the holder in its summary.
-        list->SetCheck(row, FALSE);
-        if (batch)
-          continue;
+        // The name it was found under is another device's: it is not added under it.
         ShowAddRefusal(result, device.channels, taken);
-        return outcome;
+        list->SetCheck(row, FALSE);
+        if (!batch)
+          return outcome;
+        continue;
       }
       // A type without a class keeps its rows; its row stays checked.
       if (result == AddResult::TooManyChannels) {

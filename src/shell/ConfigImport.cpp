@@ -327,6 +327,13 @@ BOOL CQelDvrClientApp::ImportConfig() {
     return FALSE;
   }
 
+  // The names the imported database gives, read against the database in place before it goes.
+  m_ImportedRenames.clear();
+  m_ImportSharedFolders.clear();
+  for (const ImportedFile& file : files)
+    if (file.asideName == database)
+      m_ImportedRenames = renamedByImport(file.destination, file.source, &m_ImportSharedFolders);
+
   // Whole or not at all: a copy that fails puts back every file already replaced.
   std::vector<ImportedFile> done;
   for (const ImportedFile& file : replaced) {
@@ -338,17 +345,14 @@ BOOL CQelDvrClientApp::ImportConfig() {
         QDir(aside).removeRecursively();
       else // the originals are only there now
         reason += QString("; the files it replaced are in %1").arg(QFileInfo(aside).fileName());
+      m_ImportedRenames.clear();
+      m_ImportSharedFolders.clear();
       RefuseImport(folder, reason);
       return FALSE;
     }
     done.push_back(file);
   }
   KeepNewestAside(folder, QStringLiteral("replaced"), kKeptReplacedFolders);
-  m_ImportedRenames.clear();
-  m_ImportSharedFolders.clear();
-  for (const ImportedFile& file : files)
-    if (file.asideName == database)
-      m_ImportedRenames = renamedByImport(file.destination, file.source, &m_ImportSharedFolders);
 
   for (const ImportedFile& file : files) {
     if (file.asideName == settings) {

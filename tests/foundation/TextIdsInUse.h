@@ -664,6 +664,8 @@ inline constexpr int kLanguageTextIds[] = {
     13570,
     13571,
     13576,
+    13660,
+    13661,
     // What adds, exports and imports tell.
     13700,
     13701,

@@ -200,9 +200,12 @@ TEST_F(ConfigTransfer, ExportWithoutMapsAndACancelledExportLeaveNothingBehind) {
   infos.clear();
   logged.clear();
   panel.OnCommand(TSettingManagerDlg::ID_EXPORT_CONFIG);
-  const QString why = GetLanText(13720) + ": " + panel.archive;
-  EXPECT_EQ(infos, QStringList{GetLanText(10886) + "|" + why});
-  EXPECT_EQ(logged, QStringList{GetLanText(10886) + "\n" + why});
+  // The archive's path, then the system's own reason.
+  const QString why = GetLanText(13720) + ": " + panel.archive + " (";
+  ASSERT_EQ(infos.size(), 1);
+  EXPECT_TRUE(infos[0].startsWith(GetLanText(10886) + "|" + why)) << infos[0].toStdString();
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_TRUE(logged[0].startsWith(GetLanText(10886) + "\n" + why)) << logged[0].toStdString();
 }
 
 // What a user sees moves with the archive: devices, users and maps, pictures included.

@@ -4,6 +4,7 @@
 #include "adapters/RecordFile.h"
 #include "events/RecordExport.h"
 #include "foundation/AtomicWrite.h"
+#include "foundation/LanTable.h"
 #include "support/FileBytes.h"
 #include "support/ScopedMount.h"
 #include "users/ConfigArchive.h"
@@ -45,6 +46,7 @@ QStringList Entries(const QString& dir) {
 } // namespace
 
 TEST(ReplaceFileRoads, AFullDiskKeepsTheOldFileAndSaysWhy) {
+  CLanTable::Global().Load("LanTable-en.xml"); // the reasons are the operator's texts
   QTemporaryDir work;
   const RecordingItem recording = Recording(work.filePath("rec.asf"), 20);
   const QString configuration = work.filePath("SystempConfig");
