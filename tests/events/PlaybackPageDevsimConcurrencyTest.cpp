@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -302,15 +303,29 @@ TEST_F(PlaybackPageTest, TheSliderUndecodableFramesAndAReturnToThePage) {
   EXPECT_EQ(Status(), GetLanText(12720));
 }
 
-// An export to a disk that fills up on the way is told as a full disk, not as an unknown error.
-TEST_F(PlaybackPageTest, AnExportToAFullDiskSaysTheDiskIsFull) {
-  Write(kDayA, 5, QTime(8, 0), 30, [](int i) { return PaddedJpeg(176, 144, i, 60000); });
-  SearchFor(kDayA, 5);
-  ASSERT_TRUE(Listed());
+// A listed recording of 30 frames of about 60 kB, and a disk of 1 MB at "full" to export to.
+class PlaybackPageFullDiskTest : public PlaybackPageTest {
+protected:
+  void SetUp() override {
+    PlaybackPageTest::SetUp();
+    Write(kDayA, 5, QTime(8, 0), 30, [](int i) { return PaddedJpeg(176, 144, i, 60000); });
+    SearchFor(kDayA, 5);
+    ASSERT_TRUE(Listed());
+    disk.emplace(ScopedMount::Tmpfs, full, 1 << 20);
+    if (!disk->ok())
+      GTEST_SKIP() << "no tmpfs can be mounted here";
+  }
+  void TearDown() override {
+    disk.reset();
+    PlaybackPageTest::TearDown();
+  }
+
   const QString full = home.path("full");
-  ScopedMount disk(ScopedMount::Tmpfs, full, 1 << 20);
-  if (!disk.ok())
-    GTEST_SKIP() << "no tmpfs can be mounted here";
+  std::optional<ScopedMount> disk;
+};
+
+// An export to a disk that fills up on the way is told as a full disk, not as an unknown error.
+TEST_F(PlaybackPageFullDiskTest, AnExportToAFullDiskSaysTheDiskIsFull) {
   const QString target = full + "/clip.avi";
   Panel().SetExportChooser([&](QWidget*, const QString&, const QString&) { return target; });
   ClickRow(0);
@@ -324,14 +339,7 @@ TEST_F(PlaybackPageTest, AnExportToAFullDiskSaysTheDiskIsFull) {
 // Exports made one after another, with the page idle between them, each keep their result until
 // the operator searches again; every result is in the language of the moment, the failure's own
 // reason included, and the page paints every line.
-TEST_F(PlaybackPageTest, ExportResultsStayUntilTheNextSearchInTheOperatorsLanguage) {
-  Write(kDayA, 5, QTime(8, 0), 30, [](int i) { return PaddedJpeg(176, 144, i, 60000); });
-  SearchFor(kDayA, 5);
-  ASSERT_TRUE(Listed());
-  const QString full = home.path("full");
-  ScopedMount disk(ScopedMount::Tmpfs, full, 1 << 20);
-  if (!disk.ok())
-    GTEST_SKIP() << "no tmpfs can be mounted here";
+TEST_F(PlaybackPageFullDiskTest, ExportResultsStayUntilTheNextSearchInTheOperatorsLanguage) {
   const auto exportTo = [&](const QString& target) {
     Panel().SetExportChooser([target](QWidget*, const QString&, const QString&) { return target; });
     ClickRow(0);
