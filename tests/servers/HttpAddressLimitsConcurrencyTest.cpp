@@ -120,9 +120,12 @@ TEST_F(HttpAddressLimits, AnAddressHoldsItsFewAndGetsRoomAgainWhenTheyGo) {
     held.push_back(OpenAndSend(port, "GET /index.html HTTP/1.1\r\n", "127.0.0.1", "127.0.6.1"));
     ASSERT_GE(held.back(), 0);
   }
+  // The pool's threads accept side by side: which two are refused, and when the held three are
+  // counted, is theirs to order.
   ASSERT_TRUE(WaitUntil([&] { return ClosedCount(held) == 2; }, kWaitMs));
-  EXPECT_TRUE(ClosedByServer(held[3]) && ClosedByServer(held[4])) << "the newest two are refused";
-  EXPECT_EQ(service->Connections(), 3);
+  EXPECT_TRUE(WaitUntil([&] { return service->Connections() == 3; }, kWaitMs))
+      << service->Connections() << " counted";
+  EXPECT_EQ(ClosedCount(held), 2) << "no more than the two over the limit are refused";
   EXPECT_TRUE(RawExchange(port, "GET /index.html HTTP/1.1\r\n\r\n", "127.0.0.1", "127.0.6.2")
                   .endsWith(kIndexPage))
       << "another address is answered";
