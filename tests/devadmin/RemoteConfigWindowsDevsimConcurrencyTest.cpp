@@ -485,17 +485,66 @@ TEST_F(RemoteConfigWindowsTest, TheOwnFamilysWindowOpensFromThePreviewMenuAndThe
     window->close();
   });
   saver.start();
+  QWidget control;
   typed = "Own by menu";
-  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Preview), 1);
+  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Preview, nullptr, &control), 1);
   typed = "Own by key";
-  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key), 1);
+  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key, nullptr, &control), 1);
   EXPECT_EQ(seen, QStringList({sim.Config(64).name, "Own by menu"}))
       << "each window reads what the device holds";
   EXPECT_EQ(Stored(64, "setup.name"), "Own by key");
 
   // A device that is not logged in has no setup to show.
   auto offline = sim.AdapterDevice(64);
-  EXPECT_EQ(offline->ShowSetup(0), 0);
+  EXPECT_EQ(offline->ShowSetup(&control), 0);
+  SetDeviceSetupWindow({});
+}
+
+// The device's own setup shows in the entry point's configuration control, and only with one; a
+// setup that cannot show is reported after a failed kind query from every entry point, after the
+// system's own kind only from the tree (whose road is in the tree's tests).
+TEST_F(RemoteConfigWindowsTest, TheOwnSetupNeedsTheControlAndIsReportedByTheRule) {
+  using E = RemoteConfigEntry;
+  std::uint32_t kind = 0;
+  REMOTE_CONFIG_SERVICES services;
+  services.GetServerConfig = [&kind](long, DWORD, void* buffer, DWORD) {
+    if (kind == 0)
+      return -1;
+    std::memcpy(static_cast<BYTE*>(buffer) + 148, &kind, sizeof kind);
+    return 0;
+  };
+  services.OpenHost = [](const REMOTE_CONFIG_REQUEST&) { return 1; };
+  SetRemoteConfigServices(services);
+  std::vector<QWidget*> handed;
+  SetDeviceSetupWindow([&handed](CIDevice*, QWidget* control) {
+    handed.push_back(control);
+    return 0; // the setup cannot show
+  });
+  QWidget control;
+  enum Road { QueryFailed, OwnKind, NoControl };
+  struct Case {
+    E entry;
+    Road road;
+    bool box;
+  } cases[] = {
+      {E::Preview, QueryFailed, true}, {E::Preview, OwnKind, false}, {E::Preview, NoControl, false},
+      {E::Key, QueryFailed, true},     {E::Key, OwnKind, false},     {E::Key, NoControl, false},
+      {E::Tree, QueryFailed, true},    {E::Tree, OwnKind, true},     {E::Tree, NoControl, false},
+  };
+  BoxAnswers boxes;
+  auto device = sim.AdapterDevice(64);
+  device->SetLoginHandle(7);
+  for (const Case& c : cases) {
+    handed.clear();
+    kind = c.road == OwnKind ? kKindOwnDevice : 0;
+    QWidget* given = c.road == NoControl ? nullptr : &control;
+    EXPECT_EQ(RemoteConfigOfDevice(device.get(), c.entry, nullptr, given), 0);
+    EXPECT_EQ(boxes.Take(),
+              c.box ? QStringList{GetLanText(10122) + ": " + GetLanText(10697)} : QStringList())
+        << int(c.entry) << " road " << c.road;
+    EXPECT_EQ(handed, given ? std::vector<QWidget*>{&control} : std::vector<QWidget*>())
+        << int(c.entry) << " road " << c.road;
+  }
   SetDeviceSetupWindow({});
 }
 
