@@ -24,7 +24,9 @@
 #include "foundation/LanTable.h"
 #include "support/LookCheck.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/SkinLayout.h"
 #include "widgets/SkinTheme.h"
 
 #include <QApplication>
@@ -236,6 +238,39 @@ TEST_F(RemoteConfigWindowsTest, TheRecorderWindowShowsAndChangesTheRecordersSett
   EXPECT_EQ(refused.Control()->Status()->text(), GetLanText(10697));
   EXPECT_FALSE(refused.Control()->Save());
   EXPECT_EQ(Stored(16, "setup.name"), "Recorder east");
+}
+
+// Where the control does not cover it, the recorder window shows the skin's setup background,
+// stretched over the client area.
+TEST_F(RemoteConfigWindowsTest, TheRecorderWindowPaintsTheSetupBackgroundStretched) {
+  EXPECT_EQ(QColor(CDlgDVRConfig::kBackgroundColour), QColor(229, 232, 234));
+  Skin::SetFolder(VZ_SKIN_DIR);
+  CDlgDVRConfig host;
+  host.move(0, 0);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  const QImage painted = host.grab().toImage();
+  const QRect client = host.ClientArea();
+  const QImage skin(Skin::MainPath("setup_bg2.png"));
+  ASSERT_FALSE(skin.isNull());
+  ASSERT_NE(skin.size(), client.size()) << "the picture must show the stretch";
+  const QImage expected =
+      skin.scaled(client.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  int off = 0;
+  for (int y = 4; y < client.height() - 4; y += 37)
+    for (int x = 4; x < client.width() - 4; x += 41) {
+      const QColor a = painted.pixelColor(client.topLeft() + QPoint(x, y));
+      const QColor b = expected.pixelColor(x, y);
+      off += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                 std::abs(a.blue() - b.blue()) >
+             6;
+    }
+  EXPECT_EQ(off, 0);
+  // The skin's picture runs from light to dark: a flat fill is not it.
+  EXPECT_NE(painted.pixelColor(client.topLeft() + QPoint(8, 8)),
+            painted.pixelColor(client.bottomLeft() + QPoint(8, -8)));
+  painted.save(QDir::tempPath() + "/DlgDVRConfig_background.png");
+  Skin::SetFolder(QString());
 }
 
 TEST_F(RemoteConfigWindowsTest, TheTopSeeWindowRunsTheLibrarysPageWhileItIsOpen) {
