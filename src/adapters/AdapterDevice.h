@@ -69,7 +69,7 @@ public:
 
   int Login(int) override { return m_engine->Login(); }
   // The family's own configuration window, on the device's login.
-  int ShowSetup(long) override { return ShowDeviceSetupWindow(this); }
+  int ShowSetup(QWidget* control) override { return ShowDeviceSetupWindow(this, control); }
   emReturnType GetLastErrorMsg() override { return m_engine->LastError(); }
   // The live view never waits on the device: opens, stream changes and stops run in the order
   // called on the device's login thread (work items 1 and 2), and an open reports its result to
@@ -226,8 +226,8 @@ private:
   void Watch(HWND window, long channel) {
     std::lock_guard lock(m_watchMutex);
     if (window && channel >= 1 && channel <= kMaxChannels &&
-        std::find(m_watchers[size_t(channel)].begin(), m_watchers[size_t(channel)].end(),
-                  window) == m_watchers[size_t(channel)].end())
+        std::find(m_watchers[size_t(channel)].begin(), m_watchers[size_t(channel)].end(), window) ==
+            m_watchers[size_t(channel)].end())
       m_watchers[size_t(channel)].push_back(window);
   }
   // Forgets one window of a channel (all without one); the number of windows left.

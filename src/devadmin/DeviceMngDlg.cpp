@@ -79,6 +79,8 @@ TDeviceMngDlg::~TDeviceMngDlg() {
   delete m_setup;
 }
 
+QWidget* TDeviceMngDlg::ConfigControl() const { return m_setup; }
+
 void TDeviceMngDlg::CreateSetupComponent() {
   int error = 0;
   m_setup = ::CreateSetupComponent(QString::fromLatin1(kZelkOcxClassId), this, &error);

@@ -59,7 +59,7 @@ public:
   void EnableDeviceForm(BOOL enable) override;
   void SetAlarmLinkDevice(CDeviceBase* object) override;
   void MarkSearchResult(const QString& host, int port, int state) override;
-  BOOL HasConfigControl() const override { return m_setup != nullptr; }
+  QWidget* ConfigControl() const override;
   int RunAreaDialog(AREA_DIALOG& dialog) override;
 
   int m_nCurPage = -1;

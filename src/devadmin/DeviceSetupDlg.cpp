@@ -26,8 +26,8 @@ bool CDeviceSetupDlg::SetDevice(CIDevice* device) {
   return m_form->Attach(device->GetLoginHandle(), device->GetHostName()) && m_form->Refresh();
 }
 
-int ShowOwnDeviceSetup(CIDevice* device) {
-  CDeviceSetupDlg window(QApplication::activeWindow());
+int ShowOwnDeviceSetup(CIDevice* device, QWidget* control) {
+  CDeviceSetupDlg window(control ? control->window() : QApplication::activeWindow());
   if (!window.SetDevice(device))
     return 0;
   window.exec();

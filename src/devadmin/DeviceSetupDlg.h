@@ -26,6 +26,6 @@ private:
 
 // The device's setup window, shown modally over the active window: 1 when it was shown, 0 when
 // the device cannot be reached.
-int ShowOwnDeviceSetup(CIDevice* device);
+int ShowOwnDeviceSetup(CIDevice* device, QWidget* control);
 // Installs ShowOwnDeviceSetup as the window of every device's own setup.
 void InstallOwnDeviceSetup();

@@ -2,14 +2,25 @@
 
 #include "devadmin/ConfigModule.h"
 #include "devadmin/DvrOcx.h"
+#include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
 #include "widgets/MyMessageBox.h"
+#include "widgets/SkinLayout.h"
 
 #include <QApplication>
+#include <QPainter>
 
 CDlgDVRConfig::CDlgDVRConfig(QWidget* parent) : CFramedDialog(parent) {
   setObjectName(QStringLiteral("CDlgDVRConfig"));
+  m_background.load(Skin::MainPath(QStringLiteral("setup_bg2.png")));
   resize(kWidth, kHeight);
+}
+
+void CDlgDVRConfig::paintEvent(QPaintEvent* event) {
+  CFramedDialog::paintEvent(event);
+  QPainter painter(this);
+  painter.fillRect(ClientArea(), QColor(kBackgroundColour));
+  PaintImage(&painter, ClientArea(), &m_background, TRUE);
 }
 
 void CDlgDVRConfig::SetDeviceInfo(const QString& host, int port, const QString& user,

@@ -1,11 +1,12 @@
 #pragma once
 // The recorders' configuration window (1703): the recorders' own configuration control over the
-// whole window, given the recorder's address, login and the interface language. When the control
-// is not there, the window says so and ends with 3.
+// whole window, given the recorder's address, login and the interface language, on the skin's
+// setup background. When the control is not there, the window says so and ends with 3.
 
 #include "devadmin/DvrOcx.h"
 #include "widgets/FramedDialog.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QString>
 
@@ -28,8 +29,14 @@ public:
   int DoModal();
 
   CDvrOcx* Control() const { return m_control; }
+  // The colour the client area is erased with before the background image.
+  static constexpr QRgb kBackgroundColour = 0xE5E8EA; // red 229, green 232, blue 234
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
 
 private:
+  QImage m_background;
   QString m_host;
   int m_port = 0;
   QString m_user;

@@ -23,15 +23,6 @@ bool ResolveRecorderHost(CIDevice* device, QString* host) {
   return true;
 }
 
-// The device's own setup; the key says so when it cannot open, the preview menu does not.
-int ShowOwnSetup(CIDevice* device, RemoteConfigEntry entry) {
-  if (device->ShowSetup(0) != 0)
-    return 1;
-  if (entry == RemoteConfigEntry::Key)
-    MyMessageBox::Show(GetLanText(10697), GetLanText(10122), 0);
-  return 0;
-}
-
 } // namespace
 
 CIDevice* RemoteConfigDeviceOf(CDeviceBase* shown) {
@@ -46,7 +37,8 @@ CIDevice* RemoteConfigDeviceOf(CDeviceBase* shown) {
   return parent;
 }
 
-int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* valuesOf) {
+int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* valuesOf,
+                         QWidget* setupControl) {
   // Every road here (key, preview menu, device form) is a device action: its window saves to
   // the device.
   if (!IsShownToUser(device) || !CheckDeviceRight())
@@ -76,10 +68,11 @@ int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* va
   case DEVTYPE_ONVIF: {
     request.LoginHandle = device->GetLoginHandle();
     SERVER_KIND_BLOCK block = NewServerKindBlock();
-    request.Host = ServerKindHost(QueryServerKind(request.LoginHandle, &block), block);
+    const int queried = QueryServerKind(request.LoginHandle, &block);
+    request.Host = ServerKindHost(queried, block);
     request.StreamMode = int(device->GetPlayStreamMode());
     if (request.Host == RemoteConfigHost::DeviceSetup)
-      return ShowOwnSetup(device, entry);
+      return ShowOwnSetup(device, setupControl, entry, queried != 0);
     if (request.Host == RemoteConfigHost::TsConfig && valuesOf) {
       request.HostName = valuesOf->GetHostName();
       request.Port = valuesOf->GetRTSPPort();
@@ -94,9 +87,9 @@ int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* va
   return services.OpenHost ? services.OpenHost(request) : 0;
 }
 
-int RemoteConfigOfShown(CDeviceBase* shown, RemoteConfigEntry entry) {
+int RemoteConfigOfShown(CDeviceBase* shown, RemoteConfigEntry entry, QWidget* setupControl) {
   CIDevice* device = RemoteConfigDeviceOf(shown);
   // The preview menu gives the module window the login of the window's channel.
   CIDevice* values = entry == RemoteConfigEntry::Preview ? dynamic_cast<CIDevice*>(shown) : nullptr;
-  return RemoteConfigOfDevice(device, entry, values);
+  return RemoteConfigOfDevice(device, entry, values, setupControl);
 }

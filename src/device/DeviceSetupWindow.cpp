@@ -12,7 +12,7 @@ DeviceSetupWindow& Installed() {
 
 void SetDeviceSetupWindow(DeviceSetupWindow window) { Installed() = std::move(window); }
 
-int ShowDeviceSetupWindow(CIDevice* device) {
+int ShowDeviceSetupWindow(CIDevice* device, QWidget* control) {
   const DeviceSetupWindow& window = Installed();
-  return window && device ? window(device) : 0;
+  return window && device ? window(device, control) : 0;
 }

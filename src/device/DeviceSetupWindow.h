@@ -5,11 +5,12 @@
 #include <functional>
 
 class CIDevice;
+class QWidget;
 
-// Shows the setup of the device modally: 1 when it was shown, 0 when the device cannot be
-// reached (nothing is shown then).
-using DeviceSetupWindow = std::function<int(CIDevice* device)>;
+// Shows the setup of the device modally over the window of the configuration control it was
+// handed: 1 when it was shown, 0 when the device cannot be reached (nothing is shown then).
+using DeviceSetupWindow = std::function<int(CIDevice* device, QWidget* control)>;
 
 void SetDeviceSetupWindow(DeviceSetupWindow window);
 // The installed window's answer; 0 without one.
-int ShowDeviceSetupWindow(CIDevice* device);
+int ShowDeviceSetupWindow(CIDevice* device, QWidget* control);

@@ -116,7 +116,7 @@ void CIDevice::ShowToScale(int, long) {}
 CONNECT_STATE CIDevice::GetConnectState(long) { return CONNECT_NONE; }
 CONNECT_STATE CIDevice::GetRecordConnectState(long) { return CONNECT_NONE; }
 QString CIDevice::GetRecordPath(long) { return {}; }
-int CIDevice::ShowSetup(long) { return 0; }
+int CIDevice::ShowSetup(QWidget*) { return 0; }
 emReturnType CIDevice::GetLastErrorMsg() { return RETURN_FAILED; }
 unsigned long CIDevice::GetBeginRecTime(long) { return 0; }
 unsigned long CIDevice::GetBeginAlarmRecTime(long) { return 0; }

@@ -29,6 +29,7 @@
 #include <optional>
 
 class QRect;
+class QWidget;
 
 // A channel's live stream. The adapter sets the flags; they count only while the channel plays.
 struct LIVE_STREAM_SLOT {
@@ -117,7 +118,8 @@ public:
   virtual int IsOpenAudio(long channel) const;
   virtual int IsTalking(long channel) const;
   virtual void SetRecordState(RECORD_STATE state, long channel);
-  virtual int ShowSetup(long channel);
+  // The device's own setup, shown with the owner's configuration control; 1 when it showed.
+  virtual int ShowSetup(QWidget* control);
   virtual long GetLoginHandle() const { return m_loginHandle.load(); }
   virtual void SetLoginHandle(long handle) { m_loginHandle.store(handle); }
   virtual void* GetPlayHandle(long channel) const;

@@ -172,10 +172,22 @@ private:
   CMainFrame* frame_;
 };
 
+namespace {
+
+// The live view's entry points show a device's own setup in the configuration control of the
+// main child view's device-management container.
+QWidget* MainSetupControl() {
+  CMainFrame* frame = GetMainFrame();
+  return frame && frame->ChildView() ? frame->ChildView()->DeviceMng().ConfigControl() : nullptr;
+}
+
+} // namespace
+
 int CMainFrame::RemoteConfigOfSelectedWindow(bool preview) {
   CVideoPViewDlg* window = GetSelectedPreviewWnd();
   return window ? RemoteConfigOfShown(window->ShownChannel(),
-                                      preview ? RemoteConfigEntry::Preview : RemoteConfigEntry::Key)
+                                      preview ? RemoteConfigEntry::Preview : RemoteConfigEntry::Key,
+                                      MainSetupControl())
                 : 0;
 }
 
@@ -203,7 +215,7 @@ void InstallLiveViewContext() {
     return roots;
   };
   live.RemoteConfig = [](CDeviceBase* shown) {
-    RemoteConfigOfShown(shown, RemoteConfigEntry::Preview);
+    RemoteConfigOfShown(shown, RemoteConfigEntry::Preview, MainSetupControl());
   };
   live.SaveSplitCount = [](int count) {
     TheApp().PreviewWndSpliter = count;

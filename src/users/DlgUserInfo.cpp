@@ -7,6 +7,7 @@
 #include "users/UserStore.h"
 #include "widgets/ColorStatic.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,6 +62,10 @@ TDlgUserInfo::TDlgUserInfo(QWidget* parent)
   rightsBox->addWidget(m_saveRights, rightsBox->rowCount(), 1, Qt::AlignRight);
 
   auto* change = MakeButton(this, 16102, 11016);
+  // A box of the page's template that nothing uses: kept, hidden and disabled.
+  auto* unused = CreateControl<QCheckBox>(this, 16238);
+  unused->setEnabled(false);
+  unused->hide();
   QGroupBox* pswGroup =
       FormGroup(this, {16203, 11016},
                 {{1582, 11017, m_old}, {1583, 11018, m_new}, {1584, 11019, m_confirm}}, change);
@@ -124,7 +129,7 @@ void TDlgUserInfo::OnSaveInfo() {
     return;
   }
   if (refusal) {
-    ShowTextBox(refusal, 10122, 0, this);
+    ShowTextBox(refusal, refusal == 10009 ? 10292 : 10122, 0, this);
     m_name->setFocus();
     return;
   }

@@ -24,7 +24,9 @@
 #include "foundation/LanTable.h"
 #include "support/LookCheck.h"
 #include "support/TempHome.h"
+#include "support/TestPaths.h"
 #include "support/WaitUntil.h"
+#include "widgets/SkinLayout.h"
 #include "widgets/SkinTheme.h"
 
 #include <QApplication>
@@ -236,6 +238,39 @@ TEST_F(RemoteConfigWindowsTest, TheRecorderWindowShowsAndChangesTheRecordersSett
   EXPECT_EQ(refused.Control()->Status()->text(), GetLanText(10697));
   EXPECT_FALSE(refused.Control()->Save());
   EXPECT_EQ(Stored(16, "setup.name"), "Recorder east");
+}
+
+// Where the control does not cover it, the recorder window shows the skin's setup background,
+// stretched over the client area.
+TEST_F(RemoteConfigWindowsTest, TheRecorderWindowPaintsTheSetupBackgroundStretched) {
+  EXPECT_EQ(QColor(CDlgDVRConfig::kBackgroundColour), QColor(229, 232, 234));
+  Skin::SetFolder(VZ_SKIN_DIR);
+  CDlgDVRConfig host;
+  host.move(0, 0);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  const QImage painted = host.grab().toImage();
+  const QRect client = host.ClientArea();
+  const QImage skin(Skin::MainPath("setup_bg2.png"));
+  ASSERT_FALSE(skin.isNull());
+  ASSERT_NE(skin.size(), client.size()) << "the picture must show the stretch";
+  const QImage expected =
+      skin.scaled(client.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  int off = 0;
+  for (int y = 4; y < client.height() - 4; y += 37)
+    for (int x = 4; x < client.width() - 4; x += 41) {
+      const QColor a = painted.pixelColor(client.topLeft() + QPoint(x, y));
+      const QColor b = expected.pixelColor(x, y);
+      off += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                 std::abs(a.blue() - b.blue()) >
+             6;
+    }
+  EXPECT_EQ(off, 0);
+  // The skin's picture runs from light to dark: a flat fill is not it.
+  EXPECT_NE(painted.pixelColor(client.topLeft() + QPoint(8, 8)),
+            painted.pixelColor(client.bottomLeft() + QPoint(8, -8)));
+  painted.save(QDir::tempPath() + "/DlgDVRConfig_background.png");
+  Skin::SetFolder(QString());
 }
 
 TEST_F(RemoteConfigWindowsTest, TheTopSeeWindowRunsTheLibrarysPageWhileItIsOpen) {
@@ -485,17 +520,66 @@ TEST_F(RemoteConfigWindowsTest, TheOwnFamilysWindowOpensFromThePreviewMenuAndThe
     window->close();
   });
   saver.start();
+  QWidget control;
   typed = "Own by menu";
-  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Preview), 1);
+  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Preview, nullptr, &control), 1);
   typed = "Own by key";
-  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key), 1);
+  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key, nullptr, &control), 1);
   EXPECT_EQ(seen, QStringList({sim.Config(64).name, "Own by menu"}))
       << "each window reads what the device holds";
   EXPECT_EQ(Stored(64, "setup.name"), "Own by key");
 
   // A device that is not logged in has no setup to show.
   auto offline = sim.AdapterDevice(64);
-  EXPECT_EQ(offline->ShowSetup(0), 0);
+  EXPECT_EQ(offline->ShowSetup(&control), 0);
+  SetDeviceSetupWindow({});
+}
+
+// The device's own setup shows in the entry point's configuration control, and only with one; a
+// setup that cannot show is reported after a failed kind query from every entry point, after the
+// system's own kind only from the tree (whose road is in the tree's tests).
+TEST_F(RemoteConfigWindowsTest, TheOwnSetupNeedsTheControlAndIsReportedByTheRule) {
+  using E = RemoteConfigEntry;
+  std::uint32_t kind = 0;
+  REMOTE_CONFIG_SERVICES services;
+  services.GetServerConfig = [&kind](long, DWORD, void* buffer, DWORD) {
+    if (kind == 0)
+      return -1;
+    std::memcpy(static_cast<BYTE*>(buffer) + 148, &kind, sizeof kind);
+    return 0;
+  };
+  services.OpenHost = [](const REMOTE_CONFIG_REQUEST&) { return 1; };
+  SetRemoteConfigServices(services);
+  std::vector<QWidget*> handed;
+  SetDeviceSetupWindow([&handed](CIDevice*, QWidget* control) {
+    handed.push_back(control);
+    return 0; // the setup cannot show
+  });
+  QWidget control;
+  enum Road { QueryFailed, OwnKind, NoControl };
+  struct Case {
+    E entry;
+    Road road;
+    bool box;
+  } cases[] = {
+      {E::Preview, QueryFailed, true}, {E::Preview, OwnKind, false}, {E::Preview, NoControl, false},
+      {E::Key, QueryFailed, true},     {E::Key, OwnKind, false},     {E::Key, NoControl, false},
+      {E::Tree, QueryFailed, true},    {E::Tree, OwnKind, true},     {E::Tree, NoControl, false},
+  };
+  BoxAnswers boxes;
+  auto device = sim.AdapterDevice(64);
+  device->SetLoginHandle(7);
+  for (const Case& c : cases) {
+    handed.clear();
+    kind = c.road == OwnKind ? kKindOwnDevice : 0;
+    QWidget* given = c.road == NoControl ? nullptr : &control;
+    EXPECT_EQ(RemoteConfigOfDevice(device.get(), c.entry, nullptr, given), 0);
+    EXPECT_EQ(boxes.Take(),
+              c.box ? QStringList{GetLanText(10122) + ": " + GetLanText(10697)} : QStringList())
+        << int(c.entry) << " road " << c.road;
+    EXPECT_EQ(handed, given ? std::vector<QWidget*>{&control} : std::vector<QWidget*>())
+        << int(c.entry) << " road " << c.road;
+  }
   SetDeviceSetupWindow({});
 }
 

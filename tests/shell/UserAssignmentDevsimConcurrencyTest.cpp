@@ -150,8 +150,9 @@ TEST_F(UserAssignmentTest, F5WithoutTheDeviceRightOpensNothing) {
   EXPECT_EQ(opened, QStringList{"CDlgDVRConfig"});
 }
 
-// F5 on a device whose own setup cannot open says so; the key leaves an XM device alone; the
-// window menu's command takes the preview road, where such a refusal is silent.
+// F5 on a device whose own setup cannot open, in the main container's control, says so only when
+// the kind query failed; the key leaves an XM device alone; the window menu's command takes the
+// preview road.
 TEST_F(UserAssignmentTest, F5SaysWhenTheOwnSetupCannotOpenAndTheMenuTakesThePreviewRoad) {
   TreeContext().UserRights = 0x741;
   ASSERT_TRUE(WaitUntil([&] { return Window(0)->IsPlaying(); }, kWaitMs));
@@ -159,8 +160,10 @@ TEST_F(UserAssignmentTest, F5SaysWhenTheOwnSetupCannotOpenAndTheMenuTakesThePrev
   ASSERT_EQ(GetSelectedPreviewWnd(), Window(0));
   GetDeviceCache()->StopAutoLogin();
   int setups = 0;
-  SetDeviceSetupWindow([&setups](CIDevice*) {
-    ++setups;
+  QWidget* const control = GetMainFrame()->ChildView()->DeviceMng().ConfigControl();
+  ASSERT_NE(control, nullptr);
+  SetDeviceSetupWindow([&setups, control](CIDevice*, QWidget* given) {
+    setups += given == control;
     return 0; // the device's setup does not open
   });
   std::vector<RemoteConfigEntry> entries;
@@ -173,11 +176,20 @@ TEST_F(UserAssignmentTest, F5SaysWhenTheOwnSetupCannotOpenAndTheMenuTakesThePrev
   BoxAnswers boxes;
   PressF5();
   EXPECT_EQ(setups, 1);
-  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10697)});
+  EXPECT_TRUE(boxes.Take().isEmpty()) << "the system's own kind: only the tree says so";
 
-  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RemoteConfig);
+  const auto query = services.GetServerConfig;
+  services.GetServerConfig = [](long, DWORD, void*, DWORD) { return -1; };
+  SetRemoteConfigServices(services);
+  PressF5();
   EXPECT_EQ(setups, 2);
-  EXPECT_TRUE(boxes.Take().isEmpty()) << "the preview road says nothing";
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10697)});
+  SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RemoteConfig);
+  EXPECT_EQ(setups, 3);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10697)})
+      << "after a failed query the preview road says so too";
+  services.GetServerConfig = query;
+  SetRemoteConfigServices(services);
 
   docks[0]->SetDevType(DEVTYPE_XM);
   PressF5();

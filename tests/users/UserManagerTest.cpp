@@ -359,9 +359,11 @@ TEST_F(UserManagerTest, TheInformationPageNeverShowsAPasswordAndChecksRightsInIt
     BoxAnswerer answerer;
     static_cast<QLineEdit*>(info->GetDlgItem(1602))->clear();
     info->OnSaveInfo();
-    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10009)))
-        << "captioned as on the other user pages";
+    EXPECT_EQ(answerer.boxes, QStringList(BoxText(10009, 10292)));
   }
+  ASSERT_NE(info->GetDlgItem(16238), nullptr);
+  EXPECT_TRUE(info->GetDlgItem(16238)->isHidden());
+  EXPECT_FALSE(info->GetDlgItem(16238)->isEnabled());
 
   // The own account: rights stay, and the own password needs the old one.
   manager.OnUserListClick(0);

@@ -361,7 +361,7 @@ void TConfigTree::DeleteTopLevelDevices() {
 
 void TConfigTree::RemoteConfig() {
   HTREEITEM item = GetCurrentItem();
-  const auto noChannel = [] { MyMessageBox::Show(GetLanText(11050), GetLanText(10292), 0); };
+  const auto noChannel = [] { MyMessageBox::Show(GetLanText(11050), GetLanText(10122), 0); };
   if (!item || item->childCount() == 0)
     return noChannel();
   auto* first = dynamic_cast<CIDevice*>(ItemObject(item->child(0)));
@@ -413,8 +413,8 @@ void TConfigTree::RemoteConfigOfServerKind(CIDevice* device, CIDevice* firstChan
   request.Device = device;
   switch (request.Host) {
   case RemoteConfigHost::DeviceSetup:
-    if (m_owner && m_owner->HasConfigControl() && parent->ShowSetup(0) == 0)
-      MyMessageBox::Show(GetLanText(10697), GetLanText(10122), 0);
+    ShowOwnSetup(parent, m_owner ? m_owner->ConfigControl() : nullptr, RemoteConfigEntry::Tree,
+                 result != 0);
     return;
   case RemoteConfigHost::TsConfig:
     request.HostName = firstChannel->GetHostName();

@@ -9,6 +9,7 @@
 
 class CDeviceBase;
 class CIDevice;
+class QWidget;
 
 // The fields of the area dialog (CAreaAddDlg) that its caller sets and reads back.
 struct AREA_DIALOG {
@@ -30,8 +31,8 @@ public:
   virtual void SetAlarmLinkDevice(CDeviceBase* object) = 0;
   // TServerScanfDlg::MarkSearchResult.
   virtual void MarkSearchResult(const QString& host, int port, int state) = 0;
-  // Whether the dialog has its configuration control, the host of a device's own setup.
-  virtual BOOL HasConfigControl() const = 0;
+  // The dialog's configuration control, the host of a device's own setup; null without one.
+  virtual QWidget* ConfigControl() const = 0;
   // CAreaAddDlg run modally: it checks the name and writes the AreaMng row; IDOK only then.
   virtual int RunAreaDialog(AREA_DIALOG& dialog) = 0;
 };

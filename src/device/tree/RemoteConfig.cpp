@@ -1,6 +1,9 @@
 #include "device/tree/RemoteConfig.h"
 
 #include "device/DeviceTypes.h"
+#include "device/IDevice.h"
+#include "foundation/LanTable.h"
+#include "widgets/MyMessageBox.h"
 
 #include <cstring>
 #include <mutex>
@@ -67,6 +70,16 @@ RemoteConfigHost ServerKindHost(int queryResult, const SERVER_KIND_BLOCK& block)
   if (kind == kKindConfigModule && block[kModuleFlag1] + block[kModuleFlag2] > 0)
     return RemoteConfigHost::TsConfig;
   return RemoteConfigHost::DmsRemoteConfig;
+}
+
+int ShowOwnSetup(CIDevice* device, QWidget* control, RemoteConfigEntry entry, bool queryFailed) {
+  if (!control || !device)
+    return 0;
+  if (device->ShowSetup(control) != 0)
+    return 1;
+  if (queryFailed || entry == RemoteConfigEntry::Tree)
+    MyMessageBox::Show(GetLanText(10697), GetLanText(10122), 0);
+  return 0;
 }
 
 int QueryServerKind(long loginHandle, SERVER_KIND_BLOCK* block) {

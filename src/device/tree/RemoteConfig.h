@@ -16,6 +16,7 @@
 #include <functional>
 
 class CIDevice;
+class QWidget;
 
 enum class RemoteConfigHost {
   None,
@@ -83,6 +84,10 @@ SERVER_KIND_BLOCK NewServerKindBlock();
 // failed or the kind is the system's own, the configuration module for its kind with a module
 // flag set, the SDK's generic window otherwise.
 RemoteConfigHost ServerKindHost(int queryResult, const SERVER_KIND_BLOCK& block);
+// The device's own setup in the entry point's configuration control (none: nothing happens). When
+// it cannot show, the failure is reported after a failed kind query from every entry point, after
+// the system's own kind only from the tree. 1 when the setup showed.
+int ShowOwnSetup(CIDevice* device, QWidget* control, RemoteConfigEntry entry, bool queryFailed);
 // Runs the kind query with the handle (a handle of 0 is not asked: the block stays zeroed) and
 // returns its result (0 success).
 int QueryServerKind(long loginHandle, SERVER_KIND_BLOCK* block);

@@ -18,6 +18,8 @@
 
 #include <QElapsedTimer>
 
+#include <QWidget>
+
 #include <cstring>
 
 namespace {
@@ -28,7 +30,8 @@ public:
   void EnableDeviceForm(BOOL) override {}
   void SetAlarmLinkDevice(CDeviceBase*) override {}
   void MarkSearchResult(const QString&, int, int) override {}
-  BOOL HasConfigControl() const override { return TRUE; }
+  QWidget* ConfigControl() const override { return &control; }
+  mutable QWidget control;
   int RunAreaDialog(AREA_DIALOG&) override { return IDCANCEL; }
 };
 

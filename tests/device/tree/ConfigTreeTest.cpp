@@ -6,6 +6,7 @@
 #include "BoxAnswers.h"
 #include "TreeFixture.h"
 
+#include "device/DeviceSetupWindow.h"
 #include "device/tree/CheckBoxTree.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/ConfigTreeMenu.h"
@@ -33,7 +34,7 @@ public:
   void MarkSearchResult(const QString& host, int port, int state) override {
     calls << QString("mark %1:%2 %3").arg(host).arg(port).arg(state);
   }
-  BOOL HasConfigControl() const override { return control; }
+  QWidget* ConfigControl() const override { return control; }
   // The area dialog: a name is given and its row written, as CAreaAddDlg does.
   int RunAreaDialog(AREA_DIALOG& dialog) override {
     calls << QString("area dialog %1 %2 under %3")
@@ -52,7 +53,7 @@ public:
 
   QStringList calls;
   BOOL enabled = FALSE;
-  BOOL control = FALSE;
+  QWidget* control = nullptr;
   QString nextName;
 };
 
@@ -473,7 +474,7 @@ TEST_F(ConfigTreeTest, RemoteConfigurationOpensTheFamilysWindowOrSaysItIsMissing
   };
 
   remote(config->topLevelItem(0));
-  EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(11050)}) << "the area has no channel";
+  EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(11050)}) << "the area has no channel";
   remote(Node(gate));
   EXPECT_EQ(boxes.Take(), QStringList{"Error: "}) << "offline, no error recorded";
 
@@ -495,13 +496,27 @@ TEST_F(ConfigTreeTest, RemoteConfigurationOpensTheFamilysWindowOrSaysItIsMissing
   EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(10697)})
       << "a family without a window says that the control is unavailable";
 
-  // The device's own setup needs the dialog's configuration control.
-  SetRemoteConfigServices(services(true, 100004, 0));
-  remote(Node(gate));
-  EXPECT_TRUE(boxes.Take().isEmpty());
-  owner.control = TRUE;
-  remote(Node(gate));
-  EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(10697)}) << "no setup of its own";
+  // The device's own setup needs the dialog's configuration control and is shown in it; the tree
+  // says when it cannot show, after a failed kind query and after the system's own kind alike.
+  QWidget control;
+  std::vector<QWidget*> handed;
+  SetDeviceSetupWindow([&handed](CIDevice*, QWidget* c) {
+    handed.push_back(c);
+    return 0;
+  });
+  for (std::uint32_t kind : {std::uint32_t(0), kKindOwnDevice}) {
+    SetRemoteConfigServices(services(true, kind, 0));
+    owner.control = nullptr;
+    remote(Node(gate));
+    EXPECT_TRUE(boxes.Take().isEmpty()) << "no control: nothing, kind " << kind;
+    EXPECT_TRUE(handed.empty());
+    owner.control = &control;
+    remote(Node(gate));
+    EXPECT_EQ(boxes.Take(), QStringList{"Error: " + GetLanText(10697)}) << "kind " << kind;
+    EXPECT_EQ(handed, std::vector<QWidget*>{&control});
+    handed.clear();
+  }
+  SetDeviceSetupWindow({});
   EXPECT_EQ(opened.size(), 2u);
 
   CDeviceBase* cam = cache->FindDeviceByID(UINT(camId));
