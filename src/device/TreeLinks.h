@@ -36,6 +36,8 @@ public:
   virtual void SelectWindow(int index) = 0;
   // The index of the selected preview window.
   virtual int SelectedWindow() const = 0;
+  // The selected preview window (a maximised window stays it while another index is selected).
+  virtual IPreviewWnd* SelectedPreviewWnd() { return GetPreviewWnd(SelectedWindow()); }
   // The handler of WM_OPEN_DEVICE_VIDEO, also called directly; 0.
   virtual int OnOpenDevice(CDeviceBase* object, int mode) = 0;
   // The preview window of a window index, or null.

@@ -52,8 +52,6 @@ int PreviousSelection(int index, const std::function<bool(int)>& plays) {
 }
 
 QString PreviewTitle(const QString& device, const QString& channel) {
-  if (device.isEmpty() || channel.contains(device, Qt::CaseInsensitive))
-    return channel;
   return device + u'-' + channel;
 }
 

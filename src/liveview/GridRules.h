@@ -42,8 +42,7 @@ int PreviousSelection(int index, const std::function<bool(int)>& plays);
 // The window step places (1 next, -1 previous) from index among the windows of a layout of
 // windowCount cells, wrapping at the last window.
 int NeighbourWindow(int index, int windowCount, int step);
-// The title of a window showing a channel: "device-channel", or the channel's name alone when
-// it already names its device, so that no name stands twice.
+// The title of a window showing a channel: "device-channel", whatever the names hold.
 QString PreviewTitle(const QString& device, const QString& channel);
 
 // One tick of the title scrolling: the shown title less its first character (a pair of surrogates

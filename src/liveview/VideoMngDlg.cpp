@@ -55,6 +55,7 @@ int CVideoMngDlg::OnInitDialog() {
     m_map[size_t(i)] = window.get();
     m_owned.push_back(std::move(window));
   }
+  m_selectedWnd = PreviewWnd(0);
   ShowPage(m_page);
   StartRemoteControl(); // without its socket the grid works on
   return 1;
@@ -93,6 +94,8 @@ std::vector<QRect> CVideoMngDlg::Cells() const {
 
 QRect CVideoMngDlg::SingleRect() const { return QRect(2, 2, width() - 6, height() - 6); }
 
+QRect CVideoMngDlg::MaximisedRect() const { return QRect(2, 4, width() - 6, height() - 6); }
+
 QRect CVideoMngDlg::GridScreenRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
 
 void CVideoMngDlg::LayoutPage() { ApplyPageStep(PreviousPageStep(m_page)); }
@@ -122,13 +125,16 @@ void CVideoMngDlg::ShowPage(int page) {
   for (int i = 0; i < kPreviewWindows; ++i)
     if (CVideoPViewDlg* window = PreviewWnd(i); window && !onPage[size_t(i)])
       window->hide();
-  if (m_single)
-    if (CVideoPViewDlg* window = PreviewWnd(m_selected)) {
-      window->setGeometry(SingleRect());
-      window->show();
-    }
-  if (!m_resizing)
+  if (m_single && m_selectedWnd) {
+    m_selectedWnd->setGeometry(SingleRect());
+    m_selectedWnd->show();
+  }
+  if (!m_resizing) {
     m_selected = WindowOfCell(page * m_count);
+    // A hidden window never answers for the selection.
+    if (!m_single)
+      m_selectedWnd = PreviewWnd(m_selected);
+  }
   update();
   m_resizing = 0;
 }
@@ -147,10 +153,9 @@ void CVideoMngDlg::paintEvent(QPaintEvent*) {
 }
 
 void CVideoMngDlg::PaintSelectionFrame(QPainter& painter) const {
-  const CVideoPViewDlg* selected = PreviewWnd(m_selected);
-  if (!selected)
+  if (!m_selectedWnd)
     return;
-  const QRect cell = m_single ? SingleRect() : selected->CellRect();
+  const QRect cell = m_single ? MaximisedRect() : m_selectedWnd->CellRect();
   painter.setPen(QPen(kSelectedFrame, 2));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(cell.adjusted(-1, -1, 1, 1));
@@ -159,7 +164,7 @@ void CVideoMngDlg::PaintSelectionFrame(QPainter& painter) const {
 void CVideoMngDlg::PaintGaps(QPainter& painter) const {
   QRegion gaps(rect());
   if (m_single)
-    gaps -= SingleRect();
+    gaps -= MaximisedRect();
   else
     for (const QRect& cell : Cells())
       gaps -= cell;
@@ -210,6 +215,8 @@ void CVideoMngDlg::SelectWindow(int index) {
   if (index < 0 || index >= std::min(m_count, kPreviewWindows))
     return;
   m_selected = index;
+  if (!m_single)
+    m_selectedWnd = PreviewWnd(index);
   update();
 }
 
@@ -297,7 +304,7 @@ int CVideoMngDlg::OnTreeItemDrop(CDeviceBase* object, int index) {
       window->DetachChannel();
     }
   SelectWindow(target);
-  PreviewWnd(target)->OpenChannel(object);
+  m_selectedWnd->OpenChannel(object);
   return 0;
 }
 
@@ -310,9 +317,9 @@ int CVideoMngDlg::OnToggleTalk(int index) {
     return 0;
   }
   SelectWindow(index);
-  if (PreviewWnd(m_selected)->SetTalk(1)) {
+  if (m_selectedWnd->SetTalk(1)) {
     m_talk = 1;
-    m_talkIndex = m_selected;
+    m_talkIndex = m_selectedWnd->Index();
   }
   return 0;
 }
@@ -327,16 +334,17 @@ int CVideoMngDlg::OnToggleSound(int turnOffOnly, int index) {
   if (turnOffOnly)
     return 0;
   SelectWindow(index);
-  if (!PreviewWnd(m_selected)->SetSound(1))
+  if (!m_selectedWnd->SetSound(1))
     return 0;
   m_sound = 1;
-  m_soundIndex = m_selected;
+  m_soundIndex = m_selectedWnd->Index();
   for (int j = 0; j < kPreviewWindows; ++j) {
     CVideoPViewDlg* window = PreviewWnd(j);
     CDeviceBase* channel = window->ShownChannel();
     CIDevice* parent = ParentOf(channel);
     if (window->IsPlaying() && parent && parent->GetDevType() == DEVTYPE_DVR)
-      CDVRDevice::SetSoundState(int(channel->GetChannelNumber()) - 1, j == m_selected ? 0 : 1);
+      CDVRDevice::SetSoundState(int(channel->GetChannelNumber()) - 1,
+                                window == m_selectedWnd ? 0 : 1);
   }
   return 0;
 }
@@ -383,7 +391,8 @@ void CVideoMngDlg::ShowSingleWindow(CVideoPViewDlg* window) {
     if (other.get() != window)
       other->hide();
   m_selected = window->Index();
-  window->setGeometry(SingleRect());
+  m_selectedWnd = window;
+  window->setGeometry(MaximisedRect());
   window->show();
   setUpdatesEnabled(true);
   update();
@@ -455,10 +464,14 @@ void CVideoMngDlg::SaveWindowState() {
       const CDeviceBase* channel = window->ShownChannel();
       if (!window->IsPlaying() || !channel)
         continue;
-      const QString sql =
-          QStringLiteral("insert into WndMng(WndIndex,PreType,PreID) values(?,?,?)");
-      DebugTrace(u"SaveWindowStatus:%s\n", sql);
-      ExecuteSql(sql, {QString::number(i), QStringLiteral("0"), int(channel->GetDevID())});
+      const QString index = QString::number(i), type = QStringLiteral("0");
+      const int id = int(channel->GetDevID());
+      // The trace shows the statement with its values; the database gets them bound.
+      DebugTrace(u"SaveWindowStatus:%s\n",
+                 FormatText(u"insert into WndMng(WndIndex,PreType,PreID) values('%s','%s','%d')",
+                            index, type, id));
+      ExecuteSql(QStringLiteral("insert into WndMng(WndIndex,PreType,PreID) values(?,?,?)"),
+                 {index, type, id});
     }
   if (const auto& save = LiveViewContext().SaveSplitCount)
     save(m_count);
@@ -518,8 +531,8 @@ void CVideoMngDlg::ToggleRecordAll() {
   for (size_t i = 0; i < playing.size(); ++i)
     if (plan.steps[i] != RecordStep::Keep)
       playing[i]->RecordByRecordAll(plan.steps[i] == RecordStep::Start ? 1 : 0);
-  if (CVideoPViewDlg* selected = PreviewWnd(m_selected))
-    selected->UpdateToolbarState();
+  if (m_selectedWnd)
+    m_selectedWnd->UpdateToolbarState();
 }
 
 CVideoPViewDlg* GetPreviewWnd(int index) {
@@ -529,7 +542,7 @@ CVideoPViewDlg* GetPreviewWnd(int index) {
 
 CVideoPViewDlg* GetSelectedPreviewWnd() {
   CVideoMngDlg* grid = GetVideoMngDlg();
-  return grid ? grid->PreviewWnd(grid->SelectedWindow()) : nullptr;
+  return grid ? grid->SelectedPreviewWnd() : nullptr;
 }
 
 void CloseAllPreviewWnds() {

@@ -39,6 +39,9 @@ public:
   int WindowCount() const { return m_count; }
   int SplitStyle() const { return m_style; }
   int SelectedWindow() const override { return m_selected; }
+  // The selected window: the window of the selected index, except that a maximised window stays
+  // selected whatever index is selected meanwhile.
+  CVideoPViewDlg* SelectedPreviewWnd() override { return m_selectedWnd; }
   // The window of an index 0..35, or null; safe on any thread.
   CVideoPViewDlg* PreviewWnd(int index) const;
   int IsSingleWindow() const { return m_single; }
@@ -130,7 +133,10 @@ protected:
 private:
   void ApplyPageStep(GRID_PAGE_STEP step);
   void ShowPage(int page);
+  // Where a page shows its one window in single-window mode.
   QRect SingleRect() const;
+  // Where a maximised window stands, and the frame around it.
+  QRect MaximisedRect() const;
   void PaintSelectionFrame(QPainter& painter) const;
   void OpenInWindow(CDeviceBase* channel, int index);
 
@@ -139,6 +145,7 @@ private:
   int m_count = 4;
   int m_style = 0;
   int m_selected = 0;
+  CVideoPViewDlg* m_selectedWnd = nullptr;
   int m_page = 0;
   int m_single = 0;
   int m_resizing = 0;

@@ -321,7 +321,7 @@ int CVideoPViewDlg::CloseShownChannel() {
   StopTransferStream();
   update();
   if (CVideoMngDlg* grid = Grid())
-    if (CVideoPViewDlg* selected = grid->PreviewWnd(grid->SelectedWindow()))
+    if (CVideoPViewDlg* selected = grid->SelectedPreviewWnd())
       selected->UpdateToolbarState();
   return 1;
 }
@@ -783,7 +783,7 @@ void CVideoPViewDlg::UpdateToolbarState() {
   CVideoMngDlg* grid = Grid();
   CShortcutsDlg* bar = GetShortcutsDlg();
   // Only the selected window speaks for the bar; a change elsewhere leaves its marks.
-  if (bar && grid && grid->PreviewWnd(grid->SelectedWindow()) == this)
+  if (bar && grid && grid->SelectedPreviewWnd() == this)
     bar->FollowWindow(this);
 }
 

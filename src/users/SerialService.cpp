@@ -15,7 +15,7 @@ void RegisterSerialService(TSerialService* service) { g_service = service; }
 
 bool DeliverSerialPiece(const QByteArray& piece) {
   IVideoGrid* grid = GetVideoGrid();
-  IPreviewWnd* window = grid ? grid->GetPreviewWnd(grid->SelectedWindow()) : nullptr;
+  IPreviewWnd* window = grid ? grid->SelectedPreviewWnd() : nullptr;
   auto* channel = dynamic_cast<CIDevice*>(window ? window->ShownChannel() : nullptr);
   CIDevice* device = channel ? channel->GetParentDevice() : nullptr;
   if (!device)

@@ -6,13 +6,12 @@
 #include "adapters/ZelkSdk.h"
 #include "foundation/DebugTrace.h"
 
+#include "support/StderrCapture.h"
 #include "support/WaitUntil.h"
 
 #include <QLoggingCategory>
-#include <QTemporaryFile>
 
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 
@@ -25,32 +24,7 @@ void Collect(QtMsgType, const QMessageLogContext& context, const QString& messag
            message + QLatin1Char('\n');
 }
 
-// Standard error (where the debug trace goes) into a file while it lives.
-class StderrCapture {
-public:
-  StderrCapture() {
-    file_.open();
-    saved_ = ::dup(STDERR_FILENO);
-    ::dup2(file_.handle(), STDERR_FILENO);
-  }
-  ~StderrCapture() { Restore(); }
-  QByteArray Take() {
-    Restore();
-    file_.seek(0);
-    return file_.readAll();
-  }
-
-private:
-  void Restore() {
-    if (saved_ >= 0) {
-      ::dup2(saved_, STDERR_FILENO);
-      ::close(saved_);
-      saved_ = -1;
-    }
-  }
-  QTemporaryFile file_;
-  int saved_ = -1;
-};
+} // namespace
 
 TEST(SecretsNotLoggedTest, NoLoginRoadLogsOrTracesAPassword) {
   qputenv("VORNZUD_TRACE", "1");
@@ -95,5 +69,3 @@ TEST(SecretsNotLoggedTest, NoLoginRoadLogsOrTracesAPassword) {
     EXPECT_FALSE(g_log.contains(secret)) << secret.toStdString() << " in a log";
   }
 }
-
-} // namespace

@@ -9,9 +9,11 @@
 #include "adapters/VideoSurface.h"
 #include "device/DeviceTreeMessages.h"
 #include "device/LoginThreads.h"
+#include "foundation/DebugTrace.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
 #include "liveview/VideoMngDlg.h"
+#include "support/StderrCapture.h"
 #include "support/WaitUntil.h"
 #include "widgets/PngButton.h"
 
@@ -238,7 +240,17 @@ TEST_F(LiveGridDevsimTest, TalkAndSoundStayWithOneWindow) {
   EXPECT_EQ(grid->TalkIndex(), 1) << "after closing all, talk starts at once";
 }
 
-TEST_F(LiveGridDevsimTest, TheChannelsShownAtExitReopenInTheSameWindows) {
+// With the trace on from the start: the rows saved at exit are traced with their values.
+class LiveGridTracedTest : public LiveGridDevsimTest {
+protected:
+  void SetUp() override {
+    qputenv("VORNZUD_TRACE", "1");
+    LiveGridDevsimTest::SetUp();
+  }
+};
+
+TEST_F(LiveGridTracedTest, TheChannelsShownAtExitReopenInTheSameWindows) {
+  ASSERT_TRUE(DebugTraceEnabled()) << "the trace must be on for this test to see it";
   Open(Device(0), 0);
   ASSERT_TRUE(WaitUntil([&] { return Plays(0) && Plays(3); }, kWaitMs));
   grid->SwapWindows(0, 2);
@@ -248,8 +260,16 @@ TEST_F(LiveGridDevsimTest, TheChannelsShownAtExitReopenInTheSameWindows) {
     shown.push_back(grid->PreviewWnd(i)->ShownChannel());
   ASSERT_EQ(shown[2], Device(0)->GetSubChannel(0));
   ASSERT_EQ(shown[1], nullptr);
+  StderrCapture trace;
   grid->SaveWindowState();
+  const QString traced = QString::fromUtf8(trace.Take());
   EXPECT_EQ(GetTableRowCount("WndMng"), 3);
+  for (int i : {0, 2, 3})
+    EXPECT_TRUE(traced.contains(
+        QString("SaveWindowStatus:insert into WndMng(WndIndex,PreType,PreID) values('%1','0','%2')")
+            .arg(i)
+            .arg(shown[size_t(i)]->GetDevID())))
+        << i << traced.toStdString();
 
   NewGrid(); // the old grid closes its windows: their streams stop
   EXPECT_EQ(Device(0)->IsPlaying(1), 0);

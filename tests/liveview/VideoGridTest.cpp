@@ -167,17 +167,43 @@ TEST_F(VideoGridTest, SmallWindowsTitleThemselvesByTheirNumbers) {
 }
 
 TEST_F(VideoGridTest, ADoubleClickMaximisesAndRestoresAWindow) {
-  const QRect cell = grid->PreviewWnd(1)->geometry();
-  QTest::mouseDClick(grid->PreviewWnd(1), Qt::LeftButton, {}, QPoint(30, 40));
+  CVideoPViewDlg* wnd = grid->PreviewWnd(1);
+  const QRect cell = wnd->geometry();
+  QTest::mouseDClick(wnd, Qt::LeftButton, {}, QPoint(30, 40));
   EXPECT_EQ(grid->IsSingleWindow(), 1);
-  EXPECT_EQ(grid->PreviewWnd(1)->geometry(), QRect(2, 2, 634, 474));
+  // 2 pixels left, 4 top, 4 right and 2 bottom; the selection frame fills that margin.
+  EXPECT_EQ(wnd->geometry(), QRect(2, 4, 634, 474));
   EXPECT_FALSE(grid->PreviewWnd(0)->isVisible());
   EXPECT_EQ(grid->HitTestWindow(grid->mapToGlobal(QPoint(5, 5))), 1);
-  QTest::mouseDClick(grid->PreviewWnd(1), Qt::LeftButton, {}, QPoint(30, 40));
+  QImage picture = grid->grab().toImage();
+  for (QPoint frame : {QPoint(1, 200), QPoint(300, 3), QPoint(636, 200), QPoint(300, 478)})
+    EXPECT_EQ(picture.pixelColor(frame), kSelected) << frame.x() << "," << frame.y();
+  EXPECT_NE(picture.pixelColor(300, 1), kSelected) << "above the frame";
+  EXPECT_NE(picture.pixelColor(638, 200), kSelected) << "right of the frame";
+  EXPECT_TRUE(picture.save(QDir::current().absoluteFilePath("grid_maximised.png")));
+
+  // Selecting another index (closing all does) keeps the maximised window selected and framed.
+  grid->CloseAllWindows();
+  EXPECT_EQ(grid->SelectedWindow(), 0);
+  EXPECT_EQ(grid->SelectedPreviewWnd(), wnd);
+  EXPECT_TRUE(wnd->isVisible());
+  EXPECT_FALSE(grid->PreviewWnd(0)->isVisible());
+  EXPECT_EQ(wnd->geometry(), QRect(2, 4, 634, 474));
+  EXPECT_EQ(grid->grab().toImage().pixelColor(300, 3), kSelected);
+  // A size change lays the page out again: its one window 2 pixels in at the left and top.
+  grid->resize(600, 400);
+  EXPECT_EQ(grid->SelectedPreviewWnd(), wnd);
+  EXPECT_EQ(wnd->geometry(), QRect(2, 2, 594, 394));
+
+  QTest::mouseDClick(wnd, Qt::LeftButton, {}, QPoint(30, 40));
   EXPECT_EQ(grid->IsSingleWindow(), 0);
-  EXPECT_EQ(grid->PreviewWnd(1)->geometry(), cell);
+  grid->resize(640, 480);
+  EXPECT_EQ(wnd->geometry(), cell);
   EXPECT_TRUE(grid->PreviewWnd(0)->isVisible());
   EXPECT_EQ(grid->SelectedWindow(), 1);
+  EXPECT_EQ(grid->SelectedPreviewWnd(), wnd);
+  grid->SelectWindow(3);
+  EXPECT_EQ(grid->SelectedPreviewWnd(), grid->PreviewWnd(3)) << "out of single-window mode";
 
   grid->SetSplitMode(1, 0);
   QTest::mouseDClick(grid->PreviewWnd(0), Qt::LeftButton, {}, QPoint(30, 40));
@@ -319,6 +345,12 @@ TEST_F(VideoGridTest, TheHiddenStaticsStandReadyAndACloseEndsTheTimers) {
   window.SetAlarmState(1);
   clock.Advance(10000);
   EXPECT_EQ(window.AlarmOn(), 1) << "the countdown's timer ended with the close";
+}
+
+TEST(GridRulesTest, AChannelsTitleNamesItsDeviceAndItselfEvenWhenOneHoldsTheOther) {
+  EXPECT_EQ(PreviewTitle("Gate", "Camera 1"), "Gate-Camera 1");
+  EXPECT_EQ(PreviewTitle("Gate", "Gate Camera 1"), "Gate-Gate Camera 1");
+  EXPECT_EQ(PreviewTitle("gate", "Gate"), "gate-Gate");
 }
 
 TEST(GridRulesTest, TitlesScrollOneCharacterATickAndStartOver) {
