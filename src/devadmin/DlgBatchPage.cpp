@@ -87,7 +87,7 @@ void TDlgBatchPage::OnOK() {
   if (m_collect)
     m_collect(m_devices);
   if (m_devices.empty()) {
-    MyMessageBox::Show(GetLanText(11877), QStringLiteral("warning:"));
+    MyMessageBox::Show(GetLanText(11175), QStringLiteral("warning:"));
     return;
   }
   std::vector<CAMERA_LOGIN> cameras;

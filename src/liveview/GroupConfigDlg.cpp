@@ -247,8 +247,10 @@ void TGroupConfigDlg::SelectGroupNode(QTreeWidgetItem* item) {
   m_groupTree->setCurrentItem(item);
 }
 
-void TGroupConfigDlg::Refuse(int textId) {
-  MyMessageBox::Show(GetLanText(textId), GetLanText(10292), 0);
+void TGroupConfigDlg::Refuse(int textId) { Refuse(GetLanText(textId)); }
+
+void TGroupConfigDlg::Refuse(const QString& text) {
+  MyMessageBox::Show(text, GetLanText(10292), 0);
 }
 
 void TGroupConfigDlg::OnRClickGroupTree(QPoint pos) {
@@ -278,7 +280,8 @@ void TGroupConfigDlg::OnDrop(WPARAM handle) {
 
 void TGroupConfigDlg::AddChannel(QTreeWidgetItem* groupNode, CDeviceBase* object, bool dropped) {
   if (!object || !object->IsCamera())
-    return Refuse(kTextSelectChannel);
+    return Refuse(GetLanText(kTextSelectChannel) +
+                  (dropped ? GetLanText(kTextChannelWord) : QString()));
   if (dropped && !IsGroupNode(groupNode))
     return Refuse(kTextSelectGroup);
   CGroupTreeDlg* panel = GetGroupTreeDlg();

@@ -73,6 +73,7 @@ private:
   void SetMoveButtons(QTreeWidgetItem* item);
   void SelectGroupNode(QTreeWidgetItem* item);
   void Refuse(int textId);
+  void Refuse(const QString& text);
 
   TDragTreeCtrl* m_deviceTree = nullptr;
   QTreeWidget* m_groupTree = nullptr;

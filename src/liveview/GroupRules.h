@@ -29,12 +29,12 @@ inline constexpr int kTextBadGroupDelay = 11734;
 inline constexpr int kTextMoveUp = 10772;
 inline constexpr int kTextMoveDown = 10773;
 inline constexpr int kTextClearGroup = 10769;
-// 10628 detaches a device elsewhere: removing a member has a text of its own.
-inline constexpr int kTextRemoveFromGroup = 11738;
+inline constexpr int kTextRemoveFromGroup = 10628;
 inline constexpr int kTextConfirmClearGroup = 10863;
-// 10864 and 10865 ask elsewhere for an area and a device: the group page keeps texts of its own.
-inline constexpr int kTextSelectGroup = 11740;
-inline constexpr int kTextSelectChannel = 11741;
+inline constexpr int kTextSelectGroup = 10864;
+inline constexpr int kTextSelectChannel = 10865;
+// Follows kTextSelectChannel when a dropped node is no channel.
+inline constexpr int kTextChannelWord = 10064;
 inline constexpr int kTextGroupFull = 10866;
 inline constexpr int kTextChannelInGroup = 10867;
 inline constexpr int kTextNoDropWhileCycling = 11041;

@@ -199,7 +199,7 @@ TEST_F(BatchSettingTest, NothingTickedWarnsAndStartsNothing) {
   dialog->ShowIrcutPage();
   Press(dialog->IrcutPage(), IDOK);
   ASSERT_TRUE(WaitUntil([&] { return Idle(dialog->IrcutPage()); }, kWaitMs));
-  EXPECT_EQ(boxes.Take(), QStringList{"warning:: " + GetLanText(11877)});
+  EXPECT_EQ(boxes.Take(), QStringList{"warning:: " + GetLanText(11175)});
   EXPECT_EQ(dialog->IrcutPage()->ResultList()->topLevelItemCount(), 0);
   EXPECT_EQ(cams.Stats(0).httpRequests, 0u);
 }

@@ -180,7 +180,7 @@ TEST_F(GroupConfigDlgTest, EditingAGroupWritesItsRowAndRenamesItsNodes) {
   ChooseFromMenu(page->GroupTree(), GroupNode(4), 0);
   EXPECT_EQ(menuItems, (QStringList{"Edit group", "-", "Clear group (grey)"}));
   ChooseFromMenu(page->GroupTree(), GroupNode(3, 0), ID_GROUP_REMOVE_CHANNEL);
-  EXPECT_EQ(menuItems, QStringList{"Remove from group"});
+  EXPECT_EQ(menuItems, QStringList{"Remove"});
   EXPECT_TRUE(Rows(4).isEmpty());
 }
 

@@ -104,7 +104,8 @@ TEST_F(GroupCycleDevsimTest, GroupsBuiltByDragAndDropOpenInTheGridAndCycle) {
   ASSERT_EQ(cam2Channel.size(), 2);
   Drag(cam2Channel[1], groups->topLevelItem(1));
   Drag(page->DeviceTree()->topLevelItem(0), groups->topLevelItem(1));
-  EXPECT_EQ(boxes, QStringList{GetLanText(kTextSelectChannel)}) << "an area is no channel";
+  EXPECT_EQ(boxes, QStringList{GetLanText(kTextSelectChannel) + GetLanText(kTextChannelWord)})
+      << "an area is no channel";
   EXPECT_EQ(Nodes(groups).mid(0, 2),
             (QStringList{"Group 1{Cam 1_Channel View 2, Cam 1_Channel View 1}",
                          "Group 2{Cam 2_Channel View 1}"}));
