@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -421,6 +422,19 @@ TEST_F(RemoteConfigWindowsTest, TheViewerWindowReachesTheDeviceDirectlyOrByItsTr
   unknown.SetDeviceInfo(c.address, c.dataPort, c.httpPort, 3, c.user, c.password, 6);
   EXPECT_EQ(unknown.DoModal(), 0);
   TRemoteConfigDlg::SetServerLookup({});
+}
+
+// The DVR, XM, ZELK and configuration-module hosts open through one function: a failed or
+// throwing opening ends with result 3 and shows no window.
+TEST(ConfigHostTest, AnOpeningThatFailsOrThrowsEndsWithResultThree) {
+  const std::function<bool()> openings[] = {[] { return false; },
+                                            []() -> bool { throw std::runtime_error("open"); }};
+  for (const auto& open : openings) {
+    QDialog host;
+    EXPECT_EQ(RunConfigHost(&host, open), CDlgDVRConfig::kResultFailed);
+    EXPECT_EQ(CDlgDVRConfig::kResultFailed, 3);
+    EXPECT_FALSE(host.isVisible());
+  }
 }
 
 TEST_F(RemoteConfigWindowsTest, AComponentThatIsNotRegisteredTakesItsFailureRoad) {
