@@ -7,6 +7,7 @@
 #include "XServer.h"
 
 #include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ int Saves(const std::shared_ptr<db::Connection>& db) {
 
 TEST(NoticeWholeProgram, AClickOverANoticeReachesTheButtonBeneath) {
   ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  ASSERT_TRUE(COperationTable::Global().Load("OperationTable-en.xml"));
   TempHome home;
   XServer x(kScreenWidth, kScreenHeight);
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
@@ -30,17 +32,27 @@ TEST(NoticeWholeProgram, AClickOverANoticeReachesTheButtonBeneath) {
   ProgramRun run(home, x.Display());
   ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
   ASSERT_TRUE(x.Click(513, 55)); // the "System Configuration" tab: the settings page
-  // Save, until the page is there to take it; the save raises the notice, and the pointer left
-  // on Save keeps it up.
+  // Save, until the page is there to take it (a save is logged); the save raises its notice, and
+  // the pointer left on Save keeps it up.
   const QPoint save(1205, 133 + 636);
   ASSERT_TRUE(WaitUntil(
       [&] {
         x.Click(save.x(), save.y());
-        return run.Reached("CDlgInfo: up at", 3000);
+        return WaitUntil([&] { return Saves(db) >= 1; }, 3000);
       },
       60000))
       << run.Trace().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return Saves(db) >= 1; }, 20000)) << Saves(db);
+  QString saveText;
+  ASSERT_TRUE(COperationTable::Global().GetText(10114, saveText));
+  const QString saveNotice = "CDlgInfo: " + saveText;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        run.Reached("\n", 10);
+        const qsizetype at = run.Trace().lastIndexOf(saveNotice);
+        return at >= 0 && run.Trace().indexOf("CDlgInfo: up at", at) > at;
+      },
+      20000))
+      << run.Trace().toStdString();
   const QRect notice = x.WindowRect(GetLanText(10163));
   ASSERT_TRUE(notice.contains(save))
       << "the notice lies over Save: " << notice.x() << "," << notice.y() << " " << notice.width()
@@ -49,15 +61,23 @@ TEST(NoticeWholeProgram, AClickOverANoticeReachesTheButtonBeneath) {
   EXPECT_TRUE(over.save(QDir::current().absoluteFilePath("notice_over_save.png")));
   EXPECT_EQ(over.pixelColor(notice.center()), QColor(69, 106, 187)) << "the notice is painted";
 
-  // The click at that point of the notice saves again: a second log row and a second notice.
+  // The click at that point of the notice saves again: one more log row and one more notice.
+  // Every save so far is both logged and told before the count is taken.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        run.Reached("\n", 10);
+        return Saves(db) == run.Trace().count(saveNotice);
+      },
+      20000))
+      << Saves(db);
   const int saved = Saves(db);
-  const qsizetype shown = run.Trace().count("CDlgInfo: ");
+  const qsizetype shown = run.Trace().count(saveNotice);
   ASSERT_TRUE(x.Click(save.x(), save.y()));
   EXPECT_TRUE(WaitUntil([&] { return Saves(db) == saved + 1; }, 20000)) << Saves(db);
   EXPECT_TRUE(WaitUntil(
       [&] {
         run.Reached("\n", 10);
-        return run.Trace().count("CDlgInfo: ") > shown;
+        return run.Trace().count(saveNotice) > shown;
       },
       20000))
       << run.Trace().toStdString();
