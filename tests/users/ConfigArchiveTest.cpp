@@ -216,11 +216,17 @@ TEST_F(ConfigArchiveImport, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeUnpack
                      {"SystempConfig/Map/a.jpg", zeros},
                      {"SystempConfig/Map/b.jpg", zeros}});
   QString reason;
-  EXPECT_EQ(UnzipDir(archive, program, &reason), 0);
-  const QString tooFull = GetLanText(13859);
-  EXPECT_TRUE(reason.startsWith(tooFull.left(tooFull.indexOf(u'%')))) << reason.toStdString();
-  EXPECT_EQ(Listing(program), QStringList());
-  EXPECT_TRUE(checked.isEmpty());
+  for (const char* table : {"LanTable-en.xml", "LanTable-ru.xml"}) {
+    CLanTable::Global() = CLanTable(); // a load adds to the table
+    ASSERT_TRUE(CLanTable::Global().Load(table));
+    EXPECT_EQ(UnzipDir(archive, program, &reason), 0);
+    const QString tooFull = GetLanText(13859);
+    EXPECT_TRUE(reason.startsWith(tooFull.left(tooFull.indexOf(u'%')))) << reason.toStdString();
+    EXPECT_EQ(Listing(program), QStringList());
+    EXPECT_TRUE(checked.isEmpty());
+  }
+  CLanTable::Global() = CLanTable();
+  CLanTable::Global().Load("LanTable-en.xml");
 
   // A disk already full refuses even a small archive, and says why.
   WriteZip(archive, {{"SystempConfig/Systemcfg.xml", kSettings}});
