@@ -1,6 +1,7 @@
 #include "foundation/LanTable.h"
 
 #include "foundation/TextTableFile.h"
+#include "platform/Format.h"
 
 BOOL CLanTable::Load(const QString& fileName) {
   problem_ = {};
@@ -31,5 +32,25 @@ CLanTable& CLanTable::Global() {
 QString GetLanText(int id) {
   QString text;
   CLanTable::Global().Lookup(id, text);
+  return text;
+}
+
+QString LAN_TEXT::Text() const {
+  if (id == 0)
+    return plain;
+  std::vector<FormatArg> list;
+  list.reserve(args.size());
+  for (const LAN_TEXT& arg : args)
+    list.emplace_back(arg.Text());
+  // A reason is never empty, where empty means "no reason": without its text the number stands.
+  QString format = GetLanText(id);
+  if (format.isEmpty()) {
+    format = QStringLiteral("[%1]").arg(id);
+    for (size_t i = 0; i < list.size(); ++i)
+      format += QStringLiteral(" %s");
+  }
+  QString text = FormatArgs(format, list.data(), list.size());
+  if (!plain.isEmpty())
+    text += QStringLiteral(" (%1)").arg(plain);
   return text;
 }

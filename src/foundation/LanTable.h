@@ -9,7 +9,9 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <map>
+#include <vector>
 
 struct TEXT_ITEM {
   QString macro;
@@ -38,3 +40,22 @@ private:
 
 // The text of a language id in the process-wide table, or an empty text.
 QString GetLanText(int id);
+
+// A text of the table with its arguments, worded only when it is read: a reason found before the
+// tables are loaded is told in the language loaded afterwards. An argument is a name, a number or
+// another such text. The system's own words for an error follow the worded text as given. A text
+// the table lacks reads as its number and arguments, never as nothing.
+struct LAN_TEXT {
+  int id = 0;                 // 0: `plain` is the whole text
+  std::vector<LAN_TEXT> args; // for the %s of the text, in order
+  QString plain;              // id 0: the text; otherwise the system's words, "(...)" after it
+
+  LAN_TEXT() = default;
+  LAN_TEXT(const QString& text) : plain(text) {}                 // NOLINT: a name passes as it is
+  LAN_TEXT(const char* text) : plain(QString::fromUtf8(text)) {} // NOLINT
+  LAN_TEXT(int text, std::initializer_list<LAN_TEXT> arguments = {}, const QString& system = {})
+      : id(text), args(arguments), plain(system) {}
+
+  bool IsEmpty() const { return id == 0 && plain.isEmpty(); }
+  QString Text() const;
+};

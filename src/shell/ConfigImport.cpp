@@ -40,6 +40,8 @@
 namespace {
 
 constexpr int kKeptReplacedFolders = 3; // the files of the last imports, newest first
+// The whole message of an import that failed half-way and could not put back what it replaced.
+constexpr int kImportedInPart = 13858;
 
 bool isInside(const QString& path, const QString& folder) {
   return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
@@ -56,23 +58,24 @@ QString resolvedDestination(const QString& destination) {
 }
 
 // Copies one file of the import folder over a file of the program folder, replacing it at once.
-bool importFile(const QString& source, const QString& destination, const QString& programDir) {
+// When it fails, *error holds the system's words (empty when a check refused it).
+bool importFile(const QString& source, const QString& destination, const QString& programDir,
+                QString* error) {
   const QFileInfo from(source);
-  QString error;
   if (from.isSymLink() || !from.isFile()) {
-    error = "not a regular file";
+    DebugTrace(u"Import: %s is not a regular file\n", source);
   } else if (!isInside(resolvedDestination(destination),
                        QFileInfo(programDir).canonicalFilePath())) {
-    error = "the destination lies outside the program folder";
+    DebugTrace(u"Import: %s lies outside the program folder\n", destination);
   } else {
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly))
-      error = file.errorString();
-    else if (WriteFileAtomically(destination, file.readAll(), &error))
+      *error = file.errorString();
+    else if (WriteFileAtomically(destination, file.readAll(), error))
       return true;
   }
   DebugTrace(u"Import CopyFile %s failed\n", source);
-  DebugTrace(u"Import: %s\n", error);
+  DebugTrace(u"Import: %s\n", *error);
   return false;
 }
 
@@ -84,11 +87,13 @@ struct ImportedFile {
 };
 
 // A settings file that lacks a key the program reads would replace that setting by its default.
-QString settingsProblem(const QString& path) {
-  const QString problem = SystemConfigKeysProblem(path);
-  return problem.isEmpty()
-             ? QString()
-             : QString("%1 is not usable: %2").arg(QFileInfo(path).fileName(), problem);
+LAN_TEXT settingsProblem(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  if (!SystemConfigFileProblem(path).isEmpty())
+    return LAN_TEXT(13863, {name});
+  if (const QString key = SystemConfigMissingKey(path); !key.isEmpty())
+    return LAN_TEXT(13864, {name, key});
+  return {};
 }
 
 // The tables a new database gets, from the first database script found.
@@ -103,36 +108,45 @@ QStringList expectedTables(int languageIndex) {
   return {};
 }
 
+// Why the database cannot replace the one in place; empty when it may.
+LAN_TEXT databaseProblem(const QString& path, const QString& name, int languageIndex) {
+  const QStringList tables = expectedTables(languageIndex);
+  if (tables.isEmpty())
+    return LAN_TEXT(13861, {}, QStringLiteral("no database script"));
+  QStringList missing;
+  if (const QString engine = DatabaseFileProblem(path, DatabasePassword(), tables, &missing);
+      !engine.isEmpty())
+    return LAN_TEXT(13865, {name}, engine);
+  if (!missing.isEmpty())
+    return LAN_TEXT(13866, {name, missing.join(QStringLiteral(", "))});
+  return {};
+}
+
 // Why the import cannot be applied; empty when every file in it may replace what is in place.
-QString importProblem(const std::vector<ImportedFile>& files, const QString& settingsName,
-                      const QString& databaseName, int languageIndex) {
+LAN_TEXT importProblem(const std::vector<ImportedFile>& files, const QString& settingsName,
+                       const QString& databaseName, int languageIndex) {
   for (const ImportedFile& file : files) {
     const QFileInfo info(file.source);
     if (info.isSymLink() || !info.isFile())
-      return QString("%1 is not a regular file").arg(info.fileName());
-    QString problem;
-    if (info.fileName() == settingsName) {
+      return LAN_TEXT(13862, {file.asideName});
+    LAN_TEXT problem;
+    if (info.fileName() == settingsName)
       problem = settingsProblem(file.source);
-    } else if (info.fileName() == databaseName) {
-      const QStringList tables = expectedTables(languageIndex);
-      problem = tables.isEmpty() ? QString("no database script names the expected tables")
-                                 : DatabaseFileProblem(file.source, DatabasePassword(), tables);
-      if (!problem.isEmpty())
-        problem = QString("%1 is not a usable database: %2").arg(databaseName, problem);
-    }
-    if (!problem.isEmpty())
+    else if (info.fileName() == databaseName)
+      problem = databaseProblem(file.source, databaseName, languageIndex);
+    if (!problem.IsEmpty())
       return problem;
   }
   return {};
 }
 
 // Why a file would be put outside the program folder (a link in the way); empty when none would.
-QString destinationProblem(const std::vector<ImportedFile>& files, const QString& programDir) {
+LAN_TEXT destinationProblem(const std::vector<ImportedFile>& files, const QString& programDir) {
   const QString inside = QFileInfo(programDir).canonicalFilePath();
   for (const ImportedFile& file : files) {
     const QString resolved = resolvedDestination(file.destination);
     if (!resolved.isEmpty() && !isInside(resolved, inside))
-      return QString("%1: the destination lies outside the program folder").arg(file.asideName);
+      return LAN_TEXT(13867, {file.asideName});
   }
   return {};
 }
@@ -279,9 +293,11 @@ QString CQelDvrClientApp::CheckImportFolder(const QString& folder) const {
   const QString settings = QString::fromUtf16(kSystemCfgFileName);
   const QString database = QString::fromUtf16(kDatabaseFileName);
   const std::vector<ImportedFile> files = waitingFiles(folder, m_strAppPath);
-  const QString problem = importProblem(files, settings, database, m_nLanguage);
-  return problem.isEmpty() ? RepointImportedConfiguration(folder, m_strAppPath, DatabasePassword())
-                           : problem;
+  if (const LAN_TEXT problem = importProblem(files, settings, database, m_nLanguage);
+      !problem.IsEmpty())
+    return problem.Text();
+  const QString repointed = RepointImportedConfiguration(folder, m_strAppPath, DatabasePassword());
+  return repointed.isEmpty() ? QString() : LAN_TEXT(13869, {}, repointed).Text();
 }
 
 void CQelDvrClientApp::RemoveLeftoversOfKilledRun() const {
@@ -315,14 +331,14 @@ BOOL CQelDvrClientApp::ImportConfig() {
   const QString aside = AsideName(folder, QStringLiteral("replaced"));
   std::vector<ImportedFile> replaced = files;
   replaced.insert(replaced.end(), maps.begin(), maps.end());
-  QString problem = importProblem(replaced, settings, database, m_nLanguage);
-  if (problem.isEmpty())
+  LAN_TEXT problem = importProblem(replaced, settings, database, m_nLanguage);
+  if (problem.IsEmpty())
     problem = destinationProblem(replaced, m_strAppPath);
-  if (problem.isEmpty() && !keepReplaced(replaced, aside)) {
-    problem = QString("the files it replaces could not be kept in %1").arg(aside);
+  if (problem.IsEmpty() && !keepReplaced(replaced, aside)) {
+    problem = LAN_TEXT(13868, {aside});
     QDir(aside).removeRecursively();
   }
-  if (!problem.isEmpty()) {
+  if (!problem.IsEmpty()) {
     RefuseImport(folder, problem);
     return FALSE;
   }
@@ -339,15 +355,20 @@ BOOL CQelDvrClientApp::ImportConfig() {
   for (const ImportedFile& file : replaced) {
     if (file.asideName.startsWith(QLatin1String("Map/")))
       QDir().mkpath(m_strAppPath + QStringLiteral("Map"));
-    if (!importFile(file.source, file.destination, m_strAppPath)) {
-      QString reason = QString("%1 could not be put in place").arg(file.asideName);
-      if (restoreReplaced(done, aside))
+    QString error;
+    if (!importFile(file.source, file.destination, m_strAppPath, &error)) {
+      const LAN_TEXT why = WriteProblem(file.destination, error);
+      const bool restored = restoreReplaced(done, aside);
+      if (restored)
         QDir(aside).removeRecursively();
-      else // the originals are only there now
-        reason += QString("; the files it replaced are in %1").arg(QFileInfo(aside).fileName());
       m_ImportedRenames.clear();
       m_ImportSharedFolders.clear();
-      RefuseImport(folder, reason);
+      // Only the folder of replaced files holds the originals when they could not be put back.
+      const LAN_TEXT failed(13717, {file.asideName, why});
+      RefuseImport(folder, restored
+                               ? failed
+                               : LAN_TEXT(kImportedInPart, {QString::fromUtf16(kImportFolderName),
+                                                            failed, QFileInfo(aside).fileName()}));
       return FALSE;
     }
     done.push_back(file);
@@ -377,18 +398,23 @@ BOOL CQelDvrClientApp::ImportConfig() {
 }
 
 QString CQelDvrClientApp::ImportRefusalText() const {
-  return FormatText(GetLanText(13716), QString::fromUtf16(kImportFolderName), m_strImportRefusal,
-                    m_strImportKeptIn);
+  if (m_ImportRefusal.IsEmpty())
+    return {};
+  if (m_ImportRefusal.id == kImportedInPart) // says itself what was changed and where
+    return m_ImportRefusal.Text();
+  return LAN_TEXT(13716,
+                  {QString::fromUtf16(kImportFolderName), m_ImportRefusal, m_strImportKeptIn})
+      .Text();
 }
 
-void CQelDvrClientApp::RefuseImport(const QString& folder, const QString& reason) {
+void CQelDvrClientApp::RefuseImport(const QString& folder, const LAN_TEXT& reason) {
   const QString refused = AsideName(folder, QStringLiteral("refused"));
   const bool moved = QFile::rename(folder, refused);
-  DebugTrace(u"Import refused: %s\n", reason);
+  DebugTrace(u"Import refused: %s\n", reason.Text());
   if (!moved)
     DebugTrace(u"Import: %s could not be renamed\n", folder);
-  // Told once the language tables are loaded, which is after the import.
-  m_strImportRefusal = reason;
+  // Worded once the language tables are loaded, which is after the import.
+  m_ImportRefusal = reason;
   m_strImportKeptIn = QFileInfo(moved ? refused : folder).fileName();
 }
 

@@ -1,5 +1,7 @@
 #include "shell/DlgInfo.h"
 
+#include "foundation/DebugTrace.h"
+
 #include "foundation/LanTable.h"
 #include "widgets/ColorRef.h"
 #include "widgets/ColorStatic.h"
@@ -123,6 +125,7 @@ void CDlgInfo::ShowInfo(const QString& text, const QString& second) {
   m_text->show();
   m_second->hide();
   setWindowTitle(GetLanText(10163));
+  DebugTrace(u"CDlgInfo: %s\n", text);
   // The detail (why something failed) is read under the message.
   const QString shown = second.isEmpty() ? text : text + u'\n' + second;
   const NoticeFit fit = FitNotice(shown, font(), m_text->contentsRect().size());
@@ -170,6 +173,7 @@ void CDlgInfo::OnRise() {
   KillTimer(kStayTimer);
   if (m_nShownHeight > m_rcInit.height()) {
     KillTimer(kRiseTimer);
+    DebugTrace(u"CDlgInfo: up at %d,%d\n", x(), y());
     SetTimer(kStayTimer, kStayMs);
     return;
   }

@@ -91,12 +91,12 @@ QString repointSettings(const QString& path, const QString& programDir, const QS
   CXmlDocument doc;
   bool lossless = false;
   if (!LoadXmlDocument(doc, true, path.toUtf8(), &lossless))
-    return QStringLiteral("%1 cannot be read: %2").arg(QFileInfo(path).fileName(), doc.GetResult());
+    return QFileInfo(path).fileName() + QStringLiteral(": ") + doc.GetResult();
   const int root = doc.Element(0).firstChild;
   if (oldFolder.isEmpty() || QDir::cleanPath(oldFolder) == QDir::cleanPath(programDir))
     return {};
   if (!lossless)
-    return QStringLiteral("%1 holds text that cannot be read").arg(QFileInfo(path).fileName());
+    return QFileInfo(path).fileName(); // saving would lose the bytes that do not decode
   for (const char* tag : kPathSettings) {
     const int element = FindFirstElementByTag(doc, QLatin1String(tag));
     if (element && doc.GotoElement(element))
@@ -115,7 +115,8 @@ QString repointSettings(const QString& path, const QString& programDir, const QS
         doc.SetAttribute(QLatin1String(attribute), repoint(name));
   if (doc.GotoElement(root))
     doc.SetAttribute(QLatin1String(kExportedFolderAttribute), programDir);
-  return doc.SaveFile(path) ? QString() : doc.GetResult();
+  return doc.SaveFile(path) ? QString()
+                            : QFileInfo(path).fileName() + QStringLiteral(": ") + doc.GetResult();
 }
 
 // The folder the export named, from the settings file; empty when it names none.
@@ -155,8 +156,7 @@ QString RepointImportedConfiguration(const QString& folder, const QString& progr
   if (QFileInfo::exists(database))
     if (const QString problem = repointDatabase(database, databaseKey, programDir, repoint);
         !problem.isEmpty())
-      return QStringLiteral("the paths of %1 cannot be changed: %2")
-          .arg(QFileInfo(database).fileName(), problem);
+      return QFileInfo(database).fileName() + QStringLiteral(": ") + problem;
   if (QFileInfo::exists(settings))
     return repointSettings(settings, programDir, oldFolder, repoint);
   return {};

@@ -17,6 +17,7 @@
 QString RepointedPath(const QString& oldFolder, const QString& newFolder, const QString& stored);
 
 // Re-points the stored paths of the configuration unpacked in folder at programDir (the settings
-// file and the database there, each when present). Why that failed; empty when it is done.
+// file and the database there, each when present). When that failed, the file and the system's
+// words for why ("SoftData.ini: disk I/O error"); empty when it is done.
 QString RepointImportedConfiguration(const QString& folder, const QString& programDir,
                                      const QByteArray& databaseKey);

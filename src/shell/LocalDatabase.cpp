@@ -244,7 +244,8 @@ void RenameDefaultNames(db::Connection& connection, int languageIndex) {
   }
 }
 
-QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables) {
+QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables,
+                            QStringList* missing) {
   db::Error e;
   const auto connection = db::Connection::Open(path, key, db::OpenMode::Existing, &e);
   if (!connection)
@@ -254,7 +255,7 @@ QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QS
     return e.message;
   const QString verdict = VariantToString(check.Field("integrity_check"));
   if (verdict != "ok")
-    return "the integrity check failed: " + verdict;
+    return verdict;
   QStringList held;
   for (db::Recordset rs =
            connection->Query("select name from sqlite_master where type = 'table'", {}, &e);
@@ -262,11 +263,10 @@ QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QS
     held << VariantToString(rs.Field("name")).toLower();
   if (e)
     return e.message;
-  QStringList missing;
   for (const QString& table : tables)
     if (!held.contains(table.toLower()))
-      missing << table;
-  return missing.isEmpty() ? QString() : "tables are missing: " + missing.join(", ");
+      *missing << table;
+  return {};
 }
 
 QString QuickCheckProblem(db::Connection& connection) {

@@ -56,9 +56,11 @@ enum class DbFileState {
 
 // The tables that the script file creates, in script order; empty when it cannot be read.
 QStringList ScriptTableNames(const QString& scriptPath);
-// Why the file at path is no whole database of the program: "" when it opens with the key, passes
-// the engine's integrity check and holds every one of the tables (names compared without case).
-QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables);
+// Whether the file at path is a whole database of the program: it opens with the key, passes the
+// engine's integrity check and holds every one of the tables (names compared without case). The
+// engine's words when it does not open or pass; the tables it lacks are added to *missing.
+QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables,
+                            QStringList* missing);
 
 // The names the program gave rows of a new database in one language (the top area, text 10299 of
 // the language table; the linkage plans of the script) take the language of languageIndex: the

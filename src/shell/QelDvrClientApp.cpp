@@ -151,7 +151,7 @@ BOOL CQelDvrClientApp::InitInstance() {
                     : FormatText(GetLanText(13603), m_SettingsRepair[0], m_SettingsRepair[1],
                                  m_SettingsRepair[2]),
                 GetLanText(10122), 0);
-  if (!m_strImportRefusal.isEmpty())
+  if (!m_ImportRefusal.IsEmpty())
     ShowMessage(ImportRefusalText(), GetLanText(10122), 0);
   if (!m_TableProblems.isEmpty())
     ShowMessage(m_TableProblems.join('\n'), GetLanText(10122), 0);

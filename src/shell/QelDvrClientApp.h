@@ -15,6 +15,7 @@
 // command line, the recording folders, the device cache, the main frame and the device-event
 // callback.
 
+#include "foundation/LanTable.h"
 #include "foundation/UiLanguage.h"
 #include "platform/DbConnection.h"
 #include "platform/WinTypes.h"
@@ -64,7 +65,7 @@ public:
   void LoadSystemConfig();
   bool SaveSystemConfig(); // false when Systemcfg.xml did not take the settings
   // Puts a configuration waiting in the import folder in place; FALSE when there was none or it
-  // was refused (see m_strImportRefusal).
+  // was refused (see m_ImportRefusal).
   BOOL ImportConfig();
   // The start-up's message on a refused import, in the operator's language.
   QString ImportRefusalText() const;
@@ -109,8 +110,8 @@ public:
   int m_bWizardAdding = 0;
   int m_bShowSplash = 0;           // the command line asked for the splash window ("--splash")
   bool m_importCheckerSet = false; // the archive import asks this application's checks
-  QString m_strImportRefusal;   // why the waiting import was refused; shown once texts are loaded
-  QString m_strImportKeptIn;    // the folder its files are kept in
+  LAN_TEXT m_ImportRefusal;  // why the waiting import was refused; worded once texts are loaded
+  QString m_strImportKeptIn; // the folder its files are kept in
   // The devices of the database in place that the imported one names otherwise: folder names,
   // before and after.
   std::vector<std::pair<QString, QString>> m_ImportedRenames;
@@ -163,7 +164,7 @@ private:
 
   void ListLocalAddresses();
   bool ClaimProgramFolder();
-  void RefuseImport(const QString& folder, const QString& reason);
+  void RefuseImport(const QString& folder, const LAN_TEXT& reason);
   void ApplyInstallLanguage();
   void LoadTextTables();
   bool OpenDatabase();

@@ -304,26 +304,24 @@ QString SystemConfigFileProblem(const QString& path) {
   return {};
 }
 
-QString SystemConfigKeysProblem(const QString& path) {
-  if (const QString problem = SystemConfigFileProblem(path); !problem.isEmpty())
-    return problem;
+QString SystemConfigMissingKey(const QString& path) {
   CXmlDocument keys;
   LoadXmlDocument(keys, true, path.toUtf8());
   if (const QString missing = missingKey(keys, *blockNamed("Config")); !missing.isEmpty())
-    return QStringLiteral("it lacks %1").arg(missing);
+    return missing;
   CXmlDocument doc;
   LoadXmlDocument(doc, true, path.toUtf8());
   if (!doc.FindElement("Config") || !doc.EnterElement() || !doc.FindElement("Language"))
-    return QStringLiteral("it lacks Config/Language");
+    return QStringLiteral("Config/Language");
   const int cursel = IntOrDefault(doc.GetAttribute("cursel"), 0);
   if (cursel < 1 || cursel > 4)
-    return QStringLiteral("its Language names no language");
+    return QStringLiteral("Config/Language cursel");
   doc.EnterElement();
   for (int i = 1; i <= cursel; ++i)
     if (!doc.FindElement("language"))
-      return QStringLiteral("its Language lacks the language it names");
+      return QStringLiteral("Config/Language/language %1").arg(cursel);
   if (doc.GetAttribute("path").isEmpty() || doc.GetAttribute("OperationPath").isEmpty())
-    return QStringLiteral("its selected language names no text tables");
+    return QStringLiteral("Config/Language/language %1 path, OperationPath").arg(cursel);
   return {};
 }
 

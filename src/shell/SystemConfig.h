@@ -88,9 +88,9 @@ bool IsRecordDiskPresent(const QString& folder);
 // Why the file cannot serve as the settings (it must be well-formed XML with the root
 // Config, as saving needs it); empty when it can.
 QString SystemConfigFileProblem(const QString& path);
-// Why the file may not replace the program's settings: besides loading, it must hold every key
-// the program reads, where the loader looks for it. Empty when it may.
-QString SystemConfigKeysProblem(const QString& path);
+// The first key the program reads that a loadable settings file lacks, where the loader looks for
+// it ("Config/Path/Picture"); empty when it holds them all.
+QString SystemConfigMissingKey(const QString& path);
 // A settings file of the program folder that cannot serve is kept aside
 // ("Systemcfg.xml.broken-<time>") and the shipped one takes its place, so that the settings the
 // operator changes are saved again. Returns what the operator is to be told; empty when the file

@@ -3,6 +3,7 @@
 #include "foundation/AtomicWrite.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +28,16 @@ constexpr uLong kMadeByUnix = 3u << 8;
 constexpr uLong kTypeMask = 0170000;
 constexpr uLong kRegular = 0100000;
 constexpr uLong kDirectory = 0040000;
+
+// The reasons of a refusal, in the operator's language: a damaged or cut archive reads alike
+// whichever of its parts gave way.
+QString Damaged() { return LAN_TEXT(13851).Text(); }
+QString NotAnArchive() { return LAN_TEXT(13850).Text(); }
+QString TooLarge() { return LAN_TEXT(13853).Text(); }
+QString LeavesItsFolder(const QString& entry) { return LAN_TEXT(13854, {entry}).Text(); }
+QString CannotCreate(const QString& path) {
+  return LAN_TEXT(13860, {path}, WriteProblem(path)).Text();
+}
 
 ImportChecker& Checker() {
   static ImportChecker checker;
@@ -68,11 +79,10 @@ using UnzipHandle = std::unique_ptr<void, UnzCloser>;
 // Copies the current entry into the file, refusing more bytes than allowed.
 QString ExtractEntry(unzFile zip, const QString& path, qint64 allowed, qint64* written) {
   if (unzOpenCurrentFile(zip) != UNZ_OK)
-    return QStringLiteral("an entry cannot be read");
+    return Damaged();
   QFile out(path);
   const auto cannotWrite = [&] {
-    return QStringLiteral("%1 cannot be written: %2")
-        .arg(path, WriteProblem(path, out.errorString()));
+    return LAN_TEXT(13708, {path, WriteProblem(path, out.errorString())}).Text();
   };
   if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                 QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -84,14 +94,14 @@ QString ExtractEntry(unzFile zip, const QString& path, qint64 allowed, qint64* w
   for (;;) {
     const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
     if (n < 0) {
-      problem = QStringLiteral("an entry is damaged");
+      problem = Damaged();
       break;
     }
     if (n == 0)
       break;
     *written += n;
     if (*written > allowed) {
-      problem = QStringLiteral("an entry is larger than allowed");
+      problem = TooLarge();
       break;
     }
     if (out.write(buffer, n) != n) {
@@ -103,7 +113,7 @@ QString ExtractEntry(unzFile zip, const QString& path, qint64 allowed, qint64* w
     problem = cannotWrite();
   // The CRC is checked at the close of an entry that was read to its end.
   if (unzCloseCurrentFile(zip) != UNZ_OK && problem.isEmpty())
-    problem = QStringLiteral("an entry fails its checksum");
+    problem = Damaged();
   return problem;
 }
 
@@ -119,11 +129,11 @@ struct ListedEntry {
 std::vector<ListedEntry> ListEntries(unzFile zip, const ArchiveLimits& limits, QString* problem) {
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {
-    *problem = QStringLiteral("the file is not a zip archive");
+    *problem = NotAnArchive();
     return {};
   }
   if (global.number_entry > ZPOS64_T(limits.maxEntries)) {
-    *problem = QStringLiteral("the archive holds more than %1 entries").arg(limits.maxEntries);
+    *problem = LAN_TEXT(13852, {QString::number(limits.maxEntries)}).Text();
     return {};
   }
   std::vector<ListedEntry> entries;
@@ -136,7 +146,7 @@ std::vector<ListedEntry> ListEntries(unzFile zip, const ArchiveLimits& limits, Q
     char name[1024];
     if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK ||
         info.size_filename >= sizeof name) {
-      *problem = QStringLiteral("an entry name cannot be read");
+      *problem = Damaged();
       return {};
     }
     const QByteArray rawName(name, int(info.size_filename));
@@ -144,7 +154,7 @@ std::vector<ListedEntry> ListEntries(unzFile zip, const ArchiveLimits& limits, Q
     const bool unixEntry = (info.version >> 8) == 3;
     const bool special = unixEntry && type != 0 && type != kRegular && type != kDirectory;
     if (rawName.contains('\0')) {
-      *problem = QStringLiteral("an entry has an unusable name");
+      *problem = Damaged();
       return {};
     }
     ListedEntry entry;
@@ -152,7 +162,7 @@ std::vector<ListedEntry> ListEntries(unzFile zip, const ArchiveLimits& limits, Q
     if (!problem->isEmpty())
       return {};
     if (seen.contains(entry.name.toLower())) {
-      *problem = QStringLiteral("the entry %1 appears twice").arg(entry.name);
+      *problem = LAN_TEXT(13857, {entry.name}).Text();
       return {};
     }
     seen.insert(entry.name.toLower());
@@ -163,15 +173,15 @@ std::vector<ListedEntry> ListEntries(unzFile zip, const ArchiveLimits& limits, Q
     total += entry.size;
     if (entry.size < 0 || entry.size > (settings ? limits.maxSettingsBytes : limits.maxFileBytes) ||
         total > limits.maxTotalBytes) {
-      *problem = QStringLiteral("the archive unpacks to more than a configuration holds");
+      *problem = TooLarge();
       return {};
     }
     entries.push_back(entry);
   }
   if (status != UNZ_END_OF_LIST_OF_FILE)
-    *problem = QStringLiteral("the archive is damaged");
+    *problem = Damaged();
   else if (!configuration)
-    *problem = QStringLiteral("the archive holds no configuration");
+    *problem = NotAnArchive();
   return problem->isEmpty() ? entries : std::vector<ListedEntry>();
 }
 
@@ -186,16 +196,15 @@ QString RoomProblem(const std::vector<ListedEntry>& entries, const QString& stag
   const qint64 free = QStorageInfo(staging).bytesAvailable();
   if (free < 0 || free >= needed)
     return {};
-  return QStringLiteral("the program disk is too full: the archive unpacks to %1 KB and %2 KB are "
-                        "free")
-      .arg((needed - kKeepFree + 1023) / 1024)
-      .arg(free / 1024);
+  return LAN_TEXT(13859, {QString::number((needed - kKeepFree + 1023) / 1024),
+                          QString::number(free / 1024)})
+      .Text();
 }
 
 QString ExtractAll(const QString& archive, const QString& staging, const ArchiveLimits& limits) {
   UnzipHandle zip(unzOpen64(QFile::encodeName(archive).constData()));
   if (!zip)
-    return QStringLiteral("the file is not a zip archive");
+    return NotAnArchive();
   QString problem;
   const std::vector<ListedEntry> entries = ListEntries(zip.get(), limits, &problem);
   if (!problem.isEmpty())
@@ -205,14 +214,14 @@ QString ExtractAll(const QString& archive, const QString& staging, const Archive
   int status = unzGoToFirstFile(zip.get());
   for (const ListedEntry& entry : entries) {
     if (status != UNZ_OK)
-      return QStringLiteral("the archive is damaged");
+      return Damaged();
     const QString target = staging + u'/' + entry.name;
     if (entry.name.endsWith(u'/')) {
       if (!QDir().mkpath(target))
-        return QStringLiteral("%1 cannot be created").arg(target);
+        return CannotCreate(target);
     } else {
       if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-        return QStringLiteral("%1 cannot be created").arg(QFileInfo(target).absolutePath());
+        return CannotCreate(QFileInfo(target).absolutePath());
       // An entry holds no more than it declares, which the limits allowed.
       qint64 written = 0;
       if (const QString e = ExtractEntry(zip.get(), target, entry.size, &written); !e.isEmpty())
@@ -253,22 +262,21 @@ bool AddFile(zipFile zip, const QString& path, const QString& entryName) {
 QString ImportEntryProblem(const QString& name, bool special, QString* normalised) {
   const QString shown = name.left(80);
   if (special)
-    return QStringLiteral("the entry %1 is a link or a special file").arg(shown);
+    return LAN_TEXT(13855, {shown}).Text();
   QString path = name;
   path.replace(u'\\', u'/');
   if (path.isEmpty() || path.contains(QChar(0)))
-    return QStringLiteral("an entry has an unusable name");
-  if (path.startsWith(u'/'))
-    return QStringLiteral("the entry %1 has an absolute name").arg(shown);
-  if (path.size() >= 2 && path[1] == u':')
-    return QStringLiteral("the entry %1 names a drive").arg(shown);
+    return Damaged();
+  // An absolute name and a drive letter leave the folder as ".." does.
+  if (path.startsWith(u'/') || (path.size() >= 2 && path[1] == u':'))
+    return LeavesItsFolder(shown);
   const bool folder = path.endsWith(u'/');
   if (folder)
     path.chop(1);
   const QStringList parts = path.split(u'/');
   for (const QString& part : parts)
     if (part.isEmpty() || part == u'.' || part == QLatin1String(".."))
-      return QStringLiteral("the entry %1 leaves its folder").arg(shown);
+      return LeavesItsFolder(shown);
   const bool expected =
       parts[0] == QLatin1String(kConfigFolderName) &&
       (folder
@@ -276,7 +284,7 @@ QString ImportEntryProblem(const QString& name, bool special, QString* normalise
                                    parts[1].compare(QLatin1String("Map"), Qt::CaseInsensitive) == 0)
            : IsExpectedFile(parts));
   if (!expected)
-    return QStringLiteral("the entry %1 is not part of a configuration").arg(shown);
+    return LAN_TEXT(13856, {shown}).Text();
   if (normalised)
     *normalised = CanonicalName(parts, folder);
   return {};
@@ -291,7 +299,7 @@ int zipDir(const QString& folder, const QString& archive, QString* reason) {
       [&](const QString& temp, QString* why) {
         zipFile zip = zipOpen64(QFile::encodeName(temp).constData(), APPEND_STATUS_CREATE);
         if (!zip) {
-          *why = WriteProblem(temp, QStringLiteral("the archive cannot be made"));
+          *why = WriteProblem(temp, GetLanText(13720));
           return false;
         }
         bool added = true;
@@ -306,7 +314,7 @@ int zipDir(const QString& folder, const QString& archive, QString* reason) {
         // Buffered bytes meet a full disk at the close: the reason is taken while they are there.
         const bool closed = zipClose(zip, nullptr) == ZIP_OK;
         if (!added || !closed)
-          *why = WriteProblem(temp, QStringLiteral("the archive cannot be written"));
+          *why = WriteProblem(temp, GetLanText(13720));
         return added && closed;
       },
       &error, 0600);
@@ -352,12 +360,15 @@ int UnzipDir(const QString& archive, const QString& programDir, QString* reason,
   QTemporaryDir staging(ConfigWorkFolderTemplate(program, "staging"));
   QString problem;
   if (!staging.isValid())
-    problem = QStringLiteral("no staging folder: %1").arg(staging.errorString());
+    problem = LAN_TEXT(13860, {ConfigWorkFolderTemplate(program, "staging")},
+                       WriteProblem(program, staging.errorString()))
+                  .Text();
   if (problem.isEmpty())
     problem = ExtractAll(archive, staging.path(), limits);
   const QString unpacked = staging.path() + u'/' + name;
   if (problem.isEmpty())
-    problem = Checker() ? Checker()(unpacked) : QStringLiteral("no import checks are installed");
+    problem = Checker() ? Checker()(unpacked)
+                        : LAN_TEXT(13861, {}, QStringLiteral("no import checks")).Text();
   const QString target = program + u'/' + name;
   if (problem.isEmpty()) {
     // An earlier import that no start has taken yet gives way to this one.
@@ -367,7 +378,7 @@ int UnzipDir(const QString& archive, const QString& programDir, QString* reason,
     else if (waiting.isDir())
       QDir(target).removeRecursively();
     if (!QDir().rename(unpacked, target))
-      problem = QStringLiteral("%1 cannot be created").arg(target);
+      problem = CannotCreate(target);
   }
   if (!problem.isEmpty()) {
     DebugTrace(u"Import of %s refused: %s\n", archive, problem);

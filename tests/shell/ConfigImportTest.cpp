@@ -40,6 +40,7 @@ QString cfgWithDisk(const QString& disk) {
 class ConfigImportTest : public testing::Test {
 protected:
   void SetUp() override {
+    CLanTable::Global().Load("LanTable-en.xml"); // the reasons are worded from the table
     app.m_strAppPath = home.dir();
     WriteFile(home.path("Systemcfg.xml"), "<Config>own</Config>");
     WriteFile(home.path("SoftData.ini"), "own database");
@@ -87,7 +88,7 @@ TEST_F(ConfigImportTest, FilesArePutInPlaceTheReplacedKeptAndTheFolderRemoved) {
   EXPECT_EQ(ReadFile(home.path("Map/old.png")), "old");
   EXPECT_FALSE(QFileInfo::exists(home.path("Map/sub")));
   EXPECT_FALSE(QFileInfo::exists(import("")));
-  EXPECT_TRUE(app.m_strImportRefusal.isEmpty());
+  EXPECT_TRUE(app.m_ImportRefusal.IsEmpty());
 
   const QStringList asides = QDir(home.dir()).entryList({"SystempConfig.replaced-*"});
   ASSERT_EQ(asides.size(), 1) << homeEntries().join(' ').toStdString();
@@ -117,11 +118,12 @@ TEST_F(ConfigImportTest, ARefusedImportChangesNothingAndSaysWhy) {
   } cases[] = {
       {"", "garbage, not a database", "SoftData.ini"},
       {"", ReadFile(otherKey), "SoftData.ini"},
-      {"", ReadFile(fewTables), "tables are missing: AreaMng"},
+      {"", ReadFile(fewTables), "SoftData.ini lacks the tables AreaMng"},
       {"", damaged(ReadFile(good)), "SoftData.ini"},
-      {"not xml at all", ReadFile(good), "Systemcfg.xml is not usable: it is empty, cut short"},
-      {"<Other/>", ReadFile(good), "Systemcfg.xml is not usable: its root is not Config"},
-      {QByteArray(cfg).replace("</Config>", "</Confi>"), ReadFile(good), "cut short"},
+      {"not xml at all", ReadFile(good), "Systemcfg.xml is damaged or is not a settings file"},
+      {"<Other/>", ReadFile(good), "Systemcfg.xml is damaged or is not a settings file"},
+      {QByteArray(cfg).replace("</Config>", "</Confi>"), ReadFile(good),
+       "Systemcfg.xml is damaged or is not a settings file"},
       {cfg, "", "SoftData.ini"}, // an empty file
   };
   for (const auto& c : cases) {
@@ -138,13 +140,25 @@ TEST_F(ConfigImportTest, ARefusedImportChangesNothingAndSaysWhy) {
     EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "own database") << label;
     EXPECT_FALSE(QFileInfo::exists(home.path("Map/plan.png"))) << label;
     EXPECT_FALSE(QFileInfo::exists(import(""))) << label << ": the next start imports nothing";
-    EXPECT_TRUE(app.m_strImportRefusal.contains(c.reason))
-        << label << ": " << app.m_strImportRefusal.toStdString();
+    EXPECT_TRUE(app.m_ImportRefusal.Text().contains(c.reason))
+        << label << ": " << app.m_ImportRefusal.Text().toStdString();
     const QStringList refused = QDir(home.dir()).entryList({"SystempConfig.refused-*"});
     ASSERT_EQ(refused.size(), 1) << label;
     EXPECT_EQ(ReadFile(home.path(refused[0] + "/SoftData.ini")), c.database) << label;
     EXPECT_TRUE(QDir(home.dir()).entryList({"SystempConfig.replaced-*"}).isEmpty()) << label;
-    app.m_strImportRefusal.clear();
+    // Worded when shown, in the language then loaded: the start loads it after the import.
+    const QString english = app.ImportRefusalText();
+    const QString englishReason = app.m_ImportRefusal.Text();
+    CLanTable::Global() = CLanTable(); // a load adds to the table
+    ASSERT_TRUE(CLanTable::Global().Load("LanTable-ru.xml"));
+    const QString russian = app.ImportRefusalText();
+    EXPECT_TRUE(russian.startsWith(GetLanText(13716).section(u'"', 0, 0))) << label;
+    EXPECT_TRUE(russian.contains(app.m_ImportRefusal.Text())) << label;
+    EXPECT_NE(app.m_ImportRefusal.Text(), englishReason) << label << ": " << russian.toStdString();
+    CLanTable::Global() = CLanTable();
+    CLanTable::Global().Load("LanTable-en.xml");
+    EXPECT_EQ(app.ImportRefusalText(), english) << label;
+    app.m_ImportRefusal = {};
   }
 }
 
@@ -200,28 +214,31 @@ TEST_F(ConfigImportTest, ASettingsFileThatLacksAKeyIsRefused) {
     QByteArray file;
     const char* missing;
   } cases[] = {
-      {"<Config/>", "it lacks Config/Path"},
-      {"<Config><Path/></Config>", "it lacks Config/Path/Picture"},
+      {"<Config/>", "Config/Path"},
+      {"<Config><Path/></Config>", "Config/Path/Picture"},
       {QByteArray(cfg).replace("<ProcDiskFull>0</ProcDiskFull>", ""),
-       "it lacks Config/Path/RecordConfig/ProcDiskFull"},
+       "Config/Path/RecordConfig/ProcDiskFull"},
       {QByteArray(cfg).replace("<ping_interval>50</ping_interval>", ""),
-       "it lacks Config/softConfig/ping_interval"},
+       "Config/softConfig/ping_interval"},
       {QByteArray(cfg).replace("<SYS>", "<Sys>").replace("</SYS>", "</Sys>"), "Config/SYS"},
-      {QByteArray(cfg).replace(" cursel=\"2\"", ""), "its Language names no language"},
-      {QByteArray(cfg).replace("path=\"LanTable-en.xml\"", ""), "names no text tables"},
+      {QByteArray(cfg).replace(" cursel=\"2\"", ""), "Config/Language cursel"},
+      {QByteArray(cfg).replace("path=\"LanTable-en.xml\"", ""),
+       "Config/Language/language 2 path, OperationPath"},
   };
   for (const auto& c : cases) {
     for (const QString& old : QDir(home.dir()).entryList({"SystempConfig.refused-*"}))
       QDir(home.path(old)).removeRecursively();
     WriteFile(import("Systemcfg.xml"), c.file);
     EXPECT_FALSE(app.ImportConfig()) << c.missing;
-    EXPECT_TRUE(app.m_strImportRefusal.contains(c.missing)) << app.m_strImportRefusal.toStdString();
+    EXPECT_TRUE(
+        app.m_ImportRefusal.Text().startsWith(LAN_TEXT(13864, {"Systemcfg.xml", c.missing}).Text()))
+        << app.m_ImportRefusal.Text().toStdString();
     EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
-    app.m_strImportRefusal.clear();
+    app.m_ImportRefusal = {};
   }
   QByteArray withoutOptional = QByteArray(cfg).replace("<ShowAlarmStatus>1</ShowAlarmStatus>", "");
   WriteFile(import("Systemcfg.xml"), withoutOptional);
-  EXPECT_TRUE(app.ImportConfig()) << app.m_strImportRefusal.toStdString();
+  EXPECT_TRUE(app.ImportConfig()) << app.m_ImportRefusal.Text().toStdString();
   EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), withoutOptional)
       << "ShowAlarmStatus is no key the loader reads";
 }
@@ -236,7 +253,7 @@ TEST_F(ConfigImportTest, EntriesThatPointOutsideAreRefused) {
   EXPECT_FALSE(app.ImportConfig()) << "a database that is a link refuses the import";
   EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "own database");
   EXPECT_FALSE(QFileInfo::exists(home.path("Map/plan.png")));
-  EXPECT_TRUE(app.m_strImportRefusal.contains("SoftData.ini is not a regular file"));
+  EXPECT_TRUE(app.m_ImportRefusal.Text().contains("SoftData.ini is not a regular file"));
   EXPECT_EQ(ReadFile(secret), "secret");
 
   // A map picture that is a link refuses the whole import too.
@@ -244,8 +261,8 @@ TEST_F(ConfigImportTest, EntriesThatPointOutsideAreRefused) {
   WriteFile(import("Map/plan.png"), "png");
   ASSERT_TRUE(QFile::link(secret, import("Map/evil.png")));
   EXPECT_FALSE(app.ImportConfig());
-  EXPECT_TRUE(app.m_strImportRefusal.contains("evil.png is not a regular file"))
-      << app.m_strImportRefusal.toStdString();
+  EXPECT_TRUE(app.m_ImportRefusal.Text().contains("evil.png is not a regular file"))
+      << app.m_ImportRefusal.Text().toStdString();
   EXPECT_FALSE(QFileInfo::exists(home.path("Map/evil.png")));
   EXPECT_FALSE(QFileInfo::exists(home.path("Map/plan.png")));
   EXPECT_EQ(ReadFile(secret), "secret");
@@ -260,8 +277,8 @@ TEST_F(ConfigImportTest, EntriesThatPointOutsideAreRefused) {
   WriteFile(import("Map/plan.png"), "png");
   WriteFile(import("Systemcfg.xml"), shippedCfg());
   EXPECT_FALSE(app.ImportConfig());
-  EXPECT_TRUE(app.m_strImportRefusal.contains("the destination lies outside the program folder"))
-      << app.m_strImportRefusal.toStdString();
+  EXPECT_TRUE(app.m_ImportRefusal.Text().contains("would be put outside the program folder"))
+      << app.m_ImportRefusal.Text().toStdString();
   EXPECT_TRUE(QDir(elsewhere).isEmpty());
   EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
   QFile::remove(home.path("Map"));
@@ -274,8 +291,8 @@ TEST_F(ConfigImportTest, EntriesThatPointOutsideAreRefused) {
   WriteFile(import("Systemcfg.xml"), shippedCfg());
   makeDatabase(import("SoftData.ini"), DatabasePassword());
   EXPECT_FALSE(app.ImportConfig());
-  EXPECT_TRUE(app.m_strImportRefusal.contains("SoftData.ini: the destination lies outside"))
-      << app.m_strImportRefusal.toStdString();
+  EXPECT_EQ(app.m_ImportRefusal.Text(), LAN_TEXT(13867, {"SoftData.ini"}).Text())
+      << app.m_ImportRefusal.Text().toStdString();
   EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
   EXPECT_EQ(ReadFile(theirs), "theirs");
   QFile::remove(home.path("SoftData.ini"));
@@ -303,8 +320,8 @@ TEST_F(ConfigImportTest, ACopyThatFailsLeavesTheFolderAsItWasAndSaysSo) {
   EXPECT_FALSE(app.ImportConfig());
   EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
   EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "own database");
-  EXPECT_TRUE(app.m_strImportRefusal.contains("Map/plan.png could not be put in place"))
-      << app.m_strImportRefusal.toStdString();
+  EXPECT_TRUE(app.m_ImportRefusal.Text().contains("Map/plan.png could not be put in place"))
+      << app.m_ImportRefusal.Text().toStdString();
   const QStringList refused = QDir(home.dir()).entryList({"SystempConfig.refused-*"});
   ASSERT_EQ(refused.size(), 1);
   QStringList expected = before;
@@ -320,9 +337,9 @@ TEST_F(ConfigImportTest, ACopyThatFailsLeavesTheFolderAsItWasAndSaysSo) {
     CLanTable::Global() = CLanTable(); // a load adds to the table
     ASSERT_TRUE(CLanTable::Global().Load(table));
     const QString text = app.ImportRefusalText();
-    EXPECT_EQ(text, FormatText(GetLanText(13716), QString("SystempConfig"), app.m_strImportRefusal,
-                               refused[0]));
-    EXPECT_TRUE(text.contains(app.m_strImportRefusal));
+    EXPECT_EQ(text, FormatText(GetLanText(13716), QString("SystempConfig"),
+                               app.m_ImportRefusal.Text(), refused[0]));
+    EXPECT_TRUE(text.contains(GetLanText(13717).section(u' ', 1, 3)));
     EXPECT_FALSE(GetLanText(13716).isEmpty());
   }
   CLanTable::Global() = CLanTable(); // a load adds to the table

@@ -8,6 +8,7 @@
 #include "shell/ShellFixture.h"
 #include "support/LookCheck.h"
 #include "support/TestPaths.h"
+#include "support/ZipWriter.h"
 #include "users/ConfigArchive.h"
 #include "users/SettingManagerDlg.h"
 #include "widgets/MyMessageBox.h"
@@ -341,8 +342,8 @@ TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
   Boxes boxes;
   panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
   QTest::qWait(5);
-  EXPECT_EQ(infos, QStringList{GetLanText(10874) + "|the file is not a zip archive"});
-  EXPECT_EQ(logged, QStringList{GetLanText(10874) + "\nthe file is not a zip archive"})
+  EXPECT_EQ(infos, QStringList{GetLanText(10874) + "|" + GetLanText(13850)});
+  EXPECT_EQ(logged, QStringList{GetLanText(10874) + "\n" + GetLanText(13850)})
       << "the operation log keeps the reason";
   EXPECT_TRUE(boxes.shown.isEmpty());
   EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
@@ -374,6 +375,129 @@ TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
   EXPECT_GT(infos[0].size(), GetLanText(10874).size() + 1) << "a reason follows";
   EXPECT_EQ(logged, QStringList{QString(infos[0]).replace('|', '\n')});
   EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+}
+
+// Every kind of refusal, of the archive's checks and of the checks a start makes, reaches the
+// operator and the operation log in his language, the system's words (the engine's) after it.
+TEST_F(ConfigTransfer, EveryRefusalIsShownAndLoggedInTheOperatorsLanguage) {
+  SeededHome home;
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance());
+  QTemporaryDir out;
+  const QByteArray settings = ReadFile(home.cfg());
+  const QString fewTables = out.filePath("few.db");
+  {
+    const auto db = CreateDatabase(fewTables, DatabasePassword(), {});
+    ASSERT_TRUE(db && db->Execute("create table UserList (UserID INTEGER PRIMARY KEY)"));
+  }
+  std::vector<ZipEntry> tooMany{{"SystempConfig/Systemcfg.xml", settings}};
+  for (int i = 0; i < 256; ++i)
+    tooMany.push_back({"SystempConfig/Map/" + QByteArray::number(i) + ".jpg", "j"});
+  const std::vector<ZipEntry> large{
+      {"SystempConfig/Systemcfg.xml", settings + QByteArray(2 << 20, ' ')}};
+  const struct {
+    const char* label;
+    std::vector<ZipEntry> entries; // empty: the archive is the bytes below
+    QByteArray bytes;
+    LAN_TEXT reason;
+    bool systemWords = false; // the engine's words or the tables' names stand for "\x01"
+  } cases[] = {
+      {"no archive", {}, "this is not a zip archive\n", LAN_TEXT(13850)},
+      {"no configuration", {{"SystempConfig/Map/a.jpg", "a"}}, {}, LAN_TEXT(13850)},
+      {"too many entries", tooMany, {}, LAN_TEXT(13852, {"256"})},
+      {"too large", large, {}, LAN_TEXT(13853)},
+      {"leaves its folder",
+       {{"SystempConfig/Systemcfg.xml", settings}, {"SystempConfig/../evil.jpg", "x"}},
+       {},
+       LAN_TEXT(13854, {"SystempConfig/../evil.jpg"})},
+      {"link",
+       {{"SystempConfig/Systemcfg.xml", "/etc/passwd", 0120777}},
+       {},
+       LAN_TEXT(13855, {"SystempConfig/Systemcfg.xml"})},
+      {"foreign entry",
+       {{"SystempConfig/Systemcfg.xml", settings}, {"SystempConfig/autostart.desktop", "x"}},
+       {},
+       LAN_TEXT(13856, {"SystempConfig/autostart.desktop"})},
+      {"twice",
+       {{"SystempConfig/Systemcfg.xml", settings}, {"SystempConfig\\systemcfg.xml", settings}},
+       {},
+       LAN_TEXT(13857, {"SystempConfig/Systemcfg.xml"})},
+      {"settings damaged",
+       {{"SystempConfig/Systemcfg.xml", "<Other/>"}},
+       {},
+       LAN_TEXT(13863, {"Systemcfg.xml"})},
+      {"setting missing",
+       {{"SystempConfig/Systemcfg.xml", "<Config/>"}},
+       {},
+       LAN_TEXT(13864, {"Systemcfg.xml", "Config/Path"})},
+      {"no database",
+       {{"SystempConfig/Systemcfg.xml", settings}, {"SystempConfig/SoftData.ini", "no database"}},
+       {},
+       LAN_TEXT(13865, {"SoftData.ini"}, "\x01"),
+       true},
+      {"tables missing",
+       {{"SystempConfig/SoftData.ini", ReadFile(fewTables)}},
+       {},
+       LAN_TEXT(13866, {"SoftData.ini", "\x01"}),
+       true},
+  };
+  // A damaged entry: the settings' bytes changed inside the archive, its checksum kept.
+  const QString damaged = out.filePath("damaged.conf");
+  QByteArray noise;
+  for (int i = 0; i < 4096; ++i)
+    noise += char((i * 7919) % 251);
+  WriteZip(damaged, {{"SystempConfig/Systemcfg.xml", settings + noise}});
+  QByteArray damagedBytes = ReadFile(damaged);
+  for (qsizetype i = 200; i < 260; ++i)
+    damagedBytes[i] = char(damagedBytes[i] ^ 0x33);
+
+  const QStringList before = QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden);
+  QStringList english;
+  for (const char* table : {"LanTable-en.xml", "LanTable-ru.xml"}) {
+    CLanTable::Global() = CLanTable(); // a load adds to the table
+    ASSERT_TRUE(CLanTable::Global().Load(table));
+    QStringList reasons;
+    const auto refuse = [&](const std::string& label, const QString& archive,
+                            const LAN_TEXT& reason, bool systemWords) {
+      const QStringList boxes = RunConfigCommand(TSettingManagerDlg::ID_IMPORT_CONFIG, archive);
+      EXPECT_TRUE(boxes.isEmpty()) << label;
+      ASSERT_EQ(infos.size(), 1) << label;
+      const QString shown = infos[0].section(u'|', 1);
+      EXPECT_EQ(infos[0].section(u'|', 0, 0), GetLanText(10874)) << label;
+      if (systemWords)
+        EXPECT_TRUE(shown.startsWith(reason.Text().section(QChar(1), 0, 0)))
+            << label << ": " << shown.toStdString();
+      else
+        EXPECT_EQ(shown, reason.Text()) << label;
+      EXPECT_FALSE(reason.Text().isEmpty()) << label << ": a text of the table";
+      EXPECT_EQ(logged.value(logged.size() - 1), QString(infos[0]).replace(u'|', u'\n')) << label;
+      reasons << shown;
+    };
+    for (const auto& c : cases) {
+      const QString archive = out.filePath(QString("%1.conf").arg(c.label));
+      QFile::remove(archive);
+      if (c.entries.empty())
+        WriteFile(archive, c.bytes);
+      else
+        WriteZip(archive, c.entries);
+      logged.clear();
+      refuse(c.label, archive, c.reason, c.systemWords);
+    }
+    const QString cut = out.filePath("damaged-copy.conf");
+    WriteFile(cut, damagedBytes);
+    logged.clear();
+    refuse("damaged", cut, LAN_TEXT(13851), false);
+    if (english.isEmpty()) {
+      english = reasons;
+    } else {
+      ASSERT_EQ(reasons.size(), english.size());
+      for (qsizetype i = 0; i < reasons.size(); ++i)
+        EXPECT_NE(reasons[i], english[i]) << "told in the language loaded";
+    }
+  }
+  EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+  CLanTable::Global() = CLanTable();
+  CLanTable::Global().Load("LanTable-en.xml");
 }
 
 // Pictures of the panel in every language, for a person to look at; they must fit.

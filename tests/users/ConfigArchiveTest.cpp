@@ -3,8 +3,10 @@
 // leaves every folder as it was.
 
 #include "users/ConfigArchive.h"
+#include "foundation/LanTable.h"
 #include "support/ScopedMount.h"
 #include "support/TempHome.h"
+#include "support/ZipWriter.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,29 +20,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-struct Entry {
-  QByteArray name;
-  QByteArray data;
-  unsigned mode = 0100600; // unix type and permissions
-};
-
-// Writes the entries as they are, names and attributes unchecked.
-void WriteZip(const QString& path, const std::vector<Entry>& entries) {
-  zipFile zip = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
-  ASSERT_TRUE(zip);
-  for (const Entry& e : entries) {
-    zip_fileinfo info{};
-    info.external_fa = uLong(e.mode) << 16;
-    ASSERT_EQ(zipOpenNewFileInZip4_64(zip, e.name.constData(), &info, nullptr, 0, nullptr, 0,
-                                      nullptr, Z_DEFLATED, 9, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                      Z_DEFAULT_STRATEGY, nullptr, 0, 3u << 8, 0, 1),
-              ZIP_OK);
-    ASSERT_EQ(zipWriteInFileInZip(zip, e.data.constData(), unsigned(e.data.size())), ZIP_OK);
-    ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
-  }
-  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
-}
 
 // Every path below the folder, with the size of files.
 QStringList Listing(const QString& folder) {
@@ -58,6 +37,7 @@ QStringList Listing(const QString& folder) {
 
 const QByteArray kSettings = "<?xml version=\"1.0\"?><Config/>";
 
+// Without a language table too: a refusal is never worded as nothing, which would accept.
 TEST(ConfigArchiveTest, EntryNamesAreNormalisedOrRefused) {
   struct Case {
     const char* name;
@@ -104,6 +84,7 @@ TEST(ConfigArchiveTest, EntryNamesAreNormalisedOrRefused) {
 class ConfigArchiveImport : public testing::Test {
 protected:
   void SetUp() override {
+    CLanTable::Global().Load("LanTable-en.xml"); // the reasons are worded from the table
     previous = SetImportChecker([this](const QString& folder) {
       checked << QDir(folder).entryList(QDir::Files, QDir::Name).join(",");
       return refusal;
@@ -124,7 +105,7 @@ TEST_F(ConfigArchiveImport, HostileArchivesWriteNothingAnywhere) {
   const QByteArray big(8192, 'x');
   struct Case {
     const char* label;
-    std::vector<Entry> entries;
+    std::vector<ZipEntry> entries;
     ArchiveLimits limits;
   } cases[] = {
       {"zip slip", {{"SystempConfig/Systemcfg.xml", kSettings}, {"../evil.jpg", "x"}}, {}},
@@ -180,7 +161,7 @@ TEST_F(ConfigArchiveImport, HostileArchivesWriteNothingAnywhere) {
   text.close();
   QString reason;
   EXPECT_EQ(UnzipDir(archive, program, &reason), 0);
-  EXPECT_EQ(reason, "the file is not a zip archive");
+  EXPECT_EQ(reason, GetLanText(13850));
   QFile::remove(archive);
   EXPECT_EQ(Listing(outer.path()), before);
 }
@@ -195,23 +176,21 @@ TEST_F(ConfigArchiveImport, ChecksThatNeedNoUnpackingRunBeforeAnyByteIsWritten) 
   const QByteArray zeros(40 << 20, '\0'); // squeezes to a few dozen KB
   const struct {
     const char* label;
-    std::vector<Entry> entries;
-    const char* reason;
+    std::vector<ZipEntry> entries;
+    QString reason;
   } cases[] = {
       {"bomb",
        {{"SystempConfig/Systemcfg.xml", kSettings}, {"SystempConfig/SoftData.ini", zeros}},
-       "more than a configuration holds"},
+       GetLanText(13853)},
       {"bad name last",
        {{"SystempConfig/Map/a.jpg", zeros.left(20 << 20)},
         {"SystempConfig/Systemcfg.xml", kSettings},
         {"SystempConfig/../evil.jpg", "x"}},
-       "leaves its folder"},
-      {"no configuration",
-       {{"SystempConfig/Map/a.jpg", zeros.left(20 << 20)}},
-       "holds no configuration"},
+       LAN_TEXT(13854, {"SystempConfig/../evil.jpg"}).Text()},
+      {"no configuration", {{"SystempConfig/Map/a.jpg", zeros.left(20 << 20)}}, GetLanText(13850)},
       {"settings too large",
        {{"SystempConfig/Systemcfg.xml", kSettings + QByteArray(2 << 20, ' ')}},
-       "more than a configuration holds"},
+       GetLanText(13853)},
   };
   for (const auto& c : cases) {
     QFile::remove(archive);
@@ -237,10 +216,17 @@ TEST_F(ConfigArchiveImport, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeUnpack
                      {"SystempConfig/Map/a.jpg", zeros},
                      {"SystempConfig/Map/b.jpg", zeros}});
   QString reason;
-  EXPECT_EQ(UnzipDir(archive, program, &reason), 0);
-  EXPECT_TRUE(reason.startsWith("the program disk is too full")) << reason.toStdString();
-  EXPECT_EQ(Listing(program), QStringList());
-  EXPECT_TRUE(checked.isEmpty());
+  for (const char* table : {"LanTable-en.xml", "LanTable-ru.xml"}) {
+    CLanTable::Global() = CLanTable(); // a load adds to the table
+    ASSERT_TRUE(CLanTable::Global().Load(table));
+    EXPECT_EQ(UnzipDir(archive, program, &reason), 0);
+    const QString tooFull = GetLanText(13859);
+    EXPECT_TRUE(reason.startsWith(tooFull.left(tooFull.indexOf(u'%')))) << reason.toStdString();
+    EXPECT_EQ(Listing(program), QStringList());
+    EXPECT_TRUE(checked.isEmpty());
+  }
+  CLanTable::Global() = CLanTable();
+  CLanTable::Global().Load("LanTable-en.xml");
 
   // A disk already full refuses even a small archive, and says why.
   WriteZip(archive, {{"SystempConfig/Systemcfg.xml", kSettings}});
