@@ -756,7 +756,11 @@ void SimDevice::Restore() {
     held_.fill(false);
   }
   if (loop_)
-    loop_->Post([&] { loop_->restore = true; });
+    loop_->Post([&] { // also ends a drop, stall or pause the loop has not taken up yet
+      loop_->restore = true;
+      loop_->dropMs = loop_->stallMs = -1;
+      loop_->pause = false;
+    });
 }
 
 bool SimDevice::ChangeNetwork(const NetSettings& settings, bool factory, QString* error) {
