@@ -73,17 +73,6 @@ int UnpinnedThreads(const std::vector<int>& client) {
   return unpinned;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms)
-      return false;
-    RunEventLoop(20);
-  }
-  return true;
-}
-
 // Times the paint events of the preview windows' video surfaces, which the grid's windows paint
 // with the newest frame scaled into their cell.
 class TimedApplication : public QApplication {

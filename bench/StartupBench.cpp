@@ -161,12 +161,6 @@ int OpenStreams() {
   return count;
 }
 
-void UseHome(const QString& home) {
-  Folders::SetProgramDir(home);
-  Folders::SetResourceDir(QStringLiteral(VZ_RESOURCE_DIR));
-  SettingsStore::setFile(home + QStringLiteral("/settings.ini"));
-}
-
 // One start in this process, of a prepared folder; prints "key=value" lines for the parent.
 int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   const int baseThreads = int(Status("Threads:"));
