@@ -120,27 +120,49 @@ inline bool WaitFor(const std::function<bool()>& done, int ms) {
   return true;
 }
 
-// The UI thread's answer times while the event loop runs as long as running() holds: p99 and
-// worst.
-inline std::pair<double, double> AnswerTimes(const std::function<bool()>& running) {
-  Probe probe;
-  std::atomic<bool> probing{true};
-  std::thread poster([&] {
-    while (probing) {
-      const auto now = std::chrono::steady_clock::now().time_since_epoch();
-      PostMessage(probe.GetSafeHwnd(), kProbeMessage,
-                  WPARAM(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(kProbeEveryMs));
-    }
-  });
-  while (running())
-    RunEventLoop(20);
-  probing = false;
-  poster.join();
-  QCoreApplication::processEvents();
-  std::vector<double> delays = probe.delays;
+// Posts a probe message to the probe every kProbeEveryMs from a thread of its own, from its
+// construction until Stop.
+class ProbePoster {
+public:
+  explicit ProbePoster(Probe& probe)
+      : thread_([this, window = probe.GetSafeHwnd()] {
+          while (posting_) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            PostMessage(window, kProbeMessage,
+                        WPARAM(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kProbeEveryMs));
+          }
+        }) {}
+  ~ProbePoster() { Stop(); }
+  ProbePoster(const ProbePoster&) = delete;
+  ProbePoster& operator=(const ProbePoster&) = delete;
+  void Stop() {
+    posting_ = false;
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+private:
+  std::atomic<bool> posting_{true};
+  std::thread thread_;
+};
+
+// The p99 and the worst of the delays a probe kept.
+inline std::pair<double, double> DelaySpread(std::vector<double> delays) {
   std::sort(delays.begin(), delays.end());
   if (delays.empty())
     return {0, 0};
   return {delays[size_t(double(delays.size() - 1) * 0.99)], delays.back()};
+}
+
+// The UI thread's answer times while the event loop runs as long as running() holds: p99 and
+// worst.
+inline std::pair<double, double> AnswerTimes(const std::function<bool()>& running) {
+  Probe probe;
+  ProbePoster poster(probe);
+  while (running())
+    RunEventLoop(20);
+  poster.Stop();
+  QCoreApplication::processEvents();
+  return DelaySpread(probe.delays);
 }
