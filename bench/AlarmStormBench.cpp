@@ -39,37 +39,6 @@ constexpr int kChannels = 4;
 constexpr int kStormEveryMs = 100;
 constexpr int kThrottleSeconds = 10;
 
-// The UI thread's answer times while the event loop runs as long as running() holds: p99 and
-// worst.
-std::pair<double, double> AnswerTimes(const std::function<bool()>& running) {
-  Probe probe;
-  std::atomic<bool> probing{true};
-  std::thread poster([&] {
-    while (probing) {
-      const auto now = std::chrono::steady_clock::now().time_since_epoch();
-      PostMessage(probe.GetSafeHwnd(), kProbeMessage,
-                  WPARAM(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-      std::this_thread::sleep_for(std::chrono::milliseconds(kProbeEveryMs));
-    }
-  });
-  while (running())
-    RunEventLoop(20);
-  probing = false;
-  poster.join();
-  QCoreApplication::processEvents();
-  std::vector<double> delays = probe.delays;
-  std::sort(delays.begin(), delays.end());
-  if (delays.empty())
-    return {0, 0};
-  return {delays[size_t(double(delays.size() - 1) * 0.99)], delays.back()};
-}
-
-void UseHome(const QString& home) {
-  Folders::SetProgramDir(home + QLatin1Char('/'));
-  Folders::SetResourceDir(QStringLiteral(VZ_RESOURCE_DIR));
-  SettingsStore::setFile(home + QStringLiteral("/settings.ini"));
-}
-
 // The armed devices, their channels on plan 1 for motion, plan 1 with map pin and sound.
 bool Prepare(const QStringList& ports) {
   BenchApp app;
@@ -93,17 +62,6 @@ bool Prepare(const QStringList& ports) {
   ExecuteSql("insert into UserList(UserName,UserPsw,UserRight,RememberPwd,DefaultUser,UserLevel) "
              "values('admin','x','32767','0','1','1')");
   app.ExitInstance();
-  return true;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms)
-      return false;
-    RunEventLoop(50);
-  }
   return true;
 }
 

@@ -23,6 +23,11 @@ inline double CpuSeconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Each stream renders a second of pictures once and sends them in turn: rendering and encoding
+// every frame afresh (2 to 3 ms a 960 x 720 picture) would take the simulator more CPUs than
+// the client it feeds.
+inline constexpr int kPictureCycle = 25;
+
 // The devsim program with devices of type 64, on the CPUs given to it (those the client does not
 // use); it ends with the benchmark.
 class Simulator {
@@ -33,12 +38,13 @@ public:
     for (int i = 0; i < devices; ++i)
       args << "--device"
            << QStringLiteral("type=64,address=127.0.1.%1,dataPort=0,httpPort=-1,channels=%2,"
-                             "sub=352x288@%3,main=%4x%5@%3,audio=false")
+                             "sub=352x288@%3,main=%4x%5@%3,audio=false,pictureCycle=%6")
                   .arg(i + 1)
                   .arg(channelsPerDevice)
                   .arg(fps)
                   .arg(main.width())
-                  .arg(main.height());
+                  .arg(main.height())
+                  .arg(kPictureCycle);
     process_.setProgram(QStringLiteral(VZ_DEVSIM_PROGRAM));
     process_.setArguments(args);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

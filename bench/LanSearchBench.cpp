@@ -6,7 +6,7 @@
 
 #include "adapters/DevsimDevice.h"
 #include "adapters/DevsimSearch.h"
-#include "devadmin/FoundDeviceAdder.h"
+#include "devadmin/DeviceIdentityCheck.h"
 #include "devadmin/FoundDeviceRules.h"
 #include "devadmin/SearchDeviceInfo.h"
 #include "devadmin/SearchRecordParser.h"
@@ -198,7 +198,11 @@ void BM_LanSearch(benchmark::State& state) {
     ParseSearchPacket(records[size_t(i)], &record, &net, &why);
     const QStringList texts = FoundRowTexts(record, i + 1);
     const int row = plain.AddItem(texts);
-    plain.SetCheck(row, IsDeviceInDevMng(texts[kFoundIp], texts[kFoundDataPort]));
+    const int type = FoundDeviceLogin(texts[kFoundKind], texts[kFoundIp], texts[kFoundDataPort],
+                                      texts[kFoundHttpPort])
+                         .type;
+    plain.SetCheck(row, bool(FoundCameraHolder(type, texts[kFoundIp], texts[kFoundHttpPort].toInt(),
+                                               texts[kFoundDataPort].toInt())));
   }
   QCoreApplication::processEvents();
   const double bareRowsMs = double(bare.nsecsElapsed()) / 1e6;

@@ -73,17 +73,6 @@ int UnpinnedThreads(const std::vector<int>& client) {
   return unpinned;
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms)
-      return false;
-    RunEventLoop(20);
-  }
-  return true;
-}
-
 // Times the paint events of the preview windows' video surfaces, which the grid's windows paint
 // with the newest frame scaled into their cell.
 class TimedApplication : public QApplication {
@@ -340,15 +329,7 @@ void BM_LiveGrid(benchmark::State& state) {
     const std::uint64_t paintNs0 = App()->paintNs, paints0 = App()->paints;
 
     Probe probe;
-    std::atomic<bool> probing{true};
-    std::thread poster([&] {
-      while (probing) {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        PostMessage(probe.GetSafeHwnd(), kProbeMessage,
-                    WPARAM(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kProbeEveryMs));
-      }
-    });
+    ProbePoster poster(probe);
     const double cpuBefore = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -359,8 +340,7 @@ void BM_LiveGrid(benchmark::State& state) {
     RunEventLoop(1000);
     const double elapsed = double(wall.elapsed()) / 1000.0;
     const double cpu = CpuSeconds() - cpuBefore;
-    probing = false;
-    poster.join();
+    poster.Stop();
     const int unpinned = UnpinnedThreads(cpus.client);
 
     std::uint64_t sent, deviceDropped, presented, surfaceDropped;
@@ -380,10 +360,7 @@ void BM_LiveGrid(benchmark::State& state) {
     // Every window was idle at both counts: a frame presented and not dropped was painted.
     const std::uint64_t shown = presented - surfaceDropped;
 
-    std::vector<double> delays = probe.delays;
-    std::sort(delays.begin(), delays.end());
-    const double worst = delays.empty() ? 0 : delays.back();
-    const double p99 = delays.empty() ? 0 : delays[size_t(double(delays.size() - 1) * 0.99)];
+    const auto [p99, worst] = DelaySpread(probe.delays);
 
     // The yardstick, in the same run on the same CPUs: the bare decode of such frames.
     const double bareNs = BareDecodeNs(streamSize, !mainStream);

@@ -8,10 +8,13 @@
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
+#include "platform/Folders.h"
+#include "platform/SettingsStore.h"
 #include "platform/WindowMessages.h"
 #include "shell/QelDvrClientApp.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QStringList>
@@ -19,8 +22,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <vector>
 
 // The program without its two dialogs: the administrator's login is taken as given.
@@ -92,4 +99,70 @@ inline int LoggedIn() {
     if (auto* device = dynamic_cast<CIDevice*>(object); device && device->IsLogined())
       ++count;
   return count;
+}
+
+// The program folder, resources and settings file of a run.
+inline void UseHome(const QString& home) {
+  Folders::SetProgramDir(home);
+  Folders::SetResourceDir(QStringLiteral(VZ_RESOURCE_DIR));
+  SettingsStore::setFile(home + QStringLiteral("/settings.ini"));
+}
+
+// Runs the event loop until done() holds; false when ms passed first.
+inline bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms)
+      return false;
+    RunEventLoop(20);
+  }
+  return true;
+}
+
+// Posts a probe message to the probe every kProbeEveryMs from a thread of its own, from its
+// construction until Stop.
+class ProbePoster {
+public:
+  explicit ProbePoster(Probe& probe)
+      : thread_([this, window = probe.GetSafeHwnd()] {
+          while (posting_) {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            PostMessage(window, kProbeMessage,
+                        WPARAM(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(kProbeEveryMs));
+          }
+        }) {}
+  ~ProbePoster() { Stop(); }
+  ProbePoster(const ProbePoster&) = delete;
+  ProbePoster& operator=(const ProbePoster&) = delete;
+  void Stop() {
+    posting_ = false;
+    if (thread_.joinable())
+      thread_.join();
+  }
+
+private:
+  std::atomic<bool> posting_{true};
+  std::thread thread_;
+};
+
+// The p99 and the worst of the delays a probe kept.
+inline std::pair<double, double> DelaySpread(std::vector<double> delays) {
+  std::sort(delays.begin(), delays.end());
+  if (delays.empty())
+    return {0, 0};
+  return {delays[size_t(double(delays.size() - 1) * 0.99)], delays.back()};
+}
+
+// The UI thread's answer times while the event loop runs as long as running() holds: p99 and
+// worst.
+inline std::pair<double, double> AnswerTimes(const std::function<bool()>& running) {
+  Probe probe;
+  ProbePoster poster(probe);
+  while (running())
+    RunEventLoop(20);
+  poster.Stop();
+  QCoreApplication::processEvents();
+  return DelaySpread(probe.delays);
 }

@@ -7,6 +7,7 @@
 
 #include "foundation/DbHelpers.h"
 #include "liveview/VideoMngDlg.h"
+#include "liveview/VideoPViewDlg.h"
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 #include "shell/QelDvrClientApp.h"
@@ -161,10 +162,13 @@ int OpenStreams() {
   return count;
 }
 
-void UseHome(const QString& home) {
-  Folders::SetProgramDir(home);
-  Folders::SetResourceDir(QStringLiteral(VZ_RESOURCE_DIR));
-  SettingsStore::setFile(home + QStringLiteral("/settings.ini"));
+// Channels the grid's windows play: what the open streams come down to once the stops that the
+// start-up asked for have been carried out.
+int ShownStreams() {
+  int count = 0;
+  for (int i = 0; CVideoPViewDlg* window = GetPreviewWnd(i); ++i)
+    count += window->IsPlaying() ? 1 : 0;
+  return count;
 }
 
 // One start in this process, of a prepared folder; prints "key=value" lines for the parent.
@@ -194,6 +198,14 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   const double rssMb = Status("VmRSS:") / 1024;
   const int openStreams = OpenStreams();
   const int loggedIn = LoggedIn();
+  // Each device that logs in opens its first channel in the selected window and closes what the
+  // window showed; a close is carried out on the device's login thread after that device's own
+  // open, which waits for the device's answer. The streams left open come down to the grid's.
+  QElapsedTimer settling;
+  settling.start();
+  const bool settled = IdleUntil([] { return OpenStreams() <= ShownStreams(); }, kOnlineWaitMs);
+  const double settledMs = settled ? double(settling.nsecsElapsed()) / 1e6 : -1;
+  const int shownStreams = ShownStreams();
 
   // The same with no video shown: what the devices themselves cost while nobody watches.
   CloseAllPreviewWnds();
@@ -205,9 +217,9 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
 
   std::printf("start_ms=%f\nshown_ms=%f\nprocess_ms=%f\nall_logged_in_ms=%f\nlogged_in=%d\n"
               "threads=%f\nrss_mb=%f\nidle_cpu_percent=%f\nopen_streams=%d\n"
-              "idle_cpu_no_video_percent=%f\n",
+              "idle_cpu_no_video_percent=%f\nshown_streams=%d\nstreams_settled_ms=%f\n",
               initMs, shownMs, processMs, allInMs, loggedIn, threads, rssMb, idleCpu * 100,
-              openStreams, quietCpu * 100);
+              openStreams, quietCpu * 100, shownStreams, settledMs);
   std::fflush(stdout);
   std::_Exit(0); // as the program ends: no thread is stopped
 }

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <atomic>
+
 namespace {
 
 constexpr char kScheme[] = "pbkdf2-sha256";
@@ -14,7 +16,12 @@ constexpr int kHashBytes = 32;
 // A stored count beyond this is no value of ours; it would only stall the check.
 constexpr int kMaxIterations = 10'000'000;
 
+std::atomic<std::uint64_t> derivations{0};
+std::atomic<std::uint64_t> iterationsDone{0};
+
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
+  ++derivations;
+  iterationsDone += std::uint64_t(iterations);
   return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
                                             iterations, kHashBytes);
 }
@@ -57,6 +64,8 @@ QString HashPassword(const QString& password, int iterations) {
       .arg(QString::fromLatin1(salt.toBase64()),
            QString::fromLatin1(derive(password, salt, iterations).toBase64()));
 }
+
+PasswordWork PasswordWorkDone() { return {derivations.load(), iterationsDone.load()}; }
 
 bool EqualInConstantTime(const QByteArray& a, const QByteArray& b) {
   if (a.size() != b.size())

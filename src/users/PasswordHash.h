@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 inline constexpr int kPasswordHashIterations = 100000;
 
 // A new hash with a fresh random salt. The iteration count is kept in the value.
@@ -15,5 +17,12 @@ bool IsPasswordHash(const QString& stored);
 // True when the entered password matches the stored value, a hash or a clear legacy value. The
 // comparison takes the same time wherever the values differ.
 bool VerifyPassword(const QString& stored, const QString& entered);
+// The key stretching done in this process so far. What a login costs shows here as a count, where
+// timing it would depend on what else the machine does.
+struct PasswordWork {
+  std::uint64_t derivations = 0;
+  std::uint64_t iterations = 0;
+};
+PasswordWork PasswordWorkDone();
 // Byte-wise equality that takes the same time wherever two values of one length differ.
 bool EqualInConstantTime(const QByteArray& a, const QByteArray& b);

@@ -264,24 +264,23 @@ TEST_F(AutoLoginTest, AStalledDeviceNeverHoldsTheCallerAndItsResultsArriveInOrde
   Publish();
   CIDevice* gate = Add(0);
   ASSERT_TRUE(LoggedIn(gate));
-  constexpr int kStallMs = 1500;
-  constexpr qint64 kAnswerMs = 500; // the caller's bound, well inside the stall
+  // The device holds until restored; a call that waited for it would come back only at the
+  // request time-out, ten times the caller's bound.
+  const qint64 answerMs = Scaled(1000);
   constexpr UINT kProbe = 0x7F00;
 
   sim->Device(0)->FailNext(SimOp::Stream, 1); // the first open, channel 1's, fails
-  sim->Device(0)->Stall(kStallMs);
+  sim->Device(0)->Stall(0);
   QElapsedTimer calls;
   calls.start();
   EXPECT_EQ(gate->StartLiveView(HWND(), 1), 1);
   EXPECT_EQ(gate->StartLiveView(HWND(), 2), 1);
   EXPECT_EQ(gate->ShowVideo(HWND(0x7101), 0, 2), 1) << "a second window, on the sub stream";
-  EXPECT_LT(calls.elapsed(), kAnswerMs);
+  EXPECT_LT(calls.elapsed(), answerMs);
   PostMessage(frame.GetSafeHwnd(), kProbe, 0, 0);
-  QElapsedTimer answer;
-  answer.start();
-  ASSERT_TRUE(WaitUntil([&] { return frame.Count(kProbe, nullptr) == 1; }, int(kAnswerMs)));
-  EXPECT_LT(answer.elapsed(), kAnswerMs);
+  ASSERT_TRUE(WaitUntil([&] { return frame.Count(kProbe, nullptr) == 1; }, kWaitMs));
   EXPECT_EQ(frame.Of(gate).size(), 1u) << "handled while the opens still waited";
+  sim->Device(0)->Restore();
 
   ASSERT_TRUE(WaitUntil([&] { return frame.Of(gate).size() == 3; }, kWaitMs));
   EXPECT_EQ(frame.Of(gate),
@@ -291,10 +290,11 @@ TEST_F(AutoLoginTest, AStalledDeviceNeverHoldsTheCallerAndItsResultsArriveInOrde
   EXPECT_EQ(gate->IsPlaying(2), 1);
   ASSERT_TRUE(WaitUntil([&] { return gate->GetConnectState(2) == CONNECT_OK; }, kWaitMs));
 
-  sim->Device(0)->Stall(kStallMs);
+  sim->Device(0)->Stall(0);
   calls.restart();
   EXPECT_EQ(gate->StopLiveView(2), 1);
-  EXPECT_LT(calls.elapsed(), kAnswerMs);
+  EXPECT_LT(calls.elapsed(), answerMs);
   EXPECT_EQ(gate->IsPlaying(2), 0) << "the slots empty at once";
+  sim->Device(0)->Restore();
   ASSERT_TRUE(WaitUntil([&] { return gate->GetConnectState(2) != CONNECT_OK; }, kWaitMs));
 }

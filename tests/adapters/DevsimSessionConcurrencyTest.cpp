@@ -1,6 +1,7 @@
 // The client session against an in-process simulated device: login, streams, PTZ, snapshots,
 // events, link loss and recovery, and operations from several threads at once.
 #include "DeviceSimulator.h"
+#include "TestPattern.h"
 #include "adapters/DevsimSession.h"
 #include "adapters/DevsimSocket.h"
 
@@ -207,6 +208,44 @@ TEST_F(DevsimSessionTest, StreamsDeliverJpegFramesThatDecodeAndChange) {
   EXPECT_FALSE(session.OpenStream(33, StreamKind::Main));
   EXPECT_EQ(session.GetLastError(), DevsimError::BadChannel);
   EXPECT_TRUE(session.CloseStream(1, StreamKind::Sub));
+}
+
+// A device asked to cycle its pictures renders a few once and sends them again in turn, each with
+// its own frame mark: what lets a benchmark ask for more frames than the machine could render.
+TEST_F(DevsimSessionTest, ACycleOfPicturesRepeatsWithFreshMarks) {
+  DeviceConfig c;
+  QString error;
+  EXPECT_FALSE(DeviceFromSpec("type=64,pictureCycle=-1", 1, &c, &error));
+  EXPECT_FALSE(DeviceFromSpec("type=64,pictureCycle=100000", 1, &c, &error));
+  ASSERT_TRUE(
+      DeviceFromSpec("type=64,dataPort=0,httpPort=-1,sub=176x144@25,pictureCycle=3", 1, &c, &error))
+      << error.toStdString();
+  ASSERT_EQ(sim.AddDevice(c, &error), 1) << error.toStdString();
+  port = std::uint16_t(sim.Device(1)->Config().dataPort);
+  DevsimSession session(Fast());
+  ASSERT_TRUE(LogIn(session));
+  ASSERT_TRUE(session.OpenStream(1, StreamKind::Sub));
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Video(1, StreamKind::Sub).size() >= 7; }));
+  const std::vector<VideoFrame> frames = recorder.Video(1, StreamKind::Sub);
+  // The picture without its mark, the comment segment right after the start of image.
+  const auto unmarked = [](const QByteArray& jpeg) {
+    return jpeg.left(2) + jpeg.mid(4 + ((uchar(jpeg[4]) << 8) | uchar(jpeg[5])));
+  };
+  int repeats = 0;
+  for (const VideoFrame& a : frames) {
+    int channel = 0;
+    std::uint32_t frame = 0;
+    ASSERT_TRUE(ReadFrameMark(a.jpeg, &channel, &frame));
+    EXPECT_EQ(frame, a.sequence);
+    EXPECT_EQ(Picture(a.jpeg).size(), QSize(176, 144));
+    for (const VideoFrame& b : frames)
+      if (b.sequence > a.sequence) {
+        const bool same = unmarked(a.jpeg) == unmarked(b.jpeg);
+        EXPECT_EQ(same, (b.sequence - a.sequence) % 3 == 0) << a.sequence << " " << b.sequence;
+        repeats += same;
+      }
+  }
+  EXPECT_GT(repeats, 0);
 }
 
 TEST_F(DevsimSessionTest, PtzCommandsMoveThePicture) {

@@ -1,7 +1,8 @@
 // What a hostile client or a careless home folder must not get from the real service: nothing in
 // the home folder runs or changes, links lead nowhere outside it, a dotted program folder still
-// serves its pages, slow clients do not starve the others, user names do not show in the timing,
-// and remembered logins neither outlive a password change nor escape the failure count.
+// serves its pages, slow clients do not starve the others, a refusal costs the same key stretching
+// whatever the name, and remembered logins neither outlive a password change nor escape the
+// failure count.
 #include "HttpFixture.h"
 
 #include "servers/CredentialCache.h"
@@ -14,7 +15,7 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -23,14 +24,21 @@ constexpr char kRan[] = "RAN-42";
 
 int Status(const QByteArray& reply) { return reply.mid(9, 3).toInt(); }
 
-// Milliseconds one exchange takes; each comes from its own source address, so no failure count
-// refuses a later one.
-double ExchangeMs(int port, const QByteArray& request, int source) {
+// The key stretching one refused exchange costs the service; each comes from its own source
+// address, so no failure count refuses a later one. Counted rather than timed, so a busy machine
+// cannot tip it.
+PasswordWork ExchangeWork(int port, const QByteArray& request, int source) {
   const QByteArray from = "127.0.3." + QByteArray::number(source);
-  QElapsedTimer timer;
-  timer.start();
+  const PasswordWork before = PasswordWorkDone();
   EXPECT_EQ(RawExchange(port, request, "127.0.0.1", from.constData()), kRefusalHeader);
-  return double(timer.nsecsElapsed()) / 1e6;
+  const PasswordWork after = PasswordWorkDone();
+  return {after.derivations - before.derivations, after.iterations - before.iterations};
+}
+
+// A wrong password for the user, as a guesser would send it.
+QByteArray WrongPasswordRequest(const QByteArray& user) {
+  return "GET /vb.htm?paratest=authority HTTP/1.1\r\nHost: x\r\n" + BasicHeader(user, "wrong") +
+         "\r\n";
 }
 
 TEST(HttpStaticFiles, HiddenNamesAreJudgedBelowTheHomeFolderOnly) {
@@ -180,23 +188,18 @@ TEST_F(HttpFixture, SlowClientsLeaveRoomAndAreDropped) {
   }
 }
 
-TEST_F(HttpFixture, UnknownAndKnownNamesTakeTheSameTime) {
+TEST_F(HttpFixture, UnknownAndKnownNamesCostOneDerivationOfTheSameLength) {
   AddUser("timed", "timed-pw", 2, 0x740, kPasswordHashIterations);
   ASSERT_TRUE(Start());
-  const auto request = [](const QByteArray& user) {
-    return "GET /vb.htm?paratest=authority HTTP/1.1\r\nHost: x\r\n" + BasicHeader(user, "wrong") +
-           "\r\n";
-  };
-  ExchangeMs(port, request("warm-up"), 200);
-  // Taken in turns and the fastest of each kept, so a busy machine weighs on both alike.
-  double known = 1e9;
-  double unknown = 1e9;
-  for (int i = 0; i < 8; ++i) {
-    known = std::min(known, ExchangeMs(port, request("timed"), 10 + 2 * i));
-    unknown = std::min(unknown, ExchangeMs(port, request("nobody"), 11 + 2 * i));
-  }
-  EXPECT_LT(std::abs(known - unknown), 0.25 * std::max(known, unknown))
-      << "known " << known << " ms, unknown " << unknown << " ms";
+  // A name is checked against a hash of the program's strength whether it exists or not, so the
+  // cost of a refusal tells nothing about the name.
+  int source = 10;
+  for (int i = 0; i < 2; ++i)
+    for (const QByteArray user : {"timed", "nobody"}) {
+      const PasswordWork work = ExchangeWork(port, WrongPasswordRequest(user), source++);
+      EXPECT_EQ(work.derivations, 1u) << user.constData();
+      EXPECT_EQ(work.iterations, std::uint64_t(kPasswordHashIterations)) << user.constData();
+    }
 }
 
 TEST_F(HttpFixture, GuessesSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
@@ -226,7 +229,7 @@ TEST_F(HttpFixture, GuessesSentAtOnceGetNoMoreChecksThanOneAfterAnother) {
       << "another address is not held back";
 }
 
-TEST_F(HttpFixture, ClearPasswordsOfOlderInstallationsAreHashedAndTimedLikeTheOthers) {
+TEST_F(HttpFixture, ClearPasswordsOfOlderInstallationsAreHashedAndCostLikeTheOthers) {
   AddUser("timed", "timed-pw", 2, 0x740, kPasswordHashIterations);
   const auto addClear = [](const QString& name, const QString& password) {
     ASSERT_GT(ExecuteInsert("insert into UserList(UserName,UserPsw,UserRight,UserLevel) "
@@ -243,20 +246,12 @@ TEST_F(HttpFixture, ClearPasswordsOfOlderInstallationsAreHashedAndTimedLikeTheOt
   EXPECT_TRUE(IsPasswordHash(stored("legacy"))) << "hashed when the service starts";
   addClear("imported", "imported-pw"); // a clear value that comes in while the service runs
 
-  const auto request = [](const QByteArray& user) {
-    return "GET /vb.htm?paratest=authority HTTP/1.1\r\nHost: x\r\n" + BasicHeader(user, "wrong") +
-           "\r\n";
-  };
-  ExchangeMs(port, request("warm-up"), 100);
-  const QByteArray names[] = {"timed", "nobody", "legacy", "imported"};
-  double fastest[4] = {1e9, 1e9, 1e9, 1e9};
-  for (int round = 0; round < 8; ++round)
-    for (int i = 0; i < 4; ++i)
-      fastest[i] = std::min(fastest[i], ExchangeMs(port, request(names[i]), 101 + 4 * round + i));
-  const double slowest = *std::max_element(fastest, fastest + 4);
-  for (int i = 0; i < 4; ++i)
-    EXPECT_GT(fastest[i], 0.75 * slowest)
-        << names[i].constData() << " " << fastest[i] << " ms of " << slowest << " ms";
+  int source = 100;
+  for (const QByteArray user : {"timed", "nobody", "legacy", "imported"}) {
+    const PasswordWork work = ExchangeWork(port, WrongPasswordRequest(user), source++);
+    EXPECT_EQ(work.derivations, 1u) << user.constData();
+    EXPECT_EQ(work.iterations, std::uint64_t(kPasswordHashIterations)) << user.constData();
+  }
   EXPECT_EQ(stored("imported"), "imported-pw") << "a wrong password changes nothing";
   EXPECT_EQ(RawExchange(port, "GET /vb.htm?paratest=authority HTTP/1.1\r\n" +
                                   BasicHeader("imported", "imported-pw") + "\r\n"),
@@ -271,20 +266,14 @@ TEST_F(HttpFixture, ARememberedLoginIsQuickButNoLoophole) {
   const QByteArray granted = QByteArray(kNoCacheHeader) + "OK authority=1856\r\n";
   const QByteArray good = BasicHeader("poller", "poll-pw");
   ASSERT_EQ(Get(kAuthorityPath, good), granted);
-  QElapsedTimer timer;
-  timer.start();
-  EXPECT_EQ(RawExchange(port,
-                        "GET " + kAuthorityPath + " HTTP/1.1\r\n" + BasicHeader("poller", "wrong") +
-                            "\r\n",
-                        "127.0.0.1", "127.0.4.1"),
-            kRefusalHeader);
-  const qint64 oneCheckNs = timer.nsecsElapsed();
-  timer.restart();
+  const PasswordWork check = ExchangeWork(port, WrongPasswordRequest("poller"), 200);
+  EXPECT_EQ(check.derivations, 1u);
+  const PasswordWork before = PasswordWorkDone();
   constexpr int kPolls = 20;
   for (int i = 0; i < kPolls; ++i)
     ASSERT_EQ(Get(kAuthorityPath, good), granted);
-  EXPECT_LT(timer.nsecsElapsed(), 5 * oneCheckNs)
-      << kPolls << " polls, not " << kPolls << " checks";
+  EXPECT_EQ(PasswordWorkDone().derivations, before.derivations)
+      << kPolls << " polls of a remembered login derive no key";
 
   // A changed password stops the remembered one at once, and so does deleting the user.
   ASSERT_TRUE(ExecuteSql("update UserList set UserPsw=? where UserName='poller'",

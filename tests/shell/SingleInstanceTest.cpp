@@ -128,8 +128,8 @@ TEST(SingleInstance, ARestartWaitsBoundedAndOnlyForTheProgramThatStartedIt) {
   QElapsedTimer clock;
   clock.start();
   SingleInstance other(home.path());
-  EXPECT_FALSE(other.Claim(stranger.processId(), 5000));
-  EXPECT_LT(clock.elapsed(), 1000) << "not started by this program: no wait";
+  EXPECT_FALSE(other.Claim(stranger.processId(), 10000));
+  EXPECT_LT(clock.elapsed(), 1000) << "not started by this program: no wait, not 10 s";
   stranger.kill();
   stranger.waitForFinished();
   clock.restart();

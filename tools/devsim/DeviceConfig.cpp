@@ -52,11 +52,15 @@ bool ReadStream(const QJsonValue& value, StreamConfig* out, QString* error) {
   return true;
 }
 
+constexpr int kMaxPictureCycle = 250; // ten seconds of pictures at 25 a second
+
 bool Check(const DeviceConfig& d, QString* error) {
   if (d.channels < 1 || d.channels > devsim::kMaxChannels)
     *error = QStringLiteral("channels must be 1 to %1").arg(devsim::kMaxChannels);
   else if (d.dataPort < 0 || d.dataPort > 65535 || d.httpPort < -1 || d.httpPort > 65535)
     *error = QStringLiteral("bad port");
+  else if (d.pictureCycle < 0 || d.pictureCycle > kMaxPictureCycle)
+    *error = QStringLiteral("pictureCycle must be 0 to %1").arg(kMaxPictureCycle);
   else if (d.name.toUtf8().size() >= devsim::kMaxTextBytes ||
            d.user.toUtf8().size() >= devsim::kMaxTextBytes)
     *error = QStringLiteral("name or user too long");
@@ -126,6 +130,7 @@ bool DeviceFromJson(const QJsonObject& o, int index, DeviceConfig* out, QString*
   number("upgradeMs", &d.upgradeMs);
   number("rebootMs", &d.rebootMs);
   number("httpDelayMs", &d.httpDelayMs);
+  number("pictureCycle", &d.pictureCycle);
   if (o.contains(QLatin1String("configKind")))
     d.configKind = std::uint32_t(o.value(QLatin1String("configKind")).toVariant().toLongLong());
   if (o.contains(QLatin1String("audio")))

@@ -47,6 +47,10 @@ struct DeviceConfig {
   int upgradeMs = 2000;       // firmware installation, reported in ten steps
   int rebootMs = 1000;        // links refused after an upgrade (or a network change)
   int httpDelayMs = 0;        // how long a camera command's reply is held back
+  // Above 0: each stream renders and encodes this many pictures, then sends them again in turn
+  // (each with its own frame mark), for loads larger than the machine could render; the pictures
+  // then no longer follow the time, the PTZ position or the settings.
+  int pictureCycle = 0;
   // Network settings that a network change may set; 0 derives them from the address.
   bool dhcp = false;
   std::uint32_t netmask = 0;

@@ -192,6 +192,7 @@ struct SimDevice::Loop {
   std::int64_t stallUntil = 0;
   bool paused = false; // no media
   std::map<std::pair<int, int>, StreamClock> video;
+  std::map<std::pair<int, int>, std::vector<QByteArray>> pictures; // a stream's cycle, encoded
   std::map<int, StreamClock> audio;
   Upgrade upgrade;
 
@@ -455,16 +456,23 @@ struct SimDevice::Loop {
         const StreamConfig& stream = kind == StreamKind::Main ? config.main : config.sub;
         if (!Due(clock, !wanting.empty(), 1000 / std::max(1, stream.fps), now))
           continue;
-        const QImage image = device.Render(channel, kind, clock.sequence);
         const std::uint32_t sequence = clock.sequence++;
+        std::vector<QByteArray>& cycle = pictures[{channel, int(kind)}];
+        if (config.pictureCycle <= 0 || int(cycle.size()) < config.pictureCycle) {
+          cycle.push_back(EncodeJpeg(device.Render(channel, kind, sequence)));
+          if (config.pictureCycle <= 0)
+            cycle.erase(cycle.begin(), cycle.end() - 1);
+        }
+        const QByteArray& jpeg =
+            config.pictureCycle > 0 ? cycle[sequence % cycle.size()] : cycle.back();
         VideoFrame frame{std::uint8_t(channel),
                          kind,
                          1,
                          sequence,
                          std::uint64_t(QDateTime::currentMSecsSinceEpoch()),
-                         std::uint16_t(image.width()),
-                         std::uint16_t(image.height()),
-                         WithFrameMark(EncodeJpeg(image), channel, sequence)};
+                         std::uint16_t(stream.width),
+                         std::uint16_t(stream.height),
+                         WithFrameMark(jpeg, channel, sequence)};
         const QByteArray bytes = EncodeMessage(MsgType::VideoFrame, 0, frame);
         std::uint64_t sentCount = 0, droppedCount = 0;
         for (LinkConnection* c : wanting) {
@@ -756,7 +764,11 @@ void SimDevice::Restore() {
     held_.fill(false);
   }
   if (loop_)
-    loop_->Post([&] { loop_->restore = true; });
+    loop_->Post([&] { // also ends a drop, stall or pause the loop has not taken up yet
+      loop_->restore = true;
+      loop_->dropMs = loop_->stallMs = -1;
+      loop_->pause = false;
+    });
 }
 
 bool SimDevice::ChangeNetwork(const NetSettings& settings, bool factory, QString* error) {

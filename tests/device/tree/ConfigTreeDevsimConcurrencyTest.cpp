@@ -224,7 +224,7 @@ TEST_F(ConfigTreeDevsimTest, DeletingADeviceEmptiesAWindowWhoseOpenWasRefused) {
 TEST_F(ConfigTreeDevsimTest, EditingOrDeletingADeviceWhoseLoginStallsReturnsAtOnce) {
   DevsimOptions options;
   options.connectTimeoutMs = 1000;
-  options.requestTimeoutMs = 4000; // the stalled login's length
+  options.requestTimeoutMs = Scaled(10000); // the stalled login's length, ten times the bound
   DevsimDevice::SetSessionOptions(options);
   sim->Device(0)->Stall(0);
   sim->Device(1)->Stall(0);
@@ -250,7 +250,7 @@ TEST_F(ConfigTreeDevsimTest, EditingOrDeletingADeviceWhoseLoginStallsReturnsAtOn
   EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
   EXPECT_EQ(dome->IsRemoved(), 1);
   EXPECT_EQ(dome->GetLastErrorMsg(), RETURN_OK) << "the delete returned before the login ended";
-  EXPECT_LT(clock.elapsed(), options.requestTimeoutMs / 2) << "well under the stall";
+  EXPECT_LT(clock.elapsed(), options.requestTimeoutMs / 10) << "well under the stall";
   EXPECT_EQ(QueryRecordCount("SELECT * FROM [DevMng] where DevID = ?", {domeId}), 0);
 
   // The devices answer again: the edited one logs in, the deleted one is let go of.
