@@ -420,6 +420,19 @@ CDeviceBase* TDeviceCache::FindByGlobalIDOrArea(unsigned long globalId) {
   return found != m_areas.end() ? found->second : nullptr;
 }
 
+CDeviceBase* TDeviceCache::FindLive(unsigned long globalId, const QString& guid) {
+  {
+    TMutexGuard lock(&m_listLock);
+    for (auto it = m_nodes.rbegin(); it != m_nodes.rend(); ++it)
+      if (it->globalId == globalId && (!it->device || !it->device->IsRemoved()) &&
+          it->object->GetDeviceGuid() == guid)
+        return it->object;
+  }
+  TMutexGuard lock(&m_areaLock);
+  const auto found = m_areas.find(globalId);
+  return found != m_areas.end() && found->second->GetDeviceGuid() == guid ? found->second : nullptr;
+}
+
 CDevArea* TDeviceCache::FindAreaByID(UINT areaId) {
   TMutexGuard lock(&m_areaLock);
   for (const auto& [id, area] : m_areas)

@@ -86,6 +86,9 @@ public:
   CDeviceBase* FindByGlobalIDOrArea(unsigned long globalId);
   // The first area, in GlobalID order, whose AreaID is areaId.
   CDevArea* FindAreaByID(UINT areaId);
+  // The listed object not removed, else the area, of that GlobalID and GUID; null once it is
+  // removed, deleted or reused for another row. Views that keep objects keep these two and ask.
+  CDeviceBase* FindLive(unsigned long globalId, const QString& guid);
 
   // Collecting look-ups: the vector gets every match in list order; true when it is not empty.
   using DeviceList = std::vector<CDeviceBase*>;

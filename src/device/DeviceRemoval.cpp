@@ -25,7 +25,7 @@ std::vector<REMOVAL_LISTENER>& RemovalListeners() {
 void REMOVED_OBJECTS::Add(CDeviceBase* object) {
   if (!object || objects.contains(object))
     return;
-  objects.insert(object);
+  AddObject(object);
   if (object->IsRegion())
     return;
   if (object->IsCamera()) {
@@ -36,6 +36,13 @@ void REMOVED_OBJECTS::Add(CDeviceBase* object) {
   if (auto* device = dynamic_cast<CIDevice*>(object))
     for (int i = 0; i < int(std::min<long>(device->GetChannelCount(), kMaxChannels)); ++i)
       Add(device->GetSubChannel(i));
+}
+
+void REMOVED_OBJECTS::AddObject(const CDeviceBase* object) {
+  if (!object)
+    return;
+  objects.insert(object);
+  globalIds.insert(object->GetGlobalID());
 }
 
 void ListenToDeviceRemoval(QObject* owner, DeviceRemovalListener listener) {

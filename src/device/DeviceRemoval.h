@@ -16,15 +16,19 @@ class QObject;
 
 struct REMOVED_OBJECTS {
   QSet<const CDeviceBase*> objects; // the areas, devices and channels themselves
+  QSet<unsigned long> globalIds;    // theirs, for views that keep ids
   QSet<UINT> devIds;                // DevMng keys
   QSet<UINT> channelIds;            // ChannelMng keys
   // False when they only left the main tree (its second list cleared) and their rows stay.
   bool rowsDeleted = true;
 
   bool Holds(const CDeviceBase* object) const { return object && objects.contains(object); }
+  bool HoldsGlobalID(unsigned long globalId) const { return globalIds.contains(globalId); }
   bool IsEmpty() const { return objects.isEmpty() && devIds.isEmpty(); }
   // The object with everything below it: a device brings its channels.
   void Add(CDeviceBase* object);
+  // The object alone, no row ids.
+  void AddObject(const CDeviceBase* object);
 };
 
 using DeviceRemovalListener = std::function<void(const REMOVED_OBJECTS&)>;

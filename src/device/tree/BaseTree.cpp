@@ -25,8 +25,9 @@
 
 namespace {
 
-constexpr int kObjectRole = Qt::UserRole;
+constexpr int kObjectRole = Qt::UserRole; // the object's GlobalID
 constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kGuidRole = Qt::UserRole + 2; // ... and its GUID
 constexpr int kGridBottomMargin = 38;
 // The colour of the image list's transparent pixels.
 constexpr QColor kNodeImageMask(205, 205, 207);
@@ -81,22 +82,16 @@ void TBaseTree::DropNodesOf(const REMOVED_OBJECTS& removed) {
   const auto walk = [&](auto& self, QTreeWidgetItem* node) -> void {
     for (int i = 0; i < node->childCount(); ++i) {
       QTreeWidgetItem* child = node->child(i);
-      if (removed.Holds(ItemObject(child)))
+      if (const QVariant id = child->data(0, kObjectRole);
+          id.isValid() && removed.HoldsGlobalID(id.value<qulonglong>()))
         gone.push_back(child);
       else
         self(self, child);
     }
   };
   walk(walk, invisibleRootItem());
-  // The objects below are not read: a deleted area is freed already.
-  const auto unbind = [](auto& self, QTreeWidgetItem* node) -> void {
-    SetItemObject(node, nullptr);
-    for (int i = 0; i < node->childCount(); ++i)
-      self(self, node->child(i));
-  };
   for (QTreeWidgetItem* node : gone) {
     QTreeWidgetItem* parent = node->parent();
-    unbind(unbind, node);
     DeleteItem(node);
     if (parent && parent->childCount() > 0)
       DeriveAncestorChecks(parent->child(0));
@@ -141,11 +136,8 @@ void TBaseTree::DeleteNode(HTREEITEM item) {
       if (cache)
         cache->RemoveDevice(object);
     }
-    SetItemObject(child, nullptr);
-    if (m_currentItem == child) {
+    if (m_currentItem == child)
       m_currentItem = nullptr;
-      m_currentObject = nullptr;
-    }
     if (m_pressItem == child)
       m_pressItem = nullptr;
     if (m_drag.Item() == child)
@@ -267,13 +259,19 @@ void TBaseTree::DeriveBranchChecks(HTREEITEM item) {
 }
 
 CDeviceBase* TBaseTree::ItemObject(const QTreeWidgetItem* item) {
-  return item ? reinterpret_cast<CDeviceBase*>(item->data(0, kObjectRole).value<quintptr>())
-              : nullptr;
+  const QVariant id = item ? item->data(0, kObjectRole) : QVariant();
+  TDeviceCache* cache = GetDeviceCache();
+  if (!id.isValid() || !cache)
+    return nullptr;
+  return cache->FindLive(id.value<qulonglong>(), item->data(0, kGuidRole).toString());
 }
 
 void TBaseTree::SetItemObject(QTreeWidgetItem* item, CDeviceBase* object) {
-  if (item)
-    item->setData(0, kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+  if (!item)
+    return;
+  item->setData(0, kObjectRole,
+                object ? QVariant::fromValue(qulonglong(object->GetGlobalID())) : QVariant());
+  item->setData(0, kGuidRole, object ? object->GetDeviceGuid() : QString());
 }
 
 void TBaseTree::SetImageList(const QImage& strip, QColor mask) {
@@ -395,17 +393,11 @@ bool TBaseTree::ExpandableObject(const CDeviceBase* object) {
   return !object || object->IsRegion() || object->IsDevOnLine();
 }
 
-void TBaseTree::SetCurrentNode(HTREEITEM item) {
-  m_currentItem = item;
-  m_currentObject = ItemObject(item);
-}
+void TBaseTree::SetCurrentNode(HTREEITEM item) { m_currentItem = item; }
 
 LRESULT TBaseTree::WindowProc(UINT message, WPARAM wParam, LPARAM) {
-  if (message == WM_COMMAND) {
-    m_currentObject =
-        m_currentItem && topLevelItemCount() > 0 ? ItemObject(m_currentItem) : nullptr;
-    OnMenuCommand(UINT(wParam), m_currentObject);
-  }
+  if (message == WM_COMMAND)
+    OnMenuCommand(UINT(wParam), topLevelItemCount() > 0 ? ItemObject(m_currentItem) : nullptr);
   return 0;
 }
 
@@ -512,15 +504,12 @@ void TBaseTree::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
     QTreeWidgetItem* item = NodeAt(pos);
     m_currentItem = item;
-    if (!item) {
-      m_currentObject = nullptr;
+    if (!item)
       return OnRClickItem(nullptr);
-    }
     if (currentItem() != item)
       setCurrentItem(item);
     m_currentItem = item;
-    m_currentObject = ItemObject(item);
-    return OnRClickItem(m_currentObject);
+    return OnRClickItem(ItemObject(item));
   }
   QTreeWidget::mouseReleaseEvent(event);
   m_drag.Release();
@@ -534,10 +523,10 @@ void TBaseTree::mouseReleaseEvent(QMouseEvent* event) {
   if (!clicked)
     return;
   m_currentItem = item;
-  m_currentObject = ItemObject(item);
-  if (m_currentObject)
-    DebugTrace(u"OnItemClick Name = %s\n", m_currentObject->GetDeviceName());
-  OnClickItem(m_currentObject);
+  CDeviceBase* object = ItemObject(item);
+  if (object)
+    DebugTrace(u"OnItemClick Name = %s\n", object->GetDeviceName());
+  OnClickItem(object);
 }
 
 void TBaseTree::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -545,12 +534,9 @@ void TBaseTree::mouseDoubleClickEvent(QMouseEvent* event) {
     return QTreeWidget::mouseDoubleClickEvent(event);
   QTreeWidgetItem* item = NodeAt(event->position().toPoint());
   m_currentItem = item;
-  if (!item) {
-    m_currentObject = nullptr;
+  if (!item)
     return QTreeWidget::mouseDoubleClickEvent(event);
-  }
-  m_currentObject = ItemObject(item);
-  OnDblClickItem(m_currentObject);
+  OnDblClickItem(ItemObject(item));
 }
 
 void TBaseTree::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
@@ -627,9 +613,8 @@ void TBaseTree::EndDrag(QPoint globalPos) {
 
 void TBaseTree::OnCurrentItemChanged(QTreeWidgetItem* current) {
   m_currentItem = current;
-  m_currentObject = current ? ItemObject(current) : nullptr;
   if (current)
-    OnSelectItem(m_currentObject);
+    OnSelectItem(ItemObject(current));
 }
 
 void TBaseTree::paintEvent(QPaintEvent* event) {

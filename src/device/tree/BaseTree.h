@@ -1,11 +1,13 @@
 #pragma once
 // The base of every device tree: a tree whose nodes each carry a device, channel or area object
-// (CDeviceBase*) as item data. It turns clicks, double clicks, right clicks, selection changes and
-// menu commands into hooks that receive the node's object; shows node images from an image list
-// of 18 x 18 pixel cells; paints a skin bitmap behind the nodes; shows the last error of an
-// offline device as a tool tip; propagates check marks through trees that have check boxes;
-// deletes nodes together with their objects' listing in the device cache; and lets the user drag
-// a camera node onto a window of the video grid (WM_TREE_ITEM_DROP).
+// as item data: its GlobalID and GUID, looked up in the device cache whenever the node's object is
+// asked for, so no tree (the main tree or any copy of it) ever hands out a removed object. It turns
+// clicks, double clicks, right clicks, selection changes and menu commands into hooks that receive
+// the node's object; shows node images from an image list of 18 x 18 pixel cells; paints a skin
+// bitmap behind the nodes; shows the last error of an offline device as a tool tip; propagates
+// check marks through trees that have check boxes; deletes nodes together with their objects'
+// listing in the device cache; and lets the user drag a camera node onto a window of the video grid
+// (WM_TREE_ITEM_DROP).
 //
 // The objects belong to the device cache, never to the tree. Everything runs on the UI thread.
 
@@ -100,7 +102,8 @@ public:
   // above them follow.
   void DropNodesOf(const REMOVED_OBJECTS& removed);
 
-  // Item data and images.
+  // Item data and images. The object is null once it is removed, deleted or reused for another
+  // row, whatever road took it.
   static CDeviceBase* ItemObject(const QTreeWidgetItem* item);
   static void SetItemObject(QTreeWidgetItem* item, CDeviceBase* object);
   // The strip of 18 x 18 cells, with the mask colour made transparent.
@@ -129,7 +132,7 @@ public:
   void LoadSkinBackground();
 
   HTREEITEM GetCurrentItem() const { return m_currentItem; }
-  CDeviceBase* GetCurrentObject() const { return m_currentObject; }
+  CDeviceBase* GetCurrentObject() const { return ItemObject(m_currentItem); }
   QString ToolTipText() const { return m_toolTipText; }
   bool IsDragging() const { return m_drag.IsDragging(); }
   void EnableDrag(BOOL enable) { m_dragEnabled = enable != FALSE; }
@@ -172,7 +175,6 @@ private:
   QImage m_background;
   int m_bkKind = kBackgroundNone;
   HTREEITEM m_currentItem = nullptr;
-  CDeviceBase* m_currentObject = nullptr;
   bool m_withToolTip = false;
   QString m_toolTipText;
   bool m_dragEnabled = true;

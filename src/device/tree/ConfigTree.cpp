@@ -198,6 +198,7 @@ void TConfigTree::AddArea(CDeviceBase* parent) {
   record.DeviceGuid = AreaGuidText(UINT(dialog.AreaID));
   record.GlobalID = NextGlobalID();
   auto* area = new CDevArea(&record);
+  cache->AddArea(area); // listed before its nodes are asked for their object
   HTREEITEM node = InsertNode(dialog.Name, kImageArea, parentNode);
   SetItemObject(node, area);
   setCurrentItem(node);
@@ -209,7 +210,6 @@ void TConfigTree::AddArea(CDeviceBase* parent) {
     main->setCurrentItem(mainNode);
     area->SetTreeItem(mainNode);
   }
-  cache->AddArea(area);
   WriteTreeOperation(FormatText(u"%s\n%s", OperationText(10105), dialog.Name));
 }
 

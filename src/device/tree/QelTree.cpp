@@ -112,11 +112,11 @@ void TQelTree::CollectTreeObjects(REMOVED_OBJECTS& removed) const {
   removed.rowsDeleted = false;
   for (QTreeWidgetItemIterator it(const_cast<TQelTree*>(this)); *it; ++it)
     if (CDeviceBase* object = ItemObject(*it))
-      removed.objects.insert(object);
+      removed.AddObject(object);
   if (TDeviceCache* cache = GetDeviceCache())
     for (unsigned long id : m_hidden)
       if (CDeviceBase* object = cache->FindByGlobalIDOrArea(id))
-        removed.objects.insert(object);
+        removed.AddObject(object);
 }
 
 void TQelTree::AnnounceTreeObjectsGone(const REMOVED_OBJECTS& removed) {
@@ -235,11 +235,11 @@ void TQelTree::LoadAreas(HTREEITEM parent, UINT parentAreaId) {
       record.DeviceGuid = AreaGuidText(UINT(areaId));
       record.GlobalID = NextGlobalID();
       auto* area = new CDevArea(&record);
+      cache->AddArea(area); // listed before its node is asked for its object
       SetItemObject(root, area);
       area->SetTreeItem(root);
       setCurrentItem(root);
       ExpandAreas(root);
-      cache->AddArea(area);
     }
   }
   m_rootPending = false;

@@ -10,6 +10,7 @@
 #include "device/tree/CheckBoxTree.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/ConfigTreeMenu.h"
+#include "device/tree/LeftViewDlg.h"
 #include "device/tree/QelTreeMenu.h"
 #include "device/tree/TreeNodeOps.h"
 #include "widgets/MyMenu.h"
@@ -392,6 +393,116 @@ TEST_F(ConfigTreeTest, NoObjectKeepsANodeOfATreeClearedReloadedOrDestroyed) {
   EXPECT_TRUE(config->DeleteDeviceNode(oldDome));
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {domeId}), 0);
   ExpectNoStaleNode(cache.get(), tree.get(), areas, "after the commands");
+}
+
+// The objects the cache still lists live: devices and channels not removed, and its areas. They
+// are only compared, never read.
+QSet<const CDeviceBase*> LiveObjects(TDeviceCache* cache) {
+  TDeviceCache::DeviceList all;
+  cache->RQueryDevice(QByteArray(), all);
+  QSet<const CDeviceBase*> live;
+  for (const CDeviceBase* object : all)
+    if (const auto* device = dynamic_cast<const CIDevice*>(object); !device || !device->IsRemoved())
+      live.insert(object);
+  return live;
+}
+
+// The copies of the main tree (device management, the check-box tree, the left view) hold their
+// objects by id: whatever road reloads the main tree or takes an area or device away, told to the
+// copies or not, no command on a copy's node reaches a gone object (under the address sanitizer a
+// freed area would be read), and the nodes of an object taken away untold give none.
+TEST_F(ConfigTreeTest, NoCopyOfTheMainTreeHandsOutAGoneObject) {
+  CDevArea* hallArea = nullptr;
+  struct ROAD {
+    const char* name;
+    std::function<void()> run;
+    bool told;          // the copies hear of it and drop the nodes
+    const char* gone{}; // the text of a copy's node whose object goes
+  };
+  const std::vector<ROAD> roads = {
+      {"another user's login", [&] { LogInUserWithoutBox(); }, true},
+      {"the main tree cleared", [&] { tree->DeleteAllNodes(); }, false, "Hall"},
+      {"an area taken from the cache", [&] { cache->RemoveDevice(hallArea); }, false, "Hall"},
+      {"a device taken from the cache", [&] { cache->RemoveDevice(gate); }, false, "Gate"},
+      {"the area deleted from the device-management tree",
+       [&] {
+         BoxAnswers yes(IDOK);
+         config->DeleteArea(hallArea);
+       },
+       true},
+      {"a device deleted from the device-management tree",
+       [&] {
+         BoxAnswers yes(IDOK);
+         EXPECT_TRUE(config->DeleteDeviceNode(Node(shed)));
+       },
+       true},
+  };
+  for (const ROAD& road : roads) {
+    SCOPED_TRACE(road.name);
+    // The administrator's tree and fresh copies of it.
+    TTreeContext& context = TreeContext();
+    context.UserID = 1;
+    context.UserLevel = kUserLevelAdministrator;
+    tree->LoadUserTree();
+    ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+    TCheckBoxTree check;
+    check.SetCopyMode(kCopyAllNodes);
+    check.SetCheckedAtStart([](const CDeviceBase&) { return true; });
+    ASSERT_TRUE(check.CreateTree(1001, nullptr, FALSE));
+    CLeftViewDlg left;
+    left.LoadTree();
+    hallArea = cache->FindAreaByID(UINT(hall));
+    gate = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(gateId)));
+    shed = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(shedId)));
+    ASSERT_TRUE(gate && shed); // Hall is deleted by a road
+    std::vector<QTreeWidgetItem*> goneNodes;
+    for (TBaseTree* copy : std::initializer_list<TBaseTree*>{config.get(), &check, &left.Tree()})
+      for (QTreeWidgetItemIterator it(copy); *it; ++it)
+        if (road.gone && (*it)->text(0) == road.gone)
+          goneNodes.push_back(*it);
+    ASSERT_EQ(goneNodes.size(), road.gone ? 3u : 0u);
+
+    road.run();
+    const QSet<const CDeviceBase*> live = LiveObjects(cache.get());
+    const auto expectLive = [&](const CDeviceBase* object, const QString& where) {
+      EXPECT_TRUE(!object || live.contains(object)) << where.toStdString();
+    };
+    for (QTreeWidgetItem* node : goneNodes) {
+      EXPECT_EQ(TBaseTree::ItemObject(node), nullptr) << "the node of the object taken away";
+    }
+
+    // Every command that reads a node of a copy.
+    BoxAnswers boxes(IDCANCEL);
+    std::vector<QTreeWidgetItem*> configNodes;
+    for (QTreeWidgetItemIterator it(config.get()); *it; ++it)
+      configNodes.push_back(*it);
+    for (QTreeWidgetItem* node : configNodes) {
+      const QString where = "device management: " + node->text(0);
+      expectLive(TBaseTree::ItemObject(node), where);
+      config->setCurrentItem(node);
+      expectLive(config->GetCurrentObject(), where);
+      config->OnClickItem(config->GetCurrentObject());
+      owner.nextName = node->text(0);
+      for (UINT command : {ID_CONFIG_RENAME_AREA, ID_CONFIG_DELETE_AREA, ID_CONFIG_DELETE_DEVICE,
+                           ID_CONFIG_REMOTE_CONFIG})
+        SendMessage(config->GetSafeHwnd(), WM_COMMAND, command, 0);
+    }
+    std::vector<CDeviceBase*> checked;
+    check.GetCheckedItems(checked);
+    check.GetCheckedCameras(checked);
+    check.GetCheckedIPCams(checked);
+    for (const CDeviceBase* object : checked)
+      expectLive(object, "check-box tree");
+    for (QTreeWidgetItemIterator it(&left.Tree()); *it; ++it) {
+      left.Tree().setCurrentItem(*it);
+      expectLive(left.CurrentObject(), "left view: " + (*it)->text(0));
+    }
+    if (road.told)
+      for (TBaseTree* copy : std::initializer_list<TBaseTree*>{config.get(), &check, &left.Tree()})
+        for (QTreeWidgetItemIterator it(copy); *it; ++it) {
+          EXPECT_NE(TBaseTree::ItemObject(*it), nullptr) << "a told copy drops the nodes";
+        }
+  }
 }
 
 TEST_F(ConfigTreeTest, AreasAreAddedAndRenamedInBothTrees) {
