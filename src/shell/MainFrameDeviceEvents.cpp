@@ -6,6 +6,7 @@
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
 #include "device/TreeLinks.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/QelTree.h"
@@ -156,11 +157,14 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_DISK_RESTART_RECORD: {
     DebugTrace(u"磁盘ReStartRecord\n");
-    QString text;
-    COperationTable::Global().GetText(kLogDiskChange, text);
-    TLogServer::Instance().WriteLog(text, kLogTypeLive, kLogDiskChange);
-    if (m_info)
-      m_info->ShowInfo(text, QString());
+    // The disk check moves without asking what records: a move of nothing is not told.
+    if (IsAnyDeviceRecording() || AnyRecordingWaits()) {
+      QString text;
+      COperationTable::Global().GetText(kLogDiskChange, text);
+      TLogServer::Instance().WriteLog(text, kLogTypeLive, kLogDiskChange);
+      if (const auto& show = TreeContext().ShowInfo)
+        show(text, QString());
+    }
     CallService("RestartAllRecordings", [] { RestartAllRecordings(RecordStop::DiskMove); });
     return 0;
   }
