@@ -218,6 +218,16 @@ void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
     ShowInfo(parent, detail);
 }
 
+// The row of a normal recording's start (60101) or failed start (60103), and its notice: a file
+// that began names itself in the notice, so that channels started one after the other are told
+// apart; a failure names the folder, and is told once for its cause.
+void TellNormalStart(CIDevice* parent, int code, const QString& file, const QString& folder,
+                     bool tell) {
+  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
+  if (tell)
+    ShowInfo(parent, RecordPopupText(OperationText(code), code == 60101 ? file : folder));
+}
+
 // Closes the alarm file the channel writes, with its row.
 void CloseAlarm(CIDevice* channel, CIDevice* parent, RecordStop why) {
   const unsigned long id = channel->GetGlobalID();
@@ -280,9 +290,7 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
   ChangeChIcon(kChannelRecording, channel, 0); // on when the adapter reports the file
   if (code == 60103 && !StartFailureDue(file, parent, code))
     return;
-  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), name, file));
-  if (tell)
-    ShowInfo(parent, RecordPopupText(OperationText(code), folder));
+  TellNormalStart(parent, code, file, folder, tell);
 }
 
 // The start of a normal recording in the folder its disk gives now.
@@ -606,9 +614,7 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
   } else if (!StartFailureDue(file, parent, 60103)) {
     return;
   }
-  const int code = result == 1 ? 60101 : 60103;
-  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
-  ShowInfo(parent, RecordPopupText(OperationText(code), folder));
+  TellNormalStart(parent, result == 1 ? 60101 : 60103, file, folder, true);
 }
 
 void OnAlarmRecordBegin(unsigned long id) {

@@ -5,6 +5,7 @@
 
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
+#include "device/LinkNotices.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/TreeLinks.h"
@@ -199,6 +200,7 @@ void CMainFrame::OnDeviceLinkOk(unsigned long id) {
   CIDevice* object = ChannelOfId(id);
   if (!object)
     return;
+  LinkRestored(object);
   std::vector<CIDevice*> channels;
   ChannelsOf(object, HasTypedChannels(object), &channels);
   // An open refused while the link was down is not retried by the session: its window, which
@@ -253,7 +255,8 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
   device->SetLogined(0);
   cache->StartLoginThread(device);
   const QString entry = DeviceEntry(60112, device);
-  ReportObjectEvent(device, entry, kLogTypeLive, kLogLinkStates, entry);
+  ReportObjectEvent(device, entry, kLogTypeLive, kLogLinkStates,
+                    LinkLossNoticeDue(device) ? entry : QString());
   std::vector<CIDevice*> channels;
   const bool complete = ChannelsOf(device, HasTypedChannels(device), &channels);
   for (CIDevice* channel : channels) {

@@ -205,6 +205,14 @@ TEST_F(RecordingLedgerTest, EveryFileClosedAtOnceHasItsRowAndEveryCauseOneNotice
     LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(AllRecord());
   ASSERT_TRUE(WaitUntil([&] { return RecordFilesBelow(first).size() == 4; }, kWaitMs));
+  // Four starts one after the other are four notices, each naming its file, not one text four
+  // times.
+  const QStringList starts = Ledger::Of(ledger.notices, 60101);
+  ASSERT_EQ(starts.size(), 4) << ledger.notices.join('\n').toStdString();
+  for (const QString& file : RecordFilesBelow(first))
+    EXPECT_EQ(starts.filter(QFileInfo(file).path() + '\n' + QFileInfo(file).fileName()).size(), 1)
+        << file.toStdString() << '\n'
+        << starts.join('\n').toStdString();
   const auto stopsSince = [&](qsizetype rows) { return Ledger::Of(ledger.rows, 60113, rows); };
   const auto stopNoticesSince = [&](qsizetype notices) {
     return Ledger::Of(ledger.notices, 60113, notices) + Ledger::Of(ledger.notices, 60114, notices);
@@ -476,4 +484,31 @@ TEST_F(RecordingLedgerTest, ADiskRunningFullHandsTheRecordingsToTheOtherDiskWith
   }
   disks.StopDiskSrvr();
   disks.SetCheckInterval(10000);
+}
+
+// One loss of a device's link reaches the screen on several roads at once: the device's own link
+// report and every window of its channels that cannot play. The log has each; the notice tells
+// the loss once, and a loss after the device linked again once more.
+TEST_F(RecordingLedgerTest, ALinkLossIsToldOnceWhicheverRoadsTellIt) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  Ledger ledger;
+  const auto lossNotices = [&] { return Ledger::Of(ledger.notices, 60112).size(); };
+  const auto gatehousePlays = [&] {
+    for (int number = 1; number <= 3; ++number)
+      if (device_->IsPlaying(number) != 1 || device_->GetConnectState(number) != CONNECT_OK)
+        return false;
+    return true;
+  };
+  sim->Device(0)->DropLinks(3000);
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs));
+  ASSERT_TRUE(
+      WaitUntil([&] { return Image() == kImageDeviceOnline && gatehousePlays(); }, kWaitMs));
+  EXPECT_EQ(lossNotices(), 1u) << ledger.notices.join('\n').toStdString();
+
+  // The opens of the three windows refused at once: one loss, told again after the link came
+  // back.
+  SendMessage(app.frame->GetSafeHwnd(), WM_CHANNEL_OPEN_FAILED, 0,
+              reinterpret_cast<LPARAM>(device_));
+  EXPECT_EQ(lossNotices(), 2u) << ledger.notices.join('\n').toStdString();
+  EXPECT_EQ(yard_->IsPlaying(1), 1) << "another device plays on";
 }
