@@ -75,6 +75,11 @@ std::set<unsigned long>& WaitingForRoom() {
   static std::set<unsigned long> waiting;
   return waiting;
 }
+// The record files that have their start row and not yet their stop row.
+std::set<QString>& OpenFiles() {
+  static std::set<QString> open;
+  return open;
+}
 RecordNotices& Notices() {
   static RecordNotices notices;
   return notices;
@@ -196,6 +201,7 @@ void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
                        const QString& scope = {}, bool notice = true) {
   if (file.isEmpty())
     return;
+  OpenFiles().erase(file);
   const bool own = OwnStop(why);
   const QString detail =
       (own ? FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), file)
@@ -211,6 +217,7 @@ void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
 // its notice.
 void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
                       const QString& scope = {}, bool notice = true) {
+  OpenFiles().erase(file);
   const QString detail =
       DeviceDetail(60114, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why);
   WriteLog(parent, detail);
@@ -224,6 +231,8 @@ void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
 void TellNormalStart(CIDevice* parent, int code, const QString& file, const QString& folder,
                      bool tell) {
   WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
+  if (code == 60101)
+    OpenFiles().insert(file);
   if (tell)
     ShowInfo(parent, RecordPopupText(OperationText(code), code == 60101 ? file : folder));
 }
@@ -560,6 +569,8 @@ void StartAlarm(unsigned long id, int seconds, bool tell) {
   SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldAlarm, 1);
   SetWindowRecording(channel, 1);
   const QString detail = DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file);
+  if (!file.isEmpty())
+    OpenFiles().insert(file);
   if (tell)
     Report(parent, detail);
   else
@@ -709,11 +720,18 @@ RecordStop WriteErrorCause(const QString& file, const QString& cause) {
 
 void OnRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
-  if (!channel || !ParentOf(channel)->IsRecording(NumberOf(channel)))
+  if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
   const QString cause = CauseOf(file);
   const RecordStop why = WriteErrorCause(file, cause);
+  // A stop that came first (a full disk stopping everything) found no file to name: the report
+  // of the failed file ends it.
+  if (!parent->IsRecording(NumberOf(channel))) {
+    if (OpenFiles().count(file))
+      TellNormalStopped(parent, file, why, cause);
+    return;
+  }
   // A disk move may have begun the next file before this report came: the failed one only ends.
   if (const QString running = parent->GetRecordPath(NumberOf(channel));
       !running.isEmpty() && running != file) {
@@ -736,9 +754,14 @@ void OnRecordWriteError(unsigned long id, const QString& file) {
 
 void OnAlarmRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
-  if (!channel || !ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)))
+  if (!channel)
     return;
   const QString cause = CauseOf(file);
+  if (!ParentOf(channel)->GetAlarmRecordState(NumberOf(channel))) {
+    if (OpenFiles().count(file))
+      TellAlarmStopped(ParentOf(channel), file, WriteErrorCause(file, cause), cause);
+    return;
+  }
   const RecordStop why = WriteErrorCause(file, cause);
   const bool handOver =
       why == RecordStop::DiskFull && TDiskServer::Instance().CanTakeOverFrom(DiskOf(file));

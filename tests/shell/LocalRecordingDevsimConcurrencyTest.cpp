@@ -7,7 +7,9 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
@@ -353,6 +355,38 @@ TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom
   ASSERT_TRUE(eachGrows(2)) << Listing(folder).toStdString();
   for (CIDevice* channel : channels)
     LiveViewContext().SetLocalRecording(channel, 0);
+}
+
+// The disk thread's report of a full disk may stop the recordings before the adapter's report of
+// the write that failed comes: the stop finds no file to name (the adapter dropped it), and the
+// later report ends that file with its row, once.
+TEST_F(LocalRecordingTest, AStopBeforeTheWriteErrorsReportStillEndsTheFileWithItsRow) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  folder = home.path("tmpfs/");
+  const auto tmpfs = SmallRecordingDisk(folder, 0);
+  if (!tmpfs->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
+  ASSERT_TRUE(Window(1)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(4); }, kWaitMs));
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(WaitUntil([&] { return MarksOf(device_->GetRecordPath(4)).size() >= 3; }, kWaitMs));
+  const QString file = device_->GetRecordPath(4);
+  RecordEntries stopped(OpText(60113) + " ");
+
+  FillDisk(folder);
+  // No event is handled meanwhile: the report of the failed write waits in the queue.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (!device_->GetRecordPath(4).isEmpty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(device_->GetRecordPath(4).isEmpty()) << "the adapter dropped the file";
+  SuspendRecording(channel, folder, RecordStop::DiskFull); // as the full disk's report does
+  EXPECT_TRUE(stopped.logged.filter(file).isEmpty()) << stopped.logged.join('\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !stopped.logged.filter(file).isEmpty(); }, kWaitMs));
+  WaitUntil([] { return false; }, 300); // a late extra, if any
+  const QStringList rows = stopped.logged.filter(file);
+  ASSERT_EQ(rows.size(), 1) << stopped.logged.join('\n').toStdString();
+  EXPECT_TRUE(rows[0].endsWith(file + " (" + OpText(40005) + ")")) << rows[0].toStdString();
 }
 
 // The record folder removed under a running recording (a folder deleted by hand): the recording

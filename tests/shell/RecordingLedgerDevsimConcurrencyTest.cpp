@@ -499,16 +499,27 @@ TEST_F(RecordingLedgerTest, ALinkLossIsToldOnceWhicheverRoadsTellIt) {
         return false;
     return true;
   };
-  sim->Device(0)->DropLinks(3000);
-  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs));
-  ASSERT_TRUE(
-      WaitUntil([&] { return Image() == kImageDeviceOnline && gatehousePlays(); }, kWaitMs));
+  const HWND main = app.frame->GetSafeHwnd();
+  // The opens of the three windows refused at once, then the device's own report of the loss,
+  // for two of its channels: one loss.
+  SendMessage(main, WM_CHANNEL_OPEN_FAILED, 0, reinterpret_cast<LPARAM>(device_));
+  for (int i = 0; i < 2; ++i)
+    SendMessage(main, WM_DEVICE_LINK_FAILED, WPARAM(device_->GetSubChannel(i)->GetGlobalID()));
   EXPECT_EQ(lossNotices(), 1u) << ledger.notices.join('\n').toStdString();
-
-  // The opens of the three windows refused at once: one loss, told again after the link came
-  // back.
-  SendMessage(app.frame->GetSafeHwnd(), WM_CHANNEL_OPEN_FAILED, 0,
-              reinterpret_cast<LPARAM>(device_));
+  // Linked and playing again (the windows open their channels once more): the next loss is
+  // told.
+  const std::vector<CIDevice*> channels = Channels();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (int i = 0; i < 3; ++i)
+          if (!Window(i)->IsPlaying() && device_->GetLoginHandle() != 0)
+            Window(i)->OpenChannel(channels[size_t(i)]);
+        return gatehousePlays() && Window(0)->IsPlaying() && Window(1)->IsPlaying() &&
+               Window(2)->IsPlaying();
+      },
+      kWaitMs));
+  EXPECT_EQ(lossNotices(), 1u) << "refusals while it logs in again are the same loss";
+  SendMessage(main, WM_CHANNEL_OPEN_FAILED, 0, reinterpret_cast<LPARAM>(device_));
   EXPECT_EQ(lossNotices(), 2u) << ledger.notices.join('\n').toStdString();
   EXPECT_EQ(yard_->IsPlaying(1), 1) << "another device plays on";
 }
