@@ -650,6 +650,50 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
   EXPECT_TRUE(ChannelFiles(folder, "P_03").isEmpty()) << Listing(folder).toStdString();
 }
 
+// An alarm recording whose write finds its disk full goes on at once on a disk that can take it,
+// for the rest of its time, without waiting for a retry: the cut file's row names the full disk,
+// the new file has its start row, and neither is a notice.
+TEST_F(LocalRecordingTest, AnAlarmRecordingOnAFullDiskGoesOnAtOnceOnAnotherDisk) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  const QString a = home.path("a/"), b = home.path("b/");
+  const auto small = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, a, 64 << 20);
+  const auto large = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, b, 3000ll << 20);
+  if (!small->ok() || !large->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  RECORD_CONFIG options;
+  options.ResSize = 16;
+  options.Disk[0] = a;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  options.Disk[1] = b;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 1);
+  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
+  ASSERT_TRUE(Window(1)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(4); }, kWaitMs));
+  RecordEntries entries("Alarm recording");
+  const auto alarmsOn = [](const QString& disk) {
+    return RecordFilesBelow(disk + "TavmoFile/REAL/Alarm/").filter("/P_04/");
+  };
+  StartAlarmRecording(channel->GetGlobalID(), 60);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return alarmsOn(a).size() == 1 && MarksOf(alarmsOn(a)[0]).size() >= 3; }, kWaitMs));
+  const qsizetype shown = entries.shown.size();
+
+  FillDisk(a);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return alarmsOn(b).size() == 1 && MarksOf(alarmsOn(b)[0]).size() >= 3; }, kWaitMs))
+      << entries.logged.join('\n').toStdString();
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 1);
+  const QStringList ended = entries.logged.filter(OpText(60114));
+  ASSERT_EQ(ended.size(), 1) << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(ended[0].endsWith(alarmsOn(a)[0] + " (" + OpText(40005) + ")"))
+      << ended[0].toStdString();
+  EXPECT_EQ(entries.logged.filter(':' + alarmsOn(b)[0]).size(), 1) << "its start row";
+  EXPECT_EQ(entries.shown.mid(shown), QStringList()) << "the move is the notice";
+  clock->Advance(61000); // the minute is over
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 0);
+  EXPECT_EQ(entries.logged.filter(OpText(60114)).size(), 2);
+}
+
 // An alarm recording across a link loss goes on as an alarm recording once the device is back,
 // and ends with its duration: the channel, which recorded only by alarm, records nothing more.
 // Each of its two files has its row: the cut one at the loss, the other at the end.
