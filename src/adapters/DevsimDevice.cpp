@@ -492,8 +492,8 @@ int DevsimDevice::StopRecord(long channel, bool alarm, bool handover) {
     file = std::move(r.file);
     r = Recording{};
     kind = c->recordKind;
-    if (file && !alarm && handover) {
-      c->handover = true;
+    if (!alarm && (file || !handover)) {
+      c->handover = file && handover;
       c->handoverUntil = SteadyMs() + kHandoverMs;
       c->held.clear();
     }
@@ -663,7 +663,7 @@ void DevsimDevice::ZoomImage(const QRect* area, long channel) {
 
 // ----- from the session's dispatcher thread
 
-void DevsimDevice::Record(Recording& r, const VideoFrame& frame, int fps, bool alarm,
+bool DevsimDevice::Record(Recording& r, const VideoFrame& frame, int fps, bool alarm,
                           std::vector<std::pair<long, QByteArray>>* events) {
   const bool first = !r.file->HasFrames();
   if (!r.file->WriteVideo(frame.jpeg, frame.keyFrame != 0, frame.width, frame.height, fps)) {
@@ -671,11 +671,12 @@ void DevsimDevice::Record(Recording& r, const VideoFrame& frame, int fps, bool a
         {alarm ? MSG_RECORD_WRITE_ERROR_ANOTHER : MSG_RECORD_WRITE_ERROR, r.file->Path().toUtf8()});
     r.file->Close();
     r.file.reset();
-    return;
+    return false;
   }
   if (first)
     events->push_back(
         {alarm ? MSG_RECORD_BEGIN_ANOTHER : MSG_RECORD_BEGIN, r.file->Path().toUtf8()});
+  return true;
 }
 
 bool DevsimDevice::Hold(Channel& c, const VideoFrame& frame) {
@@ -742,8 +743,13 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
       return;
     if ((c->record.file || c->alarm.file) && c->recordKind == frame.stream) {
       const int fps = c->fps[size_t(frame.stream)];
-      if (c->record.file)
-        Record(c->record, frame, fps, false, &events);
+      // The frame that could not be written and those after it wait for a next file (another
+      // disk), as at a cut; a stop drops them.
+      if (c->record.file && !Record(c->record, frame, fps, false, &events)) {
+        c->handover = true;
+        c->handoverUntil = SteadyMs() + kHandoverMs;
+        c->held.clear();
+      }
       if (c->alarm.file)
         Record(c->alarm, frame, fps, true, &events);
     }

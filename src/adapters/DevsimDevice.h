@@ -76,7 +76,9 @@ public:
   // A file cut is a stop (handover set) followed by a start: after it the stream stays
   // open and its frames are held for a moment (kHandoverMs, at most kHandoverFrames); a start
   // within that time writes them first, so the next file begins where the last one ended. Held
-  // frames that no start takes are dropped and the stream is released.
+  // frames that no start takes are dropped and the stream is released. A write that fails holds
+  // its frame and the next ones so (a full disk hands the recording to another); a stop without
+  // handover drops what is held.
   int StartRecord(const QString& file, long channel, bool alarm);
   static constexpr int kHandoverMs = 3000;
   static constexpr size_t kHandoverFrames = 256;
@@ -163,8 +165,9 @@ private:
   // Opens the stream unless something already takes it; false when the device refused.
   bool Acquire(long channel, devsim::StreamKind kind);
   void ReleaseIfUnused(long channel, devsim::StreamKind kind);
-  // Writes a frame into a recording; the events to raise go to events.
-  void Record(Recording& r, const devsim::VideoFrame& frame, int fps, bool alarm,
+  // Writes a frame into a recording; the events to raise go to events. False when the write
+  // failed, which dropped the file.
+  bool Record(Recording& r, const devsim::VideoFrame& frame, int fps, bool alarm,
               std::vector<std::pair<long, QByteArray>>* events);
   // Under mutex_: holds a frame for the next file; false when the hand-over ended (its time or
   // its frames ran out), which leaves the stream to be released.

@@ -1,7 +1,9 @@
 #include "foundation/PelvoExceptionHandler.h"
 #include "platform/CommandLine.h"
 #include "platform/Folders.h"
+#include "platform/TermSignals.h"
 #include "shell/QelDvrClientApp.h"
+#include "users/RestartFlag.h"
 #include "widgets/SkinTheme.h"
 
 #include <QApplication>
@@ -42,5 +44,14 @@ int main(int argc, char* argv[]) {
     theApp.ExitInstance();
     return 1;
   }
+  // Asked to end from outside: the exit without its question, which closes every recording with
+  // its row; before the main window stands, simply the end of the loop.
+  OnTerminationRequest(&app, [] {
+    g_nRestartFlag = 1;
+    if (g_closeForRestart)
+      g_closeForRestart();
+    else
+      QApplication::quit();
+  });
   return QApplication::exec();
 }

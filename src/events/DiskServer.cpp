@@ -249,6 +249,20 @@ QString TDiskServer::AllocRecordPath(const QString& deviceName, const QString& /
   }
 }
 
+bool TDiskServer::CanTakeOverFrom(const QString& disk) const {
+  const RECORD_CONFIG options = GetRecordOptions();
+  const QString current = GetCurrentDisk();
+  const DiskFigures figures = ReadDisks(options);
+  for (qsizetype i = 0; i < figures.disks.size(); ++i) {
+    const QString& other = figures.disks[i];
+    const std::int64_t free = figures.freeMB[size_t(i)];
+    if (other != disk && (other == current ? CanRecordOn(free, options.ResSize)
+                                           : CanRelocateTo(free, options.ResSize)))
+      return true;
+  }
+  return false;
+}
+
 bool TDiskServer::CheckDiskForAlloc(const QString& disk, int reserveMB,
                                     const DiskFigures& figures) {
   const int at = int(figures.disks.indexOf(disk));
@@ -275,17 +289,11 @@ int TDiskServer::RelocateDisk(const QString& current, const RECORD_CONFIG& optio
       DecideAlloc(at, figures.freeMB, options.ResSize, options.ProcDiskFull);
   switch (decision.kind) {
   case AllocDecision::UseCurrent: *disk = current; return 1;
-  case AllocDecision::Relocate: {
+  case AllocDecision::Relocate:
     *disk = figures.disks[decision.disk];
-    std::unique_lock lock(optionsMutex_);
-    if (currentDisk_ == current) // an option change meanwhile has the last word
-      currentDisk_ = *disk;
-    lock.unlock();
+    SwitchDisk(current, *disk, figures.freeMB[size_t(decision.disk)]);
     PostRestartIfRecording(*disk);
-    log_.Write(kLogLevel, u"重定位录像磁盘成功~~~~切换录像磁盘[%s], 剩余空间为【%I64u】 ", *disk,
-               figures.freeMB[size_t(decision.disk)]);
     return 1;
-  }
   case AllocDecision::StopAll:
     log_.Write(kLogLevel, u"磁盘满了通知停止所有录像");
     Post(WM_DISK_FULL, 1);
@@ -295,6 +303,15 @@ int TDiskServer::RelocateDisk(const QString& current, const RECORD_CONFIG& optio
     return DeleteOldestDay();
   }
   return 0;
+}
+
+void TDiskServer::SwitchDisk(const QString& current, const QString& disk, std::int64_t freeMB) {
+  std::unique_lock lock(optionsMutex_);
+  if (currentDisk_ == current) // an option change meanwhile has the last word
+    currentDisk_ = disk;
+  lock.unlock();
+  log_.Write(kLogLevel, u"重定位录像磁盘成功~~~~切换录像磁盘[%s], 剩余空间为【%I64u】 ", disk,
+             freeMB);
 }
 
 bool TDiskServer::AnyDiskHasRoom(const RECORD_CONFIG& options, const DiskFigures& figures) {
@@ -356,6 +373,16 @@ void TDiskServer::CheckDisk() {
   const DiskFigures figures = ReadDisks(options);
   const bool anyRoom = AnyDiskHasRoom(options, figures);
   const std::int64_t free = source_->FreeMB(current);
+  // At the reserve the recordings move to a disk that can take them, before a write finds the
+  // disk full and frames are lost. Nothing is asked of the devices from this thread: the main
+  // window moves what records, and tells of it only then.
+  if (const AllocDecision move = DecideAlloc(int(figures.disks.indexOf(current)), figures.freeMB,
+                                             options.ResSize, options.ProcDiskFull);
+      !CanRecordOn(free, options.ResSize) && move.kind == AllocDecision::Relocate) {
+    SwitchDisk(current, figures.disks[move.disk], figures.freeMB[size_t(move.disk)]);
+    Post(WM_DISK_RESTART_RECORD, 0);
+    return;
+  }
   switch (DecideDiskCheck(free, options.ResSize, anyRoom, options.ProcDiskFull)) {
   case DiskCheckAction::None: break;
   case DiskCheckAction::StopAllRecordings:

@@ -94,12 +94,18 @@ public:
   QString AllocRecordPath(const QString& deviceName, const QString& hostName, int rtspPort,
                           int kind);
 
+  // Whether a disk other than the one given can take a recording now: the current disk with more
+  // than the reserve free, or another one with room to take over. Nothing changes.
+  bool CanTakeOverFrom(const QString& disk) const;
+
   // Whether the oldest day is being deleted: room is being made, and a start that found none may
   // try again at once afterwards.
   bool IsMakingRoom() const { return deleting_; }
 
   // One pass of the disk thread: pending deletions, expiry of both kinds, a deletion asked for by
-  // a file start, then the free space of the current disk against the reserve.
+  // a file start, then the free space of the current disk against the reserve. A disk at its
+  // reserve hands the recording to one that can take over (WM_DISK_RESTART_RECORD, posted
+  // whether or not anything records: the main window knows).
   void CheckDisk();
   // Deletes the day folders of the kind older than the options keep; the number deleted.
   int DeleteExpiredDays(int kind);
@@ -147,6 +153,8 @@ private:
   // day (1, disk empty: look again), or nothing can be done (0; policy 0 posts WM_DISK_FULL).
   int RelocateDisk(const QString& current, const RECORD_CONFIG& options, const DiskFigures& figures,
                    QString* disk);
+  // The disk takes over from current, unless an option change chose another meanwhile.
+  void SwitchDisk(const QString& current, const QString& disk, std::int64_t freeMB);
   // Whether any disk has room; a disk whose space cannot be read is logged.
   bool AnyDiskHasRoom(const RECORD_CONFIG& options, const DiskFigures& figures);
   int DeleteOldestDayNow();

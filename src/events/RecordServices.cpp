@@ -75,6 +75,11 @@ std::set<unsigned long>& WaitingForRoom() {
   static std::set<unsigned long> waiting;
   return waiting;
 }
+// The record files that have their start row and not yet their stop row.
+std::set<QString>& OpenFiles() {
+  static std::set<QString> open;
+  return open;
+}
 RecordNotices& Notices() {
   static RecordNotices notices;
   return notices;
@@ -193,9 +198,10 @@ bool StopNoticeDue(RecordStop why, const QString& scope, const CIDevice* parent)
 
 // The stop row of a normal record file, and its notice. No file, no row.
 void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
-                       const QString& scope = {}) {
+                       const QString& scope = {}, bool notice = true) {
   if (file.isEmpty())
     return;
+  OpenFiles().erase(file);
   const bool own = OwnStop(why);
   const QString detail =
       (own ? FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), file)
@@ -203,19 +209,32 @@ void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
                         parent->GetHostName(), int(parent->GetRTSPPort()), file)) +
       Reason(why);
   WriteLog(parent, detail);
-  if (StopNoticeDue(why, scope, parent))
+  if (notice && StopNoticeDue(why, scope, parent))
     ShowInfo(parent, own ? RecordPopupText(OperationText(60113), file) : detail);
 }
 
 // The stop row of an alarm record file (an adapter that names its own file: none to name), and
 // its notice.
 void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
-                      const QString& scope = {}) {
+                      const QString& scope = {}, bool notice = true) {
+  OpenFiles().erase(file);
   const QString detail =
       DeviceDetail(60114, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why);
   WriteLog(parent, detail);
-  if (StopNoticeDue(why, scope, parent))
+  if (notice && StopNoticeDue(why, scope, parent))
     ShowInfo(parent, detail);
+}
+
+// The row of a normal recording's start (60101) or failed start (60103), and its notice: a file
+// that began names itself in the notice, so that channels started one after the other are told
+// apart; a failure names the folder, and is told once for its cause.
+void TellNormalStart(CIDevice* parent, int code, const QString& file, const QString& folder,
+                     bool tell) {
+  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
+  if (code == 60101)
+    OpenFiles().insert(file);
+  if (tell)
+    ShowInfo(parent, RecordPopupText(OperationText(code), code == 60101 ? file : folder));
 }
 
 // Closes the alarm file the channel writes, with its row.
@@ -280,9 +299,7 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
   ChangeChIcon(kChannelRecording, channel, 0); // on when the adapter reports the file
   if (code == 60103 && !StartFailureDue(file, parent, code))
     return;
-  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), name, file));
-  if (tell)
-    ShowInfo(parent, RecordPopupText(OperationText(code), folder));
+  TellNormalStart(parent, code, file, folder, tell);
 }
 
 // The start of a normal recording in the folder its disk gives now.
@@ -485,8 +502,14 @@ void RestartAllRecordings(RecordStop why) {
     CIDevice* parent = ParentOf(channel);
     const long number = NumberOf(channel);
     // A record state that a late report set again is no running recording.
-    if (parent->IsRecording(number))
-      RestartRecordFile(channel->GetGlobalID(), parent->GetRecordPath(number).toUtf8(), why);
+    if (!parent->IsRecording(number))
+      continue;
+    const QString file = parent->GetRecordPath(number);
+    // A file that a full disk handed over already lies on the new disk.
+    if (why == RecordStop::DiskMove && !file.isEmpty() &&
+        DiskOf(file) == TDiskServer::Instance().GetCurrentDisk())
+      continue;
+    RestartRecordFile(channel->GetGlobalID(), file.toUtf8(), why);
   }
   if (why != RecordStop::DiskMove)
     return;
@@ -511,7 +534,10 @@ void CheckRecordFileLength() {
   }
 }
 
-void StartAlarmRecording(unsigned long id, int seconds) {
+namespace {
+
+// tell: the start is shown in the pop-up too (not when a full disk handed it over).
+void StartAlarm(unsigned long id, int seconds, bool tell) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel)
     return;
@@ -542,8 +568,18 @@ void StartAlarmRecording(unsigned long id, int seconds) {
   CutAlarms().erase(id);
   SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldAlarm, 1);
   SetWindowRecording(channel, 1);
-  Report(parent, DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file));
+  const QString detail = DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file);
+  if (!file.isEmpty())
+    OpenFiles().insert(file);
+  if (tell)
+    Report(parent, detail);
+  else
+    WriteLog(parent, detail);
 }
+
+} // namespace
+
+void StartAlarmRecording(unsigned long id, int seconds) { StartAlarm(id, seconds, true); }
 
 void StopExpiredAlarmRecords() {
   const std::int64_t now = Clock::instance().tickMs();
@@ -589,9 +625,7 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
   } else if (!StartFailureDue(file, parent, 60103)) {
     return;
   }
-  const int code = result == 1 ? 60101 : 60103;
-  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
-  ShowInfo(parent, RecordPopupText(OperationText(code), folder));
+  TellNormalStart(parent, result == 1 ? 60101 : 60103, file, folder, true);
 }
 
 void OnAlarmRecordBegin(unsigned long id) {
@@ -637,7 +671,7 @@ void SuspendNormal(CIDevice* channel, CIDevice* parent, const QString& cause, Re
 // An alarm recording cut short waits to go on as one for the rest of its duration; its file has
 // its row now, so that nothing ends it later that did not record.
 void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, RecordStop why,
-                  const QString& file) {
+                  const QString& file, bool notice = true) {
   const unsigned long id = channel->GetGlobalID();
   const long number = NumberOf(channel);
   const auto duration = AlarmDurations().find(id);
@@ -650,7 +684,7 @@ void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, Rec
   parent->StopAlarmRecord(number);
   if (parent->GetRecordState(number) == RECORD_STOPPED)
     SetWindowRecording(channel, 0);
-  TellAlarmStopped(parent, file.isEmpty() ? AlarmFiles()[id] : file, why, cause);
+  TellAlarmStopped(parent, file.isEmpty() ? AlarmFiles()[id] : file, why, cause, notice);
   AlarmFiles().erase(id);
 }
 
@@ -686,21 +720,67 @@ RecordStop WriteErrorCause(const QString& file, const QString& cause) {
 
 void OnRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
-  if (!channel || !ParentOf(channel)->IsRecording(NumberOf(channel)))
+  if (!channel)
     return;
+  CIDevice* parent = ParentOf(channel);
   const QString cause = CauseOf(file);
-  SuspendNormal(channel, ParentOf(channel), cause, WriteErrorCause(file, cause), file);
+  const RecordStop why = WriteErrorCause(file, cause);
+  // A stop that came first (a full disk stopping everything) found no file to name: the report
+  // of the failed file ends it.
+  if (!parent->IsRecording(NumberOf(channel))) {
+    if (OpenFiles().count(file))
+      TellNormalStopped(parent, file, why, cause);
+    return;
+  }
+  // A disk move may have begun the next file before this report came: the failed one only ends.
+  if (const QString running = parent->GetRecordPath(NumberOf(channel));
+      !running.isEmpty() && running != file) {
+    TellNormalStopped(parent, file, why, cause, why != RecordStop::DiskFull);
+    return;
+  }
+  if (why == RecordStop::DiskFull && TDiskServer::Instance().CanTakeOverFrom(DiskOf(file))) {
+    // The adapter holds the frames since the write that failed: the next file, on the disk that
+    // takes over, begins with them. The move to that disk is the notice.
+    TellNormalStopped(parent, file, why, cause, false);
+    ChangeChIcon(kChannelRecording, channel, 0);
+    StartInRecordFolder(channel, false);
+    if (!parent->GetRecordPath(NumberOf(channel)).isEmpty())
+      return;
+    SuspendNormal(channel, parent, cause, why, QString()); // waits as any that cannot write
+    return;
+  }
+  SuspendNormal(channel, parent, cause, why, file);
 }
 
 void OnAlarmRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
-  if (!channel || !ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)))
+  if (!channel)
     return;
   const QString cause = CauseOf(file);
-  SuspendAlarm(channel, ParentOf(channel), cause, WriteErrorCause(file, cause), file);
+  if (!ParentOf(channel)->GetAlarmRecordState(NumberOf(channel))) {
+    if (OpenFiles().count(file))
+      TellAlarmStopped(ParentOf(channel), file, WriteErrorCause(file, cause), cause);
+    return;
+  }
+  const RecordStop why = WriteErrorCause(file, cause);
+  const bool handOver =
+      why == RecordStop::DiskFull && TDiskServer::Instance().CanTakeOverFrom(DiskOf(file));
+  SuspendAlarm(channel, ParentOf(channel), cause, why, file, !handOver);
+  // An alarm recording goes on at once on the disk that takes over, for the rest of its time.
+  const auto cut = CutAlarms().find(id);
+  if (!handOver || cut == CutAlarms().end())
+    return;
+  const std::int64_t left = cut->second.endsAt - Clock::instance().tickMs();
+  CutAlarms().erase(cut);
+  if (left > 0)
+    StartAlarm(id, int((left + 999) / 1000), false);
+  if (!ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)) && left > 0)
+    CutAlarms()[id] = {Clock::instance().tickMs() + left, Clock::instance().tickMs()};
 }
 
 bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }
+
+bool AnyRecordingWaits() { return !Suspended().empty() || !WaitingForRoom().empty(); }
 
 void ForgetToldRecordingCauses() {
   Notices().Clear();

@@ -49,7 +49,8 @@ void CheckRecordSchedules();
 // Starts or stops a channel shown in a preview window by its record schedule at this moment.
 void ApplyRecordSchedule(CDeviceBase* channel);
 // Restarts the file of every running recording (day change, disk move, record stream change).
-// A disk move also takes the recordings that wait for a disk along at once.
+// A disk move cuts only the files that are not on the recording disk yet, and takes the
+// recordings that wait for a disk along at once.
 void RestartAllRecordings(RecordStop why = RecordStop::Cut);
 // Timer 108: restarts the file of every recording that reached its length.
 void CheckRecordFileLength();
@@ -93,8 +94,9 @@ void SuspendRecording(CDeviceBase* channel, const QString& cause, RecordStop why
 // kResumeRetryMs.
 void ResumeSuspendedRecordings();
 inline constexpr std::int64_t kResumeRetryMs = 10000;
-// Whether the channel waits to record again.
+// Whether the channel waits to record again; whether any does.
 bool IsRecordingSuspended(unsigned long id);
+bool AnyRecordingWaits();
 // A main frame that starts has told no cause yet.
 void ForgetToldRecordingCauses();
 // Whether the current recording disk can take a file now: it can be written and has room.

@@ -4,6 +4,7 @@
 #include "adapters/VideoSurface.h"
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
+#include "device/LinkNotices.h"
 #include "device/LoginThreads.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
@@ -452,6 +453,7 @@ void CVideoPViewDlg::UpdateConnectState(CDeviceBase* channel, int connected) {
     m_surface->show();
     m_playing = 1;
     SetStatus(2, 1);
+    LinkRestored(parent);
     WriteLiveLog(LinkDetail(60110, parent));
     PostMessage(GetMainWindow(), WM_DEVICE_LINK_OK, WPARAM(channel->GetGlobalID()), 0);
     update();
@@ -466,7 +468,7 @@ void CVideoPViewDlg::UpdateConnectState(CDeviceBase* channel, int connected) {
   parent->StopLiveView(number); // the open failed: the stream is there for no window
   const QString detail = LinkDetail(60112, parent) + "\n\n";
   WriteLiveLog(detail);
-  if (const auto& show = TreeContext().ShowInfo)
+  if (const auto& show = TreeContext().ShowInfo; show && LinkLossNoticeDue(parent))
     show(detail, QString());
   update();
 }

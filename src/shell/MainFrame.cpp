@@ -3,6 +3,7 @@
 #include "devadmin/RemoteConfigDispatch.h"
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
+#include "device/LinkNotices.h"
 #include "device/LoginThreads.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
@@ -276,6 +277,7 @@ CMainFrame::CMainFrame() {
   TDeviceCache::SetRecordingCloser(
       [](CIDevice* channel) { CloseChannelRecordings(channel, RecordStop::Delete); });
   ForgetToldRecordingCauses();
+  ForgetToldLinkLosses();
   SetTimingTaskOwner({[this] { return m_IrcutTask; },
                       [this](int enable, const QString& start, const QString& stop) {
                         return SaveTimingTask(enable, start, stop);

@@ -5,7 +5,9 @@
 
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
+#include "device/LinkNotices.h"
 #include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
 #include "device/TreeLinks.h"
 #include "device/tree/ConfigTree.h"
 #include "device/tree/QelTree.h"
@@ -156,11 +158,14 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_DISK_RESTART_RECORD: {
     DebugTrace(u"磁盘ReStartRecord\n");
-    QString text;
-    COperationTable::Global().GetText(kLogDiskChange, text);
-    TLogServer::Instance().WriteLog(text, kLogTypeLive, kLogDiskChange);
-    if (m_info)
-      m_info->ShowInfo(text, QString());
+    // The disk check moves without asking what records: a move of nothing is not told.
+    if (IsAnyDeviceRecording() || AnyRecordingWaits()) {
+      QString text;
+      COperationTable::Global().GetText(kLogDiskChange, text);
+      TLogServer::Instance().WriteLog(text, kLogTypeLive, kLogDiskChange);
+      if (const auto& show = TreeContext().ShowInfo)
+        show(text, QString());
+    }
     CallService("RestartAllRecordings", [] { RestartAllRecordings(RecordStop::DiskMove); });
     return 0;
   }
@@ -195,6 +200,7 @@ void CMainFrame::OnDeviceLinkOk(unsigned long id) {
   CIDevice* object = ChannelOfId(id);
   if (!object)
     return;
+  LinkRestored(object);
   std::vector<CIDevice*> channels;
   ChannelsOf(object, HasTypedChannels(object), &channels);
   // An open refused while the link was down is not retried by the session: its window, which
@@ -249,7 +255,8 @@ LRESULT CMainFrame::OnDeviceLinkFailed(unsigned long id) {
   device->SetLogined(0);
   cache->StartLoginThread(device);
   const QString entry = DeviceEntry(60112, device);
-  ReportObjectEvent(device, entry, kLogTypeLive, kLogLinkStates, entry);
+  ReportObjectEvent(device, entry, kLogTypeLive, kLogLinkStates,
+                    LinkLossNoticeDue(device) ? entry : QString());
   std::vector<CIDevice*> channels;
   const bool complete = ChannelsOf(device, HasTypedChannels(device), &channels);
   for (CIDevice* channel : channels) {

@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 // A fresh folder gets its database and asks for the first administrator; once a user exists,
 // the program asks for a login.
 TEST(ProgramStart, FirstStartAsksForTheAdministratorLaterStartsForALogin) {
@@ -47,6 +49,17 @@ TEST(ProgramStart, AutomaticLoginCompletesTheStart) {
   ASSERT_TRUE(again.Reached("Start-up: complete")) << again.Trace().toStdString();
   EXPECT_TRUE(again.Trace().contains("CLoginDlg: admin logged in"));
   EXPECT_TRUE(QFileInfo(home.path("Record/TavmoFile/REAL/Alarm")).isDir());
+}
+
+// Asked to end from outside (a session's end, a service stop), the program ends by its own exit,
+// which closes every recording with its row, not at once.
+TEST(ProgramStart, ATerminateEndsTheProgramByItsOwnExit) {
+  TempHome home;
+  ASSERT_TRUE(SeedAutoLoginAdministrator(home, "pw"));
+  ProgramRun run(home);
+  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  ASSERT_EQ(::kill(pid_t(run.Pid()), SIGTERM), 0);
+  EXPECT_EQ(run.Ended(), 0) << run.Trace().toStdString();
 }
 
 // Two programs with two homes run at once, each keeping its settings in its own folder: neither

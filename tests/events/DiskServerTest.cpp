@@ -269,6 +269,34 @@ TEST_F(DiskServerFixture, CheckDeletesTheOldestDayWhenEveryDiskIsShort) {
   EXPECT_EQ(window.Take(), none);
 }
 
+// The check moves the recording off a disk whose free space reached the reserve, to a disk that
+// can take over, before a write finds the disk full; above the reserve, or with no disk to take
+// over, it does what it did.
+TEST_F(DiskServerFixture, TheCheckMovesTheRecordingOffADiskAtItsReserve) {
+  const struct {
+    const char* what;
+    std::int64_t freeD, freeE;
+    QString disk; // current after the check
+    std::vector<UINT> posted;
+  } cases[] = {
+      {"above the reserve", 2049, 9000, "d", none},
+      {"at the reserve", 2048, 9000, "e", restart},
+      {"below it", 10, 9000, "e", restart},
+      {"no disk can take over nor has room: policy 0 stops", 10, 2000, "d", full},
+      {"no disk can take over, another has room: nothing", 2048, 4748, "d", none},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Configure(10000, 1);
+    ASSERT_EQ(server.GetCurrentDisk(), d);
+    space.mb[d] = c.freeD;
+    space.mb[e] = c.freeE;
+    server.CheckDisk();
+    EXPECT_EQ(server.GetCurrentDisk(), c.disk == "d" ? d : e);
+    EXPECT_EQ(window.Take(), c.posted);
+  }
+}
+
 TEST_F(DiskServerFixture, PolicyZeroReportsAFullDiskAtEveryCheckAndDeletesNothing) {
   const QString old = Day(d, "Gate", "2024_03_10") + "/P_01/08_00_00.264";
   const QByteArray hash = WriteRecording(old);

@@ -7,7 +7,9 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
@@ -355,6 +357,38 @@ TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom
     LiveViewContext().SetLocalRecording(channel, 0);
 }
 
+// The disk thread's report of a full disk may stop the recordings before the adapter's report of
+// the write that failed comes: the stop finds no file to name (the adapter dropped it), and the
+// later report ends that file with its row, once.
+TEST_F(LocalRecordingTest, AStopBeforeTheWriteErrorsReportStillEndsTheFileWithItsRow) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  folder = home.path("tmpfs/");
+  const auto tmpfs = SmallRecordingDisk(folder, 0);
+  if (!tmpfs->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
+  ASSERT_TRUE(Window(1)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(4); }, kWaitMs));
+  LiveViewContext().SetLocalRecording(channel, 1);
+  ASSERT_TRUE(WaitUntil([&] { return MarksOf(device_->GetRecordPath(4)).size() >= 3; }, kWaitMs));
+  const QString file = device_->GetRecordPath(4);
+  RecordEntries stopped(OpText(60113) + " ");
+
+  FillDisk(folder);
+  // No event is handled meanwhile: the report of the failed write waits in the queue.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (!device_->GetRecordPath(4).isEmpty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(device_->GetRecordPath(4).isEmpty()) << "the adapter dropped the file";
+  SuspendRecording(channel, folder, RecordStop::DiskFull); // as the full disk's report does
+  EXPECT_TRUE(stopped.logged.filter(file).isEmpty()) << stopped.logged.join('\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !stopped.logged.filter(file).isEmpty(); }, kWaitMs));
+  WaitUntil([] { return false; }, 300); // a late extra, if any
+  const QStringList rows = stopped.logged.filter(file);
+  ASSERT_EQ(rows.size(), 1) << stopped.logged.join('\n').toStdString();
+  EXPECT_TRUE(rows[0].endsWith(file + " (" + OpText(40005) + ")")) << rows[0].toStdString();
+}
+
 // The record folder removed under a running recording (a folder deleted by hand): the recording
 // stops as a write error at its next frame, naming its file, its mark goes off, and it goes on
 // in a new file of its own within one disk check, since the disk can still be written.
@@ -614,6 +648,50 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
   clock->Advance(20000);
   EXPECT_EQ(device_->IsRecording(3), 0);
   EXPECT_TRUE(ChannelFiles(folder, "P_03").isEmpty()) << Listing(folder).toStdString();
+}
+
+// An alarm recording whose write finds its disk full goes on at once on a disk that can take it,
+// for the rest of its time, without waiting for a retry: the cut file's row names the full disk,
+// the new file has its start row, and neither is a notice.
+TEST_F(LocalRecordingTest, AnAlarmRecordingOnAFullDiskGoesOnAtOnceOnAnotherDisk) {
+  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+  const QString a = home.path("a/"), b = home.path("b/");
+  const auto small = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, a, 64 << 20);
+  const auto large = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, b, 3000ll << 20);
+  if (!small->ok() || !large->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  RECORD_CONFIG options;
+  options.ResSize = 16;
+  options.Disk[0] = a;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  options.Disk[1] = b;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 1);
+  CIDevice* channel = device_->GetSubChannel(3); // unscheduled
+  ASSERT_TRUE(Window(1)->OpenChannel(channel));
+  ASSERT_TRUE(WaitUntil([&] { return Sends(4); }, kWaitMs));
+  RecordEntries entries("Alarm recording");
+  const auto alarmsOn = [](const QString& disk) {
+    return RecordFilesBelow(disk + "TavmoFile/REAL/Alarm/").filter("/P_04/");
+  };
+  StartAlarmRecording(channel->GetGlobalID(), 60);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return alarmsOn(a).size() == 1 && MarksOf(alarmsOn(a)[0]).size() >= 3; }, kWaitMs));
+  const qsizetype shown = entries.shown.size();
+
+  FillDisk(a);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return alarmsOn(b).size() == 1 && MarksOf(alarmsOn(b)[0]).size() >= 3; }, kWaitMs))
+      << entries.logged.join('\n').toStdString();
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 1);
+  const QStringList ended = entries.logged.filter(OpText(60114));
+  ASSERT_EQ(ended.size(), 1) << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(ended[0].endsWith(alarmsOn(a)[0] + " (" + OpText(40005) + ")"))
+      << ended[0].toStdString();
+  EXPECT_EQ(entries.logged.filter(':' + alarmsOn(b)[0]).size(), 1) << "its start row";
+  EXPECT_EQ(entries.shown.mid(shown), QStringList()) << "the move is the notice";
+  clock->Advance(61000); // the minute is over
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 0);
+  EXPECT_EQ(entries.logged.filter(OpText(60114)).size(), 2);
 }
 
 // An alarm recording across a link loss goes on as an alarm recording once the device is back,

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
 
 QString Op(int code) {
@@ -161,16 +163,33 @@ protected:
     return ::testing::AssertionFailure() << "not all record again";
   }
 
+  // Both devices online, and the four channels shown in windows 0 to 3 and playing.
+  void ShowChannels() {
+    ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
+    yard_ = YardDevice();
+    ASSERT_TRUE(yard_);
+    ASSERT_TRUE(WaitUntil([&] { return yard_->GetLoginHandle() != 0; }, kWaitMs));
+    const std::vector<CIDevice*> channels = Channels();
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_TRUE(Window(i)->OpenChannel(channels[size_t(i)]));
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            CIDevice* parent = channels[size_t(i)]->GetParentDevice();
+            const long number = long(channels[size_t(i)]->GetChannelNumber());
+            return parent->IsPlaying(number) == 1 && parent->GetConnectState(number) == CONNECT_OK;
+          },
+          kWaitMs))
+          << i;
+    }
+  }
+
   CIDevice* yard_ = nullptr;
 };
 
 } // namespace
 
 TEST_F(RecordingLedgerTest, EveryFileClosedAtOnceHasItsRowAndEveryCauseOneNotice) {
-  ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
-  yard_ = YardDevice();
-  ASSERT_TRUE(yard_);
-  ASSERT_TRUE(WaitUntil([&] { return yard_->GetLoginHandle() != 0; }, kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
   UseRecordFolder();
   const QString first = folder;
   const QString second = home.path("second/");
@@ -182,20 +201,18 @@ TEST_F(RecordingLedgerTest, EveryFileClosedAtOnceHasItsRowAndEveryCauseOneNotice
   TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
   Ledger ledger;
   const std::vector<CIDevice*> channels = Channels();
-  for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(Window(i)->OpenChannel(channels[size_t(i)]));
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          CIDevice* parent = channels[size_t(i)]->GetParentDevice();
-          const long number = long(channels[size_t(i)]->GetChannelNumber());
-          return parent->IsPlaying(number) == 1 && parent->GetConnectState(number) == CONNECT_OK;
-        },
-        kWaitMs))
-        << i;
-    LiveViewContext().SetLocalRecording(channels[size_t(i)], 1);
-  }
+  for (CIDevice* channel : channels)
+    LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(AllRecord());
   ASSERT_TRUE(WaitUntil([&] { return RecordFilesBelow(first).size() == 4; }, kWaitMs));
+  // Four starts one after the other are four notices, each naming its file, not one text four
+  // times.
+  const QStringList starts = Ledger::Of(ledger.notices, 60101);
+  ASSERT_EQ(starts.size(), 4) << ledger.notices.join('\n').toStdString();
+  for (const QString& file : RecordFilesBelow(first))
+    EXPECT_EQ(starts.filter(QFileInfo(file).path() + '\n' + QFileInfo(file).fileName()).size(), 1)
+        << file.toStdString() << '\n'
+        << starts.join('\n').toStdString();
   const auto stopsSince = [&](qsizetype rows) { return Ledger::Of(ledger.rows, 60113, rows); };
   const auto stopNoticesSince = [&](qsizetype notices) {
     return Ledger::Of(ledger.notices, 60113, notices) + Ledger::Of(ledger.notices, 60114, notices);
@@ -341,4 +358,168 @@ TEST_F(RecordingLedgerTest, EveryFileClosedAtOnceHasItsRowAndEveryCauseOneNotice
     EXPECT_EQ(stopNoticesSince(notices).size(), 1) << ledger.notices.join('\n').toStdString();
   }
   EXPECT_TRUE(LedgerHolds(ledger.rows, {first, second}));
+}
+
+namespace {
+
+// The frames of each channel read back from its files on the disks, in the order they were
+// written (the first disk's files, then the second's), and how many of the frames the device sent
+// between the first and the last are missing; a frame written twice counts as missing too.
+struct ChannelFrames {
+  size_t read = 0;
+  std::uint64_t missing = 0;
+};
+ChannelFrames FramesOf(const QString& device, int number, const QStringList& disks) {
+  const QString own = QString("/P_%1/").arg(number, 2, 10, QChar('0'));
+  ChannelFrames frames;
+  std::optional<std::uint32_t> last;
+  for (const QString& disk : disks)
+    for (const QString& file :
+         RecordFilesBelow(disk + "TavmoFile/REAL/Normal/" + device).filter(own))
+      for (const Mark& mark : MarksOf(file)) {
+        if (last)
+          frames.missing += mark.frame > *last ? mark.frame - *last - 1 : 1;
+        last = mark.frame;
+        ++frames.read;
+      }
+  return frames;
+}
+
+} // namespace
+
+// A disk that runs full hands the recordings to the other disk without losing a frame, on both
+// roads: the disk check moves them when the free space reaches the reserve, and a write that
+// finds the disk full hands its recording over at once, the frames since that write kept for the
+// next file. Each file has its rows (the cause named), the move is told once, and no stop or
+// start is told besides.
+TEST_F(RecordingLedgerTest, ADiskRunningFullHandsTheRecordingsToTheOtherDiskWithoutAFrameLost) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  const std::vector<CIDevice*> channels = Channels();
+  const auto recordPath = [](CIDevice* channel) {
+    return channel->GetParentDevice()->GetRecordPath(long(channel->GetChannelNumber()));
+  };
+  const auto allOn = [&](const QString& disk, size_t frames) {
+    for (CIDevice* channel : channels)
+      if (!recordPath(channel).startsWith(disk) || MarksOf(recordPath(channel)).size() < frames)
+        return false;
+    return true;
+  };
+  constexpr int kReserveMB = 16;
+  TDiskServer& disks = TDiskServer::Instance();
+  Ledger ledger;
+  enum Road { AtTheReserve, AWriteOnAFullDisk };
+  for (const Road road : {AtTheReserve, AWriteOnAFullDisk}) {
+    SCOPED_TRACE(road == AtTheReserve ? "the check at the reserve" : "a write on a full disk");
+    const QString a = home.path(QString("a%1/").arg(int(road)));
+    const QString b = home.path(QString("b%1/").arg(int(road)));
+    const auto small = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, a, 64 << 20);
+    const auto large = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, b, 3000ll << 20);
+    if (!small->ok() || !large->ok())
+      GTEST_SKIP() << "a size-limited tmpfs needs root";
+    // The check looks often on the first road and never on the second, where the write finds the
+    // disk full first.
+    disks.StopDiskSrvr();
+    disks.SetCheckInterval(road == AtTheReserve ? 100 : 3600 * 1000);
+    ASSERT_EQ(disks.StartDiskSrvr(), 1);
+    RECORD_CONFIG options = disks.GetRecordOptions();
+    options.SwitchTime = 30; // no cut by length while the test runs
+    options.ResSize = kReserveMB;
+    options.ProcDiskFull = 0;
+    options.Disk = {};
+    options.Disk[0] = a;
+    disks.OnRecordOptionsChanged(options, 0); // a records
+    options.Disk[1] = b;
+    disks.OnRecordOptionsChanged(options, 1); // b listed, a stays
+    ASSERT_EQ(disks.GetCurrentDisk(), a);
+    const std::uint64_t dropped = AdapterEngine(device_)->Session().DroppedVideoFrames() +
+                                  AdapterEngine(yard_)->Session().DroppedVideoFrames();
+    const qsizetype rows = ledger.rows.size(), notices = ledger.notices.size();
+    for (CIDevice* channel : channels)
+      LiveViewContext().SetLocalRecording(channel, 1);
+    ASSERT_TRUE(WaitUntil([&] { return allOn(a, 3); }, kWaitMs));
+    const qsizetype started = ledger.notices.size();
+
+    if (road == AtTheReserve) {
+      // Down to the reserve, with room left for the frames until the check looks.
+      QFile filler(a + "filler");
+      ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+      while (GetDiskFreeMB(a) > kReserveMB - 2)
+        ASSERT_EQ(filler.write(QByteArray(1 << 20, 'x')), 1 << 20);
+      filler.close();
+    } else {
+      FillDisk(a);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return allOn(b, 3); }, kWaitMs))
+        << ledger.rows.mid(rows).join('\n').toStdString();
+    ASSERT_TRUE(
+        WaitUntil([&] { return ledger.notices.mid(started).contains(Op(60006)); }, kWaitMs));
+    const qsizetype beforeStops = ledger.notices.size();
+    for (CIDevice* channel : channels)
+      LiveViewContext().SetLocalRecording(channel, 0);
+
+    const QStringList stops = Ledger::Of(ledger.rows, 60113, rows);
+    ASSERT_EQ(stops.size(), 8) << ledger.rows.mid(rows).join('\n').toStdString();
+    // On the second road the first write that finds the disk full moves the recording disk, and
+    // the move may cut a file on it before that file's own write fails.
+    const QStringList full = stops.filter(" (" + RecordStopText(RecordStop::DiskFull) + ")");
+    const QStringList moved = stops.filter(" (" + RecordStopText(RecordStop::DiskMove) + ")");
+    EXPECT_EQ(full.size() + moved.size(), 4) << stops.join('\n').toStdString();
+    EXPECT_EQ(full.size() + moved.filter(a).size(), 4) << "the files on the first disk";
+    EXPECT_EQ(full.isEmpty(), road == AtTheReserve) << stops.join('\n').toStdString();
+    EXPECT_EQ(Ledger::Of(ledger.rows, 60101, rows).size(), 8);
+    // One notice, the move's. (That the device began each file is told as at every cut.)
+    QStringList told = ledger.notices.mid(started, beforeStops - started);
+    told.removeIf([](const QString& text) { return text.startsWith(Op(60102)); });
+    EXPECT_EQ(told, QStringList{Op(60006)}) << ledger.notices.mid(notices).join('\n').toStdString();
+    for (CIDevice* channel : channels) {
+      const ChannelFrames frames = FramesOf(channel->GetParentDevice()->GetDeviceName(),
+                                            int(channel->GetChannelNumber()), {a, b});
+      EXPECT_GE(frames.read, 6u);
+      EXPECT_LE(frames.missing, AdapterEngine(device_)->Session().DroppedVideoFrames() +
+                                    AdapterEngine(yard_)->Session().DroppedVideoFrames() - dropped)
+          << channel->GetParentDevice()->GetDeviceName().toStdString() << " "
+          << channel->GetChannelNumber();
+    }
+    EXPECT_TRUE(LedgerHolds(ledger.rows.mid(rows), {a, b}));
+  }
+  disks.StopDiskSrvr();
+  disks.SetCheckInterval(10000);
+}
+
+// One loss of a device's link reaches the screen on several roads at once: the device's own link
+// report and every window of its channels that cannot play. The log has each; the notice tells
+// the loss once, and a loss after the device linked again once more.
+TEST_F(RecordingLedgerTest, ALinkLossIsToldOnceWhicheverRoadsTellIt) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  Ledger ledger;
+  const auto lossNotices = [&] { return Ledger::Of(ledger.notices, 60112).size(); };
+  const auto gatehousePlays = [&] {
+    for (int number = 1; number <= 3; ++number)
+      if (device_->IsPlaying(number) != 1 || device_->GetConnectState(number) != CONNECT_OK)
+        return false;
+    return true;
+  };
+  const HWND main = app.frame->GetSafeHwnd();
+  // The opens of the three windows refused at once, then the device's own report of the loss,
+  // for two of its channels: one loss.
+  SendMessage(main, WM_CHANNEL_OPEN_FAILED, 0, reinterpret_cast<LPARAM>(device_));
+  for (int i = 0; i < 2; ++i)
+    SendMessage(main, WM_DEVICE_LINK_FAILED, WPARAM(device_->GetSubChannel(i)->GetGlobalID()));
+  EXPECT_EQ(lossNotices(), 1u) << ledger.notices.join('\n').toStdString();
+  // Linked and playing again (the windows open their channels once more): the next loss is
+  // told.
+  const std::vector<CIDevice*> channels = Channels();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (int i = 0; i < 3; ++i)
+          if (!Window(i)->IsPlaying() && device_->GetLoginHandle() != 0)
+            Window(i)->OpenChannel(channels[size_t(i)]);
+        return gatehousePlays() && Window(0)->IsPlaying() && Window(1)->IsPlaying() &&
+               Window(2)->IsPlaying();
+      },
+      kWaitMs));
+  EXPECT_EQ(lossNotices(), 1u) << "refusals while it logs in again are the same loss";
+  SendMessage(main, WM_CHANNEL_OPEN_FAILED, 0, reinterpret_cast<LPARAM>(device_));
+  EXPECT_EQ(lossNotices(), 2u) << ledger.notices.join('\n').toStdString();
+  EXPECT_EQ(yard_->IsPlaying(1), 1) << "another device plays on";
 }
