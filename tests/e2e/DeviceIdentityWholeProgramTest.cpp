@@ -4,8 +4,9 @@
 // search gives a third device, then checks that device in the search list and adds it: the add is
 // refused with a box that names the holder. While both record, he renames "Yard" to "Gate" and the
 // first device to "Yard" (after " Gate " is refused, as one folder). At the end every record folder
-// holds one device's channel, each under the name its device has, and the frames of each
-// recorded channel follow one another across every file and cut. Pictures of the steps are left
+// holds one device's channel, each under the name its device has, the log's start and stop rows
+// name each file where it lies, and the frames of each recorded channel follow one another across
+// every file and cut. Pictures of the steps are left
 // in the working folder (identity_*.png).
 #include "AutoLoginHome.h"
 #include "DemoSimulator.h"
@@ -307,6 +308,12 @@ TEST(DeviceIdentityWholeProgram, ATakenFoundNameIsRefusedAndRenamesWhileRecordin
   std::map<QString, std::vector<RecordFileMarks>> byChannel;
   for (const RecordFileMarks& f : files) {
     EXPECT_EQ(f.device, f.channel == "P_01" ? "Yard" : "Gate") << f.path.toStdString();
+    // The log names each file where it lies: its start and its stop.
+    const QStringList rows =
+        Rows(database,
+             QString("select DETAIL as Row from [Log] where instr(DETAIL, '%1') > 0").arg(f.path));
+    EXPECT_EQ(rows.filter("Recording started").size(), 1) << rows.join('\n').toStdString();
+    EXPECT_EQ(rows.filter("Recording stopped").size(), 1) << rows.join('\n').toStdString();
     for (const auto& [channel, frame] : f.marks)
       EXPECT_EQ(QString("P_%1").arg(channel, 2, 10, QChar('0')), f.channel) << f.path.toStdString();
     byChannel[f.channel].push_back(f);
