@@ -3,11 +3,11 @@
 // "Yard" its channel 2. The administrator renames "Gate" on the device page to the name the
 // search gives a third device, then checks that device in the search list and adds it: the add is
 // refused with a box that names the holder. While both record, he renames "Yard" to "Gate" and the
-// first device to "Yard" (after " Gate " is refused, as one folder). At the end every record folder
-// holds one device's channel, each under the name its device has, the log's start and stop rows
-// name each file where it lies, and the frames of each recorded channel follow one another across
-// every file and cut. Pictures of the steps are left
-// in the working folder (identity_*.png).
+// first device to "Yard" (after " gate " is refused: it reads as "Gate"). At the end every record
+// folder holds one device's channel, each under the name its device has, the log's start and stop
+// rows name each file where it lies, and the frames of each recorded channel follow one another
+// across every file and cut. Pictures of the steps are left in the working folder
+// (identity_*.png).
 #include "AutoLoginHome.h"
 #include "DemoSimulator.h"
 #include "OperatorSteps.h"
@@ -262,13 +262,13 @@ TEST(DeviceIdentityWholeProgram, ATakenFoundNameIsRefusedAndRenamesWhileRecordin
           .size(),
       1);
 
-  // While both record: "Yard" becomes "Gate"; the first device may not take " Gate ", whose
-  // folder is that of "Gate", and takes "Yard", the folder "Yard" has just left.
+  // While both record: "Yard" becomes "Gate"; the first device may not take " gate ", which
+  // reads as "Gate", and takes "Yard", the folder "Yard" has just left.
   rename(yard, "Gate");
   ASSERT_TRUE(WaitUntil([&] { return deviceName(1) == "Gate"; }, kLongWaitMs))
       << deviceName(1).toStdString() << traced();
   ASSERT_TRUE(recording("Gate", "P_02", 10)) << Describe(RecordFiles(home.dir())).toStdString();
-  rename(gate, " Gate ");
+  rename(gate, " gate ");
   QString refusal;
   ASSERT_TRUE(WaitUntil(
       [&] {
