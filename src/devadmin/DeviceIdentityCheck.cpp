@@ -165,10 +165,16 @@ IDENTITY_VERDICT JudgeDeviceName(const DEVICE_IDENTITY& candidate,
                                  const std::vector<DEVICE_IDENTITY>& stored) {
   if (candidate.name.trimmed().isEmpty())
     return {};
-  const QString folder = DeviceFolderName(candidate.name);
+  // The folder name as a person reads it, and as a disk that ignores letter case stores it.
+  const auto key = [](const QString& name) {
+    return DeviceFolderName(name)
+        .normalized(QString::NormalizationForm_KC)
+        .toCaseFolded()
+        .simplified();
+  };
+  const QString folder = key(candidate.name);
   for (const DEVICE_IDENTITY& other : stored)
-    if ((candidate.devId == 0 || other.devId != candidate.devId) &&
-        DeviceFolderName(other.name) == folder)
+    if ((candidate.devId == 0 || other.devId != candidate.devId) && key(other.name) == folder)
       return {IdentityClash::Name, other};
   return {};
 }

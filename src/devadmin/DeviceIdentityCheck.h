@@ -5,7 +5,10 @@
 // demo devices and the configuration import.
 //
 // - A name is taken when another device's name gives the same record folder (DeviceFolderName:
-//   trimmed, made one folder name), so two devices never record into one folder.
+//   trimmed, made one folder name), so two devices never record into one folder, nor when the
+//   folder names read alike (compatibility forms, letter case and runs of blanks as one): a
+//   recording disk that ignores letter case keeps one folder for both, and a person takes them
+//   for one name.
 // - A camera is taken when another device of its type is reached at the same place: its address
 //   in any form (dotted IP, host name, ONVIF service address) resolved to one host, and the port
 //   that names it. An ONVIF camera answers on its web and its data port; both name it, so its place

@@ -8,6 +8,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/tree/ConfigTree.h"
 #include "events/RecPlanCfgDlg.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
 #include "widgets/EmptyPanel.h"
@@ -18,6 +19,9 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -149,6 +153,28 @@ void TDeviceMngDlg::ShowPage(int page) {
   if (shown > 0)
     if (QWidget* widget = m_pages[size_t(shown)])
       TraceControlPlaces(widget, QStringLiteral("TDeviceMngDlg page %1").arg(shown));
+  if (devices) {
+    TraceControlPlaces(m_form, QStringLiteral("TServerInfoDlg"));
+    TraceControlPlaces(m_deviceAdd, QStringLiteral("CDlgDeviceAdd"));
+    TraceTreeRows();
+  }
+}
+
+void TDeviceMngDlg::TraceTreeRows() {
+  constexpr int kLaidOutMs = 300;
+  if (!DebugTraceEnabled())
+    return;
+  QTimer::singleShot(kLaidOutMs, m_tree, [tree = QPointer<TConfigTree>(m_tree)] {
+    if (!tree || !tree->isVisible())
+      return;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+      const QRect row = tree->visualItemRect(*it);
+      if (row.isEmpty())
+        continue;
+      const QPoint at = tree->viewport()->mapToGlobal(row.center());
+      DebugTrace(u"TDeviceMngDlg: tree row %s at %d,%d\n", (*it)->text(0), at.x(), at.y());
+    }
+  });
 }
 
 void TDeviceMngDlg::PlacePages() {

@@ -74,6 +74,8 @@ protected:
 private:
   void CreateSetupComponent();
   void PlacePages();
+  // For runs that drive the page by hand: where each row of the tree is on the screen.
+  void TraceTreeRows();
 
   TConfigTree* m_tree = nullptr;
   TConfigTree* m_previousTree = nullptr;

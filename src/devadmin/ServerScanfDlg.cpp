@@ -13,6 +13,7 @@
 #include "device/IDevice.h"
 #include "device/XMDevice.h"
 #include "device/tree/DeviceRight.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
@@ -241,6 +242,13 @@ void TServerScanfDlg::AddSearchResult(const SearchDeviceInfo* record, const Sear
   m_list->setUpdatesEnabled(true);
   auto* data = new RowData;
   m_list->SetItemData(row, reinterpret_cast<UINT_PTR>(data));
+  if (DebugTraceEnabled()) {
+    // The first cell, whose check box the space key turns once the cell is clicked.
+    const QRect first = m_list->visualRect(m_list->model()->index(row, 0));
+    const QPoint at = m_list->viewport()->mapToGlobal(first.center());
+    DebugTrace(u"TServerScanfDlg: found %s %s at %d,%d\n", texts[kFoundName], texts[kFoundIp],
+               at.x(), at.y());
+  }
   if (GetLanSearchSettings().autoAdd) {
     // Auto add: every row checked, the add 2 s after the last answer; no record, no DevMng check.
     for (int r = 0; r < m_list->GetItemCount(); ++r)

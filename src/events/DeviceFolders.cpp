@@ -6,6 +6,7 @@
 #include "foundation/RecordingFolders.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
@@ -17,6 +18,11 @@
 #include <unistd.h>
 
 namespace {
+
+MovedFilesSink& MovedFiles() {
+  static MovedFilesSink sink;
+  return sink;
+}
 
 // Renames from to to, never over something that is there: false when to is taken.
 bool RenameFree(const QString& from, const QString& to) {
@@ -114,14 +120,33 @@ bool MergeFolder(const QString& from, const QString& to, QStringList* kept,
   return QDir().rmdir(from) && whole;
 }
 
+void SetMovedFilesSink(MovedFilesSink sink) { MovedFiles() = std::move(sink); }
+
 QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName,
                               const QString& newName, std::map<QString, QString>* renamed) {
   QStringList kept;
   const QString from = DeviceFolderName(oldName), to = DeviceFolderName(newName);
   if (from.isEmpty() || to.isEmpty() || from == to)
     return kept;
-  for (const QString& parent : parents)
-    if (QFileInfo(parent + u'/' + from).isDir())
-      MergeFolder(parent + u'/' + from, parent + u'/' + to, &kept, renamed);
+  std::map<QString, QString> sequenced, moved;
+  for (const QString& parent : parents) {
+    const QString source = parent + u'/' + from, target = parent + u'/' + to;
+    if (!QFileInfo(source).isDir())
+      continue;
+    QStringList files;
+    for (QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+         it.hasNext();)
+      files << it.next();
+    MergeFolder(source, target, &kept, &sequenced);
+    for (const QString& file : files)
+      if (!QFileInfo::exists(file)) {
+        const auto other = sequenced.find(file);
+        moved[file] = other != sequenced.end() ? other->second : target + file.mid(source.size());
+      }
+  }
+  if (renamed)
+    renamed->insert(sequenced.begin(), sequenced.end());
+  if (!moved.empty() && MovedFiles())
+    MovedFiles()(moved);
   return kept;
 }

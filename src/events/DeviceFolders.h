@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 
 // The parents of the device folders: "<disk>/TavmoFile/REAL/Normal" of every recording disk (the
@@ -29,7 +30,12 @@ bool MergeFolder(const QString& from, const QString& to, QStringList* kept,
                  std::map<QString, QString>* renamed = nullptr);
 
 // Moves each parent's folder of the old name into the folder of the new name; the paths that
-// stayed.
+// stayed. The sink hears of every file that moved.
 QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName,
                               const QString& newName,
                               std::map<QString, QString>* renamed = nullptr);
+
+// Told of the files a move of device folders took elsewhere (their old path: their path now), so
+// that what names a file by its path (the log) follows it; the program sets it.
+using MovedFilesSink = std::function<void(const std::map<QString, QString>& moved)>;
+void SetMovedFilesSink(MovedFilesSink sink);

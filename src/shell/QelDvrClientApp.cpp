@@ -18,6 +18,7 @@
 #include "device/ZhiNuoDevice.h"
 #include "device/tree/RemoteConfig.h"
 #include "events/DeviceEventCallback.h"
+#include "events/DeviceFolders.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
@@ -43,6 +44,7 @@
 #include "shell/SplashWnd.h"
 #include "shell/StartupWizard.h"
 #include "users/LogServer.h"
+#include "users/LoggedFileMoves.h"
 #include "users/UserRegister.h"
 #include "widgets/MyMessageBox.h"
 #include "widgets/SkinLayout.h"
@@ -285,6 +287,8 @@ bool CQelDvrClientApp::OpenDatabase() {
     return false;
   m_pConnection = database.connection;
   SetAppConnection(m_pConnection);
+  // The log rows name the files that a rename or an import moves where they lie then.
+  SetMovedFilesSink([](const std::map<QString, QString>& moved) { RepointLoggedFiles(moved); });
   RenameDefaultNames(*m_pConnection, m_nLanguage);
   return true;
 }

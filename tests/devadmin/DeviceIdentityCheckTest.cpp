@@ -1,6 +1,7 @@
 // The one judgement of a device's identity: a name is taken when another device records into the
-// folder it gives; a camera is taken when another device of its type reaches it, by any form of
-// its address and by either port of an ONVIF camera; the device itself never holds its own.
+// folder it gives or one that reads alike; a camera is taken when another device of its type
+// reaches it, by any form of its address and by either port of an ONVIF camera; the device itself
+// never holds its own.
 #include "devadmin/DeviceIdentityCheck.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,14 @@ TEST(DeviceIdentityCheck, NamesByTheirFolderAndCamerasByWhereTheyAreReached) {
   const Case cases[] = {
       {"the same name", {0, "Gate", 64, "127.0.41.1", 8200}, IdentityClash::Name, 1},
       {"blanks around it: one folder", {0, " Gate  ", 16, "127.0.41.1", 1}, IdentityClash::Name, 1},
-      {"another case is another folder", {0, "gate", 64, "127.0.41.1", 8200}, {}, 0},
+      {"another letter case reads as one",
+       {0, "gate", 64, "127.0.41.1", 8200},
+       IdentityClash::Name,
+       1},
+      {"a compatibility form in other letters reads as one",
+       {0, QString::fromUtf8("\uFF2COBBY"), 64, "127.0.41.1", 8200},
+       IdentityClash::Name,
+       2},
       {"a free name and place", {0, "Yard", 64, "127.0.41.1", 8200}, {}, 0},
       {"the same address and port", {0, "Yard", 64, "127.0.40.1", 8200}, IdentityClash::Camera, 1},
       {"another port", {0, "Yard", 64, "127.0.40.1", 8201}, {}, 0},

@@ -38,56 +38,32 @@ inline int FreePortOn(const QStringList& addresses) {
   return 0;
 }
 
-// The simulator serving the demonstration devices, on addresses and ports of the test's own (a
-// demo started by "./run.sh --demo" may hold the documented ones). The program finds them through
-// Arguments().
-class DemoSimulator {
+// The simulator as a process of the run's own, with the arguments given; ended when it goes.
+class SimulatorProcess {
 public:
-  // A control port or search port of -1 opens none; with a search port (0: a free one) it answers
-  // LAN searches.
-  explicit DemoSimulator(int controlPort = -1, int searchPort = -1) : controlPort_(controlPort) {
-    QStringList addresses;
-    for (int i = 0; i < int(std::size(kDemoDeviceNames)); ++i)
-      addresses << DemoAddress({kFirstAddress, 0}, i);
-    place_ = {kFirstAddress, FreePortOn(addresses)};
-    QStringList arguments{"--control-port", QString::number(controlPort), "--search-port",
-                          QString::number(searchPort)};
-    for (int i = 0; i < int(std::size(kDemoDeviceNames)); ++i)
-      arguments << "--device"
-                << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")
-                       .arg(kDemoDeviceType)
-                       .arg(kDemoDeviceNames[i], addresses[i])
-                       .arg(place_.port);
+  explicit SimulatorProcess(const QStringList& arguments) {
     process_.start(VZ_DEVSIM_PROGRAM, arguments);
   }
-  ~DemoSimulator() {
+  ~SimulatorProcess() {
     process_.terminate();
     if (!process_.waitForFinished(5000))
       process_.kill();
     process_.waitForFinished();
   }
-  // Waits until every device listens.
-  bool Serving() {
+  // Waits until every device listens: the ports line follows the last device's.
+  bool Serving(int devices) {
     return WaitUntil(
                [&] {
                  output_ += QString::fromUtf8(process_.readAllStandardError() +
                                               process_.readAllStandardOutput());
-                 // The ports line follows the last device's.
                  return output_.contains(", search port ") ||
                         process_.state() == QProcess::NotRunning;
                },
                20000) &&
            process_.state() == QProcess::Running &&
-           output_.count(" type 64 on ") == int(std::size(kDemoDeviceNames));
+           output_.count(QRegularExpression(" type \\d+ on ")) == devices;
   }
   QString Output() const { return output_; }
-  // The address and data port of the demonstration device at `index`.
-  QString Address(int index) const { return DemoAddress(place_, index); }
-  int DataPort() const { return place_.port; }
-  // The program's arguments that add the demonstration devices at this simulator's places.
-  QStringList DemoArguments() const {
-    return {"--demo", "--demo-at", QString("%1:%2").arg(place_.address).arg(place_.port)};
-  }
   // The program's arguments that send its LAN searches to this simulator.
   QStringList SearchArguments() const {
     return {"--search-at", QString("127.0.0.1:%1").arg(SearchPort())};
@@ -97,6 +73,34 @@ public:
     const QRegularExpressionMatch m = QRegularExpression("search port (\\d+)").match(output_);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
   }
+
+private:
+  QProcess process_;
+  QString output_;
+};
+
+// The simulator serving the demonstration devices, on addresses and ports of the test's own (a
+// demo started by "./run.sh --demo" may hold the documented ones). The program finds them through
+// Arguments().
+class DemoSimulator {
+public:
+  // A control port or search port of -1 opens none; with a search port (0: a free one) it answers
+  // LAN searches.
+  explicit DemoSimulator(int controlPort = -1, int searchPort = -1)
+      : controlPort_(controlPort), place_{kFirstAddress, FreePortOn(Addresses())},
+        process_(Arguments(controlPort, searchPort, place_)) {}
+  // Waits until every device listens.
+  bool Serving() { return process_.Serving(int(std::size(kDemoDeviceNames))); }
+  QString Output() const { return process_.Output(); }
+  // The address and data port of the demonstration device at `index`.
+  QString Address(int index) const { return DemoAddress(place_, index); }
+  int DataPort() const { return place_.port; }
+  // The program's arguments that add the demonstration devices at this simulator's places.
+  QStringList DemoArguments() const {
+    return {"--demo", "--demo-at", QString("%1:%2").arg(place_.address).arg(place_.port)};
+  }
+  QStringList SearchArguments() const { return process_.SearchArguments(); }
+  int SearchPort() const { return process_.SearchPort(); }
   // One command through "devsim --send", as an operator gives it; the answer.
   QString Send(const QString& command) const {
     QProcess send;
@@ -108,8 +112,25 @@ public:
 
 private:
   static constexpr const char* kFirstAddress = "127.0.0.232";
+  static QStringList Addresses() {
+    QStringList addresses;
+    for (int i = 0; i < int(std::size(kDemoDeviceNames)); ++i)
+      addresses << DemoAddress({kFirstAddress, 0}, i);
+    return addresses;
+  }
+  static QStringList Arguments(int controlPort, int searchPort, const SimulatorPlace& place) {
+    QStringList arguments{"--control-port", QString::number(controlPort), "--search-port",
+                          QString::number(searchPort)};
+    for (int i = 0; i < int(std::size(kDemoDeviceNames)); ++i)
+      arguments << "--device"
+                << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")
+                       .arg(kDemoDeviceType)
+                       .arg(kDemoDeviceNames[i], DemoAddress(place, i))
+                       .arg(place.port);
+    return arguments;
+  }
+
   int controlPort_;
   SimulatorPlace place_;
-  QProcess process_;
-  QString output_;
+  SimulatorProcess process_;
 };

@@ -1,9 +1,12 @@
+#include "events/DeviceFolders.h"
 #include "events/DiskServer.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/Format.h"
 #include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
+#include "users/LoggedFileMoves.h"
 
 #include <QTemporaryDir>
 
@@ -349,7 +352,8 @@ TEST_F(ConfigImportTest, ACopyThatFailsLeavesTheFolderAsItWasAndSaysSo) {
 // An older configuration names devices as they were named when it was exported: the recordings
 // and pictures kept under the names in place follow the names it gives, devices that swapped names
 // keep each their own, a device of another address under the same key moves nothing, and a name
-// that another imported device holds leaves the folder where it is and says so.
+// that another imported device holds leaves the folder where it is and says so. The log's rows
+// name the moved recordings where they lie.
 TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheNameItGives) {
   struct ROW {
     int id;
@@ -389,8 +393,29 @@ TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheName
   WriteFile(home.path("Pictures/Front/2024-01-01/P_01/10_00_00_000.jpg"), "picture");
 
   ASSERT_TRUE(app.ImportConfig());
+  // The imported database, open as at the start, logs the recordings of two devices.
+  const auto imported = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
+                                             db::OpenMode::Existing, nullptr);
+  ASSERT_TRUE(imported);
+  SetAppConnection(imported);
+  SetMovedFilesSink([](const std::map<QString, QString>& moved) { RepointLoggedFiles(moved); });
+  const auto logged = [&](const char* name) {
+    return int(ExecuteInsert("insert into [Log](LogType,LogSubType,DETAIL) values(6,60002,?)",
+                             {QString("Recording stopped %1:%2%1/2024_01_01/P_01/10_00_00.asf "
+                                      "(cut)")
+                                  .arg(name, normal)}));
+  };
+  const int front = logged("Front"), yard = logged("Yard");
   EXPECT_EQ(app.MoveImportedDeviceFolders(), QStringList{"Path (Lane (127.0.0.9_8200))"})
       << "a folder that another imported device records into is not mixed with it";
+  // Its rows name the files where they lie now.
+  const auto named = [&](int id) { return GetFieldTextByKey("Log", "DETAIL", "ID", id); };
+  EXPECT_EQ(named(front),
+            "Recording stopped Front:" + normal + "Gate/2024_01_01/P_01/10_00_00.asf (cut)");
+  EXPECT_EQ(named(yard),
+            "Recording stopped Yard:" + normal + "Back/2024_01_01/P_01/10_00_00.asf (cut)");
+  SetMovedFilesSink(nullptr);
+  SetAppConnection(nullptr);
   EXPECT_EQ(ReadFile(normal + "Gate/2024_01_01/P_01/10_00_00.asf"), "Front");
   EXPECT_EQ(ReadFile(normal + "Back/2024_01_01/P_01/10_00_00.asf"), "Yard") << "swapped names";
   EXPECT_EQ(ReadFile(normal + "Yard/2024_01_01/P_01/10_00_00.asf"), "Back");

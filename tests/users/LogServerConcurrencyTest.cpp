@@ -1,6 +1,6 @@
+#include "LogTableFixture.h"
 #include "foundation/DbHelpers.h"
 #include "support/FakeClock.h"
-#include "support/TempHome.h"
 #include "users/LogServer.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +10,8 @@
 
 namespace {
 
-struct LogServerTest : ::testing::Test {
-  TempHome home;
+struct LogServerTest : LogTableTest {
   FakeClock clock{QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))};
-  std::shared_ptr<db::Connection> connection;
-
-  void SetUp() override {
-    db::Error error;
-    connection = db::Connection::Open(home.path("SoftData.ini"), "k", db::OpenMode::Create, &error);
-    ASSERT_TRUE(connection) << error.message.toStdString();
-    ASSERT_TRUE(connection->Execute(
-        "CREATE TABLE [Log] (ID INTEGER PRIMARY KEY AUTOINCREMENT, OperationTime TEXT DEFAULT '', "
-        "UserName TEXT DEFAULT '', LogType INTEGER DEFAULT 0, LogSubType INTEGER DEFAULT 0, "
-        "DETAIL TEXT DEFAULT '', UserID INTEGER DEFAULT 0)"));
-    SetAppConnection(connection);
-  }
-  void TearDown() override { SetAppConnection(nullptr); }
 };
 
 } // namespace
