@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the whole suite, the soak tests shortened,
-# the concurrency tests under the thread sanitizer, and each fuzz target for a few seconds.
-#   ./test.sh            everything
+# Installs what is missing, builds and runs every test.
+#   ./test.sh            the whole suite under the address and undefined-behaviour sanitizers, the
+#                        soak tests shortened, the concurrency tests under the thread sanitizer and
+#                        each fuzz target for a few seconds
 #   ./test.sh --quick    the default build's tests only (without the soak tests)
-#   ./test.sh --all      everything, and a short run of each benchmark and the whole suite under
-#                        the address and undefined-behaviour sanitizers
+#   ./test.sh --all      everything, the whole suite on the default build as well, and a short run
+#                        of each benchmark
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/deps.sh
@@ -12,10 +13,15 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-echo "== build and test (at ${SECONDS} s)"
+echo "== build (at ${SECONDS} s)"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs" --timeout 300 -LE soak
+# The full run tests the suite under the sanitizers below instead: the same tests, on two cores in
+# far less time than both runs.
+if [ "${1:-}" = "--quick" ] || [ "${1:-}" = "--all" ]; then
+  echo "== test (at ${SECONDS} s)"
+  ctest --preset default -j "$jobs" --timeout 300 -LE soak
+fi
 
 [ "${1:-}" = "--quick" ] && exit 0
 
@@ -37,6 +43,7 @@ for bench in build/default/bench/bench_*; do
   fi
 done
 [ "$failed" = 0 ] || exit 1
+fi
 
 echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
 cmake --preset asan >/dev/null
@@ -44,11 +51,11 @@ cmake --build --preset asan -j "$jobs" --target vz_suite_tests
 # The program handles crash signals itself (its crash report), and its tests crash on purpose: the
 # sanitizer leaves those signals to it. Leaks are not judged: the program ends without freeing
 # what lives as long as it does.
-export ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handle_sigill=0 handle_abort=0"
-export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
-# The soak programs are not built here; their tests are left out with them.
-setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
-fi
+# The soak programs are not built here; their tests are left out with them. The options are the
+# suite's only: the fuzzers judge leaks and crashes themselves.
+ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handle_sigill=0 handle_abort=0" \
+  UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
+  setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
 
 echo "== concurrency tests under the thread sanitizer (at ${SECONDS} s)"
 cmake --preset tsan >/dev/null

@@ -8,7 +8,7 @@ std::map<std::uintptr_t, std::shared_ptr<VideoSurface>> g_surfaces;
 } // namespace
 
 void VideoSurface::Present(const QImage& frame, QSize source) {
-  std::function<void()> update;
+  bool update = false;
   {
     std::lock_guard lock(mutex_);
     queue_.push_back(frame);
@@ -21,15 +21,28 @@ void VideoSurface::Present(const QImage& frame, QSize source) {
     ++count_;
     if (!updatePending_ && update_) {
       updatePending_ = true;
-      update = update_;
+      update = true;
     }
+  }
+  if (update)
+    CallUpdate();
+}
+
+void VideoSurface::CallUpdate() {
+  // Held while the callback runs: a window that replaces or ends it waits for a call under way,
+  // since the callback may reach the window.
+  std::lock_guard calling(callMutex_);
+  std::function<void()> update;
+  {
+    std::lock_guard lock(mutex_);
+    update = update_;
   }
   if (update)
     update();
 }
 
 QImage VideoSurface::TakeFrame(bool* fresh) {
-  std::function<void()> update;
+  bool update = false;
   QImage frame;
   {
     std::lock_guard lock(mutex_);
@@ -40,12 +53,11 @@ QImage VideoSurface::TakeFrame(bool* fresh) {
       queue_.pop_front();
     }
     updatePending_ = !queue_.empty() && update_;
-    if (updatePending_)
-      update = update_;
+    update = updatePending_;
     frame = shown_;
   }
   if (update)
-    update();
+    CallUpdate();
   return frame;
 }
 
@@ -86,6 +98,7 @@ std::uint64_t VideoSurface::DroppedCount() const {
 }
 
 void VideoSurface::SetUpdateCallback(std::function<void()> callback) {
+  std::lock_guard calling(callMutex_);
   std::lock_guard lock(mutex_);
   update_ = std::move(callback);
   updatePending_ = false;
@@ -97,8 +110,17 @@ void VideoSurface::Attach(HWND window, std::shared_ptr<VideoSurface> surface) {
 }
 
 void VideoSurface::Detach(HWND window) {
-  std::lock_guard lock(g_surfacesMutex);
-  g_surfaces.erase(window.value());
+  std::shared_ptr<VideoSurface> surface;
+  {
+    std::lock_guard lock(g_surfacesMutex);
+    auto it = g_surfaces.find(window.value());
+    if (it == g_surfaces.end())
+      return;
+    surface = std::move(it->second);
+    g_surfaces.erase(it);
+  }
+  // An adapter thread that found the surface before may still present to it.
+  surface->SetUpdateCallback(nullptr);
 }
 
 std::shared_ptr<VideoSurface> VideoSurface::Find(HWND window) {

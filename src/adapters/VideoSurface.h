@@ -4,6 +4,9 @@
 // presents each decoded frame, and the surface asks its window for one repaint at a time (the
 // update callback runs on the presenting thread, or in TakeFrame: post from it).
 //
+// Detach ends the callbacks: once it returns the callback is not called again, and a call under
+// way has returned, so the window may go.
+//
 // Frames that arrive faster than the window paints wait in a short queue (kQueuedFrames, about
 // 120 ms of 25 frames a second), so a burst of the network is shown whole; beyond it the oldest
 // waiting frame is dropped, so the picture never falls further behind.
@@ -41,6 +44,7 @@ public:
   // Frames presented, and those of them dropped unshown from a full queue.
   std::uint64_t FrameCount() const;
   std::uint64_t DroppedCount() const;
+  // Waits for a call of the one it replaces that is under way.
   void SetUpdateCallback(std::function<void()> callback);
 
   // The surface of a window handle; Find gives null when none is attached.
@@ -49,6 +53,9 @@ public:
   static std::shared_ptr<VideoSurface> Find(HWND window);
 
 private:
+  void CallUpdate();
+
+  std::mutex callMutex_;
   mutable std::mutex mutex_;
   std::deque<QImage> queue_;
   QImage shown_;

@@ -108,12 +108,15 @@ void CMapConfigDlg::ShowPreview(const QString& path) {
 
 void CMapConfigDlg::OnBrowse() {
   const QString path = ChoosePicture ? ChoosePicture(this) : QString();
-  if (path.isEmpty())
+  if (path.isEmpty()) {
+    DebugTrace(u"CMapConfigDlg: no picture chosen\n");
     return;
+  }
   m_picPath->setText(path);
   m_name->setText(MapNameFromPicture(path));
   m_copyName = MapPictureCopyName(path, Clock::instance().tickMs());
   ShowPreview(path);
+  DebugTrace(u"CMapConfigDlg: picture chosen\n");
 }
 
 bool CMapConfigDlg::Refuse(int textId, int captionId) {

@@ -128,7 +128,8 @@ void OpenNewMapInEditMode(ProgramRun& run, const XServer& x, const TempHome& hom
   ASSERT_TRUE(x.Focus(GetLanText(10066)));
   x.Type(picture);
   x.Key("Return");
-  WaitUntil([] { return false; }, 500);
+  // The dialog takes the picture once the chooser has returned it; OK before that finds no picture.
+  ASSERT_TRUE(run.Reached("CMapConfigDlg: picture chosen")) << run.Trace().toStdString();
   SaveMapPicture(x, "picture_chosen");
   ASSERT_TRUE(x.Click(dialog.x() + 1 + 16 + 390, dialog.y() + 31 + 18 + 220));
   ASSERT_TRUE(WaitUntil(

@@ -2,6 +2,8 @@
 // Requests to an HTTP port through a raw socket, so every byte of a reply (and a second reply)
 // shows; from a loopback source address of the caller's choice.
 
+#include "support/TestTime.h"
+
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -39,12 +41,13 @@ inline int OpenAndSend(int port, const QByteArray& bytes, const char* address = 
   return fd;
 }
 
-// Everything the server sends until it closes (or goes quiet for 20 s); closes the connection.
+// Everything the server sends until it closes (or goes quiet for 20 s, scaled to this run: a long
+// reply is built before its first byte); closes the connection.
 inline QByteArray ReadToEnd(int fd) {
   QByteArray reply;
   char buffer[65536];
   pollfd p{fd, POLLIN, 0};
-  while (fd >= 0 && ::poll(&p, 1, 20000) > 0) {
+  while (fd >= 0 && ::poll(&p, 1, Scaled(20000)) > 0) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0)
       break;
