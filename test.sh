@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-#   ./test.sh            the whole suite under the address and undefined-behaviour sanitizers, the
-#                        soak tests shortened, the concurrency tests under the thread sanitizer and
-#                        each fuzz target for a few seconds
+#   ./test.sh            the whole suite, the soak tests shortened, the concurrency tests under the
+#                        thread sanitizer and each fuzz target for a few seconds
 #   ./test.sh --quick    the default build's tests only (without the soak tests)
-#   ./test.sh --all      everything, the whole suite on the default build as well, and a short run
-#                        of each benchmark
+#   ./test.sh --all      everything, a short run of each benchmark and the whole suite under the
+#                        address and undefined-behaviour sanitizers (about 100 CPU-minutes more)
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/deps.sh
@@ -13,15 +12,10 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-echo "== build (at ${SECONDS} s)"
+echo "== build and test (at ${SECONDS} s)"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
-# The full run tests the suite under the sanitizers below instead: the same tests, on two cores in
-# far less time than both runs.
-if [ "${1:-}" = "--quick" ] || [ "${1:-}" = "--all" ]; then
-  echo "== test (at ${SECONDS} s)"
-  ctest --preset default -j "$jobs" --timeout 300 -LE soak
-fi
+ctest --preset default -j "$jobs" --timeout 300 -LE soak
 
 [ "${1:-}" = "--quick" ] && exit 0
 
@@ -43,7 +37,6 @@ for bench in build/default/bench/bench_*; do
   fi
 done
 [ "$failed" = 0 ] || exit 1
-fi
 
 echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
 cmake --preset asan >/dev/null
@@ -56,6 +49,7 @@ cmake --build --preset asan -j "$jobs" --target vz_suite_tests
 ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handle_sigill=0 handle_abort=0" \
   UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
   setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
+fi
 
 echo "== concurrency tests under the thread sanitizer (at ${SECONDS} s)"
 cmake --preset tsan >/dev/null
