@@ -1,5 +1,6 @@
 #include "shell/DlgInfo.h"
 
+#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "widgets/ColorRef.h"
 #include "widgets/ColorStatic.h"
@@ -134,6 +135,7 @@ QRect CDlgInfo::ClientArea() const {
 QRect CDlgInfo::PictureRect() const { return ClientArea().adjusted(5, 5, -5, -20); }
 
 void CDlgInfo::ShowInfo(const QString& text, const QString&) {
+  DebugTrace(u"Notice: %s\n", QString(text).replace('\n', " | "));
   m_text->clear();
   m_second->clear();
   m_bHasPicture = FALSE;

@@ -2,6 +2,7 @@
 // One run of the built program on a test's program folder, traced; stopped when the object goes.
 
 #include "platform/SettingsStore.h"
+#include "support/Invariants.h"
 #include "support/TempHome.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
@@ -32,6 +33,8 @@ public:
     if (!process_.waitForFinished(5000))
       process_.kill();
     process_.waitForFinished();
+    trace_ += QString::fromUtf8(process_.readAllStandardError());
+    RecordNotices(NoticesOfTrace(trace_)); // for the invariants at the home's tear-down
   }
   // Waits until the program traced the text.
   bool Reached(const QString& text, int timeoutMs = 20000) {

@@ -1,0 +1,655 @@
+#include "support/Invariants.h"
+
+#include "device/DeviceTypes.h"
+#include "foundation/FileSystem.h"
+#include "foundation/RecordingFolders.h"
+#include "platform/DbConnection.h"
+#include "support/TestPaths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+// The program's own defaults for the database file and its key (the key's setting may change it).
+constexpr char kDatabaseFile[] = "SoftData.ini";
+constexpr char kDatabaseKeySetting[] = "Database/Password";
+constexpr char kDatabaseKeyDefault[] = "qvpe7415";
+
+// The operation texts that open and close a record file in the ledger, by operation code.
+constexpr int kStartCodes[] = {60101, 60104}; // recording started, alarm recording started
+constexpr int kStopCodes[] = {60113, 60114};  // recording stopped, alarm recording ended
+constexpr int kCutCode = 60106;               // alarm recording failed: a stop when it names a file
+
+QString Slashed(QString dir) { return dir.endsWith('/') ? dir : dir + '/'; }
+
+// The connection a whole check shares, so that the key is derived once for all its invariants.
+thread_local std::shared_ptr<db::Connection> sharedConnection;
+
+std::shared_ptr<db::Connection> OpenDatabase(const QString& home) {
+  const QString path = Slashed(home) + kDatabaseFile;
+  if (!QFileInfo::exists(path))
+    return nullptr;
+  if (sharedConnection && QDir::cleanPath(sharedConnection->Path()) == QDir::cleanPath(path))
+    return sharedConnection;
+  const QSettings settings(Slashed(home) + "settings.ini", QSettings::IniFormat);
+  const QByteArray key =
+      settings.value(kDatabaseKeySetting, QString(kDatabaseKeyDefault)).toString().toUtf8();
+  return db::Connection::Open(path, key, db::OpenMode::Existing);
+}
+
+using Row = QMap<QString, QVariant>;
+QList<Row> Rows(db::Connection& db, const QString& sql, const QVariantList& params = {}) {
+  QList<Row> rows;
+  for (db::Recordset rs = db.Query(sql, params); !rs.IsEOF(); rs.MoveNext()) {
+    Row row;
+    for (const QString& name : rs.FieldNames())
+      row[name] = rs.Field(name);
+    rows << row;
+  }
+  return rows;
+}
+QString RowText(const Row& row) {
+  QStringList fields;
+  for (auto it = row.begin(); it != row.end(); ++it)
+    fields << it.key() + "=" + it.value().toString();
+  return fields.join(',');
+}
+QSet<int> Ids(db::Connection& db, const QString& sql) {
+  QSet<int> ids;
+  for (const Row& row : Rows(db, sql))
+    ids.insert(row.first().toInt());
+  return ids;
+}
+
+// The texts of every language's operation table, by code.
+const QMap<int, QStringList>& OperationTexts() {
+  static const QMap<int, QStringList> texts = [] {
+    QMap<int, QStringList> all;
+    for (const char* language : {"cn", "en", "ptg", "ru"}) {
+      QFile file(Slashed(VZ_RESOURCE_DIR) + QString("OperationTable-%1.xml").arg(language));
+      if (!file.open(QIODevice::ReadOnly))
+        continue;
+      QXmlStreamReader xml(&file);
+      while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Item")
+          all[xml.attributes().value("code").toInt()] << xml.attributes().value("desp").toString();
+    }
+    return all;
+  }();
+  return texts;
+}
+template <size_t N> bool StartsWithOperation(const QString& detail, const int (&codes)[N]) {
+  for (int code : codes)
+    for (const QString& text : OperationTexts().value(code))
+      if (!text.isEmpty() && detail.startsWith(text))
+        return true;
+  return false;
+}
+
+// A record file: <record folder>/YYYY_MM_DD/P_NN/HH_MM_SS[_NN].<extension>.
+const QRegularExpression& RecordFileTail() {
+  static const QRegularExpression tail(
+      R"(\d{4}_\d{2}_\d{2}/P_\d+/\d{2}_\d{2}_\d{2}(?:_\d{2})?\.[A-Za-z0-9]+)");
+  return tail;
+}
+
+struct NamedFile {
+  QString path; // as the row gives it; its middle may have given way to an ellipsis
+  QString rest; // what follows it in the row
+};
+// The record file a log row names, if any.
+std::optional<NamedFile> FileOfRow(const QString& detail) {
+  const QRegularExpressionMatch m = RecordFileTail().match(detail);
+  if (!m.hasMatch())
+    return std::nullopt;
+  const qsizetype colon = detail.lastIndexOf(':', m.capturedStart());
+  return NamedFile{detail.mid(colon + 1, m.capturedEnd() - colon - 1).trimmed(),
+                   detail.mid(m.capturedEnd())};
+}
+bool Names(const NamedFile& named, const QString& file) {
+  const qsizetype ellipsis = named.path.indexOf(QChar(0x2026));
+  if (ellipsis < 0)
+    return QDir::cleanPath(named.path) == QDir::cleanPath(file);
+  return file.startsWith(named.path.left(ellipsis)) && file.endsWith(named.path.mid(ellipsis + 1));
+}
+
+// The folders records are written to: the program folder's own, the settings' and the disks of
+// the recording configuration.
+QStringList RecordRoots(const QString& home) {
+  QStringList roots{Slashed(home)};
+  const QSettings settings(Slashed(home) + "settings.ini", QSettings::IniFormat);
+  roots << settings.value(kRecordingFoldersKey).toStringList();
+  QFile config(Slashed(home) + "Systemcfg.xml");
+  if (config.open(QIODevice::ReadOnly)) {
+    static const QRegularExpression disk(R"(<Disk>([^<]*)</Disk>)");
+    for (auto it = disk.globalMatch(QString::fromUtf8(config.readAll())); it.hasNext();)
+      roots << it.next().captured(1).split(QRegularExpression("[;|,]"));
+  }
+  QStringList kept;
+  for (const QString& root : roots)
+    if (!root.trimmed().isEmpty() && QFileInfo(root.trimmed()).isDir())
+      kept << QDir(root.trimmed()).canonicalPath();
+  kept.removeDuplicates();
+  return kept;
+}
+
+QStringList RecordFiles(const QStringList& roots) {
+  static const QRegularExpression whole("/" + RecordFileTail().pattern() + "$");
+  QStringList files;
+  for (const QString& root : roots)
+    for (QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+      const QString file = it.next();
+      // An empty file is a start that never wrote; the disk server takes such files away.
+      if (whole.match(file).hasMatch() && QFileInfo(file).size() > 0)
+        files << file;
+    }
+  files.removeDuplicates();
+  return files;
+}
+
+// Whether the disk server's log tells that it removed the file or its day.
+bool RemovedByDiskServer(const QString& home, const QString& file) {
+  const QString day = QFileInfo(QFileInfo(file).path()).path();
+  for (QDirIterator it(Slashed(home) + "DiskServerLog", QDir::Files); it.hasNext();) {
+    QFile log(it.next());
+    if (log.open(QIODevice::ReadOnly)) {
+      const QString text = QString::fromUtf8(log.readAll());
+      if (text.contains(file) || text.contains(day))
+        return true;
+    }
+  }
+  return false;
+}
+
+// A name as a person reads it: compatibility forms, case and runs of spaces are one.
+QString NameKey(const QString& name) {
+  return name.normalized(QString::NormalizationForm_KC).toCaseFolded().simplified();
+}
+
+// The host a device's address reaches and the port: an address may be a bare address, a host
+// name or a service address (a URL with its own port).
+QString CameraKey(int type, const QString& address, int port) {
+  QString host = address.trimmed();
+  int reached = port;
+  if (host.contains("://")) {
+    const QUrl url(host);
+    host = url.host();
+    reached = url.port(port);
+  }
+  host = host.toLower();
+  if (host == "localhost")
+    host = "127.0.0.1";
+  return QString("%1|%2|%3").arg(type).arg(host).arg(reached);
+}
+
+// Whether the text names the device: its name stands alone, not inside a longer word.
+bool Mentions(const QString& text, const QString& name) {
+  if (name.trimmed().isEmpty())
+    return false;
+  for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
+    const qsizetype end = at + name.size();
+    const bool before = at == 0 || !text[at - 1].isLetterOrNumber();
+    const bool after = end >= text.size() || !text[end].isLetterOrNumber();
+    if (before && after)
+      return true;
+  }
+  return false;
+}
+// The text with the names of what the user is given taken out, longest first, so that a hidden
+// "Gate" is not found inside a given "Gate 2".
+QString WithoutNames(QString text, QStringList names) {
+  std::sort(names.begin(), names.end(),
+            [](const QString& a, const QString& b) { return a.size() > b.size(); });
+  for (const QString& name : names)
+    if (!name.trimmed().isEmpty())
+      text.replace(name, QString(name.size(), QChar(0x2022)));
+  return text;
+}
+
+struct GIVEN {
+  QSet<int> devices, areas, channels;
+  QStringList givenNames, hiddenNames;
+};
+GIVEN GivenTo(db::Connection& db, int userId) {
+  GIVEN given;
+  for (const Row& row :
+       Rows(db, "SELECT DevType, DevID FROM DeviceAssignInfo where UserID = ?", {userId})) {
+    const int type = row.value("DevType").toInt(), id = row.value("DevID").toInt();
+    if (type == DEVTYPE_AREA)
+      given.areas.insert(id);
+    else if (type == DEVTYPE_CHANNEL)
+      given.channels.insert(id);
+    else
+      given.devices.insert(id);
+  }
+  for (const Row& row : Rows(db, "SELECT DevID, ServerName FROM DevMng"))
+    (given.devices.contains(row.value("DevID").toInt()) ? given.givenNames : given.hiddenNames)
+        << row.value("ServerName").toString();
+  return given;
+}
+
+// The rows of the log and alarm views the user reads (his own id) that name a device hidden
+// from him.
+QStringList ViewRowsNamingHidden(db::Connection& db, int userId, const GIVEN& given,
+                                 const QString& userName) {
+  QStringList problems;
+  for (const char* table : {"Log", "Alarm"})
+    for (const Row& row :
+         Rows(db, QString("SELECT ID, DETAIL FROM [%1] where UserID = ?").arg(table), {userId})) {
+      const QString detail = WithoutNames(row.value("DETAIL").toString(), given.givenNames);
+      for (const QString& hidden : given.hiddenNames)
+        if (Mentions(detail, hidden))
+          problems << QString("%1 row %2 under %3 names \"%4\", not given to him: %5")
+                          .arg(table)
+                          .arg(row.value("ID").toInt())
+                          .arg(userName, hidden, row.value("DETAIL").toString());
+    }
+  return problems;
+}
+
+std::mutex& NoticeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+QList<ShownNotice>& Notices() {
+  static QList<ShownNotice> notices;
+  return notices;
+}
+
+struct TEST_MARKS {
+  std::map<Invariant, QStringList> known;
+};
+std::mutex& MarksMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+TEST_MARKS& Marks() {
+  static TEST_MARKS marks;
+  return marks;
+}
+
+} // namespace
+
+SharedDatabase::SharedDatabase(const QString& home) {
+  if (!sharedConnection)
+    sharedConnection = OpenDatabase(home);
+  else
+    nested_ = true;
+}
+SharedDatabase::~SharedDatabase() {
+  if (!nested_)
+    sharedConnection.reset();
+}
+
+QString InvariantName(Invariant invariant) {
+  switch (invariant) {
+  case Invariant::RecordingLedger: return "recording ledger";
+  case Invariant::DeviceIdentity: return "device identity";
+  case Invariant::UserScope: return "user scope";
+  case Invariant::DatabaseIntegrity: return "database integrity";
+  case Invariant::NoticeOncePerCause: return "one notice per cause";
+  case Invariant::LogRowsTrue: return "log rows true of their user";
+  }
+  return {};
+}
+
+QStringList CheckRecordingLedger(const QString& home, bool programRunning) {
+  const auto db = OpenDatabase(home);
+  if (!db)
+    return {};
+  struct LEDGER_ROW {
+    int id;
+    bool start;
+    NamedFile file;
+  };
+  std::vector<LEDGER_ROW> ledger;
+  for (const Row& row : Rows(*db, "SELECT ID, DETAIL FROM [Log] order by ID")) {
+    const QString detail = row.value("DETAIL").toString();
+    const bool start = StartsWithOperation(detail, kStartCodes);
+    const int cut[] = {kCutCode};
+    const bool stop = StartsWithOperation(detail, kStopCodes) || StartsWithOperation(detail, cut);
+    if (!start && !stop)
+      continue;
+    if (const auto file = FileOfRow(detail))
+      ledger.push_back({row.value("ID").toInt(), start, *file});
+  }
+  QStringList problems;
+  const QStringList files = RecordFiles(RecordRoots(home));
+  for (const QString& file : files) {
+    int starts = 0, stops = 0;
+    for (const LEDGER_ROW& row : ledger) {
+      if (!Names(row.file, file))
+        continue;
+      (row.start ? starts : stops)++;
+      static const QRegularExpression cause(R"(^\s*\(.+\)\s*$)");
+      if (!row.start && !cause.match(row.file.rest).hasMatch())
+        problems << QString("the stop row %1 of %2 gives no cause").arg(row.id).arg(file);
+    }
+    if (starts != 1)
+      problems << QString("%1 has %2 start rows").arg(file).arg(starts);
+    if (stops > 1 || (stops == 0 && !programRunning))
+      problems << QString("%1 has %2 stop rows").arg(file).arg(stops);
+  }
+  for (const LEDGER_ROW& row : ledger) {
+    const bool found = std::any_of(files.begin(), files.end(),
+                                   [&](const QString& file) { return Names(row.file, file); });
+    if (!found && !QFileInfo::exists(row.file.path) && !RemovedByDiskServer(home, row.file.path))
+      problems << QString("row %1 names %2, which does not exist").arg(row.id).arg(row.file.path);
+  }
+  return problems;
+}
+
+QStringList CheckDeviceIdentity(const QString& home) {
+  const auto db = OpenDatabase(home);
+  if (!db)
+    return {};
+  QStringList problems;
+  QMap<QString, QString> names, folders, cameras;
+  for (const Row& row : Rows(*db, "SELECT * FROM DevMng order by DevID")) {
+    const QString device = QString("device %1 \"%2\"")
+                               .arg(row.value("DevID").toInt())
+                               .arg(row.value("ServerName").toString());
+    const QString name = row.value("ServerName").toString();
+    const auto check = [&](QMap<QString, QString>& seen, const QString& key, const char* what) {
+      if (seen.contains(key))
+        problems << QString("%1 and %2 share %3").arg(seen[key], device, what);
+      else
+        seen[key] = device;
+    };
+    check(names, NameKey(name), "a name");
+    check(folders, SafePathComponent(name.trimmed()), "a folder");
+    check(cameras,
+          CameraKey(row.value("nType").toInt(), row.value("DevIP").toString(),
+                    row.value("DevPort").toInt()),
+          "a camera");
+  }
+  return problems;
+}
+
+ScopeSnapshot TakeScope(const QString& home, int userId) {
+  ScopeSnapshot snapshot;
+  snapshot.userId = userId;
+  const auto db = OpenDatabase(home);
+  if (!db)
+    return snapshot;
+  const GIVEN given = GivenTo(*db, userId);
+  snapshot.hiddenNames = given.hiddenNames;
+  const auto hiddenDevice = [&](const Row& row) {
+    return !given.devices.contains(row.value("DevID").toInt());
+  };
+  const struct {
+    const char* sql;
+    std::function<bool(const Row&)> hidden;
+  } tables[] = {
+      {"SELECT * FROM DevMng order by DevID", hiddenDevice},
+      {"SELECT * FROM ChannelMng order by ChannelID", hiddenDevice},
+      {"SELECT * FROM MapPinMng order by PinID", hiddenDevice},
+      {"SELECT * FROM GroupCHMng order by ID", hiddenDevice},
+      {"SELECT * FROM AreaMng order by AreaID",
+       [&](const Row& row) { return !given.areas.contains(row.value("AreaID").toInt()); }},
+      {"SELECT * FROM DeviceAssignInfo order by ID",
+       [&](const Row& row) { return row.value("UserID").toInt() != userId; }},
+  };
+  for (const auto& table : tables)
+    for (const Row& row : Rows(*db, table.sql))
+      if (table.hidden(row))
+        snapshot.rows << QString(table.sql).section(' ', 3, 3) + ": " + RowText(row);
+  return snapshot;
+}
+
+QStringList CheckUserScope(const QString& home, const ScopeSnapshot& before,
+                           const QStringList& shownTexts) {
+  const auto db = OpenDatabase(home);
+  if (!db)
+    return {};
+  QStringList problems;
+  const ScopeSnapshot now = TakeScope(home, before.userId);
+  for (const QString& row : before.rows)
+    if (!now.rows.contains(row))
+      problems << "changed or gone: " + row;
+  for (const QString& row : now.rows)
+    if (!before.rows.contains(row))
+      problems << "appeared: " + row;
+  const GIVEN given = GivenTo(*db, before.userId);
+  for (const QString& text : shownTexts)
+    for (const QString& hidden : given.hiddenNames)
+      if (Mentions(WithoutNames(text, given.givenNames), hidden))
+        problems << QString("shown to him: \"%1\" names \"%2\"").arg(text, hidden);
+  problems << ViewRowsNamingHidden(*db, before.userId, given, QString::number(before.userId));
+  return problems;
+}
+
+QStringList CheckUserScope(const QString& home) {
+  const auto db = OpenDatabase(home);
+  if (!db)
+    return {};
+  QStringList problems;
+  for (const Row& user : Rows(*db, "SELECT UserID, UserName FROM UserList where UserLevel <> 1"))
+    problems << ViewRowsNamingHidden(*db, user.value("UserID").toInt(),
+                                     GivenTo(*db, user.value("UserID").toInt()),
+                                     user.value("UserName").toString());
+  return problems;
+}
+
+QStringList CheckDatabaseIntegrity(const QString& home) {
+  const auto db = OpenDatabase(home);
+  if (!QFileInfo::exists(Slashed(home) + kDatabaseFile))
+    return {};
+  if (!db)
+    return {"the database does not open with its key"};
+  QStringList problems;
+  db::Error error;
+  QStringList verdict;
+  for (db::Recordset rs = db->Query("pragma integrity_check", {}, &error); !rs.IsEOF();
+       rs.MoveNext())
+    verdict << rs.Field(rs.FieldNames().value(0)).toString();
+  if (error || verdict != QStringList{"ok"})
+    problems << "integrity check: " + (error ? error.message : verdict.join("; "));
+  for (db::Recordset rs = db->Query("pragma foreign_key_check"); !rs.IsEOF(); rs.MoveNext())
+    problems << QString("foreign key: table %1 row %2")
+                    .arg(rs.Field("table").toString(), rs.Field("rowid").toString());
+  // The references the schema leaves to the program.
+  const QSet<int> devices = Ids(*db, "SELECT DevID FROM DevMng"),
+                  channels = Ids(*db, "SELECT ChannelID FROM ChannelMng"),
+                  areas = Ids(*db, "SELECT AreaID FROM AreaMng"),
+                  maps = Ids(*db, "SELECT MapID FROM MapMng"),
+                  groups = Ids(*db, "SELECT ID FROM GroupInfo"),
+                  users = Ids(*db, "SELECT UserID FROM UserList");
+  const struct {
+    const char* sql;
+    const QSet<int>* in;
+    bool zeroAllowed;
+  } references[] = {
+      {"SELECT ChannelID as Row, DevID as Ref FROM ChannelMng", &devices, false},
+      {"SELECT DevID as Row, AreaID as Ref FROM DevMng", &areas, true},
+      {"SELECT AreaID as Row, ParentAreaID as Ref FROM AreaMng", &areas, true},
+      {"SELECT PinID as Row, MapID as Ref FROM MapPinMng", &maps, false},
+      {"SELECT PinID as Row, DevID as Ref FROM MapPinMng", &devices, false},
+      {"SELECT PinID as Row, ChannelID as Ref FROM MapPinMng", &channels, true},
+      {"SELECT ID as Row, GroupID as Ref FROM GroupCHMng", &groups, false},
+      {"SELECT ID as Row, ChannelID as Ref FROM GroupCHMng", &channels, false},
+      {"SELECT ID as Row, UserID as Ref FROM DeviceAssignInfo", &users, false},
+      {"SELECT ID as Row, DevID as Ref FROM DeviceAssignInfo where DevType = 32", &areas, false},
+      {"SELECT ID as Row, DevID as Ref FROM DeviceAssignInfo where DevType = 2", &channels, false},
+      {"SELECT ID as Row, DevID as Ref FROM DeviceAssignInfo where DevType <> 32 and DevType <> 2",
+       &devices, false},
+  };
+  for (const auto& reference : references)
+    for (const Row& row : Rows(*db, reference.sql)) {
+      const int ref = row.value("Ref").toInt();
+      if (!(reference.zeroAllowed && ref <= 0) && !reference.in->contains(ref))
+        problems << QString("%1: row %2 refers to %3, which is not there")
+                        .arg(reference.sql)
+                        .arg(row.value("Row").toInt())
+                        .arg(ref);
+    }
+  return problems;
+}
+
+QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
+  QList<ShownNotice> sorted = shown;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const ShownNotice& a, const ShownNotice& b) { return a.at < b.at; });
+  QStringList problems;
+  QMap<QString, QDateTime> last;
+  for (const ShownNotice& notice : sorted) {
+    const auto it = last.find(notice.text);
+    if (it != last.end() && it->msecsTo(notice.at) < 10000)
+      problems
+          << QString("\"%1\" shown again after %2 ms").arg(notice.text).arg(it->msecsTo(notice.at));
+    last[notice.text] = notice.at;
+  }
+  return problems;
+}
+
+QList<ShownNotice> NoticesOfTrace(const QString& trace) {
+  static const QRegularExpression line(
+      R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}):(\d{4}) Notice: (.*)$)",
+      QRegularExpression::MultilineOption);
+  QList<ShownNotice> notices;
+  for (auto it = line.globalMatch(trace); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    const QDateTime at =
+        QDateTime::fromString(m.captured(1), "yyyy-MM-dd HH:mm:ss").addMSecs(m.captured(2).toInt());
+    notices << ShownNotice{at, m.captured(3)};
+  }
+  return notices;
+}
+
+QList<ShownNotice> NoticesSeen() {
+  std::lock_guard lock(NoticeMutex());
+  return Notices();
+}
+void RecordNotices(const QList<ShownNotice>& notices) {
+  std::lock_guard lock(NoticeMutex());
+  Notices() << notices;
+}
+void ForgetNotices() {
+  std::lock_guard lock(NoticeMutex());
+  Notices().clear();
+}
+
+QStringList CheckLogRowsTrue(const QString& home) {
+  const auto db = OpenDatabase(home);
+  if (!db)
+    return {};
+  QMap<int, QString> users;
+  for (const Row& user : Rows(*db, "SELECT UserID, UserName FROM UserList"))
+    users[user.value("UserID").toInt()] = user.value("UserName").toString();
+  QStringList problems;
+  for (const char* table : {"Log", "Alarm"})
+    for (const Row& row :
+         Rows(*db, QString("SELECT ID, UserID, UserName, DETAIL FROM [%1]").arg(table))) {
+      const int id = row.value("UserID").toInt();
+      const QString name = row.value("UserName").toString();
+      const QString where = QString("%1 row %2 (%3)")
+                                .arg(table)
+                                .arg(row.value("ID").toInt())
+                                .arg(row.value("DETAIL").toString());
+      if (id == 0 && !name.isEmpty())
+        problems << QString("%1 is under no user but names \"%2\"").arg(where, name);
+      else if (id != 0 && users.contains(id) && users[id] != name)
+        problems << QString("%1 is under user %2 \"%3\" but names \"%4\"")
+                        .arg(where)
+                        .arg(id)
+                        .arg(users[id], name);
+    }
+  return problems;
+}
+
+QStringList CheckAllInvariants(const QString& home) {
+  const SharedDatabase shared(home);
+  QStringList problems;
+  const auto add = [&](Invariant invariant, const QStringList& found) {
+    for (const QString& problem : found)
+      problems << InvariantName(invariant) + ": " + problem;
+  };
+  add(Invariant::RecordingLedger, CheckRecordingLedger(home));
+  add(Invariant::DeviceIdentity, CheckDeviceIdentity(home));
+  add(Invariant::UserScope, CheckUserScope(home));
+  add(Invariant::DatabaseIntegrity, CheckDatabaseIntegrity(home));
+  add(Invariant::NoticeOncePerCause, CheckNoticeOncePerCause(NoticesSeen()));
+  add(Invariant::LogRowsTrue, CheckLogRowsTrue(home));
+  return problems;
+}
+
+void ExpectKnownFault(Invariant invariant, const QString& fault) {
+  std::lock_guard lock(MarksMutex());
+  Marks().known[invariant] << fault;
+}
+
+namespace {
+// The snapshots of the scopes watched, taken when the watch began.
+std::map<QString, ScopeSnapshot>& Snapshots() {
+  static std::map<QString, ScopeSnapshot> snapshots;
+  return snapshots;
+}
+} // namespace
+
+void WatchScope(const QString& home, int userId) {
+  std::lock_guard lock(MarksMutex());
+  Snapshots()[QDir(home).absolutePath()] = TakeScope(home, userId);
+}
+
+void CheckInvariantsAtTearDown(const QString& home) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  if (!test)
+    return;
+  const QString file = QString::fromUtf8(test->file());
+  if (!file.contains("Devsim") && !file.contains("/e2e/"))
+    return;
+  const SharedDatabase shared(home);
+  TEST_MARKS marks;
+  {
+    std::lock_guard lock(MarksMutex());
+    marks = Marks();
+    Marks() = {};
+  }
+  std::map<Invariant, QStringList> found;
+  for (Invariant invariant : kAllInvariants) {
+    QStringList problems;
+    switch (invariant) {
+    case Invariant::RecordingLedger: problems = CheckRecordingLedger(home); break;
+    case Invariant::DeviceIdentity: problems = CheckDeviceIdentity(home); break;
+    case Invariant::UserScope:
+      problems = CheckUserScope(home);
+      if (const auto it = Snapshots().find(QDir(home).absolutePath()); it != Snapshots().end())
+        problems << CheckUserScope(home, it->second);
+      break;
+    case Invariant::DatabaseIntegrity: problems = CheckDatabaseIntegrity(home); break;
+    case Invariant::NoticeOncePerCause: problems = CheckNoticeOncePerCause(NoticesSeen()); break;
+    case Invariant::LogRowsTrue: problems = CheckLogRowsTrue(home); break;
+    }
+    if (problems.isEmpty())
+      continue;
+    const auto known = marks.known.find(invariant);
+    if (known != marks.known.end()) {
+      std::cout << "[ KNOWN    ] " << InvariantName(invariant).toStdString() << " ("
+                << known->second.join("; ").toStdString() << "):\n  "
+                << problems.join("\n  ").toStdString() << std::endl;
+      continue;
+    }
+    ADD_FAILURE() << "the " << InvariantName(invariant).toStdString()
+                  << " fails at the tear-down of " << home.toStdString() << ":\n  "
+                  << problems.join("\n  ").toStdString();
+  }
+  Snapshots().erase(QDir(home).absolutePath());
+}
