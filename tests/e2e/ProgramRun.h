@@ -34,7 +34,7 @@ public:
       process_.kill();
     process_.waitForFinished();
     trace_ += QString::fromUtf8(process_.readAllStandardError());
-    RecordNotices(NoticesOfTrace(trace_)); // for the invariants at the home's tear-down
+    KeepShownNotices(NoticesOfTrace(trace_)); // for the invariants at the home's tear-down
   }
   // Waits until the program traced the text.
   bool Reached(const QString& text, int timeoutMs = 20000) {

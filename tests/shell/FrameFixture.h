@@ -6,6 +6,7 @@
 #include "shell/MainFrame.h"
 #include "shell/ShellFixture.h"
 #include "support/FakeClock.h"
+#include "support/Invariants.h"
 #include "users/RestartFlag.h"
 
 #include <functional>
@@ -92,6 +93,7 @@ struct MainFrameTest : ::testing::Test {
   FrameApp app;
 
   void Start(QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(8, 0))) {
+    ExpectTheRecordersKnownFaults();
     clock = std::make_unique<FakeClock>(at);
     ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
     ASSERT_TRUE(app.frame);

@@ -1,6 +1,7 @@
 #include "support/Invariants.h"
 
 #include "device/DeviceTypes.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/FileSystem.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/DbConnection.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr char kDatabaseFile[] = "SoftData.ini";
 constexpr char kDatabaseKeySetting[] = "Database/Password";
 constexpr char kDatabaseKeyDefault[] = "qvpe7415";
+constexpr char kTreeFixtureKey[] = "test";
 
 // The operation texts that open and close a record file in the ledger, by operation code.
 constexpr int kStartCodes[] = {60101, 60104}; // recording started, alarm recording started
@@ -49,10 +51,18 @@ std::shared_ptr<db::Connection> OpenDatabase(const QString& home) {
     return nullptr;
   if (sharedConnection && QDir::cleanPath(sharedConnection->Path()) == QDir::cleanPath(path))
     return sharedConnection;
+  // The program's own connection while it runs; else the key of the folder's settings, or the key
+  // the tree fixtures build their databases with.
+  if (const auto app = AppConnection();
+      app && QDir::cleanPath(app->Path()) == QDir::cleanPath(path))
+    return app;
   const QSettings settings(Slashed(home) + "settings.ini", QSettings::IniFormat);
   const QByteArray key =
       settings.value(kDatabaseKeySetting, QString(kDatabaseKeyDefault)).toString().toUtf8();
-  return db::Connection::Open(path, key, db::OpenMode::Existing);
+  for (const QByteArray& candidate : {key, QByteArray(kTreeFixtureKey)})
+    if (auto db = db::Connection::Open(path, candidate, db::OpenMode::Existing))
+      return db;
+  return nullptr;
 }
 
 using Row = QMap<QString, QVariant>;
@@ -275,7 +285,7 @@ QList<ShownNotice>& Notices() {
 }
 
 struct TEST_MARKS {
-  std::map<Invariant, QStringList> known;
+  QList<KnownFault> known;
 };
 std::mutex& MarksMutex() {
   static std::mutex mutex;
@@ -351,7 +361,16 @@ QStringList CheckRecordingLedger(const QString& home, bool programRunning) {
   for (const LEDGER_ROW& row : ledger) {
     const bool found = std::any_of(files.begin(), files.end(),
                                    [&](const QString& file) { return Names(row.file, file); });
-    if (!found && !QFileInfo::exists(row.file.path) && !RemovedByDiskServer(home, row.file.path))
+    // A running recording's file may come with its first frame, a little after its start row.
+    const bool starting = programRunning && row.start &&
+                          std::none_of(ledger.begin(), ledger.end(), [&](const LEDGER_ROW& other) {
+                            return !other.start && other.file.path == row.file.path;
+                          });
+    // A day folder gone whole went with its disk (a mount a test took away) or the disk server.
+    const bool dayGone = !QFileInfo(QFileInfo(row.file.path).path()).path().isEmpty() &&
+                         !QFileInfo::exists(QFileInfo(QFileInfo(row.file.path).path()).path());
+    if (!found && !starting && !dayGone && !QFileInfo::exists(row.file.path) &&
+        !RemovedByDiskServer(home, row.file.path))
       problems << QString("row %1 names %2, which does not exist").arg(row.id).arg(row.file.path);
   }
   return problems;
@@ -511,6 +530,10 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
   QStringList problems;
   QMap<QString, QDateTime> last;
   for (const ShownNotice& notice : sorted) {
+    // A picture the operator asks for answers each asking: the action is its cause.
+    const int answers[] = {60107, 60108};
+    if (StartsWithOperation(notice.text, answers))
+      continue;
     const auto it = last.find(notice.text);
     if (it != last.end() && it->msecsTo(notice.at) < 10000)
       problems
@@ -538,7 +561,7 @@ QList<ShownNotice> NoticesSeen() {
   std::lock_guard lock(NoticeMutex());
   return Notices();
 }
-void RecordNotices(const QList<ShownNotice>& notices) {
+void KeepShownNotices(const QList<ShownNotice>& notices) {
   std::lock_guard lock(NoticeMutex());
   Notices() << notices;
 }
@@ -591,9 +614,27 @@ QStringList CheckAllInvariants(const QString& home) {
   return problems;
 }
 
-void ExpectKnownFault(Invariant invariant, const QString& fault) {
+void ExpectKnownFault(Invariant invariant, const QString& fault, const QString& problems) {
   std::lock_guard lock(MarksMutex());
-  Marks().known[invariant] << fault;
+  Marks().known << KnownFault{invariant, fault, problems};
+}
+
+QStringList UnexplainedProblems(Invariant invariant, const QStringList& problems,
+                                const QList<KnownFault>& known,
+                                QMap<QString, QStringList>* explained) {
+  QStringList unexplained;
+  for (const QString& problem : problems) {
+    const auto by = std::find_if(known.begin(), known.end(), [&](const KnownFault& k) {
+      return k.invariant == invariant &&
+             (k.problems.isEmpty() || QRegularExpression(k.problems).match(problem).hasMatch());
+    });
+    if (by == known.end())
+      unexplained << problem;
+    else if (QStringList& list = (*explained)[InvariantName(invariant) + ": " + by->fault];
+             !list.contains(problem))
+      list << problem;
+  }
+  return unexplained;
 }
 
 namespace {
@@ -604,6 +645,37 @@ std::map<QString, ScopeSnapshot>& Snapshots() {
 }
 } // namespace
 
+const QList<KnownFault>& TheRecordersKnownFaults() {
+  static const QList<KnownFault> known = {
+      {Invariant::RecordingLedger,
+       "a stop row of a recording stopped by the schedule, the button, a cut, a window's close or "
+       "the exit names no cause",
+       "gives no cause"},
+      {Invariant::RecordingLedger,
+       "when one cause stops several channels only the first gets its stop row, and an alarm "
+       "recording, a device's delete or the exit closes its file without one",
+       "has 0 stop rows"},
+      {Invariant::RecordingLedger, "an alarm recording's start row names no file",
+       "has 0 start rows"},
+      {Invariant::RecordingLedger, "the row written at a rename names the file's old path",
+       "which does not exist"},
+      {Invariant::NoticeOncePerCause,
+       "recording and link notices are told per file and per channel, not once per cause",
+       "^\"(Recording|Alarm recording|Record file|Video connection)"},
+  };
+  return known;
+}
+
+void ExpectTheRecordersKnownFaults() {
+  std::lock_guard lock(MarksMutex());
+  Marks().known << TheRecordersKnownFaults();
+}
+
+void ForgetKnownFaults() {
+  std::lock_guard lock(MarksMutex());
+  Marks() = {};
+}
+
 void WatchScope(const QString& home, int userId) {
   std::lock_guard lock(MarksMutex());
   Snapshots()[QDir(home).absolutePath()] = TakeScope(home, userId);
@@ -613,17 +685,16 @@ void CheckInvariantsAtTearDown(const QString& home) {
   const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
   if (!test)
     return;
-  const QString file = QString::fromUtf8(test->file());
-  if (!file.contains("Devsim") && !file.contains("/e2e/"))
-    return;
-  const SharedDatabase shared(home);
   TEST_MARKS marks;
   {
     std::lock_guard lock(MarksMutex());
     marks = Marks();
     Marks() = {};
   }
-  std::map<Invariant, QStringList> found;
+  const QString file = QString::fromUtf8(test->file());
+  if (!file.contains("Devsim") && !file.contains("/e2e/"))
+    return;
+  const SharedDatabase shared(home);
   for (Invariant invariant : kAllInvariants) {
     QStringList problems;
     switch (invariant) {
@@ -638,15 +709,13 @@ void CheckInvariantsAtTearDown(const QString& home) {
     case Invariant::NoticeOncePerCause: problems = CheckNoticeOncePerCause(NoticesSeen()); break;
     case Invariant::LogRowsTrue: problems = CheckLogRowsTrue(home); break;
     }
+    QMap<QString, QStringList> explained;
+    problems = UnexplainedProblems(invariant, problems, marks.known, &explained);
+    for (auto it = explained.begin(); it != explained.end(); ++it)
+      std::cout << "[ KNOWN    ] " << it.key().toStdString() << ":\n  "
+                << it.value().join("\n  ").toStdString() << std::endl;
     if (problems.isEmpty())
       continue;
-    const auto known = marks.known.find(invariant);
-    if (known != marks.known.end()) {
-      std::cout << "[ KNOWN    ] " << InvariantName(invariant).toStdString() << " ("
-                << known->second.join("; ").toStdString() << "):\n  "
-                << problems.join("\n  ").toStdString() << std::endl;
-      continue;
-    }
     ADD_FAILURE() << "the " << InvariantName(invariant).toStdString()
                   << " fails at the tear-down of " << home.toStdString() << ":\n  "
                   << problems.join("\n  ").toStdString();

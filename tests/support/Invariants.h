@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -62,7 +63,7 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown);
 QList<ShownNotice> NoticesOfTrace(const QString& trace);
 // The notices seen in this process since the test began, and those of whole-program runs.
 QList<ShownNotice> NoticesSeen();
-void RecordNotices(const QList<ShownNotice>& notices);
+void KeepShownNotices(const QList<ShownNotice>& notices);
 void ForgetNotices();
 
 // (6) Every log and alarm row is true of its user: a row under no user names none, a row under a
@@ -86,9 +87,26 @@ private:
   bool nested_ = false;
 };
 
-// A fault the running test is known to meet in one invariant, described in words; its problems are
-// printed and do not fail the test until the mark is taken away.
-void ExpectKnownFault(Invariant invariant, const QString& fault);
+// A fault the running test is known to meet in one invariant, described in words, and the problems
+// it gives (a regular expression; empty: every problem of the invariant). They are printed and do
+// not fail the test until the mark is taken away.
+struct KnownFault {
+  Invariant invariant;
+  QString fault;
+  QString problems;
+};
+void ExpectKnownFault(Invariant invariant, const QString& fault, const QString& problems = {});
+// The problems that no known fault explains; the others go to explained, by fault.
+QStringList UnexplainedProblems(Invariant invariant, const QStringList& problems,
+                                const QList<KnownFault>& known,
+                                QMap<QString, QStringList>* explained);
+// The recorder's faults known today and being mended, in its rows and its notices: tests that
+// record mark them, and the explorer. They go once the recorder keeps its ledger.
+const QList<KnownFault>& TheRecordersKnownFaults();
+void ExpectTheRecordersKnownFaults();
+// Takes back every mark (each test starts without).
+void ForgetKnownFaults();
+
 // Runs at a program folder's tear-down: every invariant over it when the running test is a devsim
 // or whole-program test; problems fail the test unless marked known.
 void CheckInvariantsAtTearDown(const QString& home);

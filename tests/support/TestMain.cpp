@@ -16,13 +16,17 @@
 
 namespace {
 
-// Every test starts with no notice seen; the notices the program shows are taken from its trace.
+// Every test starts with no notice seen and no fault marked known; the notices the program shows
+// are taken from its trace.
 class NoticeWatch : public testing::EmptyTestEventListener {
-  void OnTestStart(const testing::TestInfo&) override { ForgetNotices(); }
+  void OnTestStart(const testing::TestInfo&) override {
+    ForgetNotices();
+    ForgetKnownFaults();
+  }
 };
 void WatchNotices(const QString& message) {
   if (message.startsWith(u"Notice: "))
-    RecordNotices({ShownNotice{Clock::instance().now(), message.mid(8).trimmed()}});
+    KeepShownNotices({ShownNotice{Clock::instance().now(), message.mid(8).trimmed()}});
 }
 
 } // namespace
