@@ -165,11 +165,17 @@ public:
     QTimer heart;
     QObject::connect(&heart, &QTimer::timeout, [&] { beat_ = Now(); });
     heart.start(100);
-    QTimer ticks;
-    QObject::connect(&ticks, &QTimer::timeout, [&] { Tick(clock.elapsed() > seconds * 1000LL); });
-    ticks.start(150);
+    // Each step schedules the next before it runs: a timer does not fire again while its own
+    // handler runs, and a step may wait in a dialog that only the next steps answer.
+    QObject steps;
+    std::function<void()> tick = [&] {
+      if (done_)
+        return;
+      QTimer::singleShot(150, &steps, tick);
+      Tick(clock.elapsed() > seconds * 1000LL);
+    };
+    QTimer::singleShot(150, &steps, tick);
     WaitUntil([&] { return done_; }, (seconds + 600) * 1000);
-    ticks.stop();
     heart.stop();
     watching = false;
     watchdog.join();
@@ -255,7 +261,12 @@ private:
       edit->setFocus();
       edit->selectAll();
       QTest::keyClick(edit, Qt::Key_Delete);
-      QTest::keyClicks(edit, Value());
+      // The test library types ASCII only; other letters go in as a paste does.
+      const QString value = Value();
+      if (std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 128; }))
+        QTest::keyClicks(edit, value);
+      else
+        edit->insert(value);
     } else if (auto* text = qobject_cast<QTextEdit*>(field)) {
       text->setPlainText(Value());
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
@@ -269,8 +280,12 @@ private:
     QList<ACTION> actions;
     const QList<QWidget*> roots = Roots();
     for (QWidget* root : roots) {
-      if (qobject_cast<QFileDialog*>(root)) // the walk stays inside its own folders
-        return {{"cancel the file dialog", [root] { qobject_cast<QDialog*>(root)->reject(); }}};
+      // The walk stays inside its own folders: file and print dialogs are cancelled.
+      if (qobject_cast<QFileDialog*>(root) ||
+          QString(root->metaObject()->className()).contains("Print"))
+        if (auto* dialog = qobject_cast<QDialog*>(root))
+          return {{QString("cancel the %1").arg(root->metaObject()->className()),
+                   [dialog] { dialog->reject(); }}};
       QList<QWidget*> widgets = root->findChildren<QWidget*>();
       widgets.prepend(root);
       for (QWidget* w : widgets) {
@@ -376,6 +391,13 @@ private:
   // A dialog is answered at random after its fields are filled; the lock asks for the password.
   bool AnswerDialog(QDialog* dialog) {
     const QString kind = dialog->metaObject()->className();
+    if (qobject_cast<QFileDialog*>(dialog) || kind.contains("Print")) {
+      steps << "cancel the " + kind; // the walk stays inside its own folders
+      Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+      Began();
+      dialog->reject();
+      return true;
+    }
     if (kind.contains("Lock") && random_.bounded(3) == 0) {
       steps << "type the password into " + kind;
       Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
@@ -447,10 +469,15 @@ private:
   // Closes a menu or a dialog on top; false when none is left.
   bool CloseTop() {
     if (QWidget* popup = QApplication::activePopupWidget()) {
+      Print(QString("closing %1").arg(popup->metaObject()->className()));
       popup->close();
-      return true;
+      if (QApplication::activePopupWidget() == popup)
+        popup->hide(); // a popup that refuses its close stands in the way of the dialog below
+      if (QApplication::activePopupWidget() != popup)
+        return true;
     }
     if (QDialog* dialog = TopDialog()) {
+      Print(QString("closing %1").arg(dialog->metaObject()->className()));
       dialog->reject();
       return true;
     }

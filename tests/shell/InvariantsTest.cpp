@@ -130,7 +130,7 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
        [&](SoundHome& h) {
          return h.Log(0, "",
                       "Recording started Yard:" +
-                          h.home.path("Record/Yard/2026_01_05/P_01/10_00_00.vz"));
+                          h.home.path("Record/Gate/2026_01_05/P_01/10_00_00.vz"));
        }},
       {"two devices of one name, told apart by case and spaces", Invariant::DeviceIdentity,
        [](SoundHome& h) {

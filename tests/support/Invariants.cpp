@@ -34,6 +34,15 @@ constexpr char kDatabaseFile[] = "SoftData.ini";
 constexpr char kDatabaseKeySetting[] = "Database/Password";
 constexpr char kDatabaseKeyDefault[] = "qvpe7415";
 constexpr char kTreeFixtureKey[] = "test";
+// The problems printed of one kind; a folder of many files may give thousands.
+constexpr qsizetype kShownProblems = 30;
+
+QString Lines(const QStringList& problems) {
+  QStringList shown = problems.mid(0, kShownProblems);
+  if (problems.size() > kShownProblems)
+    shown << QString("... and %1 more").arg(problems.size() - kShownProblems);
+  return shown.join("\n  ");
+}
 
 // The operation texts that open and close a record file in the ledger, by operation code.
 constexpr int kStartCodes[] = {60101, 60104}; // recording started, alarm recording started
@@ -623,15 +632,18 @@ QStringList UnexplainedProblems(Invariant invariant, const QStringList& problems
                                 const QList<KnownFault>& known,
                                 QMap<QString, QStringList>* explained) {
   QStringList unexplained;
+  std::vector<std::pair<const KnownFault*, QRegularExpression>> marks;
+  for (const KnownFault& k : known)
+    if (k.invariant == invariant)
+      marks.emplace_back(&k, QRegularExpression(k.problems));
   for (const QString& problem : problems) {
-    const auto by = std::find_if(known.begin(), known.end(), [&](const KnownFault& k) {
-      return k.invariant == invariant &&
-             (k.problems.isEmpty() || QRegularExpression(k.problems).match(problem).hasMatch());
+    const auto by = std::find_if(marks.begin(), marks.end(), [&](const auto& mark) {
+      return mark.first->problems.isEmpty() || mark.second.match(problem).hasMatch();
     });
-    if (by == known.end())
+    if (by == marks.end())
       unexplained << problem;
-    else if (QStringList& list = (*explained)[InvariantName(invariant) + ": " + by->fault];
-             !list.contains(problem))
+    else if (QStringList& list = (*explained)[InvariantName(invariant) + ": " + by->first->fault];
+             list.size() < kShownProblems && !list.contains(problem))
       list << problem;
   }
   return unexplained;
@@ -718,7 +730,7 @@ void CheckInvariantsAtTearDown(const QString& home) {
       continue;
     ADD_FAILURE() << "the " << InvariantName(invariant).toStdString()
                   << " fails at the tear-down of " << home.toStdString() << ":\n  "
-                  << problems.join("\n  ").toStdString();
+                  << Lines(problems).toStdString();
   }
   Snapshots().erase(QDir(home).absolutePath());
 }
