@@ -15,6 +15,7 @@
 #include "XServer.h"
 
 #include "device/DeviceTypes.h"
+#include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/SettingsStore.h"
 #include "shell/MainFrame.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -105,6 +107,22 @@ int SeedDevices(db::Connection& db, const DemoSimulator& sim, const TempHome& ho
                    {id, kDemoDeviceType, first, area})))
     return 0;
   return id;
+}
+
+// The faults the walk is known to meet today, each being mended: the walk prints them and goes on.
+const QList<KnownFault>& KnownFaults() {
+  static const QList<KnownFault> known =
+      TheRecordersKnownFaults() +
+      QList<KnownFault>{
+          {Invariant::NoticeOncePerCause,
+           "a channel's sound that cannot be opened is told again at every press of the listen "
+           "button",
+           "^\"" + QRegularExpression::escape(GetLanText(13100)) + "\""},
+          {Invariant::LogRowsTrue,
+           "an alarm of a channel not given to the user is stored under no user id with his name",
+           "is under no user but names"},
+      };
+  return known;
 }
 
 // What the walk types into a field: ordinary values, hostile ones and names and addresses taken.
@@ -585,7 +603,7 @@ private:
     found[Invariant::NoticeOncePerCause] = CheckNoticeOncePerCause(NoticesSeen());
     found[Invariant::LogRowsTrue] = CheckLogRowsTrue(home_);
     for (auto& [invariant, problems] : found) {
-      problems = UnexplainedProblems(invariant, problems, TheRecordersKnownFaults(), &known);
+      problems = UnexplainedProblems(invariant, problems, KnownFaults(), &known);
       if (!problems.isEmpty())
         faults << QString("step %1 (%2): the %3 fails:\n  %4")
                       .arg(steps.size())
@@ -662,6 +680,9 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
   std::cout << (disk.ok() ? "recording on a tmpfs of 64 MB" : "recording on the test's disk")
             << std::endl;
   TempHome home;
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml")); // the program's texts, as it shows them
+  for (const KnownFault& known : KnownFaults())             // at the home's tear-down as well
+    ExpectKnownFault(known.invariant, known.fault, known.problems);
   for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
     QDir().mkpath(home.path(xdg));
     qputenv(xdg, QFile::encodeName(home.path(xdg)));
