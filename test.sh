@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test: the whole suite, the concurrency tests
-# under the thread sanitizer, and each fuzz target for a few seconds.
+# Installs what is missing, builds and runs every test: the whole suite, the soak tests shortened,
+# the concurrency tests under the thread sanitizer, and each fuzz target for a few seconds.
 #   ./test.sh            everything
 #   ./test.sh --quick    the default build's tests only (without the soak tests)
+#   ./test.sh --all      everything, and a short run of each benchmark and the whole suite under
+#                        the address and undefined-behaviour sanitizers
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/deps.sh
@@ -19,6 +21,34 @@ ctest --preset default -j "$jobs" --timeout 300 -LE soak
 
 echo "== soak tests, shortened (VZ_SOAK_SECONDS to change) (at ${SECONDS} s)"
 VZ_SOAK_SECONDS=${VZ_SOAK_SECONDS:-15} ctest --preset default -L soak --timeout 600
+
+if [ "${1:-}" = "--all" ]; then
+echo "== benchmarks, a short run of each (at ${SECONDS} s)"
+# A few seconds each at a lighter load, one after another (each keeps to the CPUs it is given):
+# they must run, measure and get the load they ask for; their figures are not judged here.
+cmake --build --preset default -j "$jobs" --target vz_benchmarks
+failed=0
+for bench in build/default/bench/bench_*; do
+  [ -f "$bench" ] && [ -x "$bench" ] || continue
+  echo "-- $(basename "$bench")"
+  log="build/default/bench/$(basename "$bench").log"
+  if ! VZ_BENCH_SHORT=1 timeout 600 "$bench" >"$log" 2>&1; then
+    echo "== $(basename "$bench") failed"; tail -50 "$log"; failed=1
+  fi
+done
+[ "$failed" = 0 ] || exit 1
+
+echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs" --target vz_suite_tests
+# The program handles crash signals itself (its crash report), and its tests crash on purpose: the
+# sanitizer leaves those signals to it. Leaks are not judged: the program ends without freeing
+# what lives as long as it does.
+export ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handle_sigill=0 handle_abort=0"
+export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1"
+# The soak programs are not built here; their tests are left out with them.
+setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
+fi
 
 echo "== concurrency tests under the thread sanitizer (at ${SECONDS} s)"
 cmake --preset tsan >/dev/null

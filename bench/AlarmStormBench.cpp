@@ -16,6 +16,7 @@
 #include "shell/QelDvrClientApp.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -37,8 +39,9 @@ constexpr int kChannels = 4;
 constexpr int kStormEveryMs = 100;
 constexpr int kThrottleSeconds = 10;
 
-// The UI thread's answer times while the event loop runs for ms: p99 and worst.
-std::pair<double, double> AnswerTimes(int ms) {
+// The UI thread's answer times while the event loop runs as long as running() holds: p99 and
+// worst.
+std::pair<double, double> AnswerTimes(const std::function<bool()>& running) {
   Probe probe;
   std::atomic<bool> probing{true};
   std::thread poster([&] {
@@ -49,7 +52,8 @@ std::pair<double, double> AnswerTimes(int ms) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kProbeEveryMs));
     }
   });
-  RunEventLoop(ms);
+  while (running())
+    RunEventLoop(20);
   probing = false;
   poster.join();
   QCoreApplication::processEvents();
@@ -105,6 +109,7 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
 
 // The storm in this process, against the program started here; prints "key=value" lines.
 int Storm(std::uint16_t controlPort, int seconds) {
+  const int ticks = seconds * 1000 / kStormEveryMs;
   BenchApp app;
   if (!app.InitInstance())
     return 1;
@@ -113,51 +118,70 @@ int Storm(std::uint16_t controlPort, int seconds) {
     return 1;
   }
   // The yardstick: the same answer times with the program idle.
-  const auto [idleP99, idleMax] = AnswerTimes(3000);
+  QElapsedTimer idle;
+  idle.start();
+  const auto [idleP99, idleMax] = AnswerTimes([&] { return idle.elapsed() < 3000; });
 
+  // The storm keeps its own clock: a tick every 100 ms, as many as the seconds asked hold. An alarm
+  // counts as raised when the simulator answered OK for its device.
   std::atomic<bool> storming{true};
   std::atomic<int> raised{0};
+  std::atomic<std::int64_t> firstRaised{0}, lastRaised{0}; // the clock's seconds, as events carry
+  QElapsedTimer wall;
+  wall.start();
   std::thread storm([&] {
     QTcpSocket control;
     control.connectToHost(QStringLiteral("127.0.0.1"), controlPort);
-    if (!control.waitForConnected(3000))
+    if (!control.waitForConnected(3000)) {
+      storming = false;
       return;
+    }
     auto next = std::chrono::steady_clock::now();
-    while (storming) {
+    for (int tick = 0; tick < ticks; ++tick) {
       QByteArray lines;
       for (int d = 0; d < kDevices; ++d)
         lines += "alarm " + QByteArray::number(d) + " 0 motion\n";
       control.write(lines);
       control.waitForBytesWritten(1000);
-      int answers = 0;
-      while (answers < kDevices && control.waitForReadyRead(1000))
-        answers += int(control.readAll().count('\n'));
-      raised += kDevices * kChannels;
+      QByteArray answers;
+      while (answers.count('\n') < kDevices && control.waitForReadyRead(1000))
+        answers += control.readAll();
+      int accepted = 0;
+      for (const QByteArray& answer : answers.split('\n'))
+        accepted += answer.trimmed() == "OK";
+      if (accepted > 0) {
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch();
+        if (firstRaised == 0)
+          firstRaised = now;
+        lastRaised = now;
+      }
+      raised += accepted * kChannels;
       next += std::chrono::milliseconds(kStormEveryMs);
       std::this_thread::sleep_until(next);
     }
+    storming = false;
   });
-  QElapsedTimer wall;
-  wall.start();
-  const auto [p99, worst] = AnswerTimes(seconds * 1000);
-  storming = false;
+  const auto [p99, worst] = AnswerTimes([&] { return storming.load(); });
   storm.join();
   const double stormSeconds = double(wall.elapsed()) / 1000.0;
   RunEventLoop(500); // what the action server let through is handled
   const int rows = GetRecordCount(QStringLiteral("SELECT * FROM [Alarm] where AlarmType = 40001"));
   const int channels = kDevices * kChannels;
-  const int goal = channels * (int(stormSeconds) / kThrottleSeconds + 1);
-  std::printf("raised=%d\naccepted=%d\naccepted_goal=%d\nalarm_rows_per_s=%f\n"
+  // The throttle lets one alarm of a channel through per 10 s of the clock's whole seconds, the
+  // event's time: over the seconds between the first and the last alarm raised.
+  const std::int64_t span = firstRaised > 0 ? lastRaised - firstRaised : 0;
+  const int goal = raised > 0 ? channels * int(span / kThrottleSeconds + 1) : 0;
+  std::printf("raised=%d\nraised_asked=%d\naccepted=%d\naccepted_goal=%d\nalarm_rows_per_s=%f\n"
               "ui_delay_p99_ms=%f\nui_delay_max_ms=%f\nidle_ui_delay_p99_ms=%f\n"
               "idle_ui_delay_max_ms=%f\nstorm_s=%f\n",
-              raised.load(), rows, goal, double(rows) / stormSeconds, p99, worst, idleP99, idleMax,
-              stormSeconds);
+              raised.load(), ticks * channels, rows, goal, double(rows) / stormSeconds, p99, worst,
+              idleP99, idleMax, stormSeconds);
   std::fflush(stdout);
   std::_Exit(0); // as the program ends: no thread is stopped
 }
 
 void BM_AlarmStorm(benchmark::State& state) {
-  const QString seconds = qEnvironmentVariable("VZ_BENCH_SECONDS", QStringLiteral("60"));
+  const QString seconds = QString::number(BenchSetting("VZ_BENCH_SECONDS", 60, 3));
   for (auto _ : state) {
     QTemporaryDir home;
     Simulator sim;
@@ -175,6 +199,7 @@ void BM_AlarmStorm(benchmark::State& state) {
                    seconds, noWizard},
                   &state, 600000))
       return state.SkipWithError("the storm failed");
+    CheckLoad(state, "alarms", state.counters["raised_asked"], state.counters["raised"]);
   }
 }
 
@@ -194,8 +219,5 @@ int main(int argc, char** argv) {
     UseHome(QString::fromLocal8Bit(argv[2]));
     return Storm(std::uint16_t(QByteArray(argv[3]).toUInt()), QByteArray(argv[4]).toInt());
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

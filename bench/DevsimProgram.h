@@ -1,6 +1,8 @@
 #pragma once
-// What the benchmarks share: the devsim program with its devices, pinning to CPUs and the
+// What the benchmarks of simulated devices share: the devsim program with its devices and the
 // process's CPU time.
+
+#include "BenchRun.h"
 
 #include <QProcess>
 #include <QSize>
@@ -14,14 +16,6 @@
 #include <cstdint>
 #include <vector>
 
-inline void PinTo(int first, int count) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int cpu = first; cpu < first + count; ++cpu)
-    CPU_SET(cpu, &set);
-  sched_setaffinity(0, sizeof set, &set); // this thread, and the threads it starts later
-}
-
 inline double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -29,10 +23,12 @@ inline double CpuSeconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The devsim program with devices of type 64, on the CPUs the client does not use.
+// The devsim program with devices of type 64, on the CPUs given to it (those the client does not
+// use); it ends with the benchmark.
 class Simulator {
 public:
-  bool Start(int devices, int fps, QSize main, QString* error, int channelsPerDevice = 4) {
+  bool Start(int devices, int fps, QSize main, QString* error, int channelsPerDevice = 4,
+             const std::vector<int>& cpus = {}) {
     QStringList args{"--control-port", "0", "--search-port", "-1"};
     for (int i = 0; i < devices; ++i)
       args << "--device"
@@ -46,6 +42,7 @@ public:
     process_.setProgram(QStringLiteral(VZ_DEVSIM_PROGRAM));
     process_.setArguments(args);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    BindChild(process_, cpus);
     process_.start();
     if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(10000)) {
       *error = QStringLiteral("devsim did not start");
@@ -67,7 +64,11 @@ public:
   }
 
   ~Simulator() {
+    if (process_.state() == QProcess::NotRunning)
+      return;
     Command(QStringLiteral("shutdown"));
+    if (!process_.waitForFinished(5000))
+      process_.kill();
     process_.waitForFinished(5000);
   }
 

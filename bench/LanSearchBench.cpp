@@ -1,6 +1,7 @@
 // LAN search with a thousand answers: the simulator's search port answers one probe of the
 // device-management search page (`TServerScanfDlg`, the own-SDK method) with 1,000 devices; the
 // time until the page lists them all, and the UI thread's answer time meanwhile. See README.md.
+#include "BenchRun.h"
 #include "DeviceSimulator.h"
 
 #include "adapters/DevsimDevice.h"
@@ -26,8 +27,8 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -122,7 +123,7 @@ private:
 };
 
 void BM_LanSearch(benchmark::State& state) {
-  const int answers = int(state.range(0));
+  const int answers = int(state.range(0)) / (ShortRun() ? 5 : 1);
   Client client;
   SimulatorConfig config;
   config.searchPort = 0;
@@ -202,6 +203,8 @@ void BM_LanSearch(benchmark::State& state) {
   QCoreApplication::processEvents();
   const double bareRowsMs = double(bare.nsecsElapsed()) / 1e6;
 
+  // The load: the answers the simulator sent that the network delivered to a bare collector.
+  CheckLoad(state, "answers", answers, received);
   state.counters["listed"] = listed;
   state.counters["listed_ms"] = listedMs;
   state.counters["ui_delay_p99_ms"] = p99;
@@ -224,8 +227,5 @@ BENCHMARK(BM_LanSearch)
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

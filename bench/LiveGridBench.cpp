@@ -54,20 +54,20 @@ namespace {
 constexpr int kChannelsPerDevice = 4;
 constexpr int kWaitMs = 30000;
 
-// The CPUs the client may use: 2, or VZ_BENCH_CPUS.
-int ClientCpus() {
-  const int cpus = qEnvironmentVariableIntValue("VZ_BENCH_CPUS");
-  return cpus > 0 ? cpus : 2;
-}
-
-// Threads of this process allowed on more CPUs than the client's (none, when the pinning held).
-int UnpinnedThreads(int cpus) {
+// Threads of this process allowed on CPUs other than the client's (none, when the pinning held).
+int UnpinnedThreads(const std::vector<int>& client) {
+  const cpu_set_t allowed = CpuSet(client);
   int unpinned = 0;
   for (const QString& tid :
        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(tid.toInt(), sizeof set, &set) == 0 && CPU_COUNT(&set) > cpus)
+    if (sched_getaffinity(tid.toInt(), sizeof set, &set) != 0)
+      continue;
+    cpu_set_t outside;
+    CPU_XOR(&outside, &set, &allowed);
+    CPU_AND(&outside, &outside, &set);
+    if (CPU_COUNT(&outside) > 0)
       ++unpinned;
   }
   return unpinned;
@@ -240,34 +240,34 @@ double BareDecodeNs(QSize size, bool subStream) {
 }
 
 void BM_LiveGrid(benchmark::State& state) {
-  const int channels = int(state.range(0));
+  // A short run shows one device's four channels in the grid of the full run's size.
+  const int channels = ShortRun() ? kChannelsPerDevice : int(state.range(0));
   const int fps = int(state.range(1));
   const bool mainStream = state.range(2) != 0; // 1280x720 main streams instead of the sub ones
   const QSize main(1280, 720);
   const QSize streamSize = mainStream ? main : QSize(352, 288);
-  const int seconds = qEnvironmentVariableIntValue("VZ_BENCH_SECONDS") > 0
-                          ? qEnvironmentVariableIntValue("VZ_BENCH_SECONDS")
-                          : 20;
+  const int seconds = BenchSetting("VZ_BENCH_SECONDS", 20, 5);
   const int devices = (channels + kChannelsPerDevice - 1) / kChannelsPerDevice;
-  const int cpus = int(std::thread::hardware_concurrency());
-  const int clientCpus = std::min(ClientCpus(), cpus - 1);
+  const CpuSplit cpus = CpuSplit::Make();
+  if (!cpus.problem.isEmpty())
+    return state.SkipWithError(qPrintable(cpus.problem));
 
   for (auto _ : state) {
-    PinTo(clientCpus, cpus - clientCpus);
     Simulator sim;
     QString error;
-    if (!sim.Start(devices, fps, main, &error)) {
+    if (!sim.Start(devices, fps, main, &error, kChannelsPerDevice, cpus.devices) ||
+        !cpus.PinClient(&error)) {
       state.SkipWithError(error.toStdString().c_str());
       return;
     }
-    PinTo(0, clientCpus);
     auto client = std::make_unique<Client>();
     if (!client->Start(sim, devices, &error)) {
       state.SkipWithError(error.toStdString().c_str());
       return;
     }
 
-    auto grid = std::make_unique<CVideoMngDlg>(channels);
+    auto grid = std::make_unique<CVideoMngDlg>(ShortRun() ? int(state.range(0)) : channels);
+    grid->OnInitDialog(); // the grid makes its windows here, as the main window has it do
     grid->resize(1920, 1080);
     grid->show();
     RegisterVideoMngDlg(grid.get());
@@ -361,7 +361,7 @@ void BM_LiveGrid(benchmark::State& state) {
     const double cpu = CpuSeconds() - cpuBefore;
     probing = false;
     poster.join();
-    const int unpinned = UnpinnedThreads(clientCpus);
+    const int unpinned = UnpinnedThreads(cpus.client);
 
     std::uint64_t sent, deviceDropped, presented, surfaceDropped;
     DevsimDevice::VideoStats video;
@@ -396,6 +396,8 @@ void BM_LiveGrid(benchmark::State& state) {
     grid.reset(); // its windows close their channels
     client.reset();
 
+    // The load: every channel's frames for the time the devices streamed.
+    CheckLoad(state, "frames", double(channels) * fps * streaming, double(sent));
     state.counters["sent"] = double(sent);
     state.counters["device_dropped"] = double(deviceDropped);
     state.counters["received"] = double(received);
@@ -415,7 +417,7 @@ void BM_LiveGrid(benchmark::State& state) {
     state.counters["cpu_cores"] = cpu / elapsed;
     state.counters["ui_delay_p99_ms"] = p99;
     state.counters["ui_delay_max_ms"] = worst;
-    state.counters["client_cpus"] = clientCpus;
+    state.counters["client_cpus"] = double(cpus.client.size());
     state.counters["unpinned_threads"] = unpinned;
   }
 }
@@ -433,8 +435,5 @@ BENCHMARK(BM_LiveGrid)
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
   TimedApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,8 @@
 // taken as given, a run of this benchmark as a child process that reports "key=value" lines, and
 // the probe that measures how soon the UI thread answers a posted message.
 
+#include "BenchRun.h"
+
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
@@ -44,6 +46,7 @@ inline bool RunChild(const QStringList& args, benchmark::State* state, int timeo
   child.setProgram(QCoreApplication::applicationFilePath());
   child.setArguments(args);
   child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  BindChild(child);
   child.start();
   if (!child.waitForFinished(timeoutMs) || child.exitCode() != 0)
     return false;
@@ -72,10 +75,10 @@ public:
   std::vector<double> delays; // UI thread only
 };
 
-// Runs the event loop for ms.
+// Runs the event loop for ms, to the millisecond (a coarse timer may end a minute 3 s early).
 inline void RunEventLoop(int ms) {
   QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
 }
 

@@ -1,6 +1,6 @@
 // Local recording at full load: simulated devices stream their main streams at about 4 Mbit/s a
 // channel and the adapters write every channel into record files, each file cut once a minute the
-// way the main frame cuts it (a stop, then a start). See README.md for what it reports.
+// way the main frame cuts it (a cut, then a start). See README.md for what it reports.
 //
 // The devices run in the devsim program, on CPUs of their own; this process keeps to two CPUs,
 // so its CPU time is the client's alone.
@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -20,21 +21,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kDevices = 9;
 constexpr int kChannelsPerDevice = 4;
-constexpr int kChannels = kDevices * kChannelsPerDevice;
 constexpr int kFps = 25;
 const QSize kMain(960, 720); // about 20 KB a picture: 4 Mbit/s at 25 a second
-
-int EnvInt(const char* name, int otherwise) {
-  const int value = qEnvironmentVariableIntValue(name);
-  return value > 0 ? value : otherwise;
-}
 
 // The record folder: VZ_BENCH_DIR, else a temporary folder.
 QString BenchFolder(QTemporaryDir& temporary) {
@@ -77,55 +72,60 @@ void CountFrames(const QStringList& files, std::uint64_t* written, std::uint64_t
   }
 }
 
-// Seconds to write total bytes in frames of one size, by RecordFile and by dd, into folder.
-double WriterSeconds(const QString& folder, const QByteArray& frame, qint64 total) {
+// Seconds to write total bytes in frames of one size, by RecordFile and by dd, into folder; an
+// empty answer when the write failed, which must never pass for the fastest.
+std::optional<double> WriterSeconds(const QString& folder, const QByteArray& frame, qint64 total) {
   RecordFile file;
   QElapsedTimer timer;
   timer.start();
-  if (!file.Open(folder + "/ceiling.asf", nullptr))
-    return 0;
+  const QString path = folder + "/ceiling.asf";
+  const auto removed = qScopeGuard([&] { QFile::remove(path); });
+  if (!file.Open(path, nullptr))
+    return {};
   for (qint64 written = 0; written < total; written += frame.size())
     if (!file.WriteVideo(frame, true, kMain.width(), kMain.height(), kFps))
-      return 0;
+      return {};
   file.Close();
-  const double seconds = double(timer.nsecsElapsed()) / 1e9;
-  QFile::remove(folder + "/ceiling.asf");
-  return seconds;
+  return double(timer.nsecsElapsed()) / 1e9;
 }
 
-double DdSeconds(const QString& folder, const QByteArray& frame, qint64 total) {
+std::optional<double> DdSeconds(const QString& folder, const QByteArray& frame, qint64 total) {
   QProcess dd;
   QElapsedTimer timer;
   timer.start();
-  dd.start("dd", {"if=/dev/zero", "of=" + folder + "/dd.bin", "bs=" + QString::number(frame.size()),
+  const QString path = folder + "/dd.bin";
+  const auto removed = qScopeGuard([&] { QFile::remove(path); });
+  dd.start("dd", {"if=/dev/zero", "of=" + path, "bs=" + QString::number(frame.size()),
                   "count=" + QString::number(total / frame.size()), "status=none"});
-  if (!dd.waitForFinished(600000) || dd.exitCode() != 0)
-    return 0;
-  const double seconds = double(timer.nsecsElapsed()) / 1e9;
-  QFile::remove(folder + "/dd.bin");
-  return seconds;
+  if (!dd.waitForFinished(600000) || dd.exitStatus() != QProcess::NormalExit || dd.exitCode() != 0)
+    return {};
+  return double(timer.nsecsElapsed()) / 1e9;
 }
 
 void BM_Recording(benchmark::State& state) {
-  const int seconds = EnvInt("VZ_BENCH_SECONDS", 60);
-  const int cutMs = EnvInt("VZ_BENCH_CUT_SECONDS", 60) * 1000;
-  const int cpus = int(std::thread::hardware_concurrency());
-  const int clientCpus = std::min(EnvInt("VZ_BENCH_CPUS", 2), cpus - 1);
+  // A short run records one device's four channels for a few seconds, a cut every second.
+  const int deviceCount = ShortRun() ? 1 : 9;
+  const int channelCount = deviceCount * kChannelsPerDevice;
+  const int seconds = BenchSetting("VZ_BENCH_SECONDS", 60, 5);
+  const int cutMs = BenchSetting("VZ_BENCH_CUT_SECONDS", 60, 1) * 1000;
+  const qint64 ceilingBytes = (ShortRun() ? 16LL : 512LL) << 20;
+  const CpuSplit cpus = CpuSplit::Make();
+  if (!cpus.problem.isEmpty())
+    return state.SkipWithError(qPrintable(cpus.problem));
   QTemporaryDir temporary;
   const QString folder = BenchFolder(temporary);
 
   for (auto _ : state) {
-    PinTo(clientCpus, cpus - clientCpus);
     Simulator sim;
     QString error;
-    if (!sim.Start(kDevices, kFps, kMain, &error, kChannelsPerDevice)) {
+    if (!sim.Start(deviceCount, kFps, kMain, &error, kChannelsPerDevice, cpus.devices) ||
+        !cpus.PinClient(&error)) {
       state.SkipWithError(error.toStdString().c_str());
       return;
     }
-    PinTo(0, clientCpus);
     std::vector<std::unique_ptr<CIDevice>> devices;
     std::vector<Channel> channels;
-    for (int d = 0; d < kDevices; ++d) {
+    for (int d = 0; d < deviceCount; ++d) {
       _tagDEV_DATA data;
       data.DevType = DEVTYPE_VORN;
       data.HostName = QStringLiteral("127.0.1.%1").arg(d + 1);
@@ -157,15 +157,17 @@ void BM_Recording(benchmark::State& state) {
         return;
       }
     std::uint64_t sentBefore = 0;
-    for (int d = 0; d < kDevices; ++d)
+    for (int d = 0; d < deviceCount; ++d)
       sentBefore += sim.Stat(d, QStringLiteral("frames"));
     // Each channel's first cut comes at its own moment, so the cuts spread over the minute.
     for (size_t k = 0; k < channels.size(); ++k)
-      channels[k].nextCutMs = std::int64_t(cutMs) * std::int64_t(2 * k + 1) / (2 * kChannels);
+      channels[k].nextCutMs = std::int64_t(cutMs) * std::int64_t(2 * k + 1) / (2 * channelCount);
     const double cpuBefore = CpuSeconds();
     QElapsedTimer timer;
     timer.start();
     sim.CommandAll(QStringLiteral("restore"));
+    QElapsedTimer streamed;
+    streamed.start();
     int cuts = 0;
     while (timer.elapsed() < seconds * 1000) {
       for (Channel& c : channels)
@@ -178,13 +180,14 @@ void BM_Recording(benchmark::State& state) {
       QThread::msleep(5);
     }
     sim.CommandAll(QStringLiteral("pause"));
+    const double streaming = double(streamed.nsecsElapsed()) / 1e9;
     QThread::msleep(1000); // what is on its way arrives
     const double elapsed = double(timer.nsecsElapsed()) / 1e9;
     const double cpu = CpuSeconds() - cpuBefore;
     for (Channel& c : channels)
       c.device->StopRecord(c.number);
     std::uint64_t sent = 0, deviceDropped = 0, sessionDropped = 0;
-    for (int d = 0; d < kDevices; ++d) {
+    for (int d = 0; d < deviceCount; ++d) {
       sent += sim.Stat(d, QStringLiteral("frames"));
       deviceDropped += sim.Stat(d, QStringLiteral("dropped"));
       sessionDropped += AdapterEngine(devices[size_t(d)].get())->Session().DroppedVideoFrames();
@@ -198,13 +201,20 @@ void BM_Recording(benchmark::State& state) {
     // The writer's ceiling: the same amount of pictures of the recorded size through RecordFile
     // and through dd into the same folder, best of three each.
     const QByteArray frame(int(bytes / std::max<std::uint64_t>(written, 1)), 'x');
-    const qint64 total = 512LL << 20;
+    const qint64 total = ceilingBytes;
     double writer = 1e9, dd = 1e9;
     for (int round = 0; round < 3; ++round) {
-      writer = std::min(writer, WriterSeconds(folder, frame, total));
-      dd = std::min(dd, DdSeconds(folder, frame, total));
+      const std::optional<double> byWriter = WriterSeconds(folder, frame, total);
+      const std::optional<double> byDd = DdSeconds(folder, frame, total);
+      if (!byWriter || !byDd)
+        return state.SkipWithError(!byWriter ? "the writer failed to write its ceiling run"
+                                             : "dd failed to write its ceiling run");
+      writer = std::min(writer, *byWriter);
+      dd = std::min(dd, *byDd);
     }
 
+    // The load: every channel's frames for the time the devices streamed.
+    CheckLoad(state, "frames", double(channelCount) * kFps * streaming, double(sent));
     state.counters["sent"] = double(sent);
     state.counters["written"] = double(written);
     state.counters["lost"] = double(sent > written ? sent - written : 0);
@@ -212,8 +222,8 @@ void BM_Recording(benchmark::State& state) {
     state.counters["device_dropped"] = double(deviceDropped);
     state.counters["session_dropped"] = double(sessionDropped);
     state.counters["cuts"] = cuts;
-    state.counters["mbit_per_channel"] = double(bytes) * 8 / 1e6 / elapsed / kChannels;
-    state.counters["cpu_ms_per_stream_s"] = cpu * 1000 / kChannels / elapsed;
+    state.counters["mbit_per_channel"] = double(bytes) * 8 / 1e6 / elapsed / channelCount;
+    state.counters["cpu_ms_per_stream_s"] = cpu * 1000 / channelCount / elapsed;
     state.counters["cpu_cores"] = cpu / elapsed;
     state.counters["writer_mb_s"] = double(total) / 1e6 / writer;
     state.counters["dd_mb_s"] = double(total) / 1e6 / dd;
@@ -228,8 +238,5 @@ BENCHMARK(BM_Recording)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -24,14 +24,14 @@ namespace {
 constexpr int kDisks = 4, kDevicesPerDisk = 25;
 constexpr off_t kFileBytes = 600000; // above the search's minimum; sparse, so no blocks
 
-// VZ_BENCH_SEARCH_FILES files (default 100 000; the full run takes 1 000 000), spread over four
-// disks of 25 device folders each, all of them record files of channels 1 to 4.
+// VZ_BENCH_SEARCH_FILES files (default 100 000, 10 000 in a short run; the full run takes
+// 1 000 000), spread over four disks of 25 device folders each, all of them record files of
+// channels 1 to 4.
 struct Tree {
   QTemporaryDir dir{qEnvironmentVariable("VZ_BENCH_DISK_DIR", QDir::tempPath()) +
                     "/vzsearch-XXXXXX"};
-  int files = qEnvironmentVariableIsSet("VZ_BENCH_SEARCH_FILES")
-                  ? qEnvironmentVariableIntValue("VZ_BENCH_SEARCH_FILES")
-                  : 100000;
+  int files = BenchSetting("VZ_BENCH_SEARCH_FILES", 100000, 10000);
+  int made = 0; // the files the tree holds
   SearchFileRequest request;
 
   Tree() {
@@ -53,8 +53,7 @@ struct Tree {
                                              .arg(f % 60, 2, 10, QChar('0')));
           const int fd = ::open(name.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
           if (fd >= 0) {
-            if (::ftruncate(fd, kFileBytes) != 0)
-              break;
+            made += ::ftruncate(fd, kFileBytes) == 0;
             ::close(fd);
           }
         }
@@ -121,6 +120,9 @@ void BM_SearchAllFiles(benchmark::State& state) {
   for (int i = 0; i < 3; ++i)
     findMs += FindMs(tree) / 3;
   const double runs = double(state.iterations());
+  CheckLoad(state, "files", tree.files, tree.made);
+  if (found == 0)
+    FailRun("the search found no file");
   state.counters["files"] = tree.files;
   state.counters["found"] = double(found);
   state.counters["first_result_ms"] = firstMs / runs;

@@ -37,7 +37,10 @@
 namespace {
 
 constexpr int kChannels = 4;
-constexpr int kIdleMs = 10000; // one login period: every unreachable device tries once
+// One login period: every unreachable device tries once (a second in a short run).
+int IdleMs() { return ShortRun() ? 1000 : 10000; }
+// A short run starts with a tenth of the devices.
+int Devices(benchmark::State& state) { return int(state.range(0)) / (ShortRun() ? 10 : 1); }
 constexpr int kOnlineWaitMs = 120000;
 
 double CpuSeconds() {
@@ -87,6 +90,7 @@ public:
     process_.setProgram(QStringLiteral(VZ_DEVSIM_PROGRAM));
     process_.setArguments(args);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    BindChild(process_);
     process_.start();
     if (!process_.waitForStarted(5000) || !process_.waitForReadyRead(60000))
       return false;
@@ -183,7 +187,7 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   const double cpuBefore = CpuSeconds();
   QElapsedTimer idle;
   idle.start();
-  RunEventLoop(kIdleMs);
+  RunEventLoop(IdleMs());
   const double idleCpu = (CpuSeconds() - cpuBefore) / (double(idle.nsecsElapsed()) / 1e9);
   // After the idle period: the login threads start beside the main window, not before it.
   const double threads = Status("Threads:") - baseThreads;
@@ -196,7 +200,7 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
   RunEventLoop(1000); // the stops reach the devices
   const double cpuQuiet = CpuSeconds();
   idle.restart();
-  RunEventLoop(kIdleMs);
+  RunEventLoop(IdleMs());
   const double quietCpu = (CpuSeconds() - cpuQuiet) / (double(idle.nsecsElapsed()) / 1e9);
 
   std::printf("start_ms=%f\nshown_ms=%f\nprocess_ms=%f\nall_logged_in_ms=%f\nlogged_in=%d\n"
@@ -209,12 +213,12 @@ int Start(int devices, bool online, const QElapsedTimer& sinceMain) {
 }
 
 void BM_Startup(benchmark::State& state) {
-  const QString devices = QString::number(state.range(0));
+  const QString devices = QString::number(Devices(state));
   const QString online = QString::number(state.range(1));
   for (auto _ : state) {
     QTemporaryDir home;
     Simulator sim;
-    if (state.range(1) && !sim.Start(int(state.range(0)))) {
+    if (state.range(1) && !sim.Start(Devices(state))) {
       state.SkipWithError("devsim did not start");
       return;
     }
@@ -229,6 +233,9 @@ void BM_Startup(benchmark::State& state) {
                    QStringLiteral("--no-wizard")},
                   &state))
       return state.SkipWithError("the start failed");
+    // The load of an online start: every device logged in.
+    if (state.range(1))
+      CheckLoad(state, "logins", Devices(state), state.counters["logged_in"]);
   }
 }
 
@@ -261,8 +268,5 @@ int main(int argc, char** argv) {
     const QString list = QString::fromUtf8(ports.readAll());
     return Prepare(devices, online ? list.split('\n') : QStringList()) ? 0 : 1;
   }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The main of a benchmark that runs in a program folder and settings file of its own.
 
+#include "BenchRun.h"
+
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
 
@@ -14,8 +16,5 @@ inline int RunBenchmarksInTempHome(int argc, char** argv) {
   QTemporaryDir home;
   Folders::SetProgramDir(home.path());
   SettingsStore::setFile(home.path() + "/settings.ini");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -62,6 +62,9 @@ function(vz_add_test_program target folder label sources lock)
   if(label STREQUAL "concurrency")
     set_property(GLOBAL APPEND PROPERTY VZ_CONCURRENCY_TESTS ${target})
   endif()
+  if(NOT label STREQUAL "soak")
+    set_property(GLOBAL APPEND PROPERTY VZ_SUITE_TESTS ${target})
+  endif()
   # Tests that hold one resource (fixed addresses, a demo simulator) run one at a time; they start
   # first, so that the others fill the remaining cores around their chain instead of after it.
   set(properties LABELS ${label} ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -11,6 +11,7 @@
 // is.
 
 #include "adapters/DevsimDevice.h"
+#include "adapters/SnapshotFile.h"
 #include "device/DVRDevice.h"
 #include "device/DeviceSetupWindow.h"
 #include "device/LTP2PDevice.h"
@@ -169,6 +170,10 @@ public:
   }
   int Snapshot(const QString& file, int mode, long channel) override {
     return m_engine->Snapshot(file, mode, channel);
+  }
+  bool ReportsSnapshotResults() const override { return true; }
+  QString SnapshotFileFor(const QString& file, int mode) const override {
+    return SnapshotTargetFor(file, mode).path;
   }
   int OpenAudio(int on, long channel) override {
     return Flagged(m_engine->OpenAudio(on, channel), &LIVE_STREAM_SLOT::AudioOpen, on, channel);

@@ -8,12 +8,12 @@
 #include "adapters/SdkConnections.h"
 #include "adapters/SnapshotFile.h"
 #include "adapters/VideoSurface.h"
+#include "foundation/AtomicWrite.h"
 #include "platform/Clock.h"
 
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <chrono>
@@ -422,9 +422,10 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   const QImage image = taken ? QImage::fromData(jpeg, "JPEG") : QImage();
   // Written aside and renamed into place: whoever looks at the folder sees whole pictures only.
   const SnapshotTarget target = SnapshotTargetFor(file, mode);
-  QSaveFile out(target.path);
-  const bool saved = !image.isNull() && out.open(QIODevice::WriteOnly) &&
-                     image.save(&out, target.format.constData()) && out.commit();
+  const bool saved =
+      !image.isNull() && ReplaceFileWhole(target.path, [&](const QString& temp, QString*) {
+        return image.save(temp, target.format.constData());
+      });
   // Mode 1 pictures (timed capture, remote commands) are their caller's own business: the
   // operator's log and screen hear of the pictures asked for in mode 0 only.
   const QByteArray name = target.path.toUtf8();

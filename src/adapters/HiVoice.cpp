@@ -21,9 +21,20 @@ struct G726 {
 };
 static_assert(sizeof(G726) + 8 <= sizeof(HI_VOICE_STATE));
 
+// The caller's memory may hold anything: the adaptation fields are brought back into the ranges
+// the recommendation's arithmetic keeps them in, so that no shift of the loop goes negative or
+// past the width of its value. (The coefficients and the floating values are safe at any value.)
 G726 Load(const HI_VOICE_STATE* state) {
   G726 s;
   std::memcpy(&s, &state->words[Codec], sizeof s);
+  s.yu = std::clamp<std::int16_t>(s.yu, 544, 5120);
+  s.yl = std::clamp<std::int32_t>(s.yl, 544 << 6, 5120 << 6);
+  s.ap = std::clamp<std::int16_t>(s.ap, 0, 512);
+  s.dms = std::clamp<std::int16_t>(s.dms, 0, 0xE00);
+  s.dml = std::clamp<std::int16_t>(s.dml, 0, 0xE00 << 2);
+  s.td = s.td != 0;
+  for (std::int16_t& pk : s.pk)
+    pk = pk != 0;
   return s;
 }
 

@@ -1,6 +1,7 @@
 #include "adapters/NetClient.h"
 
 #include "adapters/DevsimSocket.h"
+#include "foundation/AtomicWrite.h"
 #include "platform/Thread.h"
 
 #include <QImage>
@@ -40,7 +41,8 @@ void WritePicture(const QByteArray& file, const Session& s) {
   painter.drawText(picture.rect(), Qt::AlignCenter,
                    QStringLiteral("%1:%2 ch%3").arg(s.host).arg(s.port).arg(s.channel));
   painter.end();
-  picture.save(QString::fromUtf8(file), "JPG");
+  ReplaceFileWhole(QString::fromUtf8(file),
+                   [&](const QString& temp, QString*) { return picture.save(temp, "JPG"); });
 }
 
 void RunSession(int handle, const std::shared_ptr<Session>& s) {

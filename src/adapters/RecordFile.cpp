@@ -1,5 +1,7 @@
 #include "adapters/RecordFile.h"
 
+#include "foundation/AtomicWrite.h"
+
 #include <QFileInfo>
 
 #include <mutex>
@@ -218,20 +220,34 @@ qint64 ExportMotionJpeg(const QString& recording, const QString& target, QString
   RecordFileReader reader;
   if (!reader.Open(recording, error))
     return -1;
-  QFile out(target);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    *error = out.errorString();
-    return -1;
-  }
   qint64 frames = 0;
-  QByteArray frame;
-  bool key = false;
-  while (reader.Next(&frame, &key, error)) {
-    if (out.write(frame) != frame.size()) {
-      *error = out.errorString();
-      return -1;
-    }
-    ++frames;
-  }
+  QString readError;
+  const bool written = ReplaceFileWhole(
+      target,
+      [&](const QString& temp, QString* why) {
+        QFile out(temp);
+        if (!out.open(QIODevice::WriteOnly)) {
+          *why = out.errorString();
+          return false;
+        }
+        QByteArray frame;
+        bool key = false;
+        while (reader.Next(&frame, &key, &readError)) {
+          if (out.write(frame) != frame.size()) {
+            *why = out.errorString();
+            return false;
+          }
+          ++frames;
+        }
+        if (!out.flush()) {
+          *why = out.errorString();
+          return false;
+        }
+        return true;
+      },
+      error);
+  if (!written)
+    return -1;
+  *error = readError;
   return frames; // a broken tail (a recording cut short) leaves the frames before it
 }

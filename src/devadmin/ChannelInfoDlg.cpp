@@ -224,14 +224,15 @@ void CChannelInfoDlg::OnSave() {
 
   const auto* device = dynamic_cast<const CIDevice*>(m_channel);
   const CIDevice* parent = device ? device->GetParentDevice() : nullptr;
-  LogAndShowInfo(FormatText(
-      u"%s%s(%s_%d)_CH%d", OperationText(10104), name, parent ? parent->GetHostName() : QString(),
-      parent ? int(parent->GetRTSPPort()) : 0, int(m_channel->GetChannelNumber())));
+  LogAndShowInfo(OperationLine(10104, FormatText(u"%s(%s_%d)_CH%d", name,
+                                                 parent ? parent->GetHostName() : QString(),
+                                                 parent ? int(parent->GetRTSPPort()) : 0,
+                                                 int(m_channel->GetChannelNumber()))));
 
   const bool plays = ChannelPlays(m_channel);
   if (protocol == m_protocol && streamType == m_streamType) {
     if (schedule != m_schedule && plays)
-      SetLocalRecording(m_channel, IsTimeInSchedule(schedule) ? 1 : 0);
+      SetLocalRecording(m_channel, IsTimeInSchedule(schedule) ? 1 : 0, RecordStop::Schedule);
   } else if (plays) {
     ReopenPlayingChannel(m_channel);
   }

@@ -21,7 +21,7 @@ CConfigModule::CConfigModule(QWidget* parent) : QWidget(parent) {
   m_firmware->setObjectName(QStringLiteral("FirmwareFile"));
   auto* apply = new QPushButton(GetLanText(10293), this);
   apply->setObjectName(QStringLiteral("Apply"));
-  auto* upgrade = new QPushButton(GetLanText(11885), this);
+  auto* upgrade = new QPushButton(GetLanText(11296), this);
   upgrade->setObjectName(QStringLiteral("Upgrade"));
   connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
   connect(upgrade, &QPushButton::clicked, this, [this] { Upgrade(); });
@@ -35,7 +35,7 @@ CConfigModule::CConfigModule(QWidget* parent) : QWidget(parent) {
   form->setContentsMargins(24, 24, 24, 24);
   form->addRow(GetLanText(10539), m_login);
   form->addRow(GetLanText(11866), nameRow);
-  form->addRow(GetLanText(11885), firmwareRow);
+  form->addRow(GetLanText(11296), firmwareRow);
 }
 
 void CConfigModule::SetCallback(GetHandler get, SetHandler set, void* user) {

@@ -2,6 +2,7 @@
 
 #include "adapters/ZelkSdk.h"
 #include "devadmin/ConfigModule.h"
+#include "devadmin/DlgDVRConfig.h"
 #include "devadmin/Remotecfgctrl1.h"
 #include "devadmin/SetupComponents.h"
 
@@ -45,12 +46,10 @@ void CDMSRemoteCfgDlg::OnInitDialog() {
 }
 
 int CDMSRemoteCfgDlg::DoModal() {
-  try {
+  return RunConfigHost(this, [this] {
     OnInitDialog();
-  } catch (...) {
-    return 3;
-  }
-  return exec();
+    return true;
+  });
 }
 
 bool CDMSRemoteCfgDlg::OnClose() {

@@ -4,12 +4,11 @@
 // device and its channel count as the device reports them. The control may keep the window open
 // when it is closed (its member 7).
 
+#include "devadmin/Remotecfgctrl1.h"
 #include "widgets/FramedDialog.h"
 
 #include <QByteArray>
 #include <QPointer>
-
-class CRemotecfgctrl1;
 
 class CDMSRemoteCfgDlg : public CFramedDialog {
   Q_OBJECT

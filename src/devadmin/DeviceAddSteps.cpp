@@ -52,8 +52,14 @@ QString OperationText(int code) {
   return text;
 }
 
+QString OperationLine(int code, const QString& detail) {
+  return OperationText(code) + QLatin1Char('\n') + detail;
+}
+
 void ShowFormMessage(int text, int caption, int prefix) {
-  MyMessageBox::Show((prefix ? GetLanText(prefix) : QString()) + GetLanText(text),
+  // The prefix names the field the text is about ("Name: Do not use ...").
+  MyMessageBox::Show((prefix ? GetLanText(prefix) + QStringLiteral(": ") : QString()) +
+                         GetLanText(text),
                      GetLanText(caption), 0);
 }
 
@@ -65,28 +71,40 @@ void LogAndShowInfo(const QString& text) {
     context.ShowInfo(text, QString());
 }
 
+void ShowFormRefusal(const FORM_REFUSAL& refusal) {
+  QString text = (refusal.prefix ? GetLanText(refusal.prefix) + QStringLiteral(": ") : QString()) +
+                 GetLanText(refusal.text);
+  if (!refusal.holder.isEmpty())
+    text += u'\n' + FormatText(GetLanText(refusal.text == 10812 ? 13620 : 13621), refusal.holder);
+  MyMessageBox::Show(text, GetLanText(refusal.caption), 0);
+}
+
 FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress,
-                               const QString& editedName) {
+                               const DEVICE_IDENTITY& device) {
   FORM_CONTEXT context;
   context.addMode = addMode;
   context.keptAddress = keptAddress;
-  context.editedName = editedName;
+  context.keptPort = addMode ? QString() : QString::number(device.port);
+  context.editedName = addMode ? QString() : device.name;
+  DEVICE_IDENTITY self = device;
+  if (addMode)
+    self.devId = 0;
   // Compared as record folders: two names of one folder would mix their recordings.
-  context.nameStored = [](const QString& name) {
-    const QString folder = DeviceFolderName(name);
-    for (db::Recordset rs = OpenRecordset(QStringLiteral("SELECT ServerName FROM [DevMng]"));
-         !rs.IsEOF(); rs.MoveNext())
-      if (DeviceFolderName(rs.Field(QStringLiteral("ServerName")).toString()) == folder)
-        return true;
-    return false;
+  context.nameHolder = [self](const QString& name) {
+    DEVICE_IDENTITY candidate = self;
+    candidate.name = name;
+    const IDENTITY_VERDICT verdict = JudgeDeviceName(candidate, StoredDeviceIdentities());
+    return verdict ? IdentityHolderText(verdict.holder) : QString();
   };
-  context.addressStored = DevMngHoldsAddress;
+  context.addressHolder = [self](const QString& address, const QString& port) {
+    DEVICE_IDENTITY candidate = self;
+    candidate.address = address;
+    candidate.port = port.toInt();
+    const IDENTITY_VERDICT verdict =
+        JudgeCamera(candidate, StoredDeviceIdentities(), DefaultIdentityResolver());
+    return verdict ? IdentityHolderText(verdict.holder) : QString();
+  };
   return context;
-}
-
-bool DevMngHoldsAddress(const QString& address, const QString& port) {
-  return GetRecordCount(QStringLiteral("SELECT * FROM [DevMng] where DevIP = ? and DevPort = ?"),
-                        {address, port}) > 0;
 }
 
 CDeviceBase* EnclosingArea(const TBaseTree* tree, HTREEITEM* node) {
@@ -165,7 +183,7 @@ CIDevice* AddTypedDevice(QWidget* parent, TBaseTree* tree, const TYPED_DEVICE& t
                          const DeviceProbe& probe,
                          const std::function<void(const QString& text)>& log) {
   if (!tree || !tree->GetCurrentItem()) {
-    log(OperationText(10101) + "\n" + GetLanText(10864));
+    log(OperationLine(10101, GetLanText(10864)));
     ShowMessage(10864, 10122);
     return nullptr;
   }
@@ -203,20 +221,17 @@ CIDevice* AddTypedDevice(QWidget* parent, TBaseTree* tree, const TYPED_DEVICE& t
     ShowMessage(11641, 10060);
     return nullptr;
   }
-  // Checked again here: a correction keeps its address, which may have been stored meanwhile.
-  if (typed.kind == AddressKind::Ip && DevMngHoldsAddress(typed.address, typed.port)) {
-    ShowMessage(10820, 10122);
-    return nullptr;
-  }
   device.type = decision.type;
   device.hostKind = decision.hostKind;
   if (decision.dataPort)
     device.port = decision.dataPort;
 
   AddResult result = AddResult::Added;
-  CIDevice* added = AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result);
+  IDENTITY_VERDICT taken;
+  CIDevice* added =
+      AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result, &taken);
   if (result != AddResult::Added) {
-    ShowAddRefusal(result, device.channels);
+    ShowAddRefusal(result, device.channels, taken);
     return nullptr;
   }
   if (added && TickSelectedSearchRow(tree))

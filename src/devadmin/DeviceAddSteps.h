@@ -6,6 +6,7 @@
 
 #include "devadmin/DeviceAddition.h"
 #include "devadmin/DeviceFormRules.h"
+#include "devadmin/DeviceIdentityCheck.h"
 
 #include <functional>
 
@@ -27,13 +28,20 @@ inline constexpr int kDevicePasswordMax = 15;
 QString OperationText(int code);
 
 // A message of a form: the prefix text (0: none) directly before the text, and the caption.
+// An operation's name and its detail as the log and the notice show them, on two lines.
+QString OperationLine(int code, const QString& detail);
 void ShowFormMessage(int text, int caption, int prefix = 0);
+// A refusal of ValidateForm, naming the device that holds a taken name or camera.
+void ShowFormRefusal(const FORM_REFUSAL& refusal);
 // An entry of the operation log (user operation, configuration change) that the notification
 // pop-up shows too.
 void LogAndShowInfo(const QString& text);
 
-// The form's checks against DevMng: a stored name, a stored address and port.
-FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress, const QString& editedName);
+// The form's checks against DevMng through the identity check (DeviceIdentityCheck.h): a name or
+// a camera that another device holds. device: the edited device as loaded (its DevID, name, type
+// and port), or in add mode the type the form chose.
+FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress,
+                               const DEVICE_IDENTITY& device);
 
 // The area that holds the tree's current node (walking up from it), its node in *node; null
 // when there is no current node or no area above it.
@@ -52,9 +60,6 @@ PLATFORM_ANSWER AskPlatform(QWidget* parent, const QString& address, bool askOwn
 TYPE_DECISION DecideNewDeviceType(QWidget* parent, NEW_DEVICE* device, AddressKind kind,
                                   int comboType, const DeviceProbe& probe, bool wizard = false);
 
-// A DevMng row holds this address and data port.
-bool DevMngHoldsAddress(const QString& address, const QString& port);
-
 // A device as a form holds it, typed in or found.
 struct TYPED_DEVICE {
   QString name, address, port, httpPort, channels, user, password, mac;
@@ -65,8 +70,8 @@ struct TYPED_DEVICE {
 };
 
 // The whole addition of a typed device under the area that holds the tree's current node: the
-// channel and area checks, the type decision, the stored-address check of an IP address, the road
-// of DeviceAddition, and, when a row of the container's LAN search list is selected, its tick and
+// channel and area checks, the type decision, the road of DeviceAddition with its identity check,
+// and, when a row of the container's LAN search list is selected, its tick and
 // the log entry. Each refusal is shown (or, for operation-log texts, handed to log); the device
 // object, or null.
 CIDevice* AddTypedDevice(QWidget* parent, TBaseTree* tree, const TYPED_DEVICE& typed,

@@ -101,9 +101,19 @@ _tagDEV_DATA NewChannelRecord(int devId, int channelId, int number, const QStrin
   return record;
 }
 
-AddResult WriteNewDeviceRows(const NEW_DEVICE& device, int* devId) {
+DEVICE_IDENTITY IdentityOfNewDevice(const NEW_DEVICE& device) {
+  return {0, device.name, device.type, device.host, device.port};
+}
+
+AddResult WriteNewDeviceRows(const NEW_DEVICE& device, int* devId, IDENTITY_VERDICT* verdict) {
   if (device.channels < 0 || device.channels > kMaxDeviceChannels)
     return AddResult::BadChannelCount;
+  // Only the user-interface thread adds devices: nothing is stored between this and the insert.
+  if (const IDENTITY_VERDICT taken = CheckDeviceIdentity(IdentityOfNewDevice(device))) {
+    if (verdict)
+      *verdict = taken;
+    return AddResult::IdentityTaken;
+  }
   AddResult result = AddResult::DatabaseFailed;
   int id = -1;
   InTransaction([&] {
@@ -133,9 +143,10 @@ AddResult WriteNewDeviceRows(const NEW_DEVICE& device, int* devId) {
   return result;
 }
 
-CIDevice* AddNewDevice(const NEW_DEVICE& device, const ADD_TARGET& target, AddResult* result) {
+CIDevice* AddNewDevice(const NEW_DEVICE& device, const ADD_TARGET& target, AddResult* result,
+                       IDENTITY_VERDICT* verdict) {
   int devId = 0;
-  AddResult outcome = WriteNewDeviceRows(device, &devId);
+  AddResult outcome = WriteNewDeviceRows(device, &devId, verdict);
   CIDevice* object = nullptr;
   if (outcome == AddResult::Added) {
     const _tagDEV_DATA record = NewDeviceRecord(device, devId);
@@ -154,8 +165,21 @@ CIDevice* AddNewDevice(const NEW_DEVICE& device, const ADD_TARGET& target, AddRe
   return object;
 }
 
-void ShowAddRefusal(AddResult result, int channels) {
+QString AddRefusalText(AddResult result, int channels, const IDENTITY_VERDICT& verdict) {
   switch (result) {
+  case AddResult::IdentityTaken: return IdentityRefusalText(verdict);
+  case AddResult::TooManyChannels: return FormatText(GetLanText(11038), channels);
+  case AddResult::BadChannelCount: return GetLanText(10061);
+  case AddResult::NoObject: return GetLanText(13707);
+  case AddResult::DatabaseFailed: return GetLanText(13706);
+  case AddResult::Added: return {};
+  }
+  return {};
+}
+
+void ShowAddRefusal(AddResult result, int channels, const IDENTITY_VERDICT& verdict) {
+  switch (result) {
+  case AddResult::IdentityTaken: ShowIdentityRefusal(verdict); return;
   case AddResult::TooManyChannels:
     MyMessageBox::Show(FormatText(GetLanText(11038), channels), GetLanText(10292), 0);
     return;

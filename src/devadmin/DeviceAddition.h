@@ -5,9 +5,12 @@
 // device and channel objects in the device cache and their nodes in the main tree and, when
 // given, the device-management tree.
 //
-// The type of the device is decided before (DecideDeviceType). Nothing here blocks on the
-// network; the login thread that the cache starts for the device runs beside it.
+// The type of the device is decided before (DecideDeviceType). A device whose name or camera
+// another device holds is refused here, whichever road brought it (DeviceIdentityCheck.h); that
+// judgement may ask the resolver and the ONVIF discovery of its host. The login thread that the
+// cache starts for the device runs beside the road.
 
+#include "devadmin/DeviceIdentityCheck.h"
 #include "device/DeviceData.h"
 
 #include <QString>
@@ -42,7 +45,17 @@ struct ADD_TARGET {
   HTREEITEM configArea = nullptr;
 };
 
-enum class AddResult { Added, TooManyChannels, BadChannelCount, DatabaseFailed, NoObject };
+enum class AddResult {
+  Added,
+  TooManyChannels,
+  BadChannelCount,
+  DatabaseFailed,
+  NoObject,
+  IdentityTaken, // another device holds the name or the camera
+};
+
+// The identity of a device about to be added.
+DEVICE_IDENTITY IdentityOfNewDevice(const NEW_DEVICE& device);
 
 // The record of a new device (id = its DevID) and of a channel row read back.
 _tagDEV_DATA NewDeviceRecord(const NEW_DEVICE& device, int devId);
@@ -50,12 +63,18 @@ _tagDEV_DATA NewChannelRecord(int devId, int channelId, int number, const QStrin
                               int streamType, int protocolType, UINT groupId);
 
 // The rows of the device in one transaction; the new DevID in *devId. TooManyChannels (nothing
-// written) when the stored channels and the new ones exceed kMaxStoredChannels.
-AddResult WriteNewDeviceRows(const NEW_DEVICE& device, int* devId);
+// written) when the stored channels and the new ones exceed kMaxStoredChannels; IdentityTaken
+// (nothing written, the holder in *verdict) when another device holds its name or its camera.
+AddResult WriteNewDeviceRows(const NEW_DEVICE& device, int* devId,
+                             IDENTITY_VERDICT* verdict = nullptr);
 
 // The whole road: rows, objects, nodes. The device object, or null with the reason in *result.
-CIDevice* AddNewDevice(const NEW_DEVICE& device, const ADD_TARGET& target, AddResult* result);
+CIDevice* AddNewDevice(const NEW_DEVICE& device, const ADD_TARGET& target, AddResult* result,
+                       IDENTITY_VERDICT* verdict = nullptr);
 
+// Why the road refused a device, as a row's fate names it; empty for Added.
+QString AddRefusalText(AddResult result, int channels, const IDENTITY_VERDICT& verdict = {});
 // The message of a refusal of the road (none for Added); channels: the device's own count, which
-// the channel-limit text names as the channels that do not fit.
-void ShowAddRefusal(AddResult result, int channels);
+// the channel-limit text names as the channels that do not fit; verdict: the holder of a taken
+// identity.
+void ShowAddRefusal(AddResult result, int channels, const IDENTITY_VERDICT& verdict = {});

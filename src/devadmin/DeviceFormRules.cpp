@@ -71,18 +71,26 @@ FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
   if (HasIllegalChars(f.name))
     return Refuse(10701, 10292, 10538, kNameControl);
   const bool ownName = !c.addMode && DeviceFolderName(f.name) == DeviceFolderName(c.editedName);
-  if (!ownName && c.nameStored && c.nameStored(f.name))
-    return Refuse(10812, 10292);
+  if (const QString holder = !ownName && c.nameHolder ? c.nameHolder(f.name) : QString();
+      !holder.isEmpty()) {
+    FORM_REFUSAL refusal = Refuse(10812, 10292);
+    refusal.holder = holder;
+    return refusal;
+  }
   if (f.address.isEmpty())
     return Refuse(10063, 10060);
   if (c.ipKind && !IsDottedAddress(f.address))
     return Refuse(11641, 10060);
   if (!IsPortText(f.port))
     return Refuse(10062, 10060);
-  if ((c.addMode || f.address != c.keptAddress) && c.addressStored &&
-      c.addressStored(f.address, f.port)) {
+  // An edit that moves the device to another port may name another stored camera as well.
+  const bool moved = c.addMode || f.address != c.keptAddress || f.port != c.keptPort;
+  if (const QString holder =
+          moved && c.addressHolder ? c.addressHolder(f.address, f.port) : QString();
+      !holder.isEmpty()) {
     FORM_REFUSAL refusal = Refuse(10820, 10122);
     refusal.restoreAddress = true;
+    refusal.holder = holder;
     return refusal;
   }
   if (f.httpPort.isEmpty())

@@ -42,6 +42,7 @@ struct FORM_REFUSAL {
   int caption = 0;
   int focus = 0;
   bool restoreAddress = false;
+  QString holder = {}; // the device that holds a taken name or camera
   friend bool operator==(const FORM_REFUSAL&, const FORM_REFUSAL&) = default;
 };
 
@@ -49,9 +50,11 @@ struct FORM_CONTEXT {
   bool addMode = true;
   bool ipKind = false; // the IP-address kind is chosen: the address must be a dotted IPv4 text
   QString keptAddress;
+  QString keptPort;   // edit mode: the port loaded with the device
   QString editedName; // the edited device's name: free in edit mode
-  std::function<bool(const QString& name)> nameStored;
-  std::function<bool(const QString& address, const QString& port)> addressStored;
+  // The device that holds the name or the camera at address and port; empty when none does.
+  std::function<QString(const QString& name)> nameHolder;
+  std::function<QString(const QString& address, const QString& port)> addressHolder;
 };
 
 // The tests of the form in their order; the first that fails.

@@ -42,13 +42,17 @@ bool CDlgDVRConfig::OnInitDialog() {
 }
 
 int CDlgDVRConfig::DoModal() {
+  return RunConfigHost(this, [this] { return OnInitDialog(); });
+}
+
+int RunConfigHost(QDialog* host, const std::function<bool()>& open) {
   try {
-    if (!OnInitDialog())
-      return kResultFailed;
+    if (!open())
+      return CDlgDVRConfig::kResultFailed;
   } catch (...) {
-    return kResultFailed;
+    return CDlgDVRConfig::kResultFailed;
   }
-  return exec();
+  return host->exec();
 }
 
 QString NotRegisteredText(const QString& control) {

@@ -3,12 +3,13 @@
 // whole window, given the recorder's address, login and the interface language. When the control
 // is not there, the window says so and ends with 3.
 
+#include "devadmin/DvrOcx.h"
 #include "widgets/FramedDialog.h"
 
 #include <QPointer>
 #include <QString>
 
-#include "devadmin/DvrOcx.h"
+#include <functional>
 
 class CDlgDVRConfig : public CFramedDialog {
   Q_OBJECT
@@ -35,6 +36,9 @@ private:
   QString m_password;
   QPointer<CDvrOcx> m_control;
 };
+
+// Opens a configuration host and runs it modally; 3 when it cannot open or throws while it opens.
+int RunConfigHost(QDialog* host, const std::function<bool()>& open);
 
 // The text that says a control is not registered on this computer.
 QString NotRegisteredText(const QString& control);

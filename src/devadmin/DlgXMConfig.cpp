@@ -38,13 +38,7 @@ bool DlgXMConfig::OnInitDialog() {
 }
 
 int DlgXMConfig::DoModal() {
-  try {
-    if (!OnInitDialog())
-      return kResultFailed;
-  } catch (...) {
-    return kResultFailed;
-  }
-  return exec();
+  return RunConfigHost(this, [this] { return OnInitDialog(); });
 }
 
 QByteArray LanTableFileName(int language) {

@@ -1,5 +1,6 @@
 #include "devadmin/FoundDeviceAdder.h"
 
+#include "devadmin/AddSummary.h"
 #include "devadmin/DeviceAddition.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "device/DeviceBase.h"
@@ -62,12 +63,6 @@ CDeviceBase* TargetArea(QWidget* page, HTREEITEM* areaItem) {
 
 } // namespace
 
-BOOL IsDeviceInDevMng(const QString& host, const QString& port) {
-  return GetRecordCount(
-             QStringLiteral("SELECT * FROM [DevMng] where [DevIP] = ? and [DevPort] = ?"),
-             {host, port}) > 0;
-}
-
 BOOL CountSameAddressRows(const ReportListCtrl* list, const QString& ip, const QString& port) {
   int same = 0;
   for (int row = 0; row < list->GetItemCount() && same < 2; ++row)
@@ -102,19 +97,30 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
     rows.push_back(row);
   }
 
+  QList<ROW_FATE> fates;
   for (int row : rows) {
     const QString ip = list->GetItemText(row, kFoundIp);
+    if (outcome.stopped) {
+      fates << ROW_FATE{RowFate::NotTried, ip, {}};
+      continue;
+    }
     const QString dataPort = list->GetItemText(row, kFoundDataPort);
     const QString httpPort = list->GetItemText(row, kFoundHttpPort);
     const QString stored = rules.storedAddress ? rules.storedAddress(row) : QString();
     const QString address = stored.isEmpty() ? ip : stored;
-    if (IsDeviceInDevMng(address, dataPort)) {
+    const FOUND_DEVICE_LOGIN login =
+        rules.login(list->GetItemText(row, kFoundKind), ip, dataPort, httpPort);
+    // A stored camera keeps its tick: the row shows what is stored.
+    if (const IDENTITY_VERDICT holder =
+            FoundCameraHolder(login.type, address, httpPort.toInt(), dataPort.toInt())) {
+      fates << ROW_FATE{RowFate::AlreadyThere, ip, {}};
       if (batch)
         continue;
-      Show(10820, 10122);
+      ShowIdentityRefusal(holder);
       return outcome;
     }
     if (rules.checkAmbiguous && CountSameAddressRows(list, ip, dataPort)) {
+      fates << ROW_FATE{RowFate::Refused, ip, GetLanText(11824)};
       if (batch)
         continue;
       Show(11824, 10122);
@@ -122,8 +128,6 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
       return outcome;
     }
     DebugTrace(u"Select list index = %d\n", row);
-    const FOUND_DEVICE_LOGIN login =
-        rules.login(list->GetItemText(row, kFoundKind), ip, dataPort, httpPort);
     NEW_DEVICE device;
     device.areaId = int(area->GetDevID());
     device.name = login.name;
@@ -139,19 +143,31 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
 
     const int total = GetTableRowCount(QStringLiteral("ChannelMng")) + device.channels;
     if (total > kMaxStoredChannels) {
+      fates << ROW_FATE{RowFate::Refused, ip,
+                        AddRefusalText(AddResult::TooManyChannels, device.channels)};
       ShowAddRefusal(AddResult::TooManyChannels, device.channels);
       list->SetCheck(row, FALSE);
       outcome.stopped = true;
-      break;
+      continue;
     }
     AddResult result = AddResult::Added;
+    IDENTITY_VERDICT taken;
     const ADD_TARGET target{area->GetTreeItem(), tree, areaItem};
-    if (!::AddNewDevice(device, target, &result)) {
+    if (!::AddNewDevice(device, target, &result, &taken)) {
+      fates << ROW_FATE{RowFate::Refused, ip, AddRefusalText(result, device.channels, taken)};
+      if (result == AddResult::IdentityTaken) {
+        // The name it was found under is another device's: it is not added under it.
+        ShowAddRefusal(result, device.channels, taken);
+        list->SetCheck(row, FALSE);
+        if (!batch)
+          return outcome;
+        continue;
+      }
       // A type without a class keeps its rows; its row stays checked.
       if (result == AddResult::TooManyChannels) {
         ShowAddRefusal(result, device.channels);
         outcome.stopped = true;
-        break;
+        continue;
       }
       if (result == AddResult::BadChannelCount) {
         // More channels than a device may have: say so, and the row is not offered again.
@@ -161,8 +177,13 @@ FOUND_ADD_RESULT AddFoundDevices(QWidget* page, ReportListCtrl* list, bool batch
       continue;
     }
     ++outcome.added;
-    list->SetCheck(row, FALSE);
+    fates << ROW_FATE{RowFate::Added, device.name, {}};
+    // Ticked as the list ticks every device it already holds, so that it reads as added.
+    list->SetCheck(row, TRUE);
   }
   tree->viewport()->update();
+  if (batch)
+    if (const TTreeContext& context = TreeContext(); context.ShowInfo)
+      context.ShowInfo(AddSummaryText(fates), QString());
   return outcome;
 }

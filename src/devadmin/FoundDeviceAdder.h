@@ -4,6 +4,7 @@
 // (single), the refusals, the 200-channel limit and the common road of a device addition
 // (AddNewDevice). What differs between the pages comes in FOUND_ADD_RULES.
 
+#include "devadmin/DeviceIdentityCheck.h"
 #include "devadmin/FoundDeviceRules.h"
 #include "platform/WinTypes.h"
 
@@ -13,9 +14,6 @@
 
 class QWidget;
 class ReportListCtrl;
-
-// Whether DevMng holds a device with this address and data port.
-BOOL IsDeviceInDevMng(const QString& host, const QString& port);
 
 // TRUE when at least two rows show this IP and data port.
 BOOL CountSameAddressRows(const ReportListCtrl* list, const QString& ip, const QString& port);

@@ -1,5 +1,6 @@
 #include "devadmin/FoundDeviceRules.h"
 
+#include "devadmin/DeviceFormRules.h"
 #include "devadmin/DeviceLoginDefaults.h"
 
 #include <QtEndian>
@@ -117,4 +118,11 @@ QStringList BackConnectRowTexts(const BACKCONNECT_DEVICE& d, int rowNumber) {
           QString::number(d.dataPort),
           MacText(d.mac),
           ChannelText(d.channels)};
+}
+
+TYPE_DEFAULTS DefaultsOfType(int type) {
+  constexpr int kOnvifDataPort = 554; // RTSP's: a camera answers there, not on the SDK's port
+  const FOUND_DEVICE_LOGIN login =
+      FoundDeviceLogin(ProtocolKindLiteral(ProtocolIndexOfType(type, 0)), {}, {}, {});
+  return {QString::number(type == 256 ? kOnvifDataPort : 8200), login.user, login.password};
 }

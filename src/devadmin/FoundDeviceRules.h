@@ -45,6 +45,17 @@ FOUND_DEVICE_LOGIN FoundDeviceLogin(const QString& kind, const QString& ip, cons
 FOUND_DEVICE_LOGIN BackConnectLogin(const QString& kind, const QString& ip,
                                     const QString& dataPort);
 
+// What a device form's fields take when the operator chooses a protocol: the data port, user name
+// and password that devices of the type leave the factory with. The device page's form and the
+// wizard's manual add dialog both follow it.
+struct TYPE_DEFAULTS {
+  QString port;
+  QString user;
+  QString password;
+  friend bool operator==(const TYPE_DEFAULTS&, const TYPE_DEFAULTS&) = default;
+};
+TYPE_DEFAULTS DefaultsOfType(int type);
+
 // The type and password the device form shows a clicked search row with.
 int ClickedDeviceType(const QString& kind);
 QString ClickedDevicePassword(const QString& kind);

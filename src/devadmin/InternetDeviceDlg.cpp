@@ -107,7 +107,9 @@ void CInternetDeviceDlg::AddBackConnectDevice(const BACKCONNECT_DEVICE& device) 
   m_list->setUpdatesEnabled(false);
   const int row = m_list->AddItem(texts);
   m_list->setUpdatesEnabled(true);
-  if (IsDeviceInDevMng(texts[kFoundIp], texts[kFoundDataPort]))
+  const int type = BackConnectLogin(texts[kFoundKind], texts[kFoundIp], texts[kFoundDataPort]).type;
+  if (FoundCameraHolder(type, texts[kFoundIp], texts[kFoundHttpPort].toInt(),
+                        texts[kFoundDataPort].toInt()))
     m_list->SetCheck(row, TRUE);
 }
 

@@ -249,7 +249,14 @@ void CLanSearchEngines::ProbeOnvifEntry(ONVIF_FOUND_ENTRY entry) {
   OnvifServiceHostPort(FieldText(entry.serviceAddress, sizeof entry.serviceAddress), &host, &port);
   record.ip = host;
   record.webPort = std::uint32_t(port);
-  record.dataPort = kOnvifDataPort;
+  // The row shows, stores and codes the port the camera streams on: the camera tells it for its
+  // web port; one that does not answer keeps the usual one.
+  QString located;
+  std::uint16_t dataPort = 0;
+  const bool found = LocateOnvifCamera(FieldText(entry.serviceAddress, sizeof entry.serviceAddress),
+                                       port, &located, &dataPort) &&
+                     dataPort != 0 && int(dataPort) != port;
+  record.dataPort = found ? dataPort : kOnvifDataPort;
   entry.net.ip = ::inet_addr(host.toUtf8().constData());
   entry.net.webPort = std::uint32_t(port);
   SearchRowExtra extra;

@@ -4,6 +4,7 @@
 #include "devadmin/DeviceAddSteps.h"
 #include "devadmin/DeviceDomainInfo.h"
 #include "devadmin/DeviceLoginDefaults.h"
+#include "devadmin/FoundDeviceRules.h"
 #include "device/DeviceCache.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
@@ -11,6 +12,8 @@
 #include "device/tree/ConfigTree.h"
 #include "device/tree/DeviceRight.h"
 #include "device/tree/TreeNodeOps.h"
+#include "events/DeviceFolders.h"
+#include "events/DiskServer.h"
 #include "events/RecordServices.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/FileSystem.h"
@@ -80,6 +83,8 @@ void TServerInfoDlg::BuildControls() {
   for (int textId : {11236, 11237, 11238, 11239, 11268, 11269})
     m_protocol->addItem(GetLanText(textId));
   m_protocol->setCurrentIndex(0);
+  // Only the operator's choice: a found or stored device's own values stay.
+  connect(m_protocol, &QComboBox::activated, this, &TServerInfoDlg::OnSelectProtocol);
   m_kindIp = CreateControl<QRadioButton>(this, IDC_KIND_IP);
   m_kindIp->setText(GetLanText(11226));
   m_kindDomain = CreateControl<QRadioButton>(this, IDC_KIND_DOMAIN);
@@ -208,6 +213,14 @@ void TServerInfoDlg::OnSelectP2P() {
   SetAddressKind(AddressKind::P2P, false);
   m_protocol->setEnabled(false);
   m_protocol->setCurrentIndex(0);
+}
+
+// The wizard's manual add dialog follows the same rule.
+void TServerInfoDlg::OnSelectProtocol() {
+  const TYPE_DEFAULTS defaults = DefaultsOfType(GetSelectedDeviceType());
+  m_port->setText(defaults.port);
+  m_user->setText(defaults.user);
+  m_password->setText(defaults.password);
 }
 
 int TServerInfoDlg::GetSelectedDeviceType() const {
@@ -349,8 +362,11 @@ void TServerInfoDlg::ShowMessage(int text, int caption, int prefix) {
 void TServerInfoDlg::Log(const QString& text) { LogAndShowInfo(text); }
 
 FORM_REFUSAL TServerInfoDlg::Validate(const QString& keptAddress) {
-  FORM_CONTEXT context =
-      DevMngFormContext(m_bAddMode, keptAddress, m_edited ? m_edited->GetDeviceName() : QString());
+  DEVICE_IDENTITY device{0, QString(), GetSelectedDeviceType(), QString(), 0};
+  if (!m_bAddMode && m_edited)
+    device = {int(m_edited->GetDevID()), m_saved.name, m_edited->GetDevType(), m_saved.address,
+              m_saved.port.toInt()};
+  FORM_CONTEXT context = DevMngFormContext(m_bAddMode, keptAddress, device);
   context.ipKind = CheckedKind() == AddressKind::Ip;
   DEVICE_FORM_FIELDS fields{m_fields.name, m_fields.address,  m_fields.port,    m_fields.httpPort,
                             m_fields.user, m_fields.password, m_fields.channels};
@@ -359,7 +375,7 @@ FORM_REFUSAL TServerInfoDlg::Validate(const QString& keptAddress) {
     if (refusal.focus)
       if (QWidget* control = GetControl(this, refusal.focus))
         control->setFocus();
-    ShowMessage(refusal.text, refusal.caption, refusal.prefix);
+    ShowFormRefusal(refusal);
     if (refusal.restoreAddress) {
       m_fields.address = keptAddress;
       WriteControls();
@@ -403,7 +419,7 @@ void TServerInfoDlg::AddNewDevice() {
 void TServerInfoDlg::EditDevice() {
   const CDeviceBase* selected = m_tree ? TBaseTree::ItemObject(m_tree->GetCurrentItem()) : nullptr;
   if (!m_edited || !selected || selected->IsRegion() || selected->IsCamera()) {
-    Log(OperationText(10103) + "\n" + GetLanText(10865));
+    Log(OperationLine(10103, GetLanText(10865)));
     return ShowMessage(10865, 10122);
   }
   TYPE_QUERY query;
@@ -437,7 +453,11 @@ void TServerInfoDlg::EditDevice() {
   RefreshDeviceNode(m_edited);
   // Its recordings and pictures are kept in folders of its name: they follow it.
   for (const QString& kept : MoveRenamedDeviceFolders(m_edited, m_saved.name))
-    Log(FormatText(u"%s%s\n%s", OperationText(10103), m_fields.name, WriteProblem(kept)));
+    Log(FormatText(u"%s\n%s", OperationLine(10103, m_fields.name), WriteProblem(kept)));
+  if (DeviceFolderName(m_fields.name) != DeviceFolderName(m_saved.name))
+    for (const QString& disk : AbsentRecordDisks(TDiskServer::Instance().GetRecordOptions()))
+      Log(FormatText(u"%s\n%s", OperationLine(10103, m_fields.name),
+                     FormatText(GetLanText(13623), disk, DeviceFolderName(m_saved.name))));
   if (cache) {
     if (linkChanged)
       m_edited->SetLogined(0);
@@ -451,8 +471,8 @@ void TServerInfoDlg::EditDevice() {
   if (linkChanged)
     ReopenDeviceChannels(m_edited->GetDevID());
   m_saved = m_fields;
-  Log(FormatText(u"%s%s (%s_%d)", OperationText(10103), m_fields.name, m_fields.address,
-                 m_fields.port.toInt()));
+  Log(OperationLine(
+      10103, FormatText(u"%s (%s_%d)", m_fields.name, m_fields.address, m_fields.port.toInt())));
 }
 
 void TServerInfoDlg::OnDeleteDevice() {
@@ -469,7 +489,7 @@ void TServerInfoDlg::OnDeleteDevice() {
   }
   const CDeviceBase* object = m_tree ? TBaseTree::ItemObject(m_tree->GetCurrentItem()) : nullptr;
   if (!object)
-    return Log(OperationText(10101) + GetLanText(11050));
+    return Log(OperationLine(10101, GetLanText(11050)));
   if (object->IsRegion() || object->IsCamera())
     return ShowMessage(10865, 10122);
   HTREEITEM item = m_tree->GetCurrentItem();

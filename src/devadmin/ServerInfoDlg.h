@@ -73,6 +73,8 @@ public:
   void OnSelectIpAddress();
   void OnSelectDomain();
   void OnSelectP2P();
+  // The chosen protocol's factory port and login into the fields.
+  void OnSelectProtocol();
   void OnRemoteConfig();
   int GetSelectedDeviceType() const;
   void AddNewDevice();

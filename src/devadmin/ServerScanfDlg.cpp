@@ -251,13 +251,18 @@ void TServerScanfDlg::AddSearchResult(const SearchDeviceInfo* record, const Sear
   const bool onvif = record->kind == kSearchKindOnvif;
   if (extra && extra->kind != SearchRowExtra::None)
     data->extra = *extra;
-  if (!onvif) {
-    m_list->SetCheck(row, IsDeviceInDevMng(texts[kFoundIp], texts[kFoundDataPort]));
-  } else if (extra && extra->kind == SearchRowExtra::Onvif) {
-    const QString address =
-        FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress);
-    m_list->SetCheck(row, IsDeviceInDevMng(address, texts[kFoundDataPort]));
-  }
+  const int type = FoundDeviceLogin(texts[kFoundKind], texts[kFoundIp], texts[kFoundDataPort],
+                                    texts[kFoundHttpPort])
+                       .type;
+  const auto stored = [&](const QString& address) {
+    return bool(FoundCameraHolder(type, address, texts[kFoundHttpPort].toInt(),
+                                  texts[kFoundDataPort].toInt()));
+  };
+  if (!onvif)
+    m_list->SetCheck(row, stored(texts[kFoundIp]));
+  else if (extra && extra->kind == SearchRowExtra::Onvif)
+    m_list->SetCheck(
+        row, stored(FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress)));
 }
 
 void TServerScanfDlg::MarkSearchResult(const QString& address, int port, int state) {

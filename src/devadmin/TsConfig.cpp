@@ -1,6 +1,7 @@
 #include "devadmin/TsConfig.h"
 
 #include "devadmin/ConfigModule.h"
+#include "devadmin/DlgDVRConfig.h"
 #include "devadmin/ModulePassThrough.h"
 #include "devadmin/UpgradeProgressDlg.h"
 #include "foundation/LanTable.h"
@@ -27,7 +28,7 @@ QString ConfigModuleLanguageFile(const QString& programDir, int language) {
   static const char* const files[] = {"SimpChinese.lang", "English.lang", "Portugal.lang",
                                       "Russian.lang"};
   const char* file = language >= 0 && language < 4 ? files[language] : "English.lang";
-  return programDir + QStringLiteral("Language/") + QString::fromLatin1(file);
+  return Folders::Join(programDir, QStringLiteral("Language/") + QString::fromLatin1(file));
 }
 
 CTsConfig::CTsConfig(QWidget* parent) : CFramedDialog(parent) {
@@ -72,8 +73,10 @@ void CTsConfig::OnInitDialog() {
 }
 
 int CTsConfig::DoModal() {
-  OnInitDialog();
-  return exec();
+  return RunConfigHost(this, [this] {
+    OnInitDialog();
+    return true;
+  });
 }
 
 int CTsConfig::OnConfigGet(int command, long argument, void* out, int length, void* user) {
@@ -122,8 +125,8 @@ int CTsConfig::StartUpgrade(const QByteArray& path) {
     const int result = ZELK_UpdateServer(handle, firmware.constData());
     PostMessage(self, WM_UPGRADE_RESULT, WPARAM(result));
   }).detach();
-  m_progress->SetTitle(GetLanText(11885));
-  m_progress->SetStatus(GetLanText(11886));
+  m_progress->SetTitle(GetLanText(11296));
+  m_progress->SetStatus(GetLanText(11297));
   return 0;
 }
 

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <mutex>
 
+class TTreeNode;
+
 class CDeviceBase {
 public:
   CDeviceBase() = default;
@@ -24,8 +26,9 @@ public:
     }
     return *this;
   }
-  // Virtual, so that deleting an object through this class runs the whole destructor.
-  virtual ~CDeviceBase() = default;
+  // Virtual, so that deleting an object through this class runs the whole destructor. The node
+  // the object keeps forgets it.
+  virtual ~CDeviceBase();
 
   virtual int GetDevType() const { return m_data.DevType; }
   virtual void SetDevType(int type) { m_data.DevType = type; }
@@ -133,8 +136,10 @@ public:
   virtual void GetDeviceData(_tagDEV_DATA& out) const { out = m_data; }
   virtual QString GetDeviceGuid() const { return m_data.DeviceGuid; }
   virtual void SetDeviceGuid(const QString& guid) { m_data.DeviceGuid = guid; }
-  virtual void SetTreeItem(HTREEITEM item) { m_data.TreeItem = item; }
-  virtual HTREEITEM GetTreeItem() const { return m_data.TreeItem; }
+  // The node of the main device tree that shows the object (a TTreeNode), or null. The link is
+  // the object's own, never copied with it, and cleared when the node goes (TreeNode.h).
+  void SetTreeItem(HTREEITEM item);
+  HTREEITEM GetTreeItem() const;
   // A decoder's draw callback asks which window shows the channel while the user-interface
   // thread moves it.
   virtual void SetWndIndex(int index) {
@@ -175,6 +180,8 @@ protected:
   mutable std::mutex m_connectionLock;
 
 private:
+  TTreeNode* m_treeNode = nullptr;
+
   _tagDEV_DATA Data() const {
     std::lock_guard lock(m_connectionLock);
     return m_data;

@@ -26,6 +26,7 @@ namespace {
 std::mutex g_hooksMutex;
 TDeviceCache::DeviceMaker g_maker;
 TDeviceCache::DeviceDisconnector g_disconnector;
+TDeviceCache::RecordingCloser g_recordingCloser;
 
 TDeviceCache::DeviceMaker Maker() {
   std::lock_guard lock(g_hooksMutex);
@@ -35,6 +36,11 @@ TDeviceCache::DeviceMaker Maker() {
 TDeviceCache::DeviceDisconnector Disconnector() {
   std::lock_guard lock(g_hooksMutex);
   return g_disconnector;
+}
+
+TDeviceCache::RecordingCloser Closer() {
+  std::lock_guard lock(g_hooksMutex);
+  return g_recordingCloser;
 }
 
 // The device model's own class of a device family.
@@ -73,6 +79,11 @@ void TDeviceCache::SetDeviceMaker(DeviceMaker maker) {
 void TDeviceCache::SetDeviceDisconnector(DeviceDisconnector disconnector) {
   std::lock_guard lock(g_hooksMutex);
   g_disconnector = std::move(disconnector);
+}
+
+void TDeviceCache::SetRecordingCloser(RecordingCloser closer) {
+  std::lock_guard lock(g_hooksMutex);
+  g_recordingCloser = std::move(closer);
 }
 
 TDeviceCache::TDeviceCache() = default;
@@ -206,6 +217,16 @@ void TDeviceCache::RemoveDevice(CDeviceBase* object) {
     }
   } else {
     auto* device = dynamic_cast<CIDevice*>(object);
+    // Its recordings (an alarm recording too) end with their rows before anything else stops.
+    if (const TDeviceCache::RecordingCloser close = Closer(); close && device) {
+      const int count =
+          kind.channel ? 0 : int(std::min<long>(device->GetChannelCount(), kMaxChannels));
+      if (count == 0)
+        close(device); // a channel, or a device that stands for its one channel
+      for (int i = 0; i < count; ++i)
+        if (CIDevice* channel = device->GetSubChannel(i))
+          close(channel);
+    }
     if (device && kind.channel)
       StopChannel(device);
     CIDevice* marked = nullptr;

@@ -38,8 +38,12 @@ public:
   using DeviceMaker = std::function<CIDevice*(int type, const _tagDEV_DATA* data)>;
   // Drops a device's connection when the cache retires it: no session, no more events.
   using DeviceDisconnector = std::function<void(CIDevice* device)>;
+  // Closes what a channel records, each file with its row, before the cache retires the channel
+  // or its device: the recorder keeps that ledger, not the cache. Called on the caller's thread.
+  using RecordingCloser = std::function<void(CIDevice* channel)>;
   static void SetDeviceMaker(DeviceMaker maker);
   static void SetDeviceDisconnector(DeviceDisconnector disconnector);
+  static void SetRecordingCloser(RecordingCloser closer);
 
   TDeviceCache();
   // Stops the login threads, deletes every area and every listed object and frees the

@@ -14,7 +14,7 @@ struct _tagDEV_DATA {
   UINT ChannelNumber = 0;
   int ChannelCount = 0;
   UINT ParentRegionID = 0;
-  int HostNameType = 0; // 0 address, 1 probed domain, 2 domain known to the service, 3 P2P id
+  int HostNameType = 0;     // 0 address, 1 probed domain, 2 domain known to the service, 3 P2P id
   bool HostPending = false; // the host's class was not known yet at load
   QString HostName;
   int ProtocolType = 1;
@@ -34,7 +34,6 @@ struct _tagDEV_DATA {
   long GroupSeq = -1;
   UINT VtduID = 0;
   int DevModel = 0;
-  HTREEITEM TreeItem = nullptr;
   long BackgroundRecord = 0;
   QString Describe;
   int WndIndex = -1;

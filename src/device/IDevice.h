@@ -79,6 +79,11 @@ public:
   virtual int StartAlarmRecord(const QString& file, int seconds, long channel);
   virtual int StopAlarmRecord(long channel);
   virtual int Snapshot(const QString& file, int mode, long channel);
+  // Whether the device reports the result of a snapshot asked in mode 0 itself, by its events:
+  // the caller then tells no failure of its own, so that one failure is told once.
+  virtual bool ReportsSnapshotResults() const { return false; }
+  // The file a snapshot asked for file in mode writes (a name the picture's kind follows).
+  virtual QString SnapshotFileFor(const QString& file, int /*mode*/) const { return file; }
   virtual int OpenAudio(int on, long channel);
   virtual int StartTalk(int on, long channel);
   virtual int GetBitRate(unsigned long& rate, unsigned long& rate2, long channel);

@@ -294,8 +294,12 @@ void CDlgMapMng::OnDeleteMap() {
     return;
   if (ShowTextBox(10214, 10292, 1, this) != IDOK)
     return;
-  if (!DeleteMapBranch(MapIdOf(item), Folders::ProgramDir()))
+  int refusal = 0;
+  if (!DeleteMapBranch(MapIdOf(item), Folders::ProgramDir(), &refusal)) {
+    if (refusal)
+      ShowTextBox(refusal, 10292, 0, this);
     return; // the rows stay, and so does the tree
+  }
   QTreeWidgetItem* next = m_mapTree->itemAbove(item);
   m_mapTree->DeleteItem(item);
   MakeCurrent(next);

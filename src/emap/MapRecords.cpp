@@ -3,6 +3,7 @@
 #include "device/DeviceBase.h"
 #include "device/DeviceCache.h"
 #include "device/ObjectRegistry.h"
+#include "device/tree/TreeNodeOps.h"
 #include "emap/MapTreeRules.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
@@ -20,14 +21,26 @@ void CollectBranch(const QList<MapRow>& rows, int mapId, QList<int>* branch) {
       CollectBranch(rows, row.MapID, branch);
 }
 
-QList<int> PinsOfMap(const QString& mapIdText) {
+QList<int> PinsOfMap(const QString& mapIdText, bool* othersPin = nullptr) {
   QList<int> pins;
   for (db::Recordset rs =
            OpenRecordset(QStringLiteral("SELECT * FROM [MapPinMng] order by PinID asc"));
        !rs.IsEOF(); rs.MoveNext())
-    if (VariantToString(rs.Field("MapID")).compare(mapIdText, Qt::CaseInsensitive) == 0)
+    if (VariantToString(rs.Field("MapID")).compare(mapIdText, Qt::CaseInsensitive) == 0) {
       pins << VariantToInt(rs.Field("PinID"));
+      if (othersPin && !IsDeviceIdShownToUser(UINT(VariantToInt(rs.Field("DevID")))))
+        *othersPin = true;
+    }
   return pins;
+}
+
+// Whether a map of the list holds a pin of a device the logged-in user is not given: the map
+// would take it along, so it stays.
+bool HoldsOthersPins(const QList<int>& maps) {
+  bool others = false;
+  for (int id : maps)
+    PinsOfMap(QString::number(id), &others);
+  return others;
 }
 
 void ForgetPins(const QList<int>& pins) {
@@ -72,8 +85,14 @@ bool RenameMapRow(int mapId, const QString& name) {
   return ExecuteSql(QStringLiteral("update MapMng set MapName = ? where MapID = ?"), {name, mapId});
 }
 
-bool DeletePinsOfMap(const QString& mapIdText) {
-  const QList<int> pins = PinsOfMap(mapIdText);
+bool DeletePinsOfMap(const QString& mapIdText, int* refusal) {
+  bool others = false;
+  const QList<int> pins = PinsOfMap(mapIdText, &others);
+  if (others) {
+    if (refusal)
+      *refusal = kMapHoldsOthersPins;
+    return false;
+  }
   for (int pin : pins)
     if (!ExecuteSql(QStringLiteral("delete * from MapPinMng where PinID = ? "), {pin}))
       return false;
@@ -81,9 +100,14 @@ bool DeletePinsOfMap(const QString& mapIdText) {
   return true;
 }
 
-bool DeleteMapBranch(int mapId, const QString& programDir) {
+bool DeleteMapBranch(int mapId, const QString& programDir, int* refusal) {
   const QList<MapRow> rows = ReadMapRows();
   const QList<int> branch = MapBranch(rows, mapId);
+  if (HoldsOthersPins(branch)) {
+    if (refusal)
+      *refusal = kMapHoldsOthersPins;
+    return false;
+  }
   QList<int> pins;
   const bool deleted = InTransaction([&] {
     for (int id : branch) {

@@ -184,9 +184,14 @@ CMapPin* CMapView::FindPinByID(const QString& pinId) {
 CMapPin* CMapView::PinUnderCursor(QPoint client) const {
   if (!m_loaded)
     return nullptr;
-  for (CMapPin* pin : m_pins)
-    if (pin->geometry().contains(client))
+  // Pins are wider than their icons and overlap: the one drawn on top is the one the operator
+  // clicked, and the last sibling is drawn on top.
+  const QObjectList& stack = viewport()->children();
+  for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
+    auto* pin = qobject_cast<CMapPin*>(*it);
+    if (pin && m_pins.contains(pin) && pin->isVisible() && pin->geometry().contains(client))
       return pin;
+  }
   return nullptr;
 }
 

@@ -128,8 +128,8 @@ void InsertAlarmRow(const ALARM_EVENT& event, const CDeviceBase* channel, int us
                     const AlarmLinkageHost& host) {
   AlarmRowWriter::Instance().Add(
       {Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-       host.userName ? host.userName() : event.UserName, QString::number(event.AlarmType),
-       AlarmRowDetail(channel), QString::number(userId)});
+       AlarmRowUserName(userId, host.userName ? host.userName() : event.UserName),
+       QString::number(event.AlarmType), AlarmRowDetail(channel), QString::number(userId)});
 }
 
 void RunSteps(const ALARM_EVENT& event, CIDevice* channel, const AlarmSteps& steps,
@@ -185,6 +185,11 @@ AlarmSteps DecideAlarmSteps(const AlarmFacts& facts, const TRIGGER_INFO& plan) {
 
 int AlarmRowUserID(const AlarmFacts& facts, int loggedInUserId) {
   return facts.diskFull || facts.shown ? loggedInUserId : kNoAlarmUser;
+}
+
+QString AlarmRowUserName(int userId, const QString& loggedInName) {
+  // A row kept for the administrators alone names no user: it was no user's alarm.
+  return userId == kNoAlarmUser ? QString() : loggedInName;
 }
 
 QString AlarmRowDetail(const CDeviceBase* channel) {

@@ -54,6 +54,8 @@ AlarmSteps DecideAlarmSteps(const AlarmFacts& facts, const TRIGGER_INFO& plan);
 // such an alarm is kept for the administrators and never shown to him.
 inline constexpr int kNoAlarmUser = 0;
 int AlarmRowUserID(const AlarmFacts& facts, int loggedInUserId);
+// The UserName of a row stored under that UserID: empty under no user's.
+QString AlarmRowUserName(int userId, const QString& loggedInName);
 
 // DETAIL of an Alarm row: "%s(%s_%d)_ch%02d" of the channel; empty without one.
 QString AlarmRowDetail(const CDeviceBase* channel);

@@ -41,8 +41,9 @@ QString UnsequencedName(const QString& path) {
   return info.path() + u'/' + start.toString(QStringLiteral("HH_mm_ss")) + u'.' + info.suffix();
 }
 
-// Moves the file to its name in to, or to the first free sequenced name beside it.
-bool MoveFileFree(const QString& from, const QString& wanted) {
+// Moves the file to its name in to, or to the first free sequenced name beside it; the name it
+// has now, or empty when it stayed.
+QString MoveFileFree(const QString& from, const QString& wanted) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const QString free =
         QFileInfo::exists(wanted)
@@ -50,13 +51,13 @@ bool MoveFileFree(const QString& from, const QString& wanted) {
                                  [](const QString& name) { return QFileInfo::exists(name); })
             : wanted;
     if (free.isEmpty())
-      return false;
+      return {};
     if (RenameFree(from, free))
-      return true;
+      return free;
     if (errno != EEXIST && errno != ENOTEMPTY)
-      return false;
+      return {};
   }
-  return false;
+  return {};
 }
 
 } // namespace
@@ -76,7 +77,16 @@ QStringList DeviceFolderParents(const RECORD_CONFIG& options, const QString& pic
   return parents;
 }
 
-bool MergeFolder(const QString& from, const QString& to, QStringList* kept) {
+QStringList AbsentRecordDisks(const RECORD_CONFIG& options) {
+  QStringList absent;
+  for (const QString& disk : options.Disk)
+    if (!disk.isEmpty() && !QFileInfo(disk).isDir())
+      absent << disk;
+  return absent;
+}
+
+bool MergeFolder(const QString& from, const QString& to, QStringList* kept,
+                 std::map<QString, QString>* renamed) {
   if (!QFileInfo::exists(to) && RenameFree(from, to))
     return true; // one step, on one file system
   if (!QFileInfo(to).isDir() && !QDir().mkpath(to)) {
@@ -89,24 +99,29 @@ bool MergeFolder(const QString& from, const QString& to, QStringList* kept) {
   for (const QFileInfo& entry : entries) {
     const QString target = to + u'/' + entry.fileName();
     const bool folder = entry.isDir() && !entry.isSymLink();
-    if (folder && (QFileInfo(target).isDir() || !QFileInfo::exists(target)))
-      whole = MergeFolder(entry.filePath(), target, kept) && whole;
-    else if (!MoveFileFree(entry.filePath(), target)) {
+    if (folder && (QFileInfo(target).isDir() || !QFileInfo::exists(target))) {
+      whole = MergeFolder(entry.filePath(), target, kept, renamed) && whole;
+      continue;
+    }
+    const QString now = MoveFileFree(entry.filePath(), target);
+    if (now.isEmpty()) {
       kept->append(entry.filePath());
       whole = false;
+    } else if (renamed && now != target) {
+      (*renamed)[entry.filePath()] = now;
     }
   }
   return QDir().rmdir(from) && whole;
 }
 
 QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName,
-                              const QString& newName) {
+                              const QString& newName, std::map<QString, QString>* renamed) {
   QStringList kept;
   const QString from = DeviceFolderName(oldName), to = DeviceFolderName(newName);
   if (from.isEmpty() || to.isEmpty() || from == to)
     return kept;
   for (const QString& parent : parents)
     if (QFileInfo(parent + u'/' + from).isDir())
-      MergeFolder(parent + u'/' + from, parent + u'/' + to, &kept);
+      MergeFolder(parent + u'/' + from, parent + u'/' + to, &kept, renamed);
   return kept;
 }

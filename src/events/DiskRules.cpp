@@ -16,6 +16,11 @@ bool CanRelocateTo(std::int64_t freeMB, int reserveMB) {
   return freeMB > std::int64_t(reserveMB) + kRelocateExtraMB;
 }
 
+bool AllDisksShort(const std::vector<std::int64_t>& freeMB, int reserveMB) {
+  return std::none_of(freeMB.begin(), freeMB.end(),
+                      [reserveMB](std::int64_t free) { return DiskHasRoom(free, reserveMB); });
+}
+
 int MostFreeDisk(const std::vector<std::int64_t>& freeMB) {
   int best = -1;
   std::int64_t bestFree = 0;
@@ -47,7 +52,7 @@ AllocDecision DecideAlloc(int current, const std::vector<std::int64_t>& freeMB, 
     if (int(i) != current && CanRelocateTo(freeMB[i], reserveMB))
       return {AllocDecision::Relocate, int(i)};
   if (EffectiveDiskFullPolicy(policy) == kPolicyDeleteOldest)
-    return {AllocDecision::RequestDeletion, -1};
+    return {AllocDecision::DeleteOldestDay, -1};
   return {AllocDecision::StopAll, -1};
 }
 
@@ -110,6 +115,21 @@ bool HasBracketedPart(const QString& deviceFolder) {
   return open >= 0 && deviceFolder.lastIndexOf(u')') > open;
 }
 
+bool IsAddressFolderName(const QString& deviceFolder) {
+  const qsizetype open = deviceFolder.lastIndexOf(u'(');
+  const qsizetype close = deviceFolder.lastIndexOf(u')');
+  if (open < 0 || close <= open)
+    return false;
+  const QStringList parts = deviceFolder.mid(open + 1, close - open - 1).split(u'.');
+  return parts.size() == 4 && std::all_of(parts.begin(), parts.end(), [](const QString& part) {
+           bool ok = false;
+           const int n = part.toInt(&ok);
+           return ok && part.size() <= 3 && n >= 0 && n <= 255 &&
+                  std::all_of(part.begin(), part.end(),
+                              [](QChar c) { return c >= u'0' && c <= u'9'; });
+         });
+}
+
 bool IsLeftoverEmptyRecordFile(const QString& name, qint64 size, const QDateTime& lastWritten,
                                const QDateTime& now) {
   QTime start;
@@ -123,8 +143,4 @@ bool OptionsNeedDiskSwitch(const QString& currentDisk, const std::vector<QString
   const bool listed = !currentDisk.isEmpty() &&
                       std::find(newDisks.begin(), newDisks.end(), currentDisk) != newDisks.end();
   return !listed || oldReserveMB != newReserveMB;
-}
-
-QString DeviceFolderName(const QString& deviceName) {
-  return SafePathComponent(deviceName.trimmed());
 }

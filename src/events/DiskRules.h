@@ -5,6 +5,8 @@
 // Free space is in MB; a figure of 0 also stands for a disk whose space cannot be read. Disks are
 // given in the order of the recording options, empty positions left out.
 
+#include "foundation/FileSystem.h" // DeviceFolderName
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -26,6 +28,8 @@ bool CanRecordOn(std::int64_t freeMB, int reserveMB);
 bool DiskHasRoom(std::int64_t freeMB, int reserveMB);
 // The room another disk needs to take over the recording.
 bool CanRelocateTo(std::int64_t freeMB, int reserveMB);
+// Whether no disk has room (none listed counts as short).
+bool AllDisksShort(const std::vector<std::int64_t>& freeMB, int reserveMB);
 
 // The disk with the most free space, the first of equal ones; -1 when none has any.
 int MostFreeDisk(const std::vector<std::int64_t>& freeMB);
@@ -43,7 +47,7 @@ struct AllocDecision {
     UseCurrent,      // the current disk takes the file
     Relocate,        // the disk at `disk` becomes current and takes the file
     StopAll,         // no disk: every recording stops, the file does not start
-    RequestDeletion, // no disk: the disk thread deletes the oldest day, the file does not start
+    DeleteOldestDay, // no disk: the oldest day is deleted and the disks looked at again
   } kind = StopAll;
   int disk = -1;
   friend bool operator==(const AllocDecision&, const AllocDecision&) = default;
@@ -71,6 +75,9 @@ bool MayDeletePendingDay(const QString& name, const QDate& today);
 // Whether a device folder takes part in the deletion of the same day on other devices: its name
 // holds a "(" and, after the last one, a ")".
 bool HasBracketedPart(const QString& deviceFolder);
+// Whether the bracketed part of a device folder name (between the last "(" and the last ")") is
+// an IPv4 address, as older folders named "<name>(<address>)" carry.
+bool IsAddressFolderName(const QString& deviceFolder);
 
 // Whether the disk scan removes a file of a record folder: a record file (either name form) of 0
 // bytes, last written at least kEmptyRecordAgeSeconds ago (a start that is creating it now is
@@ -83,7 +90,3 @@ bool IsLeftoverEmptyRecordFile(const QString& name, qint64 size, const QDateTime
 // one of the disks and the reserve is unchanged.
 bool OptionsNeedDiskSwitch(const QString& currentDisk, const std::vector<QString>& newDisks,
                            int oldReserveMB, int newReserveMB);
-
-// A device name as one folder name (SafePathComponent of the trimmed name): separators, control
-// characters and a name of dots cannot lead elsewhere.
-QString DeviceFolderName(const QString& deviceName);

@@ -16,7 +16,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +45,44 @@ QStringList subFolders(const QString& folder) {
 }
 
 QString withSlash(const QString& folder) { return folder.endsWith('/') ? folder : folder + '/'; }
+
+// Calls found(path, last write) for each empty file in the channel folders of a day folder, links
+// and hidden files left out. The first check after a start looks at every file of the archive,
+// hundreds of thousands: one directory read a folder and one stat a file, the name decoded only
+// for the few that are empty.
+template <class Found> void ForEachEmptyFileOfDay(const QString& dayFolder, Found found) {
+  DIR* day = ::opendir(QFile::encodeName(dayFolder).constData());
+  if (!day)
+    return;
+  while (const dirent* channel = ::readdir(day)) {
+    const std::string_view channelName = channel->d_name;
+    if (channelName == "." || channelName == ".." ||
+        (channel->d_type != DT_DIR && channel->d_type != DT_UNKNOWN))
+      continue;
+    const int fd =
+        ::openat(::dirfd(day), channel->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+      continue;
+    DIR* files = ::fdopendir(fd);
+    if (!files) {
+      ::close(fd);
+      continue;
+    }
+    while (const dirent* file = ::readdir(files)) {
+      struct stat st {};
+      if (file->d_name[0] == '.' || (file->d_type != DT_REG && file->d_type != DT_UNKNOWN) ||
+          ::fstatat(fd, file->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+          st.st_size != 0)
+        continue;
+      found(dayFolder + '/' + QFile::decodeName(channel->d_name) + '/' +
+                QFile::decodeName(file->d_name),
+            QDateTime::fromMSecsSinceEpoch(std::int64_t(st.st_mtim.tv_sec) * 1000 +
+                                           st.st_mtim.tv_nsec / 1000000));
+    }
+    ::closedir(files);
+  }
+  ::closedir(day);
+}
 
 // The root of the kind on each disk of the options, once each.
 } // namespace
@@ -173,67 +217,91 @@ void TDiskServer::Post(unsigned message, WPARAM wParam) const {
 
 QString TDiskServer::AllocRecordPath(const QString& deviceName, const QString& /*hostName*/,
                                      int /*rtspPort*/, int kind) {
-  std::unique_lock lock(optionsMutex_);
-  const RECORD_CONFIG options = options_;
-  const QString current = currentDisk_;
-  lock.unlock();
-
-  log_.Write(kLogLevel, u"第一步：分配录像磁盘路径，先检查当前录像磁盘空间[%s]", current);
-  const DiskFigures figures = ReadDisks(options);
-  const int at = int(figures.disks.indexOf(current));
-  const std::int64_t currentFree = at >= 0 ? figures.freeMB[size_t(at)] : 0;
-  if (at < 0)
-    log_.Write(kLogLevel, u"检测磁盘空间，发现要查找的磁盘不可用【%s】", current);
-  else if (CanRecordOn(currentFree, options.ResSize))
-    log_.Write(kLogLevel, u"检查的磁盘【%s】剩余空间为[%I64u], 预留空间为【%lg】", current,
-               currentFree, double(options.ResSize));
-  else
-    log_.Write(kLogLevel,
-               u"检测到磁盘剩余空间不够,剩余空间[%I64u],预分配空间为【%d】 预留空间为[%lg]",
-               currentFree, kRelocateExtraMB, double(options.ResSize));
-
-  const AllocDecision decision =
-      DecideAlloc(at, figures.freeMB, options.ResSize, options.ProcDiskFull);
-  QString disk;
-  switch (decision.kind) {
-  case AllocDecision::UseCurrent: disk = current; break;
-  case AllocDecision::Relocate:
-    log_.Write(kLogLevel, u"第二步：当前录像的磁盘已经满了[%s], 需要重新定位磁盘", current);
-    disk = figures.disks[decision.disk];
-    lock.lock();
-    if (currentDisk_ == current) // an option change meanwhile has the last word
-      currentDisk_ = disk;
+  // Each round either takes a disk, gives up, or deleted a day and looks again; a day that could
+  // not be deleted ends the rounds, and today is never deleted.
+  for (;;) {
+    std::unique_lock lock(optionsMutex_);
+    const RECORD_CONFIG options = options_;
+    const QString current = currentDisk_;
     lock.unlock();
-    PostRestartIfRecording(disk);
-    log_.Write(kLogLevel, u"重定位录像磁盘成功~~~~切换录像磁盘[%s], 剩余空间为【%I64u】 ", disk,
-               figures.freeMB[size_t(decision.disk)]);
-    break;
-  case AllocDecision::StopAll:
-    log_.Write(kLogLevel, u"第二步：当前录像的磁盘已经满了[%s], 需要重新定位磁盘", current);
-    log_.Write(kLogLevel, u"磁盘满了通知停止所有录像");
-    Post(WM_DISK_FULL, 1);
-    break;
-  case AllocDecision::RequestDeletion:
-    log_.Write(kLogLevel, u"第二步：当前录像的磁盘已经满了[%s], 需要重新定位磁盘", current);
-    log_.Write(kLogLevel, u"磁盘满将进行最早文件删除");
-    // The disk thread deletes; this file start does not wait for it.
-    deletionAsked_ = true;
-    wake_.Set();
-    break;
-  }
-  if (disk.isEmpty()) {
-    log_.Write(
-        kLogLevel,
-        u"分配路径失败, 检查磁盘是不是满了且处理方式为停止录像，或者是磁盘预留空间设置存在问题");
-    return {};
-  }
-  const QString path = withSlash(disk) + RecordRoot(kind) + DeviceFolderName(deviceName);
-  log_.Write(kLogLevel, u"磁盘剩余空间可以分配录像空间 录像路径为【%s】", path);
-  {
+
+    log_.Write(kLogLevel, u"第一步：分配录像磁盘路径，先检查当前录像磁盘空间[%s]", current);
+    const DiskFigures figures = ReadDisks(options);
+    QString disk;
+    if (CheckDiskForAlloc(current, options.ResSize, figures)) {
+      disk = current;
+    } else {
+      log_.Write(kLogLevel, u"第二步：当前录像的磁盘已经满了[%s], 需要重新定位磁盘", current);
+      const int relocated = RelocateDisk(current, options, figures, &disk);
+      if (!relocated) {
+        log_.Write(kLogLevel, u"分配路径失败, 检查磁盘是不是满了且处理方式为停止录像，或者是磁盘预"
+                              u"留空间设置存在问题");
+        return {};
+      }
+      if (disk.isEmpty())
+        continue; // a day went: look at the disks again
+    }
+    const QString path = withSlash(disk) + RecordRoot(kind) + DeviceFolderName(deviceName);
+    log_.Write(kLogLevel, u"磁盘剩余空间可以分配录像空间 录像路径为【%s】", path);
     std::lock_guard handed(handedOutMutex_);
     handedOut_.insert(path);
+    return path;
   }
-  return path;
+}
+
+bool TDiskServer::CheckDiskForAlloc(const QString& disk, int reserveMB,
+                                    const DiskFigures& figures) {
+  const int at = int(figures.disks.indexOf(disk));
+  if (at < 0) {
+    log_.Write(kLogLevel, u"检测磁盘空间，发现要查找的磁盘不可用【%s】", disk);
+    return false;
+  }
+  const std::int64_t free = figures.freeMB[size_t(at)];
+  if (!CanRecordOn(free, reserveMB)) {
+    log_.Write(kLogLevel,
+               u"检测到磁盘剩余空间不够,剩余空间[%I64u],预分配空间为【%d】 预留空间为[%lg]", free,
+               kRelocateExtraMB, double(reserveMB));
+    return false;
+  }
+  log_.Write(kLogLevel, u"检查的磁盘【%s】剩余空间为[%I64u], 预留空间为【%lg】", disk, free,
+             double(reserveMB));
+  return true;
+}
+
+int TDiskServer::RelocateDisk(const QString& current, const RECORD_CONFIG& options,
+                              const DiskFigures& figures, QString* disk) {
+  const int at = int(figures.disks.indexOf(current));
+  const AllocDecision decision =
+      DecideAlloc(at, figures.freeMB, options.ResSize, options.ProcDiskFull);
+  switch (decision.kind) {
+  case AllocDecision::UseCurrent: *disk = current; return 1;
+  case AllocDecision::Relocate: {
+    *disk = figures.disks[decision.disk];
+    std::unique_lock lock(optionsMutex_);
+    if (currentDisk_ == current) // an option change meanwhile has the last word
+      currentDisk_ = *disk;
+    lock.unlock();
+    PostRestartIfRecording(*disk);
+    log_.Write(kLogLevel, u"重定位录像磁盘成功~~~~切换录像磁盘[%s], 剩余空间为【%I64u】 ", *disk,
+               figures.freeMB[size_t(decision.disk)]);
+    return 1;
+  }
+  case AllocDecision::StopAll:
+    log_.Write(kLogLevel, u"磁盘满了通知停止所有录像");
+    Post(WM_DISK_FULL, 1);
+    return 0;
+  case AllocDecision::DeleteOldestDay:
+    log_.Write(kLogLevel, u"磁盘满将进行最早文件删除");
+    return DeleteOldestDay();
+  }
+  return 0;
+}
+
+bool TDiskServer::AnyDiskHasRoom(const RECORD_CONFIG& options, const DiskFigures& figures) {
+  for (const std::int64_t free : figures.freeMB)
+    if (free == 0)
+      log_.Write(kLogLevel, u"获取磁盘空间大小失败");
+  return !AllDisksShort(figures.freeMB, options.ResSize);
 }
 
 // ---- The disk thread
@@ -264,8 +332,7 @@ void TDiskServer::StopDiskSrvr() {
 
 void TDiskServer::Run() {
   for (;;) {
-    const DWORD woken =
-        WaitForMultipleEvents({&stop_, &wake_}, false, DWORD(checkIntervalMs_.load()));
+    const DWORD woken = WaitForMultipleEvents({&stop_}, false, DWORD(checkIntervalMs_.load()));
     if (woken == WAIT_OBJECT_0) {
       DebugTrace(u"ProcDiskCheck exit!!!!!!!!\r\n");
       return;
@@ -283,22 +350,11 @@ void TDiskServer::CheckDisk() {
   // After a start every day is looked at (a crash leaves its file where it was); later on the
   // days that are being recorded.
   RemoveEmptyRecordFiles(!scannedAll_.exchange(true));
-  if (deletionAsked_) {
-    deleting_ = true;
-    deletionAsked_ = false;
-    DeleteOldestDay();
-    deleting_ = false;
-  }
 
   const RECORD_CONFIG options = GetRecordOptions();
   const QString current = GetCurrentDisk();
   const DiskFigures figures = ReadDisks(options);
-  bool anyRoom = false;
-  for (size_t i = 0; i < figures.freeMB.size(); ++i) {
-    if (figures.freeMB[i] == 0)
-      log_.Write(kLogLevel, u"获取磁盘空间大小失败");
-    anyRoom = anyRoom || DiskHasRoom(figures.freeMB[i], options.ResSize);
-  }
+  const bool anyRoom = AnyDiskHasRoom(options, figures);
   const std::int64_t free = source_->FreeMB(current);
   switch (DecideDiskCheck(free, options.ResSize, anyRoom, options.ProcDiskFull)) {
   case DiskCheckAction::None: break;
@@ -361,6 +417,16 @@ QString TDiskServer::FindOldestDayFolder() const {
 }
 
 int TDiskServer::DeleteOldestDay() {
+  // A file start and the disk thread may both run short of room: one deletes, the other then
+  // finds the next day or the room.
+  std::lock_guard lock(deleteMutex_);
+  deleting_ = true;
+  const int deleted = DeleteOldestDayNow();
+  deleting_ = false;
+  return deleted;
+}
+
+int TDiskServer::DeleteOldestDayNow() {
   const QString path = FindOldestDayFolder();
   if (path.isEmpty()) {
     log_.Write(kLogLevel, u"没有查找到最早视频录像目录]");
@@ -373,10 +439,11 @@ int TDiskServer::DeleteOldestDay() {
   }
   log_.Write(kLogLevel, u"查找到最早视频录像目录[%s]", path);
   RemovePendingFolder(path);
-  DeleteFolder(path);
+  const bool gone = DeleteFolder(path);
   log_.Write(kLogLevel, u"查找与最早视频录像目录相同日期的目录件[%s]", day);
   DeleteSameDay(day);
-  return 1;
+  // A day that stays made no room, and would be found again as the oldest.
+  return gone ? 1 : 0;
 }
 
 void TDiskServer::DeleteSameDay(const QString& day) {
@@ -426,13 +493,11 @@ void TDiskServer::RemoveEmptyRecordFiles(bool allDays) {
 }
 
 void TDiskServer::RemoveEmptyRecordFilesOfDay(const QString& dayFolder, const QDateTime& now) {
-  for (const QString& channel : subFolders(dayFolder)) {
-    const QDir dir(dayFolder + '/' + channel);
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::NoSymLinks))
-      if (IsLeftoverEmptyRecordFile(file.fileName(), file.size(), file.lastModified(), now) &&
-          QFile::remove(file.filePath()))
-        log_.Write(kLogLevel, u"删除空录像文件[%s]", file.filePath());
-  }
+  ForEachEmptyFileOfDay(dayFolder, [&](const QString& path, const QDateTime& written) {
+    if (IsLeftoverEmptyRecordFile(QFileInfo(path).fileName(), 0, written, now) &&
+        QFile::remove(path))
+      log_.Write(kLogLevel, u"删除空录像文件[%s]", path);
+  });
 }
 
 // ---- Pending deletions

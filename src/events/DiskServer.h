@@ -89,14 +89,14 @@ public:
   // The record folder for a file of the device: the recording disk, the root of the kind and the
   // device name as one folder name ("<disk>TavmoFile/REAL/Normal/<name>"), or "" when no disk can
   // take the file. Moves to another disk when the current one is short (posting
-  // WM_DISK_RESTART_RECORD); with none, policy 0 posts WM_DISK_FULL and policy 1 asks the disk
-  // thread to delete the oldest day. Host name and port are not used.
+  // WM_DISK_RESTART_RECORD); with none, policy 0 posts WM_DISK_FULL and policy 1
+  // deletes the oldest day and looks again. Host name and port are not used.
   QString AllocRecordPath(const QString& deviceName, const QString& hostName, int rtspPort,
                           int kind);
 
-  // Whether a file start asked the disk thread to delete the oldest day and it has not finished:
-  // room is being made, and a start that found none may try again at once afterwards.
-  bool IsMakingRoom() const { return deletionAsked_ || deleting_; }
+  // Whether the oldest day is being deleted: room is being made, and a start that found none may
+  // try again at once afterwards.
+  bool IsMakingRoom() const { return deleting_; }
 
   // One pass of the disk thread: pending deletions, expiry of both kinds, a deletion asked for by
   // a file start, then the free space of the current disk against the reserve.
@@ -141,6 +141,15 @@ private:
     std::vector<std::int64_t> freeMB;
   };
   DiskFigures ReadDisks(const RECORD_CONFIG& options) const;
+  // Whether a file may start on the disk: listed, and more free space than the reserve.
+  bool CheckDiskForAlloc(const QString& disk, int reserveMB, const DiskFigures& figures);
+  // When the current disk is short: another disk takes over (disk set), or policy 1 deleted a
+  // day (1, disk empty: look again), or nothing can be done (0; policy 0 posts WM_DISK_FULL).
+  int RelocateDisk(const QString& current, const RECORD_CONFIG& options, const DiskFigures& figures,
+                   QString* disk);
+  // Whether any disk has room; a disk whose space cannot be read is logged.
+  bool AnyDiskHasRoom(const RECORD_CONFIG& options, const DiskFigures& figures);
+  int DeleteOldestDayNow();
   QString ChooseRecordDisk() const; // under the options lock
   void Post(unsigned message, WPARAM wParam) const;
   // Posts WM_DISK_RESTART_RECORD for a switch to the disk when a recording is to move.
@@ -169,12 +178,11 @@ private:
   QStringList pending_;
 
   std::atomic<int> running_{1};
-  std::atomic<bool> deletionAsked_{false};
   std::atomic<bool> scannedAll_{false};
+  std::mutex deleteMutex_;
   std::atomic<bool> deleting_{false};
   std::atomic<int> checkIntervalMs_{10000};
   WinEvent stop_{false};
-  WinEvent wake_{false};
   ProgramThread thread_;
   std::mutex startMutex_;
 };

@@ -341,6 +341,12 @@ void CPlayBackOcx::OnDeviceChosen() {
 void CPlayBackOcx::Search() {
   if (!m_searcher)
     m_searcher = std::make_unique<TSearchFile>();
+  // The exports' results stay until the operator asks for a new list (or opens the page anew);
+  // the search run again for a changed field is still his.
+  if (!m_searchAgain) {
+    m_exportResults.clear();
+    ShowStatus();
+  }
   m_searching = true;
   ++m_listRound; // a list being sorted is of the old fields
   if (m_searcher->IsRunning()) {
@@ -607,8 +613,6 @@ void CPlayBackOcx::ExportRange() {
 }
 
 void CPlayBackOcx::StartExport(ExportJob job) {
-  if (!IsExporting())
-    m_exportResults.clear(); // the results told are of the exports since the page was idle
   m_exportQueue.push_back(std::move(job));
   if (!m_exporting.load())
     RunNextExport();

@@ -238,7 +238,7 @@ private:
   std::thread m_exportThread;
   std::atomic<bool> m_exporting{false};
   std::deque<ExportJob> m_exportQueue;
-  QStringList m_exportResults; // of the exports since the page was last idle
+  QStringList m_exportResults; // of the exports since the last search
   QString m_note;
   QString m_lastExport;
   ExportChooser m_chooseExport = ChooseExportInDialog;

@@ -46,9 +46,12 @@ void TRecPlanCfgDlg::Reload() {
 }
 
 bool TRecPlanCfgDlg::SaveChannels() {
-  const int schedule = g_editedSchedule;
   std::vector<CDeviceBase*> ticked;
   m_tree->GetCheckedCameras(ticked);
+  return StoreScheduleChannels(g_editedSchedule, ticked);
+}
+
+bool StoreScheduleChannels(int schedule, const std::vector<CDeviceBase*>& ticked) {
   const auto isTicked = [&](int channelId) {
     return std::any_of(ticked.begin(), ticked.end(), [&](const CDeviceBase* object) {
       return int(object->GetDevID()) == channelId;
@@ -62,7 +65,7 @@ bool TRecPlanCfgDlg::SaveChannels() {
       {schedule});
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const int channelId = VariantToInt(rs.Field("ChannelID"));
-    // The tree holds only the user's channels: the others are not his to take out.
+    // Only the user's channels are his to take out.
     if (!isTicked(channelId) && IsChannelIdShownToUser(UINT(channelId)))
       dropped.push_back(channelId);
   }
@@ -75,6 +78,8 @@ bool TRecPlanCfgDlg::SaveChannels() {
       ok = false;
   }
   for (CDeviceBase* channel : ticked) {
+    if (!IsShownToUser(channel))
+      continue; // nor to put in
     if (ExecuteSql(QStringLiteral("update ChannelMng set RecScheduleID = ? where ChannelID = ?"),
                    {schedule, int(channel->GetDevID())}))
       ApplyRecSchedule(channel);

@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <vector>
+
+class CDeviceBase;
 class TCheckBoxTree;
 
 // The schedule being edited, one for the process: 0 until the editor picks one.
@@ -37,6 +40,11 @@ protected:
 private:
   TCheckBoxTree* m_tree = nullptr;
 };
+
+// The store of a plan and its channels: the unticked channels of the schedule lose it, the ticked
+// ones take it, rows and objects; only the channels the logged-in user is given are written, the
+// others stay as they were. False when a statement failed (the other channels are still written).
+bool StoreScheduleChannels(int schedule, const std::vector<CDeviceBase*>& ticked);
 
 // The page as a modal dialog of its own for the schedule, which becomes the one being edited; OK
 // stores the ticks, Cancel leaves them. The dialog's result.

@@ -4,15 +4,13 @@
 #include "events/RecordPlayer.h"
 #include "events/RegularFile.h"
 #include "events/StreamToAviConverter.h"
+#include "foundation/AtomicWrite.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
+#include "platform/Format.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -21,24 +19,11 @@ namespace {
 // Why target could not be written, named by the disk's state first: a full disk gives a short
 // write without a system error.
 QString CannotWrite(const QString& target, const QString& systemText) {
-  return QStringLiteral("%1: cannot be written (%2)").arg(target, WriteProblem(target, systemText));
+  return FormatText(GetLanText(13708), target, WriteProblem(target, systemText));
 }
 
 bool InRange(const QDateTime& at, const QDateTime& from, const QDateTime& to) {
   return (!from.isValid() || at >= from) && (!to.isValid() || at <= to);
-}
-
-// A new hidden file beside the target, named after it; "" when the folder takes none.
-QString AsideFile(const QString& target, QString* error) {
-  const QFileInfo info(target);
-  QTemporaryFile aside(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                       QStringLiteral(".XXXXXX.part"));
-  aside.setAutoRemove(false);
-  if (!aside.open()) {
-    *error = aside.errorString();
-    return {};
-  }
-  return aside.fileName();
 }
 
 // Feeds the frames of the files in the range to the converter made on the first readable file.
@@ -97,42 +82,43 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
                              const QDateTime& to, const QString& target, QString* note,
                              QStringList* recording, qint64 riffBytes) {
   note->clear();
-  QString error;
-  const QString aside = AsideFile(target, &error);
-  if (aside.isEmpty()) {
-    *note = CannotWrite(target, error);
+  QStringList damaged, growing;
+  qint64 frames = 0;
+  QString error, problem;
+  const bool written = ReplaceFileWhole(
+      target,
+      [&](const QString& aside, QString*) {
+        std::unique_ptr<StreamToAviConverter> avi;
+        Convert(
+            files, from, to,
+            [&]() -> StreamToAviConverter* {
+              avi = std::make_unique<StreamToAviConverter>(aside, 0, riffBytes);
+              return avi->IsOpen() ? avi.get() : nullptr;
+            },
+            &damaged, &growing);
+        if (!avi) {
+          problem =
+              damaged.isEmpty() ? GetLanText(13709) : damaged.join(u'\n');
+          return false;
+        }
+        if (!avi->IsOpen() || avi->Failed() || !avi->Close()) {
+          problem = CannotWrite(target, avi->Error());
+          return false;
+        }
+        if ((frames = avi->VideoFrames()) == 0) {
+          damaged.prepend(GetLanText(13710));
+          problem = damaged.join(u'\n');
+          return false;
+        }
+        return true;
+      },
+      &error,
+      // Read by whoever may read the folder, as a file saved there would be.
+      0644);
+  if (!written) {
+    *note = problem.isEmpty() ? CannotWrite(target, error) : problem;
     return -1;
   }
-  std::unique_ptr<StreamToAviConverter> avi;
-  QStringList damaged, growing;
-  Convert(
-      files, from, to,
-      [&]() -> StreamToAviConverter* {
-        avi = std::make_unique<StreamToAviConverter>(aside, 0, riffBytes);
-        return avi->IsOpen() ? avi.get() : nullptr;
-      },
-      &damaged, &growing);
-  const auto fail = [&](const QString& why) {
-    avi.reset();
-    QFile::remove(aside);
-    *note = why;
-    return qint64(-1);
-  };
-  if (!avi)
-    return fail(damaged.isEmpty() ? QStringLiteral("no recording to export") : damaged.join(u'\n'));
-  const bool whole = avi->IsOpen() && !avi->Failed() && avi->Close();
-  if (!whole)
-    return fail(CannotWrite(target, avi->Error()));
-  const qint64 frames = avi->VideoFrames();
-  if (frames == 0) {
-    damaged.prepend(QStringLiteral("no frame in the range"));
-    return fail(damaged.join(u'\n'));
-  }
-  // Read by whoever may read the folder, as a file saved there would be.
-  QFile::setPermissions(aside,
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-  if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData()) != 0)
-    return fail(CannotWrite(target, QString::fromLocal8Bit(std::strerror(errno))));
   *note = damaged.join(u'\n');
   if (recording)
     *recording = growing;

@@ -1,9 +1,9 @@
 #pragma once
 // Exports local recordings to an AVI file that ordinary players open (Motion-JPEG, through the
 // stream converter): one file whole, or the frames of a time range across the cut files of one
-// channel, in the order they were recorded. The AVI is written aside, in a hidden file of the
-// target's folder, and renamed onto the target only when it is whole: a failed export leaves
-// nothing, and an existing target stays as it was.
+// channel, in the order they were recorded. The AVI is written beside the target and renamed onto
+// it only when it is whole (ReplaceFileWhole): a failed or killed export leaves nothing behind,
+// and an existing target stays as it was.
 
 #include "events/AviWriter.h"
 #include "events/PlaybackRules.h"

@@ -16,17 +16,20 @@
 #include "events/RecordNotices.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/VideoPViewDlg.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -44,6 +47,11 @@ std::map<unsigned long, int>& RecordLengths() {
 std::map<unsigned long, int>& AlarmDurations() {
   static std::map<unsigned long, int> durations;
   return durations;
+}
+// The alarm file each channel writes: the adapters keep only the normal one's name.
+std::map<unsigned long, QString>& AlarmFiles() {
+  static std::map<unsigned long, QString> files;
+  return files;
 }
 
 // The channels whose recording stopped by itself and waits to go on, with the tick of the last
@@ -119,15 +127,23 @@ void SetWindowRecording(CIDevice* channel, int on) {
     window->SetStatus(6, on);
 }
 
-// The schedule asks again every 2 s while no disk has room: the channel's entry saying so is
-// written as often as the disk-full alarm passes, not at every try.
-bool NoDiskEntryDue(const CIDevice* channel) {
-  static TAlarmThrottle throttle;
-  ALARM_EVENT event;
-  event.GlobalID = channel->GetGlobalID();
-  event.AlarmType = ALARM_DISK_FULL;
-  event.time = Clock::instance().now().toSecsSinceEpoch();
-  return throttle.Accept(event);
+// When the entry that no disk has room was written last, seconds.
+std::optional<std::int64_t>& NoDiskEntryWritten() {
+  static std::optional<std::int64_t> written;
+  return written;
+}
+
+// The schedule asks again every 2 s a channel while no disk has room: the entry saying so is
+// written as often as the disk-full alarm passes, not at every try nor for every channel; the
+// cause is the want of a disk, which the disk-full alarm has no channel for either. A clock set
+// back writes it again.
+bool NoDiskEntryDue() {
+  const std::int64_t now = Clock::instance().now().toSecsSinceEpoch();
+  std::optional<std::int64_t>& last = NoDiskEntryWritten();
+  if (last && now >= *last && now - *last < kAlarmThrottleSeconds)
+    return false;
+  last = now;
+  return true;
 }
 
 // The recording disk the file lies on, empty for none.
@@ -155,7 +171,67 @@ bool StartFailureDue(const QString& file, const CIDevice* parent, int code) {
   return Notices().Tell(parent->GetDeviceGuid(), QString::number(code));
 }
 
-void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder) {
+// "(cause)" after a stop's file: the operator tells it from a stop of their own.
+QString Reason(RecordStop why) { return " (" + RecordStopText(why) + ')'; }
+
+// The stops the operator asked for (or his schedule, his remote command) are told each, with the
+// folder and file in the pop-up; a cause that stops many files at once (a disk, a device, the
+// day, the program) once in its scope (the disk or folder, else the device). A disk move has told
+// of itself already.
+bool OwnStop(RecordStop why) {
+  return why == RecordStop::Schedule || why == RecordStop::Operator ||
+         why == RecordStop::WindowClosed || why == RecordStop::Remote;
+}
+bool StopNoticeDue(RecordStop why, const QString& scope, const CIDevice* parent) {
+  if (OwnStop(why) || why == RecordStop::AlarmEnd)
+    return true;
+  if (why == RecordStop::DiskMove)
+    return false;
+  return Notices().Tell(scope.isEmpty() ? parent->GetDeviceGuid() : scope,
+                        QString::number(int(why)));
+}
+
+// The stop row of a normal record file, and its notice. No file, no row.
+void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
+                       const QString& scope = {}) {
+  if (file.isEmpty())
+    return;
+  const bool own = OwnStop(why);
+  const QString detail =
+      (own ? FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), file)
+           : FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
+                        parent->GetHostName(), int(parent->GetRTSPPort()), file)) +
+      Reason(why);
+  WriteLog(parent, detail);
+  if (StopNoticeDue(why, scope, parent))
+    ShowInfo(parent, own ? RecordPopupText(OperationText(60113), file) : detail);
+}
+
+// The stop row of an alarm record file (an adapter that names its own file: none to name), and
+// its notice.
+void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
+                      const QString& scope = {}) {
+  const QString detail =
+      DeviceDetail(60114, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why);
+  WriteLog(parent, detail);
+  if (StopNoticeDue(why, scope, parent))
+    ShowInfo(parent, detail);
+}
+
+// Closes the alarm file the channel writes, with its row.
+void CloseAlarm(CIDevice* channel, CIDevice* parent, RecordStop why) {
+  const unsigned long id = channel->GetGlobalID();
+  const long number = NumberOf(channel);
+  if (!parent->IsAlarmRecording(number) && !parent->GetAlarmRecordState(number))
+    return;
+  AlarmDurations().erase(id);
+  parent->StopAlarmRecord(number);
+  TellAlarmStopped(parent, AlarmFiles()[id], why);
+  AlarmFiles().erase(id);
+}
+
+void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder,
+                         bool tell = true) {
   const QString name = parent->GetDeviceName();
   if (folder.isEmpty()) {
     // Under the policy that deletes the oldest day, the disk thread makes room now: the first
@@ -166,15 +242,25 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
         WaitingForRoom().insert(channel->GetGlobalID()).second)
       return;
     WaitingForRoom().erase(channel->GetGlobalID());
-    if (!NoDiskEntryDue(channel))
+    if (!NoDiskEntryDue())
       return;
     const QString detail =
         FormatText(u"%s %s %s(%s_%d)", OperationText(60103), OperationText(40005), name,
                    parent->GetHostName(), int(parent->GetRTSPPort()));
-    Report(parent, detail); // no folder to show: the pop-up says why, as the log does
+    WriteLog(parent, detail);
+    // No folder to show: the pop-up says why, as the log does, once until a recording began on
+    // the disk.
+    if (Notices().Tell(TDiskServer::Instance().GetCurrentDisk(),
+                       QString::number(int(RecordStop::DiskFull))))
+      ShowInfo(parent, detail);
     return;
   }
   const long number = NumberOf(channel);
+  // A start while a file runs (a schedule changed under it) ends that file first.
+  if (const QString running = parent->GetRecordPath(number); !running.isEmpty()) {
+    parent->CutRecord(number);
+    TellNormalStopped(parent, running, RecordStop::Cut);
+  }
   const QString file = NewRecordFile(folder, number, parent);
   CreatePathDirectories(file);
   const int seconds = TDiskServer::Instance().GetRecordOptions().SwitchTime * 60;
@@ -195,28 +281,40 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
   if (code == 60103 && !StartFailureDue(file, parent, code))
     return;
   WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), name, file));
-  ShowInfo(parent, RecordPopupText(OperationText(code), folder));
+  if (tell)
+    ShowInfo(parent, RecordPopupText(OperationText(code), folder));
 }
 
-// The marks and the report of a normal recording that stopped, its file path.
-void RecordingStopped(CIDevice* channel, CIDevice* parent, const QString& path,
-                      const QString& folder) {
-  parent->SetRecordState(RECORD_STOPPED, NumberOf(channel));
+// The start of a normal recording in the folder its disk gives now.
+void StartInRecordFolder(CIDevice* channel, bool tell) {
+  CIDevice* parent = ParentOf(channel);
+  StartLocalRecording(
+      channel, parent,
+      TDiskServer::Instance().AllocRecordPath(parent->GetDeviceName(), parent->GetHostName(),
+                                              parent->GetRTSPPort(), kRecordKindNormal),
+      tell);
+}
+
+// The marks and the row of a normal recording that stopped, its file path (empty: none ran).
+// The window's mark stays while an alarm recording runs on.
+void RecordingStopped(CIDevice* channel, CIDevice* parent, const QString& path, RecordStop why) {
+  const long number = NumberOf(channel);
+  parent->SetRecordState(RECORD_STOPPED, number);
   RecordLengths().erase(channel->GetGlobalID());
   Suspended().erase(channel->GetGlobalID());
   WaitingForRoom().erase(channel->GetGlobalID());
   ChangeChIcon(kChannelRecording, channel, 0);
-  SetWindowRecording(channel, 0);
-  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), path));
-  ShowInfo(parent, RecordPopupText(OperationText(60113), folder));
+  if (!parent->GetAlarmRecordState(number))
+    SetWindowRecording(channel, 0);
+  TellNormalStopped(parent, path, why);
 }
 
-void StopLocalRecording(CIDevice* channel, CIDevice* parent, const QString& folder) {
+void StopLocalRecording(CIDevice* channel, CIDevice* parent, RecordStop why) {
   const long number = NumberOf(channel);
   const QString path = parent->GetRecordPath(number);
   parent->StopRecord(number);
   LiveViewContext().RecordAllFlag = 0;
-  RecordingStopped(channel, parent, path, folder);
+  RecordingStopped(channel, parent, path, why);
 }
 
 // The channels of a collecting look-up of the cache.
@@ -233,21 +331,48 @@ template <class Lookup> std::vector<CIDevice*> ChannelsBy(Lookup lookup) {
 }
 
 // After a cut: the finished file is told, and the next file starts in the device's folder.
-void StartNextRecordFile(CIDevice* channel, CIDevice* parent, const QByteArray& finishedFile) {
-  const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(60113),
-                                    parent->GetDeviceName(), parent->GetHostName(),
-                                    int(parent->GetRTSPPort()), QString::fromUtf8(finishedFile));
+void StartNextRecordFile(CIDevice* channel, CIDevice* parent, const QString& finishedFile,
+                         RecordStop why) {
   const QTime now = Clock::instance().now().time();
-  DebugTrace(u"[%02d:%02d:%02d] %s\n ", now.hour(), now.minute(), now.second(), detail);
-  Report(parent, detail);
+  DebugTrace(u"[%02d:%02d:%02d] %s\n ", now.hour(), now.minute(), now.second(), finishedFile);
+  TellNormalStopped(parent, finishedFile, why);
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);
-  SetLocalRecording(channel, 1);
+  StartInRecordFolder(channel, why != RecordStop::DiskMove);
+}
+
+// Where a file of the device lies after its folders moved from the old name's to the new one's:
+// in the new folder, under the name the move gave it, unless it stayed.
+QString MovedRecordFile(const QString& file, const QStringList& parents, const QString& oldName,
+                        const QString& newName, const QStringList& kept,
+                        const std::map<QString, QString>& renamed) {
+  const QString clean = QDir::cleanPath(file);
+  if (const auto moved = renamed.find(clean); moved != renamed.end())
+    return moved->second;
+  for (const QString& parent : parents) {
+    const QString from = parent + u'/' + DeviceFolderName(oldName) + u'/';
+    if (!clean.startsWith(from))
+      continue;
+    for (const QString& stayed : kept)
+      if (clean == stayed || clean.startsWith(stayed + u'/'))
+        return file;
+    return parent + u'/' + DeviceFolderName(newName) + u'/' + clean.mid(from.size());
+  }
+  return file;
 }
 
 } // namespace
 
-void SetLocalRecording(CDeviceBase* object, int start) {
+QString RecordStopText(RecordStop why) {
+  switch (why) {
+  case RecordStop::LinkLost:
+  case RecordStop::DiskFull:
+  case RecordStop::WriteError: return OperationText(int(why));
+  default: return GetLanText(int(why));
+  }
+}
+
+void SetLocalRecording(CDeviceBase* object, int start, RecordStop why) {
   auto* channel = dynamic_cast<CIDevice*>(object);
   if (!channel)
     return;
@@ -257,7 +382,7 @@ void SetLocalRecording(CDeviceBase* object, int start) {
   if (start)
     StartLocalRecording(channel, parent, folder);
   else
-    StopLocalRecording(channel, parent, folder);
+    StopLocalRecording(channel, parent, why);
 }
 
 void CheckRecordSchedules() {
@@ -277,21 +402,25 @@ void ApplyRecordSchedule(CDeviceBase* object) {
       !WaitingForRoom().count(channel->GetGlobalID()))
     SetLocalRecording(channel, 1);
   else if (!inside && recording)
-    SetLocalRecording(channel, 0);
+    SetLocalRecording(channel, 0, RecordStop::Schedule);
 }
 
-void RestartRecordFile(unsigned long id, const QByteArray& finishedFile) {
+void RestartRecordFile(unsigned long id, const QByteArray& finishedFile, RecordStop why) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
   // A stop is told with its file: a channel that had none has nothing to cut, only to start.
   if (finishedFile.isEmpty() && !parent->IsRecording(NumberOf(channel))) {
-    SetLocalRecording(channel, 1);
+    StartInRecordFolder(channel, why != RecordStop::DiskMove);
     return;
   }
+  // The file the adapter finished, or the one it writes now, which this cut ends.
+  QString finished = QString::fromUtf8(finishedFile);
+  if (finished.isEmpty())
+    finished = parent->GetRecordPath(NumberOf(channel));
   parent->CutRecord(NumberOf(channel));
-  StartNextRecordFile(channel, parent, finishedFile);
+  StartNextRecordFile(channel, parent, finished, why);
 }
 
 QStringList MoveRenamedDeviceFolders(CDeviceBase* object, const QString& oldName) {
@@ -300,54 +429,71 @@ QStringList MoveRenamedDeviceFolders(CDeviceBase* object, const QString& oldName
     return {};
   struct RUNNING {
     CIDevice* channel;
-    QByteArray file;      // the normal file cut, or empty
+    QString file;         // the normal file cut, or empty
+    QString alarmFile;    // the alarm file closed, or empty
     int alarmSeconds = 0; // what the alarm recording had left, or 0
   };
   std::vector<RUNNING> running;
-  const std::int64_t now = Clock::instance().tickMs();
   for (int i = 0; i < int(std::min<long>(device->GetChannelCount(), kMaxChannels)); ++i) {
     CIDevice* channel = device->GetSubChannel(i);
     if (!channel)
       continue;
     const long number = NumberOf(channel);
-    RUNNING r{channel, {}, 0};
+    RUNNING r{channel, {}, {}, 0};
     if (device->IsRecording(number)) {
-      r.file = device->GetRecordPath(number).toUtf8();
+      r.file = device->GetRecordPath(number);
       device->CutRecord(number); // the frames wait for the next file, as at a file's length
     }
-    const auto duration = AlarmDurations().find(channel->GetGlobalID());
-    if (device->IsAlarmRecording(number) && duration != AlarmDurations().end()) {
+    if (device->IsAlarmRecording(number) && AlarmDurations().count(channel->GetGlobalID()) != 0) {
+      const unsigned long id = channel->GetGlobalID();
       const std::int64_t endsAt = std::int64_t(device->GetBeginAlarmRecTime(number)) +
-                                  std::int64_t(duration->second) * 1000;
-      r.alarmSeconds = int(std::max<std::int64_t>(1, (endsAt - now + 999) / 1000));
-      AlarmDurations().erase(duration);
+                                  std::int64_t(AlarmDurations()[id]) * 1000;
+      r.alarmSeconds =
+          int(std::max<std::int64_t>(1, (endsAt - Clock::instance().tickMs() + 999) / 1000));
+      r.alarmFile = AlarmFiles()[id];
+      AlarmDurations().erase(id);
+      AlarmFiles().erase(id);
       device->StopAlarmRecord(number);
     }
     if (!r.file.isEmpty() || r.alarmSeconds > 0)
       running.push_back(r);
   }
   const auto& pictures = LiveViewContext().PictureFolder;
-  const QStringList kept =
-      MoveDeviceFolders(DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(),
-                                            pictures ? pictures() : QString()),
-                        oldName, device->GetDeviceName());
+  const QStringList parents = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(),
+                                                  pictures ? pictures() : QString());
+  const QString newName = device->GetDeviceName();
+  std::map<QString, QString> renamed;
+  const QStringList kept = MoveDeviceFolders(parents, oldName, newName, &renamed);
+  // The rows name the files where they lie now.
   for (const RUNNING& r : running) {
     if (!r.file.isEmpty())
-      StartNextRecordFile(r.channel, device, r.file);
-    if (r.alarmSeconds > 0)
+      StartNextRecordFile(r.channel, device,
+                          MovedRecordFile(r.file, parents, oldName, newName, kept, renamed),
+                          RecordStop::Rename);
+    if (r.alarmSeconds > 0) {
+      TellAlarmStopped(device,
+                       MovedRecordFile(r.alarmFile, parents, oldName, newName, kept, renamed),
+                       RecordStop::Rename);
       StartAlarmRecording(r.channel->GetGlobalID(), r.alarmSeconds);
+    }
   }
   return kept;
 }
 
-void RestartAllRecordings() {
+void RestartAllRecordings(RecordStop why) {
   for (CIDevice* channel : ChannelsBy(&TDeviceCache::GetRecordingChannels)) {
     CIDevice* parent = ParentOf(channel);
     const long number = NumberOf(channel);
     // A record state that a late report set again is no running recording.
     if (parent->IsRecording(number))
-      RestartRecordFile(channel->GetGlobalID(), parent->GetRecordPath(number).toUtf8());
+      RestartRecordFile(channel->GetGlobalID(), parent->GetRecordPath(number).toUtf8(), why);
   }
+  if (why != RecordStop::DiskMove)
+    return;
+  // The recordings that wait for a disk go on with the others, not at their next try.
+  for (auto& [id, lastTry] : Suspended())
+    lastTry = Clock::instance().tickMs() - kResumeRetryMs;
+  ResumeSuspendedRecordings();
 }
 
 void CheckRecordFileLength() {
@@ -392,10 +538,11 @@ void StartAlarmRecording(unsigned long id, int seconds) {
     return;
   }
   AlarmDurations()[id] = seconds;
+  AlarmFiles()[id] = file;
   CutAlarms().erase(id);
   SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldAlarm, 1);
   SetWindowRecording(channel, 1);
-  Report(parent, DeviceDetail(60104, parent));
+  Report(parent, DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file));
 }
 
 void StopExpiredAlarmRecords() {
@@ -430,13 +577,15 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
   const QString folder = QFileInfo(file).path();
   if (!start || result == 1) {
     if (!closed.isEmpty())
-      RecordingStopped(channel, parent, closed, QFileInfo(closed).path());
+      RecordingStopped(channel, parent, closed, RecordStop::Remote);
     if (!start)
       return;
     if (parent->GetRecordState(number) == RECORD_STOPPED)
       parent->SetRecordState(RECORD_RUNNING, number);
     RecordLengths()[id] = TDiskServer::Instance().GetRecordOptions().SwitchTime * 60;
     Suspended().erase(id);
+    // Marked as any recording is, so that the window's close and the exit end it with its row.
+    SetWindowRecording(channel, 1);
   } else if (!StartFailureDue(file, parent, 60103)) {
     return;
   }
@@ -456,24 +605,20 @@ void OnAlarmRecordFinished(unsigned long id) {
     return;
   CIDevice* parent = ParentOf(channel);
   const long number = NumberOf(channel);
+  // A report of a file that was closed already (a cut, a stop) has its row.
+  if (!parent->IsAlarmRecording(number) && !parent->GetAlarmRecordState(number) &&
+      !AlarmFiles().count(id))
+    return;
   parent->StopAlarmRecord(number);
   AlarmDurations().erase(id);
   // The window's record mark stays while the channel's normal recording runs on.
   if (!parent->IsRecording(number))
     SetWindowRecording(channel, 0);
-  Report(parent, DeviceDetail(60114, parent));
+  TellAlarmStopped(parent, AlarmFiles()[id], RecordStop::AlarmEnd);
+  AlarmFiles().erase(id);
 }
 
 namespace {
-
-// A stop is told once for its cause in its place: the disk or folder, or the channel's device.
-bool FirstOfCause(const QString& cause, RecordStop why, const CIDevice* parent) {
-  return Notices().Tell(cause.isEmpty() ? parent->GetDeviceGuid() : cause,
-                        QString::number(int(why)));
-}
-
-// "(reason)" after a stop's file: the operator tells it from a stop of their own.
-QString Reason(RecordStop why) { return " (" + OperationText(int(why)) + ')'; }
 
 void SuspendNormal(CIDevice* channel, CIDevice* parent, const QString& cause, RecordStop why,
                    const QString& file) {
@@ -486,13 +631,11 @@ void SuspendNormal(CIDevice* channel, CIDevice* parent, const QString& cause, Re
   Suspended()[channel->GetGlobalID()] = Clock::instance().tickMs();
   ChangeChIcon(kChannelRecording, channel, 0);
   SetWindowRecording(channel, 0);
-  if (FirstOfCause(cause, why, parent))
-    Report(parent, FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
-                              parent->GetHostName(), int(parent->GetRTSPPort()), path) +
-                       Reason(why));
+  TellNormalStopped(parent, path, why, cause);
 }
 
-// An alarm recording cut short waits to go on as one for the rest of its duration.
+// An alarm recording cut short waits to go on as one for the rest of its duration; its file has
+// its row now, so that nothing ends it later that did not record.
 void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, RecordStop why,
                   const QString& file) {
   const unsigned long id = channel->GetGlobalID();
@@ -507,9 +650,8 @@ void SuspendAlarm(CIDevice* channel, CIDevice* parent, const QString& cause, Rec
   parent->StopAlarmRecord(number);
   if (parent->GetRecordState(number) == RECORD_STOPPED)
     SetWindowRecording(channel, 0);
-  if (FirstOfCause(cause, why, parent))
-    Report(parent,
-           DeviceDetail(60106, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why));
+  TellAlarmStopped(parent, file.isEmpty() ? AlarmFiles()[id] : file, why, cause);
+  AlarmFiles().erase(id);
 }
 
 } // namespace
@@ -528,21 +670,42 @@ void SuspendRecording(CDeviceBase* object, const QString& cause, RecordStop why,
     SuspendNormal(channel, parent, cause, why, file);
 }
 
+namespace {
+
+// A write error on a disk without room is the full disk: told as such, and once with the other
+// stops the full disk makes.
+RecordStop WriteErrorCause(const QString& file, const QString& cause) {
+  const QString disk = DiskOf(file);
+  return !disk.isEmpty() && cause == disk &&
+                 GetDiskFreeMB(disk) <= TDiskServer::Instance().GetRecordOptions().ResSize
+             ? RecordStop::DiskFull
+             : RecordStop::WriteError;
+}
+
+} // namespace
+
 void OnRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel || !ParentOf(channel)->IsRecording(NumberOf(channel)))
     return;
-  SuspendNormal(channel, ParentOf(channel), CauseOf(file), RecordStop::WriteError, file);
+  const QString cause = CauseOf(file);
+  SuspendNormal(channel, ParentOf(channel), cause, WriteErrorCause(file, cause), file);
 }
 
 void OnAlarmRecordWriteError(unsigned long id, const QString& file) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel || !ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)))
     return;
-  SuspendAlarm(channel, ParentOf(channel), CauseOf(file), RecordStop::WriteError, file);
+  const QString cause = CauseOf(file);
+  SuspendAlarm(channel, ParentOf(channel), cause, WriteErrorCause(file, cause), file);
 }
 
 bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }
+
+void ForgetToldRecordingCauses() {
+  Notices().Clear();
+  NoDiskEntryWritten().reset();
+}
 
 bool DiskCanRecord() {
   const QString disk = TDiskServer::Instance().GetCurrentDisk();
@@ -550,17 +713,42 @@ bool DiskCanRecord() {
          GetDiskFreeMB(disk) > TDiskServer::Instance().GetRecordOptions().ResSize;
 }
 
+void CloseChannelRecordings(CDeviceBase* object, RecordStop why) {
+  auto* channel = dynamic_cast<CIDevice*>(object);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  const unsigned long id = channel->GetGlobalID();
+  CloseAlarm(channel, parent, why);
+  CutAlarms().erase(id);
+  const long number = NumberOf(channel);
+  const QString path = parent->GetRecordPath(number);
+  if (!path.isEmpty() || parent->IsRecording(number)) {
+    parent->StopRecord(number);
+    RecordingStopped(channel, parent, path, why);
+  }
+  Suspended().erase(id);
+  WaitingForRoom().erase(id);
+}
+
+void CloseAllRecordings(RecordStop why) {
+  std::vector<CIDevice*> channels = ChannelsBy(&TDeviceCache::GetRecordingChannels);
+  for (CIDevice* channel : ChannelsBy(&TDeviceCache::GetAlarmRecordingChannels))
+    if (std::find(channels.begin(), channels.end(), channel) == channels.end())
+      channels.push_back(channel);
+  for (CIDevice* channel : channels)
+    CloseChannelRecordings(channel, why);
+}
+
 namespace {
 
-// A cut alarm recording whose duration passed has ended; one whose channel plays again goes on
-// for the rest of it.
+// A cut alarm recording whose duration passed has ended with the row of its cut; one whose
+// channel plays again goes on for the rest of it.
 void ResumeCutAlarms(std::int64_t now) {
   std::vector<std::pair<unsigned long, int>> due;
   for (auto cut = CutAlarms().begin(); cut != CutAlarms().end();) {
     CIDevice* channel = ChannelOfId(cut->first);
     if (!channel || now >= cut->second.endsAt) {
-      if (channel)
-        Report(ParentOf(channel), DeviceDetail(60114, ParentOf(channel)));
       cut = CutAlarms().erase(cut);
       continue;
     }

@@ -3,7 +3,11 @@
 // starts and ends, its name, and the reports of every step (operation log, pop-up, the channel's
 // preview window and tree icon). The device adapters write the files and keep the record state,
 // the begin times and the paths; what this keeps is the length and alarm duration asked of each
-// channel, which the adapters do not hold.
+// channel, and the name of its alarm file, which the adapters do not hold.
+//
+// The recording ledger is kept here and nowhere else: where a record file opens, its start row;
+// where one closes, whatever asked for it, its stop row naming the file and the cause. Rows are
+// one a file; a cause that stops many files at once (a disk, a device) is told once by notice.
 //
 // Everything here runs on the user-interface thread.
 
@@ -17,15 +21,36 @@
 
 class CDeviceBase;
 
+// Why a record file closed: what its stop row names after the file. The first three are
+// operation codes of their texts, the others language texts.
+enum class RecordStop {
+  LinkLost = 60112,
+  DiskFull = 40005,
+  WriteError = 60118,
+  Schedule = 13640,
+  Operator = 13641,
+  WindowClosed = 13642,
+  AlarmEnd = 13643,
+  Cut = 13644,
+  DiskMove = 13645,
+  Rename = 13646,
+  Delete = 13647,
+  Remote = 13648,
+  Exit = 13649,
+};
+// The text of a cause.
+QString RecordStopText(RecordStop why);
+
 // Starts (1) or stops (0) the normal local recording of a channel: the one entry for the
-// schedule, the preview window, the shortcut bar and the restarts.
-void SetLocalRecording(CDeviceBase* channel, int start);
+// schedule, the preview window, the shortcut bar and the restarts; why names a stop's cause.
+void SetLocalRecording(CDeviceBase* channel, int start, RecordStop why = RecordStop::Operator);
 // Timer 110: the record schedule of every scheduled channel.
 void CheckRecordSchedules();
 // Starts or stops a channel shown in a preview window by its record schedule at this moment.
 void ApplyRecordSchedule(CDeviceBase* channel);
 // Restarts the file of every running recording (day change, disk move, record stream change).
-void RestartAllRecordings();
+// A disk move also takes the recordings that wait for a disk along at once.
+void RestartAllRecordings(RecordStop why = RecordStop::Cut);
 // Timer 108: restarts the file of every recording that reached its length.
 void CheckRecordFileLength();
 // The alarm recording of a channel (GlobalID) for seconds.
@@ -37,10 +62,12 @@ void StopExpiredAlarmRecords();
 // finished, or is to be cut (its name), which starts the next; an alarm record file began or
 // ended.
 void OnRecordBegin(unsigned long id, const QString& file);
-void RestartRecordFile(unsigned long id, const QByteArray& finishedFile);
+void RestartRecordFile(unsigned long id, const QByteArray& finishedFile,
+                       RecordStop why = RecordStop::Cut);
 // A renamed device (its new name set) takes its folders along (DeviceFolders.h). Its running
 // recordings are cut first, as at a file's length, so that no file is written while its folder
-// moves, and go on in the folder of the new name. The paths that stayed where they were.
+// moves, and go on in the folder of the new name; the stop rows name the files where they lie
+// after the move. The paths that stayed where they were.
 QStringList MoveRenamedDeviceFolders(CDeviceBase* device, const QString& oldName);
 void OnAlarmRecordBegin(unsigned long id);
 void OnAlarmRecordFinished(unsigned long id);
@@ -59,9 +86,7 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
 void OnRecordWriteError(unsigned long id, const QString& file);
 void OnAlarmRecordWriteError(unsigned long id, const QString& file);
 // cause: the disk, or empty for the channel's device; file: the file that stopped, when the
-// adapter has dropped it already.
-// why: what the stop's entry names after the file.
-enum class RecordStop { LinkLost = 60112, DiskFull = 40005, WriteError = 60118 };
+// adapter has dropped it already; why: what the stop's row names after the file.
 void SuspendRecording(CDeviceBase* channel, const QString& cause, RecordStop why,
                       const QString& file = {});
 // Timer 110: the suspended recordings that may start again do; at most one try a channel in
@@ -70,8 +95,16 @@ void ResumeSuspendedRecordings();
 inline constexpr std::int64_t kResumeRetryMs = 10000;
 // Whether the channel waits to record again.
 bool IsRecordingSuspended(unsigned long id);
+// A main frame that starts has told no cause yet.
+void ForgetToldRecordingCauses();
 // Whether the current recording disk can take a file now: it can be written and has room.
 bool DiskCanRecord();
+
+// Everything the channel records (its normal and its alarm file) closes, each file with its row:
+// a device being deleted (why Delete), the program ending (Exit). Nothing starts again.
+void CloseChannelRecordings(CDeviceBase* channel, RecordStop why);
+// The same for every channel that records.
+void CloseAllRecordings(RecordStop why);
 
 // Posted to the main window to silence the alarm sound.
 inline constexpr UINT WM_STOP_ALARM_SOUND = 2059;

@@ -112,8 +112,12 @@ bool ExecuteSql(const QString& sql, const QVariantList& params) {
 bool ExecuteSqlUnreported(const QString& sql, const QVariantList& params, QString* error) {
   const auto c = AppConnection();
   db::Error e{db::kErrorGeneric, "No database connection"};
-  if (c && c->Execute(sql, params, &e)) {
-    ++writesDone;
+  qint64 changed = 0;
+  if (c && c->Execute(sql, params, &e, &changed)) {
+    // A statement that found nothing to change (a purge of an empty range) also runs on a full
+    // disk: only one that wrote something tells that writing works again.
+    if (changed > 0)
+      ++writesDone;
     return true;
   }
   *error = e.message;

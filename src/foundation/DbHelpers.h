@@ -28,8 +28,9 @@ std::shared_ptr<db::Connection> AppConnection();
 using DbErrorSink = std::function<void(const QString& message)>;
 DbErrorSink SetDbErrorSink(DbErrorSink sink);
 void ReportDbError(const QString& message);
-// Statements of ExecuteSql and ExecuteInsert that worked, since the start: a fault that lets no
-// write through leaves it unchanged.
+// Statements of ExecuteSql and ExecuteInsert that wrote at least one row, since the start: a
+// fault that lets no write through leaves it unchanged, and so does a statement that changed
+// nothing.
 std::uint64_t DbWritesDone();
 
 // A query's rows; closed and empty when it failed.

@@ -1,6 +1,7 @@
 #include "foundation/FileSystem.h"
 
 #include "foundation/DebugTrace.h"
+#include "foundation/LanTable.h"
 #include "foundation/LeadingNumber.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/Clock.h"
@@ -38,6 +39,10 @@ QString SafePathComponent(const QString& name) {
   if (safe.endsWith('.') || safe.endsWith(' '))
     safe.append('_');
   return safe;
+}
+
+QString DeviceFolderName(const QString& deviceName) {
+  return SafePathComponent(deviceName.trimmed());
 }
 
 BOOL GetLocalDiskList(int* count, QStringList* drives) {
@@ -242,14 +247,14 @@ QString WriteProblem(const QString& path, const QString& systemText) {
     existing = QFileInfo(existing).absolutePath();
   const QStorageInfo disk(existing);
   if (disk.isValid() && disk.isReadOnly())
-    return QStringLiteral("the disk is read-only");
+    return GetLanText(13711);
   if (disk.isValid() && disk.bytesAvailable() < kFull)
-    return QStringLiteral("the disk is full");
+    return GetLanText(13712);
   if (info.exists() && !info.isWritable())
-    return QStringLiteral("the file is read-only");
+    return GetLanText(13713);
   if (!QFileInfo(existing).isWritable())
-    return QStringLiteral("the folder does not allow writing");
-  return systemText.isEmpty() ? QStringLiteral("it cannot be written") : systemText;
+    return GetLanText(13714);
+  return systemText.isEmpty() ? GetLanText(13715) : systemText;
 }
 
 void KeepNewestAside(const QString& path, const QString& kind, int keep) {

@@ -45,6 +45,11 @@ BOOL DirectoryExists(const QString& folder);
 // so they name no other folder; an empty name is "_".
 QString SafePathComponent(const QString& name);
 
+// A device name as one folder name (SafePathComponent of the trimmed name): the folder of its
+// recordings and its snapshots. Separators, control characters and a name of dots cannot lead
+// elsewhere.
+QString DeviceFolderName(const QString& deviceName);
+
 // A free name beside path for something kept aside: "<path>.<kind>-<yyyyMMdd-HHmmss>" by the
 // clock, with "-1", "-2" ... added while that name is taken.
 QString AsideName(const QString& path, const QString& kind);

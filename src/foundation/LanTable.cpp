@@ -3,7 +3,7 @@
 #include "foundation/TextTableFile.h"
 
 BOOL CLanTable::Load(const QString& fileName) {
-  problem_.clear();
+  problem_ = {};
   const bool read = ReadTextTable(
       fileName, "LanTable-en.xml",
       [this](TextTableItem&& item) {

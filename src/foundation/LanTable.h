@@ -4,6 +4,7 @@
 // The process-wide table (CLanTable::Global) is loaded once at start-up on the user-interface
 // thread, before any worker starts, and is read-only afterwards, so look-ups take no lock.
 
+#include "foundation/TextTableFile.h"
 #include "platform/WinTypes.h"
 
 #include <QString>
@@ -25,12 +26,13 @@ public:
   BOOL Lookup(int id, QString& out) const;
   int Count() const { return int(items_.size()); }
   // Why the last Load found a file unusable (path and reason), empty when it did not.
-  const QString& LoadProblem() const { return problem_; }
+  QString LoadProblem() const { return problem_.Text(); }
+  const TextTableProblem& LoadFailure() const { return problem_; }
 
   static CLanTable& Global();
 
 private:
-  QString problem_;
+  TextTableProblem problem_;
   std::map<int, TEXT_ITEM> items_;
 };
 

@@ -3,7 +3,7 @@
 #include "foundation/TextTableFile.h"
 
 BOOL COperationTable::Load(const QString& fileName) {
-  problem_.clear();
+  problem_ = {};
   const bool read = ReadTextTable(
       fileName, "OperationTable-en.xml",
       [this](TextTableItem&& item) {

@@ -5,6 +5,7 @@
 // user-interface thread, before any worker starts, and is read-only afterwards, so look-ups
 // take no lock.
 
+#include "foundation/TextTableFile.h"
 #include "platform/WinTypes.h"
 
 #include <QString>
@@ -28,13 +29,14 @@ public:
   BOOL GetText(int code, QString& out) const;
   int Count() const { return int(items_.size()); }
   // Why the last Load found a file unusable (path and reason), empty when it did not.
-  const QString& LoadProblem() const { return problem_; }
+  QString LoadProblem() const { return problem_.Text(); }
+  const TextTableProblem& LoadFailure() const { return problem_; }
   // Every entry in ascending code order.
   const std::map<int, OPERATION_ITEM>& Items() const { return items_; }
 
   static COperationTable& Global();
 
 private:
-  QString problem_;
+  TextTableProblem problem_;
   std::map<int, OPERATION_ITEM> items_;
 };

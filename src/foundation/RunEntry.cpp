@@ -1,10 +1,11 @@
 #include "foundation/RunEntry.h"
 
+#include "foundation/AtomicWrite.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -25,14 +26,10 @@ BOOL AddRunEntry() {
   const QString path = RunEntryPath();
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
     return FALSE;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    return FALSE;
   const QString entry = "[Desktop Entry]\nType=Application\nName=VornZUD\nExec=" +
                         quotedForExec(QCoreApplication::applicationFilePath()) +
                         "\nX-GNOME-Autostart-enabled=true\n";
-  file.write(entry.toUtf8());
-  return file.commit() ? TRUE : FALSE;
+  return WriteFileAtomically(path, entry.toUtf8()) ? TRUE : FALSE;
 }
 
 BOOL RemoveRunEntry() {

@@ -81,9 +81,26 @@ bool DeleteGroupChannel(int groupId, int channelId, int userId) {
 
 bool ClearGroupRows(int groupId, int userId) {
   return InTransaction([&] {
-    return ExecuteSql("DELETE  FROM [GroupCHMng] where GroupID = ? and UserID=?",
-                      {groupId, userId}) &&
-           SetGroupCircle(groupId, 0);
+    std::vector<int> given;
+    int kept = 0;
+    {
+      db::Recordset rows = OpenRecordset(
+          "SELECT ChannelID FROM [GroupCHMng] where GroupID = ? and UserID=?", {groupId, userId});
+      if (!rows.IsOpen())
+        return false;
+      for (; !rows.IsEOF(); rows.MoveNext()) {
+        const int channelId = VariantToInt(rows.Field("ChannelID"));
+        if (IsChannelIdShownToUser(UINT(channelId)))
+          given.push_back(channelId);
+        else
+          ++kept; // not given to him any more: his row stays, unseen
+      }
+    }
+    for (int channelId : given)
+      if (!ExecuteSql("DELETE  FROM [GroupCHMng] where GroupID = ? and ChannelID = ? and UserID=?",
+                      {groupId, channelId, userId}))
+        return false;
+    return kept > 0 || SetGroupCircle(groupId, 0);
   });
 }
 

@@ -29,7 +29,8 @@ bool ResetGroupCircle(int id);
 bool InsertGroupChannel(const GROUP_CHANNEL& channel, int userId);
 // Removes a member; the cycle flag goes off when the group has no member left.
 bool DeleteGroupChannel(int groupId, int channelId, int userId);
-// Removes every member of the user and the cycle flag.
+// Removes every member of the user that he is given, and the cycle flag when none is left; the
+// members of channels he is no longer given stay.
 bool ClearGroupRows(int groupId, int userId);
 // Every user's members of every group stand at positions 0, 1, 2... in their order: a deleted
 // device leaves no empty preview window behind it.

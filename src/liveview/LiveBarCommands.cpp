@@ -190,10 +190,11 @@ int TakeSnapshot(CDeviceBase* object, bool timed, QString* file) {
   const QString device = parent->GetDeviceName();
   const QString host = parent->GetHostName();
   const int port = int(parent->GetRTSPPort());
+  const bool deviceTellsFailure = parent->ReportsSnapshotResults();
   parent->RunDeviceCall(
       [parent, name, timed, number] { return parent->Snapshot(name, timed ? 1 : 0, number); },
-      [timed, device, host, port](int result) {
-        if (timed)
+      [timed, device, host, port, deviceTellsFailure](int result) {
+        if (timed || (result != 1 && deviceTellsFailure))
           return;
         PostToUiThread([result, device, host, port] {
           Report(FormatText(u"%s %s( %s_%d)", OperationText(result == 1 ? 60107 : 60109), device,

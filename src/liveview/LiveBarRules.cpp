@@ -27,7 +27,7 @@ QString SnapshotFileName(const QString& folder, const QString& deviceName, const
   QString base = folder;
   if (!base.isEmpty() && !base.endsWith('/') && !base.endsWith('\\'))
     base += '/';
-  return base + SafePathComponent(deviceName) +
+  return base + DeviceFolderName(deviceName) +
          QString::asprintf("/%04d-%02d-%02d/P_%02d/%02d_%02d_%02d_%03d", d.year(), d.month(),
                            d.day(), channel, t.hour(), t.minute(), t.second(), t.msec()) +
          extension;

@@ -40,6 +40,9 @@ public:
   // Stops the local recording of a channel whose link is being lost, to go on by itself in a new
   // file once the channel plays again (none: the recording stops).
   std::function<void(CDeviceBase* channel)> SuspendLocalRecording;
+  // Stops the local recording of a channel whose window closes, its file told stopped for that
+  // (none: SetLocalRecording's stop).
+  std::function<void(CDeviceBase* channel)> StopRecordingAtClose;
   // The main frame's report of a remote start (1) or stop (0) of recording on the channel of
   // GlobalID id: the file it closed (empty: none), the file asked for and the device's result.
   std::function<void(unsigned long id, int start, const QString& closed, const QString& file,

@@ -94,8 +94,11 @@ int CRemoteControl::Start(const REMOTE_CONTROL_SETTINGS& settings, QObject* owne
       int result = -1;
       auto done = std::make_shared<std::promise<int>>();
       std::future<int> answer = done->get_future();
+      // The file the command writes when the device names it otherwise than asked.
+      auto written = std::make_shared<std::promise<QString>>();
+      std::future<QString> writtenName = written->get_future();
       HandoffRelease(shared.get());
-      const bool posted = PostToUiThread([shared, done, c = *command] {
+      const bool posted = PostToUiThread([shared, done, written, c = *command] {
         HandoffAcquire(shared.get());
         if (shared->owner && !shared->stop.load()) {
           const QStringList roots = shared->roots ? shared->roots() : QStringList();
@@ -104,11 +107,13 @@ int CRemoteControl::Start(const REMOTE_CONTROL_SETTINGS& settings, QObject* owne
           if (mayBeEmpty || !file.isEmpty()) {
             if (!file.isEmpty())
               CreatePathDirectories(file);
-            shared->runner(c, file, [done](int r) { done->set_value(r); });
+            const QString as = shared->runner(c, file, [done](int r) { done->set_value(r); });
+            written->set_value(as.startsWith(file) ? as.mid(file.size()) : QString());
             return;
           }
           DebugTrace(u"Remote control: refused path %s\n", QString::fromUtf8(c.path));
         }
+        written->set_value(QString());
         done->set_value(-1);
       });
       if (posted) {
@@ -121,7 +126,12 @@ int CRemoteControl::Start(const REMOTE_CONTROL_SETTINGS& settings, QObject* owne
       }
       if (shared->stop.load())
         return;
-      socket.writeDatagram(FormatRemoteReply(*command, result == 1), sender, senderPort);
+      // The reply names the file written: a name the device extended is told with its extension.
+      REMOTE_COMMAND reply = *command;
+      if (posted && writtenName.wait_for(std::chrono::milliseconds(kPollMs * 10)) ==
+                        std::future_status::ready)
+        reply.path += writtenName.get().toUtf8();
+      socket.writeDatagram(FormatRemoteReply(reply, result == 1), sender, senderPort);
       ++m_answered;
     }
   });

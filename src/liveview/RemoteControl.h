@@ -31,9 +31,11 @@ class CRemoteControl {
 public:
   // Starts the command on the file (empty for a stop without a path) on the UI thread, without
   // waiting for a device; done, called once from any thread, gets its result. The reply says
-  // success only for 1.
+  // success only for 1. The runner returns the file the command writes, which the reply names
+  // (empty: the file asked).
   using Done = std::function<void(int result)>;
-  using Runner = std::function<void(const REMOTE_COMMAND& command, const QString& file, Done done)>;
+  using Runner =
+      std::function<QString(const REMOTE_COMMAND& command, const QString& file, Done done)>;
   // The folders a command may write below; asked on the UI thread for every command.
   using Roots = std::function<QStringList()>;
 

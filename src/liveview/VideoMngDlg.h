@@ -110,9 +110,10 @@ public:
   // A remote command on the window's channel, looked up on the UI thread under the window's lock
   // and carried out by the device's worker, which gives done the device's result. Without a
   // window, a channel or a login, or for another command, done gets -1 at once. The result is 1
-  // when the device was asked, else -1.
+  // when the device was asked, else -1. written gets the file a snapshot writes (the device may
+  // give the name the picture's kind).
   int RunRemoteCommand(int windowIndex, int command, const QString& path,
-                       std::function<void(int)> done);
+                       std::function<void(int)> done, QString* written = nullptr);
   // Set by every remote snapshot and read by nothing else.
   int SnapshotRequested() const { return m_snapshotRequest; }
 

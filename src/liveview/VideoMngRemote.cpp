@@ -16,7 +16,9 @@ int CVideoMngDlg::StartRemoteControl() {
         return roots ? roots() : QStringList();
       },
       [this](const REMOTE_COMMAND& command, const QString& file, CRemoteControl::Done done) {
-        RunRemoteCommand(command.window, command.command, file, std::move(done));
+        QString written;
+        RunRemoteCommand(command.window, command.command, file, std::move(done), &written);
+        return written;
       });
   if (started != 0)
     DebugTrace(u"Remote control: no socket\n");
@@ -24,7 +26,7 @@ int CVideoMngDlg::StartRemoteControl() {
 }
 
 int CVideoMngDlg::RunRemoteCommand(int windowIndex, int command, const QString& path,
-                                   std::function<void(int)> done) {
+                                   std::function<void(int)> done, QString* written) {
   const auto refuse = [&done] {
     done(-1);
     return -1;
@@ -45,6 +47,8 @@ int CVideoMngDlg::RunRemoteCommand(int windowIndex, int command, const QString& 
   switch (command) {
   case kRemoteSnapshot:
     m_snapshotRequest = 1;
+    if (written)
+      *written = parent->SnapshotFileFor(path, 1);
     call = [parent, path, number] { return parent->Snapshot(path, 1, number); };
     break;
   case kRemoteStartRecord:

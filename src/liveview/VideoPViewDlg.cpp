@@ -40,6 +40,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -70,9 +71,9 @@ constexpr ButtonFace kFaces[] = {
     {"Preview_Record.png", 10111},
     {"Preview_Sound.png", 10113},
     {"Preview_Talk.png", 10114},
-    // 16108 zooms out ("-"), 1520 in ("+").
-    {"Preview_Zoom.png", 10187},
-    {"Preview_Zoom_In.png", 10188},
+    // 16108 zooms out and 1520 in; each file wears the sign of its button's step.
+    {"Preview_Zoom_In.png", 10187},
+    {"Preview_Zoom.png", 10188},
 };
 
 QFont TitleFont() {
@@ -156,6 +157,7 @@ CVideoPViewDlg::CVideoPViewDlg(int index, QWidget* parent) : QWidget(parent), m_
     button->setObjectName(QString::number(kButtonIds[k]));
     const int id = kButtonIds[k];
     connect(button, &QAbstractButton::clicked, this, [this, id] { OnButton(id); });
+    button->setCursor(Qt::PointingHandCursor);
     m_buttons[k] = button;
   }
   SetButtonState(0);
@@ -249,6 +251,7 @@ BOOL CVideoPViewDlg::OpenChannel(CDeviceBase* channel) {
 
 void CVideoPViewDlg::CloseFlags(CIDevice* parent, long number) {
   CDeviceBase* channel = m_channel.load();
+  StopCameraZoom();
   if (m_sound) {
     AskDevice(kRefusedSound, 0, [parent, number] { return parent->OpenAudio(0, number); });
     Button(1066)->SetChecked(FALSE);
@@ -260,7 +263,9 @@ void CVideoPViewDlg::CloseFlags(CIDevice* parent, long number) {
     m_talk = 0;
   }
   if (m_localRecording) {
-    if (const auto& record = LiveViewContext().SetLocalRecording)
+    if (const auto& stop = LiveViewContext().StopRecordingAtClose)
+      stop(channel);
+    else if (const auto& record = LiveViewContext().SetLocalRecording)
       record(channel, 0);
     m_localRecording = 0;
     Button(1116)->SetChecked(FALSE);
@@ -422,6 +427,7 @@ void CVideoPViewDlg::DetachChannel() {
   }
   KillTimer(kTimerBitRate);
   m_bitRate = 0;
+  StopCameraZoom();
   m_surface->hide();
   parent->LeaveLiveView(GetSafeHwnd(), number);
   channel->SetWndIndex(-1);
@@ -649,10 +655,7 @@ void CVideoPViewDlg::OnTimer(UINT_PTR id) {
     update();
     m_surface->update();
   } else if (id == kTimerZoomStop) {
-    KillTimer(kTimerZoomStop);
-    m_zoomStopTimer = 0;
-    if (CIDevice* parent = Parent())
-      parent->SendPTZCommand(0, 0, 0, Number());
+    StopCameraZoom();
   } else if (id == kTimerCapture && m_channel.load()) {
     const long long now = Clock::instance().tickMs();
     if (IsCaptureDue(now, m_lastCaptureMs, LiveViewContext().TimedCapture.load())) {
@@ -910,6 +913,16 @@ void CVideoPViewDlg::wheelEvent(QWheelEvent* event) {
                event->position().toPoint());
 }
 
+// The stop goes to the channel the zoom was started on, before the window can show another one.
+void CVideoPViewDlg::StopCameraZoom() {
+  if (!m_zoomStopTimer)
+    return;
+  KillTimer(kTimerZoomStop);
+  m_zoomStopTimer = 0;
+  if (CIDevice* parent = Parent())
+    parent->SendPTZCommand(0, 0, 0, Number());
+}
+
 bool CVideoPViewDlg::CameraZoomByWheel(int delta) {
   CIDevice* parent = Parent();
   if ((delta != 120 && delta != -120) || !m_channel.load() || !parent ||
@@ -1162,9 +1175,11 @@ void CVideoPViewDlg::mousePressEvent(QMouseEvent* event) {
   setFocus();
   m_lastPoint = at;
   m_leftDown = 1;
-  if (CVideoMngDlg* grid = Grid()) {
+  // The title strip belongs to its buttons: only the picture selects and drags the window.
+  CVideoMngDlg* grid = Grid();
+  if (grid && m_surface->geometry().contains(at)) {
     grid->SelectWindow(m_index);
-    m_dragging = m_surface->geometry().contains(at) ? 1 : 0;
+    m_dragging = 1;
     UpdateToolbarState();
   }
   CIDevice* parent = Parent();
@@ -1238,8 +1253,18 @@ void CVideoPViewDlg::leaveEvent(QEvent*) {
 }
 
 void CVideoPViewDlg::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton)
+  setFocus();
+  if (event->button() == Qt::LeftButton &&
+      m_surface->geometry().contains(event->position().toPoint()))
     ToggleMaximize();
+}
+
+void CVideoPViewDlg::keyPressEvent(QKeyEvent* event) {
+  // Escape and Enter never reach the grid or its host.
+  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+      event->key() == Qt::Key_Enter)
+    return event->accept();
+  QWidget::keyPressEvent(event);
 }
 
 void CVideoPViewDlg::paintEvent(QPaintEvent*) {

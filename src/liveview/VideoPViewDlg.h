@@ -177,6 +177,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void OnTimer(UINT_PTR id) override;
@@ -217,6 +218,7 @@ private:
   void AskDevice(UINT refused, int on, std::function<int()> call);
   void OnAudioRefused(UINT refused, unsigned asked);
   bool CameraZoomByWheel(int delta);
+  void StopCameraZoom();
   // The area zoom's drag in the camera zoom mode; true while it takes the mouse.
   bool AreaZoomPress(QPoint at);
   bool AreaZoomMove(QPoint at);

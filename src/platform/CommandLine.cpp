@@ -21,6 +21,32 @@ constexpr std::array kCommandLineOptions{
     CommandLineOption{"--help", nullptr, "print these options and exit"},
 };
 
+// The toolkit's own options, which it reads and removes; those that take a value name it.
+struct ToolkitOption {
+  const char* name;
+  bool value;
+};
+
+constexpr std::array kToolkitOptions{
+    ToolkitOption{"-platform", true},        ToolkitOption{"-platformpluginpath", true},
+    ToolkitOption{"-platformtheme", true},   ToolkitOption{"-plugin", true},
+    ToolkitOption{"-qwindowgeometry", true}, ToolkitOption{"-qwindowicon", true},
+    ToolkitOption{"-qwindowtitle", true},    ToolkitOption{"-session", true},
+    ToolkitOption{"-style", true},           ToolkitOption{"-stylesheet", true},
+    ToolkitOption{"-display", true},         ToolkitOption{"-geometry", true},
+    ToolkitOption{"-title", true},           ToolkitOption{"-name", true},
+    ToolkitOption{"-reverse", false},        ToolkitOption{"-widgetcount", false},
+    ToolkitOption{"-nograb", false},         ToolkitOption{"-dograb", false},
+    ToolkitOption{"-sync", false},
+};
+
+const ToolkitOption* findToolkitOption(const QString& name) {
+  for (const ToolkitOption& o : kToolkitOptions)
+    if (name == QLatin1String(o.name))
+      return &o;
+  return nullptr;
+}
+
 const CommandLineOption* findCommandLineOption(const QString& name) {
   for (const CommandLineOption& o : kCommandLineOptions)
     if (name == QLatin1String(o.name))
@@ -33,8 +59,17 @@ const CommandLineOption* findCommandLineOption(const QString& name) {
 CommandLineCheck CheckCommandLine(const QStringList& arguments) {
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& a = arguments[i];
-    if (!a.startsWith(QLatin1String("--")))
-      continue; // the toolkit's own option or its value
+    if (!a.startsWith(QLatin1String("--"))) {
+      // Only the toolkit's own options pass; "-h" or a stray word would otherwise start the
+      // program as if nothing had been said.
+      const qsizetype equals = a.indexOf('=');
+      const ToolkitOption* t = a.startsWith('-') ? findToolkitOption(a.left(equals)) : nullptr;
+      if (!t)
+        return {CommandLineCheck::Refused, QStringLiteral("unknown argument \"%1\"").arg(a)};
+      if (t->value && equals < 0 && ++i >= arguments.size())
+        return {CommandLineCheck::Refused, QStringLiteral("\"%1\" needs a value").arg(a)};
+      continue;
+    }
     const qsizetype equals = a.indexOf('=');
     const CommandLineOption* o = findCommandLineOption(equals < 0 ? a : a.left(equals));
     if (!o)
@@ -48,6 +83,9 @@ CommandLineCheck CheckCommandLine(const QStringList& arguments) {
                   .arg(a, QString::fromLatin1(o->name) +
                               (o->value ? QStringLiteral(" ") + o->value : QString()))};
     if (o->value && equals < 0 && ++i >= arguments.size())
+      return {CommandLineCheck::Refused, QStringLiteral("\"%1\" needs %2").arg(o->name, o->value)};
+    // An empty folder would quietly become the default one.
+    if (o->value && (equals >= 0 ? a.mid(equals + 1) : arguments[i]).isEmpty())
       return {CommandLineCheck::Refused, QStringLiteral("\"%1\" needs %2").arg(o->name, o->value)};
   }
   return {};

@@ -1,7 +1,8 @@
 #pragma once
 // The program's command line: which options it knows, the text "--help" prints, and the check
 // that runs before any window, so that "--help" and a mistyped option never wait for a display.
-// Arguments with a single dash are the toolkit's own ("-platform offscreen") and pass through.
+// The toolkit's own single-dash options ("-platform offscreen") pass through; any other word is
+// refused, as is an option whose value is empty.
 
 #include <QString>
 #include <QStringList>

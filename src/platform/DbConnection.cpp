@@ -141,10 +141,13 @@ Error Connection::lastError() const {
 bool Connection::Execute(const QString& sql, const QVariantList& params, Error* error,
                          qint64* rowsChanged) {
   std::lock_guard lock(mutex_);
+  // The count of this statement only: the engine's own count of the last change still holds the
+  // rows of an earlier statement after one that changes none (a CREATE, an ALTER).
+  const qint64 before = sqlite3_total_changes(db_);
   if (!run(sql, params, error, nullptr))
     return false;
   if (rowsChanged)
-    *rowsChanged = sqlite3_changes(db_);
+    *rowsChanged = sqlite3_total_changes(db_) - before;
   return true;
 }
 

@@ -16,6 +16,7 @@ inline constexpr int kErrorGeneric = 1;   // SQL error or a refusal of this laye
 inline constexpr int kErrorBusy = 5;      // another connection holds the file
 inline constexpr int kErrorLocked = 6;    // a table is locked
 inline constexpr int kErrorReadOnly = 8;  // the file cannot be written
+inline constexpr int kErrorCorrupt = 11;  // the file is damaged: truncated, or a page is not whole
 inline constexpr int kErrorCantOpen = 14; // the file cannot be opened at all
 inline constexpr int kErrorNotADb = 26;   // not a database, or the key does not open it
 

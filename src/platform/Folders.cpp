@@ -43,14 +43,17 @@ QString defaultResourceDir() {
   return QDir::cleanPath(exeDir + "/../share/vornzud");
 }
 
-// The program folder the command line or the environment names; "" when neither does.
-QString chosenProgramDir(const QStringList& arguments) {
+// The program folder the command line or the environment names; "" when neither does. A
+// "--home" given empty is named, so that it is refused rather than taken for the default.
+QString chosenProgramDir(const QStringList& arguments, bool* named) {
+  *named = true;
   const qsizetype at = arguments.indexOf("--home");
-  if (at >= 0 && at + 1 < arguments.size())
-    return arguments[at + 1];
+  if (at >= 0)
+    return at + 1 < arguments.size() ? arguments[at + 1] : QString();
   for (const QString& a : arguments)
     if (a.startsWith("--home="))
       return a.mid(7);
+  *named = false;
   return envPath("VORNZUD_HOME");
 }
 
@@ -69,7 +72,13 @@ QString earlierSettingsFile() {
 namespace Folders {
 
 bool Init(const QStringList& arguments, QString* error) {
-  const QString chosen = chosenProgramDir(arguments);
+  bool named = false;
+  const QString chosen = chosenProgramDir(arguments, &named);
+  if (named && chosen.isEmpty()) {
+    if (error)
+      *error = QStringLiteral("\"--home\" needs a folder");
+    return false;
+  }
   const QString home = QDir(chosen.isEmpty() ? defaultProgramDir() : chosen).absolutePath();
   SetResourceDir(QDir(defaultResourceDir()).absolutePath());
   const QString problem = PrepareProgramDir(home);
@@ -133,16 +142,22 @@ void SetResourceDir(const QString& dir) {
   resourceDir = withSlash(dir);
 }
 
+QString Join(const QString& folder, const QString& name) {
+  if (folder.isEmpty())
+    return name;
+  qsizetype skip = 0;
+  while (skip < name.size() && (name[skip] == '/' || name[skip] == '\\'))
+    ++skip;
+  const bool slash = folder.endsWith('/') || folder.endsWith('\\');
+  return slash ? folder + name.mid(skip) : folder + '/' + name.mid(skip);
+}
+
 QString ProgramPath(const QString& relative) {
-  QString r = relative;
-  r.replace('\\', '/');
-  return ProgramDir() + r;
+  return Join(ProgramDir(), QString(relative).replace('\\', '/'));
 }
 
 QString ResourcePath(const QString& relative) {
-  QString r = relative;
-  r.replace('\\', '/');
-  return ResourceDir() + r;
+  return Join(ResourceDir(), QString(relative).replace('\\', '/'));
 }
 
 QString FindFile(const QString& relative) {
@@ -165,7 +180,7 @@ QString LegacyFolder(const QString& windowsPath) {
   for (const QString& part : p.split('/', Qt::SkipEmptyParts))
     if (part != "." && part != "..")
       parts << part;
-  return withSlash(ProgramDir() + parts.join('/'));
+  return withSlash(Join(ProgramDir(), parts.join('/')));
 }
 
 void SeedProgramDir() {

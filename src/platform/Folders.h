@@ -26,6 +26,10 @@ QString ResourceDir();
 void SetProgramDir(const QString& dir);
 void SetResourceDir(const QString& dir);
 
+// A file or folder name below a folder, whether or not the folder ends with '/': the one way a
+// folder handed around (the program folder above all) meets a name.
+QString Join(const QString& folder, const QString& name);
+
 QString ProgramPath(const QString& relative);
 QString ResourcePath(const QString& relative);
 // A file the system reads "from the program folder": there first, then in the resource folder.

@@ -24,7 +24,7 @@ QString currentFile() {
   if (!storeFile.isEmpty())
     return storeFile;
   const QString home = Folders::ProgramDir();
-  return home.isEmpty() ? QString() : home + "settings.ini";
+  return home.isEmpty() ? QString() : Folders::Join(home, "settings.ini");
 }
 
 QString profileKey(const QString& section, const QString& entry) {

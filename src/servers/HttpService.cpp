@@ -1,7 +1,8 @@
 #include "servers/HttpService.h"
 
 #include "foundation/DebugTrace.h"
-#include "servers/HttpStaticFiles.h"
+#include "platform/Folders.h"
+#include "servers/HttpLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,58 +10,29 @@
 #include <QHostAddress>
 #include <QNetworkInterface>
 
-#include <civetweb.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
-// Bounds what one request may hold in memory.
-constexpr char kMaxRequestSize[] = "16384";
-// An empty pattern matches no file: nothing in the home folder is run or interpreted.
-constexpr char kNoFiles[] = "";
+// Descriptors kept for the rest of the program: devices, recordings, the database.
+constexpr rlim_t kOtherDescriptors = 1024;
 
-// The socket of the connection from that peer to the port, or -1.
-int PeerSocket(const QHostAddress& peer, int peerPort, int localPort) {
-  for (const ServiceSocket& s : ServiceSocketsOnPort(localPort))
-    if (s.peerPort == peerPort &&
-        QHostAddress(s.address).isEqual(peer, QHostAddress::ConvertV4MappedToIPv4))
-      return s.fd;
-  return -1;
-}
-
-// Nothing the service answers needs a request body, yet the library reads one to its end before
-// it closes: a client trickling a huge one would hold the worker for as long as it likes. Once the
-// reply is out, the reading side ends, so that read meets the end at once.
-void StopReadingAnyBody(mg_connection* connection) {
-  const mg_request_info* info = mg_get_request_info(connection);
-  if (info->content_length <= 0 && !mg_get_header(connection, "Transfer-Encoding"))
-    return;
-  const int fd = PeerSocket(QHostAddress(QString::fromLatin1(info->remote_addr)),
-                            info->remote_port, info->server_port);
-  if (fd >= 0)
-    ::shutdown(fd, SHUT_RD);
-}
-
-HttpService* ServiceOf(const mg_connection* connection) {
-  return static_cast<HttpService*>(mg_get_user_data(mg_get_context(connection)));
-}
-
-// A worker serves one connection from start to close, so whether it has been answered is the
-// worker's own.
-thread_local bool answered = false;
-
-void InitLibraryOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { mg_init_library(0); });
+// How many connections the service may take in all: as many as asked, when the process's
+// descriptors allow it (its limit is raised to the most it may have first).
+int ConnectionRoom(int wanted) {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
+    return wanted;
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    ::getrlimit(RLIMIT_NOFILE, &files);
+  }
+  const rlim_t room = files.rlim_cur > 2 * kOtherDescriptors ? files.rlim_cur - kOtherDescriptors
+                                                             : files.rlim_cur / 2;
+  return int(std::min<rlim_t>(rlim_t(std::max(wanted, 1)), std::max<rlim_t>(room, 1)));
 }
 
 QString Canonical(const QString& path) {
@@ -105,10 +77,7 @@ QByteArray HttpListeningPorts(const QString& address, int port) {
   return wanted.toString().toLatin1() + ':' + QByteArray::number(port);
 }
 
-bool HttpCanListenOnIPv6() {
-  constexpr unsigned kIPv6Feature = 8;
-  return mg_check_feature(kIPv6Feature) != 0;
-}
+bool HttpCanListenOnIPv6() { return mg_can_listen_on_ipv6(); }
 
 HttpService::HttpService(const HttpRequestHandler::Options& options, const HttpLimits& limits)
     : handler_(options), limits_(limits) {}
@@ -119,7 +88,7 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
   if (context_)
     return true;
   error_.clear();
-  if (QDir::cleanPath(config.HttpHomePath) == QDir::cleanPath(programDir + "www"))
+  if (QDir::cleanPath(config.HttpHomePath) == QDir::cleanPath(Folders::Join(programDir, "www")))
     QDir().mkpath(config.HttpHomePath); // the default home folder comes into being on first use
   error_ = HttpHomeFolderProblem(config.HttpHomePath, programDir);
   if (config.ListenPort < 0 || config.ListenPort > 65535)
@@ -134,56 +103,24 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
     return false;
   }
   handler_.HashClearPasswords();
-  root_ = Canonical(config.HttpHomePath);
-  const QByteArray root = QFile::encodeName(root_);
+  const QByteArray root = QFile::encodeName(Canonical(config.HttpHomePath));
   const QByteArray ports = HttpListeningPorts(config.HttpSvrIP, config.ListenPort);
   const QByteArray threads = QByteArray::number(kHttpWorkerThreads);
-  const QByteArray requestMs = QByteArray::number(limits_.requestMs);
-  const char* options[] = {"document_root",
-                           root.constData(),
-                           "index_files",
-                           "index.html",
-                           "listening_ports",
-                           ports.constData(),
-                           "num_threads",
-                           threads.constData(),
-                           "enable_directory_listing",
-                           "no",
-                           "cgi_pattern",
-                           kNoFiles,
-                           "cgi2_pattern",
-                           kNoFiles,
-                           "ssi_pattern",
-                           kNoFiles,
-                           "request_timeout_ms",
-                           requestMs.constData(),
-                           "enable_keep_alive",
-                           "no",
-                           "max_request_size",
-                           kMaxRequestSize,
-                           nullptr};
-  mg_callbacks callbacks{};
-  callbacks.begin_request = &HttpService::OnBeginRequest;
-  callbacks.http_error = &HttpService::OnHttpError;
-  callbacks.init_connection = &HttpService::OnConnection;
-  callbacks.connection_close = &HttpService::OnConnectionClose;
-  mg_init_data init{&callbacks, this, options};
-  char text[256] = {};
-  unsigned code = 0;
-  mg_error_data error{&code, text, sizeof text};
-  InitLibraryOnce();
-  guard_ = std::make_unique<HttpConnectionGuard>(limits_);
-  context_ = mg_start2(&init, &error);
+  const QByteArray perAddress = QByteArray::number(limits_.connectionsPerAddress);
+  const QByteArray total = QByteArray::number(ConnectionRoom(limits_.connections));
+  const QByteArray idle = QByteArray::number(limits_.idleSeconds);
+  const char* options[] = {"document_root",        root.constData(),    "index_files",
+                           "index.html",           "listening_ports",   ports.constData(),
+                           "num_threads",          threads.constData(), "connections_per_address",
+                           perAddress.constData(), "connection_limit",  total.constData(),
+                           "idle_timeout_s",       idle.constData(),    nullptr};
+  context_ = mg_start(&HttpService::OnRequest, this, options, &error_);
   if (!context_) {
-    guard_.reset();
-    error_ = QStringLiteral("listening on %1 failed: %2")
-                 .arg(QString::fromLatin1(ports), QString::fromLocal8Bit(text));
     if (config.ListenPort > 0 && config.ListenPort < 1024)
       error_ += QStringLiteral(" (ports below 1024 need privileges)");
     DebugTrace(u"HTTP service not started: %s\n", error_);
     return false;
   }
-  guard_->SetPort(Port());
   DebugTrace(u"HTTP service listening on %s\n", QString::fromLatin1(ports));
   return true;
 }
@@ -193,109 +130,28 @@ void HttpService::Stop() {
     return;
   mg_stop(context_);
   context_ = nullptr;
-  guard_.reset();
 }
 
-int HttpService::Port() const {
-  if (!context_)
-    return 0;
-  mg_server_port ports[4] = {};
-  return mg_get_server_ports(context_, 4, ports) > 0 ? ports[0].port : 0;
-}
+int HttpService::Port() const { return mg_get_server_port(context_); }
 
-int HttpService::OnBeginRequest(mg_connection* connection) {
+int HttpService::Connections() const { return mg_get_connection_count(context_); }
+
+int HttpService::OnRequest(mg_connection* connection) {
   const mg_request_info* info = mg_get_request_info(connection);
   auto* self = static_cast<HttpService*>(info->user_data);
   HttpRequest request;
-  request.path = info->local_uri_raw ? QByteArray(info->local_uri_raw) : QByteArray();
+  request.path = QByteArray(info->local_uri_raw);
   if (info->query_string)
     request.query = QByteArray(info->query_string);
   for (int i = 0; i < info->num_headers; ++i)
     request.headers.emplace_back(info->http_headers[i].name, info->http_headers[i].value);
   request.remoteAddress = info->remote_addr;
-  answered = true;
   const HttpReply reply = self->handler_.Handle(request);
+  if (!reply.answered)
+    return 0;
+  const qsizetype end = reply.bytes.indexOf("\r\n\r\n");
   const bool head = qstrcmp(info->request_method, "HEAD") == 0;
-  if (reply.answered) {
-    const qsizetype end = reply.bytes.indexOf("\r\n\r\n");
-    const qsizetype size = head && end >= 0 ? end + 4 : reply.bytes.size();
-    mg_write(connection, reply.bytes.constData(), size_t(size));
-  } else if (head || qstrcmp(info->request_method, "GET") == 0)
-    self->ServeFile(connection, info->local_uri, head);
-  else // no upload, deletion, WebDAV or script of any kind
-    mg_send_http_error(connection, 405, "Method Not Allowed");
-  StopReadingAnyBody(connection);
+  const qsizetype size = head && end >= 0 ? end + 4 : reply.bytes.size();
+  mg_write(connection, reply.bytes.constData(), std::size_t(size));
   return 1;
-}
-
-int HttpService::OnConnection(const mg_connection* connection, void**) {
-  answered = false;
-  ServiceOf(connection)->guard_->ConnectionBegan();
-  return 0;
-}
-
-// The library closes some requests it cannot take (an absolute target, "OPTIONS *") without a
-// word; they get a refusal instead.
-void HttpService::OnConnectionClose(const mg_connection* connection) {
-  if (!answered) {
-    answered = true;
-    const QByteArray reply = HttpErrorReply(400, "Bad Request");
-    mg_write(const_cast<mg_connection*>(connection), reply.constData(), size_t(reply.size()));
-  }
-  ServiceOf(connection)->guard_->ConnectionEnded();
-}
-
-// Every error reply, the library's own included, is written here: the library would put the
-// request's version token, whatever the client sent, into its status line.
-int HttpService::OnHttpError(mg_connection* connection, int status, const char*) {
-  answered = true;
-  const QByteArray reply = HttpErrorReply(status, mg_get_response_code_text(connection, status));
-  mg_write(connection, reply.constData(), size_t(reply.size()));
-  return 0;
-}
-
-QByteArray HttpErrorReply(int status, const char* reason) {
-  const QByteArray text = QByteArray::number(status) + ' ' + reason;
-  return "HTTP/1.1 " + text + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-         QByteArray::number(text.size() + 1) + "\r\nConnection: close\r\n\r\n" + text + '\n';
-}
-
-// Every file goes out here, never through civetweb's own file handling, whole (a range asked for
-// is ignored, as a server may). The checked file is opened once and sent from that descriptor, so
-// a link swapped in meanwhile is not followed.
-void HttpService::ServeFile(mg_connection* connection, const char* requestPath, bool head) const {
-  const QString file =
-      HttpServableFile(root_, requestPath ? QByteArray(requestPath) : QByteArray());
-  const QByteArray native = QFile::encodeName(file);
-  const int fd = file.isEmpty()
-                     ? -1
-                     : ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  const QByteArray opened = "/proc/self/fd/" + QByteArray::number(fd);
-  struct stat status {};
-  if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-      QFile::symLinkTarget(QString::fromLatin1(opened)) != file) {
-    if (fd >= 0)
-      ::close(fd);
-    mg_send_http_error(connection, 404, "Not Found");
-    return;
-  }
-  const QByteArray reply =
-      HttpFileHead(status.st_size, mg_get_builtin_mime_type(native.constData()),
-                   QDateTime::currentDateTimeUtc());
-  mg_write(connection, reply.constData(), size_t(reply.size()));
-  QByteArray buffer(65536, Qt::Uninitialized); // the library's worker stacks are small
-  // No more than the length announced, should the file grow meanwhile.
-  for (qint64 left = head ? 0 : qint64(status.st_size); left > 0;) {
-    const ssize_t n = ::read(fd, buffer.data(), size_t(std::min<qint64>(left, buffer.size())));
-    if (n <= 0 || mg_write(connection, buffer.constData(), size_t(n)) <= 0)
-      break;
-    left -= n;
-  }
-  ::close(fd);
-}
-
-QByteArray HttpFileHead(qint64 size, const char* mimeType, const QDateTime& now) {
-  return "HTTP/1.1 200 OK\r\nDate: " + FormatHttpDate(now) + "\r\nContent-Type: " +
-         QByteArray(mimeType) + "\r\nContent-Length: " + QByteArray::number(size) +
-         "\r\nAccept-Ranges: none\r\nConnection: close\r\n\r\n";
 }

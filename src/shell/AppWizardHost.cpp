@@ -68,6 +68,10 @@ void CAppWizardHost::SetStartupDisplayWizard(int show) {
 }
 
 int ShowSetupWizard() {
+  // Every road in (start-up, the tray menu) passes here: the wizard's steps add and change
+  // devices.
+  if (!TheApp().CheckRight(kRightDeviceManagement))
+    return IDCANCEL;
   // Outlives the wizard's pages, which keep it; each showing starts from the current settings.
   static CAppWizardHost host;
   host.ReloadSystemConfig();

@@ -11,13 +11,18 @@
 // import changes nothing; its folder is renamed "SystempConfig.refused-<time>" and the reason is
 // traced and shown once the texts are loaded. An accepted one first copies every file it replaces
 // into "SystempConfig.replaced-<time>/" (same layout as the import folder).
+#include "devadmin/DeviceIdentityCheck.h"
+#include "events/DeviceFolders.h"
 #include "events/DiskServer.h"
 #include "foundation/AtomicWrite.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 #include "foundation/XmlDocument.h"
 #include "platform/Folders.h"
+#include "platform/Format.h"
 #include "shell/ImportedPaths.h"
 #include "shell/LocalDatabase.h"
 #include "shell/QelDvrClientApp.h"
@@ -26,7 +31,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,6 +126,39 @@ QString importProblem(const std::vector<ImportedFile>& files, const QString& set
   return {};
 }
 
+// Why a file would be put outside the program folder (a link in the way); empty when none would.
+QString destinationProblem(const std::vector<ImportedFile>& files, const QString& programDir) {
+  const QString inside = QFileInfo(programDir).canonicalFilePath();
+  for (const ImportedFile& file : files) {
+    const QString resolved = resolvedDestination(file.destination);
+    if (!resolved.isEmpty() && !isInside(resolved, inside))
+      return QString("%1: the destination lies outside the program folder").arg(file.asideName);
+  }
+  return {};
+}
+
+// Puts back what the files replaced, from the folder of replaced files, and removes what had not
+// been there: the import is then as if it had never begun. False when one could not be restored.
+bool restoreReplaced(const std::vector<ImportedFile>& files, const QString& aside) {
+  bool whole = true;
+  for (const ImportedFile& file : files) {
+    const QString kept = aside + u'/' + file.asideName;
+    QString error;
+    if (QFileInfo::exists(kept)) {
+      QFile original(kept);
+      if (!original.open(QIODevice::ReadOnly) ||
+          !WriteFileAtomically(file.destination, original.readAll(), &error)) {
+        DebugTrace(u"Import: %s could not be put back: %s\n", file.destination, error);
+        whole = false;
+      }
+    } else if (QFileInfo::exists(file.destination) && !QFile::remove(file.destination)) {
+      DebugTrace(u"Import: %s could not be removed\n", file.destination);
+      whole = false;
+    }
+  }
+  return whole;
+}
+
 // Copies what each file will replace into the folder of replaced files. False when one could not
 // be kept: then nothing may be replaced.
 bool keepReplaced(const std::vector<ImportedFile>& files, const QString& aside) {
@@ -165,6 +206,61 @@ void correctImportedDisks(const QString& path) {
   }
   if (!doc.SetData(kept.join(kDiskSeparator)) || !doc.SaveFile(path))
     DebugTrace(u"Import: Disk of %s not corrected: %s\n", path, doc.GetResult());
+}
+
+struct STORED_DEVICE {
+  QString name, type, address, port;
+};
+
+// The devices of a database, read from a copy: opening the file itself would roll a journal
+// beside it into it, which the import keeps aside with the file.
+std::map<int, STORED_DEVICE> storedDevices(const QString& path) {
+  std::map<int, STORED_DEVICE> devices;
+  const QTemporaryDir work;
+  const QString copy = work.filePath(QStringLiteral("devices.db"));
+  if (!QFileInfo(path).isFile() || !work.isValid() || !QFile::copy(path, copy))
+    return devices;
+  db::Error e;
+  const auto connection =
+      db::Connection::Open(copy, DatabasePassword(), db::OpenMode::Existing, &e);
+  if (!connection)
+    return devices;
+  for (db::Recordset rs = connection->Query(
+           "SELECT DevID, ServerName, nType, DevIP, DevPort FROM [DevMng]", {}, &e);
+       !rs.IsEOF(); rs.MoveNext())
+    devices[VariantToInt(rs.Field("DevID"))] = {
+        VariantToString(rs.Field("ServerName")), VariantToString(rs.Field("nType")),
+        VariantToString(rs.Field("DevIP")), VariantToString(rs.Field("DevPort"))};
+  return devices;
+}
+
+// The devices that both databases hold (one key, type, address and port) under names of other
+// folders: their recordings are kept under the name in place and must follow the imported one,
+// unless another imported device records into that folder (an old database's duplicate): then
+// they stay, told in *shared.
+std::vector<std::pair<QString, QString>>
+renamedByImport(const QString& inPlace, const QString& imported, QStringList* shared) {
+  std::vector<std::pair<QString, QString>> renames;
+  const std::map<int, STORED_DEVICE> before = storedDevices(inPlace);
+  const std::map<int, STORED_DEVICE> after = storedDevices(imported);
+  std::vector<DEVICE_IDENTITY> identities;
+  for (const auto& [id, device] : after)
+    identities.push_back(
+        {id, device.name, device.type.toInt(), device.address, device.port.toInt()});
+  for (const auto& [id, now] : after) {
+    const auto was = before.find(id);
+    if (was == before.end() || was->second.type != now.type ||
+        was->second.address.trimmed() != now.address.trimmed() || was->second.port != now.port)
+      continue;
+    const QString from = DeviceFolderName(was->second.name), to = DeviceFolderName(now.name);
+    if (from == to)
+      continue;
+    if (const IDENTITY_VERDICT held = JudgeDeviceName({id, now.name, 0, {}, 0}, identities))
+      *shared << QStringLiteral("%1 (%2)").arg(from, IdentityHolderText(held.holder));
+    else
+      renames.emplace_back(from, to);
+  }
+  return renames;
 }
 
 // The settings file and the database waiting in the folder, with the files they replace.
@@ -216,10 +312,12 @@ BOOL CQelDvrClientApp::ImportConfig() {
       maps.push_back({file.filePath(), m_strAppPath + QStringLiteral("Map/") + file.fileName(),
                       QStringLiteral("Map/") + file.fileName()});
 
-  QString problem = importProblem(files, settings, database, m_nLanguage);
   const QString aside = AsideName(folder, QStringLiteral("replaced"));
   std::vector<ImportedFile> replaced = files;
   replaced.insert(replaced.end(), maps.begin(), maps.end());
+  QString problem = importProblem(replaced, settings, database, m_nLanguage);
+  if (problem.isEmpty())
+    problem = destinationProblem(replaced, m_strAppPath);
   if (problem.isEmpty() && !keepReplaced(replaced, aside)) {
     problem = QString("the files it replaces could not be kept in %1").arg(aside);
     QDir(aside).removeRecursively();
@@ -228,11 +326,35 @@ BOOL CQelDvrClientApp::ImportConfig() {
     RefuseImport(folder, problem);
     return FALSE;
   }
+
+  // The names the imported database gives, read against the database in place before it goes.
+  m_ImportedRenames.clear();
+  m_ImportSharedFolders.clear();
+  for (const ImportedFile& file : files)
+    if (file.asideName == database)
+      m_ImportedRenames = renamedByImport(file.destination, file.source, &m_ImportSharedFolders);
+
+  // Whole or not at all: a copy that fails puts back every file already replaced.
+  std::vector<ImportedFile> done;
+  for (const ImportedFile& file : replaced) {
+    if (file.asideName.startsWith(QLatin1String("Map/")))
+      QDir().mkpath(m_strAppPath + QStringLiteral("Map"));
+    if (!importFile(file.source, file.destination, m_strAppPath)) {
+      QString reason = QString("%1 could not be put in place").arg(file.asideName);
+      if (restoreReplaced(done, aside))
+        QDir(aside).removeRecursively();
+      else // the originals are only there now
+        reason += QString("; the files it replaced are in %1").arg(QFileInfo(aside).fileName());
+      m_ImportedRenames.clear();
+      m_ImportSharedFolders.clear();
+      RefuseImport(folder, reason);
+      return FALSE;
+    }
+    done.push_back(file);
+  }
   KeepNewestAside(folder, QStringLiteral("replaced"), kKeptReplacedFolders);
 
   for (const ImportedFile& file : files) {
-    if (!importFile(file.source, file.destination, m_strAppPath))
-      continue;
     if (file.asideName == settings) {
       if (m_strUndecodedConfig.isEmpty())
         m_strUndecodedConfig = KeepUndecodedSystemConfig();
@@ -247,15 +369,16 @@ BOOL CQelDvrClientApp::ImportConfig() {
       }
     }
   }
-  for (const ImportedFile& map : maps) {
-    QDir().mkpath(m_strAppPath + QStringLiteral("Map"));
-    importFile(map.source, map.destination, m_strAppPath);
-  }
 
   DeleteDirectoryTree(QFile::encodeName(folder));
   if (!QDir().rmdir(folder))
     DebugTrace(u"Import: %s could not be removed\n", folder);
   return TRUE;
+}
+
+QString CQelDvrClientApp::ImportRefusalText() const {
+  return FormatText(GetLanText(13716), QString::fromUtf16(kImportFolderName), m_strImportRefusal,
+                    m_strImportKeptIn);
 }
 
 void CQelDvrClientApp::RefuseImport(const QString& folder, const QString& reason) {
@@ -264,11 +387,34 @@ void CQelDvrClientApp::RefuseImport(const QString& folder, const QString& reason
   DebugTrace(u"Import refused: %s\n", reason);
   if (!moved)
     DebugTrace(u"Import: %s could not be renamed\n", folder);
-  m_strImportRefusal =
-      QString("The configuration waiting in \"%1\" was not imported: %2.\nNothing was changed; "
-              "its files are kept in \"%3\".")
-          .arg(QString::fromUtf16(kImportFolderName), reason,
-               QFileInfo(moved ? refused : folder).fileName());
+  // Told once the language tables are loaded, which is after the import.
+  m_strImportRefusal = reason;
+  m_strImportKeptIn = QFileInfo(moved ? refused : folder).fileName();
+}
+
+QStringList CQelDvrClientApp::MoveImportedDeviceFolders() {
+  QStringList kept = std::exchange(m_ImportSharedFolders, {});
+  if (m_ImportedRenames.empty())
+    return kept;
+  const QStringList parents = DeviceFolderParents(
+      TDiskServer::Instance().GetRecordOptions(),
+      m_SysConfig.Picture.isEmpty() ? QString() : SettingsFolderPath(m_SysConfig.Picture));
+  // Through names of their own first: two devices may have swapped their names.
+  std::vector<std::pair<QString, QString>> second;
+  for (const auto& [from, to] : m_ImportedRenames) {
+    const QString passing = QStringLiteral(".import-") + QString::number(second.size()) + u'-' + to;
+    kept << MoveDeviceFolders(parents, from, passing);
+    second.emplace_back(passing, to);
+  }
+  for (const auto& [passing, to] : second)
+    kept << MoveDeviceFolders(parents, passing, to);
+  for (const QString& parent : parents)
+    for (const auto& [passing, to] : second)
+      QDir(parent).rmdir(DeviceFolderName(passing)); // only when nothing stayed in it
+  m_ImportedRenames.clear();
+  for (const QString& path : kept)
+    DebugTrace(u"Import: %s stayed where it was\n", path);
+  return kept;
 }
 
 void CQelDvrClientApp::CreateRecordFolders() {

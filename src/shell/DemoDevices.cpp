@@ -1,6 +1,8 @@
 #include "shell/DemoDevices.h"
 
+#include "devadmin/DeviceIdentityCheck.h"
 #include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 
 #include <QHostAddress>
@@ -48,6 +50,12 @@ int AddDemoDevices(const SimulatorPlace& first) {
   int added = 0;
   for (int i = 0; i < int(std::size(kDemoDeviceNames)); ++i) {
     const QString name = QString::fromLatin1(kDemoDeviceNames[i]);
+    // Like every addition: a name or a camera another device holds is not stored twice.
+    if (const IDENTITY_VERDICT taken =
+            CheckDeviceIdentity({0, name, kDemoDeviceType, DemoAddress(first, i), first.port})) {
+      DebugTrace(u"Demo device %s not added: %s\n", name, IdentityRefusalText(taken));
+      continue;
+    }
     const qint64 id = ExecuteInsert(
         QStringLiteral("insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,"
                        "ChannelNum,LoginName,LoginPsw,RingTime) values(?,?,?,?,?,?,?,?,?,?)"),

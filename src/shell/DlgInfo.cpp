@@ -5,7 +5,6 @@
 #include "widgets/ColorRef.h"
 #include "widgets/ColorStatic.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontInfo>
@@ -13,8 +12,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-
-#include <algorithm>
 
 namespace {
 
@@ -59,23 +56,6 @@ QRect screenRect(bool workArea) {
 
 } // namespace
 
-int NoticeLeft(const QRect& work, int width, std::pair<int, int> rows, const QList<QRect>& avoid) {
-  constexpr int kGap = 8;
-  const int right = work.x() + work.width() - width;
-  QList<int> candidates{right};
-  for (const QRect& r : avoid)
-    candidates << r.left() - kGap - width << r.right() + 1 + kGap;
-  for (const int left : candidates) {
-    const QRect place(left, rows.first, width, rows.second - rows.first);
-    if (left < work.left() || left > right)
-      continue;
-    if (std::none_of(avoid.begin(), avoid.end(),
-                     [&](const QRect& r) { return r.intersects(place); }))
-      return left;
-  }
-  return right;
-}
-
 NoticeFit FitNotice(const QString& text, const QFont& font, const QSize& box) {
   QFont sized = font;
   NoticeFit fit;
@@ -92,10 +72,13 @@ NoticeFit FitNotice(const QString& text, const QFont& font, const QSize& box) {
 }
 
 // The window draws its own caption: a decorated window could not slide below the screen's edge.
+// It takes no click: one meant for the control beneath goes through to it.
 CDlgInfo::CDlgInfo(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint) {
+                          Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint |
+                          Qt::WindowTransparentForInput) {
   setAttribute(Qt::WA_ShowWithoutActivating);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
   m_text = new CColorStatic(this);
   m_text->setObjectName(QStringLiteral("1155"));
   m_second = new CColorStatic(this);
@@ -134,7 +117,7 @@ QRect CDlgInfo::ClientArea() const {
 
 QRect CDlgInfo::PictureRect() const { return ClientArea().adjusted(5, 5, -5, -20); }
 
-void CDlgInfo::ShowInfo(const QString& text, const QString&) {
+void CDlgInfo::ShowInfo(const QString& text, const QString& second) {
   DebugTrace(u"Notice: %s\n", QString(text).replace('\n', " | "));
   m_text->clear();
   m_second->clear();
@@ -142,13 +125,16 @@ void CDlgInfo::ShowInfo(const QString& text, const QString&) {
   m_text->show();
   m_second->hide();
   setWindowTitle(GetLanText(10163));
-  const NoticeFit fit = FitNotice(text, font(), m_text->contentsRect().size());
+  // The detail (why something failed) is read under the message.
+  const QString shown = second.isEmpty() ? text : text + u'\n' + second;
+  const NoticeFit fit = FitNotice(shown, font(), m_text->contentsRect().size());
   QFont sized = font();
   sized.setPixelSize(fit.pixelSize);
   m_text->setFont(sized);
   m_text->setText(fit.text);
-  // Placed anew for every notice: the pointer and the focus may have moved onto its old place.
-  ChooseLeft();
+  // The corner of the work area: the work area may have changed since the last notice.
+  const QRect work = screenRect(true);
+  m_left = work.x() + work.width() - m_rcInit.width();
   MoveToShownHeight();
   if (!isVisible())
     show();
@@ -223,18 +209,6 @@ void CDlgInfo::MoveToShownHeight() {
   setGeometry(m_left, screen.y() + screen.height() - m_nShownHeight, m_rcInit.width(),
               m_rcInit.height());
   update();
-}
-
-void CDlgInfo::ChooseLeft() {
-  QList<QRect> avoid;
-  for (const QWidget* control :
-       {QApplication::widgetAt(QCursor::pos()), static_cast<QWidget*>(QApplication::focusWidget())})
-    if (control && control->window() != this && control->isVisible())
-      avoid << QRect(control->mapToGlobal(QPoint(0, 0)), control->size());
-  const QRect screen = screenRect(false);
-  const int bottom = screen.y() + screen.height();
-  m_left =
-      NoticeLeft(screenRect(true), m_rcInit.width(), {bottom - m_rcInit.height(), bottom}, avoid);
 }
 
 bool CDlgInfo::IsCursorOver() const {

@@ -5,20 +5,18 @@
 // rise again. The main frame owns the one instance; callers show their text with ShowInfo.
 //
 // The pop-up keeps its size; only its place changes: its top stands the shown height above the
-// lower edge of the whole screen (not of the work area), so it rises over a task bar. Each notice
-// is placed anew, clear of the pointer and the focused control, and a fallen pop-up is hidden.
-// Its timers run on the process clock.
+// lower edge of the whole screen (not of the work area), so it rises over a task bar, at the
+// right edge of the work area. It never takes a click: input goes through to what lies beneath,
+// while the pointer over its rectangle still keeps it up. A fallen pop-up is hidden. Its timers
+// run on the process clock.
 
 #include "platform/TimerHost.h"
 #include "platform/WinTypes.h"
 #include "widgets/Picture.h"
 
 #include <QDialog>
-#include <QList>
 #include <QRect>
 #include <QString>
-
-#include <utility>
 
 class CColorStatic;
 class QFont;
@@ -30,11 +28,6 @@ struct NoticeFit {
   int pixelSize = 0;
 };
 NoticeFit FitNotice(const QString& text, const QFont& font, const QSize& box);
-
-// The left edge of a notice of the width whose full height spans rows (top to bottom): at the
-// right of the work area unless that covers one of the controls to avoid (the one that raised
-// it), then beside them, still within the work area.
-int NoticeLeft(const QRect& work, int width, std::pair<int, int> rows, const QList<QRect>& avoid);
 
 class CDlgInfo : public QDialog, public TimerHost {
   Q_OBJECT
@@ -55,7 +48,7 @@ public:
   explicit CDlgInfo(QWidget* parent = nullptr);
   ~CDlgInfo() override;
 
-  // Shows the message; the second text is ignored.
+  // Shows the message, and under it the second text (a detail such as a reason) when given.
   void ShowInfo(const QString& text, const QString& second = {});
   // Takes the pop-up off the screen at once and stops its timers.
   void HideNow();
@@ -85,13 +78,11 @@ private:
   void OnFall();
   // To the shown height: at m_left, top above the screen's lower edge.
   void MoveToShownHeight();
-  // Chooses m_left clear of the control under the pointer and the one with the focus.
-  void ChooseLeft();
   QRect ClientArea() const;
 
   QRect m_rcInit;
   int m_nShownHeight = 0;
-  int m_left = 0; // the left edge chosen when the notice appeared
+  int m_left = 0; // the work area's right edge less the width, when the notice appeared
   CPicture m_picture;
   BOOL m_bHasPicture = FALSE;
   QString m_strPicturePath;

@@ -3,6 +3,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/XmlDom.h"
 #include "platform/DbConnection.h"
+#include "platform/Folders.h"
 #include "shell/LocalDatabase.h"
 #include "shell/SystemConfig.h"
 #include "users/ConfigArchive.h"
@@ -71,7 +72,7 @@ QString repointDatabase(const QString& path, const QByteArray& key, const QStrin
   if (!transaction.IsActive())
     return error.message;
   // The pictures come along in the archive's "Map/".
-  const QString mapFolder = programDir + QStringLiteral("Map/");
+  const QString mapFolder = Folders::Join(programDir, QStringLiteral("Map/"));
   const Repoint toMapFolder = [&](const QString& stored) {
     const QString name = QFileInfo(QString(stored).replace(u'\\', u'/')).fileName();
     return name.isEmpty() ? stored : mapFolder + name;

@@ -3,6 +3,9 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
+#include "platform/Folders.h"
+#include "platform/Format.h"
 #include "platform/SettingsStore.h"
 #include "servers/HttpServerConfig.h"
 #include "widgets/MyMessageBox.h"
@@ -13,6 +16,9 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <map>
+#include <vector>
+
 namespace {
 
 void show(const DbStartMessage& sink, const QString& text, const QString& caption = {}) {
@@ -22,10 +28,6 @@ void show(const DbStartMessage& sink, const QString& text, const QString& captio
     ReportDbError(text);
   else
     MyMessageBox::Show(text, caption, 0);
-}
-
-bool hasTables(db::Connection& connection) {
-  return connection.Query("select * from sqlite_master where type = 'table'").RecordCount() > 0;
 }
 
 // The script, the default rows and the commit, on the new file.
@@ -79,6 +81,31 @@ bool build(const QString& path, const LocalDatabaseOptions& o) {
   }
   DebugTrace(u"Created database %s\n", path);
   return true;
+}
+
+// What the operator reads when the file was kept aside: what was wrong and what to do. The
+// English words stand in while no language table is loaded.
+QString UnusableDatabaseText(DbFileState state, const QString& name, const QString& reason,
+                             const QString& aside) {
+  const auto words = [](int id, const char* english) {
+    const QString text = GetLanText(id);
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+  };
+  if (state == DbFileState::Damaged)
+    return FormatText(
+        words(13601, "\"%s\" is damaged (%s) and cannot be opened. It was kept as \"%s\" and a "
+                     "new, empty database takes its place: the devices, users and logs of the old "
+                     "one are not in it. To get them back, close the program and put a copy of "
+                     "the database in its place, or import a configuration export."),
+        name, reason, aside);
+  if (state == DbFileState::Empty)
+    return FormatText(words(13602, "\"%s\" was empty: it held no tables. It was kept as \"%s\" "
+                                   "and a new database takes its place."),
+                      name, aside);
+  return QString("\"%1\" could not be opened with the database key (%2). It was kept as \"%3\" "
+                 "and a new database takes its place: the devices, users and logs of the old one "
+                 "are not in it.")
+      .arg(name, reason, aside);
 }
 
 } // namespace
@@ -169,6 +196,54 @@ QStringList ScriptTableNames(const QString& scriptPath) {
   return names;
 }
 
+namespace {
+
+// The names the script gives the linkage plans, by plan id.
+std::map<int, QString> ScriptPlanNames(const QString& scriptPath) {
+  static const QRegularExpression insert(
+      R"(^\s*insert\s+into\s+\[?Trigger\]?\s*\(\s*ID\s*,\s*Name\s*\)\s*values\s*\(\s*(\d+)\s*,\s*'([^']*)'\s*\))",
+      QRegularExpression::CaseInsensitiveOption);
+  std::map<int, QString> names;
+  QFile file(scriptPath);
+  if (!file.open(QIODevice::ReadOnly))
+    return names;
+  for (const QString& sql : SplitSqlScript(DecodeSqlScript(file.readAll())))
+    if (const QRegularExpressionMatch m = insert.match(sql); m.hasMatch())
+      names[m.captured(1).toInt()] = m.captured(2);
+  return names;
+}
+
+} // namespace
+
+void RenameDefaultNames(db::Connection& connection, int languageIndex) {
+  static const char* const tables[] = {"LanTable-cn.xml", "LanTable-en.xml", "LanTable-ptg.xml",
+                                       "LanTable-ru.xml"};
+  if (languageIndex < 0 || languageIndex >= int(std::size(tables)))
+    return;
+  std::vector<QString> areas(std::size(tables));
+  std::vector<std::map<int, QString>> plans(std::size(tables));
+  for (size_t i = 0; i < std::size(tables); ++i) {
+    CLanTable table;
+    if (table.Load(QString::fromLatin1(tables[i])))
+      table.Lookup(10299, areas[i]);
+    plans[i] = ScriptPlanNames(Folders::FindFile(DatabaseScriptName(int(i))));
+  }
+  const auto own = size_t(languageIndex);
+  for (size_t i = 0; i < std::size(tables); ++i) {
+    if (i == own)
+      continue;
+    if (!areas[i].isEmpty() && !areas[own].isEmpty() && areas[i] != areas[own])
+      connection.Execute(QStringLiteral("update AreaMng set AreaName = ? where ParentAreaID = 0 "
+                                        "and AreaName = ?"),
+                         {areas[own], areas[i]});
+    for (const auto& [id, name] : plans[i])
+      if (const auto mine = plans[own].find(id); mine != plans[own].end() && mine->second != name)
+        connection.Execute(
+            QStringLiteral("update [Trigger] set Name = ? where ID = ? and Name = ?"),
+            {mine->second, id, name});
+  }
+}
+
 QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables) {
   db::Error e;
   const auto connection = db::Connection::Open(path, key, db::OpenMode::Existing, &e);
@@ -214,12 +289,20 @@ DbFileState IsNullDBTable(const QString& path, const QByteArray& key,
     return DbFileState::Missing;
   db::Error e;
   auto connection = db::Connection::Open(path, key, db::OpenMode::Existing, &e, busyTimeoutMs);
-  if (connection && !hasTables(*connection))
-    e = db::Error{db::kErrorNotADb, path + ": the database holds no tables"};
-  if (e) {
+  bool empty = false;
+  if (connection) {
+    // A truncated file can open and fail at its first read.
+    const db::Recordset tables =
+        connection->Query("select * from sqlite_master where type = 'table'", {}, &e);
+    empty = !e && tables.RecordCount() == 0;
+  }
+  if (e || empty) {
     if (error)
       *error = e;
-    return e.code == db::kErrorNotADb ? DbFileState::NotADatabase : DbFileState::Unavailable;
+    return empty                         ? DbFileState::Empty
+           : e.code == db::kErrorNotADb  ? DbFileState::NotADatabase
+           : e.code == db::kErrorCorrupt ? DbFileState::Damaged
+                                         : DbFileState::Unavailable;
   }
   if (usable)
     *usable = connection;
@@ -263,7 +346,7 @@ bool RunSqlScript(db::Connection& connection, const QString& scriptPath,
 
 bool SetDefaultTriggerSounds(db::Connection& connection, const QString& programDir,
                              const DbStartMessage& sink) {
-  const QString sound = programDir + "Sound/Alarm1.wav";
+  const QString sound = Folders::Join(programDir, "Sound/Alarm1.wav");
   for (int id = 1; id <= 10; ++id) {
     db::Error e;
     if (!connection.Execute("update trigger set SoundType= '1', AlarmSoundFile=? where ID = ?",
@@ -279,18 +362,19 @@ bool InsertDefaultHttpServer(db::Connection& connection, const QString& localAdd
   const QString address = localAddress.isEmpty() ? QString("127.0.0.1") : localAddress;
   if (connection.Execute("insert into HTTPSERVER(EnableServer,HttpSvrIP,ListenPort,HttpHomePath) "
                          "values(?,?,?,?)",
-                         {0, address, kDefaultHttpPort, programDir + "www/"}, &e))
+                         {0, address, kDefaultHttpPort, Folders::Join(programDir, "www/")}, &e))
     return true;
   show(sink, e.message);
   return false;
 }
 
 LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
-  const QString path = o.programDir + QString::fromUtf16(kDatabaseFileName);
+  const QString path = Folders::Join(o.programDir, QString::fromUtf16(kDatabaseFileName));
   RemoveStaleDatabaseTemps(path); // no other program has the folder: they are from a killed start
   std::shared_ptr<db::Connection> connection;
   db::Error e;
-  switch (IsNullDBTable(path, o.password, &connection, &e, o.busyTimeoutMs)) {
+  const DbFileState state = IsNullDBTable(path, o.password, &connection, &e, o.busyTimeoutMs);
+  switch (state) {
   case DbFileState::Usable:
     if (const QString damage = QuickCheckProblem(*connection); !damage.isEmpty())
       show(o.show, QString("\"%1\" is damaged (%2). The program goes on with what can be read; "
@@ -298,17 +382,17 @@ LocalDatabase OpenLocalDatabase(const LocalDatabaseOptions& o) {
                        .arg(QFileInfo(path).fileName(), damage));
     return {connection, false};
   case DbFileState::Unavailable: show(o.show, e.message); return {};
-  case DbFileState::NotADatabase: {
-    const QString aside = AsideName(path, "broken");
+  case DbFileState::NotADatabase:
+  case DbFileState::Empty:
+  case DbFileState::Damaged: {
+    const QString aside = AsideName(path, state == DbFileState::Damaged ? "damaged" : "broken");
     if (!QFile::rename(path, aside)) {
       show(o.show, QString("%1: cannot be moved aside").arg(path));
       return {};
     }
     DebugTrace(u"Database %s is unusable (%s); moved to %s\n", path, e.message, aside);
-    show(o.show, QString("\"%1\" could not be opened with the database key (%2). It was kept as "
-                         "\"%3\" and a new database takes its place: the devices, users and "
-                         "logs of the old one are not in it.")
-                     .arg(QFileInfo(path).fileName(), e.message, QFileInfo(aside).fileName()));
+    show(o.show, UnusableDatabaseText(state, QFileInfo(path).fileName(), e.message,
+                                      QFileInfo(aside).fileName()));
     break;
   }
   case DbFileState::Missing: break;

@@ -4,10 +4,12 @@
 // from the program itself.
 //
 // The file is an SQLCipher database keyed with the database password, a setting. A database that
-// exists is never deleted or overwritten: a file that is not a database the key opens is renamed
-// aside ("SoftData.ini.broken-<time>") and rebuilt, and the operator told where it was kept; a
-// database with damaged pages is told of and used for what reads; any other failure to open it
-// (busy, locked, unreadable) is reported and ends start-up with the file as it was. A new database
+// exists is never deleted or overwritten: a file that is not a database the key opens, one without
+// tables (an empty file) and one too damaged to open (truncated, a damaged first page) are renamed
+// aside ("SoftData.ini.broken-<time>", ".damaged-<time>") and rebuilt, and the operator told where
+// the file was kept and what to do; a database that opens but has damaged pages is told of and
+// used for what reads; any other failure to open it (busy, locked, unreadable) is reported and ends
+// start-up with the file as it was. A new database
 // is built in a temporary file of mode 0600, in one transaction, and renamed into place only when
 // the whole script and the default rows went in.
 //
@@ -46,7 +48,9 @@ using DbStartMessage = std::function<void(const QString& text, const QString& ca
 enum class DbFileState {
   Usable,       // opened with the key; the connection is given back
   Missing,      // nothing at the path
-  NotADatabase, // garbage, another key, or no tables at all: to be rebuilt
+  NotADatabase, // garbage or another key: to be rebuilt
+  Empty,        // no tables at all (an empty file): to be rebuilt
+  Damaged,      // too damaged to open: to be rebuilt
   Unavailable,  // busy, locked or unreadable: left alone
 };
 
@@ -55,6 +59,11 @@ QStringList ScriptTableNames(const QString& scriptPath);
 // Why the file at path is no whole database of the program: "" when it opens with the key, passes
 // the engine's integrity check and holds every one of the tables (names compared without case).
 QString DatabaseFileProblem(const QString& path, const QByteArray& key, const QStringList& tables);
+
+// The names the program gave rows of a new database in one language (the top area, text 10299 of
+// the language table; the linkage plans of the script) take the language of languageIndex: the
+// database outlives a language change. A name the operator gave stays.
+void RenameDefaultNames(db::Connection& connection, int languageIndex);
 
 // What the engine's quick check of an open database finds wrong; "" when nothing.
 QString QuickCheckProblem(db::Connection& connection);
@@ -79,7 +88,7 @@ bool InsertDefaultHttpServer(db::Connection& connection, const QString& localAdd
                              const QString& programDir, const DbStartMessage& show);
 
 struct LocalDatabaseOptions {
-  QString programDir;   // ends with '/'
+  QString programDir;   // with or without a trailing '/'
   QString scriptPath;   // the language's SQL script
   QByteArray password;  // DatabasePassword() at start-up
   QString localAddress; // the first local address, for the HTTP service row

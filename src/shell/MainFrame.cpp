@@ -214,6 +214,9 @@ void InstallLiveViewContext() {
   live.SuspendLocalRecording = [](CDeviceBase* channel) {
     SuspendRecording(channel, QString(), RecordStop::LinkLost);
   };
+  live.StopRecordingAtClose = [](CDeviceBase* channel) {
+    SetLocalRecording(channel, 0, RecordStop::WindowClosed);
+  };
   live.RemoteRecordingDone = [](unsigned long id, int start, const QString& closed,
                                 const QString& file,
                                 int result) { OnRemoteRecording(id, start, closed, file, result); };
@@ -258,6 +261,9 @@ CMainFrame::CMainFrame() {
   setPalette(background);
   setAutoFillBackground(true);
   RegisterMainFrame(this);
+  TDeviceCache::SetRecordingCloser(
+      [](CIDevice* channel) { CloseChannelRecordings(channel, RecordStop::Delete); });
+  ForgetToldRecordingCauses();
   SetTimingTaskOwner({[this] { return m_IrcutTask; },
                       [this](int enable, const QString& start, const QString& stop) {
                         return SaveTimingTask(enable, start, stop);
@@ -287,6 +293,7 @@ CMainFrame::~CMainFrame() {
   context.CloseMapVideoWnd = nullptr;
   g_closeForRestart = nullptr;
   TDiskServer::Instance().SetRecordingQuery(nullptr);
+  TDeviceCache::SetRecordingCloser(nullptr);
   TTimeScheduleDlg::SetArmingList(nullptr);
   RegisterAdvancedPages({});
   SetSettingPanelDialogs({});
@@ -763,6 +770,8 @@ void CMainFrame::OnClose() {
       return;
   }
   m_closing = true;
+  // Every file that records ends here with its row, before the windows close.
+  CallService("CloseAllRecordings", [] { CloseAllRecordings(RecordStop::Exit); });
   if (TheApp().PreviewMode == 1) {
     m_grid->SaveWindowState();
     CloseAllPreviewWnds();

@@ -161,7 +161,7 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     TLogServer::Instance().WriteLog(text, kLogTypeLive, kLogDiskChange);
     if (m_info)
       m_info->ShowInfo(text, QString());
-    CallService("RestartAllRecordings", [] { RestartAllRecordings(); });
+    CallService("RestartAllRecordings", [] { RestartAllRecordings(RecordStop::DiskMove); });
     return 0;
   }
   case WM_RECORD_MODE_CHANGED: OnRecordModeChanged(); return 0;

@@ -144,8 +144,15 @@ BOOL CQelDvrClientApp::InitInstance() {
     ShowMessage(m_strConfigRepair, GetLanText(10122), 0);
   if (!m_strUndecodedConfig.isEmpty())
     ShowMessage(FormatText(GetLanText(13590), m_strUndecodedConfig), GetLanText(10292), 0);
+  if (m_SettingsRepair.size() == 3)
+    ShowMessage(m_SettingsRepair[2].isEmpty()
+                    ? QString("\"%1\" cannot be read (%2) and cannot be kept aside.")
+                          .arg(m_SettingsRepair[0], m_SettingsRepair[1])
+                    : FormatText(GetLanText(13603), m_SettingsRepair[0], m_SettingsRepair[1],
+                                 m_SettingsRepair[2]),
+                GetLanText(10122), 0);
   if (!m_strImportRefusal.isEmpty())
-    ShowMessage(m_strImportRefusal, GetLanText(10122), 0);
+    ShowMessage(ImportRefusalText(), GetLanText(10122), 0);
   if (!m_TableProblems.isEmpty())
     ShowMessage(m_TableProblems.join('\n'), GetLanText(10122), 0);
   if (!ours) {
@@ -165,6 +172,9 @@ BOOL CQelDvrClientApp::InitInstance() {
   if (m_Arguments.contains(QStringLiteral("--demo")))
     AddDemoDevices(SimulatorPlaceArgument(m_Arguments, QStringLiteral("--demo-at"))
                        .value_or(DefaultDemoPlace()));
+  if (const QStringList kept = MoveImportedDeviceFolders(); !kept.isEmpty())
+    ShowMessage(FormatText(GetLanText(13622), kept.join(QStringLiteral(", "))), GetLanText(10292),
+                0);
   CreateRecordFolders();
   CreateDeviceCache();
   m_DocTemplate.emplace();
@@ -195,7 +205,8 @@ bool CQelDvrClientApp::ClaimProgramFolder() {
     return false;
   QObject::connect(m_instance.get(), &SingleInstance::activationRequested,
                    [this] { OnActivationRequest(); });
-  RemoveLeftoversOfKilledRun(); // the folder is ours now
+  RemoveLeftoversOfKilledRun();                    // the folder is ours now
+  m_SettingsRepair = KeepUnreadableSettingsFile(); // before the store is read or written
   m_strConfigRepair = RepairSystemConfigFile();
   m_strUndecodedConfig = KeepUndecodedSystemConfig(); // before any save meets its bytes
   ApplyInstallLanguage();
@@ -243,11 +254,17 @@ void CQelDvrClientApp::LoadTextTables() {
   CLanTable& texts = CLanTable::Global();
   operations.Load(m_strOperationTable);
   texts.Load(m_strLanTable);
-  for (const QString& problem : {operations.LoadProblem(), texts.LoadProblem()}) {
-    if (problem.isEmpty())
+  for (const TextTableProblem* problem : {&operations.LoadFailure(), &texts.LoadFailure()}) {
+    if (problem->path.isEmpty())
       continue;
-    DebugTrace(u"Text table not read: %s\n", problem);
-    m_TableProblems << "Text table not read: " + problem;
+    DebugTrace(u"Text table not read: %s\n", problem->Text());
+    // In words where a table could be read, whose texts then stand in.
+    const QString words = GetLanText(13600);
+    if (problem->line > 0 && !problem->usedInstead.isEmpty() && !words.isEmpty())
+      m_TableProblems << FormatText(words, problem->path, problem->line, problem->reason,
+                                    problem->usedInstead);
+    else
+      m_TableProblems << "Text table not read: " + problem->Text();
   }
 }
 
@@ -268,6 +285,7 @@ bool CQelDvrClientApp::OpenDatabase() {
     return false;
   m_pConnection = database.connection;
   SetAppConnection(m_pConnection);
+  RenameDefaultNames(*m_pConnection, m_nLanguage);
   return true;
 }
 

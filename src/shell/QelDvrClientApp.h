@@ -66,6 +66,8 @@ public:
   // Puts a configuration waiting in the import folder in place; FALSE when there was none or it
   // was refused (see m_strImportRefusal).
   BOOL ImportConfig();
+  // The start-up's message on a refused import, in the operator's language.
+  QString ImportRefusalText() const;
   // Why the configuration unpacked into folder may not wait for the next start; empty when it
   // may. Its map rows then name their pictures where the import will put them.
   QString CheckImportFolder(const QString& folder) const;
@@ -74,6 +76,9 @@ public:
   void RemoveLeftoversOfKilledRun() const;
   // The recording folders of every recording disk, then the clip, picture and download folders.
   void CreateRecordFolders();
+  // The folders of the devices that the last import named otherwise (m_ImportedRenames) follow
+  // their new names, as at a rename; the paths that stayed where they were.
+  QStringList MoveImportedDeviceFolders();
 
   // Members, in the order of the application's state; see the class comment.
   QString m_strAppPath;        // the program folder, ending with '/'
@@ -105,8 +110,15 @@ public:
   int m_bShowSplash = 0;           // the command line asked for the splash window ("--splash")
   bool m_importCheckerSet = false; // the archive import asks this application's checks
   QString m_strImportRefusal;   // why the waiting import was refused; shown once texts are loaded
+  QString m_strImportKeptIn;    // the folder its files are kept in
+  // The devices of the database in place that the imported one names otherwise: folder names,
+  // before and after.
+  std::vector<std::pair<QString, QString>> m_ImportedRenames;
+  // The folders that stay because another imported device records into the new one.
+  QStringList m_ImportSharedFolders;
   QString m_strConfigRepair;    // why Systemcfg.xml was replaced by the shipped one; shown once
   QString m_strUndecodedConfig; // the name Systemcfg.xml with unreadable text was kept under
+  QStringList m_SettingsRepair; // settings.ini kept aside: name, why, where; shown once
   QStringList m_TableProblems;  // text table files that could not be read; shown once
 
   // The single-document template start-up registers; none before.

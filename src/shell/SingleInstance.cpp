@@ -1,7 +1,6 @@
 #include "shell/SingleInstance.h"
 
 #include "foundation/DebugTrace.h"
-#include "foundation/FileSystem.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,16 +12,18 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QStandardPaths>
-#include <QSysInfo>
 #include <QThread>
 #include <QTimer>
 
 #include <utility>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,11 +52,6 @@ bool waitForLine(QLocalSocket& socket, int timeoutMs) {
 
 } // namespace
 
-bool LockHolderIsThisProgram(const QString& holderExecutable, const QString& ownExecutable,
-                             bool socketAnswers) {
-  return (!holderExecutable.isEmpty() && holderExecutable == ownExecutable) || socketAnswers;
-}
-
 QString ProcessExecutable(qint64 pid) {
   QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
   // A program updated while it runs still is this program.
@@ -67,7 +63,13 @@ QString ProcessExecutable(qint64 pid) {
 SingleInstance::SingleInstance(const QString& programDir, QObject* parent)
     : QObject(parent), programDir_(canonical(programDir)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+  // The socket goes before the lock: the next holder's socket must not meet this one's removal.
+  delete server_;
+  server_ = nullptr;
+  if (lock_ >= 0)
+    ::close(lock_);
+}
 
 QString SingleInstance::ServerName(const QString& programDir) {
   const QByteArray hash =
@@ -78,88 +80,43 @@ QString SingleInstance::ServerName(const QString& programDir) {
   return dir + "/vornzud-" + QString::fromLatin1(hash.toHex().left(24)) + ".sock";
 }
 
-bool SingleInstance::heldBy(qint64 pid) const {
-  qint64 holder = 0;
-  QString host, application;
-  return pid > 0 && lock_->getLockInfo(&holder, &host, &application) && holder == pid;
-}
-
-QString SingleInstance::lockPath() const { return programDir_ + "/.instance.lock"; }
-
-// A holder on this machine whose process is gone, or that is another program, is dead; a lock
-// that cannot be read tells nothing, and the socket decides.
-SingleInstance::Holder SingleInstance::lockHolder() const {
-  qint64 pid = 0;
-  QString host, application;
-  if (!lock_->getLockInfo(&pid, &host, &application))
-    return Holder::Unknown;
-  if (!host.isEmpty() && host != QSysInfo::machineHostName())
-    return Holder::Alive;
-  if (!processAlive(pid))
-    return Holder::Dead;
-  const QString executable = ProcessExecutable(pid);
-  const QString own = ProcessExecutable(QCoreApplication::applicationPid());
-  const bool same = !executable.isEmpty() && executable == own;
-  if (LockHolderIsThisProgram(executable, own, !same && answers(ServerName(programDir_))))
-    return Holder::Alive;
-  DebugTrace(u"SingleInstance: the lock names process %d, which is not this program (%s)\n", pid,
-             executable);
-  return Holder::Dead;
+// The lock is on the folder itself: it is there on any disk, full or read-only, and two names of
+// one folder are one lock. Closed on exec, so no program started from here inherits it.
+bool SingleInstance::lockFolder() {
+  if (lock_ < 0)
+    lock_ = ::open(QFile::encodeName(programDir_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (lock_ < 0) {
+    DebugTrace(u"SingleInstance: %s cannot be opened (%s)\n", programDir_,
+               QString::fromLocal8Bit(std::strerror(errno)));
+    return true; // no lock to take: what fails next says why
+  }
+  int result;
+  do
+    result = ::flock(lock_, LOCK_EX | LOCK_NB);
+  while (result != 0 && errno == EINTR);
+  return result == 0;
 }
 
 bool SingleInstance::Claim(qint64 previousPid, int waitMs) {
-  lock_ = std::make_unique<QLockFile>(lockPath());
-  lock_->setStaleLockTime(0); // only a dead owner makes the lock stale
   const QDeadlineTimer deadline(waitMs);
+  // Only this program restarts this one; a reused process id of another program is no reason to
+  // wait.
+  const bool mayWait = previousPid > 0 && ProcessExecutable(previousPid) ==
+                                              ProcessExecutable(QCoreApplication::applicationPid());
   bool waiting = false;
-  bool removedStale = false;
-  while (!lock_->tryLock(0)) {
-    const bool held = lock_->error() == QLockFile::LockFailedError;
-    if (held && heldBy(previousPid) && !deadline.hasExpired()) {
-      if (!std::exchange(waiting, true))
-        DebugTrace(u"SingleInstance: waiting for program %d to end\n", previousPid);
-      QThread::msleep(50);
-      continue;
-    }
-    // Qt takes over a dead holder's lock only where it can write a second lock file beside it,
-    // which a full disk refuses: the holder is checked here whatever the disk says.
-    const Holder holder = held ? lockHolder() : Holder::Unknown;
-    if (holder == Holder::Alive) {
-      lock_.reset();
+  while (!lockFolder()) {
+    if (!mayWait || !processAlive(previousPid) || deadline.hasExpired()) {
+      ::close(lock_);
+      lock_ = -1;
       return false;
     }
-    if (holder == Holder::Dead && !std::exchange(removedStale, true)) {
-      DebugTrace(u"SingleInstance: removing the lock of a program that died\n");
-      if (QFile::remove(lockPath()))
-        continue;
-    }
-    lock_.reset();
-    // A full or read-only folder takes no lock file: the socket alone decides.
-    DebugTrace(u"SingleInstance: no lock file in %s (%s); the socket decides\n", programDir_,
-               WriteProblem(programDir_));
-    return claimSocket(previousPid, deadline);
+    if (!std::exchange(waiting, true))
+      DebugTrace(u"SingleInstance: waiting for program %d to end\n", previousPid);
+    QThread::msleep(50);
   }
   const QString name = ServerName(programDir_);
   QLocalServer::removeServer(name); // left behind by a program that died
   listen(name);
-  return true;
-}
-
-// Without the lock the socket is the check: one that answers belongs to a running program; one
-// that does not was left by a program that died and is taken over.
-bool SingleInstance::claimSocket(qint64 previousPid, const QDeadlineTimer& deadline) {
-  const QString name = ServerName(programDir_);
-  // Listening replaces the socket file, so whether it answers is asked first.
-  while (answers(name)) {
-    if (previousPid <= 0 || !processAlive(previousPid) || deadline.hasExpired())
-      return false;
-    QThread::msleep(50); // the program that restarted this one is still ending
-  }
-  if (QFileInfo::exists(name)) {
-    DebugTrace(u"SingleInstance: taking over the stale socket %s\n", name);
-    QLocalServer::removeServer(name);
-  }
-  listen(name); // a socket that cannot be made is no sign of another program either
   return true;
 }
 
@@ -172,14 +129,6 @@ bool SingleInstance::listen(const QString& name) {
     return true;
   DebugTrace(u"SingleInstance: cannot listen on %s: %s\n", name, server_->errorString());
   return false;
-}
-
-bool SingleInstance::answers(const QString& name) {
-  QLocalSocket probe;
-  probe.connectToServer(name);
-  const bool connected = probe.waitForConnected(1000);
-  probe.abort();
-  return connected;
 }
 
 bool SingleInstance::processAlive(qint64 pid) {

@@ -1,30 +1,23 @@
 #pragma once
-// One running program per program folder. The first start holds a lock file in the program
-// folder and listens on a local socket named after the folder; a later start finds the lock held
-// and asks the running program, over that socket, to show itself.
+// One running program per program folder. The first start holds a lock that the kernel keeps on
+// the folder for the life of the process (an advisory lock, taken without waiting), and listens on
+// a local socket named after the folder; a later start finds the lock held and asks the running
+// program, over that socket, to show itself.
 //
-// The socket lies in the user's runtime folder and only the user may connect to it. A lock or a
-// socket left by a program that died is taken over; so is a lock whose process id now belongs to
-// another program (ids are reused, after a reboot too). Where the folder takes no lock file (a full
-// or read-only disk), listening on the socket is the claim. A program started by a restart waits,
-// bounded, for the one that started it to let go of the folder.
+// The lock judges no process id, file content or time: it goes when its program ends in any way
+// (a kill, a crash), so no stale lock, reused process id or race lets two programs run or blocks a
+// start, and it needs no write, so a full or read-only disk holds it too. The socket only raises
+// the running window; a socket left by a program that died is replaced by the lock's next holder.
+// The socket lies in the user's runtime folder and only the user may connect to it. A program
+// started by a restart waits, bounded, for the one that started it to let go of the folder.
 
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
-class QDeadlineTimer;
 class QLocalServer;
-class QLockFile;
 
 inline constexpr int kRestartWaitMs = 20000;
 
-// Whether the live process that a lock names is this program: it runs this program's executable
-// (empty when that cannot be read, as for another user's process), or the instance socket
-// answers.
-bool LockHolderIsThisProgram(const QString& holderExecutable, const QString& ownExecutable,
-                             bool socketAnswers);
 // The executable a process runs, as the system names it; empty when it cannot be read.
 QString ProcessExecutable(qint64 pid);
 
@@ -36,7 +29,8 @@ public:
   ~SingleInstance() override;
 
   // True when no other program runs for the folder; this one then answers later starts. While
-  // the program with process id previousPid holds the folder, waits up to waitMs for it to end.
+  // the folder is held and previousPid is this program still running (the one that restarted
+  // this one), waits up to waitMs for it to end.
   bool Claim(qint64 previousPid = 0, int waitMs = kRestartWaitMs);
   // Asks the running program to show itself; true once it confirmed within the time. Waits in
   // an event loop of its own, so a program in the same thread can answer.
@@ -48,18 +42,12 @@ signals:
   void activationRequested();
 
 private:
-  enum class Holder { Alive, Dead, Unknown };
-
-  QString lockPath() const;
-  bool heldBy(qint64 pid) const;
-  Holder lockHolder() const;
-  bool claimSocket(qint64 previousPid, const QDeadlineTimer& deadline);
+  bool lockFolder();
   bool listen(const QString& name);
-  static bool answers(const QString& name);
   static bool processAlive(qint64 pid);
   void onConnection();
 
   QString programDir_;
-  std::unique_ptr<QLockFile> lock_;
+  int lock_ = -1; // the folder, open while this program holds it
   QLocalServer* server_ = nullptr;
 };

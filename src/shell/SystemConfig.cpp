@@ -9,10 +9,13 @@
 #include "foundation/RecordingFolders.h"
 #include "foundation/XmlDom.h"
 #include "platform/Folders.h"
+#include "platform/SettingsStore.h"
 #include "shell/QelDvrClientApp.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStringDecoder>
 
 #include <limits>
 
@@ -346,6 +349,32 @@ QString RepairSystemConfigFile() {
                         "settings took its place: check the recording disks, the reserve and the "
                         "other settings.")
       .arg(name, problem, QFileInfo(aside).fileName());
+}
+
+QStringList KeepUnreadableSettingsFile() {
+  const QString path = SettingsStore::file();
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.isFile())
+    return {};
+  QString problem;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    problem = file.errorString();
+  } else {
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (bytes.contains('\0') || utf8.hasError())
+      problem = QStringLiteral("it holds bytes that are no text");
+    else if (QSettings(path, QSettings::IniFormat).status() != QSettings::NoError)
+      problem = QStringLiteral("it is no INI file");
+  }
+  if (problem.isEmpty())
+    return {};
+  const QString aside = AsideName(path, QStringLiteral("broken"));
+  DebugTrace(u"%s cannot be read (%s); kept as %s\n", path, problem, aside);
+  const bool kept = QFile::rename(path, aside);
+  return {info.fileName(), problem, kept ? QFileInfo(aside).fileName() : QString()};
 }
 
 QString KeepUndecodedSystemConfig() {

@@ -100,3 +100,8 @@ QString RepairSystemConfigFile();
 // and written again from what could be read, so that no later save meets those bytes. The name it
 // was kept under; empty when there was nothing to keep.
 QString KeepUndecodedSystemConfig();
+// A settings store file ("settings.ini") that is no INI text is renamed aside
+// ("settings.ini.broken-<time>") before anything reads or writes the store, which then starts from
+// its defaults. The words for the operator: the file's name, what is wrong, the name it was kept
+// under (empty when it could not be moved); none when the file was fine or is missing.
+QStringList KeepUnreadableSettingsFile();

@@ -1,12 +1,12 @@
 #include "users/AutoRunEntry.h"
 
+#include "foundation/AtomicWrite.h"
 #include "foundation/DebugTrace.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -58,10 +58,9 @@ QString AutoRunEntryText(const QString& program, const QString& programDir) {
 bool CreateAutoRunEntry(const QString& program, const QString& programDir) {
   const QString path = AutoRunEntryPath(programDir);
   QDir().mkpath(QFileInfo(path).path());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(AutoRunEntryText(program, programDir).toUtf8()) < 0 || !file.commit()) {
-    DebugTrace(u"Autostart entry %s not written: %s\n", path, file.errorString());
+  QString error;
+  if (!WriteFileAtomically(path, AutoRunEntryText(program, programDir).toUtf8(), &error)) {
+    DebugTrace(u"Autostart entry %s not written: %s\n", path, error);
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "users/ConfigArchive.h"
 
+#include "foundation/AtomicWrite.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 
@@ -12,10 +13,6 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -285,30 +282,39 @@ QString ImportEntryProblem(const QString& name, bool special, QString* normalise
   return {};
 }
 
-int zipDir(const QString& folder, const QString& archive) {
+int zipDir(const QString& folder, const QString& archive, QString* reason) {
   const QString base = QFileInfo(folder).fileName();
-  const QByteArray path = QFile::encodeName(archive);
-  // The mode is set before any byte is written: the archive holds every password.
-  ::unlink(path.constData());
-  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return 0;
-  ::close(fd);
-  zipFile zip = zipOpen64(path.constData(), APPEND_STATUS_CREATE);
-  if (!zip)
-    return 0;
-  bool ok = true;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                  QDirIterator::Subdirectories);
-  while (ok && it.hasNext()) {
-    const QString file = it.next();
-    if (it.fileInfo().isSymLink())
-      continue;
-    ok = AddFile(zip, file, base + u'/' + QDir(folder).relativeFilePath(file));
+  QString error;
+  // Owner-only from the first byte: the archive holds every password.
+  const bool ok = ReplaceFileWhole(
+      archive,
+      [&](const QString& temp, QString* why) {
+        zipFile zip = zipOpen64(QFile::encodeName(temp).constData(), APPEND_STATUS_CREATE);
+        if (!zip) {
+          *why = WriteProblem(temp, QStringLiteral("the archive cannot be made"));
+          return false;
+        }
+        bool added = true;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (added && it.hasNext()) {
+          const QString file = it.next();
+          if (it.fileInfo().isSymLink())
+            continue;
+          added = AddFile(zip, file, base + u'/' + QDir(folder).relativeFilePath(file));
+        }
+        // Buffered bytes meet a full disk at the close: the reason is taken while they are there.
+        const bool closed = zipClose(zip, nullptr) == ZIP_OK;
+        if (!added || !closed)
+          *why = WriteProblem(temp, QStringLiteral("the archive cannot be written"));
+        return added && closed;
+      },
+      &error, 0600);
+  if (!ok) {
+    DebugTrace(u"Export to %s failed: %s\n", archive, error);
+    if (reason)
+      *reason = error;
   }
-  ok = zipClose(zip, nullptr) == ZIP_OK && ok;
-  if (!ok)
-    QFile::remove(archive);
   return ok ? 1 : 0;
 }
 

@@ -41,8 +41,9 @@ struct ArchiveLimits {
 QString ImportEntryProblem(const QString& name, bool special, QString* normalised);
 
 // Packs the folder and everything in it into the archive (entries named from the folder's own
-// name down), replacing the archive; the archive is created with mode 0600. Nonzero on success.
-int zipDir(const QString& folder, const QString& archive);
+// name down), replacing the archive only once the new one is whole; the archive has mode 0600.
+// Nonzero on success; otherwise *reason says why and an archive that was there stays.
+int zipDir(const QString& folder, const QString& archive, QString* reason = nullptr);
 
 // Why the files unpacked into a folder may not replace the program's own at the next start;
 // empty when they may. The application registers its checks; without any, nothing is accepted.

@@ -7,6 +7,7 @@
 #include "foundation/XmlDom.h"
 #include "platform/DbConnection.h"
 #include "platform/Folders.h"
+#include "platform/Format.h"
 #include "users/ConfigArchive.h"
 #include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
@@ -20,29 +21,36 @@
 
 namespace {
 
+// A failure is shown with its reason and kept in the operation log: the notice is gone soon.
 void ShowConfigInfo(int text, const QString& detail = {}) {
-  if (TreeContext().ShowInfo)
-    TreeContext().ShowInfo(GetLanText(text), detail);
+  const TTreeContext& context = TreeContext();
+  if (context.ShowInfo)
+    context.ShowInfo(GetLanText(text), detail);
+  if (!detail.isEmpty() && context.WriteLog)
+    context.WriteLog(GetLanText(text) + u'\n' + detail, 1, 10003);
 }
 
-void CopyOrTrace(const QString& source, const QString& target) {
+bool CopyOrTrace(const QString& source, const QString& target) {
   QFile::remove(target);
-  if (!QFile::copy(source, target))
-    DebugTrace(u"Coypfile %s failed\n", source);
+  if (QFile::copy(source, target))
+    return true;
+  DebugTrace(u"Coypfile %s failed\n", source);
+  return false;
 }
 
 // The database as one consistent file: the copy is taken inside a read transaction, which keeps
 // every writer out until it is done.
-void CopyDatabase(const QString& target) {
+bool CopyDatabase(const QString& target) {
   const std::shared_ptr<db::Connection> connection = AppConnection();
   if (!connection) {
     DebugTrace(u"Coypfile %s failed\n", Folders::ProgramPath(QStringLiteral("SoftData.ini")));
-    return;
+    return false;
   }
   db::Transaction transaction(*connection);
   connection->Query(QStringLiteral("select count(*) from sqlite_master"));
-  CopyOrTrace(connection->Path(), target);
+  const bool copied = CopyOrTrace(connection->Path(), target);
   transaction.Rollback();
+  return copied;
 }
 
 // Names this program folder on the copy's root, so that the import can re-point the paths stored
@@ -59,12 +67,14 @@ void MarkExportedFolder(const QString& copy) {
 
 } // namespace
 
-void CollectConfiguration(const QString& folder) {
+QString CollectConfiguration(const QString& folder) {
   QDir().mkpath(folder);
-  CopyOrTrace(Folders::FindFile(QStringLiteral("Systemcfg.xml")), folder + "/Systemcfg.xml");
-  if (QFileInfo::exists(folder + "/Systemcfg.xml"))
-    MarkExportedFolder(folder + "/Systemcfg.xml");
-  CopyDatabase(folder + "/SoftData.ini");
+  if (!CopyOrTrace(Folders::FindFile(QStringLiteral("Systemcfg.xml")), folder + "/Systemcfg.xml"))
+    return GetLanText(13718);
+  MarkExportedFolder(folder + "/Systemcfg.xml");
+  if (!CopyDatabase(folder + "/SoftData.ini"))
+    return GetLanText(13719);
+  QString problem;
   const QString maps = folder + "/Map";
   QDir().mkpath(maps);
   db::Recordset rs = OpenRecordset(QStringLiteral("SELECT * FROM [MapMng] order by MapID asc"));
@@ -72,11 +82,13 @@ void CollectConfiguration(const QString& folder) {
   for (; !rs.IsEOF(); rs.MoveNext()) {
     const QString path = VariantToString(rs.Field("MapPath"));
     const QFileInfo picture(QString(path).replace(u'\\', u'/'));
-    if (!path.isEmpty() && picture.isFile())
-      CopyOrTrace(picture.filePath(), maps + u'/' + picture.fileName());
+    if (!path.isEmpty() && picture.isFile() &&
+        !CopyOrTrace(picture.filePath(), maps + u'/' + picture.fileName()) && problem.isEmpty())
+      problem = QStringLiteral("%1: %2").arg(GetLanText(13721), picture.filePath());
   }
   if (!any)
     QDir().rmdir(maps);
+  return problem;
 }
 
 namespace ConfigurationMenu {
@@ -134,11 +146,19 @@ void Export(const ArchiveChooser& choose) {
     return;
   }
   const QString folder = work.path() + u'/' + QString::fromLatin1(kConfigFolderName);
-  CollectConfiguration(folder);
+  // An archive without the settings or the database would be no configuration to import.
+  if (const QString problem = CollectConfiguration(folder); !problem.isEmpty()) {
+    ShowConfigInfo(10886, problem);
+    return;
+  }
   const QString archive = choose(true);
   if (archive.isEmpty())
     return;
-  ShowConfigInfo(zipDir(folder, archive) ? 10885 : 10886);
+  QString reason;
+  if (zipDir(folder, archive, &reason))
+    ShowConfigInfo(10885);
+  else
+    ShowConfigInfo(10886, FormatText(u"%s: %s (%s)", GetLanText(13720), archive, reason));
 }
 
 void Import(const ArchiveChooser& choose) {

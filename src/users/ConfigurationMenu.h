@@ -46,5 +46,5 @@ void Import(const ArchiveChooser& choose);
 
 // Fills folder with the configuration as an export carries it: "Systemcfg.xml", a consistent copy
 // of the database "SoftData.ini" and the map pictures in "Map/"; a map-less installation gets no
-// "Map/". Files that cannot be copied are traced and left out.
-void CollectConfiguration(const QString& folder);
+// "Map/". Why a file could not be copied, in the operator's language; empty when all were.
+QString CollectConfiguration(const QString& folder);

@@ -117,8 +117,14 @@ void TDlgUserInfo::OnSaveInfo() {
     return;
   }
   const QString name = EnteredUserName(m_name->text());
-  if (name.isEmpty() || HasInvisibleChars(name)) {
-    ShowTextBox(name.isEmpty() ? 10009 : kInvisibleNameText, 10122, 0, this);
+  const int refusal = name.isEmpty() ? 10009 : UserNameRefusal(name);
+  if (refusal == kIllegalNameRefusal) {
+    ShowBox(GetLanText(10542) + GetLanText(10701), 10292, 0, this);
+    m_name->setFocus();
+    return;
+  }
+  if (refusal) {
+    ShowTextBox(refusal, 10122, 0, this);
     m_name->setFocus();
     return;
   }

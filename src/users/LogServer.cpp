@@ -45,7 +45,16 @@ QString FitLogDetail(const QString& detail, qsizetype max) {
   if (detail.size() <= max)
     return detail;
   const qsizetype reason = detail.endsWith(u')') ? detail.lastIndexOf(u" (") : -1;
-  const qsizetype room = max - (detail.size() - reason) - 1; // one for the ellipsis
+  // A file's name (after the last slash) stays whole with the reason after it: the folders in
+  // front of it give way.
+  const qsizetype end = reason > 0 ? reason : detail.size();
+  const qsizetype name = end > 0 ? detail.lastIndexOf(u'/', end - 1) : -1;
+  if (name > 0) {
+    const qsizetype front = max - (detail.size() - name) - 1; // one for the ellipsis
+    if (front >= 8)
+      return detail.left(front) + QChar(0x2026) + detail.mid(name);
+  }
+  const qsizetype room = max - (detail.size() - reason) - 1;
   if (reason <= 0 || room < 8)
     return detail.left(max);
   const qsizetype front = room * 2 / 3;

@@ -18,9 +18,10 @@ inline constexpr int kLogDetailMax = 254;
 inline constexpr int kLogUserNameMax = 63;
 inline constexpr int kLogPoolSize = 1024;
 
-// The detail as it fits in max characters. A detail that ends in a "(reason)" keeps it whole:
-// what stands before it (a path, as a rule) gives way in its middle, marked by an ellipsis, so
-// that its start and its file name stay; any other detail is cut at its end.
+// The detail as it fits in max characters. A file's name (what follows the last slash) and a
+// "(reason)" at the end stay whole: the folders before the name give way, marked by an ellipsis,
+// so that the detail's start and the name stay. Else a reason stays whole and what stands
+// before it gives way in its middle; any other detail is cut at its end.
 QString FitLogDetail(const QString& detail, qsizetype max = kLogDetailMax);
 
 class TLogServer {

@@ -24,36 +24,62 @@ std::vector<UserRow> ReadUserRows() {
   return rows;
 }
 
-bool SameUserName(const QString& a, const QString& b) {
-  const auto key = [](const QString& name) {
-    return name.normalized(QString::NormalizationForm_KC).toCaseFolded();
-  };
-  return key(a) == key(b);
+namespace {
+
+// NFKC maps the other blanks to the plain space; a run of them compares as one.
+QString CollapseSpaceRuns(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (QChar c : text)
+    if (c != u' ' || !out.endsWith(u' '))
+      out += c;
+  return out;
 }
+
+} // namespace
+
+QString UserNameKey(const QString& name) {
+  return CollapseSpaceRuns(name.normalized(QString::NormalizationForm_KC).toCaseFolded());
+}
+
+bool SameUserName(const QString& a, const QString& b) { return UserNameKey(a) == UserNameKey(b); }
 
 QString EnteredUserName(const QString& typed) { return typed.trimmed(); }
 
 namespace {
 
+// Default_Ignorable_Code_Point beyond the format and unassigned categories: the code points
+// Unicode lists as Other_Default_Ignorable_Code_Point and the variation selectors (Qt has no
+// query of either property). Unicode keeps both sets stable.
+bool IsIgnorableByProperty(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0x034F, 0x034F}, {0x115F, 0x1160},   {0x17B4, 0x17B5},   {0x180B, 0x180F},
+      {0x2065, 0x2065}, {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFFA0, 0xFFA0},
+      {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
+  for (const auto& [first, last] : kRanges)
+    if (c >= first && c <= last)
+      return true;
+  return false;
+}
+
+// Letters and symbols that are drawn as an empty cell.
+bool IsBlankGlyph(char32_t c) {
+  return c == 0x2800 || c == 0x3164 || c == 0x115F || c == 0x1160 || c == 0xFFA0;
+}
+
 bool IsInvisibleInName(char32_t c) {
+  // White_Space: the separators and the blank controls; only the plain space may stand in a name.
+  if (c != u' ' && QChar::isSpace(c))
+    return true;
   switch (QChar::category(c)) {
   case QChar::Other_Control:
   case QChar::Other_Format:
   case QChar::Other_Surrogate:
   case QChar::Other_PrivateUse:
-  case QChar::Other_NotAssigned:
-  case QChar::Separator_Line:
-  case QChar::Separator_Paragraph: return true;
+  case QChar::Other_NotAssigned: return true;
   default: break;
   }
-  // The code points shown as nothing that are letters or marks by their category.
-  static constexpr std::pair<char32_t, char32_t> kIgnorable[] = {
-      {0x034F, 0x034F}, {0x115F, 0x1160}, {0x17B4, 0x17B5},   {0x180B, 0x180F},  {0x3164, 0x3164},
-      {0xFE00, 0xFE0F}, {0xFFA0, 0xFFA0}, {0x1D173, 0x1D17A}, {0xE0100, 0xE01EF}};
-  for (const auto& [first, last] : kIgnorable)
-    if (c >= first && c <= last)
-      return true;
-  return false;
+  return IsIgnorableByProperty(c) || IsBlankGlyph(c);
 }
 
 } // namespace

@@ -30,15 +30,19 @@ const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name
                            Qt::CaseSensitivity cs);
 
 // The one rule by which two names name the same user: equal after compatibility normalisation
-// and Unicode case folding, so that look-alikes such as the Kelvin sign for "K" collide.
+// (NFKC), Unicode case folding and runs of spaces taken as one, so that look-alikes such as the
+// Kelvin sign for "K" or a doubled space collide.
 bool SameUserName(const QString& a, const QString& b);
+// What SameUserName compares.
+QString UserNameKey(const QString& name);
 // The name a window takes from its edit: without the blanks around it.
 QString EnteredUserName(const QString& typed);
 // Whether the name holds what shows nothing or steers the text around it, so that it could look
-// like another user's name: control and format characters (zero-width spaces and joiners,
-// direction marks), line and paragraph separators, unpaired surrogates, private and unassigned
-// code points, the other characters that are ignored when shown (fillers, variation selectors),
-// and blanks at either end. Letters of every script pass.
+// like another user's name, judged by the characters' Unicode properties: every White_Space
+// character but the plain space, every Default_Ignorable_Code_Point (control and format
+// characters, fillers, variation selectors), unpaired surrogates, private and unassigned code
+// points, the blank letters and symbols (U+2800, U+3164, U+115F, U+1160, U+FFA0), and blanks at
+// either end. Letters of every script pass.
 bool HasInvisibleChars(const QString& name);
 
 // Replaces every clear value of an older installation by its hash, through the connection given,

@@ -30,14 +30,24 @@ bool MayPassLock(bool lockMode, const QString& lockedUser, const QString& name, 
   return name == lockedUser || (lockMode && level == kAdministratorLevel);
 }
 
-int AddUserRefusal(const QString& name, const QString& password, const QString& confirm,
-                   bool nameExists) {
+int UserNameRefusal(const QString& name) {
   if (HasIllegalChars(name))
     return kIllegalNameRefusal;
   if (HasInvisibleChars(name))
     return kInvisibleNameText;
   if (name.size() > kUserNameMax)
     return kUserNameTooLong;
+  return 0;
+}
+
+bool IsStorableUserName(const QString& name) {
+  return !name.isEmpty() && UserNameRefusal(name) == 0;
+}
+
+int AddUserRefusal(const QString& name, const QString& password, const QString& confirm,
+                   bool nameExists) {
+  if (const int refusal = UserNameRefusal(name))
+    return refusal;
   if (!IsAlphaNumeric(password))
     return 10007;
   if (!IsAlphaNumeric(confirm))

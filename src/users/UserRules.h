@@ -41,6 +41,11 @@ bool MayPassLock(bool lockMode, const QString& lockedUser, const QString& name, 
 // The text that refuses the add-user entries, or 0. kIllegalNameRefusal asks for the combined
 // text of the illegal-character message.
 inline constexpr int kIllegalNameRefusal = -1;
+// The refusal of a name's characters and length, or 0: the one check of every window that names
+// a user (adding, renaming) and of the store itself. An empty name is each window's own case.
+int UserNameRefusal(const QString& name);
+// What the store writes as a user's name: not empty and not refused.
+bool IsStorableUserName(const QString& name);
 int AddUserRefusal(const QString& name, const QString& password, const QString& confirm,
                    bool nameExists);
 // The text that refuses a password change, or 0: the confirmation first, then the old password.

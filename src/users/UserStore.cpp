@@ -1,13 +1,21 @@
 #include "users/UserStore.h"
 
 #include "device/DeviceBase.h"
+#include "device/DeviceCache.h"
+#include "device/ObjectRegistry.h"
+#include "device/TreeContext.h"
 #include "device/tree/BaseTree.h"
+#include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "users/PasswordHash.h"
 #include "users/UserAccounts.h"
+#include "users/UserRules.h"
 
 #include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -26,6 +34,21 @@ QString Text(const db::Recordset& rs, const char* column) {
 }
 int Int(const db::Recordset& rs, const char* column) {
   return VariantToInt(rs.Field(QString::fromLatin1(column)));
+}
+
+// Whether the logged-in user is given the object of an assignment row: only those rows are his
+// to write (an administrator is given every object).
+bool IsRowGiven(const AssignmentRow& row) {
+  if (TreeContext().IsAdministrator())
+    return true;
+  switch (row.DevType) {
+  case DEVTYPE_AREA: {
+    TDeviceCache* cache = GetDeviceCache();
+    return cache && IsShownToUser(cache->FindAreaByID(UINT(row.DevID)));
+  }
+  case DEVTYPE_CHANNEL: return IsChannelIdShownToUser(UINT(row.DevID));
+  default: return IsDeviceIdShownToUser(UINT(row.DevID));
+  }
 }
 
 void CollectBranch(const QTreeWidgetItem* item, std::vector<AssignmentRow>& rows) {
@@ -53,7 +76,7 @@ bool UserNameExists(const QString& name, int exceptUserId) {
 int InsertUser(const NewUser& user, const std::vector<AssignmentRow>& assignments) {
   qint64 id = -1;
   const bool stored = InTransaction([&] {
-    if (HasInvisibleChars(user.name) || UserNameExists(user.name))
+    if (!IsStorableUserName(user.name) || UserNameExists(user.name))
       return false;
     DebugTrace(u"Adding the user %s\n", user.name);
     id = ExecuteInsert(QStringLiteral("insert into UserList(UserName,UserPsw,UserRight,UserSex,"
@@ -67,6 +90,9 @@ int InsertUser(const NewUser& user, const std::vector<AssignmentRow>& assignment
 }
 
 bool DeleteUser(int userId) {
+  // Users are the administrators' to manage: the store itself refuses anyone else.
+  if (!TreeContext().IsAdministrator())
+    return false;
   return InTransaction([userId] {
     return ExecuteSql(QStringLiteral("delete * from UserList where UserID = ?"), {userId}) &&
            ExecuteSql(QStringLiteral("delete * from DeviceAssignInfo where UserID = ?"),
@@ -98,7 +124,7 @@ bool StoreUserRights(int userId, UserRights rights) {
 
 bool StoreUserInfo(int userId, const QString& name, const QString& phone, const QString& info) {
   return InTransaction([&] {
-    return !HasInvisibleChars(name) && !UserNameExists(name, userId) &&
+    return IsStorableUserName(name) && !UserNameExists(name, userId) &&
            ExecuteSql(
                QStringLiteral(
                    "update UserList set UserName = ?,UserPhone = ?, Info = ? where UserID = ?"),
@@ -127,13 +153,25 @@ std::vector<AssignmentRow> ReadAssignments(int userId) {
 
 bool ReplaceAssignments(int userId, const std::vector<AssignmentRow>& rows) {
   return InTransaction([&] {
-    return ExecuteSql(QStringLiteral("DELETE FROM [DeviceAssignInfo] where UserID = ?"),
-                      {userId}) &&
-           InsertAssignments(userId, rows);
+    if (TreeContext().IsAdministrator())
+      return ExecuteSql(QStringLiteral("DELETE FROM [DeviceAssignInfo] where UserID = ?"),
+                        {userId}) &&
+             InsertAssignments(userId, rows);
+    for (const AssignmentRow& row : ReadAssignments(userId))
+      if (IsRowGiven(row) &&
+          !ExecuteSql(QStringLiteral("DELETE FROM [DeviceAssignInfo] where UserID = ? and "
+                                     "DevType = ? and DevID = ?"),
+                      {userId, row.DevType, row.DevID}))
+        return false;
+    std::vector<AssignmentRow> given;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(given), IsRowGiven);
+    return InsertAssignments(userId, given);
   });
 }
 
 bool DeleteAssignment(int userId, int devType, int devId) {
+  if (!IsRowGiven({devType, devId, 0}))
+    return false;
   return ExecuteSql(QStringLiteral("DELETE FROM [DeviceAssignInfo] where DevType = ? and DevID = "
                                    "? and UserID = ?"),
                     {devType, devId, userId});

@@ -44,20 +44,25 @@ struct AssignmentRow {
 // cannot be read, so that nothing is named after a name that may be taken.
 bool UserNameExists(const QString& name, int exceptUserId = 0);
 // Inserts an ordinary user (level 2) with the assignment rows; the new UserID, or -1 when the name
-// is taken or has invisible characters or any statement failed, and then no row was written.
+// is taken or refused (IsStorableUserName) or any statement failed, and then no row was written.
 int InsertUser(const NewUser& user, const std::vector<AssignmentRow>& assignments);
-// Removes the user's UserList, DeviceAssignInfo and GroupCHMng rows together.
+// Removes the user's UserList, DeviceAssignInfo and GroupCHMng rows together; only for an
+// administrator logged in.
 bool DeleteUser(int userId);
 std::optional<UserDetails> ReadUser(int userId);
 bool StoreUserRights(int userId, UserRights rights);
-// False, and nothing stored, when another user has the name or it has invisible characters.
+// False, and nothing stored, when another user has the name or it is refused
+// (IsStorableUserName): a rename is judged as the name of a new user.
 bool StoreUserInfo(int userId, const QString& name, const QString& phone, const QString& info);
 // Stores the hash of the password and clears the remember flag; false when no row has the id.
 bool StoreUserPassword(int userId, const QString& password);
 
 std::vector<AssignmentRow> ReadAssignments(int userId);
-// Replaces every row of the user by the rows given.
+// Replaces every row of the user by the rows given. Only the rows of objects the logged-in user
+// is given are written: the user's other rows stay, and rows given for other objects are left
+// out (an administrator is given every object).
 bool ReplaceAssignments(int userId, const std::vector<AssignmentRow>& rows);
+// False, with nothing deleted, for an object the logged-in user is not given.
 bool DeleteAssignment(int userId, int devType, int devId);
 
 AssignmentRow AssignmentOf(const CDeviceBase& object);

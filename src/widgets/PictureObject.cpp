@@ -3,6 +3,7 @@
 #include "widgets/MyMemDC.h"
 #include "widgets/Picture.h"
 
+#include "foundation/AtomicWrite.h"
 #include "foundation/DebugTrace.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QMessageBox>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QSaveFile>
 
 namespace {
 
@@ -96,9 +96,9 @@ bool TPicture::LoadFromResource(const QString& type, unsigned id) {
 bool TPicture::SaveAsBitmap(const QString& path) {
   if (!HasPicture())
     return false;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(m_data) != m_data.size() || !file.commit()) {
-    showError(file.errorString().left(255));
+  QString error;
+  if (!WriteFileAtomically(path, m_data, &error)) {
+    showError(error.left(255));
     return false;
   }
   return true;

@@ -238,7 +238,10 @@ void CSetupWizardManualAddServer::OnAddAndClose() {
                                   m_fields.channels};
   // The device page's own checks, the address included: an IP address that is none is refused
   // before any probe.
-  FORM_CONTEXT context = DevMngFormContext(m_nMode == kManualMode, previous, QString());
+  FORM_CONTEXT context = DevMngFormContext(
+      m_nMode == kManualMode, previous,
+      {0, QString(), m_nMode == kManualMode ? GetSelectedDeviceType() : m_deviceType, previous,
+       m_fields.port.toInt()});
   context.ipKind = CheckedKind() == AddressKind::Ip;
   const FORM_REFUSAL refusal = ValidateForm(fields, context);
   if (refusal.text) {
@@ -246,7 +249,7 @@ void CSetupWizardManualAddServer::OnAddAndClose() {
       m_name->setFocus();
     else if (refusal.focus)
       m_user->setFocus();
-    ShowMessage(refusal.text, refusal.caption, refusal.prefix);
+    ShowFormRefusal(refusal);
     if (refusal.restoreAddress) {
       m_fields.address = previous;
       WriteControls();

@@ -21,10 +21,11 @@
 #include <memory>
 #include <vector>
 
-// The wizard's name for the LAN search pages' DevMng look-up: one query for both.
-inline BOOL IsAddressInDevMng(const QString& host, const QString& port) {
-  return IsDeviceInDevMng(host, port);
-}
+// Whether a found row's camera is stored: the identity check of every device addition, with the
+// type its kind is added as and the address it is stored under (an ONVIF camera's service
+// address).
+bool IsFoundRowStored(const QString& kind, const QString& ip, const QString& address,
+                      const QString& webPort, const QString& dataPort);
 
 class QComboBox;
 class QPushButton;

@@ -69,12 +69,6 @@ ManualProbe ChooseManualProbe(bool manualMode, const QString& address, int combo
   return ProbeOfType(manualMode ? comboType : deviceType);
 }
 
-TYPE_DEFAULTS DefaultsOfType(int type) {
-  constexpr int kOnvifDataPort = 554;
-  const WizardLoginRule login = LoginRuleForKind(ProtocolKindLiteral(ProtocolIndexOfType(type, 0)));
-  return {QString::number(type == 256 ? kOnvifDataPort : 8200), login.user, login.password};
-}
-
 WIZARD_STEP WizardNext(int current, int addedDevices, bool deviceSteps) {
   constexpr int kStart = 11280, kNext = 11287, kFinish = 11294;
   if (!deviceSteps && current == 1)

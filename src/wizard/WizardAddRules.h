@@ -4,6 +4,7 @@
 // when its default login is refused, which probe the manual add dialog runs for an address, and
 // where Next and Back lead.
 
+#include "devadmin/FoundDeviceRules.h" // DefaultsOfType, the rule the manual add dialog follows
 #include "wizard/WizardLoginProbes.h"
 
 #include <QString>
@@ -38,16 +39,6 @@ ManualProbe ProbeOfType(int type);
 // DVR's library); any other address asks the platform. Correction: by the device's type.
 ManualProbe ChooseManualProbe(bool manualMode, const QString& address, int comboType,
                               int deviceType);
-
-// What the manual add dialog's fields take when its protocol changes: the data port, user name
-// and password that devices of the type leave the factory with.
-struct TYPE_DEFAULTS {
-  QString port;
-  QString user;
-  QString password;
-  friend bool operator==(const TYPE_DEFAULTS&, const TYPE_DEFAULTS&) = default;
-};
-TYPE_DEFAULTS DefaultsOfType(int type);
 
 // Where a Next or Back press leads, and how the buttons look afterwards.
 struct WIZARD_STEP {

@@ -1,6 +1,7 @@
 #include "wizard/WizardBatchAdd.h"
 
 #include "adapters/ZelkSearch.h"
+#include "devadmin/AddSummary.h"
 #include "devadmin/FoundDeviceAdder.h"
 #include "devadmin/SearchDeviceInfo.h"
 #include "device/IDevice.h"
@@ -89,25 +90,23 @@ void CWizardBatchAdd::Run() {
   if (!anyChecked) {
     MyMessageBox::Show(GetLanText(11050), GetLanText(10292), 0);
   } else {
-    m_added.clear();
-    m_notAdded.clear();
+    QList<ROW_FATE> fates;
+    bool ended = false;
     for (int row = 0; row < list->GetItemCount(); ++row) {
       if (!list->GetCheck(row))
         continue;
-      m_rowAdded = m_rowStored = false;
-      const Next next = VisitRow(row);
-      if (!m_rowAdded && !m_rowStored)
-        m_notAdded << list->GetItemText(row, 4);
-      if (next == Next::End)
-        break;
+      const QString ip = list->GetItemText(row, 4);
+      if (ended) {
+        fates << ROW_FATE{RowFate::NotTried, ip, {}};
+        continue;
+      }
+      m_fate = ROW_FATE{RowFate::Refused, ip, {}};
+      ended = VisitRow(row) == Next::End;
+      fates << m_fate;
     }
     m_page->RefreshAddedList();
-    if (!m_added.isEmpty() || !m_notAdded.isEmpty()) {
-      const auto listed = [](const QStringList& items) {
-        return items.isEmpty() ? QStringLiteral("-") : items.join(QStringLiteral(", "));
-      };
-      Info(FormatText(GetLanText(11784), listed(m_added), listed(m_notAdded)));
-    }
+    // A row's own notice is soon replaced by the next: the last one tells every row's fate.
+    Info(AddSummaryText(fates));
   }
   if (button)
     button->setEnabled(true);
@@ -125,20 +124,22 @@ CWizardBatchAdd::Next CWizardBatchAdd::VisitRow(int row) {
       onvif && extra && extra->kind == SearchRowExtra::Onvif
           ? FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress)
           : QString();
-  const bool stored = onvif ? !service.isEmpty() && IsAddressInDevMng(service, dataPort)
-                            : IsAddressInDevMng(ip, dataPort);
+  const bool stored = (!onvif || !service.isEmpty()) &&
+                      IsFoundRowStored(kind, ip, onvif ? service : ip, webPort, dataPort);
   if (stored) {
-    m_rowStored = true;
+    m_fate.fate = RowFate::AlreadyThere;
     return Next::Row;
   }
   if (m_page->CountRowsWithAddress(ip, dataPort)) {
+    m_fate.reason = GetLanText(11233);
     MyMessageBox::Show(GetLanText(11233), GetLanText(10122), 0);
     list->SetCheck(row, FALSE);
     return Next::End;
   }
   DebugTraceWrite(FormatText(u"Select list index = %d\n", row));
   if (!hooks.inNetwork(ip)) {
-    Info(FormatText(GetLanText(11295), ip));
+    m_fate.reason = FormatText(GetLanText(11295), ip);
+    Info(m_fate.reason);
     if (!extra)
       return Next::End;
     return MoveIntoSubnet(ip, *extra);
@@ -153,11 +154,13 @@ CWizardBatchAdd::Next CWizardBatchAdd::VisitRow(int row) {
           .value_or(MANUAL_PROBE_RESULT{});
   const QString host = service.isEmpty() ? ip : service;
   if (!login.ok && login.error == kLoginRefusedByDevice) {
+    m_fate.fate = RowFate::ToManualAdd;
     HandToCorrection(row, kind, plan, host);
     return Next::End;
   }
   if (!login.ok) {
-    Info(GetLanText(11304));
+    m_fate.reason = GetLanText(11304);
+    Info(m_fate.reason);
     return Next::Row;
   }
   return AddFound(row, plan, host);
@@ -184,18 +187,24 @@ CWizardBatchAdd::Next CWizardBatchAdd::MoveIntoSubnet(const QString& ip,
       target = candidate;
   }
   if (target.isEmpty()) {
-    Info(FormatText(GetLanText(11781), ip));
+    m_fate.reason = FormatText(GetLanText(11781), ip);
+    Info(m_fate.reason);
     return Next::Row;
   }
   if (!hooks.confirmMove(ip, target)) {
-    Info(FormatText(GetLanText(11783), ip));
+    m_fate.reason = FormatText(GetLanText(11783), ip);
+    Info(m_fate.reason);
     return Next::Row;
   }
   const int result = RunWithBusyNote<int>(m_page, kNetworkStepDeadlineMs, [net]() mutable {
                        return ZELK_ModifyNewWork(&net, 1);
                      }).value_or(-1);
-  if (result != 0)
-    Info(FormatText(GetLanText(11782), ip));
+  if (result != 0) {
+    m_fate.reason = FormatText(GetLanText(11782), ip);
+    Info(m_fate.reason);
+  } else {
+    m_fate.fate = RowFate::Moved;
+  }
   return Next::Row;
 }
 
@@ -207,7 +216,8 @@ CWizardBatchAdd::Next CWizardBatchAdd::AddFound(int row, const FOUND_DEVICE_PLAN
   HTREEITEM areaNode = nullptr;
   CDeviceBase* area = EnclosingArea(tree, &areaNode);
   if (!area) {
-    LogAndShowInfo(OperationText(10101) + GetLanText(10864));
+    m_fate.reason = GetLanText(10864);
+    LogAndShowInfo(OperationLine(10101, GetLanText(10864)));
     if (!tree || !tree->GetCurrentItem())
       MyMessageBox::Show(GetLanText(10864), GetLanText(10122), 0);
     return Next::End;
@@ -224,8 +234,15 @@ CWizardBatchAdd::Next CWizardBatchAdd::AddFound(int row, const FOUND_DEVICE_PLAN
   device.user = plan.login.user;
   device.password = plan.login.password;
   AddResult result = AddResult::Added;
+  IDENTITY_VERDICT taken;
   const CIDevice* added =
-      AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result);
+      AddNewDevice(device, ADD_TARGET{area->GetTreeItem(), tree, areaNode}, &result, &taken);
+  m_fate.reason = AddRefusalText(result, device.channels, taken);
+  if (result == AddResult::IdentityTaken) {
+    // Its found name or its camera is another device's: not added; the summary names the holder.
+    list->SetCheck(row, FALSE);
+    return Next::Row;
+  }
   if (result == AddResult::TooManyChannels || result == AddResult::BadChannelCount) {
     ShowAddRefusal(result, device.channels);
     list->SetCheck(row, FALSE);
@@ -233,8 +250,7 @@ CWizardBatchAdd::Next CWizardBatchAdd::AddFound(int row, const FOUND_DEVICE_PLAN
   }
   if (!added)
     return Next::Row; // a type without a class keeps its rows; a database error has been shown
-  m_rowAdded = true;
-  m_added << plan.name;
+  m_fate = ROW_FATE{RowFate::Added, plan.name, {}};
   return AfterAdd(row, *added);
 }
 

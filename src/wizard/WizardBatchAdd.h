@@ -4,10 +4,11 @@
 // proved. A device outside the PC's subnet is moved into it only when the operator agrees and
 // the new address was found free; it is added by a later batch, once a search lists it there.
 // A device that refuses the default login goes to the correction dialog. Every row not added is
-// told, and the batch ends with a notice of what was added and what not.
+// told, and the batch ends with a notice naming every checked row's fate.
 //
 // Probes, the address check and the network change run on a worker behind a busy note.
 
+#include "devadmin/AddSummary.h"
 #include "wizard/SetupWizardManualAddServer.h"
 #include "wizard/WizardAddRules.h"
 
@@ -55,10 +56,8 @@ private:
   void HandToCorrection(int row, const QString& kind, const FOUND_DEVICE_PLAN& plan,
                         const QString& host);
   void Info(const QString& text);
-  // The device names added and the addresses not added by the batch, for its closing notice.
-  QStringList m_added, m_notAdded;
-  bool m_rowAdded = false;
-  bool m_rowStored = false;
+  // What became of the row being visited, for the batch's closing notice.
+  ROW_FATE m_fate;
 
   CSetupWizardSearchDev* m_page;
   QPointer<CSetupWizardManualAddServer> m_correction;

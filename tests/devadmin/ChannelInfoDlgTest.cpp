@@ -95,7 +95,8 @@ TEST_F(ChannelInfoDlgTest, ShowsTheRowAndSavesTheEdits) {
   EXPECT_EQ(Column(gate1, "StreamType"), "1");
   EXPECT_EQ(Column(gate1, "ProtocolType"), "1");
   EXPECT_EQ(channel->GetRecScheduleID(), 4u) << "the channel object reads its row again";
-  EXPECT_EQ(log, QStringList{"1/10003 " + OperationText(10104) + "Front door(10.0.0.20_8200)_CH1"});
+  EXPECT_EQ(log,
+            QStringList{"1/10003 " + OperationText(10104) + "\nFront door(10.0.0.20_8200)_CH1"});
 
   page->ShowChannel(nullptr);
   EXPECT_FALSE(page->isVisible());

@@ -10,10 +10,12 @@
 
 #include "adapters/ZelkSdk.h"
 #include "devadmin/AreaAddDlg.h"
+#include "devadmin/DeviceAddSteps.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "devadmin/DeviceSetupDlg.h"
 #include "devadmin/DeviceSetupForm.h"
 #include "devadmin/DlgDeviceAdd.h"
+#include "devadmin/FoundDeviceRules.h"
 #include "devadmin/RemoteConfigHosts.h"
 #include "devadmin/ServerInfoDlg.h"
 #include "devadmin/SetupComponents.h"
@@ -22,8 +24,10 @@
 #include "device/TreeContext.h"
 #include "device/tree/CheckBoxTree.h"
 #include "device/tree/RemoteConfig.h"
+#include "events/DiskServer.h"
 #include "events/RecPlanCfgDlg.h"
 #include "liveview/GroupTreeDlg.h"
+#include "platform/Format.h"
 #include "support/LookCheck.h"
 #include "support/WaitUntil.h"
 #include "users/LogDlg.h"
@@ -33,6 +37,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -94,6 +101,15 @@ protected:
   }
   static int Rows(const QString& sql, const QVariantList& params = {}) {
     return GetRecordCount(sql, params);
+  }
+  // A device at an address where nothing listens.
+  static DeviceConfig Unanswered(int port) {
+    DeviceConfig c;
+    c.address = "127.0.0.252";
+    c.dataPort = port;
+    c.user = "u";
+    c.password = "p";
+    return c;
   }
   // A camera "Keep" and a DVR "Gate" of four channels, typed into the form.
   void AddKeepAndGate(FamilySimulator& sim) {
@@ -187,6 +203,18 @@ TEST_F(DeviceFormDevsimTest, AnEditKeepsArmingAndScheduleAndADeleteRemovesExactl
   EXPECT_EQ(gate->GetTreeItem()->text(0), "Gate 2");
   EXPECT_EQ(mng->Tree()->FindItemByObject(nullptr, gate)->text(0), "Gate 2");
   EXPECT_FALSE(log.join("\n").contains("p'w"));
+  const DeviceConfig dvr = sim.Config(16);
+  EXPECT_TRUE(log.contains(QString("1/10003 %1\nGate 2 (%2_%3)")
+                               .arg(OperationText(10103), dvr.address)
+                               .arg(dvr.dataPort)))
+      << "the operation and the device on lines of their own: " << log.join(" | ").toStdString();
+
+  // A refusal names its field apart from the text: "Name: Do not use ...".
+  Type(TServerInfoDlg::IDC_NAME, "Gate/3");
+  boxes.Take();
+  Press(IDOK);
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10292) + ": " + GetLanText(10538) + ": " + GetLanText(10701)});
 
   const int keepRows = Rows("SELECT * FROM [ChannelMng]") - 4;
   Select(gate);
@@ -265,6 +293,31 @@ TEST_F(DeviceFormDevsimTest, TheFormNamesTheAreaBeforeTheTreeIsClicked) {
   early.show();
   ASSERT_GT(early.Tree()->topLevelItemCount(), 0);
   EXPECT_EQ(areaField(early)->text(), "Depot");
+}
+
+// Choosing a protocol fills the factory port and login of its devices, by the rule the wizard's
+// manual add dialog follows; an ONVIF camera is not left with the recorder's port and password.
+TEST_F(DeviceFormDevsimTest, ChoosingAProtocolFillsItsDevicesFactoryPortAndLogin) {
+  Select(Area());
+  Press(TServerInfoDlg::IDC_NEW);
+  auto* protocol = Control<QComboBox>(TServerInfoDlg::IDC_PROTOCOL);
+  ASSERT_TRUE(protocol->isEnabled());
+  protocol->setFocus();
+  ASSERT_EQ(protocol->currentIndex(), 0);
+  const std::pair<int, TYPE_DEFAULTS> expected[] = {
+      {16, {"8200", "qorte", "907135"}}, {18, {"8200", "qorte", "907135"}},
+      {256, {"554", "qorte", "907135"}}, {20, {"8200", "qorte", ""}},
+      {22, {"8200", "qorte", ""}},
+  };
+  for (const auto& [type, defaults] : expected) {
+    SCOPED_TRACE(type);
+    QTest::keyClick(protocol, Qt::Key_Down); // the operator's own choice
+    ASSERT_EQ(form->GetSelectedDeviceType(), type);
+    EXPECT_EQ(DefaultsOfType(type), defaults);
+    EXPECT_EQ(Control<QLineEdit>(TServerInfoDlg::IDC_PORT)->text(), defaults.port);
+    EXPECT_EQ(Control<QLineEdit>(TServerInfoDlg::IDC_USER)->text(), defaults.user);
+    EXPECT_EQ(Control<QLineEdit>(TServerInfoDlg::IDC_PASSWORD)->text(), defaults.password);
+  }
 }
 
 TEST_F(DeviceFormDevsimTest, TheChannelLimitRefusesAndWritesNothing) {
@@ -446,7 +499,9 @@ TEST_F(DeviceFormDevsimTest, NamesThatDifferOnlyBySpacesAreRefusedAsDuplicates) 
     SCOPED_TRACE(name);
     ++c.dataPort;
     AddByForm(name, 64, c, 1);
-    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(10812)});
+    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(10812) + "\n" +
+                                        FormatText(GetLanText(13620), "Gate (127.0.0.252_8200)")})
+        << "the refusal names the device that holds the name";
     EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevPort = ?", {c.dataPort}), 0);
   }
   ++c.dataPort;
@@ -456,18 +511,49 @@ TEST_F(DeviceFormDevsimTest, NamesThatDifferOnlyBySpacesAreRefusedAsDuplicates) 
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = 'Yard'"), 1);
 }
 
+// A rename takes the device's folder along on the disks that are there and says which disk it
+// could not reach; a rename onto another device's name is refused before anything moves.
+TEST_F(DeviceFormDevsimTest, ARenameMovesTheFoldersItReachesAndNamesTheAbsentDisk) {
+  BoxAnswers boxes;
+  const QString disk = home.path("C/"), absent = home.path("unplugged/");
+  QDir().mkpath(disk);
+  RECORD_CONFIG options;
+  options.Disk[0] = disk;
+  options.Disk[1] = absent;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  CIDevice* first = AddByForm("First", 64, Unanswered(8200), 1);
+  ASSERT_NE(AddByForm("Second", 64, Unanswered(8201), 1), nullptr);
+  ASSERT_NE(first, nullptr);
+  const QString normal = disk + "TavmoFile/REAL/Normal/";
+  ASSERT_TRUE(QDir().mkpath(normal + "First/2026_01_01/P_01"));
+  QFile file(normal + "First/2026_01_01/P_01/10_00_00.asf");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+
+  Select(first);
+  Type(TServerInfoDlg::IDC_NAME, " Second");
+  Press(IDOK);
+  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + GetLanText(10812) + "\n" +
+                                      FormatText(GetLanText(13620), "Second (127.0.0.252_8201)")});
+  EXPECT_TRUE(QFileInfo::exists(normal + "First/2026_01_01/P_01/10_00_00.asf"));
+
+  log.clear();
+  Type(TServerInfoDlg::IDC_NAME, "Renamed");
+  Press(IDOK);
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_TRUE(QFileInfo::exists(normal + "Renamed/2026_01_01/P_01/10_00_00.asf"));
+  EXPECT_TRUE(log.filter(FormatText(GetLanText(13623), absent, "First")).size() == 1)
+      << log.join("\n").toStdString();
+  TDiskServer::Instance().OnRecordOptionsChanged(RECORD_CONFIG{}, 0);
+  cache.reset();
+}
+
 TEST_F(DeviceFormDevsimTest, AfterADeleteTheNeighbourSavesAndARenameReachesTheGroupTree) {
   BoxAnswers boxes;
   CGroupTreeDlg groups;
   RegisterGroupTreeDlg(&groups);
-  DeviceConfig c;
-  c.address = "127.0.0.252"; // nothing listens there
-  c.dataPort = 8200;
-  c.user = "u";
-  c.password = "p";
-  CIDevice* first = AddByForm("First", 64, c, 1);
-  c.dataPort = 8201;
-  CIDevice* second = AddByForm("Second", 64, c, 1);
+  CIDevice* first = AddByForm("First", 64, Unanswered(8200), 1);
+  CIDevice* second = AddByForm("Second", 64, Unanswered(8201), 1);
   ASSERT_TRUE(first && second);
   const int firstId = int(first->GetDevID());
   const int channel = GetFieldTextByKey("ChannelMng", "ChannelID", "DevID", firstId).toInt();

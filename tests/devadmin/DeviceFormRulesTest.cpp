@@ -15,9 +15,12 @@ FORM_CONTEXT Context(bool add, const QString& kept = {}, const QString& edited =
   c.addMode = add;
   c.keptAddress = kept;
   c.editedName = edited;
-  c.nameStored = [](const QString& name) { return name == "Stored" || name == "Gate"; };
-  c.addressStored = [](const QString& address, const QString& port) {
-    return address == "10.0.0.9" && port == "8200";
+  c.keptPort = "8200";
+  c.nameHolder = [](const QString& name) {
+    return name == "Stored" || name == "Gate" ? QString("Holder") : QString();
+  };
+  c.addressHolder = [](const QString& address, const QString& port) {
+    return address == "10.0.0.9" && port == "8200" ? QString("Holder") : QString();
   };
   return c;
 }
@@ -43,7 +46,7 @@ TEST(DeviceFormRules, RefusalsComeInTheirOrder) {
        [](auto& f) { f.name = "a/b"; },
        true,
        {10701, 10538, 10292, 1157, false}},
-      {"stored name in add mode", [](auto&) {}, true, {10812, 0, 10292, 0, false}},
+      {"stored name in add mode", [](auto&) {}, true, {10812, 0, 10292, 0, false, "Holder"}},
       {"empty address",
        [](auto& f) {
          f.name = "New";
@@ -78,7 +81,7 @@ TEST(DeviceFormRules, RefusalsComeInTheirOrder) {
          f.address = "10.0.0.9";
        },
        true,
-       {10820, 0, 10122, 0, true}},
+       {10820, 0, 10122, 0, true, "Holder"}},
       {"empty HTTP port",
        [](auto& f) {
          f.name = "New";
@@ -133,6 +136,11 @@ TEST(DeviceFormRules, TheDuplicateAddressTestSparesTheEditedRow) {
   fields.port = "8201";
   EXPECT_EQ(ValidateForm(fields, Context(false, "192.168.1.20", "Gate")).text, 0)
       << "same address, another port";
+  FORM_CONTEXT portMoved = Context(false, "10.0.0.9", "Gate");
+  portMoved.keptPort = "8201";
+  fields.port = "8200";
+  EXPECT_EQ(ValidateForm(fields, portMoved).text, 10820)
+      << "only the port moved, onto a stored camera";
 }
 
 TEST(DeviceFormRules, WithTheIpKindAnAddressThatIsNoneIsRefusedBeforeThePorts) {

@@ -9,6 +9,7 @@
 #include "device/tree/LoginFrame.h"
 #include "device/tree/TreeFixture.h"
 
+#include "devadmin/DeviceAddSteps.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "devadmin/DlgDeviceAdd.h"
 #include "devadmin/FoundDeviceAdder.h"
@@ -73,6 +74,11 @@ protected:
   }
 
   CSortListCtrl* List() const { return page->ResultList(); }
+  // The notices shown from here on.
+  QStringList& RecordInfos() {
+    TreeContext().ShowInfo = [this](const QString& text, const QString&) { infos << text; };
+    return infos;
+  }
   // The row of a device by kind and IP; -1 when it is not listed.
   static int RowOf(const CSortListCtrl* list, const QString& kind, const QString& ip) {
     for (int row = 0; row < list->GetItemCount(); ++row)
@@ -130,6 +136,7 @@ protected:
   LoginFrame frame;
   std::unique_ptr<FamilySimulator> sim;
   std::unique_ptr<TDeviceMngDlg> mng;
+  QStringList infos;
   TServerScanfDlg* page = nullptr;
   CInternetDeviceDlg* back = nullptr;
   int area = 0;
@@ -161,9 +168,8 @@ TEST_F(LanSearchDevsimTest, EveryMethodListsItsSimulatedDevicesAndNoOtherKind) {
     for (const auto& [type, kind] : c.devices) {
       const int row = RowOf(kind, type);
       const DeviceConfig d = sim->Config(type);
-      if (type != 256) { // an ONVIF camera is listed with the standard RTSP port
-        EXPECT_EQ(List()->GetItemText(row, kFoundDataPort), QString::number(d.dataPort));
-      }
+      // An ONVIF camera too: the port it streams on, which it tells for its web port.
+      EXPECT_EQ(List()->GetItemText(row, kFoundDataPort), QString::number(d.dataPort));
       EXPECT_EQ(List()->GetItemText(row, kFoundChannels), QString::number(d.channels));
       if (type == 64 || type == 16) {
         EXPECT_NE(page->RowExtra(row), nullptr) << "own-SDK rows keep their network record";
@@ -188,6 +194,7 @@ TEST_F(LanSearchDevsimTest, EveryMethodListsItsSimulatedDevicesAndNoOtherKind) {
 
 TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
   BoxAnswers boxes;
+  QStringList& infos = RecordInfos();
   ASSERT_TRUE(SearchUntil(0, [&] { return RowOf("VEZIDIVU", 64) >= 0 && RowOf("DVR", 16) >= 0; }));
   // Without a target area nothing is added.
   mng->Tree()->setCurrentItem(nullptr);
@@ -198,8 +205,17 @@ TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
 
   SelectArea();
   List()->SetCheck(RowOf("DVR", 16), TRUE);
+  infos.clear();
   Press(page, TServerScanfDlg::IDC_ADD);
   EXPECT_TRUE(boxes.Take().isEmpty());
+  QStringList added; // in the list's order
+  for (int row = 0; row < List()->GetItemCount(); ++row)
+    for (const auto& [type, kind, name] :
+         {std::tuple{64, "VEZIDIVU", "VEZIDIVU_%1_%2"}, std::tuple{16, "DVR", "DVR_%1_%2"}})
+      if (row == RowOf(kind, type))
+        added << QString(name).arg(sim->Config(type).address).arg(sim->Config(type).dataPort);
+  EXPECT_EQ(infos, QStringList{FormatText(GetLanText(13700), added.join(", "))})
+      << "the add tells what it added";
   for (const auto& [type, name] :
        {std::pair{64, QString("VEZIDIVU_%1_%2")}, std::pair{16, QString("DVR_%1_%2")}}) {
     SCOPED_TRACE(type);
@@ -219,19 +235,29 @@ TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
                  TBaseTree::GetItemImage(device->GetTreeItem()) == kImageDeviceOnline;
         },
         kWaitMs));
-    EXPECT_FALSE(List()->GetCheck(RowOf(type == 64 ? "VEZIDIVU" : "DVR", type)));
+    EXPECT_TRUE(List()->GetCheck(RowOf(type == 64 ? "VEZIDIVU" : "DVR", type)))
+        << "ticked as the list ticks a stored device";
   }
   EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"),
             sim->Config(64).channels + sim->Config(16).channels);
 
   // A stored device: skipped in a batch, refused on a double click; a new search marks it.
-  List()->SetCheck(RowOf("VEZIDIVU", 64), TRUE);
+  infos.clear();
   Press(page, TServerScanfDlg::IDC_ADD);
   EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_EQ(infos.size(), 1);
+  EXPECT_TRUE(infos.value(0).startsWith(FormatText(GetLanText(13701), QString()).chopped(1)))
+      << infos.join("; ").toStdString();
   QTreeWidgetItem* item = List()->topLevelItem(RowOf("VEZIDIVU", 64));
   List()->setCurrentItem(item);
   emit List()->itemDoubleClicked(item, 0);
-  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10820)});
+  const DeviceConfig own = sim->Config(64);
+  EXPECT_EQ(
+      boxes.Take(),
+      QStringList{GetLanText(10122) + ": " + GetLanText(10820) + "\n" +
+                  FormatText(GetLanText(13621),
+                             QString("VEZIDIVU_%1_%2 (%1_%2)").arg(own.address).arg(own.dataPort))})
+      << "the refusal names the device that holds the camera";
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2);
   ASSERT_TRUE(SearchUntil(1, [&] { return RowOf("VEZIDIVU", 64) >= 0; }));
   EXPECT_TRUE(List()->GetCheck(RowOf("VEZIDIVU", 64)));
@@ -242,6 +268,7 @@ TEST_F(LanSearchDevsimTest, FoundDevicesAreAddedInBothTreesAndLogIn) {
 
 TEST_F(LanSearchDevsimTest, SameAddressTwiceIsRefusedAndTheChannelLimitHolds) {
   BoxAnswers boxes;
+  QStringList& infos = RecordInfos();
   SelectArea();
   // A5 only: nothing else comes in meanwhile.
   ASSERT_TRUE(SearchUntil(5, [&] { return RowOf("A5", 20) >= 0; }));
@@ -280,6 +307,14 @@ TEST_F(LanSearchDevsimTest, SameAddressTwiceIsRefusedAndTheChannelLimitHolds) {
   Press(page, TServerScanfDlg::IDC_ADD);
   // The box names the channels of the device that do not fit, not the total it would make.
   EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + FormatText(GetLanText(11038), 1)});
+  EXPECT_EQ(
+      infos.value(infos.size() - 1),
+      FormatText(GetLanText(13700), QString("A5_%1_9000").arg(FamilySimulator::Address(70))) +
+          "\n" +
+          FormatText(GetLanText(13703), QString("%1 (%2)")
+                                            .arg(FamilySimulator::Address(71))
+                                            .arg(FormatText(GetLanText(11038), 1).chopped(1))))
+      << "the refused row and why";
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where nType = '20' and LoginPsw = ''"), 1);
   EXPECT_FALSE(List()->GetCheck(1));
 }
@@ -372,7 +407,7 @@ TEST_F(LanSearchDevsimTest, BackConnectListsEachDeviceOnceAndAddsIt) {
   // The other kind is stored without a device object; its row stays checked.
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevModel = '1' and nType = '4'"), 1);
   EXPECT_TRUE(list->GetCheck(other));
-  EXPECT_FALSE(list->GetCheck(own));
+  EXPECT_TRUE(list->GetCheck(own)) << "ticked as added, as a stored device is";
   CIDevice* device = Stored(sim->Config(64).address);
   ASSERT_NE(device, nullptr);
   EXPECT_TRUE(WaitUntil([&] { return device->IsLogined(); }, kWaitMs));
@@ -566,4 +601,123 @@ TEST_F(LanSearchDevsimTest, PagesLookFinishedInEveryLanguage) {
   }
   CLanTable::Global() = CLanTable();
   CLanTable::Global().Load("LanTable-en.xml");
+}
+
+// Every road that adds or renames a device asks the one identity check: a taken name (blanks
+// around it make no other folder) and the same ONVIF camera by another form of its address or by
+// its other port are refused on each, the box names the holder, and nothing is written.
+TEST_F(LanSearchDevsimTest, EveryAddAndRenameRoadRefusesATakenNameOrTheSameCamera) {
+  BoxAnswers boxes;
+  SelectArea();
+  const DeviceConfig onvif = sim->Config(256);
+  const QString service =
+      QString("http://%1:%2/onvif/device_service").arg(onvif.address).arg(onvif.httpPort);
+  // Stored as the LAN search stores a found camera: its service address and data port.
+  const auto store = [&](const QString& name, const QString& address, int port) {
+    return int(ExecuteInsert("insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,"
+                             "ChannelNum,LoginName,LoginPsw) values(?,?,?,?,?,'256','1','a','b')",
+                             {area, name, address, QString::number(port), onvif.httpPort}));
+  };
+  store("Lobby", service, onvif.dataPort);
+  const QString yardAddress = FamilySimulator::Address(90);
+  const int yard = store("Yard", yardAddress, 8554);
+  const QString holder = FormatText(u"Lobby (%s_%d)", service, onvif.dataPort);
+  const QString nameTaken =
+      GetLanText(10292) + ": " + GetLanText(10812) + "\n" + FormatText(GetLanText(13620), holder);
+  const QString cameraTaken =
+      GetLanText(10122) + ": " + GetLanText(10820) + "\n" + FormatText(GetLanText(13621), holder);
+  struct Ask {
+    const char* what;
+    QString name, address;
+    int port;
+    QString box;
+  };
+  const Ask asks[] = {
+      {"a taken name", "Lobby ", FamilySimulator::Address(91), 8554, nameTaken},
+      {"the bare address and data port", "New", onvif.address, onvif.dataPort, cameraTaken},
+      {"the bare address and web port", "New", onvif.address, onvif.httpPort, cameraTaken},
+      {"the service address, port 554", "New", service, 554, cameraTaken},
+  };
+  const auto form = [&](bool add, const QString& kept, const DEVICE_IDENTITY& device,
+                        const Ask& a) {
+    DEVICE_FORM_FIELDS fields{a.name, a.address, QString::number(a.port), "80", "admin", "pw", "1"};
+    const FORM_REFUSAL refusal = ValidateForm(fields, DevMngFormContext(add, kept, device));
+    if (refusal.text)
+      ShowFormRefusal(refusal);
+    return refusal.text != 0;
+  };
+  const auto add = [&](const Ask& a) {
+    NEW_DEVICE device;
+    device.areaId = area;
+    device.name = a.name;
+    device.host = a.address;
+    device.port = a.port;
+    device.type = 256;
+    AddResult result = AddResult::Added;
+    IDENTITY_VERDICT taken;
+    EXPECT_EQ(AddNewDevice(device, {}, &result, &taken), nullptr);
+    EXPECT_EQ(result, AddResult::IdentityTaken);
+    ShowAddRefusal(result, 1, taken);
+  };
+  struct Road {
+    const char* what;
+    std::function<void(const Ask&)> run;
+  };
+  const Road roads[] = {
+      {"device form and wizard manual add: the form's checks",
+       [&](const Ask& a) {
+         form(true, {}, {0, {}, 256, {}, 0}, a);
+       }},
+      {"device form rename",
+       [&](const Ask& a) {
+         form(false, yardAddress, {yard, "Yard", 256, yardAddress, 8554}, a);
+       }},
+      // Its address as the batch filled it in: the add after the login proof judges the camera.
+      {"wizard correction dialog",
+       [&](const Ask& a) {
+         if (!form(false, a.address, {0, {}, 256, a.address, a.port}, a))
+           add(a);
+       }},
+      {"the one add (LAN search, back-connect, wizard batch and manual add)", add},
+  };
+  for (const Road& road : roads)
+    for (const Ask& a : asks) {
+      SCOPED_TRACE(std::string(road.what) + ": " + a.what);
+      road.run(a);
+      EXPECT_EQ(boxes.Take(), QStringList{a.box});
+      EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2);
+      EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), 0);
+    }
+  // A search row of the camera is marked as stored, whichever port its row shows.
+  EXPECT_EQ(FoundCameraHolder(256, service, onvif.httpPort, onvif.dataPort).holder.name, "Lobby");
+  EXPECT_FALSE(FoundCameraHolder(256, yardAddress, 80, 8555));
+  // Renaming a device to its own name with other blanks, or leaving its place, passes.
+  form(false, yardAddress, {yard, "Yard", 256, yardAddress, 8554},
+       {"", " Yard", yardAddress, 8554, {}});
+  EXPECT_TRUE(boxes.Take().isEmpty());
+}
+
+// The LAN search adds a found device whose found name another device took meanwhile: the row is
+// refused with the holder named, nothing is stored twice, and the other rows go in.
+TEST_F(LanSearchDevsimTest, AFoundDeviceWhoseNameIsTakenIsNotStoredUnderIt) {
+  BoxAnswers boxes;
+  SelectArea();
+  ASSERT_TRUE(SearchUntil(0, [&] { return RowOf("VEZIDIVU", 64) >= 0 && RowOf("DVR", 16) >= 0; }));
+  const DeviceConfig dvr = sim->Config(16), own = sim->Config(64);
+  const QString found = QString("DVR_%1_%2").arg(dvr.address).arg(dvr.dataPort);
+  const QString other = FamilySimulator::Address(92);
+  // Another device renamed to the name the search gives the DVR.
+  ExecuteInsert("insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
+                "LoginName,LoginPsw) values(?,?,?,'8200','80','64','1','a','b')",
+                {area, found, other});
+  List()->SetCheck(RowOf("DVR", 16), TRUE);
+  List()->SetCheck(RowOf("VEZIDIVU", 64), TRUE);
+  Press(page, TServerScanfDlg::IDC_ADD);
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10292) + ": " + GetLanText(10812) + "\n" +
+                        FormatText(GetLanText(13620), FormatText(u"%s (%s_8200)", found, other))});
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = ?", {found}), 1);
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {dvr.address}), 0);
+  EXPECT_FALSE(List()->GetCheck(RowOf("DVR", 16))) << "not stored, so not marked";
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {own.address}), 1);
 }

@@ -101,8 +101,8 @@ TEST_F(TsConfigTest, AFirmwareUploadShowsItsProgressToTheEndAndClosesTheHost) {
   host.Module()->FirmwareEdit()->setText(firmware);
   ASSERT_EQ(host.Module()->Upgrade(), 0);
   EXPECT_TRUE(host.Progress()->isVisible());
-  EXPECT_EQ(host.Progress()->windowTitle(), GetLanText(11885));
-  EXPECT_EQ(host.Progress()->Status()->text(), GetLanText(11886));
+  EXPECT_EQ(host.Progress()->windowTitle(), GetLanText(11296));
+  EXPECT_EQ(host.Progress()->Status()->text(), GetLanText(11297));
   const QStringList faults = look::Faults(host.Progress(), QRect(0, 0, 1920, 1080));
   EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
   host.Progress()->grab().save(QDir::tempPath() + "/UpgradeProgress.png");
@@ -146,8 +146,10 @@ TEST_F(TsConfigTest, ProgressMessagesMoveTheBarAndTheEndMessagesCloseTheHost) {
 TEST(ConfigModuleLanguage, EveryLanguageHasItsFile) {
   const char* files[] = {"SimpChinese.lang", "English.lang", "Portugal.lang", "Russian.lang",
                          "English.lang"};
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(ConfigModuleLanguageFile("/p/", i), QString("/p/Language/") + files[i]) << i;
+    EXPECT_EQ(ConfigModuleLanguageFile("/p", i), QString("/p/Language/") + files[i]) << i;
+  }
 }
 
 TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {

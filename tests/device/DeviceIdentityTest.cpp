@@ -30,7 +30,6 @@ TEST(DeviceData, FreshRecordHasTheDefaults) {
     EXPECT_EQ(v, 0);
   EXPECT_EQ(d.GlobalID, 0u);
   EXPECT_EQ(d.LastPingTick, 0u);
-  EXPECT_EQ(d.TreeItem, nullptr);
   for (const QString* text : {&d.HostName, &d.DeviceName, &d.DeviceDesc, &d.UserName, &d.Password,
                               &d.Describe, &d.DeviceGuid, &d.SoundFile, &d.P2PID, &d.Mac})
     EXPECT_TRUE(text->isEmpty());

@@ -260,6 +260,8 @@ TEST_P(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
   ASSERT_TRUE(WaitUntil(
       [&] { return Rows(database, "SELECT DETAIL as Row FROM Alarm").size() == 2; }, 20000));
   EXPECT_FALSE(Names(Traced(run.Trace(), "TAlarmRecordDlg: row of "), 1, sim));
+  EXPECT_EQ(Rows(database, "SELECT UserName as Row FROM Alarm where UserID = 0"), QStringList{""})
+      << "the row kept for the administrators names no user";
 
   // Her log search reads the rows of her own id; the administrators read all.
   LogQueryRange range;

@@ -134,14 +134,17 @@ TEST(ProgramStart, ARestartedProgramStartsOnceTheOldOneEnded) {
   EXPECT_TRUE(restarted.Reached("CUserRegister: shown")) << restarted.Trace().toStdString();
 }
 
-// "--help" and a mistyped option answer at once, with no display and without touching the
-// program folder.
+// "--help", a mistyped option, a stray word and an empty folder answer at once, with no display and
+// without touching the program folder.
 TEST(ProgramStart, HelpPrintsTheOptionsAndAnUnknownOptionIsRefused) {
   const struct {
     QStringList arguments;
     int exitCode;
     bool helpOnStdout;
-  } cases[] = {{{"--help"}, 0, true}, {{"--bogus"}, 2, false}};
+    bool named = true; // the test's own folder comes first
+  } cases[] = {
+      {{"--help"}, 0, true}, {{"--bogus"}, 2, false},           {{"-h"}, 2, false},
+      {{"stray"}, 2, false}, {{"--home", ""}, 2, false, false}, {{"--home="}, 2, false, false}};
   for (const auto& c : cases) {
     QTemporaryDir dir;
     const QString home = dir.path() + "/home";
@@ -151,7 +154,8 @@ TEST(ProgramStart, HelpPrintsTheOptionsAndAnUnknownOptionIsRefused) {
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");
     process.setProcessEnvironment(environment);
-    process.start(VZ_PROGRAM, QStringList{"--home", home} + c.arguments);
+    process.start(VZ_PROGRAM,
+                  (c.named ? QStringList{"--home", home} : QStringList{}) + c.arguments);
     ASSERT_TRUE(process.waitForFinished(120000)) << c.arguments.join(' ').toStdString();
     const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
@@ -159,7 +163,7 @@ TEST(ProgramStart, HelpPrintsTheOptionsAndAnUnknownOptionIsRefused) {
     EXPECT_EQ(process.exitCode(), c.exitCode);
     EXPECT_TRUE((c.helpOnStdout ? out : err).contains("--home DIR")) << (out + err).toStdString();
     if (!c.helpOnStdout) {
-      EXPECT_TRUE(err.contains("unknown option \"--bogus\"")) << err.toStdString();
+      EXPECT_TRUE(err.contains(c.arguments.constFirst().section(u'=', 0, 0))) << err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(home));
   }

@@ -3,8 +3,11 @@
 // with real mouse and key events.
 #include "emap/DlgMapMng.h"
 #include "MapFixture.h"
+#include "device/TreeContext.h"
 #include "device/tree/BoxAnswers.h"
+#include "device/tree/TreeNodeOps.h"
 #include "emap/MapPin.h"
+#include "emap/MapRecords.h"
 #include "emap/MapView.h"
 #include "support/WaitUntil.h"
 
@@ -122,6 +125,37 @@ TEST_F(DlgMapMngTest, DeletingAMapFromTheMenuRemovesItsBranch) {
   EXPECT_EQ(boxes.Take().size(), 1);
   EXPECT_EQ(MapShape(), "Maps{Campus*}");
   EXPECT_EQ(Count("SELECT * FROM [MapMng]"), 1);
+}
+
+// An ordinary user given one device of two deletes a map holding pins of both from the menu: the
+// map, its tree item and every pin stay, and a box says why.
+TEST_F(DlgMapMngTest, AMapHoldingPinsOfDevicesNotGivenToTheUserStays) {
+  const int site = AddArea("Depot");
+  const int other = AddDevice(site, "Dock", 64, "127.0.31.6", 8200, 1);
+  const int otherChannel = AddChannel(other, 1, "Bay");
+  const int floor = AddMap("Floor", -1, MakePicture(MapFolder() + "floor_1.jpg"));
+  AddPin(floor, ch1, dev);
+  AddPin(floor, otherChannel, other);
+  const int gateArea = GetFieldTextByKey("DevMng", "AreaID", "DevID", dev).toInt();
+  for (const QVariantList& row :
+       {QVariantList{7, DEVTYPE_AREA, site, 0}, QVariantList{7, DEVTYPE_AREA, gateArea, 0},
+        QVariantList{7, DEVTYPE_VORN, dev, 1}})
+    ExecuteInsert("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,?)",
+                  row);
+  TreeContext().UserID = 7;
+  TreeContext().UserLevel = 2;
+  OpenPanel();
+  ASSERT_TRUE(IsDeviceIdShownToUser(UINT(dev)));
+  ASSERT_FALSE(IsDeviceIdShownToUser(UINT(other)));
+  panel->OnCommand(ID_MAP_EDIT_MODE);
+
+  ChooseFromMenu(panel->MapTree(), FindMap("Floor"), ID_MAP_DELETE);
+  EXPECT_EQ(boxes.Take(), QStringList({"Prompt: Delete this map with its sub-maps and pins?",
+                                       "Prompt: " + GetLanText(kMapHoldsOthersPins)}));
+  EXPECT_NE(FindMap("Floor"), nullptr);
+  EXPECT_EQ(Count("SELECT * FROM [MapMng]"), 1);
+  EXPECT_EQ(Count("SELECT * FROM [MapPinMng]"), 2);
+  EXPECT_TRUE(QFile::exists(MapFolder() + "floor_1.jpg"));
 }
 
 TEST_F(DlgMapMngTest, MenusFollowEditModeAndRootOrMap) {

@@ -3,6 +3,7 @@
 #include "emap/MapToolDlg.h"
 #include "device/tree/BoxAnswers.h"
 #include "foundation/LanTable.h"
+#include "support/LookCheck.h"
 #include "support/TestPaths.h"
 #include "widgets/SkinLayout.h"
 
@@ -52,6 +53,13 @@ protected:
   QList<BOOL> movable;
   QList<BOOL> columns;
 };
+
+TEST_F(MapToolDlgTest, TheZoomButtonsWearTheSignOfTheirStep) {
+  const QImage lower = bar->Button(CMapToolDlg::IDC_ZOOM_LOWER).grab().toImage();
+  const QImage raise = bar->Button(CMapToolDlg::IDC_ZOOM_RAISE).grab().toImage();
+  ASSERT_EQ(lower.size(), raise.size());
+  EXPECT_GT(look::ExtraInk(raise, lower), 0) << "the button that raises the level wears the +";
+}
 
 TEST_F(MapToolDlgTest, ZoomButtonsStopAtTheEndsWithoutARedraw) {
   level = 2;

@@ -146,6 +146,18 @@ TEST_F(MapVideoDevsimTest, ADoubleClickOnAPinPlaysItsChannelWhosePictureMoves) {
   EXPECT_FALSE(Camera()->IsPlaying(long(Channel(1)->GetChannelNumber())));
 }
 
+TEST_F(MapVideoDevsimTest, ADoubleClickOpensThePinDrawnOnTopWherePinsOverlap) {
+  // Pins 100 pixels apart overlap (each is 192 wide): the click on the second opens the second.
+  CMapPin* first = Drop(Channel(1), {150, 150});
+  CMapPin* second = Drop(Channel(2), {250, 150});
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->geometry().intersects(second->geometry()));
+  QTest::mouseDClick(second, Qt::LeftButton, {}, {16, 16});
+  ASSERT_TRUE(WaitUntil([&] { return windows.Window(0)->IsInUse(); }));
+  EXPECT_EQ(windows.Window(0)->VideoObject()->GetDeviceGuid(), Channel(2)->GetDeviceGuid());
+  EXPECT_EQ(InUse(), QList<int>{0});
+}
+
 TEST_F(MapVideoDevsimTest, AtMostFourPlayAndOnlyWithTheLiveViewRightAndNoLoginOpen) {
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(windows.PlayMapVideo(Channel(i), TRUE), 1) << i;

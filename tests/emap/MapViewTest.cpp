@@ -92,6 +92,22 @@ TEST_F(MapViewTest, ADroppedChannelBecomesARowThatDragsEditsAndDeleteFollow) {
   EXPECT_EQ(door->GetMapPinID(), 0);
 }
 
+TEST_F(MapViewTest, ThePinMenuActsOnThePinDrawnOnTopWherePinsOverlap) {
+  // Pins are 192 pixels wide: Yard's, dropped 100 pixels right of Door's, lies over Door's label.
+  CMapPin* doorPin = Drop(door, {100, 100});
+  CMapPin* yardPin = Drop(yard, {200, 100});
+  ASSERT_TRUE(doorPin && yardPin);
+  ASSERT_TRUE(doorPin->geometry().intersects(yardPin->geometry()));
+  editMode = TRUE;
+  OnNextMenu(ID_PIN_DELETE);
+  QTest::mouseClick(yardPin, Qt::RightButton, {}, {16, 16});
+  ASSERT_TRUE(WaitUntil([&] { return PinCount() == 1; }));
+  EXPECT_EQ(view->FindPinByDevice(yard), nullptr);
+  EXPECT_EQ(view->FindPinByDevice(door), doorPin);
+  EXPECT_EQ(yard->GetMapPinID(), 0);
+  EXPECT_NE(door->GetMapPinID(), 0);
+}
+
 TEST_F(MapViewTest, PinsLoadOnTheirMapOnlyAndFollowTheZoom) {
   const auto addRow = [](const QString& map, int channel, QPoint at) {
     return int(

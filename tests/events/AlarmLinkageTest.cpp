@@ -146,4 +146,7 @@ TEST(AlarmLinkage, RowOwnerIsTheUserOnlyForHisChannelsAndTheDisk) {
   EXPECT_EQ(AlarmRowUserID(Playing(), 7), 7);
   EXPECT_EQ(AlarmRowUserID(notGiven, 7), kNoAlarmUser);
   EXPECT_EQ(AlarmRowUserID(diskFull, 7), 7);
+  // ... and names no user.
+  EXPECT_EQ(AlarmRowUserName(AlarmRowUserID(notGiven, 7), "kate"), "");
+  EXPECT_EQ(AlarmRowUserName(AlarmRowUserID(Playing(), 7), "kate"), "kate");
 }

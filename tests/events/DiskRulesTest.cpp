@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <vector>
 
 TEST(DiskRules, PolicyUnknownValuesStopRecording) {
@@ -80,13 +82,34 @@ TEST(DiskRules, FileStartUsesRelocatesOrGivesUpOnce) {
            {-1, {3000, 5000}, 0, {D::Relocate, 1}}, // current no longer listed
            {-1, {}, 0, {D::StopAll, -1}},
            {0, {1000, 4000}, 0, {D::StopAll, -1}},
-           {0, {1000, 4000}, 1, {D::RequestDeletion, -1}},
+           {0, {1000, 4000}, 1, {D::DeleteOldestDay, -1}},
            {0, {1000}, 5, {D::StopAll, -1}}, // unknown policy: as 0, never a loop
            {0, {9000}, 1, {D::UseCurrent, 0}},
        }) {
     EXPECT_EQ(DecideAlloc(c.current, c.free, 2048, c.policy), c.decision)
         << "current " << c.current << " policy " << c.policy;
   }
+}
+
+TEST(DiskRules, FolderNamesWithAnAddressInBracketsAndDisksWithoutRoom) {
+  for (const auto& [name, bracketed, address] : std::vector<std::tuple<QString, bool, bool>>{
+           {"Gate(10.0.0.2)", true, true},
+           {"Gate (192.168.1.254)", true, true},
+           {"a(b)(127.0.0.1)", true, true},
+           {"Gate(10.0.0.256)", true, false},
+           {"Gate(10.0.0)", true, false},
+           {"Gate(10.0.0.2.5)", true, false},
+           {"Gate(1a.0.0.2)", true, false},
+           {"Gate(main)", true, false},
+           {"Gate)10.0.0.2(", false, false},
+           {"Gate", false, false},
+       }) {
+    EXPECT_EQ(HasBracketedPart(name), bracketed) << name.toStdString();
+    EXPECT_EQ(IsAddressFolderName(name), address) << name.toStdString();
+  }
+  EXPECT_TRUE(AllDisksShort({}, 2048));
+  EXPECT_TRUE(AllDisksShort({2559, 0}, 2048));
+  EXPECT_FALSE(AllDisksShort({2559, 2560}, 2048));
 }
 
 TEST(DiskRules, ExpiryKeepsDaysByCalendarAndSkipsWhatIsNoDay) {

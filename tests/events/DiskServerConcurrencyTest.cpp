@@ -1,5 +1,5 @@
-// The disk thread: it checks on its own, serves the deletion a file start asks for while file
-// starts and option changes go on beside it, and stops and joins.
+// The disk thread: it checks on its own, deletes the oldest day beside file starts that delete
+// too and option changes, and stops and joins.
 #include "events/DeviceEventMessages.h"
 #include "events/DiskServer.h"
 #include "platform/WindowMessages.h"
@@ -46,16 +46,18 @@ void MakeDay(const QString& folder) {
 
 } // namespace
 
-TEST(DiskServerThread, AskedDeletionsRunOnTheDiskThreadBesideFileStarts) {
+TEST(DiskServerThread, FileStartsAndTheDiskThreadDeleteDaysSideBySideAndNeverToday) {
   TempHome home;
   const QString disk = home.path("disk/");
   const QString root = disk + TDiskServer::RecordRoot(kRecordKindNormal);
   const QString today = QDate::currentDate().toString("yyyy_MM_dd");
-  const QString old1 = root + "A/" + QDate::currentDate().addDays(-3).toString("yyyy_MM_dd");
-  const QString old2 = root + "B/" + QDate::currentDate().addDays(-2).toString("yyyy_MM_dd");
-  MakeDay(old1);
-  MakeDay(old2);
-  MakeDay(root + "A/" + today);
+  QStringList old;
+  for (int i = 1; i <= 6; ++i) {
+    old << root + QString("D%1/").arg(i % 2) +
+               QDate::currentDate().addDays(-i).toString("yyyy_MM_dd");
+    MakeDay(old.back());
+  }
+  MakeDay(root + "D0/" + today);
 
   Figures figures;
   Counter window;
@@ -67,7 +69,7 @@ TEST(DiskServerThread, AskedDeletionsRunOnTheDiskThreadBesideFileStarts) {
   options.ResSize = 10;
   figures.Set(5000);
   server.OnRecordOptionsChanged(options, 0);
-  server.SetCheckInterval(3600 * 1000); // only asked deletions wake it in this test
+  server.SetCheckInterval(1); // the thread checks, and deletes while short, all the time
   ASSERT_EQ(server.StartDiskSrvr(), 1);
   EXPECT_EQ(server.StartDiskSrvr(), 1) << "a second start changes nothing";
 
@@ -79,18 +81,15 @@ TEST(DiskServerThread, AskedDeletionsRunOnTheDiskThreadBesideFileStarts) {
       server.OnRecordOptionsChanged(o, 1);
     }
   });
-  figures.Set(5); // below the reserve: file starts ask for a deletion
-  bool gone = false;
-  for (int i = 0; i < 2000 && !gone; ++i) {
-    EXPECT_EQ(server.AllocRecordPath("A", "h", 1, kRecordKindNormal), QString());
-    gone = !QFileInfo::exists(old1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(old2); }, 20000))
-      << "the next asked deletion takes the next day";
+  figures.Set(5); // below the reserve: starts and checks delete, one day at a time
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(server.AllocRecordPath("A", "h", 1, kRecordKindNormal), QString())
+        << "only today is left, or the figures never change";
   done = true;
   options_.join();
-  EXPECT_TRUE(QFileInfo::exists(root + "A/" + today)) << "today stays";
+  for (const QString& day : old)
+    EXPECT_FALSE(QFileInfo::exists(day)) << day.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(root + "D0/" + today + "/P_01/10_00_00.264")) << "today stays";
 
   figures.Set(5000);
   EXPECT_EQ(server.AllocRecordPath("A", "h", 1, kRecordKindNormal), root + "A");

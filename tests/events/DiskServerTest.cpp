@@ -44,14 +44,20 @@ RECORD_CONFIG block(std::initializer_list<QString> disks, int reserve = 2048) {
   return b;
 }
 
-// Free space as the test says, MB by folder; a folder it does not name has none.
+// Free space as the test says, MB by folder; a folder it does not name has none. A folder named
+// in `freedBy` gives its disk that much more once it is gone.
 struct FakeFreeSpace : FreeSpaceSource {
   std::map<QString, std::int64_t> mb;
+  std::map<QString, std::pair<QString, std::int64_t>> freedBy; // folder: disk, MB
   int reads = 0;
   std::int64_t FreeMB(const QString& folder) override {
     ++reads;
     const auto at = mb.find(folder);
-    return at == mb.end() ? 0 : at->second;
+    std::int64_t free = at == mb.end() ? 0 : at->second;
+    for (const auto& [gone, room] : freedBy)
+      if (room.first == folder && !QFileInfo::exists(gone))
+        free += room.second;
+    return free;
   }
 };
 
@@ -156,48 +162,52 @@ TEST_F(DiskServerFixture, TheDiskWithMostFreeSpaceRecordsAndFoldersAreByKindAndD
   EXPECT_EQ(window.Take(), none);
 }
 
-TEST_F(DiskServerFixture, AFileStartRelocatesOnceOrGivesUpByPolicy) {
+TEST_F(DiskServerFixture, AFileStartRelocatesOrDeletesTheOldestDayOrGivesUpByPolicy) {
   struct Case {
     const char* what;
     std::int64_t freeD, freeE;
     int policy;
-    QString disk;             // the folder's disk, "" for none
-    std::vector<UINT> posted; // to the main window
-    bool deletionAsked;
+    std::int64_t freedByOldDay; // on d, once the old day is gone
+    QString disk;               // the folder's disk, "" for none
+    std::vector<UINT> posted;   // to the main window
+    bool oldDayGone;
   };
   const std::vector<Case> cases = {
-      {"room on the current disk", 2049, 9000, 0, "d", none, false},
-      {"another disk takes over", 1000, 6000, 0, "e", restart, false},
-      {"another disk short of the takeover room", 1000, 4748, 0, "", full, false},
-      {"policy 1: the disk thread deletes", 1000, 1000, 1, "", none, true},
-      {"unknown policy: as 0", 1000, 1000, 9, "", full, false},
+      {"room on the current disk", 2049, 9000, 0, 0, "d", none, false},
+      {"another disk takes over", 1000, 6000, 0, 0, "e", restart, false},
+      {"another disk short of the takeover room", 1000, 4748, 0, 0, "", full, false},
+      {"policy 1: the oldest day goes and the file starts", 1000, 1000, 1, 8000, "d", none, true},
+      {"policy 1: every day but today goes, still no room", 1000, 1000, 1, 0, "", none, true},
+      {"unknown policy: as 0", 1000, 1000, 9, 0, "", full, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    const QString old = Day(d, "Gate", "2024_03_20");
+    const QString older = Day(e, "Yard", "2024_03_19");
+    const QString today = Day(d, "Gate", "2024_04_01");
+    for (const QString& day : {old, older, today})
+      WriteRecording(day + "/P_01/10_00_00.264");
+    space.freedBy.clear();
+    space.freedBy[old] = {d, c.freedByOldDay};
     // Chosen while d has the most space, then the figures change.
     Configure(10000, 1, c.policy);
     ASSERT_EQ(server.GetCurrentDisk(), d);
     space.mb[d] = c.freeD;
     space.mb[e] = c.freeE;
-    space.reads = 0;
     const QString folder = server.AllocRecordPath("Gate", "h", 1, kRecordKindNormal);
     const QString expected = c.disk == "d"   ? d + "TavmoFile/REAL/Normal/Gate"
                              : c.disk == "e" ? e + "TavmoFile/REAL/Normal/Gate"
                                              : QString();
     EXPECT_EQ(folder, expected);
     EXPECT_EQ(window.Take(), c.posted);
-    EXPECT_LE(space.reads, 2) << "one look at each disk";
+    EXPECT_EQ(!QFileInfo::exists(old), c.oldDayGone);
+    EXPECT_EQ(!QFileInfo::exists(older), c.oldDayGone) << "the oldest day goes first";
+    EXPECT_TRUE(QFileInfo::exists(today + "/P_01/10_00_00.264")) << "today stays";
     if (c.disk == "e") {
       EXPECT_EQ(server.GetCurrentDisk(), e) << "the next file starts there directly";
     }
-    // A requested deletion shows as the oldest day going at the next check.
-    const QString old = Day(d, "Gate", "2024_03_20");
-    WriteRecording(old + "/P_01/10_00_00.264");
-    space.mb[d] = 9000; // the check itself finds room
-    server.CheckDisk();
-    EXPECT_EQ(!QFileInfo::exists(old), c.deletionAsked);
-    QDir(old).removeRecursively();
-    window.Take();
+    for (const QString& day : {old, older, today})
+      QDir(day).removeRecursively();
   }
 }
 
@@ -329,7 +339,7 @@ TEST_F(DiskServerFixture, AFolderThatWillNotGoIsKeptPendingAndRetriedAfterAResta
     ScopedMount readOnly(ScopedMount::ReadOnly, stuck);
     if (!readOnly.ok())
       GTEST_SKIP() << "needs root to make a folder that cannot be deleted";
-    EXPECT_EQ(server.DeleteOldestDay(), 1);
+    EXPECT_EQ(server.DeleteOldestDay(), 0) << "a day that stays made no room";
     EXPECT_EQ(server.PendingDeletions(), QStringList{stuck});
     server.CheckDisk(); // still mounted: still pending
     EXPECT_EQ(server.PendingDeletions(), QStringList{stuck});
@@ -423,9 +433,17 @@ TEST_F(DiskServerFixture, TheScanRemovesRecordFilesThatNeverGotAFrame) {
   };
   for (const auto& f : files)
     ASSERT_TRUE(touch(f.path, f.written, f.bytes)) << f.path.toStdString();
+  // Links are never followed, to a file or to a channel folder elsewhere.
+  const QString outside = d + "outside/";
+  QDir().mkpath(outside);
+  ASSERT_TRUE(touch(outside + "07_00_00.264", old, 0));
+  ASSERT_TRUE(QFile::link(outside + "07_00_00.264", folder + "07_00_00.264"));
+  ASSERT_TRUE(QFile::link(outside, Day(d, "Gate", "2024_03_20") + "/P_03"));
   server.CheckDisk();
   for (const auto& f : files)
     EXPECT_EQ(QFileInfo::exists(f.path), f.kept) << f.path.toStdString();
+  EXPECT_TRUE(QFileInfo(folder + "07_00_00.264").isSymLink());
+  EXPECT_TRUE(QFileInfo::exists(outside + "07_00_00.264"));
 }
 
 // After the first pass the scan looks only at the days being recorded: today's and yesterday's
@@ -495,18 +513,20 @@ TEST(DiskServerFullDisk, AReallyFullDiskStopsOrDeletesTheOldestDayAndKeepsFinish
 
     FillDisk(disk);
     ASSERT_EQ(GetDiskFreeMB(disk), 0);
-    EXPECT_EQ(server.AllocRecordPath("Gate", "h", 1, 1), QString()) << "no room: no file starts";
-    window.Take();
-    server.CheckDisk();
-    EXPECT_EQ(HashOf(today), todayHash) << "today's finished file is whole";
     if (policy == 0) {
+      EXPECT_EQ(server.AllocRecordPath("Gate", "h", 1, 1), QString()) << "no room: no file starts";
+      window.Take();
+      server.CheckDisk();
       EXPECT_EQ(window.Take(), full);
       EXPECT_EQ(HashOf(old), oldHash) << "policy 0 deletes nothing";
     } else {
+      EXPECT_EQ(server.AllocRecordPath("Gate", "h", 1, 1), root.chopped(1))
+          << "the start deletes the oldest day and takes the room";
       EXPECT_EQ(window.Take(), none);
       EXPECT_FALSE(QFileInfo::exists(old));
       EXPECT_GE(GetDiskFreeMB(disk), 2) << "the oldest day made room";
     }
+    EXPECT_EQ(HashOf(today), todayHash) << "today's finished file is whole";
     server.SetMainWindow({});
   }
 }

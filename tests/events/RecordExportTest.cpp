@@ -4,6 +4,7 @@
 #include "events/RecordExport.h"
 #include "AviTestSupport.h"
 #include "adapters/RecordFile.h"
+#include "foundation/LanTable.h"
 #include "support/ScopedMount.h"
 #include "support/WaitUntil.h"
 
@@ -22,6 +23,7 @@ protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
       GTEST_SKIP() << "ffprobe is not installed (tools/setup/deps.sh installs it)";
+    ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml")); // the notes are the operator's
   }
   // A recording of frames padded to bytes each, started at second s of the day.
   RecordingItem Recording(int s, int frames, int width, int height, int bytes = 0) {

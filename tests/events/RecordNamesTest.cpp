@@ -88,6 +88,9 @@ TEST(RecordNames, SnapshotNamesKeepMillisecondsAndOneDeviceFolder) {
             SnapshotFileName("/pics", "Gate", second, 2, jpg));
   EXPECT_EQ(SnapshotFileName("/pics", "../..", first, 32, ".bmp"),
             "/pics/.._.._/2024-03-05/P_32/09_05_07_042.bmp");
+  EXPECT_EQ(SnapshotFileName("/pics", " Gate ", first, 2, jpg),
+            SnapshotFileName("/pics", "Gate", first, 2, jpg))
+      << "the folder its recordings have: the name trimmed";
 }
 
 // A taken name gets the next free sequenced name beside it, which sorts after the first and

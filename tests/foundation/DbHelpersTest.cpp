@@ -184,3 +184,27 @@ TEST(DbVariant, ConversionsOfFieldValues) {
     EXPECT_EQ(VariantToInt(c.value), c.number) << c.text.toStdString();
   }
 }
+
+// Only a statement that wrote a row counts as a write that worked: a purge that deletes nothing
+// or an update that matches no row also runs on a full disk.
+TEST_F(DbHelpers, OnlyAStatementThatChangedRowsCountsAsAWrite) {
+  const struct {
+    const char* sql;
+    bool counts;
+  } cases[] = {
+      {"delete from UserList where UserName = 'nobody'", false},
+      {"update UserList set Info = 'x' where UserID = 999", false},
+      {"insert into UserList(UserName) values('one')", true},
+      {"update UserList set Info = 'x' where UserName = 'one'", true},
+      {"delete from UserList where UserName = 'one'", true},
+      {"insert into NoSuchTable values(1)", false},
+  };
+  for (const auto& c : cases) {
+    const std::uint64_t before = DbWritesDone();
+    ExecuteSql(c.sql);
+    EXPECT_EQ(DbWritesDone() - before, c.counts ? 1u : 0u) << c.sql;
+  }
+  const std::uint64_t before = DbWritesDone();
+  EXPECT_GT(ExecuteInsert("insert into UserList(UserName) values('two')"), 0);
+  EXPECT_EQ(DbWritesDone() - before, 1u);
+}

@@ -1,4 +1,5 @@
 #include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 
 #include "platform/Folders.h"
@@ -287,6 +288,7 @@ TEST(FileSystem, OnlyWritableLocalFileSystemsAreDisks) {
 
 // A failed write is told by what the operator can mend: the full or read-only disk first.
 TEST(FileSystem, AWriteProblemNamesTheFullOrReadOnlyDisk) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml")); // the operator reads it
   QTemporaryDir dir;
   const QString full = dir.path() + "/full", readOnly = dir.path() + "/ro";
   ScopedMount small(ScopedMount::Tmpfs, full, 1 << 20);

@@ -276,6 +276,18 @@ TEST(TextTables, PortugueseSpeaksOneVarietyThroughout) {
       {"porta série", "porta serial"},
       {"em curso", "em andamento"},
       {"monitorização", "monitoramento"},
+      {"introduza", "digite"},
+      {"ligado", "conectado"},
+      {"religado", "reconectado"},
+      {"sessão", "login"},
+      {"pesquisa", "busca"},
+      {"deteção", "detecção"},
+      {"fotograma", "quadro"},
+      {"a procurar", "procurando"},
+      {"a exportar", "exportando"},
+      {"mudar o nome", "renomear"},
+      {"passo", "etapa"},
+      {"apresentação", "exibição"},
   };
   const auto count = [&](const char* word) {
     const QRegularExpression whole(QString(R"((?<!\w)%1)").arg(QRegularExpression::escape(word)),
@@ -290,4 +302,41 @@ TEST(TextTables, PortugueseSpeaksOneVarietyThroughout) {
     EXPECT_FALSE(count(w.european).isEmpty()) << w.european;
     EXPECT_EQ(count(w.brazilian), QStringList{}) << w.brazilian;
   }
+}
+
+// A table of its own name that is not well-formed, with no shipped twin, gives way to the English
+// table; the problem names the file and the line where it stops being a table.
+TEST(TextTables, AnUnreadableTableWithoutATwinFallsBackToEnglishWithFileAndLine) {
+  TableFolders folders(VZ_RESOURCE_DIR);
+  const QString own = folders.home.filePath("LanTable-xx.xml");
+  const struct {
+    const char* bytes;
+    int line;
+  } cases[] = {
+      {"<Table>\n<Item code='10294' desp='Stop'/>\n</Table>\n<Item code='1' desp='x'/>\n", 4},
+      {"<Table>\n<Item code='10294' desp='Stop'/>\n<Item code='2' desp='a'></Table>\n", 3},
+      {"<Table>\n<Item code='10294' desp='Stop'/>\n", 1},
+      {"<Table>\n\n<Item code='10294'/><Other/></Table><Table/>", 3},
+      {"<Other/>", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    QFile file(own);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(c.bytes);
+    file.close();
+    CLanTable texts;
+    EXPECT_TRUE(texts.Load("LanTable-xx.xml"));
+    QString text;
+    EXPECT_TRUE(texts.Lookup(10294, text) && text == "Cancel") << text.toStdString();
+    EXPECT_EQ(texts.LoadFailure().path, own);
+    EXPECT_EQ(texts.LoadFailure().line, c.line) << texts.LoadProblem().toStdString();
+    EXPECT_FALSE(texts.LoadFailure().reason.contains("bytes to"))
+        << texts.LoadFailure().reason.toStdString();
+    EXPECT_EQ(texts.LoadFailure().usedInstead, VZ_RESOURCE_DIR + "/LanTable-en.xml");
+  }
+  QFile::remove(own);
+  CLanTable nowhere;
+  EXPECT_TRUE(nowhere.Load("LanTable-xx.xml")) << "a table that is nowhere gives way too";
+  EXPECT_EQ(nowhere.LoadFailure().reason, "the file does not exist");
 }

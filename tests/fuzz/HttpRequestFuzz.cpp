@@ -1,6 +1,7 @@
 // Requests of HTTP clients are outside input: whatever path, query and header lines arrive, the
 // handler answers at most once, with one of its own replies, and stays inside every buffer; a
-// request the handler leaves alone names no file outside the home folder and no hidden one.
+// request the handler leaves alone names no file outside the home folder and no hidden one, and
+// a range it asks for lies inside the file.
 #include "foundation/Base64.h"
 #include "platform/DbConnection.h"
 #include "servers/HttpRequestHandler.h"
@@ -82,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.headers.emplace_back(lines[i].left(colon),
                                  colon < 0 ? QByteArray() : lines[i].mid(colon + 1));
     ParseBasicCredentials(request.headers.back().second);
+    const HttpByteRange range = ParseHttpRange(request.headers.back().second, 1000);
+    if (range.kind == HttpByteRange::Part &&
+        (range.offset < 0 || range.length <= 0 || range.offset + range.length > 1000))
+      std::abort();
   }
   const HttpReply reply = Handler().Handle(request);
   if (!reply.answered && !reply.bytes.isEmpty())

@@ -3,6 +3,7 @@
 #include "events/AudioDecodeG711.h"
 #include "events/G726ADecoder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,10 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CAudioDecode_G711 g711;
   g711.Decode(frames.data(), int(frames.size()), out.data(), capacity);
   CG726ADecoder g726;
-  // G.726 carries its state from frame to frame: every frame of the input goes through one decoder.
+  // Each decoder takes the frames of a stream one after another, as a device sends them: what one
+  // frame leaves behind meets the next. The frames' lengths come from their headers.
   for (std::size_t at = 0; at + 4 <= frames.size(); at += 4 + 2 * std::size_t(frames[at + 2])) {
+    const int left = int(frames.size() - at);
+    g711.Decode(frames.data() + at, std::min(left, 4 + 2 * int(frames[at + 2])), out.data(),
+                capacity);
     int bytes = 0;
-    g726.Decode(out.data(), capacity, frames.data() + at, int(frames.size() - at), &bytes);
+    g726.Decode(out.data(), capacity, frames.data() + at, left, &bytes);
   }
   return 0;
 }

@@ -51,7 +51,8 @@ TEST(LiveBarRules, SnapshotNamesFollowTheRuleAndKeepTheDeviceNameOneFolder) {
       {"/pics", u"..", 1, ".jpg", u"/pics/__/2024-03-05/P_01/09_05_07_042.jpg"},
       {"/pics", u"../../etc", 1, ".jpg", u"/pics/.._.._etc/2024-03-05/P_01/09_05_07_042.jpg"},
       {"/pics", u"a\\b:c", 3, ".jpg", u"/pics/a_b_c/2024-03-05/P_03/09_05_07_042.jpg"},
-      {"/pics", u"Hof ", 3, ".jpg", u"/pics/Hof _/2024-03-05/P_03/09_05_07_042.jpg"},
+      // Trimmed: the folder its recordings have.
+      {"/pics", u" Hof ", 3, ".jpg", u"/pics/Hof/2024-03-05/P_03/09_05_07_042.jpg"},
       {"/pics", u"", 3, ".jpg", u"/pics/_/2024-03-05/P_03/09_05_07_042.jpg"},
       {"/pics", u"Двор", 4, ".jpg", u"/pics/Двор/2024-03-05/P_04/09_05_07_042.jpg"},
   };

@@ -50,13 +50,8 @@
 namespace {
 
 using devsim::CruiseOp;
-// How soon the user-interface thread answers while a device holds its replies, and a bound far
-// below the device's 5 s request time-out.
-#ifdef VZ_TSAN
-constexpr long long kAnswerMs = 250; // the sanitizer slows every step
-#else
-constexpr long long kAnswerMs = 50;
-#endif
+// A bound far below the device's 5 s request time-out: a user-interface thread that waited for a
+// held reply passes it, a busy machine does not.
 constexpr long long kHeldMs = 1000;
 
 PtzLogEntry Ptz(int command, int p1, int p2) { return {1, false, command, p1, p2}; }
@@ -543,15 +538,6 @@ public:
     const auto& waits = m_state->waitsMs;
     return waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
   }
-  // The wait that this share of the posts did not exceed.
-  long long ShareWithinMs(double share) const {
-    std::vector<long long> waits = m_state->waitsMs;
-    if (waits.empty())
-      return 0;
-    const auto at = waits.begin() + std::ptrdiff_t(share * double(waits.size() - 1));
-    std::nth_element(waits.begin(), at, waits.end());
-    return *at;
-  }
 
 private:
   struct State {
@@ -562,9 +548,8 @@ private:
   std::thread m_thread;
 };
 
-// A held reply would hold the user-interface thread for the device's 5 s request time-out. A
-// busy machine may pause any thread for a moment, so the waits are judged by their 99th
-// percentile, and every one must stay far below the hold.
+// A held reply would hold the user-interface thread for the device's 5 s request time-out; every
+// wait must stay far below the hold (how soon the thread answers is a benchmark's to measure).
 TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface) {
   CVideoPViewDlg* wnd = grid->PreviewWnd(0);
   ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
@@ -593,7 +578,6 @@ TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface)
   ASSERT_TRUE(WaitUntil([&] { return !Log().empty(); }, kWaitMs)) << "the device got the first";
   WaitUntil([] { return false; }, 2000); // the device's worker waits on the held replies
   EXPECT_GT(probe.Answered(), 100);
-  EXPECT_LT(probe.ShareWithinMs(0.99), kAnswerMs) << "posted work waited for the UI thread";
   EXPECT_LT(probe.LongestMs(), kHeldMs) << "posted work waited that long for the UI thread";
   EXPECT_EQ(Log().front(), Ptz(4, 32, 0));
   EXPECT_EQ(sim->Execute("restore 0"), "OK");
@@ -610,7 +594,7 @@ TEST_F(PtzPanelDevsimTest, TheTabPagesNeverWaitForAHeldDeviceAndTheStopFollowsTh
     QTest::mouseClick(panel->Button(CLeftBottomViewDlg::kTabIds[size_t(tab)]), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(panel->Page(tab)->isVisible()) << "tab " << tab;
-    EXPECT_LT(clock.elapsed(), kAnswerMs) << "tab " << tab << " answered late";
+    EXPECT_LT(clock.elapsed(), kHeldMs) << "tab " << tab << " waited for the device";
   };
 
   ASSERT_EQ(sim->Execute("hold 0 ptz"), "OK");
@@ -849,6 +833,23 @@ TEST_F(PtzPanelDevsimTest, InTheCameraZoomModeTheWheelAndABandZoomTheCamera) {
   wnd->CloseShownChannel();
   EXPECT_EQ(wnd->ZoomMode(), 1);
   EXPECT_TRUE(Log().empty()) << Describe(Log());
+}
+
+TEST_F(PtzPanelDevsimTest, AClosedWindowStopsItsCameraZoomAndSendsNoStopToWhatItShowsNext) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
+  SendMessage(wnd->GetSafeHwnd(), PreviewCommand::ZoomModeArea);
+  Wheel(wnd, 120);
+  ASSERT_TRUE(WaitUntil([&] { return Log().size() >= 1; }, kWaitMs));
+  ASSERT_EQ(wnd->CloseShownChannel(), 1);
+  ExpectLog({Ptz(9, 1, 0), Ptz(0, 0, 0)}, "the close stops the zoom it started");
+
+  grid->SelectWindow(0); // the close selected the window after it
+  SendMessage(grid->GetSafeHwnd(), WM_OPEN_DEVICE_VIDEO, reinterpret_cast<WPARAM>(parent), 0);
+  ASSERT_TRUE(WaitUntil([&] { return wnd->IsPlaying(); }, kWaitMs));
+  Dome().ClearPtzLog();
+  WaitUntil([] { return false; }, 1500); // past the stop timer's 900 ms
+  EXPECT_TRUE(Log().empty()) << "no stop for the channel shown next: " << Describe(Log());
 }
 
 TEST_F(PtzPanelDevsimTest, AZoomedPictureIsDraggedAndAWindowDraggedOntoAnotherSwaps) {

@@ -102,22 +102,21 @@ TEST_F(RemoteControlDevsimTest, SnapshotsAndRecordingsAreTakenForTheWindowsChann
   EXPECT_EQ(taken.size(), QSize(320, 240)) << "the main stream, of the kind its name says";
 
   // The data follows the name where a picture of that kind can be written, else the name
-  // follows the data (mode 1: BMP).
+  // follows the data (mode 1: BMP); the reply names the file written.
   const struct {
     const char* asked;
     const char* written;
     const char* format;
-  } kinds[] = {{"a.png", "a.png", "png"},
-               {"b.BMP", "b.BMP", "bmp"},
-               {"c.jpeg", "c.jpeg", "jpeg"},
-               {"d.nosuchkind", "d.nosuchkind.bmp", "bmp"},
-               {"e", "e.bmp", "bmp"}};
+  } kinds[] = {{"a.png", "a.png", "png"},    {"b.BMP", "b.BMP", "bmp"},
+               {"c.jpeg", "c.jpeg", "jpeg"}, {"d.nosuchkind", "d.nosuchkind.bmp", "bmp"},
+               {"e", "e.bmp", "bmp"},        {"f.gif", "f.gif.bmp", "bmp"}};
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.asked);
     const QString asked = root + "/pics/kinds/" + kind.asked;
     Send(Command(3, 81, asked), client);
-    EXPECT_EQ(Reply(client), "03@81@" + asked.toUtf8() + "@1\n");
-    QImageReader reader(root + "/pics/kinds/" + kind.written);
+    const QString written = root + "/pics/kinds/" + kind.written;
+    EXPECT_EQ(Reply(client), "03@81@" + written.toUtf8() + "@1\n");
+    QImageReader reader(written);
     EXPECT_EQ(reader.format(), kind.format);
     EXPECT_EQ(reader.size(), QSize(320, 240));
   }

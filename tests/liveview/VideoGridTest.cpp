@@ -9,6 +9,7 @@
 #include "liveview/SplitWndDlg.h"
 #include "liveview/VideoMngDlg.h"
 #include "support/FakeClock.h"
+#include "support/LookCheck.h"
 #include "support/MessageRecorder.h"
 #include "support/TestPaths.h"
 #include "widgets/ColorStatic.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -180,6 +182,36 @@ TEST_F(VideoGridTest, ADoubleClickMaximisesAndRestoresAWindow) {
   grid->SetSplitMode(1, 0);
   QTest::mouseDClick(grid->PreviewWnd(0), Qt::LeftButton, {}, QPoint(30, 40));
   EXPECT_EQ(grid->IsSingleWindow(), 0) << "one window is never maximised";
+}
+
+TEST_F(VideoGridTest, TheTitleStripNeitherSelectsNorMaximisesItsWindow) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(2);
+  const QPoint onStrip(30, CVideoPViewDlg::kTitleHeight / 2);
+  const QPoint onPicture(30, 40);
+  grid->SelectWindow(0);
+  QTest::mouseClick(wnd, Qt::LeftButton, {}, onStrip);
+  EXPECT_EQ(grid->SelectedWindow(), 0) << "a click on the strip";
+  QTest::mouseDClick(wnd, Qt::LeftButton, {}, onStrip);
+  EXPECT_EQ(grid->IsSingleWindow(), 0) << "a double click on the strip";
+  QTest::mouseClick(wnd, Qt::LeftButton, {}, onPicture);
+  EXPECT_EQ(grid->SelectedWindow(), 2) << "a click on the picture";
+
+  // Escape and Enter stop at the window.
+  for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(wnd, &press);
+    EXPECT_TRUE(press.isAccepted()) << key;
+  }
+}
+
+TEST_F(VideoGridTest, TheZoomButtonsWearTheSignOfTheirStep) {
+  CVideoPViewDlg* wnd = grid->PreviewWnd(0);
+  wnd->Button(16108)->setEnabled(true);
+  wnd->Button(1520)->setEnabled(true);
+  const QImage out = wnd->Button(16108)->grab().toImage();
+  const QImage in = wnd->Button(1520)->grab().toImage();
+  ASSERT_EQ(out.size(), in.size());
+  EXPECT_GT(look::ExtraInk(in, out), 0) << "the button that zooms in wears the +";
 }
 
 TEST_F(VideoGridTest, SwappedWindowsTakeEachOthersCellsAndIndices) {

@@ -21,6 +21,14 @@ TEST(CommandLine, KnownOptionsRunHelpPrintsUnknownIsRefused) {
       {{"--home"}, CommandLineCheck::Refused},     // no folder
       {{"--demo=yes"}, CommandLineCheck::Refused}, // a flag takes no value
       {{"--wait-pid=7"}, CommandLineCheck::Refused},
+      {{"-h"}, CommandLineCheck::Refused},
+      {{"home"}, CommandLineCheck::Refused}, // a stray word
+      {{"--home", "/h", "extra"}, CommandLineCheck::Refused},
+      {{"--home", ""}, CommandLineCheck::Refused}, // would quietly be the default folder
+      {{"--home="}, CommandLineCheck::Refused},
+      {{"--demo-at", ""}, CommandLineCheck::Refused},
+      {{"-platform"}, CommandLineCheck::Refused}, // the toolkit's option without its value
+      {{"-style=fusion", "-reverse", "--demo"}, CommandLineCheck::Run},
   };
   for (const auto& c : cases) {
     const CommandLineCheck check = CheckCommandLine(c.arguments);

@@ -48,6 +48,14 @@ TEST(Folders, HomeFromCommandLineBeatsEnvironmentAndIsPrivate) {
 
   ASSERT_TRUE(Folders::Init({"vornzud"}));
   EXPECT_EQ(Folders::ProgramDir(), tmp.path() + "/env/");
+
+  // An empty folder is refused, never taken for the environment's or the default one.
+  for (const QStringList& arguments :
+       {QStringList{"vornzud", "--home", ""}, QStringList{"vornzud", "--home="}}) {
+    QString error;
+    EXPECT_FALSE(Folders::Init(arguments, &error)) << arguments.join(' ').toStdString();
+    EXPECT_TRUE(error.contains("--home")) << error.toStdString();
+  }
 }
 
 TEST(Folders, SeedingNeverOverwritesTheOperatorsFiles) {
@@ -97,6 +105,27 @@ TEST(Folders, TheDefaultFolderTakesOverTheEarlierSettingsOnce) {
   };
   restoreEnv("XDG_CONFIG_HOME", previousConfig);
   restoreEnv("XDG_DATA_HOME", previousData);
+}
+
+// A folder meets a name with one slash between, however the folder was written.
+TEST(Folders, JoinPutsOneSlashBetweenFolderAndName) {
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  } cases[] = {
+      {"/home/op/VornZUD", "SoftData.ini", "/home/op/VornZUD/SoftData.ini"},
+      {"/home/op/VornZUD/", "SoftData.ini", "/home/op/VornZUD/SoftData.ini"},
+      {"/home/op/VornZUD", "/www/", "/home/op/VornZUD/www/"},
+      {"/home/op/VornZUD/", "Sound/Alarm1.wav", "/home/op/VornZUD/Sound/Alarm1.wav"},
+      {"/", "settings.ini", "/settings.ini"},
+      {"", "settings.ini", "settings.ini"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Folders::Join(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+  FoldersRestore restore;
+  Folders::SetProgramDir("/home/op/VornZUD");
+  EXPECT_EQ(Folders::ProgramPath("\\Map\\a.bmp"), "/home/op/VornZUD/Map/a.bmp");
 }
 
 TEST(Folders, FindFileLooksInProgramFolderThenResources) {

@@ -1,11 +1,14 @@
 // Hundreds of clients from a few addresses that send slowly or never read hold a few connections
-// each; the others are refused at once, and everyone else is answered while they hold on. A reply
-// that its client reads ever so slowly ends at its deadline.
+// each; the others are refused at once, and everyone else is answered while they hold on. A
+// connection on which nothing moves ends after the idle time-out; one that moves, however slowly,
+// does not.
 #include "HttpFixture.h"
 
 #include "support/WaitUntil.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -49,7 +52,7 @@ protected:
 
 TEST_F(HttpAddressLimits, FourHundredSlowClientsFromTenAddressesStallNobodyElse) {
   // Deadlines beyond the test's time: the clients let in hold their workers until they go.
-  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, 600000, 600000}));
+  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, HttpLimits().connections, 600}));
   const int held = limits.connectionsPerAddress;
   const struct {
     const char* name;
@@ -106,28 +109,163 @@ TEST_F(HttpAddressLimits, FourHundredSlowClientsFromTenAddressesStallNobodyElse)
   }
 }
 
-// A client that reads a little now and then would keep its worker for as long as the file lasts.
-TEST_F(HttpAddressLimits, AReplyReadSlowlyEndsAtItsDeadline) {
-  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, HttpLimits().requestMs, 1000}));
-  const int fd =
+int ClosedCount(const std::vector<int>& fds) {
+  return int(std::count_if(fds.begin(), fds.end(), ClosedByServer));
+}
+
+TEST_F(HttpAddressLimits, AnAddressHoldsItsFewAndGetsRoomAgainWhenTheyGo) {
+  ASSERT_TRUE(StartWith({3, HttpLimits().connections, 600}));
+  std::vector<int> held;
+  for (int i = 0; i < 5; ++i) {
+    held.push_back(OpenAndSend(port, "GET /index.html HTTP/1.1\r\n", "127.0.0.1", "127.0.6.1"));
+    ASSERT_GE(held.back(), 0);
+  }
+  // The pool's threads accept side by side: which two are refused, and when the held three are
+  // counted, is theirs to order.
+  ASSERT_TRUE(WaitUntil([&] { return ClosedCount(held) == 2; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return service->Connections() == 3; }, kWaitMs))
+      << service->Connections() << " counted";
+  EXPECT_EQ(ClosedCount(held), 2) << "no more than the two over the limit are refused";
+  EXPECT_TRUE(RawExchange(port, "GET /index.html HTTP/1.1\r\n\r\n", "127.0.0.1", "127.0.6.2")
+                  .endsWith(kIndexPage))
+      << "another address is answered";
+  for (const int fd : held)
+    ::close(fd);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return RawExchange(port, "GET /index.html HTTP/1.1\r\n\r\n", "127.0.0.1", "127.0.6.1")
+            .endsWith(kIndexPage);
+      },
+      kWaitMs))
+      << "the address has its room again";
+}
+
+// Nothing moving ends a connection after the idle time-out: a head that stops, a reply that is
+// not read. A head sent bit by bit and a reply read bit by bit go on for several times as long.
+TEST_F(HttpAddressLimits, OnlyAConnectionOnWhichNothingMovesEndsAfterTheIdleTimeOut) {
+  const int idleSeconds = std::max(1, Scaled(1000) / 1000);
+  ASSERT_TRUE(
+      StartWith({HttpLimits().connectionsPerAddress, HttpLimits().connections, idleSeconds}));
+  const int silent = OpenAndSend(port, "GET /index.html HTTP/1.1\r\nHost: x\r\n");
+  const int trickling = OpenAndSend(port, "GET /index.html HTTP/1.1\r\n");
+  const int reader =
       OpenAndSend(port, "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n", "127.0.0.1", nullptr, 16384);
-  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(silent >= 0 && trickling >= 0 && reader >= 0);
+  QElapsedTimer moving;
+  moving.start();
   qint64 received = 0;
+  bool silentClosed = false;
+  while (moving.elapsed() < 3 * 1000 * idleSeconds) {
+    ASSERT_EQ(::send(trickling, "X: 1\r\n", 6, MSG_NOSIGNAL), 6) << moving.elapsed() << " ms";
+    char buffer[8192];
+    const ssize_t n = ::recv(reader, buffer, sizeof buffer, MSG_DONTWAIT);
+    ASSERT_TRUE(n > 0 || (n < 0 && errno == EAGAIN)) << moving.elapsed() << " ms";
+    received += std::max<ssize_t>(n, 0);
+    silentClosed = silentClosed || ClosedByServer(silent);
+    QThread::msleep(100);
+  }
+  EXPECT_TRUE(silentClosed || WaitUntil([&] { return ClosedByServer(silent); }, kWaitMs))
+      << "a head that stopped";
+  EXPECT_FALSE(ClosedByServer(trickling));
+  EXPECT_GT(received, 0);
+  ASSERT_EQ(::send(trickling, "\r\n", 2, MSG_NOSIGNAL), 2);
+  EXPECT_TRUE(ReadToEnd(trickling).endsWith(kIndexPage)) << "the slow head is answered in the end";
+  // The reader stops reading: once the socket buffers are full, nothing moves. Its close waits
+  // behind the data it does not read, so the service's count shows it.
+  EXPECT_TRUE(WaitUntil([&] { return service->Connections() == 0; }, kWaitMs))
+      << service->Connections() << " open";
+  ::close(silent);
+  ::close(reader);
+}
+
+// The descriptors of this process that are open on the file.
+int OpenOn(const QString& file) {
+  int n = 0;
+  for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::Files))
+    n += fd.symLinkTarget() == file;
+  return n;
+}
+
+TEST_F(HttpAddressLimits, DownloadsOfAFileShareOneDescriptorOfIt) {
+  ASSERT_TRUE(StartWith({}));
+  const QString big = QFileInfo(home.path("www/big.bin")).canonicalFilePath();
+  std::vector<int> readers;
+  for (int i = 0; i < 20; ++i) {
+    const QByteArray source = "127.0.6." + QByteArray::number(1 + i % 2);
+    readers.push_back(
+        OpenAndSend(port, "GET /big.bin HTTP/1.1\r\n\r\n", "127.0.0.1", source.constData(), 16384));
+    ASSERT_GE(readers.back(), 0);
+  }
+  // Every download has begun once every reader has bytes waiting.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        char first[16];
+        return std::all_of(readers.begin(), readers.end(), [&](int fd) {
+          return ::recv(fd, first, sizeof first, MSG_PEEK | MSG_DONTWAIT) > 0;
+        });
+      },
+      kWaitMs));
+  EXPECT_EQ(OpenOn(big), 1);
+  // A new copy of the file under its name is a file of its own.
+  Write("www/big.new", "new\n");
+  ASSERT_TRUE(QFile::remove(home.path("www/big.bin")));
+  ASSERT_TRUE(QFile::rename(home.path("www/big.new"), home.path("www/big.bin")));
+  EXPECT_TRUE(Get("/big.bin").endsWith("\r\n\r\nnew\n"));
+  for (const int fd : readers)
+    ::close(fd);
+  EXPECT_TRUE(WaitUntil([&] { return OpenOn(big + " (deleted)") + OpenOn(big) == 0; }, kWaitMs))
+      << "the last download lets go of the file";
+}
+
+// The device list of many devices is longer than the socket takes at once: the rest goes out as
+// its client reads, slowly, without a thread waiting on it.
+TEST_F(HttpAddressLimits, ALongAnswerGoesOutWhileItsClientReadsSlowly) {
+  ASSERT_TRUE(ExecuteSql("insert into AreaMng(AreaName,ParentAreaID) values('Hall',0)"));
+  ASSERT_TRUE(ExecuteSql("with recursive n(i) as (select 1 union all select i+1 from n where "
+                         "i<20000) insert into DevMng(AreaID,ServerName,DevIP,nType) select 1, "
+                         "'Camera '||i, '127.0.1.1', 64 from n"));
+  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, HttpLimits().connections,
+                         std::max(1, Scaled(1000) / 1000)}));
+  const QByteArray request = "GET /vb.htm?cmd=get&device=all&username=admin HTTP/1.1\r\n" +
+                             BasicHeader("admin", "admin-pw") + "\r\n";
+  const QByteArray whole = RawExchange(port, request);
+  ASSERT_GT(whole.size(), 2 << 20) << whole.left(300).toStdString();
+  ASSERT_EQ(whole.count("<node"), 20001);
+  const int fd = OpenAndSend(port, request, "127.0.0.1", "127.0.6.3", 16384);
+  ASSERT_GE(fd, 0);
+  QByteArray slow;
   bool ended = false;
   EXPECT_TRUE(WaitUntil(
       [&] {
-        char buffer[16384];
+        char buffer[65536];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        ended = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-        received += std::max<ssize_t>(n, 0);
-        QThread::msleep(20);
+        ended = n == 0 || (n < 0 && errno != EAGAIN);
+        if (n > 0)
+          slow.append(buffer, n);
+        QThread::msleep(5);
         return ended;
       },
-      120000));
+      kLongWaitMs));
   ::close(fd);
-  EXPECT_TRUE(ended);
-  EXPECT_LT(received, kHugeFileBytes) << "cut before the whole file";
-  EXPECT_EQ(Get("/index.html").endsWith(kIndexPage), true) << "the service goes on";
+  const auto body = [](const QByteArray& reply) { return reply.mid(reply.indexOf("\r\n\r\n")); };
+  EXPECT_TRUE(body(slow) == body(whole)) << slow.size() << " of " << whole.size() << " bytes";
+
+  // A client that stops reading such an answer is cut after the idle time-out, and does not
+  // hold the service when it stops.
+  const auto stalledClient = [&](const char* source) {
+    const int fd = OpenAndSend(port, request, "127.0.0.1", source, 16384);
+    char first[16];
+    EXPECT_TRUE(WaitUntil(
+        [&] { return ::recv(fd, first, sizeof first, MSG_PEEK | MSG_DONTWAIT) > 0; }, kWaitMs));
+    return fd;
+  };
+  const int stalled = stalledClient("127.0.6.4");
+  EXPECT_TRUE(WaitUntil([&] { return service->Connections() == 0; }, kWaitMs));
+  const int stopped = stalledClient("127.0.6.5");
+  service->Stop();
+  EXPECT_FALSE(service->IsRunning());
+  ::close(stalled);
+  ::close(stopped);
 }
 
 } // namespace

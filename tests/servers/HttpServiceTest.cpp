@@ -2,6 +2,7 @@
 // requests it leaves to the library, the files it serves and refuses, and how it starts.
 #include "HttpFixture.h"
 
+#include "servers/HttpStaticFiles.h"
 #include "support/FakeClock.h"
 
 #include <QRegularExpression>
@@ -146,21 +147,86 @@ TEST_F(HttpFixture, CurlIsAnsweredAsAWebClientExpects) {
   EXPECT_FALSE(Curl({"--path-as-is", Url("/../secret.txt")}).contains(kSecretMarker));
 }
 
-TEST_F(HttpFixture, RangesAreIgnoredWithTheWholeFile) {
+TEST(HttpRange, OneRangeOfBytesIsTakenAnythingElseMeansTheWholeFile) {
+  using R = HttpByteRange;
+  const struct {
+    const char* header;
+    qint64 size;
+    HttpByteRange expected;
+  } cases[] = {
+      {"bytes=0-9", 37, {R::Part, 0, 10}},
+      {"bytes=10-20", 37, {R::Part, 10, 11}},
+      {"bytes=30-", 37, {R::Part, 30, 7}},
+      {"bytes=-5", 37, {R::Part, 32, 5}},
+      {"bytes=0-100", 37, {R::Part, 0, 37}},
+      {"bytes=-100", 37, {R::Part, 0, 37}},
+      {" bytes=36-36 ", 37, {R::Part, 36, 1}},
+      {"bytes=37-", 37, {R::Unsatisfiable, 0, 0}},
+      {"bytes=-0", 37, {R::Unsatisfiable, 0, 0}},
+      {"bytes=0-", 0, {R::Unsatisfiable, 0, 0}},
+      {"", 37, {R::Whole, 0, 37}},
+      {"bytes=5-1", 37, {R::Whole, 0, 37}},
+      {"bytes=0-1,5-6", 37, {R::Whole, 0, 37}},
+      {"bytes=x-y", 37, {R::Whole, 0, 37}},
+      {"bytes=-", 37, {R::Whole, 0, 37}},
+      {"bytes=+1-2", 37, {R::Whole, 0, 37}},
+      {"bytes=99999999999999999999-", 37, {R::Whole, 0, 37}},
+      {"items=0-9", 37, {R::Whole, 0, 37}},
+  };
+  for (const auto& c : cases) {
+    const HttpByteRange got = ParseHttpRange(c.header, c.size);
+    EXPECT_EQ(got.kind, c.expected.kind) << c.header;
+    EXPECT_EQ(got.offset, c.expected.offset) << c.header;
+    EXPECT_EQ(got.length, c.expected.length) << c.header;
+  }
+}
+
+TEST_F(HttpFixture, ARangeOfAFileIsServedSoADownloadCanResume) {
   const QByteArray file = "0123456789abcdefghijklmnopqrstuvwxyz\n"; // 37 bytes
   Write("www/range.txt", file);
   ASSERT_TRUE(Start());
-  for (const char* range : {"100-", "0-100", "10-20", "-5", "37-37", "5-1"}) {
-    const QByteArray reply = Get("/range.txt", "Range: bytes=" + QByteArray(range) + "\r\n");
-    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n")) << range;
-    EXPECT_TRUE(reply.contains("\r\nContent-Length: 37\r\n")) << range;
-    EXPECT_TRUE(reply.endsWith("\r\n\r\n" + file)) << range;
-    EXPECT_EQ(Curl({"-r", range, Url("/range.txt")}), file) << range;
-    EXPECT_EQ(Curl({"-r", range, "-o", "/dev/null", "-w", "%{http_code} %{size_download}",
-                    Url("/range.txt")}),
-              "200 37")
-        << range;
+  const struct {
+    const char* range;
+    const char* status;
+    QByteArray body;
+    const char* contentRange; // null: none
+  } cases[] = {
+      {"10-20", "206 Partial Content", file.mid(10, 11), "bytes 10-20/37"},
+      {"30-", "206 Partial Content", file.mid(30), "bytes 30-36/37"},
+      {"-5", "206 Partial Content", file.right(5), "bytes 32-36/37"},
+      {"0-100", "206 Partial Content", file, "bytes 0-36/37"},
+      {"37-37", "416 Range Not Satisfiable", "416 Range Not Satisfiable\n", "bytes */37"},
+      {"5-1", "200 OK", file, nullptr},
+  };
+  for (const auto& c : cases) {
+    const QByteArray reply = Get("/range.txt", "Range: bytes=" + QByteArray(c.range) + "\r\n");
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 " + QByteArray(c.status) + "\r\n"))
+        << c.range << ": " << reply.toStdString();
+    EXPECT_TRUE(reply.endsWith("\r\n\r\n" + c.body)) << c.range << ": " << reply.toStdString();
+    EXPECT_TRUE(reply.contains("\r\nContent-Length: " + QByteArray::number(c.body.size()) + "\r\n"))
+        << c.range;
+    EXPECT_EQ(reply.contains("\r\nContent-Range: " + QByteArray(c.contentRange) + "\r\n"),
+              c.contentRange != nullptr)
+        << c.range << ": " << reply.toStdString();
   }
+  EXPECT_TRUE(Get("/range.txt").contains("\r\nAccept-Ranges: bytes\r\n"));
+  EXPECT_TRUE(
+      Get("/range.txt", "Range: bytes=10-20\r\nIf-Range: \"old\"\r\n").endsWith("\r\n\r\n" + file))
+      << "a range of another copy of the file: the whole file";
+  EXPECT_EQ(Curl({"-r", "10-20", Url("/range.txt")}), file.mid(10, 11));
+
+  // curl resumes an interrupted download where its partial file ends.
+  QByteArray big(1 << 20, Qt::Uninitialized);
+  for (qsizetype i = 0; i < big.size(); ++i)
+    big[i] = char((i * 7919) >> 3);
+  Write("www/big.bin", big);
+  Write("partial.bin", big.left(300000));
+  EXPECT_EQ(
+      Curl({"-C", "-", "-o", home.path("partial.bin"), "-w", "%{http_code}", Url("/big.bin")}),
+      "206");
+  QFile partial(home.path("partial.bin"));
+  ASSERT_TRUE(partial.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(partial.readAll() == big) << "the resumed file is whole";
 }
 
 TEST_F(HttpFixture, HeadRequestsGetNoBody) {
@@ -212,6 +278,10 @@ TEST_F(HttpFixture, OddRequestsGetAWellFormedReply) {
           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n",
       "GET / HTTP/HTTP/1.1 extra\r\n" + host,
       "GET / HTTP/9.9\r\n" + host,
+      "GET /index.html HTTP/1.1\r\n" + host + "Content-Length: -5\r\n",
+      "POST /vb.htm?getweblanguage HTTP/1.1\r\n" + host +
+          "Content-Length: 99999999999999999999\r\n",
+      "FOO /index.html HTTP/1.1\r\n" + host,
   };
   static const QRegularExpression statusLine("^HTTP/1\\.[01] [1-5]\\d\\d [^\r\n]*\r\n");
   for (const QByteArray& request : requests) {

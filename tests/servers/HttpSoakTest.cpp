@@ -1,9 +1,13 @@
 // Eight clients send 500 requests each to the real service, mixing the three queries, files of
 // the home folder, refused files and bad credentials: every reply is whole and single, and no byte
-// from outside the home folder goes out. Bounded by VZ_SOAK_SECONDS (default 60) as well.
+// from outside the home folder goes out. Bounded by VZ_SOAK_SECONDS (default 60) as well. And a
+// download that moves steadily is never cut, however long it takes.
 #include "HttpFixture.h"
 
+#include "support/TestTime.h"
+
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <atomic>
 #include <thread>
@@ -109,6 +113,23 @@ TEST_F(HttpSoak, EightClientsGetWholeSingleRepliesAndNothingFromOutside) {
               failed.load());
   EXPECT_EQ(failed, 0);
   EXPECT_GT(sent, kClients * 10) << "the run did some work before its deadline";
+}
+
+// A 300 MB file read at 5 MB/s takes a minute, far beyond the idle time-out: it arrives whole.
+TEST_F(HttpSoak, ALargeFileReadSlowlyArrivesWhole) {
+  constexpr qint64 kBytes = qint64(300) << 20;
+  {
+    QFile big(home.path("www/big.bin"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kBytes)); // sparse
+  }
+  ASSERT_TRUE(Start());
+  QProcess curl;
+  curl.start("curl", {"-s", "--limit-rate", "5M", "-o", "/dev/null", "-w",
+                      "%{http_code} %{size_download}", Url("/big.bin")});
+  ASSERT_TRUE(curl.waitForFinished(Scaled(600000)));
+  EXPECT_EQ(curl.exitCode(), 0) << "curl's exit code";
+  EXPECT_EQ(curl.readAllStandardOutput(), "200 " + QByteArray::number(kBytes));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "events/DiskServer.h"
+#include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
+#include "platform/Format.h"
 #include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
 
@@ -237,23 +239,47 @@ TEST_F(ConfigImportTest, EntriesThatPointOutsideAreRefused) {
   EXPECT_TRUE(app.m_strImportRefusal.contains("SoftData.ini is not a regular file"));
   EXPECT_EQ(ReadFile(secret), "secret");
 
+  // A map picture that is a link refuses the whole import too.
+  QFile::remove(import("SoftData.ini"));
   WriteFile(import("Map/plan.png"), "png");
   ASSERT_TRUE(QFile::link(secret, import("Map/evil.png")));
-  EXPECT_TRUE(app.ImportConfig());
+  EXPECT_FALSE(app.ImportConfig());
+  EXPECT_TRUE(app.m_strImportRefusal.contains("evil.png is not a regular file"))
+      << app.m_strImportRefusal.toStdString();
   EXPECT_FALSE(QFileInfo::exists(home.path("Map/evil.png")));
-  EXPECT_EQ(ReadFile(home.path("Map/plan.png")), "png");
+  EXPECT_FALSE(QFileInfo::exists(home.path("Map/plan.png")));
   EXPECT_EQ(ReadFile(secret), "secret");
   EXPECT_FALSE(QFileInfo::exists(import("")));
 
-  // The program folder's Map is a link to a folder elsewhere: nothing is written there.
+  // The program folder's Map is a link to a folder elsewhere: nothing is written there, and
+  // the import is refused whole.
   QDir(home.path("Map")).removeRecursively();
   const QString elsewhere = outside.filePath("maps");
   QDir().mkpath(elsewhere);
   ASSERT_TRUE(QFile::link(elsewhere, home.path("Map")));
   WriteFile(import("Map/plan.png"), "png");
-  EXPECT_TRUE(app.ImportConfig());
+  WriteFile(import("Systemcfg.xml"), shippedCfg());
+  EXPECT_FALSE(app.ImportConfig());
+  EXPECT_TRUE(app.m_strImportRefusal.contains("the destination lies outside the program folder"))
+      << app.m_strImportRefusal.toStdString();
   EXPECT_TRUE(QDir(elsewhere).isEmpty());
+  EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
   QFile::remove(home.path("Map"));
+
+  // The program folder's database is a link to a file elsewhere: refused before anything moves.
+  const QString theirs = outside.filePath("theirs.db");
+  WriteFile(theirs, "theirs");
+  QFile::remove(home.path("SoftData.ini"));
+  ASSERT_TRUE(QFile::link(theirs, home.path("SoftData.ini")));
+  WriteFile(import("Systemcfg.xml"), shippedCfg());
+  makeDatabase(import("SoftData.ini"), DatabasePassword());
+  EXPECT_FALSE(app.ImportConfig());
+  EXPECT_TRUE(app.m_strImportRefusal.contains("SoftData.ini: the destination lies outside"))
+      << app.m_strImportRefusal.toStdString();
+  EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
+  EXPECT_EQ(ReadFile(theirs), "theirs");
+  QFile::remove(home.path("SoftData.ini"));
+  WriteFile(home.path("SoftData.ini"), "own database");
 
   // The import folder itself is a link: the link goes, what it names stays.
   const QString victim = outside.filePath("victim");
@@ -263,6 +289,100 @@ TEST_F(ConfigImportTest, EntriesThatPointOutsideAreRefused) {
   EXPECT_FALSE(QFileInfo(import("").chopped(1)).isSymLink());
   EXPECT_EQ(ReadFile(victim + "/Systemcfg.xml"), "<Config>victim</Config>");
   EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
+}
+
+// A copy that fails half-way puts back what was already replaced: the program folder is as it
+// was, the import is kept aside, and the start-up says why in the operator's language.
+TEST_F(ConfigImportTest, ACopyThatFailsLeavesTheFolderAsItWasAndSaysSo) {
+  WriteFile(import("Systemcfg.xml"), shippedCfg());
+  makeDatabase(import("SoftData.ini"), DatabasePassword());
+  WriteFile(import("Map/plan.png"), "png");
+  WriteFile(home.path("Map"), "a file where the folder of map pictures belongs");
+  const QStringList before = homeEntries();
+
+  EXPECT_FALSE(app.ImportConfig());
+  EXPECT_EQ(ReadFile(home.path("Systemcfg.xml")), "<Config>own</Config>");
+  EXPECT_EQ(ReadFile(home.path("SoftData.ini")), "own database");
+  EXPECT_TRUE(app.m_strImportRefusal.contains("Map/plan.png could not be put in place"))
+      << app.m_strImportRefusal.toStdString();
+  const QStringList refused = QDir(home.dir()).entryList({"SystempConfig.refused-*"});
+  ASSERT_EQ(refused.size(), 1);
+  QStringList expected = before;
+  expected.removeAll("SystempConfig");
+  expected << refused[0];
+  expected.sort();
+  QStringList after = homeEntries();
+  after.sort();
+  EXPECT_EQ(after, expected) << "nothing else left behind";
+  EXPECT_EQ(ReadFile(home.path(refused[0] + "/Map/plan.png")), "png");
+
+  for (const char* table : {"LanTable-en.xml", "LanTable-ru.xml"}) {
+    CLanTable::Global() = CLanTable(); // a load adds to the table
+    ASSERT_TRUE(CLanTable::Global().Load(table));
+    const QString text = app.ImportRefusalText();
+    EXPECT_EQ(text, FormatText(GetLanText(13716), QString("SystempConfig"), app.m_strImportRefusal,
+                               refused[0]));
+    EXPECT_TRUE(text.contains(app.m_strImportRefusal));
+    EXPECT_FALSE(GetLanText(13716).isEmpty());
+  }
+  CLanTable::Global() = CLanTable(); // a load adds to the table
+  CLanTable::Global().Load("LanTable-en.xml");
+}
+
+// An older configuration names devices as they were named when it was exported: the recordings
+// and pictures kept under the names in place follow the names it gives, devices that swapped names
+// keep each their own, a device of another address under the same key moves nothing, and a name
+// that another imported device holds leaves the folder where it is and says so.
+TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheNameItGives) {
+  struct ROW {
+    int id;
+    const char* name;
+    const char* address;
+  };
+  const auto devices = [](const QString& path, std::initializer_list<ROW> rows) {
+    QFile::remove(path);
+    makeDatabase(path, DatabasePassword());
+    const auto connection =
+        db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
+    ASSERT_TRUE(connection);
+    for (const ROW& r : rows)
+      ASSERT_TRUE(connection->Execute("insert into DevMng(DevID,AreaID,ServerName,DevIP,DevPort,"
+                                      "HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
+                                      "values(?,1,?,?,'8200','80','64','1','admin','pw')",
+                                      {r.id, r.name, r.address}));
+  };
+  devices(home.path("SoftData.ini"), {{1, "Front", "127.0.0.5"},
+                                      {2, "Yard", "127.0.0.6"},
+                                      {3, "Back ", "127.0.0.7"},
+                                      {4, "Other", "127.0.0.8"},
+                                      {6, "Path", "127.0.0.10"}});
+  devices(import("SoftData.ini"), {{1, "Gate", "127.0.0.5"},
+                                   {2, "Back", "127.0.0.6"},
+                                   {3, " Yard", "127.0.0.7"},
+                                   {4, "Renamed", "10.0.0.1"},
+                                   {5, "Lane", "127.0.0.9"},
+                                   {6, "Lane", "127.0.0.10"}});
+  const QString disk = home.path("C/"), normal = disk + "TavmoFile/REAL/Normal/";
+  RECORD_CONFIG block;
+  block.Disk[0] = disk;
+  TDiskServer::Instance().OnRecordOptionsChanged(block, 0);
+  app.m_SysConfig.Picture = "Pictures/";
+  for (const char* name : {"Front", "Yard", "Back", "Other", "Path"})
+    WriteFile(normal + name + "/2024_01_01/P_01/10_00_00.asf", name);
+  WriteFile(home.path("Pictures/Front/2024-01-01/P_01/10_00_00_000.jpg"), "picture");
+
+  ASSERT_TRUE(app.ImportConfig());
+  EXPECT_EQ(app.MoveImportedDeviceFolders(), QStringList{"Path (Lane (127.0.0.9_8200))"})
+      << "a folder that another imported device records into is not mixed with it";
+  EXPECT_EQ(ReadFile(normal + "Gate/2024_01_01/P_01/10_00_00.asf"), "Front");
+  EXPECT_EQ(ReadFile(normal + "Back/2024_01_01/P_01/10_00_00.asf"), "Yard") << "swapped names";
+  EXPECT_EQ(ReadFile(normal + "Yard/2024_01_01/P_01/10_00_00.asf"), "Back");
+  EXPECT_EQ(ReadFile(normal + "Other/2024_01_01/P_01/10_00_00.asf"), "Other")
+      << "another device under the same key";
+  EXPECT_EQ(ReadFile(home.path("Pictures/Gate/2024-01-01/P_01/10_00_00_000.jpg")), "picture");
+  EXPECT_EQ(QDir(normal).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{"Back", "Gate", "Other", "Path", "Yard"}));
+  EXPECT_TRUE(app.MoveImportedDeviceFolders().isEmpty()) << "once";
 }
 
 TEST(RecordFolders, EveryPresentDiskGetsItsFoldersThenTheConfiguredFolders) {

@@ -87,6 +87,7 @@ protected:
   void TearDown() override {
     SetSettingPanelDialogs(previousDialogs);
     TreeContext().ShowInfo = nullptr;
+    TreeContext().WriteLog = nullptr;
     TreeContext().UserLevel = 0;
     TreeContext().UserRights = 0;
     Skin::SetFolder(QString());
@@ -94,6 +95,7 @@ protected:
   // After a start: the main frame installs its own pop-up.
   void RecordInfos() {
     TreeContext().ShowInfo = [this](const QString& t, const QString& d) { infos << t + "|" + d; };
+    TreeContext().WriteLog = [this](const QString& t, int, int) { logged << t; };
   }
   static void LogIn(int level, int rights) {
     TreeContext().UserLevel = level;
@@ -115,6 +117,7 @@ protected:
 
   QStringList opened;
   QStringList infos;
+  QStringList logged;
   SettingPanelDialogs previousDialogs;
 };
 
@@ -152,8 +155,7 @@ TEST_F(ConfigTransfer, ButtonsOpenTheirDialogsBehindTheirRights) {
     Boxes boxes;
     panel.OnButtonClicked(c.button);
     QTest::qWait(5);
-    const QStringList expectedOpen =
-        c.opens && *c.opens ? QStringList{c.opens} : QStringList{};
+    const QStringList expectedOpen = c.opens && *c.opens ? QStringList{c.opens} : QStringList{};
     EXPECT_EQ(opened, expectedOpen) << c.label;
     EXPECT_EQ(boxes.shown, c.opens ? QStringList{} : QStringList{Box(10616, 10292)}) << c.label;
     EXPECT_EQ(panel.menus, c.menus) << c.label;
@@ -191,6 +193,19 @@ TEST_F(ConfigTransfer, ExportWithoutMapsAndACancelledExportLeaveNothingBehind) {
   EXPECT_EQ(names.size(), 2) << names.join(' ').toStdString();
   EXPECT_TRUE(names.contains("SystempConfig/Systemcfg.xml"));
   EXPECT_TRUE(names.contains("SystempConfig/SoftData.ini"));
+
+  // An archive that cannot be written is a failed export, told and logged with why.
+  WriteFile(out.path() + "/file", "a file where a folder is named");
+  panel.archive = out.path() + "/file/SysConfig.conf";
+  infos.clear();
+  logged.clear();
+  panel.OnCommand(TSettingManagerDlg::ID_EXPORT_CONFIG);
+  // The archive's path, then the system's own reason.
+  const QString why = GetLanText(13720) + ": " + panel.archive + " (";
+  ASSERT_EQ(infos.size(), 1);
+  EXPECT_TRUE(infos[0].startsWith(GetLanText(10886) + "|" + why)) << infos[0].toStdString();
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_TRUE(logged[0].startsWith(GetLanText(10886) + "\n" + why)) << logged[0].toStdString();
 }
 
 // What a user sees moves with the archive: devices, users and maps, pictures included.
@@ -214,7 +229,7 @@ TEST_F(ConfigTransfer, AnExportImportedIntoAFreshFolderStartsWithTheSameContents
     RunConfigCommand(TSettingManagerDlg::ID_EXPORT_CONFIG, archive);
     ASSERT_EQ(infos, QStringList{GetLanText(10885) + "|"});
   }
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(archive).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   QProcess unzip;
@@ -327,6 +342,8 @@ TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
   panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
   QTest::qWait(5);
   EXPECT_EQ(infos, QStringList{GetLanText(10874) + "|the file is not a zip archive"});
+  EXPECT_EQ(logged, QStringList{GetLanText(10874) + "\nthe file is not a zip archive"})
+      << "the operation log keeps the reason";
   EXPECT_TRUE(boxes.shown.isEmpty());
   EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
 
@@ -338,10 +355,24 @@ TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
   ASSERT_EQ(zipDir(pack.path() + "/SystempConfig", fake), 1);
   panel.archive = fake;
   infos.clear();
+  logged.clear();
   panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
   ASSERT_EQ(infos.size(), 1);
   EXPECT_TRUE(infos[0].startsWith(GetLanText(10874) + "|SoftData.ini is not a usable database"))
       << infos[0].toStdString();
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_EQ(logged[0], QString(infos[0]).replace('|', '\n'));
+
+  // An archive cut short: refused, told and logged with why.
+  const QByteArray whole = ReadFile(fake);
+  panel.archive = out.path() + "/cut.conf";
+  WriteFile(panel.archive, whole.left(whole.size() / 2));
+  infos.clear();
+  logged.clear();
+  panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
+  ASSERT_EQ(infos.size(), 1);
+  EXPECT_GT(infos[0].size(), GetLanText(10874).size() + 1) << "a reason follows";
+  EXPECT_EQ(logged, QStringList{QString(infos[0]).replace('|', '\n')});
   EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
 }
 

@@ -99,7 +99,17 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
       kWaitMs));
   const QByteArray alarmBefore = FileBytes(alarmFiles("Gatehouse")[0]);
 
-  ASSERT_NO_FATAL_FAILURE(RenameOnTheForm(device_, "CamX"));
+  QStringList rows; // the recording rows the rename writes
+  const auto write = TreeContext().WriteLog;
+  TreeContext().WriteLog = [&](const QString& detail, int type, int subType) {
+    if (type == 6 && subType == 60002)
+      rows << detail;
+    if (write)
+      write(detail, type, subType);
+  };
+  RenameOnTheForm(device_, "CamX");
+  TreeContext().WriteLog = write;
+  ASSERT_FALSE(HasFatalFailure());
 
   // The old folders are gone; each of their files is in the new folder with its bytes (the cut
   // one as it was cut), beside the deleted device's file of the same name, which stays as it was.
@@ -149,6 +159,11 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
       << alarmFiles("CamX").join(", ").toStdString();
   EXPECT_TRUE(FileBytes(alarmFiles("CamX")[0]).startsWith(alarmBefore));
   EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
+  // The stop rows of the rename name the files where they lie now.
+  const QString renamed = " (" + RecordStopText(RecordStop::Rename) + ")";
+  EXPECT_EQ(rows.filter(':' + cut + renamed).size(), 1) << rows.join('\n').toStdString();
+  EXPECT_EQ(rows.filter(':' + alarmFiles("CamX")[0] + renamed).size(), 1)
+      << rows.join('\n').toStdString();
 
   // The playback page lists them under the name the device has now.
   UseUser(kUserLevelAdministrator);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(PopUpTest, RisesTwoPixelsEveryFiveMillisecondsStaysFiveSecondsAndSinks) {
   EXPECT_FALSE(popUp.isVisible());
-  popUp.ShowInfo("Camera 1 is offline", "ignored");
+  popUp.ShowInfo("Camera 1 is offline");
   EXPECT_TRUE(popUp.isVisible());
   EXPECT_EQ(popUp.windowTitle(), GetLanText(10163));
   EXPECT_EQ(Text(popUp), "Camera 1 is offline");
@@ -191,10 +192,12 @@ TEST_F(PopUpTest, ALongNoticeFitsWhole) {
   SaveShot(popUp.grab().toImage(), "notification_popup_long");
 }
 
-// A Save button in the screen's lower right corner raises a notice: the notice rises beside it,
-// so a second click still lands on the button.
-TEST_F(PopUpTest, ANoticeNeverCoversTheControlThatRaisedIt) {
+// A Save button in the work area's lower right corner raises a notice: the notice rises in the
+// corner over it, yet takes no click, so the second click on the button still saves, and the
+// pointer resting over the notice keeps it up.
+TEST_F(PopUpTest, ANoticeInTheCornerNeverTakesTheClickMeantForTheControlBeneath) {
   const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  CDlgInfo notice; // the real pointer decides
   QWidget page;
   page.setGeometry(work.right() - 400, work.bottom() - 200, 400, 200);
   QPushButton save("Save", &page);
@@ -202,86 +205,38 @@ TEST_F(PopUpTest, ANoticeNeverCoversTheControlThatRaisedIt) {
   int saves = 0;
   QObject::connect(&save, &QPushButton::clicked, [&] {
     ++saves;
-    popUp.ShowInfo("Saved");
+    notice.ShowInfo("Saved");
   });
   page.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
   const QPoint middle(save.width() / 2, save.height() / 2);
-  QCursor::setPos(save.mapToGlobal(middle));
-  QTest::mouseClick(&save, Qt::LeftButton, {}, middle);
-  for (int step = 0; step < H() / 2 + 2; ++step)
-    clock.Advance(CDlgInfo::kRiseMs);
-  ASSERT_TRUE(popUp.IsStaying()) << "fully up";
   const QRect button(save.mapToGlobal(QPoint(0, 0)), save.size());
-  EXPECT_FALSE(popUp.frameGeometry().intersects(button))
-      << "notice at " << popUp.frameGeometry().x() << "," << popUp.frameGeometry().y();
-  EXPECT_GE(popUp.frameGeometry().left(), work.left());
-  EXPECT_EQ(QApplication::widgetAt(button.center()), &save) << "the second click finds the button";
+  QCursor::setPos(button.center());
+  QTest::mouseClick(&save, Qt::LeftButton, {}, middle);
+  clock.Advance((H() / 2 + 2) * CDlgInfo::kRiseMs);
+  ASSERT_TRUE(notice.IsStaying()) << "fully up";
+  EXPECT_EQ(notice.frameGeometry().topLeft(), At(H() + 2)) << "the corner of the work area";
+  ASSERT_TRUE(notice.frameGeometry().intersects(button)) << "it lies over the button";
+
+  // The window system sends the click to what lies beneath (the whole program's test clicks
+  // through one under X); here the window says so to it.
+  ASSERT_NE(notice.windowHandle(), nullptr);
+  EXPECT_TRUE(notice.windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+  EXPECT_TRUE(notice.testAttribute(Qt::WA_TransparentForMouseEvents));
   QTest::mouseClick(&save, Qt::LeftButton, {}, middle);
   EXPECT_EQ(saves, 2);
+
+  // The pointer over the notice's rectangle keeps it up; away from it, it falls.
+  clock.Advance(3 * CDlgInfo::kStayMs);
+  EXPECT_TRUE(notice.IsStaying());
+  QCursor::setPos(work.topLeft() + QPoint(5, 5));
+  clock.Advance(CDlgInfo::kStayMs + (H() / 2 + 4) * CDlgInfo::kFallMs);
+  EXPECT_FALSE(notice.isVisible()) << "fallen and hidden";
 }
 
-// A first notice raised with the pointer elsewhere stands in the corner; the second, after a
-// click on a Save button in that corner, must not cover the button, whether the first has fallen
-// away (and is hidden) or is still up.
-TEST_F(PopUpTest, TheSecondNoticeIsPlacedAnewAwayFromTheButtonPressed) {
-  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-  struct Road {
-    const char* name;
-    bool firstFallen;
-  } roads[] = {{"after the first fell", true}, {"while the first is up", false}};
-  for (const Road& road : roads) {
-    SCOPED_TRACE(road.name);
-    PopUp notice;
-    QWidget page;
-    page.setGeometry(work.right() - 400, work.bottom() - 200, 400, 200);
-    QPushButton save("Save", &page);
-    save.setGeometry(page.width() - 130, page.height() - 50, 110, 30);
-    QLineEdit name(&page); // the operator types here first, away from the corner
-    name.setGeometry(10, 10, 150, 24);
-    QObject::connect(&save, &QPushButton::clicked, [&] { notice.ShowInfo("Saved"); });
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    QApplication::setActiveWindow(&page);
-    name.setFocus();
-
-    QCursor::setPos(work.topLeft() + QPoint(5, 5));
-    notice.ShowInfo("Camera 1 is online");
-    clock.Advance((H() / 2 + 2) * CDlgInfo::kRiseMs);
-    ASSERT_TRUE(notice.IsStaying());
-    const QRect button(save.mapToGlobal(QPoint(0, 0)), save.size());
-    ASSERT_TRUE(notice.frameGeometry().intersects(button)) << "the first stands in the corner";
-    if (road.firstFallen) {
-      clock.Advance(CDlgInfo::kStayMs + (H() / 2 + 4) * CDlgInfo::kFallMs);
-      ASSERT_FALSE(notice.IsFalling());
-      EXPECT_FALSE(notice.isVisible()) << "a notice that has fallen is hidden";
-    }
-
-    const QPoint middle(save.width() / 2, save.height() / 2);
-    QCursor::setPos(save.mapToGlobal(middle));
-    QTest::mouseClick(&save, Qt::LeftButton, {}, middle);
-    clock.Advance((H() / 2 + 3) * CDlgInfo::kRiseMs); // a fallen notice rises from -2
-    ASSERT_TRUE(notice.IsStaying());
-    EXPECT_TRUE(notice.isVisible());
-    EXPECT_FALSE(notice.frameGeometry().intersects(button))
-        << "notice at " << notice.frameGeometry().x() << "," << notice.frameGeometry().y();
-    EXPECT_EQ(Text(notice), "Saved");
-  }
-}
-
-TEST(NoticePlace, RightOfTheWorkAreaUnlessThatCoversAControl) {
-  const QRect work(0, 0, 1280, 760);
-  const std::pair rows{680, 800};
-  struct Case {
-    QList<QRect> avoid;
-    int left;
-  } cases[] = {
-      {{}, 1020},
-      {{QRect(100, 700, 80, 30)}, 1020},             // elsewhere
-      {{QRect(1150, 700, 110, 30)}, 1150 - 8 - 260}, // under it: to its left
-      {{QRect(10, 700, 1260, 30)}, 1020},            // nowhere clear: the corner
-      {{QRect(1150, 700, 110, 30), QRect(800, 600, 100, 100)}, 800 - 8 - 260}, // clear of both
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(NoticeLeft(work, 260, rows, c.avoid), c.left);
+// The detail a caller gives (why an import failed) is shown under the message.
+TEST_F(PopUpTest, TheDetailIsShownUnderTheMessage) {
+  popUp.ShowInfo("Configuration import failed.", "SoftData.ini is not a regular file");
+  EXPECT_EQ(Text(popUp).remove(QChar(0x200B)),
+            "Configuration import failed.\nSoftData.ini is not a regular file");
 }

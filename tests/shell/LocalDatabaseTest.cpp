@@ -453,3 +453,96 @@ TEST_F(LocalDatabaseTest, AStartRemovesTheTemporaryFilesOfAKilledOne) {
   EXPECT_EQ(folder(), QStringList({"Other.ini.new-a1B2c3", "SoftData.ini",
                                    "SoftData.ini.broken-2026", "SoftData.ini.new-toolongname"}));
 }
+
+// A file too damaged to open (cut short while it was copied) and one without tables are kept
+// aside whole and a new database starts in their place; the operator reads what was wrong, where
+// the file is and what to do.
+TEST_F(LocalDatabaseTest, ADamagedOrEmptyFileIsKeptAsideAndTheStartGoesOn) {
+  QByteArray whole;
+  {
+    LocalDatabase first = OpenLocalDatabase(options);
+    ASSERT_TRUE(first.connection);
+    ASSERT_TRUE(first.connection->Execute("create table Filler(x)"));
+    for (int i = 0; i < 50; ++i)
+      ASSERT_TRUE(first.connection->Execute("insert into Filler values(?)", {QString(2000, 'f')}));
+  }
+  whole = readFile(dbPath());
+  QByteArray noTables;
+  {
+    QTemporaryDir other;
+    auto c = db::Connection::Open(other.path() + "/e.db", "test-key", db::OpenMode::Create);
+    ASSERT_TRUE(c && c->Execute("create table T(x)") && c->Execute("drop table T"));
+    c.reset();
+    noTables = readFile(other.path() + "/e.db");
+  }
+  const struct {
+    const char* label;
+    QByteArray content;
+    const char* kept;
+    const char* words;
+  } cases[] = {
+      {"cut short", whole.left(whole.size() / 3), "SoftData.ini.damaged-", "is damaged"},
+      {"empty file", QByteArray(), "SoftData.ini.broken-", "was empty"},
+      {"no tables", noTables, "SoftData.ini.broken-", "was empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    QDir(home).removeRecursively();
+    QDir().mkpath(home);
+    writeFile(dbPath(), c.content);
+    messages.clear();
+    LocalDatabase result = OpenLocalDatabase(options);
+    ASSERT_TRUE(result.connection) << messages.join('\n').toStdString();
+    EXPECT_TRUE(result.created);
+    const QStringList aside = QDir(home).entryList({QString(c.kept) + '*'}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << folder().join(' ').toStdString();
+    EXPECT_EQ(readFile(home + aside[0]), c.content) << "the old file is kept as it was";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(c.words) && messages[0].contains("\"" + aside[0] + "\""))
+        << messages[0].toStdString();
+    EXPECT_FALSE(messages[0].contains("database key")) << messages[0].toStdString();
+  }
+}
+
+// The database outlives a language change: the names the program gave in the old language (the
+// top area, the linkage plans) read in the new one, and the names the operator gave stay.
+TEST_F(LocalDatabaseTest, DefaultNamesFollowALanguageChangeAndTheOperatorsStay) {
+  LocalDatabase result = OpenLocalDatabase(options); // an English database
+  ASSERT_TRUE(result.connection) << messages.join('\n').toStdString();
+  db::Connection& c = *result.connection;
+  ASSERT_TRUE(c.Execute("insert into AreaMng(AreaName,ParentAreaID) values('Device List',0)"));
+  ASSERT_TRUE(c.Execute("insert into AreaMng(AreaName,ParentAreaID) values('Gate',0)"));
+  ASSERT_TRUE(c.Execute("update [Trigger] set Name = 'Night doors' where ID = 2"));
+
+  RenameDefaultNames(c, 3); // Russian
+  const auto areas = rows(c, "SELECT * FROM [AreaMng] order by AreaID asc");
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_EQ(areas[0].at("AreaName"), QString::fromUtf8("Устройства"));
+  EXPECT_EQ(areas[1].at("AreaName"), "Gate");
+  const auto plans = rows(c, "SELECT * FROM [Trigger] order by ID asc");
+  ASSERT_GE(plans.size(), 3u);
+  EXPECT_EQ(plans[0].at("Name"), QString::fromUtf8("План тревоги 1"));
+  EXPECT_EQ(plans[1].at("Name"), "Night doors");
+  EXPECT_EQ(plans[2].at("Name"), QString::fromUtf8("План тревоги 3"));
+
+  RenameDefaultNames(c, 1); // and back
+  EXPECT_EQ(rows(c, "SELECT * FROM [AreaMng] order by AreaID asc")[0].at("AreaName"),
+            "Device List");
+  EXPECT_EQ(rows(c, "SELECT * FROM [Trigger] order by ID asc")[0].at("Name"), "Linkage plan 1");
+}
+
+// A program folder handed over without its trailing slash (as a temporary folder's path comes):
+// the database and the paths its rows keep still lie inside the folder, none beside it.
+TEST_F(LocalDatabaseTest, AFolderWithoutItsSlashHoldsTheDatabaseAndItsPaths) {
+  options.programDir = home.chopped(1);
+  LocalDatabase database = OpenLocalDatabase(options);
+  ASSERT_TRUE(database.connection) << messages.join('\n').toStdString();
+  EXPECT_EQ(folder(), QStringList({"SoftData.ini"}));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+            QStringList({QDir(home).dirName()}))
+      << "nothing beside the folder";
+  db::Connection& c = *database.connection;
+  for (const auto& trigger : rows(c, "SELECT * FROM [Trigger]"))
+    EXPECT_EQ(trigger.at("AlarmSoundFile"), home + "Sound/Alarm1.wav");
+  EXPECT_EQ(rows(c, "SELECT * FROM [HTTPSERVER]").at(0).at("HttpHomePath"), home + "www/");
+}

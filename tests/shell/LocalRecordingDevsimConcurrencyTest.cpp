@@ -96,7 +96,7 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
   ASSERT_EQ(logged.size(), 1);
-  EXPECT_EQ(logged.last(), text(60104) + " " + device);
+  EXPECT_EQ(logged.last(), text(60104) + " " + device + ':' + alarmFile);
   ASSERT_TRUE(WaitUntil([&] { return MarksOf(alarmFile).size() >= 3; }, kWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return logged.size() == 2; }, kWaitMs)) << "the adapter's report";
   EXPECT_EQ(logged.last(), text(60105) + " " + device);
@@ -110,7 +110,8 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   clock->Advance(1000);
   EXPECT_EQ(device_->GetAlarmRecordState(3), 0);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
-  EXPECT_EQ(logged.last(), text(60114) + " " + device);
+  EXPECT_EQ(logged.last(), text(60114) + " " + device + ':' + alarmFile + " (" +
+                               RecordStopText(RecordStop::AlarmEnd) + ")");
   EXPECT_EQ(RecordFilesBelow(folder + "TavmoFile/REAL/Alarm/").size(), 1);
 
   RECORD_CONFIG full = TDiskServer::Instance().GetRecordOptions();
@@ -269,7 +270,7 @@ protected:
 } // namespace
 
 // With no disk that has room, the schedule tries every 2 s; the entry saying so is written as
-// often as the disk-full alarm passes (once in 10 s), not at every try.
+// often as the disk-full alarm passes (once in 10 s), not at every try, and its notice once.
 TEST_F(LocalRecordingTest, WithNoRoomTheScheduleRetriesWithoutFloodingTheLog) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   UseRecordFolder();
@@ -289,12 +290,14 @@ TEST_F(LocalRecordingTest, WithNoRoomTheScheduleRetriesWithoutFloodingTheLog) {
   EXPECT_EQ(device_->IsRecording(1), 0);
   EXPECT_GE(entries.logged.size(), 6);
   EXPECT_LE(entries.logged.size(), 7) << "a minute of tries";
-  EXPECT_EQ(entries.shown, entries.logged) << "the pop-up says why, as the log does";
+  ASSERT_FALSE(entries.logged.isEmpty());
+  EXPECT_EQ(entries.shown, entries.logged.mid(0, 1))
+      << "the pop-up says why, as the log does, once for the disk";
 }
 
-// A recording disk that fills up during a recording: both recordings stop, the window marks go
-// off, the operator reads it once for the disk; once there is room again both go on by
-// themselves in new files within one disk check.
+// A recording disk that fills up during a recording: both recordings stop, each file with its
+// row, the window marks go off, the operator reads it once for the disk; once there is room
+// again both go on by themselves in new files within one disk check.
 TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   folder = home.path("tmpfs/");
@@ -333,9 +336,12 @@ TEST_F(LocalRecordingTest, AFullDiskStopsRecordingOnceAndItGoesOnWhenThereIsRoom
       WaitUntil([&] { return !device_->IsRecording(3) && !device_->IsRecording(4); }, kWaitMs));
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
   EXPECT_EQ(Window(1)->IsLocalRecording(), 0);
-  WaitUntil([] { return false; }, 300); // the second channel's report, if any
-  EXPECT_EQ(stopped.logged.size(), 1) << stopped.logged.join('\n').toStdString();
-  EXPECT_EQ(stopped.shown.size(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return stopped.logged.size() >= 2; }, kWaitMs));
+  WaitUntil([] { return false; }, 300); // a late extra, if any
+  EXPECT_EQ(stopped.logged.size(), 2) << stopped.logged.join('\n').toStdString();
+  for (const QString& row : stopped.logged)
+    EXPECT_TRUE(row.endsWith(".asf (" + OpText(40005) + ")")) << row.toStdString();
+  EXPECT_EQ(stopped.shown.size(), 1) << "one notice for the disk";
   clock->Advance(10000);
   EXPECT_EQ(device_->IsRecording(3), 0) << "still full";
 
@@ -421,8 +427,8 @@ TEST_F(DropRecordingTest, ARecordingChannelComesBackWithItsDeviceInANewFile) {
 
 // Two recording channels through a short outage (the session reconnects) and a long one (the
 // link is lost and the login thread brings the device back): while the device is away nothing
-// claims a recording started, the operator reads once that recording stopped, and once it is
-// back each channel says it goes on in a new file; every file reads whole.
+// claims a recording started, each file has its stop row and the operator reads the stop once,
+// and once it is back each channel says it goes on in a new file; every file reads whole.
 TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   UseRecordFolder();
@@ -476,11 +482,13 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
     EXPECT_TRUE(of(entries.shown, 60101).isEmpty());
     EXPECT_TRUE(of(entries.logged, 60103).isEmpty()) << "no start is tried while it cannot send";
     EXPECT_TRUE(of(entries.shown, 60103).isEmpty());
-    EXPECT_EQ(of(entries.logged, 60113).size(), 1)
-        << of(entries.logged, 60113).join('\n').toStdString();
-    EXPECT_EQ(of(entries.shown, 60113).size(), 1);
-    EXPECT_TRUE(of(entries.logged, 60113).value(0).endsWith(".asf (" + OpText(60112) + ")"))
-        << "the file and the reason";
+    // A row for each file; the schedule's own channels may record too.
+    for (const char* channel : {"/P_03/", "/P_04/"})
+      EXPECT_EQ(of(entries.logged, 60113).filter(channel).size(), 1)
+          << of(entries.logged, 60113).join('\n').toStdString();
+    EXPECT_EQ(of(entries.shown, 60113).size(), 1) << "one notice for the device";
+    for (const QString& row : of(entries.logged, 60113))
+      EXPECT_TRUE(row.endsWith(".asf (" + OpText(60112) + ")")) << "the file and the reason";
 
     sim->Device(0)->Restore();
     ASSERT_TRUE(WaitUntil(
@@ -506,8 +514,8 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
 }
 
 // Channels that record by their schedule through a device away for 10 and for 30 s: the schedule
-// asks every 2 s, yet no start is tried while the device cannot send; the operator reads one stop
-// with its notice for the outage and, once back, one start a channel.
+// asks every 2 s, yet no start is tried while the device cannot send; each file has its stop row,
+// the outage one notice, and once back each channel one start.
 TEST_F(DropRecordingTest, AScheduleTriesNoStartWhileItsDeviceIsAway) {
   ASSERT_TRUE(ShowInRecordFolder(1));
   ASSERT_TRUE(Window(1)->OpenChannel(device_->GetSubChannel(1)));
@@ -539,7 +547,7 @@ TEST_F(DropRecordingTest, AScheduleTriesNoStartWhileItsDeviceIsAway) {
     EXPECT_EQ(of(entries.logged, 60103) + of(entries.shown, 60103), 0)
         << entries.logged.join('\n').toStdString();
     EXPECT_EQ(of(entries.logged, 60101) + of(entries.shown, 60101), 0);
-    EXPECT_EQ(of(entries.logged, 60113), 1) << entries.logged.join('\n').toStdString();
+    EXPECT_EQ(of(entries.logged, 60113), 2) << entries.logged.join('\n').toStdString();
     EXPECT_EQ(of(entries.shown, 60113), 1);
     sim->Device(0)->Restore();
     ASSERT_TRUE(WaitUntil(
@@ -555,9 +563,9 @@ TEST_F(DropRecordingTest, AScheduleTriesNoStartWhileItsDeviceIsAway) {
   }
 }
 
-// An alarm recording cut by a full disk says it failed, names its file, and takes its window's
-// mark off; once there is room it goes on as an alarm recording for the rest of its duration,
-// and then ends, said so too. It never becomes a normal recording.
+// An alarm recording cut by a full disk: its file's row names it and the full disk, and its
+// window's mark goes off; once there is room it goes on as an alarm recording for the rest of
+// its duration in a new file, which ends with its own row. It never becomes a normal recording.
 TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOne) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   folder = home.path("tmpfs/");
@@ -581,9 +589,9 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
   FillDisk(folder);
   ASSERT_TRUE(WaitUntil([&] { return device_->GetAlarmRecordState(3) == 0; }, kWaitMs));
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
-  const QStringList failed = entries.logged.filter(OpText(60106));
-  ASSERT_EQ(failed.size(), 1) << entries.logged.join('\n').toStdString();
-  EXPECT_TRUE(failed[0].endsWith(cut + " (" + OpText(60118) + ")")) << failed[0].toStdString();
+  const QStringList ended = entries.logged.filter(OpText(60114));
+  ASSERT_EQ(ended.size(), 1) << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(ended[0].endsWith(cut + " (" + OpText(40005) + ")")) << ended[0].toStdString();
 
   ASSERT_TRUE(QFile::remove(folder + "filler"));
   clock->Advance(10000); // within one disk check
@@ -596,11 +604,13 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
                MarksOf(RecordFilesBelow(alarms)[1]).size() >= 3;
       },
       kWaitMs));
+  const QString resumed = RecordFilesBelow(alarms)[1];
   clock->Advance(50000); // the minute has passed
   EXPECT_EQ(device_->GetAlarmRecordState(3), 0);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
-  EXPECT_EQ(entries.logged.filter(OpText(60114)).size(), 1)
+  ASSERT_EQ(entries.logged.filter(OpText(60114)).size(), 2)
       << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(entries.logged.filter(OpText(60114))[1].contains(':' + resumed + " ("));
   clock->Advance(20000);
   EXPECT_EQ(device_->IsRecording(3), 0);
   EXPECT_TRUE(ChannelFiles(folder, "P_03").isEmpty()) << Listing(folder).toStdString();
@@ -608,6 +618,7 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
 
 // An alarm recording across a link loss goes on as an alarm recording once the device is back,
 // and ends with its duration: the channel, which recorded only by alarm, records nothing more.
+// Each of its two files has its row: the cut one at the loss, the other at the end.
 TEST_F(DropRecordingTest, AnAlarmRecordingAcrossALinkLossStaysOneAndEnds) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   UseRecordFolder();
@@ -638,21 +649,21 @@ TEST_F(DropRecordingTest, AnAlarmRecordingAcrossALinkLossStaysOneAndEnds) {
   EXPECT_EQ(device_->GetAlarmRecordState(4), 0) << "its minute is over";
   EXPECT_EQ(device_->IsRecording(4), 0);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
-  EXPECT_EQ(entries.logged.filter(OpText(60114)).size(), 1)
+  EXPECT_EQ(entries.logged.filter(OpText(60114)).size(), 2)
       << entries.logged.join('\n').toStdString();
   EXPECT_TRUE(ChannelFiles(folder, "P_04").isEmpty()) << Listing(folder).toStdString();
 }
 
-// Under the policy that deletes the oldest day, a start that finds the disk full waits for the
-// disk thread to make room, and begins at the next schedule tick after it: no failure is logged.
-TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskWaitsForTheRoomBeingMade) {
+// Under the policy that deletes the oldest day, a start that finds the disk full deletes that
+// day and begins at once: no failure is logged.
+TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskDeletesTheOldestDayAndBegins) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   folder = home.path("tmpfs/");
   const auto tmpfs = SmallRecordingDisk(folder, 1);
   if (!tmpfs->ok())
     GTEST_SKIP() << "a size-limited tmpfs needs root";
-  // The disk thread checks only when a start asks it to: its periodic check would delete the
-  // old day of so small a disk before the test fills it.
+  // The disk thread's periodic check would delete the old day of so small a disk before the
+  // test fills it.
   TDiskServer& disks = TDiskServer::Instance();
   disks.StopDiskSrvr();
   disks.SetCheckInterval(3600 * 1000);
@@ -671,10 +682,8 @@ TEST_F(LocalRecordingTest, WithDeleteOldestAStartOnAFullDiskWaitsForTheRoomBeing
 
   RecordEntries failed(OpText(60103) + " ");
   LiveViewContext().SetLocalRecording(channel, 1);
-  ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(old); }, kWaitMs)) << "the disk thread";
-  ASSERT_TRUE(WaitUntil([&] { return !TDiskServer::Instance().IsMakingRoom(); }, kWaitMs));
-  clock->Advance(2000); // the next schedule tick
-  EXPECT_EQ(device_->IsRecording(3), 1);
+  EXPECT_FALSE(QFileInfo::exists(old)) << "the start deleted the oldest day";
+  EXPECT_SOON(device_->IsRecording(3) == 1);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -805,7 +814,8 @@ TEST_F(LocalRecordingTest, ARemoteStartAndStopAreToldWithTheirFiles) {
   ASSERT_TRUE(run(82));
   ASSERT_TRUE(WaitUntil([&] { return of(60101).size() == 1; }, kWaitMs));
   ASSERT_EQ(of(60113).size(), 1) << entries.logged.join('\n').toStdString();
-  EXPECT_TRUE(of(60113)[0].endsWith(scheduled)) << of(60113)[0].toStdString();
+  const QString byRemote = " (" + RecordStopText(RecordStop::Remote) + ")";
+  EXPECT_TRUE(of(60113)[0].endsWith(scheduled + byRemote)) << of(60113)[0].toStdString();
   EXPECT_TRUE(of(60101)[0].endsWith(remote)) << of(60101)[0].toStdString();
   EXPECT_EQ(entries.shown.filter(QRegularExpression("^" + OpText(60113))).size(), 1);
   ASSERT_TRUE(WaitUntil([&] { return MarksOf(remote).size() >= 3; }, kWaitMs));
@@ -813,7 +823,7 @@ TEST_F(LocalRecordingTest, ARemoteStartAndStopAreToldWithTheirFiles) {
   ASSERT_TRUE(run(83));
   ASSERT_TRUE(WaitUntil([&] { return of(60113).size() == 2; }, kWaitMs))
       << entries.logged.join('\n').toStdString();
-  EXPECT_TRUE(of(60113)[1].endsWith(remote)) << of(60113)[1].toStdString();
+  EXPECT_TRUE(of(60113)[1].endsWith(remote + byRemote)) << of(60113)[1].toStdString();
   clock->Advance(2000); // the schedule's next look
   EXPECT_EQ(device_->IsRecording(1), 1);
   ASSERT_EQ(of(60101).size(), 2);
@@ -825,9 +835,9 @@ TEST_F(LocalRecordingTest, ARemoteStartAndStopAreToldWithTheirFiles) {
 // The whole program with two channels recording by their schedule through every event that
 // stops a recording: a device away for 10 and for 30 s, its folder replaced by a plain file, the
 // folder made read-only (the next cut cannot start), a full disk, and a remote start and stop.
-// Each event is told with one stop a cause (a cut tells each file) and, once over, one start a
-// channel; nothing claims a start that did not happen, no start failure repeats, and every file
-// reads whole to its last frame.
+// Each event writes one stop row a file and one notice a cause (the operator's remote commands
+// one each) and, once over, one start a channel; nothing claims a start that did not happen, no
+// start failure repeats, and every file reads whole to its last frame.
 TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   folder = home.path("disk/");
@@ -874,31 +884,31 @@ TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
     std::function<bool()> happen; // true once it shows
     int ticks;                    // of the schedule's timer while it lasts
     std::function<void()> end;
-    int stops, starts, failures;
+    int stops, stopNotices, starts, failures;
   };
   const Event events[] = {
       {"device away 10 s", [&] { return sim->Device(0)->DropLinks(0), away(); }, 5,
-       [&] { sim->Device(0)->Restore(); }, 1, 2, 0},
+       [&] { sim->Device(0)->Restore(); }, 2, 1, 2, 0},
       {"device away 30 s", [&] { return sim->Device(0)->DropLinks(0), away(); }, 15,
-       [&] { sim->Device(0)->Restore(); }, 1, 2, 0},
+       [&] { sim->Device(0)->Restore(); }, 2, 1, 2, 0},
       {"folder replaced by a file",
        [&] {
          QDir(device).removeRecursively();
          QFile plain(device);
          return plain.open(QIODevice::WriteOnly) && stopped();
        },
-       12, [&] { QFile::remove(device); }, 1, 2, 0},
+       12, [&] { QFile::remove(device); }, 2, 1, 2, 0},
       {"folder made read-only",
        [&] {
          readOnly = std::make_unique<ScopedMount>(ScopedMount::ReadOnly, device);
          RestartAllRecordings(); // a cut (midnight, a disk change): the next files cannot start
          return readOnly->ok() && stopped();
        },
-       12, [&] { readOnly.reset(); }, 2, 2, 1},
+       12, [&] { readOnly.reset(); }, 2, 1, 2, 1},
       {"full disk", [&] { return FillDisk(folder), stopped(); }, 5,
-       [&] { QFile::remove(folder + "filler"); }, 1, 2, 0},
+       [&] { QFile::remove(folder + "filler"); }, 2, 1, 2, 0},
       {"remote start and stop", [&] { return QDir().mkpath(folder + "remote") && remote(82); }, 0,
-       [&] { remote(83); }, 2, 2, 0},
+       [&] { remote(83); }, 2, 2, 2, 0},
   };
   RecordEntries all("");
   for (const Event& event : events) {
@@ -913,7 +923,7 @@ TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
       int n = 0;
       for (const QString& text : texts)
         if (text.contains(QRegularExpression("^" + OpText(code) + "\\b")) &&
-            !text.contains(OpText(40005)))
+            !text.startsWith(OpText(60103) + ' ' + OpText(40005)))
           ++n;
       return n;
     };
@@ -921,7 +931,7 @@ TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
     WaitUntil(
         [&] {
           return count(entries.logged, 60113) >= event.stops &&
-                 count(entries.shown, 60113) >= event.stops &&
+                 count(entries.shown, 60113) >= event.stopNotices &&
                  count(entries.logged, 60101) >= event.starts &&
                  count(entries.shown, 60101) >= event.starts &&
                  count(entries.logged, 60103) >= event.failures &&
@@ -931,7 +941,7 @@ TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
     WaitUntil([] { return false; }, 300);
     const std::string rows = entries.logged.join('\n').toStdString();
     EXPECT_EQ(count(entries.logged, 60113), event.stops) << rows;
-    EXPECT_EQ(count(entries.shown, 60113), event.stops) << rows;
+    EXPECT_EQ(count(entries.shown, 60113), event.stopNotices) << rows;
     EXPECT_EQ(count(entries.logged, 60101), event.starts) << rows;
     EXPECT_EQ(count(entries.shown, 60101), event.starts) << rows;
     EXPECT_EQ(count(entries.logged, 60103), event.failures) << rows;

@@ -115,7 +115,8 @@ TEST_F(MainFrameTest, ThePurgeDeletesRowsOlderThanTheKeptDays) {
 }
 
 // The purge runs every 30 s: a failure shows its box when the purge starts failing, not again
-// while it keeps failing, and again after it worked in between.
+// while it keeps failing, nor after a purge in between that found nothing to delete (no write
+// worked), and again after one that deleted rows.
 TEST_F(MainFrameTest, AFailingPurgeShowsItsBoxOncePerFailure) {
   Start();
   RecordingFrame& frame = *app.frame;
@@ -130,6 +131,16 @@ TEST_F(MainFrameTest, AFailingPurgeShowsItsBoxOncePerFailure) {
   ASSERT_TRUE(ExecuteSql("alter table AlarmAside rename to Alarm"));
   clock->Advance(30000);
   EXPECT_EQ(boxes(), 1);
+  ASSERT_TRUE(ExecuteSql("alter table Alarm rename to AlarmAside"));
+  clock->Advance(2 * 30000);
+  EXPECT_EQ(boxes(), 1) << "the purge between deleted nothing";
+  ASSERT_TRUE(ExecuteSql("alter table AlarmAside rename to Alarm"));
+  // Written past the helpers, so that only the purge's delete counts as a write.
+  ASSERT_TRUE(app.m_pConnection->Execute(
+      "insert into Alarm(AlarmTime, UserName, AlarmType, DETAIL, UserID) "
+      "values('2000-01-01 00:00:00', 'admin', 1, 'old', 1)"));
+  clock->Advance(30000);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Alarm]"), 0);
   ASSERT_TRUE(ExecuteSql("alter table Alarm rename to AlarmAside"));
   clock->Advance(2 * 30000);
   EXPECT_EQ(boxes(), 2);
@@ -521,6 +532,18 @@ TEST_F(MainFrameTest, TheTrayMenuOffersShowExitAndHelpInOwnerDrawnItems) {
       text = qGray(picture.pixel(x, y)) > 200;
   EXPECT_TRUE(text);
   EXPECT_EQ(frame.OnCommand(ID_TRAY_SHOW + 1000), 1) << "not a command of the frame";
+}
+
+// The tray's "Setup wizard" adds and changes devices: without the device-management right it is
+// refused, and no wizard opens.
+TEST_F(MainFrameTest, TheTrayWizardNeedsTheDeviceManagementRight) {
+  app.rights = 0x740;
+  Start();
+  app.messages.clear();
+  WhenShown<QDialog> wizard([](QDialog* d) { d->reject(); });
+  EXPECT_EQ(app.frame->OnCommand(ID_TRAY_SETUP_WIZARD), 0);
+  EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + GetLanText(10616)});
+  EXPECT_FALSE(wizard.ran);
 }
 
 TEST_F(MainFrameTest, MapVideoWindowsAreFoundThroughTheFrame) {

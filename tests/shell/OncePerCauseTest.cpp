@@ -97,8 +97,12 @@ TEST(OncePerCause, AFullOrReadOnlyDiskIsShownOncePerCause) {
     filter->Stop();
     EXPECT_FALSE(ExecuteSql("insert into Log(DETAIL) values('y')"));
     EXPECT_EQ(shown.size(), 3) << "once started, a cause that comes back after another is shown";
-    for (int i = 0; i < 6; ++i) // a write every ten seconds for a minute
+    for (int i = 0; i < 6; ++i) { // a write every ten seconds for a minute
       EXPECT_FALSE(ExecuteSql("insert into Log(DETAIL) values('y')"));
+      // The log purge every thirty seconds finds nothing to delete: no write that worked.
+      if (i % 3 == 2)
+        ExecuteSql("delete from Log where DETAIL = 'older than the first'");
+    }
     EXPECT_EQ(shown.size(), 3) << "a lasting cause is shown once";
     ExecuteSql("insert into NoSuchTable values(1)");
     EXPECT_FALSE(ExecuteSql("insert into Log(DETAIL) values('y')"));

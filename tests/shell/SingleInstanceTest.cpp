@@ -1,5 +1,7 @@
 #include "shell/SingleInstance.h"
 #include "support/ScopedMount.h"
+#include "support/TestPaths.h"
+#include "support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,6 +12,8 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -30,6 +34,41 @@ void leaveStaleSocket(const QString& name) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
   ::close(fd);
   ASSERT_TRUE(QFile::exists(name));
+}
+
+// One start of the helper program, waiting for its go.
+class Start {
+public:
+  explicit Start(const QString& home) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(TestPaths::InstanceHelper(), {home});
+  }
+  ~Start() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(Scaled(kWaitMs)))
+      process_.kill();
+    process_.waitForFinished();
+  }
+  bool Started() { return process_.waitForStarted(Scaled(kWaitMs)); }
+  void Go() { process_.write("go\n"); }
+  // The first line it printed: "running <pid>", "refused raised" or "refused alone".
+  QString Verdict() {
+    WaitUntil([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
+              kWaitMs);
+    return QString::fromLatin1(process_.readLine()).trimmed();
+  }
+  QString NextLine() { return Verdict(); }
+  qint64 Pid() { return process_.processId(); }
+
+private:
+  QProcess process_;
+};
+
+// A lock file as this program's earlier versions wrote it: the holder's id, name and host.
+void LeaveLockFile(const QString& home, const QByteArray& content) {
+  QFile lock(home + "/.instance.lock");
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  lock.write(content);
 }
 
 } // namespace
@@ -83,11 +122,16 @@ TEST(SingleInstance, ARestartWaitsBoundedAndOnlyForTheProgramThatStartedIt) {
   QTemporaryDir home;
   SingleInstance running(home.path());
   ASSERT_TRUE(running.Claim());
+  QProcess stranger; // a live process of another program
+  stranger.start("sleep", {"600"});
+  ASSERT_TRUE(stranger.waitForStarted());
   QElapsedTimer clock;
   clock.start();
   SingleInstance other(home.path());
-  EXPECT_FALSE(other.Claim(QCoreApplication::applicationPid() + 1, 5000));
-  EXPECT_LT(clock.elapsed(), 1000) << "another program holds the folder: no wait";
+  EXPECT_FALSE(other.Claim(stranger.processId(), 5000));
+  EXPECT_LT(clock.elapsed(), 1000) << "not started by this program: no wait";
+  stranger.kill();
+  stranger.waitForFinished();
   clock.restart();
   SingleInstance restarted(home.path());
   EXPECT_FALSE(restarted.Claim(QCoreApplication::applicationPid(), 300));
@@ -95,8 +139,8 @@ TEST(SingleInstance, ARestartWaitsBoundedAndOnlyForTheProgramThatStartedIt) {
   EXPECT_LT(clock.elapsed(), 3000) << "and not for ever";
 }
 
-// A full or read-only program folder takes no lock file: the socket holds the check alone, and a
-// stale one is taken over.
+// A read-only program folder takes no write: the lock holds there too, and a stale socket is taken
+// over.
 TEST(SingleInstance, TheCheckHoldsWithoutALockFile) {
   QTemporaryDir home;
   ScopedMount readOnly(ScopedMount::ReadOnly, home.path());
@@ -159,53 +203,49 @@ TEST(SingleInstance, ALockOfAProgramThatDiedIsNoHolderOnAFullOrReadOnlyDisk) {
   }
 }
 
-TEST(SingleInstance, OnlyThisProgramHoldsALock) {
-  const QString own = "/opt/vornzud/bin/vornzud";
-  const struct {
-    QString holder;
-    bool answers;
-    bool thisProgram;
-  } cases[] = {
-      {own, false, true},               // this program, not listening yet
-      {"/usr/bin/sleep", false, false}, // the process id went to another program
-      {"/usr/bin/sleep", true, true},   // whatever runs there, a program answers for the folder
-      {QString(), false, false},        // another user's process
-      {QString(), true, true},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(LockHolderIsThisProgram(c.holder, own, c.answers), c.thisProgram)
-        << c.holder.toStdString() << " " << c.answers;
-}
+// Two programs started on one program folder at the same instant: exactly one runs, whatever an
+// earlier program left behind, and the other raises it and ends.
+TEST(SingleInstanceProcess, TwoStartsAtOneInstantRunOneProgram) {
+  QTemporaryDir elsewhere;
+  Start otherHome(elsewhere.path()); // this program running on another home
+  ASSERT_TRUE(otherHome.Started());
+  otherHome.Go();
+  ASSERT_TRUE(otherHome.Verdict().startsWith("running"));
+  QProcess dead;
+  dead.start("true");
+  ASSERT_TRUE(dead.waitForFinished());
+  const QByteArray host = QSysInfo::machineHostName().toUtf8();
 
-// After a reboot the id of the lock's dead holder may belong to another live program: the lock is
-// stale all the same, on a full or read-only disk too. A live holder that is this program is not.
-TEST(SingleInstance, ALockNamingAnotherLiveProgramIsTakenOver) {
-  QProcess stranger;
-  stranger.start("sleep", {"600"});
-  ASSERT_TRUE(stranger.waitForStarted());
-  for (const QString disk : {"plain", "full", "read-only"}) {
-    SCOPED_TRACE(disk.toStdString());
-    for (const qint64 holder : {stranger.processId(), QCoreApplication::applicationPid()}) {
+  const struct {
+    const char* left;
+    QByteArray lock; // empty: no lock file
+  } cases[] = {
+      {"nothing", {}},
+      {"a dead program's lock", QByteArray::number(dead.processId()) + "\nvornzud\n" + host + "\n"},
+      {"a lock naming this program on another home",
+       QByteArray::number(otherHome.Pid()) + "\nvornzud\n" + host + "\n"},
+      {"garbage", QByteArray("\x7f\xff garbage\n\n\n-1\n", 17)},
+  };
+  constexpr int kRounds = 12;
+  for (const auto& c : cases) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(testing::Message() << c.left << ", round " << round);
       QTemporaryDir home;
-      std::unique_ptr<ScopedMount> mount;
-      if (disk == "full")
-        mount = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, home.path(), 1 << 20);
-      QFile lock(home.filePath(".instance.lock"));
-      ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-      // As this program writes it: the holder's id, this program's name and this host.
-      lock.write(QByteArray::number(holder) + '\n' + QCoreApplication::applicationName().toUtf8() +
-                 '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
-      lock.close();
-      if (disk == "full")
-        FillDisk(home.path());
-      else if (disk == "read-only")
-        mount = std::make_unique<ScopedMount>(ScopedMount::ReadOnly, home.path());
-      if (mount && !mount->ok())
-        GTEST_SKIP() << "no mount here";
-      SingleInstance instance(home.path());
-      EXPECT_EQ(instance.Claim(), holder == stranger.processId()) << holder;
+      if (!c.lock.isEmpty())
+        LeaveLockFile(home.path(), c.lock);
+      if (round % 2) // and the socket of a program that was killed
+        leaveStaleSocket(SingleInstance::ServerName(home.path()));
+      auto first = std::make_unique<Start>(home.path());
+      auto second = std::make_unique<Start>(home.path());
+      ASSERT_TRUE(first->Started() && second->Started());
+      first->Go();
+      second->Go();
+      const QStringList verdicts = {first->Verdict(), second->Verdict()};
+      const bool firstRuns = verdicts[0].startsWith("running");
+      EXPECT_EQ(int(firstRuns) + int(verdicts[1].startsWith("running")), 1)
+          << verdicts.join(" / ").toStdString();
+      EXPECT_EQ(verdicts[firstRuns ? 1 : 0], "refused raised");
+      EXPECT_EQ((firstRuns ? first : second)->NextLine(), "raised");
     }
   }
-  stranger.kill();
-  stranger.waitForFinished();
 }

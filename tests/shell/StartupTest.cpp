@@ -395,3 +395,29 @@ TEST(Startup, AReadOnlyDiskShowsEachCauseOnce) {
   ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
   EXPECT_TRUE(shown[0].contains("readonly")) << shown[0].toStdString();
 }
+
+// A settings store that is no INI text is kept aside before anything reads or writes it, the
+// operator hears where it went, and the store starts again from its defaults.
+TEST(Startup, AGarbageSettingsFileIsKeptAside) {
+  SeededHome home;
+  const QByteArray garbage("\x01\x02[Profile\xff\xfe\x00\x9c garbage\n=[[", 24);
+  WriteFile(home.path("settings.ini"), garbage);
+  {
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+    const QStringList kept = QDir(home.dir()).entryList({"settings.ini.broken-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(ReadFile(home.path(kept[0])), garbage) << "kept as it was";
+    ASSERT_EQ(app.messages.size(), 1) << app.messages.join('\n').toStdString();
+    EXPECT_TRUE(app.messages[0].contains("\"settings.ini\"") &&
+                app.messages[0].contains("\"" + kept[0] + "\""))
+        << app.messages[0].toStdString();
+    SettingsStore::setValue("Probe/Key", 1);
+    EXPECT_EQ(SettingsStore::value("Probe/Key").toInt(), 1) << "the new store works";
+    QDir(home.dir()).remove(kept[0]);
+  }
+  TestApp again; // a sound store is left alone
+  again.InitInstance();
+  EXPECT_TRUE(QDir(home.dir()).entryList({"settings.ini.broken-*"}, QDir::Files).isEmpty());
+  EXPECT_EQ(SettingsStore::value("Probe/Key").toInt(), 1);
+}

@@ -8,6 +8,8 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -130,6 +132,36 @@ inline QStringList Faults(const QWidget* window, const QRect& area) {
     faults << fault;
   Walk(window, faults);
   return faults;
+}
+
+// Of two pictures of one size that differ by a stroke, which one carries it: the ink of each where
+// they differ, measured from each picture's most common colour. Positive when `a` has more.
+inline long long ExtraInk(const QImage& a, const QImage& b) {
+  const auto background = [](const QImage& image) {
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        ++counts[image.pixel(x, y)];
+    QRgb most = 0;
+    int best = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+      if (it.value() > best) {
+        best = it.value();
+        most = it.key();
+      }
+    return most;
+  };
+  const auto distance = [](QRgb p, QRgb q) {
+    return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+           std::abs(qBlue(p) - qBlue(q));
+  };
+  const QRgb backA = background(a), backB = background(b);
+  long long ink = 0;
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y))
+        ink += distance(a.pixel(x, y), backA) - distance(b.pixel(x, y), backB);
+  return ink;
 }
 
 } // namespace look

@@ -15,6 +15,7 @@ QString DevsimProgram();
 QString ClientProgram();
 QString CrashHelper();
 QString DeviceCrashHelper();
+QString InstanceHelper();
 } // namespace TestPaths
 
 #define VZ_SOURCE_DIR TestPaths::SourceDir()

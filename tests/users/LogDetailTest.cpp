@@ -1,5 +1,5 @@
-// A log detail longer than its column: the reason at its end stays whole, the path before it
-// gives way in its middle; a detail without a reason is cut at its end.
+// A log detail longer than its column: the file's name and the reason at its end stay whole, the
+// folders before the name give way; a detail without either is cut at its end.
 #include "users/LogServer.h"
 
 #include "foundation/QStringPrinter.h"
@@ -16,11 +16,16 @@ TEST(LogDetailTest, WhereARowMustBeCutThePathGivesWayNotTheReason) {
   };
   const Case cases[] = {
       {"fits", "Stopped Gate:/a/b.asf (full)", 40, "Stopped Gate:/a/b.asf (full)"},
-      {"no reason", "Stopped Gate:/aaaaaaaaaa/b.asf", 20, "Stopped Gate:/aaaaaa"},
+      {"no reason: the name stays", "Stopped Gate:/aaaaaaaaaa/b.asf", 20,
+       "Stopped Gate:" + ellipsis + "/b.asf"},
       {"path gives way", "Stopped Gate:/aaaaaaaaaaaaaaaaaaaa/b.asf (full)", 40,
-       "Stopped Gate:/aaaaaaa" + ellipsis + "aaaaa/b.asf (full)"},
-      {"a reason too long to keep", "Stopped:/aaaaaaaaaa (" + QString(40, 'r') + ')', 30,
-       "Stopped:/aaaaaaaaaa (" + QString(9, 'r')},
+       "Stopped Gate:/aaaaaaaaaaaa" + ellipsis + "/b.asf (full)"},
+      {"a long file name", "Stopped Gate:/aaaaaaaaaa/" + QString(30, 'n') + ".asf (full)", 60,
+       "Stopped Gate:/aaa" + ellipsis + '/' + QString(30, 'n') + ".asf (full)"},
+      {"a name too long to keep: the reason stays", "Stopped:/a/" + QString(40, 'n') + " (full)",
+       30, "Stopped:/a/nnn" + ellipsis + QString(8, 'n') + " (full)"},
+      {"a reason too long to keep", "Stopped:aaaaaaaaaaa (" + QString(40, 'r') + ')', 30,
+       "Stopped:aaaaaaaaaaa (" + QString(9, 'r')},
       {"brackets inside, no reason at the end", "Gate( host_1):" + QString(30, 'p'), 20,
        "Gate( host_1):pppppp"},
   };

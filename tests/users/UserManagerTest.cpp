@@ -207,15 +207,36 @@ TEST_F(UserManagerTest, NoUserIsNamedOrRenamedAfterAnotherByALookAlike) {
 // their own text.
 TEST_F(UserManagerTest, NamesThatLookLikeAnotherAreRefusedAtEveryRoad) {
   AddUser("kate", "pw");
+  AddUser("ann lee", "pw");
   const int op3 = AddUser("op3", "pw");
   const QString invisible = BoxText(kInvisibleNameText);
+  const QString illegal = GetLanText(10292) + ": " + GetLanText(10542) + GetLanText(10701);
   const struct {
     QString name;
     QString box;
   } cases[] = {
-      {"kate ", BoxText(10844)},     {" kate", BoxText(10844)},     {u"ka\u200Dte"_qs, invisible},
-      {u"ka\u200Bte"_qs, invisible}, {u"\u202Ekate"_qs, invisible}, {u"ka\u00ADte"_qs, invisible},
-      {u"kat\uFE0Fe"_qs, invisible}, {u"kate\u2060"_qs, invisible},
+      {"kate ", BoxText(10844)},
+      {" kate", BoxText(10844)},
+      {u"ka\u200Dte"_qs, invisible},
+      {u"ka\u200Bte"_qs, invisible},
+      {u"\u202Ekate"_qs, invisible},
+      {u"ka\u00ADte"_qs, invisible},
+      {u"kat\uFE0Fe"_qs, invisible},
+      {u"kate\u2060"_qs, invisible},
+      // Blanks that are letters or symbols, and spaces other than the plain one.
+      {u"kate\u2800"_qs, invisible},
+      {u"ka\u200Ate"_qs, invisible},
+      {u"ka\u3000te"_qs, invisible},
+      {u"ka\u1680te"_qs, invisible},
+      {u"\u115Fkate"_qs, invisible},
+      {u"kate\uFFA0"_qs, invisible},
+      {u"ka\u3164te"_qs, invisible},
+      {u"ka\u2007te"_qs, invisible},
+      // A run of spaces names the same user as one space.
+      {"ann  lee", BoxText(10844)},
+      // The characters and the length of every name, a rename's too.
+      {"a/b", illegal},
+      {"abcdefghijk", BoxText(kUserNameTooLong)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
@@ -233,7 +254,7 @@ TEST_F(UserManagerTest, NamesThatLookLikeAnotherAreRefusedAtEveryRoad) {
     EXPECT_EQ(InsertUser({c.name, "pw", "", ""}, {}), -1);
     EXPECT_FALSE(StoreUserInfo(op3, c.name, "", ""));
   }
-  EXPECT_EQ(Count("SELECT * FROM [UserList]"), 3);
+  EXPECT_EQ(Count("SELECT * FROM [UserList]"), 4);
   EXPECT_EQ(ReadUser(op3)->UserName, "op3");
 
   TDlgAdduser dialog;

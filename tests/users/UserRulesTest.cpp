@@ -22,6 +22,9 @@ TEST(UserRules, OneRuleTellsWhenTwoNamesNameTheSameUser) {
       {"admin", u"\uFF41dmin"_qs, true},           // a full-width letter
       {u"\u00E4rger"_qs, u"a\u0308rger"_qs, true}, // composed and decomposed
       {u"\u00C4RGER"_qs, u"\u00E4rger"_qs, true},
+      {"ann  lee", "ann lee", true},           // a run of spaces counts as one
+      {u"ann\u3000lee"_qs, "ANN   LEE", true}, // an ideographic space is a space
+      {"annlee", "ann lee", false},
       {"kate", "kate ", false},
       {"kate", "katie", false},
       {u"\u00E4rger"_qs, "arger", false},
@@ -67,6 +70,20 @@ TEST(UserRules, InvisibleCharactersInNamesAreFound) {
       {QString("ka") + QChar(0xD800) + "te", true}, // an unpaired surrogate
       {u"ka\uE000te"_qs, true},                     // private use
       {u"\U000E0041kate"_qs, true},                 // a tag character
+      // Judged by their properties: every White_Space but the plain space, and the blanks.
+      {u"kate\u2800"_qs, true},     // braille blank
+      {u"ka\u200Ate"_qs, true},     // hair space
+      {u"ka\u2007te"_qs, true},     // figure space
+      {u"ka\u3000te"_qs, true},     // ideographic space
+      {u"ka\u1680te"_qs, true},     // ogham space mark
+      {u"ka\u0085te"_qs, true},     // next line
+      {u"\u115Fkate"_qs, true},     // Hangul choseong filler
+      {u"ka\u1160te"_qs, true},     // Hangul jungseong filler
+      {u"kate\uFFA0"_qs, true},     // half-width Hangul filler
+      {u"ka\u180Ete"_qs, true},     // Mongolian vowel separator
+      {u"ka\U000E0100te"_qs, true}, // a supplementary variation selector
+      {u"\u1100\u1161"_qs, false},  // Hangul letters that show
+      {u"\u2801"_qs, false},        // a braille pattern with a dot
   };
   for (const auto& c : cases)
     EXPECT_EQ(HasInvisibleChars(c.name), c.invisible) << c.name.toStdString();

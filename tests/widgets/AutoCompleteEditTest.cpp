@@ -1,6 +1,7 @@
 #include "WidgetTestSupport.h"
 
 #include "device/DeviceBase.h"
+#include "device/TreeNode.h"
 #include "foundation/QStringPrinter.h"
 #include "support/FakeClock.h"
 #include "widgets/AutoCompleteEdit.h"
@@ -37,8 +38,11 @@ protected:
   void SetUp() override {
     objects.push_back(std::make_unique<TestObject>("CAM-7", 12));
     objects.push_back(std::make_unique<TestObject>("Camera lobby", 13));
-    for (auto& object : objects)
-      object->SetTreeItem(new QTreeWidgetItem(&tree, QStringList{object->GetDeviceName()}));
+    for (auto& object : objects) {
+      auto* node = new TTreeNode(object->GetDeviceName());
+      tree.addTopLevelItem(node);
+      object->SetTreeItem(node);
+    }
     SetAutoCompleteObjects({[this](const QByteArray& text, std::vector<CDeviceBase*>* found) {
                               found->clear();
                               for (auto& object : objects)

@@ -48,7 +48,7 @@ TEST_F(SearchPageTest, AllDevicesListsOwnDvrAndOnvifDevicesWithTheirLoginStatus)
   EXPECT_EQ(list->GetItemText(d, 6), QString::number(dvr.dataPort));
   EXPECT_EQ(list->GetItemText(v, 4), onvif.address);
   EXPECT_EQ(list->GetItemText(v, 5), QString::number(onvif.httpPort));
-  EXPECT_EQ(list->GetItemText(v, 6), "554");
+  EXPECT_EQ(list->GetItemText(v, 6), QString::number(onvif.dataPort)) << "its real data port";
   EXPECT_EQ(list->GetItemText(v, 7), "00:00:00:00:00:00")
       << "discovery logs in with the user name as password, which the camera refuses";
   ASSERT_NE(page->RowExtra(v), nullptr);

@@ -9,6 +9,7 @@
 #include "device/tree/BoxAnswers.h"
 #include "device/tree/LoginFrame.h"
 
+#include "devadmin/AddSummary.h"
 #include "devadmin/DeviceMngDlg.h"
 #include "devadmin/DlgDeviceAdd.h"
 #include "devadmin/ServerInfoDlg.h"
@@ -304,11 +305,12 @@ TEST_F(WizardAddDevsimTest, TheManualAddRefusesBadInputAndAWrongLoginAndStoresNo
     QString name;
     DeviceConfig config;
     int text, caption;
+    int holderText = 0; // the sentence naming the device that holds the name or the camera
   };
   const Case cases[] = {{"empty name", "", c, 10049, 10122},
-                        {"stored name", "Stored", c, 10812, 10292},
+                        {"stored name", "Stored", c, 10812, 10292, 13620},
                         {"port 65536", "New", bigPort, 10062, 10060},
-                        {"stored address", "New", dup, 10820, 10122},
+                        {"stored address", "New", dup, 10820, 10122, 13621},
                         {"no user", "New", noUser, 10009, 10060}};
   const int devices = Rows("SELECT * FROM [DevMng]");
   for (const Case& k : cases) {
@@ -317,7 +319,10 @@ TEST_F(WizardAddDevsimTest, TheManualAddRefusesBadInputAndAWrongLoginAndStoresNo
     dialog.show();
     FillManual(dialog, k.name, k.config, k.config.password);
     Press(&dialog, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
-    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(k.caption) + ": " + GetLanText(k.text)});
+    const QString holder =
+        k.holderText ? "\n" + FormatText(GetLanText(k.holderText), "Stored (127.0.0.9_8200)") : "";
+    EXPECT_EQ(boxes.Take(),
+              QStringList{GetLanText(k.caption) + ": " + GetLanText(k.text) + holder});
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), devices);
   }
@@ -392,7 +397,11 @@ TEST_F(WizardAddDevsimTest, TheInsertionRefusesAnAddressStoredMeanwhileAndLogsOn
   // Stored by another road while the correction dialog stood open.
   AddDevice(area, "Meanwhile", 64, c.address, c.dataPort, 1);
   Press(&correction, CSetupWizardManualAddServer::IDC_ADD_CLOSE);
-  EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10820)});
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10122) + ": " + GetLanText(10820) + "\n" +
+                        FormatText(GetLanText(13621),
+                                   FormatText(u"Meanwhile (%s_%d)", c.address, c.dataPort))})
+      << "the add after the login proof names the device stored meanwhile";
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {c.address}), 1);
 
   // With no row selected in the LAN search list, an addition neither ticks nor logs.
@@ -493,7 +502,8 @@ TEST_F(WizardAddDevsimTest, TheBatchAddStoresEveryCheckedDeviceOfItsKindOnceAndT
   db::Recordset rs = OpenRecordset("SELECT * FROM [DevMng] where ServerName = ?", {onvifName});
   ASSERT_FALSE(rs.IsEOF()) << infos.join("; ").toStdString();
   EXPECT_EQ(VariantToInt(rs.Field("nType")), 256);
-  EXPECT_EQ(VariantToString(rs.Field("DevPort")), "554");
+  EXPECT_EQ(VariantToString(rs.Field("DevPort")), QString::number(onvif.dataPort))
+      << "the port the camera streams on";
   EXPECT_TRUE(VariantToString(rs.Field("DevIP")).contains(onvif.address))
       << "the ONVIF service address: " << VariantToString(rs.Field("DevIP")).toStdString();
   EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), 3);
@@ -558,8 +568,9 @@ TEST_F(WizardAddDevsimTest, ARefusedDefaultLoginGoesToTheCorrectionDialogWhichAd
   SearchAll();
   CheckOnly({"DVR"});
   QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
-  EXPECT_EQ(infos, (QStringList{GetLanText(11303), FormatText(GetLanText(11784), QString("-"),
-                                                              sim->Config(16).address)}));
+  EXPECT_EQ(infos, (QStringList{GetLanText(11303),
+                                FormatText(GetLanText(13704), sim->Config(16).address)}))
+      << "the row handed to the correction is named so, not as not added";
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
   CSetupWizardManualAddServer* correction = page->Batch().CorrectionDialog();
   ASSERT_NE(correction, nullptr);
@@ -591,6 +602,37 @@ TEST_F(WizardAddDevsimTest, ARefusedDefaultLoginGoesToTheCorrectionDialogWhichAd
   cache.reset();
 }
 
+// The batch ends at a row handed to the correction dialog: the summary names that row as handed
+// over and every checked row after it as not tried, not as "not added".
+TEST_F(WizardAddDevsimTest, TheSummaryNamesTheRowHandedOverAndThoseTheBatchNeverTried) {
+  BoxAnswers boxes;
+  sim->Device(16).SetPassword("changed");
+  SearchAll();
+  CheckOnly({"VEZIDIVU", "DVR", "ONVIF"});
+  infos.clear();
+  QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
+  QList<ROW_FATE> fates; // in the list's order
+  bool ended = false;
+  for (int row = 0; row < page->ResultList()->GetItemCount(); ++row) {
+    const QString kind = Column(1)[row], ip = Column(4)[row];
+    const DeviceConfig c = sim->Config(kind == "DVR" ? 16 : kind == "ONVIF" ? 256 : 64);
+    if (ended)
+      fates << ROW_FATE{RowFate::NotTried, ip, {}};
+    else if (kind == "DVR")
+      fates << ROW_FATE{RowFate::ToManualAdd, ip, {}};
+    else
+      fates << ROW_FATE{RowFate::Added,
+                        kind == "ONVIF" ? QString("ONVIF_%1_%2").arg(c.address).arg(c.httpPort)
+                                        : QString("VEZIDIVU_%1_%2").arg(c.address).arg(c.dataPort),
+                        {}};
+    ended = ended || kind == "DVR";
+  }
+  ASSERT_FALSE(infos.isEmpty());
+  EXPECT_EQ(infos.last(), AddSummaryText(fates)) << infos.join(" | ").toStdString();
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  cache.reset();
+}
+
 TEST_F(WizardAddDevsimTest, ADeviceOutsideTheNetworkMovesOnlyWhenConfirmedToAFreeAddress) {
   BoxAnswers boxes;
   // The PC's network differs from the devices' in its third part.
@@ -617,10 +659,14 @@ TEST_F(WizardAddDevsimTest, ADeviceOutsideTheNetworkMovesOnlyWhenConfirmedToAFre
   };
 
   QTest::mouseClick(Button(CSetupWizardSearchDev::kBatchAddId), Qt::LeftButton);
-  EXPECT_EQ(infos, (QStringList{FormatText(GetLanText(11295), before.address),
-                                FormatText(GetLanText(11783), before.address),
-                                FormatText(GetLanText(11784), QString("-"), before.address)}))
-      << "the declined row is told, and the batch ends with what was not added";
+  EXPECT_EQ(infos, (QStringList{
+                       FormatText(GetLanText(11295), before.address),
+                       FormatText(GetLanText(11783), before.address),
+                       FormatText(GetLanText(13703),
+                                  QString("%1 (%2)").arg(
+                                      before.address,
+                                      FormatText(GetLanText(11783), before.address).chopped(1)))}))
+      << "the declined row is told, and the batch ends naming it with its reason";
   ASSERT_EQ(offered.size(), 1);
   EXPECT_EQ(asked.size(), 2);
   EXPECT_EQ(offered[0], asked[1]) << "a taken address is never offered";
@@ -739,7 +785,7 @@ TEST_F(WizardAddDevsimTest, TheBatchAddsLoopbackDevicesWithoutAMoveAndEndsWithWh
   QStringList names; // in the order of the list's rows
   for (const QString& kind : Column(1))
     names << nameOf.at(kind);
-  EXPECT_EQ(infos, QStringList{FormatText(GetLanText(11784), names.join(", "), QString("-"))})
+  EXPECT_EQ(infos, QStringList{FormatText(GetLanText(13700), names.join(", "))})
       << "no move offered, nothing else to tell";
   for (const QString& name : names) {
     CIDevice* device = StoredDevice(name);

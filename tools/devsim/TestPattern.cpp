@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -92,17 +93,52 @@ void DrawText(QImage& image, int x, int y, const QString& text, int scale, QRgb 
   }
 }
 
-QImage RenderPattern(const PatternParams& p) {
-  QImage image(std::max(16, p.width), std::max(16, p.height), QImage::Format_RGB32);
-  const int w = image.width(), h = image.height();
-  const double scale = std::max(1.0, p.zoom) * w / 704.0;
-  const int light = p.brightness - 128;
+namespace {
+
+QImage RenderScene(int w, int h, double pan, double tilt, double zoom, int light) {
+  QImage image(w, h, QImage::Format_RGB32);
+  const double scale = std::max(1.0, zoom) * w / 704.0;
   for (int y = 0; y < h; ++y) {
     QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    const double sy = p.tilt + (y - h / 2.0) / scale;
+    const double sy = tilt + (y - h / 2.0) / scale;
     for (int x = 0; x < w; ++x)
-      line[x] = SceneColor(p.pan + (x - w / 2.0) / scale, sy, light);
+      line[x] = SceneColor(pan + (x - w / 2.0) / scale, sy, light);
   }
+  return image;
+}
+
+// The scene of a size and camera position. It changes only when the camera moves, so each
+// thread keeps the last few: a device streaming many channels then spends its time on the
+// captions and the encoding, and keeps up with the frame rates it is asked for.
+QImage Scene(int w, int h, double pan, double tilt, double zoom, int light) {
+  struct Entry {
+    int w, h;
+    double pan, tilt, zoom;
+    int light;
+    QImage image;
+  };
+  constexpr size_t kKept = 4;
+  thread_local std::vector<Entry> kept;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const Entry& e = kept[i];
+    if (e.w == w && e.h == h && e.pan == pan && e.tilt == tilt && e.zoom == zoom &&
+        e.light == light) {
+      std::rotate(kept.begin(), kept.begin() + qsizetype(i), kept.begin() + qsizetype(i) + 1);
+      return kept.front().image;
+    }
+  }
+  if (kept.size() == kKept)
+    kept.pop_back();
+  kept.insert(kept.begin(),
+              {w, h, pan, tilt, zoom, light, RenderScene(w, h, pan, tilt, zoom, light)});
+  return kept.front().image;
+}
+
+} // namespace
+
+QImage RenderPattern(const PatternParams& p) {
+  const int w = std::max(16, p.width), h = std::max(16, p.height);
+  QImage image = Scene(w, h, p.pan, p.tilt, p.zoom, p.brightness - 128);
 
   // The frame bar: one step a frame along the bottom edge.
   const int barWidth = std::max(4, w / 32);

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache mold clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-serialport-dev qt6-qpa-plugins
-  libsqlcipher-dev libcivetweb-dev libminizip-dev libturbojpeg0-dev libjpeg62-turbo-dev
+  libsqlcipher-dev libmicrohttpd-dev libminizip-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzbar-dev
   xvfb xauth xdotool x11-apps fonts-liberation2 fonts-wqy-microhei fonts-dejavu-core
   curl ffmpeg unzip poppler-utils

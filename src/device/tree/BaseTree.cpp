@@ -8,6 +8,7 @@
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/TreeLinks.h"
+#include "device/TreeNode.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 #include "platform/Thread.h"
@@ -137,8 +138,6 @@ void TBaseTree::DeleteNode(HTREEITEM item) {
     DeleteNode(child);
     if (object) {
       DebugTrace(u"DeleteNode Name:%s\n", object->GetDeviceName());
-      if (object->GetTreeItem() == child)
-        object->SetTreeItem(nullptr);
       if (cache)
         cache->RemoveDevice(object);
     }
@@ -305,7 +304,8 @@ int TBaseTree::GetItemImage(const QTreeWidgetItem* item) {
 }
 
 HTREEITEM TBaseTree::InsertNode(const QString& text, int image, HTREEITEM parent) {
-  auto* item = new QTreeWidgetItem(QStringList(text));
+  // An object that keeps the node hears of its deletion, on whatever road it goes.
+  auto* item = new TTreeNode(text);
   if (parent)
     parent->addChild(item);
   else
@@ -357,13 +357,6 @@ void TBaseTree::DeleteItem(HTREEITEM item) {
         return true;
     return false;
   };
-  const auto forget = [](auto& self, QTreeWidgetItem* node) -> void {
-    if (CDeviceBase* object = ItemObject(node); object && object->GetTreeItem() == node)
-      object->SetTreeItem(nullptr);
-    for (int i = 0; i < node->childCount(); ++i)
-      self(self, node->child(i));
-  };
-  forget(forget, item);
   if (inside(m_currentItem))
     SetCurrentNode(nullptr);
   if (inside(m_pressItem))

@@ -108,7 +108,7 @@ public:
   int ImageCount() const { return int(m_images.size()); }
   void SetItemImage(HTREEITEM item, int image);
   static int GetItemImage(const QTreeWidgetItem* item);
-  // Appends a node as the last child of parent (null: top level).
+  // Appends a node (a TTreeNode) as the last child of parent (null: top level).
   HTREEITEM InsertNode(const QString& text, int image, HTREEITEM parent);
   // Appends a copy of another tree's node: its object's name (else its text) and its object.
   HTREEITEM CopyNodeFrom(const QTreeWidgetItem* from, int image, HTREEITEM parent);
@@ -118,7 +118,7 @@ public:
   // Expands the node and, level by level, the areas below it, tracing each child it passes.
   void ExpandAreaLevels(HTREEITEM item);
   // Deletes the node and its subtree from the control only: the objects stay as they are, except
-  // that an object forgets a deleted node it kept.
+  // that an object forgets a deleted node it kept (as on every road a node goes, TreeNode.h).
   void DeleteItem(HTREEITEM item);
   // The node before the item among its siblings, else its parent (null at the top).
   HTREEITEM PreviousOrParent(HTREEITEM item) const;

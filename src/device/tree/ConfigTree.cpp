@@ -51,8 +51,16 @@ void CollectAreaRows(int areaId, const QString& name, std::vector<CASCADE_ROW>* 
       CollectAreaRows(child, childName, rows);
 }
 
+// A device's rows go only when the logged-in user is given the device: whatever command asks,
+// the rows of what he cannot see stay.
 bool DeleteRowsOfDevice(int devId) {
-  return ExecuteSql(QStringLiteral("DELETE FROM [DevMng] where DevID = ?"), {devId}) &&
+  return IsDeviceIdShownToUser(UINT(devId)) &&
+         ExecuteSql(QStringLiteral("DELETE FROM [DevMng] where DevID = ?"), {devId}) &&
+         // Its channels' assignments, named by the channel or by the device as their parent.
+         ExecuteSql(QStringLiteral("DELETE FROM [DeviceAssignInfo] where DevType = ? and (ParentID "
+                                   "= ? or DevID in (SELECT ChannelID FROM [ChannelMng] where "
+                                   "DevID = ?))"),
+                    {DEVTYPE_CHANNEL, devId, devId}) &&
          ExecuteSql(QStringLiteral("DELETE FROM [ChannelMng] where DevID = ?"), {devId}) &&
          ExecuteSql(QStringLiteral("DELETE FROM [MapPinMng] where DevID = ?"), {devId}) &&
          ExecuteSql(QStringLiteral("DELETE FROM [GroupCHMng] where DevID = ?"), {devId}) &&
@@ -304,7 +312,13 @@ BOOL TConfigTree::DeleteDeviceRows(const QString& devId) {
 
 BOOL TConfigTree::DeleteDeviceNode(HTREEITEM item) {
   auto* device = dynamic_cast<CIDevice*>(ItemObject(item));
-  if (!device || device->IsCamera() || !DeleteDeviceRows(QString::number(device->GetDevID())))
+  if (!device || device->IsCamera())
+    return FALSE;
+  if (!IsDeviceIdShownToUser(device->GetDevID())) {
+    MyMessageBox::Show(GetLanText(13661), QString(), 0);
+    return FALSE;
+  }
+  if (!DeleteDeviceRows(QString::number(device->GetDevID())))
     return FALSE;
   HTREEITEM mainNode = device->GetTreeItem();
   DebugTrace(u"CheckNodeState----%s\n", mainNode ? mainNode->text(0) : device->GetDeviceName());

@@ -4,6 +4,7 @@
 #include "device/DevArea.h"
 #include "device/DeviceCache.h"
 #include "device/DeviceIdentity.h"
+#include "device/DeviceRemoval.h"
 #include "device/HostClassifier.h"
 #include "device/LTP2PChannel.h"
 #include "device/LoginThreads.h"
@@ -82,14 +83,47 @@ BOOL TQelTree::InitTree() {
   LoadSkinNodeImages();
   setRootIsDecorated(true);
   setItemsExpandable(true);
-  if (TreeContext().IsAdministrator()) {
-    LoadTree();
-  } else {
-    LoadUserAssignments();
-    if (!m_areaAssign.empty())
-      LoadTree();
-  }
+  LoadUserTree();
   return TRUE;
+}
+
+void TQelTree::LoadUserTree() {
+  if (TreeContext().IsAdministrator()) {
+    m_areaAssign.clear();
+    m_devAssign.clear();
+    LoadTree();
+    return;
+  }
+  LoadUserAssignments();
+  if (!m_areaAssign.empty()) {
+    LoadTree();
+    return;
+  }
+  // No area given: the tree of the user before goes, and nothing comes.
+  REMOVED_OBJECTS removed;
+  CollectTreeObjects(removed);
+  DeleteAllNodes();
+  RemoveHiddenObjects();
+  AnnounceTreeObjectsGone(removed);
+}
+
+void TQelTree::CollectTreeObjects(REMOVED_OBJECTS& removed) const {
+  // Only the objects: their rows stay and the new load brings objects with the same ids.
+  removed.rowsDeleted = false;
+  for (QTreeWidgetItemIterator it(const_cast<TQelTree*>(this)); *it; ++it)
+    if (CDeviceBase* object = ItemObject(*it))
+      removed.objects.insert(object);
+  if (TDeviceCache* cache = GetDeviceCache())
+    for (unsigned long id : m_hidden)
+      if (CDeviceBase* object = cache->FindByGlobalIDOrArea(id))
+        removed.objects.insert(object);
+}
+
+void TQelTree::AnnounceTreeObjectsGone(const REMOVED_OBJECTS& removed) {
+  // The copies of this tree (device management, device lists) and the map pins let the old
+  // objects go; an area among them is freed already and is only compared.
+  if (!removed.objects.isEmpty())
+    AnnounceDeviceRemoval(removed);
 }
 
 BOOL TQelTree::LoadTree() {
@@ -98,8 +132,12 @@ BOOL TQelTree::LoadTree() {
   m_loading = true;
   // The network steps run before the old nodes go, so the tree stays whole while they wait.
   ClassifyAllHosts();
+  REMOVED_OBJECTS removed;
+  CollectTreeObjects(removed);
   DeleteAllNodes();
   RemoveHiddenObjects();
+  // Before the new objects come: a reused device, or an area at a freed one's address, is new.
+  AnnounceTreeObjectsGone(removed);
   ReadAllChannels();
   LoadAreas(nullptr, 0);
   ExpandAreas(topLevelItemCount() > 0 ? topLevelItem(0) : nullptr);

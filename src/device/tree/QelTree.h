@@ -37,6 +37,10 @@ public:
   ~TQelTree() override;
 
   BOOL InitTree() override;
+  // The tree of the user logged in now (TreeContext): an administrator's whole tree; an ordinary
+  // user's assignments read again and the tree loaded when one area is given, else emptied.
+  // Every object of the tree before leaves the cache, and the views that held one hear it.
+  void LoadUserTree();
   virtual BOOL LoadTree();
   // Expands the node and, below it, every area.
   virtual void ExpandAreas(HTREEITEM item);
@@ -83,6 +87,8 @@ protected:
 
 private:
   bool Filtered() const;
+  void CollectTreeObjects(REMOVED_OBJECTS& removed) const;
+  static void AnnounceTreeObjectsGone(const REMOVED_OBJECTS& removed);
   void ClassifyAllHosts();
   // A reload rebuilds every object: the ones this tree loaded without a node go too.
   void RemoveHiddenObjects();

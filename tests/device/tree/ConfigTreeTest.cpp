@@ -134,6 +134,16 @@ protected:
     return out.join(" ");
   }
 
+  // The login of the ordinary user 2, given the first area and every device but Box.
+  void LogInUserWithoutBox() {
+    ExecuteSql("delete from DeviceAssignInfo where UserID = 2 and DevID = ? and DevType <> 32",
+               {boxId});
+    TTreeContext& context = TreeContext();
+    context.UserID = 2;
+    context.UserLevel = 2;
+    tree->LoadUserTree();
+  }
+
   int site = 0, hall = 0, inner = 0, annex = 0;
   int gateId = 0, shedId = 0, domeId = 0, camId = 0, boxId = 0, spareId = 0;
   CIDevice* gate = nullptr;
@@ -181,6 +191,13 @@ TEST_F(ConfigTreeTest, CopiesTheFirstAreaAndFillsTheFormOnAClick) {
 
 TEST_F(ConfigTreeTest, DeletingADeviceRemovesItsRowsNodesAndObject) {
   CDeviceBase* entrance = gate->GetSubChannel(0);
+  // Channel assignments, named by the channel with the device as parent or by the channel alone;
+  // another device's channel keeps its own.
+  const QString assign =
+      "insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,?)";
+  ExecuteInsert(assign, {1, DEVTYPE_CHANNEL, int(entrance->GetDevID()), gateId});
+  ExecuteInsert(assign, {2, DEVTYPE_CHANNEL, int(gate->GetSubChannel(1)->GetDevID()), 0});
+  ExecuteInsert(assign, {1, DEVTYPE_CHANNEL, int(shed->GetSubChannel(0)->GetDevID()), shedId});
   BoxAnswers boxes(IDCANCEL);
   ChooseFromMenu(config.get(), Node(gate), ID_CONFIG_DELETE_DEVICE);
   EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
@@ -197,8 +214,10 @@ TEST_F(ConfigTreeTest, DeletingADeviceRemovesItsRowsNodesAndObject) {
       << "every user's, whatever type the row was written with";
   EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where DevID = ? and DevType = 32", {site}), 2)
       << "the area of the same number keeps its assignments";
+  EXPECT_EQ(Rows("SELECT * FROM [DeviceAssignInfo] where DevType = 2"), 1)
+      << "its channels' assignments go, the other device's stays";
   EXPECT_EQ(RowCounts(), "AreaMng:4 DevMng:5 ChannelMng:3 MapPinMng:1 GroupCHMng:2 "
-                         "DeviceAssignInfo:10");
+                         "DeviceAssignInfo:11");
 
   EXPECT_EQ(Node(gate), nullptr);
   EXPECT_EQ(tree->FindItemByObject(nullptr, gate), nullptr);
@@ -277,18 +296,9 @@ TEST_F(ConfigTreeTest, DeletingAnAreaRemovesEverythingBelowIt) {
 // A user who manages devices but is not given every device below an area may not delete it: the
 // delete would take the devices he cannot see. An administrator may.
 TEST_F(ConfigTreeTest, AnAreaHoldingDevicesNotGivenToTheUserStays) {
-  ExecuteSql("delete from DeviceAssignInfo where UserID = 2 and DevID = ? and DevType <> 32",
-             {boxId});
-  TTreeContext& context = TreeContext();
-  context.UserID = 2;
-  context.UserLevel = 2;
-  config.reset();
-  tree.reset();
-  MakeTree();
-  config = std::make_unique<TConfigTree>();
-  config->SetOwner(&owner);
+  Assign(2, DEVTYPE_AREA, hall); // she sees the area, and Box below it only as a row
+  LogInUserWithoutBox();
   ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
-  RegisterConfigTree(config.get());
   ASSERT_FALSE(cache->FindDeviceByID(UINT(boxId))->GetTreeItem());
   const QString before = RowCounts();
   BoxAnswers boxes;
@@ -296,6 +306,91 @@ TEST_F(ConfigTreeTest, AnAreaHoldingDevicesNotGivenToTheUserStays) {
   EXPECT_EQ(boxes.Take(), QStringList{": " + GetLanText(13591)});
   EXPECT_EQ(RowCounts(), before);
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {boxId}), 1);
+}
+
+// Every object the cache lists keeps no node, or a live node of the main tree that carries it:
+// whatever cleared, reloaded or destroyed a tree, no object reaches a freed node.
+void ExpectNoStaleNode(TDeviceCache* cache, const TQelTree* tree, std::initializer_list<int> areas,
+                       const char* road) {
+  QSet<const QTreeWidgetItem*> live;
+  if (tree)
+    for (QTreeWidgetItemIterator it(const_cast<TQelTree*>(tree)); *it; ++it)
+      live.insert(*it);
+  TDeviceCache::DeviceList objects;
+  cache->GetDevices(objects);
+  TDeviceCache::DeviceList cameras;
+  cache->GetCameras(cameras);
+  objects.insert(objects.end(), cameras.begin(), cameras.end());
+  for (int area : areas)
+    objects.push_back(cache->FindAreaByID(UINT(area)));
+  for (const CDeviceBase* object : objects) {
+    if (!object)
+      continue;
+    const QTreeWidgetItem* node = object->GetTreeItem();
+    EXPECT_TRUE(!node || (live.contains(node) && TBaseTree::ItemObject(node) == object))
+        << road << ": " << object->GetDeviceName().toStdString();
+  }
+}
+
+// Another user's login builds the main tree anew, and a test may destroy it: the objects of the
+// tree before keep no freed node, and every command that reads an object's node afterwards (area
+// delete and rename, device delete, opening video, the map pin's look-up) meets none.
+TEST_F(ConfigTreeTest, NoObjectKeepsANodeOfATreeClearedReloadedOrDestroyed) {
+  CIDevice* entrance = gate->GetSubChannel(0);
+  const auto areas = {site, hall, inner, annex};
+  BoxAnswers boxes(IDCANCEL);
+
+  LogInUserWithoutBox();
+  ExpectNoStaleNode(cache.get(), tree.get(), areas, "reload for another user");
+  EXPECT_EQ(config->topLevelItemCount(), 0) << "the copy lets the objects before go";
+  EXPECT_EQ(entrance->GetTreeItem(), nullptr) << "a channel of the tree before";
+  EXPECT_FALSE(IsShownToUser(entrance));
+  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+
+  // A user without an area gets an empty tree.
+  ExecuteSql("delete from DeviceAssignInfo where UserID = 2 and DevType = 32");
+  tree->LoadUserTree();
+  EXPECT_EQ(tree->topLevelItemCount(), 0);
+  ExpectNoStaleNode(cache.get(), tree.get(), areas, "a user without an area");
+
+  // The administrator again; then the tree and its copy are cleared and destroyed.
+  TTreeContext& context = TreeContext();
+  context.UserID = 1;
+  context.UserLevel = kUserLevelAdministrator;
+  tree->LoadUserTree();
+  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+  CDeviceBase* hallArea = cache->FindAreaByID(UINT(hall));
+  CIDevice* dome = dynamic_cast<CIDevice*>(cache->FindDeviceByID(UINT(domeId)));
+  ASSERT_TRUE(hallArea && dome && hallArea->GetTreeItem() && dome->GetTreeItem());
+  tree->ClearNodes();
+  ExpectNoStaleNode(cache.get(), tree.get(), areas, "cleared");
+  tree->LoadUserTree();
+  config->ClearNodes();
+  tree.reset();
+  ExpectNoStaleNode(cache.get(), nullptr, areas, "destroyed");
+  MakeTree();
+  ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
+
+  // Each command on the objects of the destroyed tree: no node, so nothing is read.
+  for (CIDevice* object : {dome, dome->GetSubChannel(0)})
+    EXPECT_EQ(object->GetTreeItem(), nullptr);
+  CDeviceBase* oldHall = cache->FindAreaByID(UINT(hall)); // the oldest: the destroyed tree's
+  ASSERT_NE(oldHall, nullptr);
+  EXPECT_EQ(oldHall->GetTreeItem(), nullptr);
+  const QString rows = RowCounts();
+  config->DeleteArea(oldHall);
+  EXPECT_EQ(boxes.Take(), QStringList{": " + GetLanText(11208)}) << "not in the main tree";
+  owner.nextName = "Foyer";
+  config->RenameArea(oldHall);
+  EXPECT_EQ(oldHall->GetDeviceName(), "Foyer");
+  tree->OnDblClickItem(dome->GetSubChannel(0));
+  SetDeviceLinkIcon(dome, tree.get(), kLinkStateOnline);
+  EXPECT_EQ(RowCounts(), rows);
+  boxes.SetResult(IDOK);
+  HTREEITEM oldDome = InsertDeviceNode(dome, config.get(), config->topLevelItem(0));
+  EXPECT_TRUE(config->DeleteDeviceNode(oldDome));
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevID = ?", {domeId}), 0);
+  ExpectNoStaleNode(cache.get(), tree.get(), areas, "after the commands");
 }
 
 TEST_F(ConfigTreeTest, AreasAreAddedAndRenamedInBothTrees) {
@@ -479,6 +574,7 @@ TEST_F(ConfigTreeTest, EveryRoadThatRemovesADeviceTellsTheViews) {
     QList<int> devIds;
     bool rowsDeleted;
     bool inCopy; // below the first area, which the copy shows
+    std::function<void()> prepare = {};
   };
   CDeviceBase* hallArea = cache->FindAreaByID(UINT(hall));
   const std::vector<ROAD> roads = {
@@ -506,19 +602,20 @@ TEST_F(ConfigTreeTest, EveryRoadThatRemovesADeviceTellsTheViews) {
        false,
        false},
       {"main tree menu: clear the list",
-       [&] {
-         ASSERT_TRUE(tree->ReloadTree());
-         tree->ClearSecondTopNode();
-       },
+       [&] { tree->ClearSecondTopNode(); },
        {spareId},
        false,
-       false},
+       false,
+       // The reload brings the removed device back (and tells of the objects before it).
+       [&] { ASSERT_TRUE(tree->ReloadTree()); }},
   };
   QObject listener;
   std::vector<REMOVED_OBJECTS> heard;
   ListenToDeviceRemoval(&listener, [&](const REMOVED_OBJECTS& r) { heard.push_back(r); });
   for (const ROAD& road : roads) {
     SCOPED_TRACE(road.name);
+    if (road.prepare)
+      road.prepare();
     QSet<UINT> devIds, channelIds;
     for (int id : road.devIds)
       devIds.insert(UINT(id));

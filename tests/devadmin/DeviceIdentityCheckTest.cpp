@@ -1,0 +1,101 @@
+// The one judgement of a device's identity: a name is taken when another device records into the
+// folder it gives; a camera is taken when another device of its type reaches it, by any form of
+// its address and by either port of an ONVIF camera; the device itself never holds its own.
+#include "devadmin/DeviceIdentityCheck.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The ONVIF camera at 127.0.63.12 answers on its web port 8080 and streams on 8554; "cam.example"
+// is its host name.
+IDENTITY_RESOLVER Network() {
+  IDENTITY_RESOLVER r;
+  r.resolveHost = [](const QString& host) {
+    return host == "cam.example" ? QString("127.0.63.12") : QString();
+  };
+  r.onvifDataPort = [](const QString& host, int port) {
+    return host == "127.0.63.12" && (port == 8080 || port == 8554) ? 8554 : 0;
+  };
+  return r;
+}
+
+const std::vector<DEVICE_IDENTITY> kStored = {
+    {1, "Gate", 64, "127.0.40.1", 8200},
+    {2, "Lobby", 256, "http://127.0.63.12:8080/onvif/device_service", 8554},
+    {3, "Roof", 128, "ABCD-123456-XYZ", 0},
+    {4, "Twin", 64, "127.0.40.9", 8200},
+    {5, "Twin", 64, "127.0.40.9", 8200}, // an old database's duplicate
+};
+
+} // namespace
+
+TEST(DeviceIdentityCheck, NamesByTheirFolderAndCamerasByWhereTheyAreReached) {
+  struct Case {
+    const char* what;
+    DEVICE_IDENTITY candidate;
+    IdentityClash clash;
+    int holder;
+  };
+  const Case cases[] = {
+      {"the same name", {0, "Gate", 64, "127.0.41.1", 8200}, IdentityClash::Name, 1},
+      {"blanks around it: one folder", {0, " Gate  ", 16, "127.0.41.1", 1}, IdentityClash::Name, 1},
+      {"another case is another folder", {0, "gate", 64, "127.0.41.1", 8200}, {}, 0},
+      {"a free name and place", {0, "Yard", 64, "127.0.41.1", 8200}, {}, 0},
+      {"the same address and port", {0, "Yard", 64, "127.0.40.1", 8200}, IdentityClash::Camera, 1},
+      {"another port", {0, "Yard", 64, "127.0.40.1", 8201}, {}, 0},
+      {"another type at the same text",
+       {0, "Yard", 16, "127.0.40.1", 8200},
+       IdentityClash::Camera,
+       1},
+      {"ONVIF by its bare address and data port",
+       {0, "Yard", 256, "127.0.63.12", 8554},
+       IdentityClash::Camera,
+       2},
+      {"ONVIF by its bare address and web port",
+       {0, "Yard", 256, "127.0.63.12", 8080},
+       IdentityClash::Camera,
+       2},
+      {"ONVIF by its service address, whatever data port is typed",
+       {0, "Yard", 256, "http://127.0.63.12:8080/onvif/device_service", 554},
+       IdentityClash::Camera,
+       2},
+      {"ONVIF by its host name", {0, "Yard", 256, "cam.example", 8080}, IdentityClash::Camera, 2},
+      {"another camera of that host", {0, "Yard", 256, "127.0.63.12", 9000}, {}, 0},
+      {"a P2P id in other letters, any port",
+       {0, "Yard", 128, " abcd-123456-xyz", 77},
+       IdentityClash::Camera,
+       3},
+      {"the device itself keeps its name and place", {1, "Gate ", 64, "127.0.40.1", 8200}, {}, 0},
+      {"renamed to another's name", {1, "Lobby", 64, "127.0.40.1", 8200}, IdentityClash::Name, 2},
+      {"moved onto another's camera",
+       {1, "Gate", 64, "127.0.40.9", 8200},
+       IdentityClash::Camera,
+       4},
+      {"an empty name is the form's to refuse", {0, "  ", 64, "127.0.41.1", 8200}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const IDENTITY_VERDICT verdict = JudgeDeviceIdentity(c.candidate, kStored, Network());
+    EXPECT_EQ(verdict.clash, c.clash);
+    EXPECT_EQ(verdict.holder.devId, c.holder);
+  }
+}
+
+// A refusal names the device that holds what was asked for, as device events name a device.
+TEST(DeviceIdentityCheck, TheRefusalNamesTheHolder) {
+  const IDENTITY_VERDICT verdict =
+      JudgeDeviceIdentity({0, "Yard", 64, "127.0.40.1", 8200}, kStored, Network());
+  EXPECT_EQ(IdentityHolderText(verdict.holder), "Gate (127.0.40.1_8200)");
+  EXPECT_EQ(IdentityRefusalText({}), QString());
+}
+
+// The duplicates an old database holds are not judged against each other: each keeps its name
+// and its place, and only a third device is refused.
+TEST(DeviceIdentityCheck, OldDuplicatesStayAndOnlyWhatIsAddedIsRefused) {
+  EXPECT_EQ(JudgeCamera({4, "Twin", 64, "127.0.40.9", 8200}, kStored, Network()).holder.devId, 5)
+      << "the twin still holds the camera";
+  EXPECT_FALSE(JudgeDeviceName({0, "Twin", 64, "127.0.40.9", 8200}, {}));
+  EXPECT_EQ(JudgeDeviceIdentity({0, "Twin", 64, "127.0.41.9", 8200}, kStored, Network()).clash,
+            IdentityClash::Name);
+}
