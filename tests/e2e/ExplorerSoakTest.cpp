@@ -118,9 +118,6 @@ const QList<KnownFault>& KnownFaults() {
            "a channel's sound that cannot be opened is told again at every press of the listen "
            "button",
            "^\"" + QRegularExpression::escape(GetLanText(13100)) + "\""},
-          {Invariant::LogRowsTrue,
-           "an alarm of a channel not given to the user is stored under no user id with his name",
-           "is under no user but names"},
       };
   return known;
 }

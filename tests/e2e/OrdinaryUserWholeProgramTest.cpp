@@ -189,10 +189,6 @@ TEST_P(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
     ASSERT_TRUE(SeedDevices(*db, sim, home, &seeded));
   }
   WatchScope(home.dir(), seeded.kate);
-  ExpectKnownFault(Invariant::LogRowsTrue,
-                   "an alarm of a channel not given to the user is stored under no user id with "
-                   "his name",
-                   "is under no user but names");
   XServer x(kScreenWidth, kScreenHeight);
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
   ProgramRun run(home, x.Display());

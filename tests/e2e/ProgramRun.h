@@ -15,7 +15,8 @@ public:
   // The shipped configuration shows the setup wizard at start-up; runs keep it away unless they
   // ask for it.
   explicit ProgramRun(const TempHome& home, const QString& display = {},
-                      const QStringList& arguments = {}, bool startupWizard = false) {
+                      const QStringList& arguments = {}, bool startupWizard = false)
+      : home_(home.dir()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (display.isEmpty()) {
       env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -29,6 +30,8 @@ public:
                                    (startupWizard ? QStringList() : QStringList{"--no-wizard"}));
   }
   ~ProgramRun() {
+    if (process_.state() != QProcess::NotRunning)
+      NoteProgramEndedBySignal(home_);
     process_.terminate();
     if (!process_.waitForFinished(5000))
       process_.kill();
@@ -58,6 +61,7 @@ public:
   qint64 Pid() const { return process_.processId(); }
 
 private:
+  QString home_;
   QProcess process_;
   QString trace_;
 };

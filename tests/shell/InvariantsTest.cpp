@@ -2,8 +2,10 @@
 // hold over a sound program folder and to fail once one fault is planted in it.
 #include "support/Invariants.h"
 #include "shell/LocalDatabase.h"
+#include "support/LedgerRows.h"
 #include "support/TempHome.h"
 #include "support/TestPaths.h"
+#include "users/LogServer.h"
 
 #include "device/DeviceTypes.h"
 #include "platform/DbConnection.h"
@@ -14,10 +16,13 @@
 
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace {
 
 constexpr char kRecording[] = "Record/Gate/2026_01_05/P_01/08_00_00.vz";
+// A file closed before its first frame, which the disk thread deleted: its rows stay.
+constexpr char kSwept[] = "Record/Gate/2026_01_05/P_01/07_59_58.vz";
 
 // A sound folder: an administrator and "kate", who is given "Gate" of the devices "Gate" and
 // "Yard"; one closed record file of Gate with its two rows; a notice shown once.
@@ -73,6 +78,9 @@ struct SoundHome {
                        {kate, DEVTYPE_VORN, gate}) &&
            Log(0, "", "Recording started Gate:" + file) &&
            Log(0, "", "Recording stopped Gate( 127.0.0.5_8000):" + file + " (Disk full)") &&
+           Log(0, "", "Recording started Gate:" + home.path(kSwept)) &&
+           Log(0, "",
+               "Recording stopped Gate:" + home.path(kSwept) + " (Stopped by the operator)") &&
            Log(kate, "kate", "Open video Gate( 127.0.0.5_8000)");
   }
   bool Log(int userId, const QString& name, const QString& detail) {
@@ -132,6 +140,14 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
                       "Recording started Yard:" +
                           h.home.path("Record/Gate/2026_01_05/P_01/10_00_00.vz"));
        }},
+      {"a gone file with its start row only", Invariant::RecordingLedger,
+       [](SoundHome& h) {
+         return h.db->Execute(
+             "delete from [Log] where DETAIL = ?",
+             {"Recording stopped Gate:" + h.home.path(kSwept) + " (Stopped by the operator)"});
+       }},
+      {"a gone file with two start rows", Invariant::RecordingLedger,
+       [](SoundHome& h) { return h.Log(0, "", "Recording started Gate:" + h.home.path(kSwept)); }},
       {"two devices of one name, told apart by case and spaces", Invariant::DeviceIdentity,
        [](SoundHome& h) {
          return h.db->Execute("update DevMng set ServerName = ' gate ' where DevID = ?", {h.yard});
@@ -198,6 +214,55 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
     }
     EXPECT_FALSE(Check(p.invariant, home, scope, notices).isEmpty())
         << InvariantName(p.invariant).toStdString();
+  }
+}
+
+// The recorder's rows as the log keeps them, a long one cut in its front.
+TEST(Invariants, TheLedgersRowsAreReadAsTheRecorderWritesThem) {
+  const QString file = "/rec/Gate/2026_01_05/P_01/08_00_00.asf";
+  const QString longName(300, u'n');
+  const struct {
+    QString detail;
+    std::optional<LedgerRow> row;
+  } cases[] = {
+      {"Recording started Gate:" + file, LedgerRow{true, false, "Gate", "", 0, file, ""}},
+      {"Alarm recording started Gate( 10.0.0.5_554):" + file,
+       LedgerRow{true, true, "Gate", "10.0.0.5", 554, file, ""}},
+      {"Recording stopped Gate:" + file + " (Cut)",
+       LedgerRow{false, false, "Gate", "", 0, file, "Cut"}},
+      {"Recording stopped Ga:te( ::1_554):" + file + " (Video connection lost)",
+       LedgerRow{false, false, "Ga:te", "::1", 554, file, "Video connection lost"}},
+      {"Alarm recording ended Gate( 10.0.0.5_554):" + file + " (Alarm over)",
+       LedgerRow{false, true, "Gate", "10.0.0.5", 554, file, "Alarm over"}},
+      {"Alarm recording ended Gate( 10.0.0.5_554) (Alarm over)",
+       LedgerRow{false, true, "Gate", "10.0.0.5", 554, "", "Alarm over"}},
+      {"Recording stopped Gate:" + file, LedgerRow{false, false, "Gate", "", 0, file, ""}},
+      {"Recording start failed Gate:" + file, std::nullopt},
+      {"Record file begun Gate( 10.0.0.5_554)" + file, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail.toStdString());
+    const auto row = ParseLedgerRow(FitLogDetail(c.detail));
+    ASSERT_EQ(row.has_value(), c.row.has_value());
+    if (!row)
+      continue;
+    EXPECT_EQ(
+        std::tie(row->start, row->alarm, row->device, row->host, row->port, row->file, row->cause),
+        std::tie(c.row->start, c.row->alarm, c.row->device, c.row->host, c.row->port, c.row->file,
+                 c.row->cause));
+    EXPECT_EQ(LedgerRowNames(*row, file), !c.row->file.isEmpty());
+  }
+  // Cut for the log: the name and the cause stay, the folders give way.
+  for (const QString& cut : {"Recording stopped " + longName + ":" + file + " (Cut)",
+                             "Recording stopped Gate:/" + longName + file + " (Cut)"}) {
+    const QString kept = FitLogDetail(cut);
+    ASSERT_LT(kept.size(), cut.size());
+    const auto row = ParseLedgerRow(kept);
+    ASSERT_TRUE(row) << kept.toStdString();
+    EXPECT_EQ(row->cause, "Cut");
+    EXPECT_TRUE(LedgerRowNames(*row, cut.mid(cut.indexOf(":/") + 1).chopped(6)))
+        << kept.toStdString();
+    EXPECT_FALSE(LedgerRowNames(*row, "/rec/Gate/2026_01_05/P_01/08_00_01.asf"));
   }
 }
 

@@ -123,6 +123,7 @@ TEST_F(PlaybackPanelTest, ADamagedRecordingPlaysUpToTheDamageAndSaysSo) {
     QFile file(day + c.name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+    NotePlantedRecordFile(file.fileName());
   }
   UseUser(kUserLevelAdministrator);
   ASSERT_NO_FATAL_FAILURE(OpenPage());

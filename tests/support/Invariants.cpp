@@ -5,6 +5,7 @@
 #include "foundation/FileSystem.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/DbConnection.h"
+#include "support/LedgerRows.h"
 #include "support/TestPaths.h"
 
 #include <QDir>
@@ -43,11 +44,6 @@ QString Lines(const QStringList& problems) {
     shown << QString("... and %1 more").arg(problems.size() - kShownProblems);
   return shown.join("\n  ");
 }
-
-// The operation texts that open and close a record file in the ledger, by operation code.
-constexpr int kStartCodes[] = {60101, 60104}; // recording started, alarm recording started
-constexpr int kStopCodes[] = {60113, 60114};  // recording stopped, alarm recording ended
-constexpr int kCutCode = 60106;               // alarm recording failed: a stop when it names a file
 
 QString Slashed(QString dir) { return dir.endsWith('/') ? dir : dir + '/'; }
 
@@ -98,26 +94,9 @@ QSet<int> Ids(db::Connection& db, const QString& sql) {
   return ids;
 }
 
-// The texts of every language's operation table, by code.
-const QMap<int, QStringList>& OperationTexts() {
-  static const QMap<int, QStringList> texts = [] {
-    QMap<int, QStringList> all;
-    for (const char* language : {"cn", "en", "ptg", "ru"}) {
-      QFile file(Slashed(VZ_RESOURCE_DIR) + QString("OperationTable-%1.xml").arg(language));
-      if (!file.open(QIODevice::ReadOnly))
-        continue;
-      QXmlStreamReader xml(&file);
-      while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Item")
-          all[xml.attributes().value("code").toInt()] << xml.attributes().value("desp").toString();
-    }
-    return all;
-  }();
-  return texts;
-}
 template <size_t N> bool StartsWithOperation(const QString& detail, const int (&codes)[N]) {
   for (int code : codes)
-    for (const QString& text : OperationTexts().value(code))
+    for (const QString& text : OperationTextsOf(code))
       if (!text.isEmpty() && detail.startsWith(text))
         return true;
   return false;
@@ -128,26 +107,6 @@ const QRegularExpression& RecordFileTail() {
   static const QRegularExpression tail(
       R"(\d{4}_\d{2}_\d{2}/P_\d+/\d{2}_\d{2}_\d{2}(?:_\d{2})?\.[A-Za-z0-9]+)");
   return tail;
-}
-
-struct NamedFile {
-  QString path; // as the row gives it; its middle may have given way to an ellipsis
-  QString rest; // what follows it in the row
-};
-// The record file a log row names, if any.
-std::optional<NamedFile> FileOfRow(const QString& detail) {
-  const QRegularExpressionMatch m = RecordFileTail().match(detail);
-  if (!m.hasMatch())
-    return std::nullopt;
-  const qsizetype colon = detail.lastIndexOf(':', m.capturedStart());
-  return NamedFile{detail.mid(colon + 1, m.capturedEnd() - colon - 1).trimmed(),
-                   detail.mid(m.capturedEnd())};
-}
-bool Names(const NamedFile& named, const QString& file) {
-  const qsizetype ellipsis = named.path.indexOf(QChar(0x2026));
-  if (ellipsis < 0)
-    return QDir::cleanPath(named.path) == QDir::cleanPath(file);
-  return file.startsWith(named.path.left(ellipsis)) && file.endsWith(named.path.mid(ellipsis + 1));
 }
 
 // The folders records are written to: the program folder's own, the settings' and the disks of
@@ -182,20 +141,6 @@ QStringList RecordFiles(const QStringList& roots) {
     }
   files.removeDuplicates();
   return files;
-}
-
-// Whether the disk server's log tells that it removed the file or its day.
-bool RemovedByDiskServer(const QString& home, const QString& file) {
-  const QString day = QFileInfo(QFileInfo(file).path()).path();
-  for (QDirIterator it(Slashed(home) + "DiskServerLog", QDir::Files); it.hasNext();) {
-    QFile log(it.next());
-    if (log.open(QIODevice::ReadOnly)) {
-      const QString text = QString::fromUtf8(log.readAll());
-      if (text.contains(file) || text.contains(day))
-        return true;
-    }
-  }
-  return false;
 }
 
 // A name as a person reads it: compatibility forms, case and runs of spaces are one.
@@ -295,6 +240,7 @@ QList<ShownNotice>& Notices() {
 
 struct TEST_MARKS {
   QList<KnownFault> known;
+  QSet<QString> planted; // record files the test wrote itself
 };
 std::mutex& MarksMutex() {
   static std::mutex mutex;
@@ -330,57 +276,80 @@ QString InvariantName(Invariant invariant) {
   return {};
 }
 
-QStringList CheckRecordingLedger(const QString& home, bool programRunning) {
+QStringList CheckRecordingLedger(const QString& home, bool programRunning,
+                                 const QSet<QString>& planted) {
   const auto db = OpenDatabase(home);
   if (!db)
     return {};
-  struct LEDGER_ROW {
+  struct ENTRY {
     int id;
-    bool start;
-    NamedFile file;
+    LedgerRow row;
   };
-  std::vector<LEDGER_ROW> ledger;
-  for (const Row& row : Rows(*db, "SELECT ID, DETAIL FROM [Log] order by ID")) {
-    const QString detail = row.value("DETAIL").toString();
-    const bool start = StartsWithOperation(detail, kStartCodes);
-    const int cut[] = {kCutCode};
-    const bool stop = StartsWithOperation(detail, kStopCodes) || StartsWithOperation(detail, cut);
-    if (!start && !stop)
-      continue;
-    if (const auto file = FileOfRow(detail))
-      ledger.push_back({row.value("ID").toInt(), start, *file});
-  }
+  std::vector<ENTRY> ledger;
+  for (const Row& row : Rows(*db, "SELECT ID, DETAIL FROM [Log] order by ID"))
+    if (const auto parsed = ParseLedgerRow(row.value("DETAIL").toString());
+        parsed && !parsed->file.isEmpty())
+      ledger.push_back({row.value("ID").toInt(), *parsed});
+
+  // The rows naming one file: a start and its stop for each time the name was used (a name is
+  // used again once the disk thread took its empty file away), the last start without a stop
+  // while the program runs.
+  const auto sound = [&](const std::vector<const ENTRY*>& rows) {
+    if (rows.empty())
+      return false;
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i]->row.start != (i % 2 == 0))
+        return false;
+    return rows.back()->row.start ? programRunning : true;
+  };
+  const auto listed = [](const std::vector<const ENTRY*>& rows) {
+    QStringList ids;
+    for (const ENTRY* entry : rows)
+      ids << (entry->row.start ? "start " : "stop ") + QString::number(entry->id);
+    return ids.isEmpty() ? QString("none") : ids.join(", ");
+  };
   QStringList problems;
-  const QStringList files = RecordFiles(RecordRoots(home));
+  QStringList files = RecordFiles(RecordRoots(home));
+  files.removeIf([&](const QString& file) {
+    return std::any_of(planted.begin(), planted.end(), [&](const QString& path) {
+      return file == path || file.startsWith(path + '/');
+    });
+  });
   for (const QString& file : files) {
-    int starts = 0, stops = 0;
-    for (const LEDGER_ROW& row : ledger) {
-      if (!Names(row.file, file))
-        continue;
-      (row.start ? starts : stops)++;
-      static const QRegularExpression cause(R"(^\s*\(.+\)\s*$)");
-      if (!row.start && !cause.match(row.file.rest).hasMatch())
-        problems << QString("the stop row %1 of %2 gives no cause").arg(row.id).arg(file);
-    }
-    if (starts != 1)
-      problems << QString("%1 has %2 start rows").arg(file).arg(starts);
-    if (stops > 1 || (stops == 0 && !programRunning))
-      problems << QString("%1 has %2 stop rows").arg(file).arg(stops);
+    std::vector<const ENTRY*> rows;
+    for (const ENTRY& entry : ledger)
+      if (LedgerRowNames(entry.row, file))
+        rows.push_back(&entry);
+    for (const ENTRY* entry : rows)
+      if (!entry->row.start && entry->row.cause.isEmpty())
+        problems << QString("the stop row %1 of %2 gives no cause").arg(entry->id).arg(file);
+    if (!sound(rows))
+      problems << QString("%1 has the rows %2").arg(file, listed(rows));
   }
-  for (const LEDGER_ROW& row : ledger) {
-    const bool found = std::any_of(files.begin(), files.end(),
-                                   [&](const QString& file) { return Names(row.file, file); });
-    // A running recording's file may come with its first frame, a little after its start row.
-    const bool starting = programRunning && row.start &&
-                          std::none_of(ledger.begin(), ledger.end(), [&](const LEDGER_ROW& other) {
-                            return !other.start && other.file.path == row.file.path;
-                          });
-    // A day folder gone whole went with its disk (a mount a test took away) or the disk server.
-    const bool dayGone = !QFileInfo(QFileInfo(row.file.path).path()).path().isEmpty() &&
-                         !QFileInfo::exists(QFileInfo(QFileInfo(row.file.path).path()).path());
-    if (!found && !starting && !dayGone && !QFileInfo::exists(row.file.path) &&
-        !RemovedByDiskServer(home, row.file.path))
-      problems << QString("row %1 names %2, which does not exist").arg(row.id).arg(row.file.path);
+  // The rows of each file that is not there, in their order.
+  QMap<QString, std::vector<const ENTRY*>> gone;
+  for (const ENTRY& entry : ledger)
+    if (std::none_of(files.begin(), files.end(),
+                     [&](const QString& file) { return LedgerRowNames(entry.row, file); }) &&
+        !QFileInfo::exists(entry.row.file))
+      gone[entry.row.file].push_back(&entry);
+  for (auto it = gone.begin(); it != gone.end(); ++it) {
+    const std::vector<const ENTRY*>& rows = it.value();
+    // The disk thread deletes a record file closed before its first frame, and the oldest day
+    // when the disk fills; a disk taken away takes its files along: what is left of such a file
+    // is a start and a stop with its cause. A row of a file that never was, written as such a
+    // pair, is not told from it. A running recording's file comes with its first frame, a little
+    // after its start row.
+    const bool mayBeRemoved = RecordFileTail().match(it.key()).hasMatch() ||
+                              it.key().contains(QChar(0x2026)) ||
+                              !QFileInfo::exists(QFileInfo(it.key()).path());
+    const bool causes = std::all_of(rows.begin(), rows.end(), [](const ENTRY* entry) {
+      return entry->row.start || !entry->row.cause.isEmpty();
+    });
+    const bool starting = programRunning && rows.size() == 1;
+    if (sound(rows) && (starting || (mayBeRemoved && causes)))
+      continue;
+    problems << QString("the rows %1 name %2, which is not there").arg(listed(rows), it.key());
   }
   return problems;
 }
@@ -659,21 +628,13 @@ std::map<QString, ScopeSnapshot>& Snapshots() {
 
 const QList<KnownFault>& TheRecordersKnownFaults() {
   static const QList<KnownFault> known = {
-      {Invariant::RecordingLedger,
-       "a stop row of a recording stopped by the schedule, the button, a cut, a window's close or "
-       "the exit names no cause",
-       "gives no cause"},
-      {Invariant::RecordingLedger,
-       "when one cause stops several channels only the first gets its stop row, and an alarm "
-       "recording, a device's delete or the exit closes its file without one",
-       "has 0 stop rows"},
-      {Invariant::RecordingLedger, "an alarm recording's start row names no file",
-       "has 0 start rows"},
-      {Invariant::RecordingLedger, "the row written at a rename names the file's old path",
-       "which does not exist"},
       {Invariant::NoticeOncePerCause,
-       "recording and link notices are told per file and per channel, not once per cause",
-       "^\"(Recording|Alarm recording|Record file|Video connection)"},
+       "the starts of several channels of one device show one same notice within a second, "
+       "naming the device's folder and not the channel",
+       "^\"Recording started \\| "},
+      {Invariant::NoticeOncePerCause,
+       "one link loss of a device is told again at once, for each of its channels",
+       "^\"Video connection lost "},
   };
   return known;
 }
@@ -686,6 +647,26 @@ void ExpectTheRecordersKnownFaults() {
 void ForgetKnownFaults() {
   std::lock_guard lock(MarksMutex());
   Marks() = {};
+}
+
+namespace {
+// The folders whose program a signal ended.
+QSet<QString>& EndedBySignal() {
+  static QSet<QString> homes;
+  return homes;
+}
+} // namespace
+
+void NotePlantedRecordFile(const QString& path) {
+  std::lock_guard lock(MarksMutex());
+  const QFileInfo file(path);
+  Marks().planted.insert(file.exists() ? file.canonicalFilePath()
+                                       : QDir::cleanPath(file.absoluteFilePath()));
+}
+
+void NoteProgramEndedBySignal(const QString& home) {
+  std::lock_guard lock(MarksMutex());
+  EndedBySignal().insert(QDir(home).absolutePath());
 }
 
 void WatchScope(const QString& home, int userId) {
@@ -706,11 +687,18 @@ void CheckInvariantsAtTearDown(const QString& home) {
   const QString file = QString::fromUtf8(test->file());
   if (!file.contains("Devsim") && !file.contains("/e2e/"))
     return;
+  bool endedBySignal = false;
+  {
+    std::lock_guard lock(MarksMutex());
+    endedBySignal = EndedBySignal().remove(QDir(home).absolutePath());
+  }
   const SharedDatabase shared(home);
   for (Invariant invariant : kAllInvariants) {
     QStringList problems;
     switch (invariant) {
-    case Invariant::RecordingLedger: problems = CheckRecordingLedger(home); break;
+    case Invariant::RecordingLedger:
+      problems = CheckRecordingLedger(home, endedBySignal, marks.planted);
+      break;
     case Invariant::DeviceIdentity: problems = CheckDeviceIdentity(home); break;
     case Invariant::UserScope:
       problems = CheckUserScope(home);

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -26,10 +27,15 @@ inline constexpr Invariant kAllInvariants[] = {
     Invariant::DatabaseIntegrity, Invariant::NoticeOncePerCause, Invariant::LogRowsTrue};
 QString InvariantName(Invariant invariant);
 
-// (1) Every record file below the folder's recording folders that is closed has exactly one start
-// row and one stop row naming it, the stop with its cause in brackets; no row names a file that
-// never existed. With the program running, a file may still run: a start row and no stop.
-QStringList CheckRecordingLedger(const QString& home, bool programRunning = false);
+// (1) Every record file below the folder's recording folders that is closed has one start row and
+// one stop row naming it, the stop with its cause in brackets (a name used again after its empty
+// file was taken away: a pair for each use); with the program running, a file may still run: a
+// start row and no stop. A row naming a file that is not there passes only in a closed pair, with
+// its cause, of a file the disk thread may have deleted (a record file closed before its first
+// frame, or of the oldest day) or whose folder went (a disk taken away): such a pair of a file
+// that never existed is not caught. Files planted by the test are left out.
+QStringList CheckRecordingLedger(const QString& home, bool programRunning = false,
+                                 const QSet<QString>& planted = {});
 
 // (2) No two devices share a name (trimmed, compared as a person reads it) or a folder, and one
 // camera (type, address in any of its forms, port) is stored once.
@@ -110,5 +116,11 @@ void ForgetKnownFaults();
 // Runs at a program folder's tear-down: every invariant over it when the running test is a devsim
 // or whole-program test; problems fail the test unless marked known.
 void CheckInvariantsAtTearDown(const QString& home);
+// A record file the test writes itself, not the recorder, or a folder of such files: the ledger
+// leaves them out.
+void NotePlantedRecordFile(const QString& path);
+// The program ran on the folder until a signal ended it: the files it was writing then keep their
+// start row without a stop, which the tear-down allows.
+void NoteProgramEndedBySignal(const QString& home);
 // The scope snapshot of a test's ordinary user, checked at the tear-down as well.
 void WatchScope(const QString& home, int userId);
