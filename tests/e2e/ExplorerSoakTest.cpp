@@ -15,6 +15,7 @@
 #include "XServer.h"
 
 #include "device/DeviceTypes.h"
+#include "events/RecordServices.h"
 #include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/SettingsStore.h"
@@ -22,6 +23,8 @@
 #include "shell/QelDvrClientApp.h"
 #include "support/Invariants.h"
 #include "support/ScopedMount.h"
+#include "support/WaitUntil.h"
+#include "users/LogServer.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -721,6 +724,11 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
         << walk.steps.join("\n  ").toStdString();
     while (QWidget* modal = QApplication::activeModalWidget())
       modal->close();
+    // The program goes with the walk, not by its exit: the files it records end as at the exit.
+    if (!ended) {
+      CloseAllRecordings(RecordStop::Exit);
+      TLogServer::Instance().Flush(kWaitMs);
+    }
   }
   SetProcessEnd(previousEnd);
 }
