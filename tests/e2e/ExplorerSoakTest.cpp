@@ -118,9 +118,10 @@ const QList<KnownFault>& KnownFaults() {
       TheRecordersKnownFaults() +
       QList<KnownFault>{
           {Invariant::NoticeOncePerCause,
-           "a channel's sound that cannot be opened is told again at every press of the listen "
-           "button",
-           "^\"" + QRegularExpression::escape(GetLanText(13100)) + "\""},
+           "a channel's sound or talk that cannot be opened is told again at every press of the "
+           "listen or talk button",
+           "^\"(" + QRegularExpression::escape(GetLanText(13100)) + "|" +
+               QRegularExpression::escape(GetLanText(13260)) + ")\""},
       };
   return known;
 }

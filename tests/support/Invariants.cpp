@@ -633,7 +633,8 @@ const QList<KnownFault>& TheRecordersKnownFaults() {
        "naming the device's folder and not the channel",
        "^\"Recording started \\| "},
       {Invariant::NoticeOncePerCause,
-       "one link loss of a device is told again at once, for each of its channels",
+       "one link loss of a device is told again at once, for each of its channels (a new "
+       "outage within 10 s is told again as well, rightly)",
        "^\"Video connection lost "},
   };
   return known;
