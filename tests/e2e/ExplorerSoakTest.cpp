@@ -595,6 +595,8 @@ private:
   }
 
   void Check() {
+    // The rows the step queued are written first: a file may come before its row is.
+    TLogServer::Instance().Flush(Scaled(kWaitMs));
     std::map<Invariant, QStringList> found;
     found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
     found[Invariant::DeviceIdentity] = CheckDeviceIdentity(home_);
