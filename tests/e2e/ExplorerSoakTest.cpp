@@ -122,6 +122,10 @@ const QList<KnownFault>& KnownFaults() {
            "listen or talk button",
            "^\"(" + QRegularExpression::escape(GetLanText(13100)) + "|" +
                QRegularExpression::escape(GetLanText(13260)) + ")\""},
+          {Invariant::NoticeOncePerCause,
+           "a snapshot of every window that fails is told once per channel, in one same text "
+           "naming only the device",
+           "^\"Snapshot failed "},
       };
   return known;
 }
