@@ -1,5 +1,7 @@
 #include "foundation/DebugTrace.h"
+#include "foundation/DebugTraceTap.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -19,12 +21,23 @@ QString DebugTraceLine(const QDateTime& t, const QString& message) {
   return line;
 }
 
-bool DebugTraceEnabled() {
+namespace {
+bool TraceToStandardError() {
   static const bool enabled = !qEnvironmentVariableIsEmpty("VORNZUD_TRACE");
   return enabled;
 }
+std::atomic<DebugTraceTap> traceTap{nullptr};
+} // namespace
+
+void SetDebugTraceTap(DebugTraceTap tap) { traceTap.store(tap); }
+
+bool DebugTraceEnabled() { return TraceToStandardError() || traceTap.load() != nullptr; }
 
 void DebugTraceWrite(const QString& message) {
+  if (const DebugTraceTap tap = traceTap.load())
+    tap(message);
+  if (!TraceToStandardError())
+    return;
   const QByteArray bytes = DebugTraceLine(QDateTime::currentDateTime(), message).toUtf8();
   // One write per line, so that lines of several threads never mix.
   [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));

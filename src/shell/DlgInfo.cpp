@@ -1,7 +1,6 @@
 #include "shell/DlgInfo.h"
 
 #include "foundation/DebugTrace.h"
-
 #include "foundation/LanTable.h"
 #include "widgets/ColorRef.h"
 #include "widgets/ColorStatic.h"
@@ -119,13 +118,13 @@ QRect CDlgInfo::ClientArea() const {
 QRect CDlgInfo::PictureRect() const { return ClientArea().adjusted(5, 5, -5, -20); }
 
 void CDlgInfo::ShowInfo(const QString& text, const QString& second) {
+  DebugTrace(u"Notice: %s\n", QString(text).replace('\n', " | "));
   m_text->clear();
   m_second->clear();
   m_bHasPicture = FALSE;
   m_text->show();
   m_second->hide();
   setWindowTitle(GetLanText(10163));
-  DebugTrace(u"CDlgInfo: %s\n", text);
   // The detail (why something failed) is read under the message.
   const QString shown = second.isEmpty() ? text : text + u'\n' + second;
   const NoticeFit fit = FitNotice(shown, font(), m_text->contentsRect().size());

@@ -113,6 +113,8 @@ CQelDvrClientApp::CQelDvrClientApp()
       m_previousApp(currentApp.exchange(this)) {}
 
 CQelDvrClientApp::~CQelDvrClientApp() {
+  // The windows still showing a channel close it on the way: its device must still be there.
+  m_mainWindow.reset();
   DestroyDeviceCache();
   if (m_importCheckerSet)
     SetImportChecker({});

@@ -3,6 +3,7 @@
 #include "platform/ThreadHandoff.h"
 
 #include "foundation/DbHelpers.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
 
 #include <QApplication>
@@ -210,6 +211,7 @@ void MyMessageBox::Notify(const QString& text, const QString& caption) {
       return;
   }
   PostToUiThread([key, text, caption] {
+    DebugTrace(u"Notice: %s\n", QString(caption + ": " + text).replace('\n', " | "));
     auto* box = new MyMessageBox(text, caption, 0);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QDialog::finished, [key] {

@@ -20,6 +20,7 @@
 #include "devadmin/ServerInfoDlg.h"
 #include "devadmin/ServerScanfDlg.h"
 #include "platform/Format.h"
+#include "support/Invariants.h"
 #include "support/LookCheck.h"
 #include "support/WaitUntil.h"
 #include "widgets/SkinTheme.h"
@@ -285,7 +286,10 @@ TEST_F(LanSearchDevsimTest, SameAddressTwiceIsRefusedAndTheChannelLimitHolds) {
   EXPECT_FALSE(List()->GetCheck(0));
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
 
-  // 199 stored channels: a found device with one fits, the next does not.
+  // 199 stored channels: a found device with one fits, the next does not. They belong to no
+  // device.
+  ExpectKnownFault(Invariant::DatabaseIntegrity, "channels the test plants without a device",
+                   "ChannelMng: row \\d+ refers to 999,");
   for (int i = 0; i < 199; ++i)
     ExecuteSql(QStringLiteral("insert into ChannelMng(DevID,ChNo,ChName) values(999,'1','01')"));
   List()->DeleteAllItems();

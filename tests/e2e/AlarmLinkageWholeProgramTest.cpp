@@ -7,6 +7,7 @@
 
 #include "shell/DemoDevices.h"
 #include "support/FilesBelow.h"
+#include "support/Invariants.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
   DemoSimulator sim(control);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
+  ExpectTheRecordersKnownFaults();
   ASSERT_TRUE(SeedArmedHome(home, sim.Address(0), sim.DataPort(), 20, true));
 
   ProgramRun run(home);

@@ -44,7 +44,7 @@ TEST(NoticeWholeProgram, AClickOverANoticeReachesTheButtonBeneath) {
       << run.Trace().toStdString();
   QString saveText;
   ASSERT_TRUE(COperationTable::Global().GetText(10114, saveText));
-  const QString saveNotice = "CDlgInfo: " + saveText;
+  const QString saveNotice = "Notice: " + saveText;
   ASSERT_TRUE(WaitUntil(
       [&] {
         run.Reached("\n", 10);

@@ -16,6 +16,7 @@
 
 #include "device/DeviceTypes.h"
 #include "foundation/LanTable.h"
+#include "support/Invariants.h"
 #include "users/LogQuery.h"
 #include "users/UserRights.h"
 
@@ -179,6 +180,7 @@ TEST_P(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
   DemoSimulator sim(control);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
+  ExpectTheRecordersKnownFaults();
   const QString database = home.path("SoftData.ini");
   SEEDED seeded;
   {
@@ -186,6 +188,7 @@ TEST_P(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
     ASSERT_TRUE(db && KeepNoDiskReserve());
     ASSERT_TRUE(SeedDevices(*db, sim, home, &seeded));
   }
+  WatchScope(home.dir(), seeded.kate);
   XServer x(kScreenWidth, kScreenHeight);
   ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
   ProgramRun run(home, x.Display());

@@ -10,6 +10,7 @@
 #include "events/PlayBackOcx.h"
 #include "shell/DemoDevices.h"
 #include "support/FilesBelow.h"
+#include "support/Invariants.h"
 
 #include <QDir>
 #include <QPainter>
@@ -75,6 +76,7 @@ TEST(PlaybackWholeProgram, ARecordingIsListedPlayedAndExported) {
   DemoSimulator sim(control);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
+  ExpectTheRecordersKnownFaults();
   ASSERT_TRUE(SeedArmedHome(home, sim.Address(0), sim.DataPort(), 4, false));
   XServer x(kScreenWidth, kScreenHeight);
   ProgramRun run(home, x.Display());

@@ -2,6 +2,7 @@
 // One run of the built program on a test's program folder, traced; stopped when the object goes.
 
 #include "platform/SettingsStore.h"
+#include "support/Invariants.h"
 #include "support/TempHome.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
@@ -14,7 +15,8 @@ public:
   // The shipped configuration shows the setup wizard at start-up; runs keep it away unless they
   // ask for it.
   explicit ProgramRun(const TempHome& home, const QString& display = {},
-                      const QStringList& arguments = {}, bool startupWizard = false) {
+                      const QStringList& arguments = {}, bool startupWizard = false)
+      : home_(home.dir()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (display.isEmpty()) {
       env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -28,10 +30,14 @@ public:
                                    (startupWizard ? QStringList() : QStringList{"--no-wizard"}));
   }
   ~ProgramRun() {
+    if (process_.state() != QProcess::NotRunning)
+      NoteProgramEndedBySignal(home_);
     process_.terminate();
     if (!process_.waitForFinished(5000))
       process_.kill();
     process_.waitForFinished();
+    trace_ += QString::fromUtf8(process_.readAllStandardError());
+    KeepShownNotices(NoticesOfTrace(trace_)); // for the invariants at the home's tear-down
   }
   // Waits until the program traced the text.
   bool Reached(const QString& text, int timeoutMs = 20000) {
@@ -55,6 +61,7 @@ public:
   qint64 Pid() const { return process_.processId(); }
 
 private:
+  QString home_;
   QProcess process_;
   QString trace_;
 };

@@ -44,9 +44,18 @@ public:
       server->start("Xvfb", {QString(":%1").arg(n), "-screen", "0",
                              QString("%1x%2x24").arg(width).arg(height), "-nolisten", "tcp",
                              "-fbdir", frameBuffer_.path()});
-      // Another server may take the display first: it ends and the next one is tried.
+      // Another server may take the display first: ours ends and the next one is tried. The
+      // socket may be the other's, started at the same moment; the lock names its owner.
+      const auto ours = [&] {
+        QFile lock(QString("/tmp/.X%1-lock").arg(n));
+        return lock.open(QIODevice::ReadOnly) &&
+               lock.readAll().trimmed().toLongLong() == server->processId();
+      };
       if (WaitUntil(
-              [&] { return QFileInfo::exists(socket) || server->state() == QProcess::NotRunning; },
+              [&] {
+                return (QFileInfo::exists(socket) && ours()) ||
+                       server->state() == QProcess::NotRunning;
+              },
               10000) &&
           server->state() == QProcess::Running) {
         server_ = std::move(server);

@@ -13,6 +13,7 @@ TEST_F(PlaybackPageTest, AGrowingRecordingExportsWhatIsWrittenAndSaysSo) {
   RecordFile writer;
   QString error;
   ASSERT_TRUE(writer.Open(path, &error)) << error.toStdString();
+  NotePlantedRecordFile(path);
   for (int i = 0; i < 30; ++i)
     ASSERT_TRUE(writer.WriteVideo(Jpeg(176, 144, i), i == 0, 176, 144, 10));
   QFile tail(path);

@@ -35,6 +35,7 @@ void ManyFiles(const QString& folder, int count) {
     ASSERT_EQ(::write(fd, "x", 1), 1);
     ::close(fd);
   }
+  NotePlantedRecordFile(folder);
 }
 
 // How often a 5 ms timer of the UI thread fired while cond held.
@@ -62,6 +63,7 @@ TEST_F(PlaybackPageTest, TheListAnswersItsFieldsAndFillsWhileThePageAnswers) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(5'000'000'000)); // sparse: no room taken on the disk
   }
+  NotePlantedRecordFile(big);
   ASSERT_NO_FATAL_FAILURE(ManyFiles(ChannelFolder(kDayB, 5), 50'000));
   ASSERT_NO_FATAL_FAILURE(ManyFiles(ChannelFolder(kDayB, 6), 50'000));
 

@@ -37,6 +37,7 @@ protected:
     for (int i = 0; i < frames; ++i)
       EXPECT_TRUE(file.WriteVideo(frame ? frame(i) : Jpeg(176, 144, i), i == 0, 176, 144, 10));
     file.Close();
+    NotePlantedRecordFile(path);
     return path;
   }
   // Chooses the day and the channel and clicks Search, without waiting.

@@ -68,6 +68,10 @@ protected:
 TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewName) {
   // A finished recording of channel 4, then one running; a picture; and the folders that a
   // deleted "CamX" left, one file with the name of the finished recording.
+  ExpectKnownFault(Invariant::RecordingLedger,
+                   "the record files a rename moves to the new folder have no row naming them "
+                   "there: the rows written before it name the old path",
+                   "/Gatehouse/.*which is not there|/CamX/.*has the rows (none|stop)");
   QString finished;
   ASSERT_NO_FATAL_FAILURE(RecordOneFile(&finished, 10));
   CIDevice* channel = device_->GetSubChannel(3);
@@ -77,6 +81,7 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
       WriteTestFile(Pictures("Gatehouse") + "/2026-01-05/P_04/23_57_01_000.jpg", "a snapshot"));
   const QString inside = QDir(Normal("Gatehouse")).relativeFilePath(finished);
   ASSERT_NO_FATAL_FAILURE(WriteTestFile(Normal("CamX") + '/' + inside, "the deleted CamX's"));
+  NotePlantedRecordFile(Normal("CamX") + '/' + inside);
   ASSERT_NO_FATAL_FAILURE(
       WriteTestFile(Pictures("CamX") + "/old.jpg", "the deleted CamX's picture"));
   const std::map<QString, QByteArray> before = FilesIn(Normal("Gatehouse"));

@@ -3,9 +3,13 @@
 // writes down every service, timer work and post it runs.
 
 #include "events/DiskServer.h"
+#include "events/RecordServices.h"
 #include "shell/MainFrame.h"
 #include "shell/ShellFixture.h"
 #include "support/FakeClock.h"
+#include "support/Invariants.h"
+#include "support/WaitUntil.h"
+#include "users/LogServer.h"
 #include "users/RestartFlag.h"
 
 #include <functional>
@@ -92,11 +96,20 @@ struct MainFrameTest : ::testing::Test {
   FrameApp app;
 
   void Start(QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(8, 0))) {
+    ExpectTheRecordersKnownFaults();
     clock = std::make_unique<FakeClock>(at);
     ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
     ASSERT_TRUE(app.frame);
   }
-  void TearDown() override { g_nRestartFlag = 0; }
+  // The frame goes with the test, not by the program's exit: the files it records end as at the
+  // exit, with their rows.
+  void TearDown() override {
+    if (app.frame) {
+      CloseAllRecordings(RecordStop::Exit);
+      TLogServer::Instance().Flush(kWaitMs);
+    }
+    g_nRestartFlag = 0;
+  }
 
   static int LogRows(const QString& where) {
     return GetRecordCount("SELECT * FROM [Log] where " + where);

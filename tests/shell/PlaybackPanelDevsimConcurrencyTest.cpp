@@ -2,6 +2,7 @@
 // may see them, plays them at their own pace off the UI thread with every control, plays a file
 // being recorded as it grows, and a damaged one up to the damage.
 #include "PlaybackPanelFixture.h"
+#include "support/Invariants.h"
 
 #include <QElapsedTimer>
 #include <QSlider>
@@ -122,6 +123,7 @@ TEST_F(PlaybackPanelTest, ADamagedRecordingPlaysUpToTheDamageAndSaysSo) {
     QFile file(day + c.name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+    NotePlantedRecordFile(file.fileName());
   }
   UseUser(kUserLevelAdministrator);
   ASSERT_NO_FATAL_FAILURE(OpenPage());
@@ -179,7 +181,10 @@ TEST_F(PlaybackPanelTest, OnlyTheAssignedDevicesRecordingsAreListed) {
   ASSERT_NO_FATAL_FAILURE(OpenPage());
   EXPECT_TRUE(Panel().Items().empty());
   EXPECT_EQ(Panel().DeviceBox()->count(), 1) << "only the choice of all devices";
-  // Another device assigned: still nothing.
+  // Another device assigned: still nothing. The test plants that assignment of a device that is
+  // not there.
+  ExpectKnownFault(Invariant::DatabaseIntegrity, "an assignment the test plants",
+                   "DeviceAssignInfo .* refers to");
   ExecuteSql("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,0)",
              {user, DEVTYPE_VORN, int(device_->GetDevID()) + 100});
   ASSERT_NO_FATAL_FAILURE(OpenPage());

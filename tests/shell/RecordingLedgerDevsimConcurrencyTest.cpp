@@ -11,6 +11,7 @@
 #include "devadmin/ServerInfoDlg.h"
 #include "device/tree/BoxAnswers.h"
 #include "shell/ChildView.h"
+#include "support/LedgerRows.h"
 #include "support/ScopedMount.h"
 #include "users/LogServer.h"
 #include "widgets/SkinLayout.h"
@@ -65,15 +66,10 @@ struct Ledger {
   }
 };
 
-// The file a row names: the absolute path after its ':' up to a " (cause)".
-QString FileOf(const QString& row, bool stop) {
-  const qsizetype at = row.indexOf(":/");
-  if (at < 0)
-    return {};
-  QString file = row.mid(at + 1);
-  if (stop && file.endsWith(u')'))
-    file.truncate(file.lastIndexOf(" ("));
-  return file;
+// The file a row names, empty for none.
+QString FileOf(const QString& row) {
+  const auto parsed = ParseLedgerRow(row);
+  return parsed ? parsed->file : QString();
 }
 
 // Every record file below the folders has one start row and one stop row naming it, the stop
@@ -87,7 +83,7 @@ QString FileOf(const QString& row, bool stop) {
     const bool stop = row.startsWith(Op(60113) + ' ') || row.startsWith(Op(60114) + ' ');
     if (!start && !stop)
       continue;
-    const QString file = FileOf(row, stop);
+    const QString file = FileOf(row);
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
       failure << "a row naming no file there: " << row.toStdString() << '\n';
       failed = true;

@@ -41,6 +41,9 @@ protected:
       TreeContext().UserID = kUser;
       TreeContext().UserLevel = 2;
       TreeContext().UserRights = 0x740;
+      // The user's own row, so that his assignments name a user who is there.
+      ExecuteInsert("insert into UserList(UserID,UserName,UserRight,UserLevel) values(?,?,?,?)",
+                    {kUser, QString("docker"), 0x740, 2});
       const int area = int(ExecuteInsert("insert into AreaMng(AreaName,ParentAreaID) values(?,?)",
                                          {QString("Depot"), 0}));
       Assign(DEVTYPE_AREA, area, 0);

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/SettingsStore.h"
+#include "support/Invariants.h"
 #include "support/TestPaths.h"
 
 TempHome::TempHome()
@@ -12,7 +13,9 @@ TempHome::TempHome()
   SettingsStore::setValue("RemoteControl/Port", 0); // every grid's listener on a free port
 }
 
+// A devsim or whole-program test checks the invariants over its folder when the folder goes.
 TempHome::~TempHome() {
+  CheckInvariantsAtTearDown(dir_.path());
   Folders::SetProgramDir(previousProgramDir_);
   SettingsStore::setFile(previousSettings_);
 }

@@ -19,6 +19,7 @@
 #include "platform/Folders.h"
 #include "platform/Format.h"
 #include "platform/SettingsStore.h"
+#include "support/Invariants.h"
 #include "support/LookCheck.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
@@ -547,6 +548,9 @@ TEST_F(WizardAddDevsimTest, TheBatchEndsWithoutAChannelRowReadBackOrWithoutAUser
   EXPECT_TRUE(batch->isEnabled());
 
   ASSERT_TRUE(ExecuteSql("DROP TRIGGER lose_channels"));
+  // The users are taken away under the batch; the assignment it made before stays.
+  ExpectKnownFault(Invariant::DatabaseIntegrity, "the users the test takes away",
+                   "DeviceAssignInfo: row \\d+ refers to");
   ASSERT_TRUE(ExecuteSql("delete from UserList"));
   QTest::mouseClick(batch, Qt::LeftButton);
   EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2) << "the batch ended after the second row";

@@ -1,0 +1,746 @@
+// The explorer: the whole program in this process, on an X server of its own, with the three
+// demonstration devices served by the simulator, logged in once as an administrator and once as
+// "kate", an ordinary user given "Entrance" of the three. Step after step it picks at random one of
+// the actions the screen offers at that moment, found from the live widgets (every visible and
+// enabled button, tab, menu item, list or tree item clicked, double-clicked or right-clicked, a
+// field filled, a key); a dialog is answered at random after its fields are filled from a table of
+// ordinary and hostile values. Between steps it injects device faults (links lost for 3, 20 and
+// 60 s, held replies, alarms) and disk faults (the recording tmpfs filled, made read-only, freed).
+// After every step it checks the invariants and that the user interface answered within 2 s.
+//
+// VZ_SOAK_SECONDS (default 60) is each walk's length; VZ_EXPLORER_SEED replays a walk. The seed
+// and every step are printed; a fault prints the seed and the steps that led to it.
+#include "AutoLoginHome.h"
+#include "DemoSimulator.h"
+#include "XServer.h"
+
+#include "device/DeviceTypes.h"
+#include "events/RecordServices.h"
+#include "foundation/LanTable.h"
+#include "foundation/RecordingFolders.h"
+#include "platform/SettingsStore.h"
+#include "shell/MainFrame.h"
+#include "shell/QelDvrClientApp.h"
+#include "support/Invariants.h"
+#include "support/ScopedMount.h"
+#include "support/WaitUntil.h"
+#include "users/LogServer.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+constexpr char kOrdinaryName[] = "kate";
+constexpr char kOrdinaryPassword[] = "Kate-pw1";
+constexpr char kAdministratorPassword[] = "Admin-pw1";
+
+int SoakSeconds() {
+  const int seconds = qEnvironmentVariableIntValue("VZ_SOAK_SECONDS");
+  return seconds > 0 ? seconds : 60;
+}
+
+// Three devices of the simulator, recording on schedule 1, armed with motion plan 1, each with a
+// pin on the default map; the user, when ordinary, is given the area and the first. The user's id.
+int SeedDevices(db::Connection& db, const DemoSimulator& sim, const TempHome& home,
+                const QString& user, bool ordinary) {
+  qint64 area = 0, map = 0;
+  QImage picture(400, 300, QImage::Format_RGB32);
+  picture.fill(QColor(220, 220, 210));
+  const QString path = home.path("MAP/floor.png");
+  if (!QDir().mkpath(home.path("MAP")) || !picture.save(path) ||
+      !db.Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area) ||
+      !db.Insert("insert into MapMng(MapName,ParentMapID,MapPath,DefaultMap) values(?,?,?,?)",
+                 {"Floor", -1, path, "TRUE"}, &map))
+    return 0;
+  qint64 first = 0;
+  for (int i = 0; i < 3; ++i) {
+    qint64 dev = 0, channel = 0;
+    if (!db.Insert(
+            "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
+            "LoginName,LoginPsw,IsDefence,ScheduleID,VtduID) values(?,?,?,?,?,?,?,?,?,1,0,0)",
+            {area, QString(kDemoDeviceNames[i]), sim.Address(i), sim.DataPort(), 80,
+             kDemoDeviceType, 1, "qorte", "qorte"},
+            &dev) ||
+        !db.Insert("insert into ChannelMng(DevID,ChNo,ChName,StreamType,RecScheduleID,"
+                   "TriggerID_md) values(?,1,'Door',1,1,1)",
+                   {dev}, &channel) ||
+        !db.Execute("insert into MapPinMng(MapID,PinX,PinY,ChannelID,DevID,PinName,IcoIndex,"
+                    "TextRgb) values(?,?,?,?,?,?,'0','#00ff00')",
+                    {QString::number(map), 50 + 100 * i, 100, QString::number(channel),
+                     QString::number(dev), QString(kDemoDeviceNames[i]) + " pin"}))
+      return 0;
+    if (i == 0)
+      first = dev;
+  }
+  db::Recordset rs = db.Query("select UserID from UserList where UserName = ?", {user});
+  const int id = rs.IsEOF() ? 0 : rs.Field("UserID").toInt();
+  if (id > 0 && ordinary &&
+      !(db.Execute("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,0)",
+                   {id, DEVTYPE_AREA, area}) &&
+        db.Execute("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,?)",
+                   {id, kDemoDeviceType, first, area})))
+    return 0;
+  return id;
+}
+
+// The faults the walk is known to meet today, each being mended: the walk prints them and goes on.
+const QList<KnownFault>& KnownFaults() {
+  static const QList<KnownFault> known =
+      TheRecordersKnownFaults() +
+      QList<KnownFault>{
+          {Invariant::NoticeOncePerCause,
+           "a channel's sound or talk that cannot be opened is told again at every press of the "
+           "listen or talk button",
+           "^\"(" + QRegularExpression::escape(GetLanText(13100)) + "|" +
+               QRegularExpression::escape(GetLanText(13260)) + ")\""},
+          {Invariant::NoticeOncePerCause,
+           "a snapshot of every window that fails is told once per channel, in one same text "
+           "naming only the device",
+           "^\"Snapshot failed "},
+      };
+  return known;
+}
+
+// What the walk types into a field: ordinary values, hostile ones and names and addresses taken.
+QStringList FieldValues(const DemoSimulator& sim) {
+  return {"Hall 2",
+          "12345",
+          "",
+          "   ",
+          QString(300, 'x'),
+          "..",
+          "/",
+          "../../etc",
+          "O'Brien \"quoted\"",
+          "'; drop table DevMng; --",
+          QString::fromUtf8("Ωμέγα Ünïcödé 名前"),
+          QString::fromUtf8("ka\u200Bte"),
+          QString::fromUtf8("k\u0430te"), // a Cyrillic a
+          QString::fromUtf8("Entrance\u2800"),
+          kDemoDeviceNames[0],
+          kDemoDeviceNames[1],
+          sim.Address(1),
+          QString::number(sim.DataPort()),
+          "-1",
+          "99999999999"};
+}
+
+// One walk: its choices, its steps and what it found.
+class Walk {
+public:
+  Walk(quint32 seed, const QString& home, const QString& recordings, DemoSimulator& sim,
+       std::optional<ScopeSnapshot> scope, const QString& password)
+      : random_(seed), seed_(seed), home_(home), record_(recordings), sim_(sim),
+        scope_(std::move(scope)), password_(password), values_(FieldValues(sim)) {}
+
+  QStringList steps;
+  QStringList faults;               // invariants broken, with their step
+  QMap<QString, QStringList> known; // problems of faults marked known, by fault
+  const bool* ended = nullptr;      // the program closed itself
+
+  // Runs steps until the time is up, a fault is found or the program ended.
+  void Run(int seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    beat_ = Now();
+    std::atomic<bool> watching{true};
+    std::thread watchdog([&] {
+      while (watching) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const qint64 silent = Now() - beat_.load();
+        if (silent > Scaled(2000) && !stalled_.exchange(true))
+          stallAt_ = stepCount_.load();
+        else if (silent <= Scaled(2000))
+          stalled_ = false;
+        if (silent > Scaled(60000))
+          Hung();
+      }
+    });
+    QTimer heart;
+    QObject::connect(&heart, &QTimer::timeout, [&] { beat_ = Now(); });
+    heart.start(100);
+    // Each step schedules the next before it runs: a timer does not fire again while its own
+    // handler runs, and a step may wait in a dialog that only the next steps answer.
+    QObject steps;
+    std::function<void()> tick = [&] {
+      if (done_)
+        return;
+      QTimer::singleShot(150, &steps, tick);
+      Tick(clock.elapsed() > seconds * 1000LL);
+    };
+    QTimer::singleShot(150, &steps, tick);
+    WaitUntil([&] { return done_; }, (seconds + 600) * 1000);
+    heart.stop();
+    watching = false;
+    watchdog.join();
+    ReleaseFaults();
+  }
+
+  void Print(const QString& line) { std::cout << line.toStdString() << std::endl; }
+
+  // The user interface has not answered for a minute: the walk cannot go on. The user-interface
+  // thread's stack tells where it waits; the seed and the steps say how it came there.
+  [[noreturn]] void Hung() {
+    std::cout << "the user interface did not answer for a minute after step " << stepCount_.load()
+              << " (seed " << seed_ << "); its stack:" << std::endl;
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::ForwardedChannels);
+    gdb.start("gdb", {"-p", QString::number(QCoreApplication::applicationPid()), "-batch", "-ex",
+                      "thread apply 1 bt 40"});
+    gdb.waitForFinished(60000);
+    std::lock_guard lock(lastStepMutex_);
+    std::cout << "the walk's last step: " << lastStep_.toStdString() << std::endl;
+    std::_Exit(3);
+  }
+
+private:
+  static qint64 Now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  void Tick(bool timeUp) {
+    if (done_ || busy_ > 8)
+      return;
+    ++busy_;
+    if (timeUp || !faults.isEmpty() || *ended) {
+      if (!CloseTop())
+        done_ = true;
+      --busy_;
+      return;
+    }
+    if (stalled_ && stallAt_ >= 0) {
+      faults << QString("step %1: the user interface did not answer within 2 s").arg(stallAt_);
+      stallAt_ = -1;
+    }
+    if (random_.bounded(12) == 0)
+      InjectFault();
+    Step();
+    Check();
+    --busy_;
+  }
+
+  QString Describe(const QWidget* w) const {
+    QString text;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+      text = button->text();
+    return QString("%1 \"%2\"%3")
+        .arg(w->metaObject()->className(), text.left(30),
+             w->objectName().isEmpty() ? QString() : " " + w->objectName());
+  }
+
+  // The widgets under the top of the screen: a menu, a modal dialog, else every visible window.
+  QList<QWidget*> Roots() const {
+    if (QWidget* popup = QApplication::activePopupWidget())
+      return {popup};
+    if (QWidget* modal = TopDialog())
+      return {modal};
+    QList<QWidget*> roots;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !w->testAttribute(Qt::WA_TransparentForMouseEvents))
+        roots << w;
+    return roots;
+  }
+
+  struct ACTION {
+    QString what;
+    std::function<void()> run;
+  };
+
+  QString Value() { return values_[int(random_.bounded(quint32(values_.size())))]; }
+
+  void Fill(QWidget* field) {
+    if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Delete);
+      // The test library types ASCII only; other letters go in as a paste does.
+      const QString value = Value();
+      if (std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 128; }))
+        QTest::keyClicks(edit, value);
+      else
+        edit->insert(value);
+    } else if (auto* text = qobject_cast<QTextEdit*>(field)) {
+      text->setPlainText(Value());
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
+      plain->setPlainText(Value());
+    } else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->count() > 0) {
+      combo->setCurrentIndex(int(random_.bounded(quint32(combo->count()))));
+    }
+  }
+
+  QList<ACTION> Actions() {
+    QList<ACTION> actions;
+    const QList<QWidget*> roots = Roots();
+    for (QWidget* root : roots) {
+      // The walk stays inside its own folders: file and print dialogs are cancelled.
+      if (qobject_cast<QFileDialog*>(root) ||
+          QString(root->metaObject()->className()).contains("Print"))
+        if (auto* dialog = qobject_cast<QDialog*>(root))
+          return {{QString("cancel the %1").arg(root->metaObject()->className()),
+                   [dialog] { dialog->reject(); }}};
+      QList<QWidget*> widgets = root->findChildren<QWidget*>();
+      widgets.prepend(root);
+      for (QWidget* w : widgets) {
+        if (!w->isVisible() || !w->isEnabled() || w->width() <= 0 || w->height() <= 0)
+          continue;
+        const QPointer<QWidget> at(w);
+        if (auto* menu = qobject_cast<QMenu*>(w)) {
+          for (QAction* action : menu->actions())
+            if (action->isEnabled() && action->isVisible() && !action->isSeparator())
+              actions << ACTION{"menu item \"" + action->text() + "\"", [at, action] {
+                                  if (auto* m = qobject_cast<QMenu*>(at.data()))
+                                    QTest::mouseClick(m, Qt::LeftButton, {},
+                                                      m->actionGeometry(action).center());
+                                }};
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+          for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->isTabEnabled(i))
+              actions << ACTION{"tab \"" + tabs->tabText(i) + "\"", [at, i] {
+                                  if (auto* t = qobject_cast<QTabBar*>(at.data()))
+                                    QTest::mouseClick(t, Qt::LeftButton, {},
+                                                      t->tabRect(i).center());
+                                }};
+        } else if (qobject_cast<QAbstractButton*>(w)) {
+          actions << ACTION{"button " + Describe(w), [at] {
+                              if (at)
+                                QTest::mouseClick(at, Qt::LeftButton, {}, at->rect().center());
+                            }};
+        } else if (qobject_cast<QAbstractItemView*>(w)) {
+          for (const char* how : {"click", "double-click", "right-click"})
+            actions << ACTION{QString("%1 an item of %2").arg(how, Describe(w)),
+                              [this, at, how] { ItemAction(at, how); }};
+        } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
+                   qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w)) {
+          if (!qobject_cast<QLineEdit*>(w) || !qobject_cast<QLineEdit*>(w)->isReadOnly())
+            actions << ACTION{"fill " + Describe(w), [this, at] {
+                                if (at)
+                                  Fill(at);
+                              }};
+        } else if (qobject_cast<QAbstractSlider*>(w)) {
+          actions << ACTION{"move " + Describe(w), [this, at] {
+                              if (at)
+                                QTest::keyClick(at, random_.bounded(2) ? Qt::Key_PageUp
+                                                                       : Qt::Key_PageDown);
+                            }};
+        } else if (w->findChildren<QWidget*>().isEmpty() && random_.bounded(4) == 0) {
+          // A painted surface (a video window, the map, a picture): its own mouse handling.
+          actions << ACTION{"right-click " + Describe(w), [at] {
+                              if (at)
+                                QTest::mouseClick(at, Qt::RightButton, {}, at->rect().center());
+                            }};
+          actions << ACTION{"double-click " + Describe(w), [at] {
+                              if (at)
+                                QTest::mouseDClick(at, Qt::LeftButton, {}, at->rect().center());
+                            }};
+        }
+      }
+    }
+    // Keys to whatever has the focus.
+    static const std::pair<const char*, Qt::Key> keys[] = {
+        {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Tab", Qt::Key_Tab},
+        {"Delete", Qt::Key_Delete}, {"F2", Qt::Key_F2},         {"F5", Qt::Key_F5},
+        {"F11", Qt::Key_F11},       {"Space", Qt::Key_Space},   {"Down", Qt::Key_Down}};
+    const auto& [name, key] = keys[random_.bounded(quint32(std::size(keys)))];
+    actions << ACTION{QString("key %1").arg(name), [key] {
+                        QWidget* target = QApplication::focusWidget();
+                        if (!target)
+                          target = QApplication::activeWindow();
+                        if (target)
+                          QTest::keyClick(target, key);
+                      }};
+    return actions;
+  }
+
+  void ItemAction(const QPointer<QWidget>& at, const QString& how) {
+    auto* view = qobject_cast<QAbstractItemView*>(at.data());
+    if (!view || !view->model())
+      return;
+    QList<QModelIndex> shown;
+    std::function<void(const QModelIndex&, int)> collect = [&](const QModelIndex& parent,
+                                                               int depth) {
+      for (int r = 0; r < view->model()->rowCount(parent) && shown.size() < 200; ++r) {
+        const QModelIndex index = view->model()->index(r, 0, parent);
+        if (view->visualRect(index).isValid())
+          shown << index;
+        if (depth < 4)
+          collect(index, depth + 1);
+      }
+    };
+    collect(view->rootIndex(), 0);
+    if (shown.isEmpty())
+      return;
+    const QModelIndex index = shown[int(random_.bounded(quint32(shown.size())))];
+    const QPoint point = view->visualRect(index).center();
+    steps.last() += " (" + index.data().toString().left(40) + ")";
+    if (how == "click")
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+    else if (how == "double-click")
+      QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
+    else
+      QTest::mouseClick(view->viewport(), Qt::RightButton, {}, point);
+  }
+
+  // A dialog is answered at random after its fields are filled; the lock asks for the password.
+  bool AnswerDialog(QDialog* dialog) {
+    const QString kind = dialog->metaObject()->className();
+    if (qobject_cast<QFileDialog*>(dialog) || kind.contains("Print")) {
+      steps << "cancel the " + kind; // the walk stays inside its own folders
+      Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+      Began();
+      dialog->reject();
+      return true;
+    }
+    if (kind.contains("Lock") && random_.bounded(3) == 0) {
+      steps << "type the password into " + kind;
+      Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+      if (auto* edit = dialog->findChild<QLineEdit*>()) {
+        edit->setFocus();
+        QTest::keyClicks(edit, password_);
+        QTest::keyClick(edit, Qt::Key_Return);
+      }
+      return true;
+    }
+    if (random_.bounded(2) != 0)
+      return false;
+    QStringList filled;
+    for (QWidget* field : dialog->findChildren<QWidget*>())
+      if (field->isVisible() && field->isEnabled() &&
+          (qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field))) {
+        Fill(field);
+        filled << Describe(field);
+      }
+    const QPointer<QDialog> at(dialog);
+    static const char* const answers[] = {"OK", "Cancel", "close", "Enter", "Escape"};
+    const QString answer = answers[random_.bounded(quint32(std::size(answers)))];
+    steps << QString("answer %1 with %2 after filling %3").arg(kind, answer).arg(filled.size());
+    Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+    Began();
+    if (answer == "OK")
+      dialog->accept();
+    else if (answer == "Cancel")
+      dialog->reject();
+    else if (answer == "close")
+      dialog->close();
+    else
+      QTest::keyClick(dialog, answer == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
+    return true;
+  }
+
+  void Began() {
+    std::lock_guard lock(lastStepMutex_);
+    lastStep_ = steps.last();
+    stepCount_ = steps.size();
+  }
+
+  void Step() {
+    if (QDialog* dialog = TopDialog();
+        dialog && !QApplication::activePopupWidget() && AnswerDialog(dialog))
+      return;
+    QList<ACTION> actions = Actions();
+    if (actions.isEmpty())
+      return;
+    const ACTION action = actions[int(random_.bounded(quint32(actions.size())))];
+    steps << action.what;
+    Print(QString("step %1: %2").arg(steps.size()).arg(action.what));
+    Began();
+    action.run();
+  }
+
+  // The dialog on top that waits for an answer: the active modal one, else any modal one shown
+  // (a box may be up before the window system made it the active one).
+  static QDialog* TopDialog() {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+      return dialog;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(w);
+          dialog && dialog->isVisible() && dialog->windowModality() != Qt::NonModal)
+        return dialog;
+    return nullptr;
+  }
+
+  // Closes a menu or a dialog on top; false when none is left.
+  bool CloseTop() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      Print(QString("closing %1").arg(popup->metaObject()->className()));
+      popup->close();
+      if (QApplication::activePopupWidget() == popup)
+        popup->hide(); // a popup that refuses its close stands in the way of the dialog below
+      if (QApplication::activePopupWidget() != popup)
+        return true;
+    }
+    if (QDialog* dialog = TopDialog()) {
+      Print(QString("closing %1").arg(dialog->metaObject()->className()));
+      dialog->reject();
+      return true;
+    }
+    return false;
+  }
+
+  void InjectFault() {
+    const QString device = sim_.Address(int(random_.bounded(3)));
+    QString fault;
+    switch (random_.bounded(7)) {
+    case 0:
+    case 1:
+    case 2: {
+      static const int lengths[] = {3000, 20000, 60000};
+      fault = QString("drop %1 %2").arg(device).arg(lengths[random_.bounded(3)]);
+      break;
+    }
+    case 3: {
+      static const char* const operations[] = {"stream", "snapshot", "ptz", "config", "record"};
+      fault = QString("hold %1 %2").arg(device, operations[random_.bounded(5)]);
+      held_ << device;
+      break;
+    }
+    case 4: fault = QString("alarm %1 1 motion").arg(device); break;
+    case 5:
+      for (const QString& d : held_)
+        sim_.Send("restore " + d);
+      held_.clear();
+      fault = "restore the held devices";
+      break;
+    case 6: DiskFault(); return;
+    }
+    if (!fault.startsWith("restore"))
+      sim_.Send(fault);
+    steps << "fault: " + fault;
+    Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+  }
+
+  // The recording folder's disk: filled, made read-only, freed again in turn.
+  void DiskFault() {
+    const QString record = record_;
+    QString fault;
+    if (readOnly_) {
+      readOnly_.reset();
+      fault = "the recording folder writable again";
+    } else if (QFileInfo::exists(record + "/filler")) {
+      QFile::remove(record + "/filler");
+      fault = "the recording disk freed";
+    } else if (random_.bounded(2) == 0) {
+      FillDisk(record);
+      fault = "the recording disk filled";
+    } else {
+      readOnly_ = std::make_unique<ScopedMount>(ScopedMount::ReadOnly, record);
+      fault = "the recording folder read-only";
+    }
+    steps << "fault: " + fault;
+    Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+  }
+
+  void ReleaseFaults() {
+    readOnly_.reset();
+    QFile::remove(record_ + "filler");
+    for (const QString& d : held_)
+      sim_.Send("restore " + d);
+  }
+
+  // The texts the user is shown in lists, trees, labels and window titles.
+  static QStringList ShownTexts() {
+    QStringList texts;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible())
+        continue;
+      texts << top->windowTitle();
+      for (QLabel* label : top->findChildren<QLabel*>())
+        if (label->isVisible())
+          texts << label->text();
+      for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || !view->model())
+          continue;
+        QAbstractItemModel* model = view->model();
+        std::function<void(const QModelIndex&, int)> collect = [&](const QModelIndex& parent,
+                                                                   int depth) {
+          for (int r = 0; r < model->rowCount(parent) && texts.size() < 5000; ++r)
+            for (int c = 0; c < model->columnCount(parent); ++c) {
+              const QModelIndex index = model->index(r, c, parent);
+              texts << index.data().toString();
+              if (c == 0 && depth < 4)
+                collect(index, depth + 1);
+            }
+        };
+        collect(view->rootIndex(), 0);
+      }
+    }
+    texts.removeAll(QString());
+    return texts;
+  }
+
+  void Check() {
+    // The rows the step queued are written first: a file may come before its row is.
+    TLogServer::Instance().Flush(Scaled(kWaitMs));
+    std::map<Invariant, QStringList> found;
+    found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
+    found[Invariant::DeviceIdentity] = CheckDeviceIdentity(home_);
+    found[Invariant::UserScope] =
+        scope_ ? CheckUserScope(home_, *scope_, ShownTexts()) : CheckUserScope(home_);
+    found[Invariant::DatabaseIntegrity] = CheckDatabaseIntegrity(home_);
+    found[Invariant::NoticeOncePerCause] = CheckNoticeOncePerCause(NoticesSeen());
+    found[Invariant::LogRowsTrue] = CheckLogRowsTrue(home_);
+    for (auto& [invariant, problems] : found) {
+      problems = UnexplainedProblems(invariant, problems, KnownFaults(), &known);
+      if (!problems.isEmpty())
+        faults << QString("step %1 (%2): the %3 fails:\n  %4")
+                      .arg(steps.size())
+                      .arg(steps.value(steps.size() - 1))
+                      .arg(InvariantName(invariant), problems.join("\n  "));
+    }
+  }
+
+  QRandomGenerator random_;
+  quint32 seed_;
+  std::atomic<qsizetype> stepCount_{0};
+  std::mutex lastStepMutex_;
+  QString lastStep_; // written before each step runs; read by the watchdog once it hangs
+  QString home_;
+  QString record_; // the recording disk
+  DemoSimulator& sim_;
+  std::optional<ScopeSnapshot> scope_;
+  QString password_;
+  QStringList values_;
+  QStringList held_;
+  std::unique_ptr<ScopedMount> readOnly_;
+  std::atomic<qint64> beat_{0};
+  std::atomic<bool> stalled_{false};
+  std::atomic<qsizetype> stallAt_{-1};
+  int busy_ = 0;
+  bool done_ = false;
+};
+
+class Explorer : public testing::TestWithParam<bool> {};
+
+// Runs this very test again on an X server of its own, when there is one and this is not the run.
+bool RanOnItsOwnServer(quint32 seed) {
+  if (!qEnvironmentVariableIsEmpty("VZ_TEST_DISPLAY"))
+    return false;
+  XServer x(kScreenWidth, kScreenHeight);
+  if (x.Display().isEmpty())
+    return false;
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("VZ_TEST_DISPLAY", x.Display());
+  env.insert("VZ_EXPLORER_SEED", QString::number(seed));
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::ForwardedChannels);
+  run.start(QCoreApplication::applicationFilePath(),
+            {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+  run.waitForFinished(-1);
+  EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+      << "the walk on " << x.Display().toStdString() << " failed (seed " << seed << ")";
+  return true;
+}
+
+} // namespace
+
+TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
+  const bool ordinary = GetParam();
+  const quint32 seed = qEnvironmentVariableIsSet("VZ_EXPLORER_SEED")
+                           ? quint32(qEnvironmentVariable("VZ_EXPLORER_SEED").toULong())
+                           : QRandomGenerator::system()->generate();
+  std::cout << "explorer as " << (ordinary ? "ordinary user kate" : "administrator") << ", seed "
+            << seed << ", " << SoakSeconds() << " s (VZ_EXPLORER_SEED=" << seed << " replays it)"
+            << std::endl;
+  if (RanOnItsOwnServer(seed))
+    return;
+
+  const quint16 control = FreePort();
+  ASSERT_NE(control, 0);
+  DemoSimulator sim(control);
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  // A small disk of its own for the recordings, when this run may mount one; it outlives the home,
+  // whose tear-down reads the files.
+  QTemporaryDir recordings;
+  const ScopedMount disk(ScopedMount::Tmpfs, recordings.path(), 64 << 20);
+  std::cout << (disk.ok() ? "recording on a tmpfs of 64 MB" : "recording on the test's disk")
+            << std::endl;
+  TempHome home;
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml")); // the program's texts, as it shows them
+  for (const KnownFault& known : KnownFaults())             // at the home's tear-down as well
+    ExpectKnownFault(known.invariant, known.fault, known.problems);
+  for (const char* xdg : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+    QDir().mkpath(home.path(xdg));
+    qputenv(xdg, QFile::encodeName(home.path(xdg)));
+  }
+  const QString user = ordinary ? kOrdinaryName : "admin";
+  const QString password = ordinary ? kOrdinaryPassword : kAdministratorPassword;
+  int userId = 0;
+  {
+    const auto db =
+        SeedAutoLoginUser(home, user, password, ordinary ? 0x7D6 : 0x7FFF, ordinary ? 2 : 1);
+    ASSERT_TRUE(db && KeepNoDiskReserve() && SetSystemCfgText("StartupDisplayWizard", "0"));
+    userId = SeedDevices(*db, sim, home, user, ordinary);
+    ASSERT_GT(userId, 0);
+  }
+  const QString folder = recordings.path() + "/";
+  SettingsStore::setValue(kRecordingFoldersKey, QStringList{folder});
+  ASSERT_TRUE(SetSystemCfgText("Disk", folder));
+
+  bool ended = false;
+  const ProcessEnd previousEnd = SetProcessEnd([&](int) { ended = true; });
+  {
+    CQelDvrClientApp app;
+    ASSERT_TRUE(app.InitInstance());
+    const SharedDatabase shared(home.dir());
+    std::optional<ScopeSnapshot> scope;
+    if (ordinary)
+      scope = TakeScope(home.dir(), userId);
+    Walk walk(seed, home.dir(), folder, sim, scope, password);
+    walk.ended = &ended;
+    walk.Run(SoakSeconds());
+    walk.Print(QString("explorer as %1: %2 steps, seed %3")
+                   .arg(ordinary ? "kate" : "admin")
+                   .arg(walk.steps.size())
+                   .arg(seed));
+    for (auto it = walk.known.begin(); it != walk.known.end(); ++it)
+      walk.Print(QString("[ KNOWN    ] %1:\n  %2").arg(it.key(), it.value().join("\n  ")));
+    EXPECT_TRUE(walk.faults.isEmpty())
+        << walk.faults.join("\n").toStdString() << "\nseed " << seed << "; the steps:\n  "
+        << walk.steps.join("\n  ").toStdString();
+    while (QWidget* modal = QApplication::activeModalWidget())
+      modal->close();
+    // The program goes with the walk, not by its exit: the files it records end as at the exit.
+    if (!ended) {
+      CloseAllRecordings(RecordStop::Exit);
+      TLogServer::Instance().Flush(kWaitMs);
+    }
+  }
+  SetProcessEnd(previousEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, Explorer, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "OrdinaryUser" : "Administrator";
+                         });
