@@ -17,7 +17,6 @@ TEST(AlarmLinkageWholeProgram, AlarmsOfAnArmedDeviceRunTheirPlans) {
   DemoSimulator sim(control);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
-  ExpectTheRecordersKnownFaults();
   ASSERT_TRUE(SeedArmedHome(home, sim.Address(0), sim.DataPort(), 20, true));
 
   ProgramRun run(home);

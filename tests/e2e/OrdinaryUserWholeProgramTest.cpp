@@ -180,7 +180,6 @@ TEST_P(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
   DemoSimulator sim(control);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
-  ExpectTheRecordersKnownFaults();
   const QString database = home.path("SoftData.ini");
   SEEDED seeded;
   {

@@ -76,7 +76,6 @@ TEST(PlaybackWholeProgram, ARecordingIsListedPlayedAndExported) {
   DemoSimulator sim(control);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   TempHome home;
-  ExpectTheRecordersKnownFaults();
   ASSERT_TRUE(SeedArmedHome(home, sim.Address(0), sim.DataPort(), 4, false));
   XServer x(kScreenWidth, kScreenHeight);
   ProgramRun run(home, x.Display());

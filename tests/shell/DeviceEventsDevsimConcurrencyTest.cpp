@@ -7,6 +7,7 @@
 #include "foundation/LanTable.h"
 #include "liveview/PreShowView.h"
 #include "liveview/Preview.h"
+#include "support/Invariants.h"
 #include "users/LogServer.h"
 
 #include <QDir>
@@ -167,6 +168,9 @@ TEST_F(DevsimAlarmTest, AlarmsReachTheActionServerAsThrottledEvents) {
 // post them: record states by the record-connection flag or the low 16 bits, the record
 // handlers, the snapshot entries, the disk-full alarm and the record stream mode.
 TEST_F(DevsimFrameTest, RecordSnapshotDiskAndModeMessagesReachTheirHandlers) {
+  ExpectKnownFault(Invariant::NoticeOncePerCause,
+                   "the starts of one file the test sends twice, under a clock that stands still",
+                   "^\"Recording started \\| ");
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   RecordingFrame& frame = *app.frame;
   const HWND main = frame.GetSafeHwnd();

@@ -68,10 +68,6 @@ protected:
 TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewName) {
   // A finished recording of channel 4, then one running; a picture; and the folders that a
   // deleted "CamX" left, one file with the name of the finished recording.
-  ExpectKnownFault(Invariant::RecordingLedger,
-                   "the record files a rename moves to the new folder have no row naming them "
-                   "there: the rows written before it name the old path",
-                   "/Gatehouse/.*which is not there|/CamX/.*has the rows (none|stop)");
   QString finished;
   ASSERT_NO_FATAL_FAILURE(RecordOneFile(&finished, 10));
   CIDevice* channel = device_->GetSubChannel(3);

@@ -96,7 +96,6 @@ struct MainFrameTest : ::testing::Test {
   FrameApp app;
 
   void Start(QDateTime at = QDateTime(QDate(2026, 1, 5), QTime(8, 0))) {
-    ExpectTheRecordersKnownFaults();
     clock = std::make_unique<FakeClock>(at);
     ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
     ASSERT_TRUE(app.frame);

@@ -601,10 +601,6 @@ TEST_F(DropRecordingTest, AScheduleTriesNoStartWhileItsDeviceIsAway) {
 // window's mark goes off; once there is room it goes on as an alarm recording for the rest of
 // its duration in a new file, which ends with its own row. It never becomes a normal recording.
 TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOne) {
-  ExpectKnownFault(Invariant::RecordingLedger,
-                   "on a busy machine the scheduled recording started on the full disk ends "
-                   "without its stop row",
-                   "^the rows start \\d+ name .*/tmpfs/.*/Normal/.*/P_01/");
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   folder = home.path("tmpfs/");
   const auto tmpfs = SmallRecordingDisk(folder, 0);

@@ -15,6 +15,7 @@
 #include "liveview/VideoMngDlg.h"
 #include "shell/AppWizardHost.h"
 #include "shell/QelDvrClientApp.h"
+#include "support/Invariants.h"
 #include "support/PtyPair.h"
 #include "support/WaitUntil.h"
 #include "users/SerialService.h"
@@ -103,6 +104,9 @@ TEST_F(MainFrameDevsimTest, ALoginOfADeviceWithUnusableChannelsChangesNothing) {
 // Connected, the window plays the channel; refused, the stream stops and the window keeps the
 // channel without playing it.
 TEST_F(MainFrameDevsimTest, ChannelOpenResultsReachTheWindowOfTheChannel) {
+  ExpectKnownFault(Invariant::NoticeOncePerCause,
+                   "a refusal, a reconnect and a refusal again the test makes at one instant",
+                   "^\"Video connection lost ");
   CIDevice* dock = docks[0];
   ASSERT_TRUE(WaitUntil([&] { return Image(dock) == kImageDeviceOnline; }, kWaitMs));
   CIDevice* channel = dock->GetSubChannel(0);

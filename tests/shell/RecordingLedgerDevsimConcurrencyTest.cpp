@@ -11,6 +11,7 @@
 #include "devadmin/ServerInfoDlg.h"
 #include "device/tree/BoxAnswers.h"
 #include "shell/ChildView.h"
+#include "support/Invariants.h"
 #include "support/LedgerRows.h"
 #include "support/ScopedMount.h"
 #include "users/LogServer.h"
@@ -389,6 +390,9 @@ ChannelFrames FramesOf(const QString& device, int number, const QStringList& dis
 // next file. Each file has its rows (the cause named), the move is told once, and no stop or
 // start is told besides.
 TEST_F(RecordingLedgerTest, ADiskRunningFullHandsTheRecordingsToTheOtherDiskWithoutAFrameLost) {
+  // Two roads, each its own move, under the frame's clock that stands still.
+  ExpectKnownFault(Invariant::NoticeOncePerCause, "the two moves the test makes at one instant",
+                   "^\"Recording moved to another disk\"");
   ASSERT_NO_FATAL_FAILURE(ShowChannels());
   const std::vector<CIDevice*> channels = Channels();
   const auto recordPath = [](CIDevice* channel) {
@@ -486,6 +490,10 @@ TEST_F(RecordingLedgerTest, ADiskRunningFullHandsTheRecordingsToTheOtherDiskWith
 // report and every window of its channels that cannot play. The log has each; the notice tells
 // the loss once, and a loss after the device linked again once more.
 TEST_F(RecordingLedgerTest, ALinkLossIsToldOnceWhicheverRoadsTellIt) {
+  // The frame's clock stands still: the second outage, after the device came back, is a cause
+  // of its own at the same instant.
+  ExpectKnownFault(Invariant::NoticeOncePerCause, "two outages the test makes at one instant",
+                   "^\"Video connection lost ");
   ASSERT_NO_FATAL_FAILURE(ShowChannels());
   Ledger ledger;
   const auto lossNotices = [&] { return Ledger::Of(ledger.notices, 60112).size(); };

@@ -626,25 +626,6 @@ std::map<QString, ScopeSnapshot>& Snapshots() {
 }
 } // namespace
 
-const QList<KnownFault>& TheRecordersKnownFaults() {
-  static const QList<KnownFault> known = {
-      {Invariant::NoticeOncePerCause,
-       "the starts of several channels of one device show one same notice within a second, "
-       "naming the device's folder and not the channel",
-       "^\"Recording started \\| "},
-      {Invariant::NoticeOncePerCause,
-       "one link loss of a device is told again at once, for each of its channels (a new "
-       "outage within 10 s is told again as well, rightly)",
-       "^\"Video connection lost "},
-  };
-  return known;
-}
-
-void ExpectTheRecordersKnownFaults() {
-  std::lock_guard lock(MarksMutex());
-  Marks().known << TheRecordersKnownFaults();
-}
-
 void ForgetKnownFaults() {
   std::lock_guard lock(MarksMutex());
   Marks() = {};

@@ -106,10 +106,6 @@ void ExpectKnownFault(Invariant invariant, const QString& fault, const QString& 
 QStringList UnexplainedProblems(Invariant invariant, const QStringList& problems,
                                 const QList<KnownFault>& known,
                                 QMap<QString, QStringList>* explained);
-// The recorder's faults known today and being mended, in its rows and its notices: tests that
-// record mark them, and the explorer. They go once the recorder keeps its ledger.
-const QList<KnownFault>& TheRecordersKnownFaults();
-void ExpectTheRecordersKnownFaults();
 // Takes back every mark (each test starts without).
 void ForgetKnownFaults();
 

@@ -10,6 +10,7 @@
 #include "device/LoginThreads.h"
 #include "device/tree/TreeNodeOps.h"
 #include "liveview/VideoMngDlg.h"
+#include "support/Invariants.h"
 #include "support/SilentNameServer.h"
 #include "support/TestTime.h"
 #include "support/WaitUntil.h"
@@ -172,6 +173,9 @@ TEST_F(TreeDevsimTest, AHostNotClassifiedInTimeKeepsItsTypeAndLogsIn) {
 // object whose login pass runs during a reload is not reused at once: its idle thread stays with
 // it until a later creation takes it.)
 TEST_F(TreeDevsimTest, AUsersReloadsLeaveEachDeviceOneSession) {
+  ExpectKnownFault(Invariant::DatabaseIntegrity,
+                   "assignments the test plants for a user it never stores",
+                   "DeviceAssignInfo: row \\d+ refers to 5,");
   sim->Device(1)->SetLoginRefused(false);
   TreeContext().UserLevel = 2;
   TreeContext().UserID = 5;
