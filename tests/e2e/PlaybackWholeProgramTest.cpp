@@ -108,13 +108,20 @@ TEST(PlaybackWholeProgram, ARecordingIsListedPlayedAndExported) {
                         PlaybackLayout::kMargin + 2 * PlaybackLayout::kRowStep,
                         PlaybackLayout::kFieldWidth, PlaybackLayout::kRowHeight);
   ASSERT_TRUE(run.Reached("CPlayBackOcx: 0 recordings listed")) << run.Trace().toStdString();
-  ASSERT_TRUE(x.Click(OnScreen(kindField.center()).x(), OnScreen(kindField.center()).y()));
-  WaitUntil([] { return false; }, 500);
-  ASSERT_TRUE(x.Key("Down"));
-  ASSERT_TRUE(x.Key("Return"));
+  // The kind's list may open after the keys meant for it on a busy machine, and then takes the
+  // search click to close: Home makes each try choose the same kind, open or not.
   const QPoint search = OnScreen(PlaybackLayout::SearchButton().center());
-  ASSERT_TRUE(x.Click(search.x(), search.y()));
-  ASSERT_TRUE(run.Reached("CPlayBackOcx: 1 recordings listed")) << run.Trace().toStdString();
+  bool listed = false;
+  for (int attempt = 0; attempt < 3 && !listed; ++attempt) {
+    ASSERT_TRUE(x.Click(OnScreen(kindField.center()).x(), OnScreen(kindField.center()).y()));
+    WaitUntil([] { return false; }, 500);
+    ASSERT_TRUE(x.Key("Home"));
+    ASSERT_TRUE(x.Key("Down"));
+    ASSERT_TRUE(x.Key("Return"));
+    ASSERT_TRUE(x.Click(search.x(), search.y()));
+    listed = run.Reached("CPlayBackOcx: 1 recordings listed", 10000);
+  }
+  ASSERT_TRUE(listed) << run.Trace().toStdString();
 
   // The first row opens the file at its first frame; play runs it to its end.
   ASSERT_TRUE(x.Click(100, OnScreen({0, PlaybackLayout::kListTop + 26}).y()));
