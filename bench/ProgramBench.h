@@ -108,14 +108,14 @@ inline void UseHome(const QString& home) {
   SettingsStore::setFile(home + QStringLiteral("/settings.ini"));
 }
 
-// Runs the event loop until done() holds; false when ms passed first.
-inline bool WaitFor(const std::function<bool()>& done, int ms) {
+// Runs the event loop until done() holds, looked at every stepMs; false when ms passed first.
+inline bool WaitFor(const std::function<bool()>& done, int ms, int stepMs = 20) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
     if (timer.elapsed() > ms)
       return false;
-    RunEventLoop(20);
+    RunEventLoop(stepMs);
   }
   return true;
 }

@@ -63,15 +63,8 @@ double Status(const char* key) {
 }
 
 // The event loop until pred holds, looked at five times a second (a look walks the cache).
-template <class Pred> bool IdleUntil(Pred pred, int timeoutMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!pred()) {
-    if (timer.elapsed() > timeoutMs)
-      return false;
-    RunEventLoop(200);
-  }
-  return true;
+bool IdleUntil(const std::function<bool()>& pred, int timeoutMs) {
+  return WaitFor(pred, timeoutMs, 200);
 }
 
 QString Address(int device) {
