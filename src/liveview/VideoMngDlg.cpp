@@ -71,6 +71,7 @@ CVideoMngDlg::~CVideoMngDlg() {
       RegisterVideoMngDlg(nullptr, nullptr);
     for (auto& entry : m_map)
       entry = nullptr;
+    m_selectedWnd = nullptr; // a window closing after it must not reach it
   }
   m_owned.clear();
 }

@@ -206,6 +206,20 @@ TEST_F(LiveGridDevsimTest, DevicesOpenedOneAfterAnotherFillConsecutiveWindows) {
   EXPECT_TRUE(WaitUntil([&] { return Plays(3); }, kWaitMs));
 }
 
+// The windows go one by one with the grid; one still showing a channel must not reach the
+// maximised window that went before it.
+TEST_F(LiveGridDevsimTest, AGridClosedWithAWindowMaximisedBeforeAPlayingOneGoesQuietly) {
+  grid->SelectWindow(2);
+  Open(Device(1));
+  ASSERT_TRUE(WaitUntil([&] { return Plays(2); }, kWaitMs));
+  CVideoPViewDlg* first = grid->PreviewWnd(0);
+  QTest::mouseDClick(first, Qt::LeftButton, {}, first->Surface()->geometry().center());
+  ASSERT_EQ(grid->SelectedPreviewWnd(), first);
+  ASSERT_TRUE(Plays(2));
+  grid.reset();
+  EXPECT_EQ(Device(1)->IsPlaying(1), 0);
+}
+
 TEST_F(LiveGridDevsimTest, TalkAndSoundStayWithOneWindow) {
   Open(Device(1));
   Open(Device(2));
