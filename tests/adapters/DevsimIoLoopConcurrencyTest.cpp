@@ -85,24 +85,32 @@ TEST(DevsimIoLoop, ManyWaitingClientsAreCalledOnceEachInTheOrderOfTheirTimes) {
 }
 
 TEST(DevsimIoLoop, ARemovedClientIsNotCalledAndARescheduledOneMoves) {
-  IoLoop loop;
-  Log log;
-  const std::int64_t start = devsim::NowMs();
-  TimerClient first(1, start + 50, &log);
-  TimerClient removed(2, start + 80, &log);
-  TimerClient moved(3, start + 60, &log);
-  first.onTimer = [&] { loop.Remove(&removed); };
-  loop.Watch(&first, -1, first.due);
-  loop.Watch(&removed, -1, removed.due);
-  loop.Watch(&moved, -1, moved.due);
-  moved.due = start + 200;
-  loop.Reschedule(&moved, moved.due);
+  // The setting up must end before the first time comes; on a machine too slow for that, again.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    IoLoop loop;
+    Log log;
+    const std::int64_t start = devsim::NowMs();
+    TimerClient first(1, start + 50, &log);
+    TimerClient removed(2, start + 80, &log);
+    TimerClient moved(3, start + 60, &log);
+    first.onTimer = [&] { loop.Remove(&removed); };
+    loop.Watch(&first, -1, first.due);
+    loop.Watch(&removed, -1, removed.due);
+    loop.Watch(&moved, -1, moved.due);
+    moved.due = start + 200;
+    loop.Reschedule(&moved, moved.due);
+    const bool inTime = devsim::NowMs() < first.due;
 
-  const auto calls = WaitForCalls(log, 2);
-  ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].first, 1);
-  EXPECT_EQ(calls[1].first, 3);
-  EXPECT_GE(calls[1].second, 0) << "at its new time";
-  loop.Remove(&first);
-  loop.Remove(&moved);
+    const auto calls = WaitForCalls(log, 2);
+    for (TimerClient* client : {&first, &removed, &moved})
+      loop.Remove(client);
+    if (!inTime)
+      continue;
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].first, 1);
+    EXPECT_EQ(calls[1].first, 3);
+    EXPECT_GE(calls[1].second, 0) << "at its new time";
+    return;
+  }
+  FAIL() << "the machine never set three timers up within 50 ms";
 }
