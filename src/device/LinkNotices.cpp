@@ -1,6 +1,7 @@
 #include "device/LinkNotices.h"
 
 #include "device/IDevice.h"
+#include "foundation/DebugTrace.h"
 
 #include <QString>
 
@@ -14,11 +15,15 @@ std::set<QString>& Told() {
 }
 
 // The device a loss belongs to: a channel's parent, or the device itself.
-QString DeviceKey(const CDeviceBase* object) {
+const CDeviceBase* DeviceOf(const CDeviceBase* object) {
   if (const auto* device = dynamic_cast<const CIDevice*>(object))
     if (const CIDevice* parent = device->GetParentDevice())
-      return parent->GetDeviceGuid();
-  return object ? object->GetDeviceGuid() : QString();
+      return parent;
+  return object;
+}
+QString DeviceKey(const CDeviceBase* object) {
+  const CDeviceBase* device = DeviceOf(object);
+  return device ? device->GetDeviceGuid() : QString();
 }
 
 } // namespace
@@ -27,6 +32,10 @@ bool LinkLossNoticeDue(const CDeviceBase* object) {
   return Told().insert(DeviceKey(object)).second;
 }
 
-void LinkRestored(const CDeviceBase* object) { Told().erase(DeviceKey(object)); }
+void LinkRestored(const CDeviceBase* object) {
+  // The trace marks the end of a told loss: a later loss is a cause of its own.
+  if (Told().erase(DeviceKey(object)))
+    DebugTrace(u"Link loss over: %s\n", DeviceOf(object)->GetDeviceName());
+}
 
 void ForgetToldLinkLosses() { Told().clear(); }

@@ -275,4 +275,14 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
   EXPECT_EQ(read[0].text, "Disk full | /rec/");
   EXPECT_EQ(read[0].at.msecsTo(read[1].at), 3650);
   EXPECT_EQ(CheckNoticeOncePerCause(read).size(), 1);
+
+  // A device that linked again between two losses: two causes; without the link, one told twice.
+  const QString lost = "2026-01-05 08:00:%1:0000 Notice: " + OperationTextsOf(60112).value(0) +
+                       " Gate( 127.0.0.9_554) |  |\n";
+  const QString back = "2026-01-05 08:00:03:0000 Link loss over: Gate\n";
+  const QString yard = "2026-01-05 08:00:03:0000 Link loss over: Yard\n";
+  EXPECT_TRUE(
+      CheckNoticeOncePerCause(NoticesOfTrace(lost.arg("01") + back + lost.arg("05"))).isEmpty());
+  EXPECT_EQ(CheckNoticeOncePerCause(NoticesOfTrace(lost.arg("01") + yard + lost.arg("05"))).size(),
+            1);
 }

@@ -508,6 +508,14 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
   QStringList problems;
   QMap<QString, QDateTime> last;
   for (const ShownNotice& notice : sorted) {
+    // A device that linked again ends the loss told of it: its next loss is a cause of its own.
+    const int lost[] = {60112};
+    if (notice.linkBack) {
+      last.removeIf([&](const auto& told) {
+        return StartsWithOperation(told.key(), lost) && told.key().contains(notice.text + "( ");
+      });
+      continue;
+    }
     // A picture the operator asks for answers each asking: the action is its cause.
     const int answers[] = {60107, 60108};
     if (StartsWithOperation(notice.text, answers))
@@ -523,14 +531,14 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
 
 QList<ShownNotice> NoticesOfTrace(const QString& trace) {
   static const QRegularExpression line(
-      R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}):(\d{4}) Notice: (.*)$)",
+      R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}):(\d{4}) (Notice|Link loss over): (.*)$)",
       QRegularExpression::MultilineOption);
   QList<ShownNotice> notices;
   for (auto it = line.globalMatch(trace); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     const QDateTime at =
         QDateTime::fromString(m.captured(1), "yyyy-MM-dd HH:mm:ss").addMSecs(m.captured(2).toInt());
-    notices << ShownNotice{at, m.captured(3)};
+    notices << ShownNotice{at, m.captured(4), m.captured(3) != "Notice"};
   }
   return notices;
 }

@@ -25,8 +25,12 @@ class NoticeWatch : public testing::EmptyTestEventListener {
   }
 };
 void WatchNotices(const QString& message) {
+  static const QString over = "Link loss over: ";
   if (message.startsWith(u"Notice: "))
     KeepShownNotices({ShownNotice{Clock::instance().now(), message.mid(8).trimmed()}});
+  else if (message.startsWith(over))
+    KeepShownNotices(
+        {ShownNotice{Clock::instance().now(), message.mid(over.size()).trimmed(), true}});
 }
 
 } // namespace
