@@ -35,7 +35,7 @@ bool LinkLossNoticeDue(const CDeviceBase* object) {
 void LinkRestored(const CDeviceBase* object) {
   // The trace marks the end of a told loss: a later loss is a cause of its own.
   if (Told().erase(DeviceKey(object)))
-    DebugTrace(u"Link loss over: %s\n", DeviceOf(object)->GetDeviceName());
+    DebugTrace(u"Notice cause over: %s\n", DeviceOf(object)->GetDeviceName());
 }
 
 void ForgetToldLinkLosses() { Told().clear(); }

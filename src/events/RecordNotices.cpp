@@ -1,7 +1,6 @@
 #include "events/RecordNotices.h"
 
 #include <QFileInfo>
-#include <QStringList>
 
 bool RecordNotices::Tell(const QString& scope, const QString& cause) {
   auto [at, fresh] = told_.try_emplace(scope, cause);
@@ -13,10 +12,17 @@ bool RecordNotices::Tell(const QString& scope, const QString& cause) {
   return true;
 }
 
-void RecordNotices::Began(const QString& file, const QString& deviceGuid) {
-  for (auto scope = told_.begin(); scope != told_.end();)
-    scope = file.startsWith(scope->first) || scope->first == deviceGuid ? told_.erase(scope)
-                                                                        : std::next(scope);
+QStringList RecordNotices::Began(const QString& file, const QString& deviceGuid) {
+  QStringList ended;
+  for (auto scope = told_.begin(); scope != told_.end();) {
+    if (!file.startsWith(scope->first) && scope->first != deviceGuid) {
+      ++scope;
+      continue;
+    }
+    ended << scope->first;
+    scope = told_.erase(scope);
+  }
+  return ended;
 }
 
 QString UnwritableFolderOf(const QString& file, const QString& disk) {

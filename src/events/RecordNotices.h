@@ -4,6 +4,7 @@
 // device) and told again only when another cause took its place or a recording began in it.
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
@@ -11,8 +12,9 @@ class RecordNotices {
 public:
   // Whether a failure of cause within scope is told now; it counts as told.
   bool Tell(const QString& scope, const QString& cause);
-  // A recording began in file of the device: the scopes it lies in tell their next failure.
-  void Began(const QString& file, const QString& deviceGuid);
+  // A recording began in file of the device: the scopes it lies in tell their next failure. The
+  // scopes whose told cause ended.
+  QStringList Began(const QString& file, const QString& deviceGuid);
   void Clear() { told_.clear(); }
 
 private:

@@ -598,7 +598,10 @@ void OnRecordBegin(unsigned long id, const QString& file) {
   if (!channel)
     return;
   // A cause told of is told again once it stops a recording after this one began.
-  Notices().Began(file, ParentOf(channel)->GetDeviceGuid());
+  const CIDevice* parent = ParentOf(channel);
+  for (const QString& scope : Notices().Began(file, parent->GetDeviceGuid()))
+    DebugTrace(u"Notice cause over: %s\n",
+               scope == parent->GetDeviceGuid() ? parent->GetDeviceName() : scope);
   ChangeChIcon(kChannelRecording, channel, 1);
   Report(ParentOf(channel), DeviceDetail(60102, ParentOf(channel)) + file);
 }

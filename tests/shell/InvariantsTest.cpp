@@ -276,13 +276,22 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
   EXPECT_EQ(read[0].at.msecsTo(read[1].at), 3650);
   EXPECT_EQ(CheckNoticeOncePerCause(read).size(), 1);
 
-  // A device that linked again between two losses: two causes; without the link, one told twice.
-  const QString lost = "2026-01-05 08:00:%1:0000 Notice: " + OperationTextsOf(60112).value(0) +
-                       " Gate( 127.0.0.9_554) |  |\n";
-  const QString back = "2026-01-05 08:00:03:0000 Link loss over: Gate\n";
-  const QString yard = "2026-01-05 08:00:03:0000 Link loss over: Yard\n";
-  EXPECT_TRUE(
-      CheckNoticeOncePerCause(NoticesOfTrace(lost.arg("01") + back + lost.arg("05"))).isEmpty());
-  EXPECT_EQ(CheckNoticeOncePerCause(NoticesOfTrace(lost.arg("01") + yard + lost.arg("05"))).size(),
-            1);
+  // A cause that ended between two notices of its scope (a device linked again, a recording began
+  // in a folder): two causes; an end in another scope leaves one cause told twice.
+  const QString lost =
+      "2026-01-05 08:00:%1:0000 Notice: Video connection lost Gate( 127.0.0.9_554)\n";
+  const QString failed =
+      "2026-01-05 08:00:%1:0000 Notice: Recording start failed | /rec/Gate | Gate\n";
+  const QString over = "2026-01-05 08:00:03:0000 Notice cause over: %1\n";
+  const struct {
+    QString notice, over;
+    int problems;
+  } cases[] = {
+      {lost, "Gate", 0}, {lost, "Yard", 1}, {failed, "/rec/Gate", 0}, {failed, "/rec/Yard", 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckNoticeOncePerCause(
+                  NoticesOfTrace(c.notice.arg("01") + over.arg(c.over) + c.notice.arg("05")))
+                  .size(),
+              c.problems)
+        << c.notice.toStdString() << c.over.toStdString();
 }

@@ -508,12 +508,10 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
   QStringList problems;
   QMap<QString, QDateTime> last;
   for (const ShownNotice& notice : sorted) {
-    // A device that linked again ends the loss told of it: its next loss is a cause of its own.
-    const int lost[] = {60112};
-    if (notice.linkBack) {
-      last.removeIf([&](const auto& told) {
-        return StartsWithOperation(told.key(), lost) && told.key().contains(notice.text + "( ");
-      });
+    // A cause that ended (the device linked again, a recording began in its folder) makes the
+    // next notice in its scope a cause of its own.
+    if (notice.causeOver) {
+      last.removeIf([&](const auto& told) { return told.key().contains(notice.text); });
       continue;
     }
     // A picture the operator asks for answers each asking: the action is its cause.
@@ -531,7 +529,7 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
 
 QList<ShownNotice> NoticesOfTrace(const QString& trace) {
   static const QRegularExpression line(
-      R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}):(\d{4}) (Notice|Link loss over): (.*)$)",
+      R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}):(\d{4}) (Notice|Notice cause over): (.*)$)",
       QRegularExpression::MultilineOption);
   QList<ShownNotice> notices;
   for (auto it = line.globalMatch(trace); it.hasNext();) {

@@ -63,11 +63,13 @@ QStringList CheckDatabaseIntegrity(const QString& home);
 struct ShownNotice {
   QDateTime at;
   QString text;
-  bool linkBack = false; // not a notice: the device named by text linked again after a told loss
+  // Not a notice: the cause told in text's scope (a device's name, a folder) ended, so that its
+  // next notice tells a cause of its own.
+  bool causeOver = false;
 };
 QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown);
-// The notices the program traced ("Notice: <text>") and the ends of told link losses ("Link loss
-// over: <device>"), with the trace's own times.
+// The notices the program traced ("Notice: <text>") and the ends of told causes ("Notice cause
+// over: <scope>"), with the trace's own times.
 QList<ShownNotice> NoticesOfTrace(const QString& trace);
 // The notices seen in this process since the test began, and those of whole-program runs.
 QList<ShownNotice> NoticesSeen();

@@ -25,7 +25,7 @@ class NoticeWatch : public testing::EmptyTestEventListener {
   }
 };
 void WatchNotices(const QString& message) {
-  static const QString over = "Link loss over: ";
+  static const QString over = "Notice cause over: ";
   if (message.startsWith(u"Notice: "))
     KeepShownNotices({ShownNotice{Clock::instance().now(), message.mid(8).trimmed()}});
   else if (message.startsWith(over))
