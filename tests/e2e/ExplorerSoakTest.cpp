@@ -114,17 +114,7 @@ int SeedDevices(db::Connection& db, const DemoSimulator& sim, const TempHome& ho
 
 // The faults the walk is known to meet today, each being mended: the walk prints them and goes on.
 const QList<KnownFault>& KnownFaults() {
-  static const QList<KnownFault> known = {
-      {Invariant::NoticeOncePerCause,
-       "a channel's sound or talk that cannot be opened is told again at every press of the "
-       "listen or talk button",
-       "^\"(" + QRegularExpression::escape(GetLanText(13100)) + "|" +
-           QRegularExpression::escape(GetLanText(13260)) + ")\""},
-      {Invariant::NoticeOncePerCause,
-       "a snapshot of every window that fails is told once per channel, in one same text "
-       "naming only the device",
-       "^\"Snapshot failed "},
-  };
+  static const QList<KnownFault> known = {};
   return known;
 }
 

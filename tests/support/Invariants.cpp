@@ -501,6 +501,15 @@ QStringList CheckDatabaseIntegrity(const QString& home) {
   return problems;
 }
 
+namespace {
+bool IsPressAnswer(const QString& notice) {
+  for (int code : {13100, 13260})
+    if (LanTextsOf(code).contains(notice))
+      return true;
+  return false;
+}
+} // namespace
+
 QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
   QList<ShownNotice> sorted = shown;
   std::stable_sort(sorted.begin(), sorted.end(),
@@ -514,9 +523,10 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
       last.removeIf([&](const auto& told) { return told.key().contains(notice.text); });
       continue;
     }
-    // A picture the operator asks for answers each asking: the action is its cause.
-    const int answers[] = {60107, 60108};
-    if (StartsWithOperation(notice.text, answers))
+    // What the operator asks for answers each asking, however often he asks: a picture of each
+    // window (taken, saved or failed: the texts name the device only), a press of listen or talk.
+    const int answers[] = {60107, 60108, 60109};
+    if (StartsWithOperation(notice.text, answers) || IsPressAnswer(notice.text))
       continue;
     const auto it = last.find(notice.text);
     if (it != last.end() && it->msecsTo(notice.at) < 10000)

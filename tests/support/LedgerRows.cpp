@@ -11,20 +11,23 @@ namespace {
 
 constexpr int kStarted = 60101, kAlarmStarted = 60104, kStopped = 60113, kAlarmEnded = 60114;
 
+// A text table's texts in every language, by code.
+QMap<int, QStringList> ReadTexts(const QString& table) {
+  QMap<int, QStringList> all;
+  for (const char* language : {"cn", "en", "ptg", "ru"}) {
+    QFile file(QDir(VZ_RESOURCE_DIR).filePath(QString("%1-%2.xml").arg(table, language)));
+    if (!file.open(QIODevice::ReadOnly))
+      continue;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd())
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Item")
+        all[xml.attributes().value("code").toInt()] << xml.attributes().value("desp").toString();
+  }
+  return all;
+}
+
 const QMap<int, QStringList>& OperationTexts() {
-  static const QMap<int, QStringList> texts = [] {
-    QMap<int, QStringList> all;
-    for (const char* language : {"cn", "en", "ptg", "ru"}) {
-      QFile file(QDir(VZ_RESOURCE_DIR).filePath(QString("OperationTable-%1.xml").arg(language)));
-      if (!file.open(QIODevice::ReadOnly))
-        continue;
-      QXmlStreamReader xml(&file);
-      while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Item")
-          all[xml.attributes().value("code").toInt()] << xml.attributes().value("desp").toString();
-    }
-    return all;
-  }();
+  static const QMap<int, QStringList> texts = ReadTexts("OperationTable");
   return texts;
 }
 
@@ -33,6 +36,11 @@ constexpr QChar kEllipsis(0x2026);
 } // namespace
 
 QStringList OperationTextsOf(int code) { return OperationTexts().value(code); }
+
+QStringList LanTextsOf(int code) {
+  static const QMap<int, QStringList> texts = ReadTexts("LanTable");
+  return texts.value(code);
+}
 
 std::optional<LedgerRow> ParseLedgerRow(const QString& detail) {
   // The longest text that leads the row, followed by its space: one language's text may begin

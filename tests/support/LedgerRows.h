@@ -25,6 +25,8 @@ struct LedgerRow {
 
 // An operation's text in every language's table.
 QStringList OperationTextsOf(int code);
+// A language text in every language.
+QStringList LanTextsOf(int code);
 
 // The row, when the detail is a start or stop of a record file, in any language of the tables.
 std::optional<LedgerRow> ParseLedgerRow(const QString& detail);
