@@ -295,6 +295,18 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
               c.problems)
         << c.notice.toStdString() << c.over.toStdString();
 
+  // A file's name used again after it stopped (its empty file swept): a recording of its own.
+  const QString file = " | /rec/Gate/2026_01_05/P_01 | 08_00_01.asf\n";
+  const auto notice = [&](const char* at, int operation) {
+    return QString("2026-01-05 08:00:01:%1 Notice: ").arg(at) +
+           OperationTextsOf(operation).value(1) + file;
+  };
+  const QString first = notice("0100", 60101), again = notice("0300", 60101);
+  const QList<ShownNotice> reused = NoticesOfTrace(first + notice("0200", 60113) + again);
+  ASSERT_EQ(reused.size(), 3);
+  EXPECT_TRUE(CheckNoticeOncePerCause(reused).isEmpty());
+  EXPECT_EQ(CheckNoticeOncePerCause(NoticesOfTrace(first + again)).size(), 1);
+
   // What the operator asks for answers each asking: a picture of each window, each press.
   for (const QString& answer :
        {OperationTextsOf(60109).value(1) + " Gate( 127.0.0.9_554)", LanTextsOf(13100).value(1)}) {

@@ -502,6 +502,13 @@ QStringList CheckDatabaseIntegrity(const QString& home) {
 }
 
 namespace {
+// The text after the operation's text that leads it, or nothing.
+QString AfterOperation(const QString& notice, int code) {
+  for (const QString& text : OperationTextsOf(code))
+    if (!text.isEmpty() && notice.startsWith(text))
+      return notice.mid(text.size());
+  return QString();
+}
 bool IsPressAnswer(const QString& notice) {
   for (int code : {13100, 13260})
     if (LanTextsOf(code).contains(notice))
@@ -523,6 +530,10 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
       last.removeIf([&](const auto& told) { return told.key().contains(notice.text); });
       continue;
     }
+    // A file stopped ends its recording: its name may begin another (an empty file is swept).
+    if (const QString file = AfterOperation(notice.text, 60113); !file.isEmpty())
+      for (const QString& started : OperationTextsOf(60101))
+        last.remove(started + file);
     // What the operator asks for answers each asking, however often he asks: a picture of each
     // window (taken, saved or failed: the texts name the device only), a press of listen or talk.
     const int answers[] = {60107, 60108, 60109};
