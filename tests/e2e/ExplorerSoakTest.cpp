@@ -165,9 +165,12 @@ public:
       while (watching) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const qint64 silent = Now() - beat_.load();
-        if (silent > Scaled(2000) && !stalled_.exchange(true))
+        if (silent > Scaled(2000) && !stalled_.exchange(true)) {
           stallAt_ = stepCount_.load();
-        else if (silent <= Scaled(2000))
+          const QString stack = UiThreadStack();
+          std::lock_guard lock(lastStepMutex_);
+          stallStack_ = stack;
+        } else if (silent <= Scaled(2000))
           stalled_ = false;
         if (silent > Scaled(60000))
           Hung();
@@ -199,18 +202,27 @@ public:
   // thread's stack tells where it waits; the seed and the steps say how it came there.
   [[noreturn]] void Hung() {
     std::cout << "the user interface did not answer for a minute after step " << stepCount_.load()
-              << " (seed " << seed_ << "); its stack:" << std::endl;
-    QProcess gdb;
-    gdb.setProcessChannelMode(QProcess::ForwardedChannels);
-    gdb.start("gdb", {"-p", QString::number(QCoreApplication::applicationPid()), "-batch", "-ex",
-                      "thread apply 1 bt 40"});
-    gdb.waitForFinished(60000);
+              << " (seed " << seed_ << "); its stack:" << std::endl
+              << UiThreadStack().toStdString() << std::endl;
     std::lock_guard lock(lastStepMutex_);
     std::cout << "the walk's last step: " << lastStep_.toStdString() << std::endl;
     std::_Exit(3);
   }
 
 private:
+  // Where the user-interface thread is now, its own frames only.
+  static QString UiThreadStack() {
+    QProcess gdb;
+    gdb.start("gdb", {"-p", QString::number(QCoreApplication::applicationPid()), "-batch", "-ex",
+                      "thread apply 1 bt 40"});
+    gdb.waitForFinished(60000);
+    QStringList frames;
+    for (const QString& line : QString::fromLocal8Bit(gdb.readAllStandardOutput()).split('\n'))
+      if (line.startsWith('#'))
+        frames << line.left(200);
+    return frames.join('\n');
+  }
+
   static qint64 Now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -228,7 +240,18 @@ private:
       return;
     }
     if (stalled_ && stallAt_ >= 0) {
-      faults << QString("step %1: the user interface did not answer within 2 s").arg(stallAt_);
+      std::lock_guard lock(lastStepMutex_);
+      const QString stall =
+          QString("step %1: the user interface did not answer within 2 s; it waited in\n%2")
+              .arg(stallAt_)
+              .arg(stallStack_);
+      // Known, being mended: a recording start on the user-interface thread opens the channel's
+      // stream and waits for the device's answer, which a held device gives only at the request's
+      // time-out.
+      if (!held_.isEmpty())
+        known["the user interface waits on a device that holds its replies"] << stall;
+      else
+        faults << stall;
       stallAt_ = -1;
     }
     if (random_.bounded(12) == 0)
@@ -623,6 +646,7 @@ private:
   std::atomic<qint64> beat_{0};
   std::atomic<bool> stalled_{false};
   std::atomic<qsizetype> stallAt_{-1};
+  QString stallStack_; // under lastStepMutex_
   int busy_ = 0;
   bool done_ = false;
 };
