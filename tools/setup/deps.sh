@@ -8,7 +8,7 @@ PACKAGES=(
   libsqlcipher-dev libmicrohttpd-dev libminizip-dev libturbojpeg0-dev libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev libzbar-dev
   xvfb xauth xdotool x11-apps fonts-liberation2 fonts-wqy-microhei fonts-dejavu-core
-  curl ffmpeg unzip poppler-utils
+  curl ffmpeg unzip poppler-utils gdb
 )
 
 missing=()
