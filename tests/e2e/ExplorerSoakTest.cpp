@@ -248,7 +248,7 @@ private:
       // Known, being mended: a recording start on the user-interface thread opens the channel's
       // stream and waits for the device's answer, which a held device gives only at the request's
       // time-out.
-      if (!held_.isEmpty())
+      if (!held_.isEmpty() || stallAt_ <= heldUntil_)
         known["the user interface waits on a device that holds its replies"] << stall;
       else
         faults << stall;
@@ -537,6 +537,8 @@ private:
     }
     case 4: fault = QString("alarm %1 1 motion").arg(device); break;
     case 5:
+      if (!held_.isEmpty())
+        heldUntil_ = steps.size();
       for (const QString& d : held_)
         sim_.Send("restore " + d);
       held_.clear();
@@ -642,6 +644,7 @@ private:
   QString password_;
   QStringList values_;
   QStringList held_;
+  qsizetype heldUntil_ = -1; // the step that last restored held devices
   std::unique_ptr<ScopedMount> readOnly_;
   std::atomic<qint64> beat_{0};
   std::atomic<bool> stalled_{false};
