@@ -1,14 +1,16 @@
 #include "events/RecordNotices.h"
 
+#include "foundation/DebugTrace.h"
+
 #include <QFileInfo>
 
 bool RecordNotices::Tell(const QString& scope, const QString& cause) {
   auto [at, fresh] = told_.try_emplace(scope, cause);
-  if (fresh)
-    return true;
-  if (at->second == cause)
+  if (!fresh && at->second == cause)
     return false;
   at->second = cause;
+  // The trace names the cause of the notice that follows: one text may tell several causes.
+  DebugTrace(u"Notice cause: %s %s\n", scope, cause);
   return true;
 }
 

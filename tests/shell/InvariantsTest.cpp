@@ -307,6 +307,25 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
   EXPECT_TRUE(CheckNoticeOncePerCause(reused).isEmpty());
   EXPECT_EQ(CheckNoticeOncePerCause(NoticesOfTrace(first + again)).size(), 1);
 
+  // One text told for two causes the program names (a folder that cannot be written, then the
+  // device): each once.
+  const QString failed2 = "Notice: Recording start failed | /rec/ | Gate\n";
+  const QString folderCause = "2026-01-05 08:00:01:0000 Notice cause: /rec/Gate 3\n";
+  const QString deviceCause = "2026-01-05 08:00:05:0000 Notice cause: {gate-guid} 60103\n";
+  const QList<ShownNotice> causes =
+      NoticesOfTrace(folderCause + "2026-01-05 08:00:01:0000 " + failed2 + deviceCause +
+                     "2026-01-05 08:00:05:0000 " + failed2 + "2026-01-05 08:00:06:0000 " + failed2);
+  ASSERT_EQ(causes.size(), 3);
+  EXPECT_EQ(causes[0].cause, "/rec/Gate 3");
+  EXPECT_EQ(causes[2].cause, "");
+  EXPECT_TRUE(CheckNoticeOncePerCause(causes.mid(0, 2)).isEmpty());
+  EXPECT_EQ(
+      CheckNoticeOncePerCause(NoticesOfTrace(folderCause + "2026-01-05 08:00:01:0000 " + failed2 +
+                                             QString(folderCause).replace("01:0000", "05:0000") +
+                                             "2026-01-05 08:00:05:0000 " + failed2))
+          .size(),
+      1);
+
   // What the operator asks for answers each asking: a picture of each window, each press.
   for (const QString& answer :
        {OperationTextsOf(60109).value(1) + " Gate( 127.0.0.9_554)", LanTextsOf(13100).value(1)}) {

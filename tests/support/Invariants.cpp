@@ -4,6 +4,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/FileSystem.h"
 #include "foundation/RecordingFolders.h"
+#include "platform/Clock.h"
 #include "platform/DbConnection.h"
 #include "support/LedgerRows.h"
 #include "support/TestPaths.h"
@@ -502,6 +503,8 @@ QStringList CheckDatabaseIntegrity(const QString& home) {
 }
 
 namespace {
+const QString kCauseMark = QStringLiteral("\ncause: ");
+
 // The text after the operation's text that leads it, or nothing.
 QString AfterOperation(const QString& notice, int code) {
   for (const QString& text : OperationTextsOf(code))
@@ -539,27 +542,62 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
     const int answers[] = {60107, 60108, 60109};
     if (StartsWithOperation(notice.text, answers) || IsPressAnswer(notice.text))
       continue;
-    const auto it = last.find(notice.text);
+    const QString told =
+        notice.cause.isEmpty() ? notice.text : notice.text + kCauseMark + notice.cause;
+    const auto it = last.find(told);
     if (it != last.end() && it->msecsTo(notice.at) < 10000)
       problems
           << QString("\"%1\" shown again after %2 ms").arg(notice.text).arg(it->msecsTo(notice.at));
-    last[notice.text] = notice.at;
+    last[told] = notice.at;
   }
   return problems;
 }
 
+namespace {
+// Reads the trace's lines in order: a cause named binds to the notice after it.
+class NoticeReader {
+public:
+  void Read(const QDateTime& at, const QString& kind, const QString& text) {
+    if (kind == u"Notice cause") {
+      cause_ = text;
+      return;
+    }
+    notices << ShownNotice{at, text, kind == u"Notice cause over", kind == u"Notice" ? cause_ : ""};
+    if (kind == u"Notice")
+      cause_.clear();
+  }
+  QList<ShownNotice> notices;
+
+private:
+  QString cause_;
+};
+} // namespace
+
 QList<ShownNotice> NoticesOfTrace(const QString& trace) {
   static const QRegularExpression line(
-      R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}):(\d{4}) (Notice|Notice cause over): (.*)$)",
+      R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}):(\d{4}) (Notice|Notice cause|Notice cause over): (.*)$)",
       QRegularExpression::MultilineOption);
-  QList<ShownNotice> notices;
+  NoticeReader reader;
   for (auto it = line.globalMatch(trace); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
     const QDateTime at =
         QDateTime::fromString(m.captured(1), "yyyy-MM-dd HH:mm:ss").addMSecs(m.captured(2).toInt());
-    notices << ShownNotice{at, m.captured(4), m.captured(3) != "Notice"};
+    reader.Read(at, m.captured(3), m.captured(4));
   }
-  return notices;
+  return reader.notices;
+}
+
+void WatchTraceLine(const QString& line) {
+  static std::mutex mutex;
+  static NoticeReader reader;
+  static const QRegularExpression kinds(R"(^(Notice|Notice cause|Notice cause over): (.*)$)");
+  const QRegularExpressionMatch m = kinds.match(line.trimmed());
+  if (!m.hasMatch())
+    return;
+  std::lock_guard lock(mutex);
+  reader.notices.clear();
+  reader.Read(Clock::instance().now(), m.captured(1), m.captured(2).trimmed());
+  KeepShownNotices(reader.notices);
 }
 
 QList<ShownNotice> NoticesSeen() {

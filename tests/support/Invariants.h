@@ -66,14 +66,18 @@ struct ShownNotice {
   // Not a notice: the cause told in text's scope (a device's name, a folder) ended, so that its
   // next notice tells a cause of its own.
   bool causeOver = false;
+  QString cause = {}; // the cause the program named for this notice ("Notice cause: ..."), if any
 };
 QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown);
-// The notices the program traced ("Notice: <text>") and the ends of told causes ("Notice cause
-// over: <scope>"), with the trace's own times.
+// The notices the program traced ("Notice: <text>", with the cause a "Notice cause: <cause>" line
+// before it names) and the ends of told causes ("Notice cause over: <scope>"), with the trace's
+// own times.
 QList<ShownNotice> NoticesOfTrace(const QString& trace);
 // The notices seen in this process since the test began, and those of whole-program runs.
 QList<ShownNotice> NoticesSeen();
 void KeepShownNotices(const QList<ShownNotice>& notices);
+// One line of the trace of this process: a notice, its cause or a cause's end.
+void WatchTraceLine(const QString& line);
 void ForgetNotices();
 
 // (6) Every log and alarm row is true of its user: a row under no user names none, a row under a

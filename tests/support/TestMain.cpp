@@ -24,14 +24,7 @@ class NoticeWatch : public testing::EmptyTestEventListener {
     ForgetKnownFaults();
   }
 };
-void WatchNotices(const QString& message) {
-  static const QString over = "Notice cause over: ";
-  if (message.startsWith(u"Notice: "))
-    KeepShownNotices({ShownNotice{Clock::instance().now(), message.mid(8).trimmed()}});
-  else if (message.startsWith(over))
-    KeepShownNotices(
-        {ShownNotice{Clock::instance().now(), message.mid(over.size()).trimmed(), true}});
-}
+void WatchNotices(const QString& message) { WatchTraceLine(message); }
 
 } // namespace
 
