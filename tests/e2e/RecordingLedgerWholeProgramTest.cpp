@@ -164,11 +164,11 @@ public:
   }
 
   // Waits until four normal recordings run, each file holding frames.
-  bool AllRecord(int expected = 4) const {
+  bool AllRecord() const {
     return WaitUntil(
         [&] {
           const QStringList running = Running().filter("/REAL/Normal/");
-          if (running.size() != expected)
+          if (running.size() != 4)
             return false;
           for (const QString& file : running)
             if (MarksOf(file).size() < 3)
