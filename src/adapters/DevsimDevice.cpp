@@ -182,7 +182,8 @@ const DevsimDevice::Channel* DevsimDevice::ChannelOf(long channel) const {
 
 bool DevsimDevice::Uses(const Channel& c, StreamKind kind) {
   return (c.open && c.kind == kind) ||
-         ((c.record.file || c.alarm.file || c.handover) && c.recordKind == kind);
+         ((c.record.file || c.alarm.file || c.handover.on || c.alarmHandover.on) &&
+          c.recordKind == kind);
 }
 
 bool DevsimDevice::Acquire(long channel, StreamKind kind) {
@@ -242,8 +243,8 @@ void DevsimDevice::ForgetStreams() {
   std::lock_guard lock(mutex_);
   for (Channel& c : channels_) {
     c.streamOpen = {};
-    c.handover = false; // no frame comes to end it
-    c.held.clear();
+    c.handover = {}; // no frame comes to end it
+    c.alarmHandover = {};
   }
 }
 
@@ -454,16 +455,9 @@ int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm) {
   {
     std::lock_guard lock(mutex_);
     Recording& r = alarm ? c->alarm : c->record;
-    if (!alarm && c->handover) {
-      if (c->recordKind != kind)
-        released = c->recordKind; // the record stream changed: the held frames are of the old
-      c->handover = false;
+    if (Handover& h = alarm ? c->alarmHandover : c->handover; h.on) {
       Recording next{std::move(recordFile), 0};
-      if (!released)
-        for (const VideoFrame& frame : c->held)
-          if (next.file)
-            Record(next, frame, c->fps[size_t(kind)], false, &events);
-      c->held.clear();
+      released = TakeHeld(*c, h, next, kind, alarm, &events);
       recordFile = std::move(next.file);
     }
     c->recordKind = kind;
@@ -492,11 +486,11 @@ int DevsimDevice::StopRecord(long channel, bool alarm, bool handover) {
     file = std::move(r.file);
     r = Recording{};
     kind = c->recordKind;
-    if (!alarm && (file || !handover)) {
-      c->handover = file && handover;
-      c->handoverUntil = SteadyMs() + kHandoverMs;
-      c->held.clear();
-    }
+    if (!alarm && (file || !handover))
+      c->handover = {file && handover, SteadyMs() + kHandoverMs, {}};
+    // After a failed write closed the file, the frames wait for the file on the next disk.
+    if (alarm && file)
+      c->alarmHandover = {};
   }
   if (file)
     file->Close();
@@ -679,13 +673,26 @@ bool DevsimDevice::Record(Recording& r, const VideoFrame& frame, int fps, bool a
   return true;
 }
 
-bool DevsimDevice::Hold(Channel& c, const VideoFrame& frame) {
-  if (SteadyMs() > c.handoverUntil || c.held.size() >= kHandoverFrames) {
-    c.handover = false;
-    c.held.clear();
+std::optional<StreamKind> DevsimDevice::TakeHeld(Channel& c, Handover& h, Recording& next,
+                                                 StreamKind kind, bool alarm,
+                                                 std::vector<std::pair<long, QByteArray>>* events) {
+  std::optional<StreamKind> released;
+  if (c.recordKind != kind)
+    released = c.recordKind; // the record stream changed: the held frames are of the old
+  if (!released)
+    for (const VideoFrame& frame : h.held)
+      if (next.file)
+        Record(next, frame, c.fps[size_t(kind)], alarm, events);
+  h = {};
+  return released;
+}
+
+bool DevsimDevice::Hold(Handover& h, const VideoFrame& frame) {
+  if (SteadyMs() > h.until || h.held.size() >= kHandoverFrames) {
+    h = {};
     return false;
   }
-  c.held.push_back(frame);
+  h.held.push_back(frame);
   return true;
 }
 
@@ -724,7 +731,8 @@ bool DevsimDevice::OnVideoNow(const VideoFrame& frame) {
     Channel* c = ChannelOf(frame.channel);
     if (!c)
       return true;
-    if ((c->record.file || c->alarm.file || c->handover) && c->recordKind == frame.stream)
+    if ((c->record.file || c->alarm.file || c->handover.on || c->alarmHandover.on) &&
+        c->recordKind == frame.stream)
       return false; // written and shown in order by OnVideo
     strand = StrandToShow(*c, frame);
   }
@@ -745,16 +753,17 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
       const int fps = c->fps[size_t(frame.stream)];
       // The frame that could not be written and those after it wait for a next file (another
       // disk), as at a cut; a stop drops them.
-      if (c->record.file && !Record(c->record, frame, fps, false, &events)) {
-        c->handover = true;
-        c->handoverUntil = SteadyMs() + kHandoverMs;
-        c->held.clear();
-      }
-      if (c->alarm.file)
-        Record(c->alarm, frame, fps, true, &events);
+      if (c->record.file && !Record(c->record, frame, fps, false, &events))
+        c->handover = {true, SteadyMs() + kHandoverMs, {}};
+      if (c->alarm.file && !Record(c->alarm, frame, fps, true, &events))
+        c->alarmHandover = {true, SteadyMs() + kHandoverMs, {}};
     }
-    if (c->handover && c->recordKind == frame.stream && !c->record.file)
-      handoverEnded = !Hold(*c, frame);
+    if (c->recordKind == frame.stream) {
+      if (c->handover.on && !c->record.file && !Hold(c->handover, frame))
+        handoverEnded = true;
+      if (c->alarmHandover.on && !c->alarm.file && !Hold(c->alarmHandover, frame))
+        handoverEnded = true;
+    }
     strand = StrandToShow(*c, frame);
   }
   for (const auto& [code, file] : events)

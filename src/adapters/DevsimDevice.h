@@ -26,6 +26,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class DevsimDevice {
@@ -77,8 +78,9 @@ public:
   // open and its frames are held for a moment (kHandoverMs, at most kHandoverFrames); a start
   // within that time writes them first, so the next file begins where the last one ended. Held
   // frames that no start takes are dropped and the stream is released. A write that fails holds
-  // its frame and the next ones so (a full disk hands the recording to another); a stop without
-  // handover drops what is held.
+  // its frame and the next ones so (a full disk hands the recording to another), an alarm
+  // recording's as well; a stop without handover drops what is held, as does an alarm
+  // recording's stop while its file runs.
   int StartRecord(const QString& file, long channel, bool alarm);
   static constexpr int kHandoverMs = 3000;
   static constexpr size_t kHandoverFrames = 256;
@@ -124,6 +126,11 @@ private:
     std::shared_ptr<RecordFile> file;
     unsigned long began = 0; // Clock ticks
   };
+  struct Handover {
+    bool on = false;
+    std::int64_t until = 0; // steady clock, ms
+    std::vector<devsim::VideoFrame> held;
+  };
   struct Channel {
     bool open = false; // live view
     // Its live view was refused while the session was getting its link back: the link's return
@@ -138,10 +145,10 @@ private:
     devsim::StreamKind recordKind = devsim::StreamKind::Main;
     Recording record;
     Recording alarm;
-    // Frames of the record stream since the normal recording stopped, for the next file.
-    bool handover = false;
-    std::int64_t handoverUntil = 0; // steady clock, ms
-    std::vector<devsim::VideoFrame> held;
+    // Frames of the record stream since the normal recording stopped, or since the alarm
+    // recording's write failed, for the next file of that kind.
+    Handover handover;
+    Handover alarmHandover;
     std::vector<HWND> windows;
     DRAW_CALLBACK draw = nullptr;
     unsigned long drawUser = 0;
@@ -171,7 +178,12 @@ private:
               std::vector<std::pair<long, QByteArray>>* events);
   // Under mutex_: holds a frame for the next file; false when the hand-over ended (its time or
   // its frames ran out), which leaves the stream to be released.
-  static bool Hold(Channel& c, const devsim::VideoFrame& frame);
+  static bool Hold(Handover& h, const devsim::VideoFrame& frame);
+  // Under mutex_: writes what the hand-over holds into the file that takes it (none when the
+  // record stream changed); the stream kind of the held frames when it is no longer needed.
+  std::optional<devsim::StreamKind> TakeHeld(Channel& c, Handover& h, Recording& next,
+                                             devsim::StreamKind kind, bool alarm,
+                                             std::vector<std::pair<long, QByteArray>>* events);
   std::vector<long> OpenChannels();
   // The channels marked awaitsLink, the marks cleared.
   std::vector<long> TakeChannelsAwaitingLink();

@@ -86,6 +86,11 @@ void TDeviceCache::SetRecordingCloser(RecordingCloser closer) {
   g_recordingCloser = std::move(closer);
 }
 
+void TDeviceCache::CloseRecordings(CIDevice* channel) {
+  if (const RecordingCloser close = Closer(); close && channel)
+    close(channel);
+}
+
 TDeviceCache::TDeviceCache() = default;
 
 TDeviceCache::~TDeviceCache() {

@@ -44,6 +44,9 @@ public:
   static void SetDeviceMaker(DeviceMaker maker);
   static void SetDeviceDisconnector(DeviceDisconnector disconnector);
   static void SetRecordingCloser(RecordingCloser closer);
+  // Closes what the channel records now, as its removal does; the roads that remove a device
+  // call it before they stop its video, so that its files end as deleted, not as closed windows.
+  static void CloseRecordings(CIDevice* channel);
 
   TDeviceCache();
   // Stops the login threads, deletes every area and every listed object and frees the

@@ -75,10 +75,26 @@ std::set<unsigned long>& WaitingForRoom() {
   static std::set<unsigned long> waiting;
   return waiting;
 }
-// The record files that have their start row and not yet their stop row.
-std::set<QString>& OpenFiles() {
-  static std::set<QString> open;
+// The record files that have their start row and not yet their stop row, with their channel
+// (GlobalID) and kind. Only these get a stop row: a close reported twice, or before its start was
+// told, writes none.
+struct OpenFile {
+  unsigned long id = 0;
+  bool alarm = false;
+};
+std::map<QString, OpenFile>& OpenFiles() {
+  static std::map<QString, OpenFile> open;
   return open;
+}
+// A file whose folders moved keeps its place in the ledger under its new path.
+void MoveOpenFile(const QString& from, const QString& to) {
+  if (from == to)
+    return;
+  if (const auto open = OpenFiles().find(from); open != OpenFiles().end()) {
+    const OpenFile kept = open->second;
+    OpenFiles().erase(open);
+    OpenFiles()[to] = kept;
+  }
 }
 RecordNotices& Notices() {
   static RecordNotices notices;
@@ -199,9 +215,8 @@ bool StopNoticeDue(RecordStop why, const QString& scope, const CIDevice* parent)
 // The stop row of a normal record file, and its notice. No file, no row.
 void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
                        const QString& scope = {}, bool notice = true) {
-  if (file.isEmpty())
+  if (file.isEmpty() || OpenFiles().erase(file) == 0)
     return;
-  OpenFiles().erase(file);
   const bool own = OwnStop(why);
   const QString detail =
       (own ? FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), file)
@@ -217,7 +232,8 @@ void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
 // its notice.
 void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
                       const QString& scope = {}, bool notice = true) {
-  OpenFiles().erase(file);
+  if (!file.isEmpty() && OpenFiles().erase(file) == 0)
+    return;
   const QString detail =
       DeviceDetail(60114, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why);
   WriteLog(parent, detail);
@@ -228,11 +244,11 @@ void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
 // The row of a normal recording's start (60101) or failed start (60103), and its notice: a file
 // that began names itself in the notice, so that channels started one after the other are told
 // apart; a failure names the folder, and is told once for its cause.
-void TellNormalStart(CIDevice* parent, int code, const QString& file, const QString& folder,
-                     bool tell) {
+void TellNormalStart(unsigned long id, CIDevice* parent, int code, const QString& file,
+                     const QString& folder, bool tell) {
   WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
   if (code == 60101)
-    OpenFiles().insert(file);
+    OpenFiles()[file] = {id, false};
   if (tell)
     ShowInfo(parent, RecordPopupText(OperationText(code), code == 60101 ? file : folder));
 }
@@ -299,7 +315,7 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
   ChangeChIcon(kChannelRecording, channel, 0); // on when the adapter reports the file
   if (code == 60103 && !StartFailureDue(file, parent, code))
     return;
-  TellNormalStart(parent, code, file, folder, tell);
+  TellNormalStart(channel->GetGlobalID(), parent, code, file, folder, tell);
 }
 
 // The start of a normal recording in the folder its disk gives now.
@@ -483,14 +499,15 @@ QStringList MoveRenamedDeviceFolders(CDeviceBase* object, const QString& oldName
   const QStringList kept = MoveDeviceFolders(parents, oldName, newName, &renamed);
   // The rows name the files where they lie now.
   for (const RUNNING& r : running) {
-    if (!r.file.isEmpty())
-      StartNextRecordFile(r.channel, device,
-                          MovedRecordFile(r.file, parents, oldName, newName, kept, renamed),
-                          RecordStop::Rename);
+    if (!r.file.isEmpty()) {
+      const QString moved = MovedRecordFile(r.file, parents, oldName, newName, kept, renamed);
+      MoveOpenFile(r.file, moved);
+      StartNextRecordFile(r.channel, device, moved, RecordStop::Rename);
+    }
     if (r.alarmSeconds > 0) {
-      TellAlarmStopped(device,
-                       MovedRecordFile(r.alarmFile, parents, oldName, newName, kept, renamed),
-                       RecordStop::Rename);
+      const QString moved = MovedRecordFile(r.alarmFile, parents, oldName, newName, kept, renamed);
+      MoveOpenFile(r.alarmFile, moved);
+      TellAlarmStopped(device, moved, RecordStop::Rename);
       StartAlarmRecording(r.channel->GetGlobalID(), r.alarmSeconds);
     }
   }
@@ -570,7 +587,7 @@ void StartAlarm(unsigned long id, int seconds, bool tell) {
   SetWindowRecording(channel, 1);
   const QString detail = DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file);
   if (!file.isEmpty())
-    OpenFiles().insert(file);
+    OpenFiles()[file] = {id, true};
   if (tell)
     Report(parent, detail);
   else
@@ -628,7 +645,18 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
   } else if (!StartFailureDue(file, parent, 60103)) {
     return;
   }
-  TellNormalStart(parent, result == 1 ? 60101 : 60103, file, folder, true);
+  TellNormalStart(id, parent, result == 1 ? 60101 : 60103, file, folder, true);
+  if (result != 1)
+    return;
+  // The command ran on the device's thread: a file begun here meanwhile was closed by this start
+  // without its row, and a cut here may have closed this one before its start was told.
+  const QString running = parent->GetRecordPath(number);
+  std::vector<QString> closedMeanwhile;
+  for (const auto& [open, of] : OpenFiles())
+    if (of.id == id && !of.alarm && open != running)
+      closedMeanwhile.push_back(open);
+  for (const QString& open : closedMeanwhile)
+    TellNormalStopped(parent, open, open == file ? RecordStop::Cut : RecordStop::Remote, {}, false);
 }
 
 void OnAlarmRecordBegin(unsigned long id) {

@@ -38,6 +38,16 @@ inline int FreePortOn(const QStringList& addresses) {
   return 0;
 }
 
+// One command through "devsim --send" to the simulator on the control port, as an operator gives
+// it; the answer.
+inline QString SendToSimulator(int controlPort, const QString& command) {
+  QProcess send;
+  send.start(VZ_DEVSIM_PROGRAM,
+             {"--control-port", QString::number(controlPort), "--send", command});
+  send.waitForFinished(10000);
+  return QString::fromUtf8(send.readAllStandardOutput() + send.readAllStandardError());
+}
+
 // The simulator as a process of the run's own, with the arguments given; ended when it goes.
 class SimulatorProcess {
 public:
@@ -102,13 +112,7 @@ public:
   QStringList SearchArguments() const { return process_.SearchArguments(); }
   int SearchPort() const { return process_.SearchPort(); }
   // One command through "devsim --send", as an operator gives it; the answer.
-  QString Send(const QString& command) const {
-    QProcess send;
-    send.start(VZ_DEVSIM_PROGRAM,
-               {"--control-port", QString::number(controlPort_), "--send", command});
-    send.waitForFinished(10000);
-    return QString::fromUtf8(send.readAllStandardOutput() + send.readAllStandardError());
-  }
+  QString Send(const QString& command) const { return SendToSimulator(controlPort_, command); }
 
 private:
   static constexpr const char* kFirstAddress = "127.0.0.232";

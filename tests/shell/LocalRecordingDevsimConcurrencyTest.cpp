@@ -651,8 +651,9 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
 }
 
 // An alarm recording whose write finds its disk full goes on at once on a disk that can take it,
-// for the rest of its time, without waiting for a retry: the cut file's row names the full disk,
-// the new file has its start row, and neither is a notice.
+// for the rest of its time, without waiting for a retry and without losing a frame: the new file
+// begins with the frame the full disk refused. The cut file's row names the full disk, the new
+// file has its start row, and neither is a notice.
 TEST_F(LocalRecordingTest, AnAlarmRecordingOnAFullDiskGoesOnAtOnceOnAnotherDisk) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   const QString a = home.path("a/"), b = home.path("b/");
@@ -677,11 +678,18 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingOnAFullDiskGoesOnAtOnceOnAnotherDisk)
   ASSERT_TRUE(WaitUntil(
       [&] { return alarmsOn(a).size() == 1 && MarksOf(alarmsOn(a)[0]).size() >= 3; }, kWaitMs));
   const qsizetype shown = entries.shown.size();
+  const std::uint64_t dropped = AdapterEngine(device_)->Session().DroppedVideoFrames();
 
   FillDisk(a);
   ASSERT_TRUE(WaitUntil(
       [&] { return alarmsOn(b).size() == 1 && MarksOf(alarmsOn(b)[0]).size() >= 3; }, kWaitMs))
       << entries.logged.join('\n').toStdString();
+  const std::vector<Mark> cut = MarksOf(alarmsOn(a)[0]), next = MarksOf(alarmsOn(b)[0]);
+  ASSERT_FALSE(cut.empty());
+  EXPECT_GT(next.front().frame, cut.back().frame);
+  EXPECT_LE(next.front().frame - cut.back().frame - 1,
+            AdapterEngine(device_)->Session().DroppedVideoFrames() - dropped)
+      << "the frames of the round trip to the other disk";
   EXPECT_EQ(device_->GetAlarmRecordState(4), 1);
   const QStringList ended = entries.logged.filter(OpText(60114));
   ASSERT_EQ(ended.size(), 1) << entries.logged.join('\n').toStdString();

@@ -4,42 +4,16 @@
 // reading back which frames a recording holds, by the frame marks the simulator writes.
 #include "DevsimFrameFixture.h"
 
-#include "TestPattern.h"
 #include "adapters/AdapterDevice.h"
 #include "adapters/RecordFile.h"
 #include "events/DiskServer.h"
 #include "events/RecordServices.h"
 #include "foundation/OperationTable.h"
 #include "liveview/LiveViewContext.h"
-#include "support/FilesBelow.h"
+#include "support/RecordFileMarks.h"
 
 #include <QProcess>
 #include <QStandardPaths>
-
-struct Mark {
-  int channel;
-  std::uint32_t frame;
-};
-
-// The frame marks of a recording, in file order.
-inline std::vector<Mark> MarksOf(const QString& file) {
-  std::vector<Mark> marks;
-  RecordFileReader reader;
-  QString error;
-  if (!reader.Open(file, &error))
-    return marks;
-  QByteArray payload;
-  bool key = false;
-  while (reader.Next(&payload, &key, &error)) {
-    Mark m{};
-    if (ReadFrameMark(payload, &m.channel, &m.frame))
-      marks.push_back(m);
-  }
-  return marks;
-}
-
-// The record files below a folder, oldest first (their names are their start times).
-inline QStringList RecordFilesBelow(const QString& folder) { return FilesBelow(folder, "*.asf"); }
 
 class LocalRecordingTest : public DevsimFrameTest {
 protected:

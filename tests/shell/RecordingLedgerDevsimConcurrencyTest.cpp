@@ -20,7 +20,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -355,6 +357,45 @@ TEST_F(RecordingLedgerTest, EveryFileClosedAtOnceHasItsRowAndEveryCauseOneNotice
     EXPECT_EQ(stopNoticesSince(notices).size(), 1) << ledger.notices.join('\n').toStdString();
   }
   EXPECT_TRUE(LedgerHolds(ledger.rows, {first, second}));
+}
+
+// A remote start runs on the device's thread and is reported to the window's thread after it: a
+// cut there in between (a file's length, midnight, a disk change) closes the remote file before
+// its start is told. Its rows still come in order, a start and then a stop, and the file the cut
+// began runs on with its own.
+TEST_F(RecordingLedgerTest, ARemoteStartCutBeforeItIsToldKeepsItsRowsInOrder) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  UseRecordFolder();
+  RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
+  options.SwitchTime = 30; // no cut by length while the test runs
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  Ledger ledger;
+  LiveViewContext().SetLocalRecording(device_->GetSubChannel(0), 1);
+  ASSERT_TRUE(WaitUntil([&] { return MarksOf(device_->GetRecordPath(1)).size() >= 3; }, kWaitMs));
+  const QString remote = folder + "remote/cam1.asf";
+  ASSERT_TRUE(QDir().mkpath(folder + "remote"));
+  std::atomic<int> replies{0};
+  app.frame->VideoGrid()->RunRemoteCommand(0, 82, remote, [&](int) { ++replies; });
+  // The device's thread writes the remote file; its report waits for this thread.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (MarksOf(remote).size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(MarksOf(remote).size(), 2u);
+  RestartAllRecordings(); // the cut, before the report
+  ASSERT_TRUE(
+      WaitUntil([&] { return replies == 1 && ledger.rows.filter(remote).size() >= 2; }, kWaitMs))
+      << ledger.rows.join('\n').toStdString();
+  const QString next = device_->GetRecordPath(1);
+  ASSERT_NE(next, remote);
+  ASSERT_TRUE(WaitUntil([&] { return MarksOf(next).size() >= 3; }, kWaitMs));
+  LiveViewContext().SetLocalRecording(device_->GetSubChannel(0), 0);
+  QStringList order;
+  for (const QString& row : ledger.rows)
+    if (const auto parsed = ParseLedgerRow(row); parsed && parsed->file == remote)
+      order << (parsed->start ? QString("start") : parsed->cause);
+  EXPECT_EQ(order, (QStringList{"start", RecordStopText(RecordStop::Cut)}))
+      << ledger.rows.join('\n').toStdString();
+  EXPECT_TRUE(LedgerHolds(ledger.rows, {folder}));
 }
 
 namespace {

@@ -207,6 +207,9 @@ void StopNodeVideo(HTREEITEM item) {
     return;
   CDeviceBase* object = TBaseTree::ItemObject(item);
   if (object && object->IsCamera()) {
+    // Every road that stops the video of a node removes it: its recordings end as deleted
+    // before its window's close would end them as closed.
+    TDeviceCache::CloseRecordings(dynamic_cast<CIDevice*>(object));
     CIDevice* parent = ParentOf(object);
     const long number = long(object->GetChannelNumber());
     const int state = parent ? int(parent->GetConnectState(number)) : 0;

@@ -47,6 +47,8 @@ IPreviewWnd* WindowKeeping(const CDeviceBase* channel);
 void ReopenPlayingChannel(CDeviceBase* channel);
 CDeviceBase* ClearChannelRecSchedule(UINT channelId);
 CDeviceBase* ApplyRecSchedule(CDeviceBase* channel);
+// Before a node and what it holds are removed: their recordings end (as deleted) and their video
+// stops.
 void StopNodeVideo(HTREEITEM item);
 // The node's object and every object below it, for the removal notice (DeviceRemoval.h).
 void AddNodeObjects(HTREEITEM item, REMOVED_OBJECTS& removed);
