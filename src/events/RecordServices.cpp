@@ -86,6 +86,42 @@ std::map<QString, OpenFile>& OpenFiles() {
   static std::map<QString, OpenFile> open;
   return open;
 }
+// A stop reported on the device's thread before the file's start was told here (a remote start
+// that a cut or the remote stop closed at once): written right after the start row. Files whose
+// stop row was written are remembered for a while, so that a late second report writes nothing.
+struct EarlyStop {
+  RecordStop why;
+  QString scope;
+  bool notice;
+  std::int64_t at; // Clock ticks
+};
+constexpr std::int64_t kEarlyStopMs = 60000;
+std::map<QString, EarlyStop>& EarlyStops() {
+  static std::map<QString, EarlyStop> early;
+  return early;
+}
+std::map<QString, std::int64_t>& StoppedFiles() {
+  static std::map<QString, std::int64_t> stopped;
+  return stopped;
+}
+void ForgetOld(std::map<QString, EarlyStop>& early, std::map<QString, std::int64_t>& stopped) {
+  const std::int64_t now = Clock::instance().tickMs();
+  std::erase_if(early, [now](const auto& e) { return now - e.second.at > kEarlyStopMs; });
+  std::erase_if(stopped, [now](const auto& e) { return now - e.second > kEarlyStopMs; });
+}
+// Whether the file's stop row is due now; a stop of a file not yet told started waits for it.
+bool StopDue(const QString& file, RecordStop why, const QString& scope, bool notice) {
+  ForgetOld(EarlyStops(), StoppedFiles());
+  const std::int64_t now = Clock::instance().tickMs();
+  if (OpenFiles().erase(file) != 0) {
+    StoppedFiles()[file] = now;
+    return true;
+  }
+  if (!StoppedFiles().count(file))
+    EarlyStops().try_emplace(file, EarlyStop{why, scope, notice, now});
+  return false;
+}
+
 // A file whose folders moved keeps its place in the ledger under its new path.
 void MoveOpenFile(const QString& from, const QString& to) {
   if (from == to)
@@ -215,7 +251,7 @@ bool StopNoticeDue(RecordStop why, const QString& scope, const CIDevice* parent)
 // The stop row of a normal record file, and its notice. No file, no row.
 void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
                        const QString& scope = {}, bool notice = true) {
-  if (file.isEmpty() || OpenFiles().erase(file) == 0)
+  if (file.isEmpty() || !StopDue(file, why, scope, notice))
     return;
   const bool own = OwnStop(why);
   const QString detail =
@@ -251,6 +287,11 @@ void TellNormalStart(unsigned long id, CIDevice* parent, int code, const QString
     OpenFiles()[file] = {id, false};
   if (tell)
     ShowInfo(parent, RecordPopupText(OperationText(code), code == 60101 ? file : folder));
+  if (const auto early = EarlyStops().find(file); code == 60101 && early != EarlyStops().end()) {
+    const EarlyStop stop = early->second;
+    EarlyStops().erase(early);
+    TellNormalStopped(parent, file, stop.why, stop.scope, stop.notice);
+  }
 }
 
 // Closes the alarm file the channel writes, with its row.
@@ -649,14 +690,15 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
   if (result != 1)
     return;
   // The command ran on the device's thread: a file begun here meanwhile was closed by this start
-  // without its row, and a cut here may have closed this one before its start was told.
+  // without its row. This start's own file, if closed already, has its stop reported on its own
+  // (the remote stop, a cut), before this report or after it.
   const QString running = parent->GetRecordPath(number);
   std::vector<QString> closedMeanwhile;
   for (const auto& [open, of] : OpenFiles())
-    if (of.id == id && !of.alarm && open != running)
+    if (of.id == id && !of.alarm && open != running && open != file)
       closedMeanwhile.push_back(open);
   for (const QString& open : closedMeanwhile)
-    TellNormalStopped(parent, open, open == file ? RecordStop::Cut : RecordStop::Remote, {}, false);
+    TellNormalStopped(parent, open, RecordStop::Remote, {}, false);
 }
 
 void OnAlarmRecordBegin(unsigned long id) {

@@ -10,6 +10,7 @@
 
 #include "devadmin/ServerInfoDlg.h"
 #include "device/tree/BoxAnswers.h"
+#include "liveview/RemoteCommand.h"
 #include "shell/ChildView.h"
 #include "support/Invariants.h"
 #include "support/LedgerRows.h"
@@ -395,6 +396,40 @@ TEST_F(RecordingLedgerTest, ARemoteStartCutBeforeItIsToldKeepsItsRowsInOrder) {
       order << (parsed->start ? QString("start") : parsed->cause);
   EXPECT_EQ(order, (QStringList{"start", RecordStopText(RecordStop::Cut)}))
       << ledger.rows.join('\n').toStdString();
+  EXPECT_TRUE(LedgerHolds(ledger.rows, {folder}));
+}
+
+// The remote stop may reach the device's thread before the remote start was told here: the
+// file's rows still come in order, with the stop's own cause and its notice.
+TEST_F(RecordingLedgerTest, ARemoteStopBeforeItsStartIsToldEndsTheFileAsRemote) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  UseRecordFolder();
+  Ledger ledger;
+  const QString remote = folder + "remote/cam1.asf";
+  ASSERT_TRUE(QDir().mkpath(folder + "remote"));
+  std::atomic<int> replies{0};
+  app.frame->VideoGrid()->RunRemoteCommand(0, kRemoteStartRecord, remote, [&](int) { ++replies; });
+  // Both commands run on the device's thread while this thread holds their reports back.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (MarksOf(remote).size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(MarksOf(remote).size(), 2u);
+  app.frame->VideoGrid()->RunRemoteCommand(0, kRemoteStopRecord, QString(),
+                                           [&](int) { ++replies; });
+  while (!device_->GetRecordPath(1).isEmpty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(device_->GetRecordPath(1).isEmpty()) << "stopped on the device's thread";
+  ASSERT_TRUE(
+      WaitUntil([&] { return replies == 2 && ledger.rows.filter(remote).size() >= 2; }, kWaitMs))
+      << ledger.rows.join('\n').toStdString();
+  QStringList order;
+  for (const QString& row : ledger.rows)
+    if (const auto parsed = ParseLedgerRow(row); parsed && parsed->file == remote)
+      order << (parsed->start ? QString("start") : parsed->cause);
+  EXPECT_EQ(order, (QStringList{"start", RecordStopText(RecordStop::Remote)}))
+      << ledger.rows.join('\n').toStdString();
+  EXPECT_EQ(Ledger::Of(ledger.notices, 60113).filter("cam1.asf").size(), 1)
+      << ledger.notices.join('\n').toStdString();
   EXPECT_TRUE(LedgerHolds(ledger.rows, {folder}));
 }
 
