@@ -63,6 +63,14 @@ struct Ledger {
     TreeContext().WriteUnownedLog = unowned;
     TreeContext().ShowInfo = show;
   }
+  // The file's rows in order: "start", or the stop's cause.
+  static QStringList RowsOf(const QStringList& rows, const QString& file) {
+    QStringList order;
+    for (const QString& row : rows)
+      if (const auto parsed = ParseLedgerRow(row); parsed && parsed->file == file)
+        order << (parsed->start ? QString("start") : parsed->cause);
+    return order;
+  }
   // The texts of a list since mark that begin with an operation's text.
   static QStringList Of(const QStringList& texts, int code, qsizetype since = 0) {
     return texts.mid(since).filter(
@@ -390,11 +398,8 @@ TEST_F(RecordingLedgerTest, ARemoteStartCutBeforeItIsToldKeepsItsRowsInOrder) {
   ASSERT_NE(next, remote);
   ASSERT_TRUE(WaitUntil([&] { return MarksOf(next).size() >= 3; }, kWaitMs));
   LiveViewContext().SetLocalRecording(device_->GetSubChannel(0), 0);
-  QStringList order;
-  for (const QString& row : ledger.rows)
-    if (const auto parsed = ParseLedgerRow(row); parsed && parsed->file == remote)
-      order << (parsed->start ? QString("start") : parsed->cause);
-  EXPECT_EQ(order, (QStringList{"start", RecordStopText(RecordStop::Cut)}))
+  EXPECT_EQ(Ledger::RowsOf(ledger.rows, remote),
+            (QStringList{"start", RecordStopText(RecordStop::Cut)}))
       << ledger.rows.join('\n').toStdString();
   EXPECT_TRUE(LedgerHolds(ledger.rows, {folder}));
 }
@@ -422,11 +427,8 @@ TEST_F(RecordingLedgerTest, ARemoteStopBeforeItsStartIsToldEndsTheFileAsRemote) 
   ASSERT_TRUE(
       WaitUntil([&] { return replies == 2 && ledger.rows.filter(remote).size() >= 2; }, kWaitMs))
       << ledger.rows.join('\n').toStdString();
-  QStringList order;
-  for (const QString& row : ledger.rows)
-    if (const auto parsed = ParseLedgerRow(row); parsed && parsed->file == remote)
-      order << (parsed->start ? QString("start") : parsed->cause);
-  EXPECT_EQ(order, (QStringList{"start", RecordStopText(RecordStop::Remote)}))
+  EXPECT_EQ(Ledger::RowsOf(ledger.rows, remote),
+            (QStringList{"start", RecordStopText(RecordStop::Remote)}))
       << ledger.rows.join('\n').toStdString();
   EXPECT_EQ(Ledger::Of(ledger.notices, 60113).filter("cam1.asf").size(), 1)
       << ledger.notices.join('\n').toStdString();
