@@ -190,6 +190,6 @@ TEST(ProgramStart, TheSetupWizardIsNotOfferedToAUserWhoMayNotManageDevices) {
   ASSERT_TRUE(db->Execute("update UserList set UserRight=?", {QString::number(kNewUserRights)}));
   ProgramRun run(home, {}, {}, true);
   ASSERT_TRUE(run.Reached("Start-up: no setup wizard")) << run.Trace().toStdString();
-  EXPECT_TRUE(run.Trace().contains("Start-up: complete"));
+  EXPECT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
   EXPECT_FALSE(run.Trace().contains("Start-up: setup wizard"));
 }
