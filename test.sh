@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-#   ./test.sh            the whole suite under the address and undefined-behaviour sanitizers (the
-#                        whole-program tests also in the default build), the soak tests shortened,
-#                        the concurrency tests under the thread sanitizer and each fuzz target for
-#                        a few seconds
+#   ./test.sh            the whole suite, the soak tests shortened, the concurrency tests under the
+#                        thread sanitizer and each fuzz target for a few seconds
 #   ./test.sh --quick    the default build's tests only (without the soak tests)
-#   ./test.sh --all      everything and a short run of each benchmark
+#   ./test.sh --all      everything, a short run of each benchmark and the whole suite under the
+#                        address and undefined-behaviour sanitizers (about an hour of CPU more)
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/deps.sh
@@ -13,32 +12,15 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
-echo "== build, and the whole-program tests (all tests with --quick) (at ${SECONDS} s)"
+echo "== build and test (at ${SECONDS} s)"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
-if [ "${1:-}" = "--quick" ]; then
-  ctest --preset default -j "$jobs" --timeout 300 -LE soak
-  exit 0
-fi
-# The full run gives every other test to the sanitizer build below, which runs them with more checks;
-# the whole-program tests run here too, on the program as it ships.
-ctest --preset default -j "$jobs" --timeout 300 -LE soak -R '^e2e\.'
+ctest --preset default -j "$jobs" --timeout 300 -LE soak
+
+[ "${1:-}" = "--quick" ] && exit 0
 
 echo "== soak tests, shortened (VZ_SOAK_SECONDS to change) (at ${SECONDS} s)"
 VZ_SOAK_SECONDS=${VZ_SOAK_SECONDS:-15} ctest --preset default -L soak --timeout 600
-
-echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs" --target vz_suite_tests
-echo "-- built (at ${SECONDS} s)"
-# The program handles crash signals itself (its crash report), and its tests crash on purpose: the
-# sanitizer leaves those signals to it. Leaks are not judged: the program ends without freeing
-# what lives as long as it does.
-# The soak programs are not built here; their tests are left out with them. The options are the
-# suite's only: the fuzzers judge leaks and crashes themselves.
-ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handle_sigill=0 handle_abort=0" \
-  UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
-  setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
 
 if [ "${1:-}" = "--all" ]; then
 echo "== benchmarks, a short run of each (at ${SECONDS} s)"
@@ -56,6 +38,17 @@ for bench in build/default/bench/bench_*; do
 done
 [ "$failed" = 0 ] || exit 1
 
+echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs" --target vz_suite_tests
+# The program handles crash signals itself (its crash report), and its tests crash on purpose: the
+# sanitizer leaves those signals to it. Leaks are not judged: the program ends without freeing
+# what lives as long as it does.
+# The soak programs are not built here; their tests are left out with them. The options are the
+# suite's only: the fuzzers judge leaks and crashes themselves.
+ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handle_sigill=0 handle_abort=0" \
+  UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
+  setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
 fi
 
 echo "== concurrency tests under the thread sanitizer (at ${SECONDS} s)"
