@@ -4,7 +4,7 @@
 #                        thread sanitizer and each fuzz target for a few seconds
 #   ./test.sh --quick    the default build's tests only (without the soak tests)
 #   ./test.sh --all      everything, a short run of each benchmark and the whole suite under the
-#                        address and undefined-behaviour sanitizers (about 100 CPU-minutes more)
+#                        address and undefined-behaviour sanitizers (about an hour of CPU more)
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/deps.sh
