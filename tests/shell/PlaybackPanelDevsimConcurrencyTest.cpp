@@ -29,8 +29,9 @@ TEST_F(PlaybackPanelTest, ARecordingIsListedAndPlaysAtItsPaceWithEveryControl) {
   EXPECT_EQ(panel.RowText(0, 2), "2026-01-05 23:57:00");
 
   ClickRow(0);
-  ASSERT_TRUE(WaitUntil([&] { return panel.ShownFrame() == 0; }, kWaitMs));
-  EXPECT_TRUE(StateIs(RecordPlayer::State::Paused));
+  // The first frame may show before the player tells that it paused on it.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return panel.ShownFrame() == 0 && StateIs(RecordPlayer::State::Paused); }, kWaitMs));
   EXPECT_EQ(panel.VideoArea()->Picture(), FrameOf(recording, 0));
   EXPECT_EQ(panel.TimeLabel()->text(), "23:57:00.000");
   // The painted area shows the picture (not black) in its middle.
