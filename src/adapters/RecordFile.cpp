@@ -4,9 +4,12 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,7 +42,7 @@ bool RecordFile::IsBeingWritten(const QString& path) {
 
 void RecordFile::Register() {
   struct stat open = {};
-  if (::fstat(file_.handle(), &open) != 0)
+  if (::fstat(fd_, &open) != 0)
     return;
   writing_ = {std::uint64_t(open.st_dev), std::uint64_t(open.st_ino)};
   std::lock_guard lock(g_writingMutex);
@@ -50,6 +53,19 @@ void RecordFile::Unregister() {
   std::lock_guard lock(g_writingMutex);
   g_writing.erase(writing_);
   writing_ = {};
+}
+
+bool RecordFile::WriteAll(const QByteArray& bytes) {
+  qint64 done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    done += n;
+  }
+  return true;
 }
 
 bool RecordFile::Open(const QString& path, QString* error) {
@@ -77,11 +93,13 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
   if (!open_)
     return false;
   // Each frame is one write of its whole chunk; a buffer in between would only copy it again.
-  // NewOnly: a file that appeared meanwhile is another recording's, never truncated.
-  if (!file_.isOpen()) {
-    file_.setFileName(path_);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+  // O_EXCL: a file that appeared meanwhile is another recording's, never truncated.
+  if (fd_ < 0) {
+    fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                 0666);
+    if (fd_ < 0)
       return false;
+    size_ = 0;
     Register();
   }
   if (!InPlace())
@@ -89,23 +107,24 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
   QByteArray bytes = VideoChunk(payload, keyFrame);
   if (frames_ == 0)
     bytes.prepend(Header(width, height, fps));
-  const qint64 whole = file_.size();
-  if (file_.write(bytes) != bytes.size()) {
+  if (!WriteAll(bytes)) {
     // A short write (a full disk) leaves part of a chunk: the file ends at its last whole frame.
-    file_.resize(whole);
+    [[maybe_unused]] const int cut = ::ftruncate(fd_, size_);
     return false;
   }
+  size_ += bytes.size();
   ++frames_;
   return true;
 }
 
 void RecordFile::Close() {
-  if (file_.isOpen()) {
+  if (fd_ >= 0) {
     const bool ours = InPlace();
     Unregister();
-    file_.close();
+    ::close(fd_);
+    fd_ = -1;
     if (frames_ == 0 && ours)
-      file_.remove(); // a header or a part of a frame is no recording
+      QFile::remove(path_); // a header or a part of a frame is no recording
   }
   open_ = false;
   frames_ = 0;
@@ -114,7 +133,7 @@ void RecordFile::Close() {
 bool RecordFile::InPlace() const {
   struct stat open = {};
   struct stat named = {};
-  return ::fstat(file_.handle(), &open) == 0 && open.st_nlink > 0 &&
+  return ::fstat(fd_, &open) == 0 && open.st_nlink > 0 &&
          ::stat(QFile::encodeName(path_).constData(), &named) == 0 && named.st_dev == open.st_dev &&
          named.st_ino == open.st_ino;
 }

@@ -44,10 +44,14 @@ public:
 
 private:
   bool InPlace() const;
+  bool WriteAll(const QByteArray& bytes);
   void Register();
   void Unregister();
 
-  QFile file_;
+  // A descriptor of our own, not a QFile's: the descriptor is checked (fstat) by this code, so
+  // its opening and closing must be seen by the same code, as the thread sanitizer sees them.
+  int fd_ = -1;
+  qint64 size_ = 0;
   std::pair<std::uint64_t, std::uint64_t> writing_{}; // device and inode while held for writing
   QString path_;
   bool open_ = false;
