@@ -95,8 +95,8 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
   // Each frame is one write of its whole chunk; a buffer in between would only copy it again.
   // O_EXCL: a file that appeared meanwhile is another recording's, never truncated.
   if (fd_ < 0) {
-    fd_ = ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                 0666);
+    fd_ =
+        ::open(QFile::encodeName(path_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0)
       return false;
     size_ = 0;

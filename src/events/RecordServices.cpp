@@ -866,6 +866,27 @@ bool DiskCanRecord() {
          GetDiskFreeMB(disk) > TDiskServer::Instance().GetRecordOptions().ResSize;
 }
 
+namespace {
+
+// A file whose write failed has left the device while the report of it may still be on its way:
+// a close of the channel ends it here with the failure's cause, as that report would have, else
+// its row goes with the report.
+void EndFailedFiles(CIDevice* parent, unsigned long id) {
+  std::vector<std::pair<QString, bool>> failed;
+  for (const auto& [file, of] : OpenFiles())
+    if (of.id == id)
+      failed.emplace_back(file, of.alarm);
+  for (const auto& [file, alarm] : failed) {
+    const QString cause = CauseOf(file);
+    if (alarm)
+      TellAlarmStopped(parent, file, WriteErrorCause(file, cause), cause, false);
+    else
+      TellNormalStopped(parent, file, WriteErrorCause(file, cause), cause, false);
+  }
+}
+
+} // namespace
+
 void CloseChannelRecordings(CDeviceBase* object, RecordStop why) {
   auto* channel = dynamic_cast<CIDevice*>(object);
   if (!channel)
@@ -880,6 +901,7 @@ void CloseChannelRecordings(CDeviceBase* object, RecordStop why) {
     parent->StopRecord(number);
     RecordingStopped(channel, parent, path, why);
   }
+  EndFailedFiles(parent, id);
   Suspended().erase(id);
   WaitingForRoom().erase(id);
 }
@@ -888,6 +910,10 @@ void CloseAllRecordings(RecordStop why) {
   std::vector<CIDevice*> channels = ChannelsBy(&TDeviceCache::GetRecordingChannels);
   for (CIDevice* channel : ChannelsBy(&TDeviceCache::GetAlarmRecordingChannels))
     if (std::find(channels.begin(), channels.end(), channel) == channels.end())
+      channels.push_back(channel);
+  for (const auto& [file, of] : OpenFiles())
+    if (CIDevice* channel = ChannelOfId(of.id);
+        channel && std::find(channels.begin(), channels.end(), channel) == channels.end())
       channels.push_back(channel);
   for (CIDevice* channel : channels)
     CloseChannelRecordings(channel, why);

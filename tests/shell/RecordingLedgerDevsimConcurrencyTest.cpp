@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -433,6 +434,50 @@ TEST_F(RecordingLedgerTest, ARemoteStopBeforeItsStartIsToldEndsTheFileAsRemote) 
   EXPECT_EQ(Ledger::Of(ledger.notices, 60113).filter("cam1.asf").size(), 1)
       << ledger.notices.join('\n').toStdString();
   EXPECT_TRUE(LedgerHolds(ledger.rows, {folder}));
+}
+
+// A file whose write failed leaves the device at once, while the report of the failure waits in
+// the queue: a device delete or the exit that comes first ends the file with its row and the
+// failure's cause, and the late report writes none.
+TEST_F(RecordingLedgerTest, AFailedFileWhoseReportIsStillOnItsWayEndsWithItsRowAtADeleteOrTheExit) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  UseRecordFolder();
+  Ledger ledger;
+  const struct {
+    const char* road;
+    int channel;
+    std::function<void(CIDevice*)> close;
+  } roads[] = {
+      {"a device delete", 1, [](CIDevice* channel) { GetDeviceCache()->CloseRecordings(channel); }},
+      {"the exit", 0, [](CIDevice*) { CloseAllRecordings(RecordStop::Exit); }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    CIDevice* channel = Channels()[size_t(road.channel)];
+    const long number = long(channel->GetChannelNumber());
+    LiveViewContext().SetLocalRecording(channel, 1);
+    QString file;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          file = device_->GetRecordPath(number);
+          return !file.isEmpty() && MarksOf(file).size() >= 2;
+        },
+        kWaitMs));
+    // Taken away: the next write fails; this thread handles no event until the road has run.
+    ASSERT_TRUE(QFile::remove(file));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!device_->GetRecordPath(number).isEmpty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(device_->GetRecordPath(number).isEmpty()) << "the write failed";
+    road.close(channel);
+    const QStringList ended{"start", RecordStopText(RecordStop::WriteError)};
+    EXPECT_EQ(Ledger::RowsOf(ledger.rows, file), ended) << ledger.rows.join('\n').toStdString();
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        qApp, [&] { handled = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitUntil([&] { return handled; }, kWaitMs));
+    EXPECT_EQ(Ledger::RowsOf(ledger.rows, file), ended) << "the late report";
+  }
 }
 
 namespace {
