@@ -306,6 +306,10 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
   ASSERT_EQ(reused.size(), 3);
   EXPECT_TRUE(CheckNoticeOncePerCause(reused).isEmpty());
   EXPECT_EQ(CheckNoticeOncePerCause(NoticesOfTrace(first + again)).size(), 1);
+  const QString stopped = notice("0200", 60113), stoppedAgain = notice("0400", 60113);
+  EXPECT_TRUE(
+      CheckNoticeOncePerCause(NoticesOfTrace(first + stopped + again + stoppedAgain)).isEmpty());
+  EXPECT_EQ(CheckNoticeOncePerCause(NoticesOfTrace(first + stopped + stoppedAgain)).size(), 1);
 
   // One text told for two causes the program names (a folder that cannot be written, then the
   // device): each once.

@@ -533,10 +533,15 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
       last.removeIf([&](const auto& told) { return told.key().contains(notice.text); });
       continue;
     }
-    // A file stopped ends its recording: its name may begin another (an empty file is swept).
-    if (const QString file = AfterOperation(notice.text, 60113); !file.isEmpty())
-      for (const QString& started : OperationTextsOf(60101))
-        last.remove(started + file);
+    // A file stopped ends its recording: its name may begin another (an empty file is swept),
+    // and that one's stop is a stop of its own.
+    const auto forget = [&](int operation, int other) {
+      if (const QString file = AfterOperation(notice.text, operation); !file.isEmpty())
+        for (const QString& told : OperationTextsOf(other))
+          last.removeIf([&](const auto& t) { return t.key().startsWith(told + file); });
+    };
+    forget(60113, 60101);
+    forget(60101, 60113);
     // What the operator asks for answers each asking, however often he asks: a picture of each
     // window (taken, saved or failed: the texts name the device only), a press of listen or talk.
     const int answers[] = {60107, 60108, 60109};
