@@ -81,7 +81,12 @@ public:
   // its frame and the next ones so (a full disk hands the recording to another), an alarm
   // recording's as well; a stop without handover drops what is held, as does an alarm
   // recording's stop while its file runs.
-  int StartRecord(const QString& file, long channel, bool alarm);
+  // openLater given: a record stream that is not open yet is not waited for; the recording is
+  // set up, openLater set, and OpenRecordStream asks for the stream afterwards.
+  int StartRecord(const QString& file, long channel, bool alarm, bool* openLater = nullptr);
+  // Opens the record stream of the recording of file that StartRecord left to open. When the
+  // device refuses, that recording ends before its first frame (so no file stays); false then.
+  int OpenRecordStream(const QString& file, long channel, bool alarm);
   static constexpr int kHandoverMs = 3000;
   static constexpr size_t kHandoverFrames = 256;
   int StopRecord(long channel, bool alarm, bool handover = false);
