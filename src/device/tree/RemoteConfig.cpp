@@ -98,10 +98,19 @@ int QueryServerKind(long loginHandle, SERVER_KIND_BLOCK* block) {
                                   kServerKindBlockSize);
 }
 
+namespace {
+// The devices whose kind query waits; of the user-interface thread only.
+std::set<unsigned long>& WaitingKindQueries() {
+  static std::set<unsigned long> waiting;
+  return waiting;
+}
+} // namespace
+
+bool ServerKindQueriesPending() { return !WaitingKindQueries().empty(); }
+
 bool QueryServerKindThen(CIDevice* device,
                          std::function<void(int result, const SERVER_KIND_BLOCK& block)> then) {
-  static std::set<unsigned long> waiting; // of the user-interface thread only
-  if (!device || !waiting.insert(device->GetGlobalID()).second)
+  if (!device || !WaitingKindQueries().insert(device->GetGlobalID()).second)
     return false;
   const unsigned long id = device->GetGlobalID();
   const long handle = device->GetLoginHandle();
@@ -114,7 +123,7 @@ bool QueryServerKindThen(CIDevice* device,
     QMetaObject::invokeMethod(
         app,
         [id, result, block, then = std::move(then)] {
-          waiting.erase(id);
+          WaitingKindQueries().erase(id);
           then(result, *block);
         },
         Qt::QueuedConnection);

@@ -96,3 +96,5 @@ int QueryServerKind(long loginHandle, SERVER_KIND_BLOCK* block);
 // one query of the device waits, a second is not asked (false).
 bool QueryServerKindThen(CIDevice* device,
                          std::function<void(int result, const SERVER_KIND_BLOCK& block)> then);
+// Whether a kind query still waits for its device.
+bool ServerKindQueriesPending();
