@@ -99,7 +99,8 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   const QString alarmFile = folder + "TavmoFile/REAL/Alarm/Gatehouse/2026_01_05/P_03/23_57_00.asf";
   EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
-  ASSERT_EQ(logged.size(), 1);
+  // The start row comes with the device's answer for the record stream.
+  ASSERT_TRUE(WaitUntil([&] { return !logged.empty(); }, kWaitMs));
   EXPECT_EQ(logged.last(), text(60104) + " " + device + ':' + alarmFile);
   ASSERT_TRUE(WaitUntil([&] { return MarksOf(alarmFile).size() >= 3; }, kWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return logged.size() == 2; }, kWaitMs)) << "the adapter's report";
