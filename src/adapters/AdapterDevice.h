@@ -146,18 +146,12 @@ public:
   int StartRecord(const QString& file, int, long channel) override {
     return StartRecording(file, channel, false);
   }
-  int StopRecord(long channel) override {
-    return Recorded(m_engine->StopRecord(channel, false), channel);
-  }
-  int CutRecord(long channel) override {
-    return Recorded(m_engine->StopRecord(channel, false, true), channel);
-  }
+  int StopRecord(long channel) override { return StopRecording(channel, false, false); }
+  int CutRecord(long channel) override { return StopRecording(channel, false, true); }
   int StartAlarmRecord(const QString& file, int, long channel) override {
     return StartRecording(file, channel, true);
   }
-  int StopAlarmRecord(long channel) override {
-    return Recorded(m_engine->StopRecord(channel, true), channel);
-  }
+  int StopAlarmRecord(long channel) override { return StopRecording(channel, true, false); }
   void DisConnectRecord(long channel) override {
     StopRecord(channel);
     StopAlarmRecord(channel);
@@ -281,6 +275,20 @@ private:
       return opened;
     });
     return CIDevice::kRecordStartAsked;
+  }
+  // A stop closes its file at once; the stream it leaves is closed on the login thread, for the
+  // device's answer is waited for.
+  int StopRecording(long channel, bool alarm, bool handover) {
+    if (!RunsWorkOnLoginThread())
+      return Recorded(m_engine->StopRecord(channel, alarm, handover), channel);
+    std::optional<devsim::StreamKind> release;
+    const int ok = Recorded(m_engine->StopRecord(channel, alarm, handover, &release), channel);
+    if (release)
+      this->HandOverTask([this, channel, kind = *release] {
+        m_engine->ReleaseIfUnused(channel, kind);
+        return 1;
+      });
+    return ok;
   }
   // 1 once handed to the login thread; without login threads, the task's own result.
   int InLiveViewOrder(std::function<int()> task) {

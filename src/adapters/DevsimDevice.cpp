@@ -523,7 +523,8 @@ int DevsimDevice::OpenRecordStream(const QString& file, long channel, bool alarm
   return Fail(error == DevsimError::Ok ? RETURN_UNREACHABLE : FromSessionError(error));
 }
 
-int DevsimDevice::StopRecord(long channel, bool alarm, bool handover) {
+int DevsimDevice::StopRecord(long channel, bool alarm, bool handover,
+                             std::optional<StreamKind>* release) {
   Channel* c = ChannelOf(channel);
   if (!c)
     return Fail(RETURN_FAILED);
@@ -543,7 +544,10 @@ int DevsimDevice::StopRecord(long channel, bool alarm, bool handover) {
   }
   if (file)
     file->Close();
-  ReleaseIfUnused(channel, kind); // also after a write error closed the file
+  if (release)
+    *release = kind;
+  else
+    ReleaseIfUnused(channel, kind); // also after a write error closed the file
   return Succeed();
 }
 

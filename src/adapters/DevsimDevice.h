@@ -89,7 +89,12 @@ public:
   int OpenRecordStream(const QString& file, long channel, bool alarm);
   static constexpr int kHandoverMs = 3000;
   static constexpr size_t kHandoverFrames = 256;
-  int StopRecord(long channel, bool alarm, bool handover = false);
+  // release given: the stream the recording leaves is not closed here (closing waits on the
+  // device) but named for ReleaseIfUnused.
+  int StopRecord(long channel, bool alarm, bool handover = false,
+                 std::optional<devsim::StreamKind>* release = nullptr);
+  // Closes the channel's stream of that kind unless something still takes it.
+  void ReleaseIfUnused(long channel, devsim::StreamKind kind);
   bool IsRecordingFile(long channel, bool alarm) const;
   QString GetRecordPath(long channel) const;
   unsigned long GetBeginRecTime(long channel, bool alarm) const;
@@ -176,7 +181,6 @@ private:
   static bool Uses(const Channel& c, devsim::StreamKind kind);
   // Opens the stream unless something already takes it; false when the device refused.
   bool Acquire(long channel, devsim::StreamKind kind);
-  void ReleaseIfUnused(long channel, devsim::StreamKind kind);
   // Writes a frame into a recording; the events to raise go to events. False when the write
   // failed, which dropped the file.
   bool Record(Recording& r, const devsim::VideoFrame& frame, int fps, bool alarm,
