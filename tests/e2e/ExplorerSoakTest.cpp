@@ -573,6 +573,14 @@ private:
     TLogServer::Instance().Flush(Scaled(kWaitMs));
     std::map<Invariant, QStringList> found;
     found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
+    if (!found[Invariant::RecordingLedger].isEmpty() && !*ended) {
+      // A start's row comes with the device's answer or the first frame, which this thread hears
+      // of by a posted message: a file may be a moment ahead of its row. Looked at again once
+      // what was posted is handled.
+      QCoreApplication::sendPostedEvents();
+      TLogServer::Instance().Flush(Scaled(kWaitMs));
+      found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
+    }
     found[Invariant::DeviceIdentity] = CheckDeviceIdentity(home_);
     found[Invariant::UserScope] =
         scope_ ? CheckUserScope(home_, *scope_, ShownTexts()) : CheckUserScope(home_);
