@@ -10,6 +10,7 @@
 // slots follow them: a stream handle while any file is open, the alarm flag while the alarm file
 // is.
 
+#include "adapters/DeviceEvents.h"
 #include "adapters/DevsimDevice.h"
 #include "adapters/SnapshotFile.h"
 #include "device/DVRDevice.h"
@@ -139,21 +140,18 @@ public:
       Stopped(channel);
     }
   }
+  // A start never waits on the device: where the record stream must be opened first, the file is
+  // set up, the opening goes to the login thread and the start answers kRecordStartAsked; the
+  // device's answer comes as MSG_RECORD_OPENED or MSG_RECORD_START_FAILED with the file's name.
   int StartRecord(const QString& file, int, long channel) override {
-    return Recorded(m_engine->StartRecord(file, channel, false), channel);
+    return StartRecording(file, channel, false);
   }
-  int StopRecord(long channel) override {
-    return Recorded(m_engine->StopRecord(channel, false), channel);
-  }
-  int CutRecord(long channel) override {
-    return Recorded(m_engine->StopRecord(channel, false, true), channel);
-  }
+  int StopRecord(long channel) override { return StopRecording(channel, false, false); }
+  int CutRecord(long channel) override { return StopRecording(channel, false, true); }
   int StartAlarmRecord(const QString& file, int, long channel) override {
-    return Recorded(m_engine->StartRecord(file, channel, true), channel);
+    return StartRecording(file, channel, true);
   }
-  int StopAlarmRecord(long channel) override {
-    return Recorded(m_engine->StopRecord(channel, true), channel);
-  }
+  int StopAlarmRecord(long channel) override { return StopRecording(channel, true, false); }
   void DisConnectRecord(long channel) override {
     StopRecord(channel);
     StopAlarmRecord(channel);
@@ -262,6 +260,36 @@ private:
     return call;
   }
   bool RunsWorkOnLoginThread() const override { return DevsimDevice::LiveViewOnLoginThread(); }
+  int StartRecording(const QString& file, long channel, bool alarm) {
+    if (!RunsWorkOnLoginThread())
+      return Recorded(m_engine->StartRecord(file, channel, alarm), channel);
+    bool openLater = false;
+    const int ok = Recorded(m_engine->StartRecord(file, channel, alarm, &openLater), channel);
+    if (!ok || !openLater)
+      return ok;
+    this->HandOverTask([this, file, channel, alarm] {
+      const int opened = Recorded(m_engine->OpenRecordStream(file, channel, alarm), channel);
+      const QByteArray name = file.toUtf8();
+      RaiseDeviceEvent(m_engine.get(), opened ? MSG_RECORD_OPENED : MSG_RECORD_START_FAILED,
+                       ChannelGlobalId(this, channel), &name);
+      return opened;
+    });
+    return CIDevice::kRecordStartAsked;
+  }
+  // A stop closes its file at once; the stream it leaves is closed on the login thread, for the
+  // device's answer is waited for.
+  int StopRecording(long channel, bool alarm, bool handover) {
+    if (!RunsWorkOnLoginThread())
+      return Recorded(m_engine->StopRecord(channel, alarm, handover), channel);
+    std::optional<devsim::StreamKind> release;
+    const int ok = Recorded(m_engine->StopRecord(channel, alarm, handover, &release), channel);
+    if (release)
+      this->HandOverTask([this, channel, kind = *release] {
+        m_engine->ReleaseIfUnused(channel, kind);
+        return 1;
+      });
+    return ok;
+  }
   // 1 once handed to the login thread; without login threads, the task's own result.
   int InLiveViewOrder(std::function<int()> task) {
     if (!RunsWorkOnLoginThread())

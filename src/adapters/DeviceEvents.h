@@ -26,6 +26,9 @@ inline constexpr long MSG_RECORD_BEGIN_ANOTHER = 260;
 inline constexpr long MSG_RECORD_WRITE_ERROR_ANOTHER = 261;
 inline constexpr long MSG_RECORD_FORMAT_CHANGED_ANOTHER = 262;
 inline constexpr long MSG_RECORD_PACKET_FINISH_ANOTHER = 263;
+// The answer to a record stream's opening that a start left to the login thread; the file's name.
+inline constexpr long MSG_RECORD_OPENED = 264;
+inline constexpr long MSG_RECORD_START_FAILED = 265;
 inline constexpr long MSG_MOTION_DETECT = 512;
 inline constexpr long MSG_MOTION_DETECT_EX = 513;
 inline constexpr long MSG_VIDEO_LOST = 514;

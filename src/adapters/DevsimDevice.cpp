@@ -438,7 +438,7 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   return saved ? Succeed() : Fail(RETURN_FAILED);
 }
 
-int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm) {
+int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm, bool* openLater) {
   Channel* c = ChannelOf(channel);
   if (!c)
     return Fail(RETURN_FAILED);
@@ -447,7 +447,16 @@ int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm) {
   auto recordFile = std::make_shared<RecordFile>();
   if (!recordFile->Open(file, nullptr))
     return Fail(RETURN_FAILED);
-  if (!Acquire(channel, kind))
+  bool streamOpen;
+  {
+    std::lock_guard lock(mutex_);
+    streamOpen = c->streamOpen[size_t(kind)];
+  }
+  if (openLater)
+    *openLater = !streamOpen;
+  if (!linkUp_)
+    return Check(false);
+  if (!openLater && !Acquire(channel, kind))
     return Check(false);
   std::shared_ptr<RecordFile> cut;
   std::vector<std::pair<long, QByteArray>> events;
@@ -474,7 +483,48 @@ int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm) {
   return Succeed();
 }
 
-int DevsimDevice::StopRecord(long channel, bool alarm, bool handover) {
+int DevsimDevice::OpenRecordStream(const QString& file, long channel, bool alarm) {
+  Channel* c = ChannelOf(channel);
+  if (!c)
+    return Fail(RETURN_FAILED);
+  const auto runs = [&] {
+    const Recording& r = alarm ? c->alarm : c->record;
+    return r.file && r.file->Path() == file;
+  };
+  StreamKind kind;
+  {
+    std::lock_guard lock(mutex_);
+    if (!runs())
+      return Succeed(); // stopped meanwhile: nothing to open for
+    kind = c->recordKind;
+  }
+  if (Acquire(channel, kind)) {
+    ReleaseIfUnused(channel, kind); // the recording may have stopped while the device answered
+    return Succeed();
+  }
+  const int error = session_->GetLastError();
+  std::shared_ptr<RecordFile> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    if (runs()) {
+      Recording& r = alarm ? c->alarm : c->record;
+      // A device that sends the stream but never answered for it (its reply lost or held)
+      // records on: the file has its frames.
+      if (linkUp_ && r.file->HasFrames()) {
+        c->streamOpen[size_t(kind)] = true;
+        return Succeed();
+      }
+      dropped = std::move(r.file);
+      r = Recording{};
+    }
+  }
+  if (dropped)
+    dropped->Close();
+  return Fail(error == DevsimError::Ok ? RETURN_UNREACHABLE : FromSessionError(error));
+}
+
+int DevsimDevice::StopRecord(long channel, bool alarm, bool handover,
+                             std::optional<StreamKind>* release) {
   Channel* c = ChannelOf(channel);
   if (!c)
     return Fail(RETURN_FAILED);
@@ -494,7 +544,10 @@ int DevsimDevice::StopRecord(long channel, bool alarm, bool handover) {
   }
   if (file)
     file->Close();
-  ReleaseIfUnused(channel, kind); // also after a write error closed the file
+  if (release)
+    *release = kind;
+  else
+    ReleaseIfUnused(channel, kind); // also after a write error closed the file
   return Succeed();
 }
 

@@ -81,10 +81,20 @@ public:
   // its frame and the next ones so (a full disk hands the recording to another), an alarm
   // recording's as well; a stop without handover drops what is held, as does an alarm
   // recording's stop while its file runs.
-  int StartRecord(const QString& file, long channel, bool alarm);
+  // openLater given: a record stream that is not open yet is not waited for; the recording is
+  // set up, openLater set, and OpenRecordStream asks for the stream afterwards.
+  int StartRecord(const QString& file, long channel, bool alarm, bool* openLater = nullptr);
+  // Opens the record stream of the recording of file that StartRecord left to open. When the
+  // device refuses, that recording ends before its first frame (so no file stays); false then.
+  int OpenRecordStream(const QString& file, long channel, bool alarm);
   static constexpr int kHandoverMs = 3000;
   static constexpr size_t kHandoverFrames = 256;
-  int StopRecord(long channel, bool alarm, bool handover = false);
+  // release given: the stream the recording leaves is not closed here (closing waits on the
+  // device) but named for ReleaseIfUnused.
+  int StopRecord(long channel, bool alarm, bool handover = false,
+                 std::optional<devsim::StreamKind>* release = nullptr);
+  // Closes the channel's stream of that kind unless something still takes it.
+  void ReleaseIfUnused(long channel, devsim::StreamKind kind);
   bool IsRecordingFile(long channel, bool alarm) const;
   QString GetRecordPath(long channel) const;
   unsigned long GetBeginRecTime(long channel, bool alarm) const;
@@ -171,7 +181,6 @@ private:
   static bool Uses(const Channel& c, devsim::StreamKind kind);
   // Opens the stream unless something already takes it; false when the device refused.
   bool Acquire(long channel, devsim::StreamKind kind);
-  void ReleaseIfUnused(long channel, devsim::StreamKind kind);
   // Writes a frame into a recording; the events to raise go to events. False when the write
   // failed, which dropped the file.
   bool Record(Recording& r, const devsim::VideoFrame& frame, int fps, bool alarm,

@@ -8,6 +8,9 @@
 #include "foundation/LanTable.h"
 #include "widgets/MyMessageBox.h"
 
+#include <QPointer>
+#include <QWidget>
+
 namespace {
 
 // A recorder named by a domain is reached at the address the information platform knows; false
@@ -38,11 +41,16 @@ CIDevice* RemoteConfigDeviceOf(CDeviceBase* shown) {
 }
 
 int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* valuesOf,
-                         QWidget* setupControl) {
+                         QWidget* setupControl, std::function<void(int)> done) {
+  const auto told = [&done](int opened) {
+    if (done)
+      done(opened);
+    return opened;
+  };
   // Every road here (key, preview menu, device form) is a device action: its window saves to
   // the device.
   if (!IsShownToUser(device) || !CheckDeviceRight())
-    return 0;
+    return told(0);
   REMOTE_CONFIG_REQUEST request;
   request.Entry = entry;
   request.Device = device;
@@ -54,37 +62,49 @@ int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry, CIDevice* va
   case DEVTYPE_DVR:
     request.Host = RemoteConfigHost::DvrConfig;
     if (!ResolveRecorderHost(device, &request.HostName))
-      return 0;
+      return told(0);
     break;
   case DEVTYPE_TOPSEE: request.Host = RemoteConfigHost::TopSeeConfig; break;
   case DEVTYPE_ZHINUO: request.Host = RemoteConfigHost::SurveillanceControl; break;
   case DEVTYPE_XM:
     if (entry == RemoteConfigEntry::Key)
-      return 0; // the key leaves these alone; the tree and the preview menu open them
+      return told(0); // the key leaves these alone; the tree and the preview menu open them
     request.Host = RemoteConfigHost::XMConfig;
     request.LoginHandle = device->GetLoginHandle();
     break;
   case DEVTYPE_VORN:
   case DEVTYPE_ONVIF: {
     request.LoginHandle = device->GetLoginHandle();
-    SERVER_KIND_BLOCK block = NewServerKindBlock();
-    const int queried = QueryServerKind(request.LoginHandle, &block);
-    request.Host = ServerKindHost(queried, block);
     request.StreamMode = int(device->GetPlayStreamMode());
-    if (request.Host == RemoteConfigHost::DeviceSetup)
-      return ShowOwnSetup(device, setupControl, entry, queried != 0);
-    if (request.Host == RemoteConfigHost::TsConfig && valuesOf) {
-      request.HostName = valuesOf->GetHostName();
-      request.Port = valuesOf->GetRTSPPort();
-      request.UserName = valuesOf->GetUserNameW();
-      request.Password = valuesOf->GetPassword();
-    }
-    break;
+    QPointer<QWidget> control(setupControl);
+    const bool hadControl = setupControl != nullptr;
+    const bool asked =
+        QueryServerKindThen(device, [device, entry, valuesOf, control, hadControl, request,
+                                     done](int queried, const SERVER_KIND_BLOCK& block) mutable {
+          const auto finish = [&done](int opened) {
+            if (done)
+              done(opened);
+          };
+          if (!IsShownToUser(device) || (hadControl && control.isNull()))
+            return finish(0);
+          request.Host = ServerKindHost(queried, block);
+          if (request.Host == RemoteConfigHost::DeviceSetup)
+            return finish(ShowOwnSetup(device, control, entry, queried != 0));
+          if (request.Host == RemoteConfigHost::TsConfig && valuesOf) {
+            request.HostName = valuesOf->GetHostName();
+            request.Port = valuesOf->GetRTSPPort();
+            request.UserName = valuesOf->GetUserNameW();
+            request.Password = valuesOf->GetPassword();
+          }
+          const REMOTE_CONFIG_SERVICES services = GetRemoteConfigServices();
+          finish(services.OpenHost ? services.OpenHost(request) : 0);
+        });
+    return asked ? 1 : told(0);
   }
-  default: return 0;
+  default: return told(0);
   }
   const REMOTE_CONFIG_SERVICES services = GetRemoteConfigServices();
-  return services.OpenHost ? services.OpenHost(request) : 0;
+  return told(services.OpenHost ? services.OpenHost(request) : 0);
 }
 
 int RemoteConfigOfShown(CDeviceBase* shown, RemoteConfigEntry entry, QWidget* setupControl) {

@@ -9,6 +9,8 @@
 
 #include "device/tree/RemoteConfig.h"
 
+#include <functional>
+
 class CDeviceBase;
 class CIDevice;
 class QWidget;
@@ -19,8 +21,12 @@ CIDevice* RemoteConfigDeviceOf(CDeviceBase* shown);
 // Opens the configuration window of the device's family, if one is offered. 1 when one opened.
 // valuesOf: whose login the configuration-module window takes (null: the device's);
 // setupControl: the entry point's configuration control, in which a device shows its own setup.
+// The families whose window depends on the device's kind ask it off the user-interface thread:
+// 1 once asked, the window opens with the answer; 0 while a query of the device still waits.
+// done, when given, hears at the end whether a window opened (1) or not (0).
 int RemoteConfigOfDevice(CIDevice* device, RemoteConfigEntry entry = RemoteConfigEntry::Key,
-                         CIDevice* valuesOf = nullptr, QWidget* setupControl = nullptr);
+                         CIDevice* valuesOf = nullptr, QWidget* setupControl = nullptr,
+                         std::function<void(int)> done = {});
 // The entry point of a preview window's object (its menu command or the F5 key).
 int RemoteConfigOfShown(CDeviceBase* shown, RemoteConfigEntry entry,
                         QWidget* setupControl = nullptr);

@@ -72,7 +72,10 @@ public:
   // One window stops showing the channel; the stream stops with the last window that showed it.
   virtual int LeaveLiveView(HWND /*window*/, long channel) { return StopLiveView(channel); }
   virtual int ShowVideo(HWND window, int stream, long channel);
+  // 1 when recording, 0 when refused, kRecordStartAsked when the file is set up and the device is
+  // still asked for its stream: its answer comes later as a record event with the file's name.
   virtual int StartRecord(const QString& file, int seconds, long channel);
+  static constexpr int kRecordStartAsked = 2;
   virtual int StopRecord(long channel);
   // Ends a file that the next StartRecord of the channel continues at once (a cut): an adapter
   // may keep the frames in between for it.

@@ -19,6 +19,9 @@ inline constexpr UINT WM_DEVICE_LINK_FAILED = 2077;
 inline constexpr UINT WM_RECORD_BEGIN = 2081;
 // A record file could not be written (a full disk, a folder gone); lParam the file's name.
 inline constexpr UINT WM_RECORD_WRITE_ERROR = 2082;
+// The device's answer to a recording's stream that its start did not wait for; lParam the file.
+inline constexpr UINT WM_RECORD_OPENED = 2083;
+inline constexpr UINT WM_RECORD_START_FAILED = 2087;
 inline constexpr UINT WM_RECORD_PACKET_FINISH = 2084;
 inline constexpr UINT WM_RECORD_BEGIN_ANOTHER = 2085;
 // The same for an alarm recording.

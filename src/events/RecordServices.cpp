@@ -122,6 +122,20 @@ bool StopDue(const QString& file, RecordStop why, const QString& scope, bool not
   return false;
 }
 
+// The starts whose device has not yet answered for their stream: their start rows wait for the
+// answer or the first frame, so that a start the device refuses ends as a refused start does, with
+// no file and no rows of one.
+struct PendingStart {
+  unsigned long id = 0;
+  bool alarm = false;
+  QString folder;
+  bool tell = true;
+};
+std::map<QString, PendingStart>& PendingStarts() {
+  static std::map<QString, PendingStart> pending;
+  return pending;
+}
+
 // A file whose folders moved keeps its place in the ledger under its new path.
 void MoveOpenFile(const QString& from, const QString& to) {
   if (from == to)
@@ -248,9 +262,15 @@ bool StopNoticeDue(RecordStop why, const QString& scope, const CIDevice* parent)
                         QString::number(int(why)));
 }
 
+// A stop of a file whose start waits for the device's answer: a file that got frames has its
+// start row first; one that got none is gone, and neither row is written (false).
+bool StartToldBeforeStop(const QString& file);
+
 // The stop row of a normal record file, and its notice. No file, no row.
 void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
                        const QString& scope = {}, bool notice = true) {
+  if (!StartToldBeforeStop(file))
+    return;
   if (file.isEmpty() || !StopDue(file, why, scope, notice))
     return;
   const bool own = OwnStop(why);
@@ -268,6 +288,8 @@ void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
 // its notice.
 void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
                       const QString& scope = {}, bool notice = true) {
+  if (!StartToldBeforeStop(file))
+    return;
   if (!file.isEmpty() && OpenFiles().erase(file) == 0)
     return;
   const QString detail =
@@ -340,8 +362,8 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
   const QString file = NewRecordFile(folder, number, parent);
   CreatePathDirectories(file);
   const int seconds = TDiskServer::Instance().GetRecordOptions().SwitchTime * 60;
-  const int code =
-      !file.isEmpty() && parent->StartRecord(file, seconds, number) == 1 ? 60101 : 60103;
+  const int started = file.isEmpty() ? 0 : parent->StartRecord(file, seconds, number);
+  const int code = started == 1 || started == CIDevice::kRecordStartAsked ? 60101 : 60103;
   if (code == 60101) {
     // Stored at once, not only when the adapter reports the first frame, so that the next
     // schedule check does not start the channel again; a state reported already stays.
@@ -356,7 +378,10 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
   ChangeChIcon(kChannelRecording, channel, 0); // on when the adapter reports the file
   if (code == 60103 && !StartFailureDue(file, parent, code))
     return;
-  TellNormalStart(channel->GetGlobalID(), parent, code, file, folder, tell);
+  if (started == CIDevice::kRecordStartAsked)
+    PendingStarts()[file] = {channel->GetGlobalID(), false, folder, tell};
+  else
+    TellNormalStart(channel->GetGlobalID(), parent, code, file, folder, tell);
 }
 
 // The start of a normal recording in the folder its disk gives now.
@@ -594,6 +619,22 @@ void CheckRecordFileLength() {
 
 namespace {
 
+// The row of an alarm recording's start, and its notice unless a full disk handed it over.
+void TellAlarmStart(unsigned long id, CIDevice* parent, const QString& file, bool tell) {
+  const QString detail = DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file);
+  if (!file.isEmpty())
+    OpenFiles()[file] = {id, true};
+  if (tell)
+    Report(parent, detail);
+  else
+    WriteLog(parent, detail);
+}
+
+void TellAlarmStartFailed(CIDevice* parent, const QString& file) {
+  if (StartFailureDue(file, parent, 60106))
+    Report(parent, DeviceDetail(60106, parent));
+}
+
 // tell: the start is shown in the pop-up too (not when a full disk handed it over).
 void StartAlarm(unsigned long id, int seconds, bool tell) {
   CIDevice* channel = ChannelOfId(id);
@@ -616,9 +657,9 @@ void StartAlarm(unsigned long id, int seconds, bool tell) {
   const QString file = NewRecordFile(folder, number, parent);
   DebugTrace(u"StartAlarmRecord:%s duration = %d\n", file, seconds);
   CreatePathDirectories(file);
-  if (file.isEmpty() || parent->StartAlarmRecord(file, seconds, number) != 1) {
-    if (StartFailureDue(file, parent, 60106))
-      Report(parent, DeviceDetail(60106, parent));
+  const int started = file.isEmpty() ? 0 : parent->StartAlarmRecord(file, seconds, number);
+  if (started != 1 && started != CIDevice::kRecordStartAsked) {
+    TellAlarmStartFailed(parent, file);
     return;
   }
   AlarmDurations()[id] = seconds;
@@ -626,13 +667,59 @@ void StartAlarm(unsigned long id, int seconds, bool tell) {
   CutAlarms().erase(id);
   SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldAlarm, 1);
   SetWindowRecording(channel, 1);
-  const QString detail = DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file);
-  if (!file.isEmpty())
-    OpenFiles()[file] = {id, true};
-  if (tell)
-    Report(parent, detail);
+  if (started == CIDevice::kRecordStartAsked)
+    PendingStarts()[file] = {id, true, folder, tell};
   else
-    WriteLog(parent, detail);
+    TellAlarmStart(id, parent, file, tell);
+}
+
+// The device answered for the stream of a start that did not wait: a stream opened, or a file
+// that got frames meanwhile, has its start told now; a refusal ends the recording as a start the
+// device refuses ends.
+void TellStartAnswered(const QString& file, bool opened) {
+  const auto found = PendingStarts().find(file);
+  if (found == PendingStarts().end())
+    return; // told already: its first frame, or its stop
+  const PendingStart pending = found->second;
+  PendingStarts().erase(found);
+  CIDevice* channel = ChannelOfId(pending.id);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
+  if (opened || QFileInfo::exists(file)) {
+    if (pending.alarm)
+      TellAlarmStart(pending.id, parent, file, pending.tell);
+    else
+      TellNormalStart(pending.id, parent, 60101, file, pending.folder, pending.tell);
+    return;
+  }
+  if (pending.alarm) {
+    AlarmDurations().erase(pending.id);
+    AlarmFiles().erase(pending.id);
+    if (!parent->IsRecording(number))
+      SetWindowRecording(channel, 0);
+    TellAlarmStartFailed(parent, file);
+    return;
+  }
+  parent->SetRecordState(RECORD_STOPPED, number);
+  RecordLengths().erase(pending.id);
+  ChangeChIcon(kChannelRecording, channel, 0);
+  if (!parent->GetAlarmRecordState(number) && !parent->IsAlarmRecording(number))
+    SetWindowRecording(channel, 0);
+  if (StartFailureDue(file, parent, 60103))
+    TellNormalStart(pending.id, parent, 60103, file, pending.folder, pending.tell);
+}
+
+bool StartToldBeforeStop(const QString& file) {
+  if (file.isEmpty() || !PendingStarts().count(file))
+    return true;
+  if (!QFileInfo::exists(file)) {
+    PendingStarts().erase(file);
+    return false;
+  }
+  TellStartAnswered(file, true);
+  return true;
 }
 
 } // namespace
@@ -656,6 +743,7 @@ void OnRecordBegin(unsigned long id, const QString& file) {
   if (!channel)
     return;
   // A cause told of is told again once it stops a recording after this one began.
+  TellStartAnswered(file, true);
   const CIDevice* parent = ParentOf(channel);
   for (const QString& scope : Notices().Began(file, parent->GetDeviceGuid()))
     DebugTrace(u"Notice cause over: %s\n",
@@ -672,6 +760,9 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
   CIDevice* parent = ParentOf(channel);
   const long number = NumberOf(channel);
   const QString folder = QFileInfo(file).path();
+  const bool asked = result == CIDevice::kRecordStartAsked;
+  if (asked)
+    result = 1;
   if (!start || result == 1) {
     if (!closed.isEmpty())
       RecordingStopped(channel, parent, closed, RecordStop::Remote);
@@ -686,7 +777,10 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
   } else if (!StartFailureDue(file, parent, 60103)) {
     return;
   }
-  TellNormalStart(id, parent, result == 1 ? 60101 : 60103, file, folder, true);
+  if (asked)
+    PendingStarts()[file] = {id, false, folder, true};
+  else
+    TellNormalStart(id, parent, result == 1 ? 60101 : 60103, file, folder, true);
   if (result != 1)
     return;
   // The command ran on the device's thread: a file begun here meanwhile was closed by this start
@@ -701,7 +795,11 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
     TellNormalStopped(parent, open, RecordStop::Remote, {}, false);
 }
 
+void OnRecordStartAnswered(const QString& file, bool opened) { TellStartAnswered(file, opened); }
+
 void OnAlarmRecordBegin(unsigned long id) {
+  if (const auto file = AlarmFiles().find(id); file != AlarmFiles().end())
+    TellStartAnswered(file->second, true);
   if (CIDevice* channel = ChannelOfId(id))
     Report(ParentOf(channel), DeviceDetail(60105, ParentOf(channel)));
 }

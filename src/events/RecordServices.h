@@ -63,6 +63,9 @@ void StopExpiredAlarmRecords();
 // finished, or is to be cut (its name), which starts the next; an alarm record file began or
 // ended.
 void OnRecordBegin(unsigned long id, const QString& file);
+// The device's answer for the stream of a start that did not wait for it (WM_RECORD_OPENED,
+// WM_RECORD_START_FAILED).
+void OnRecordStartAnswered(const QString& file, bool opened);
 void RestartRecordFile(unsigned long id, const QByteArray& finishedFile,
                        RecordStop why = RecordStop::Cut);
 // A renamed device (its new name set) takes its folders along (DeviceFolders.h). Its running

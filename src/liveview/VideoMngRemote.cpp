@@ -69,7 +69,7 @@ int CVideoMngDlg::RunRemoteCommand(int windowIndex, int command, const QString& 
               report(id, start, closed, path, result);
           },
           Qt::QueuedConnection);
-      return result;
+      return result == CIDevice::kRecordStartAsked ? 1 : result;
     };
     break;
   default: return refuse();

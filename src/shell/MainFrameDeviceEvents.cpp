@@ -123,6 +123,13 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     CallService("CMainFrame::OnRecordBegin", [&] { OnRecordBegin(key, file); });
     return 0;
   }
+  case WM_RECORD_OPENED:
+  case WM_RECORD_START_FAILED: {
+    const QString file = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
+    CallService("OnRecordStartAnswered",
+                [&] { OnRecordStartAnswered(file, message == WM_RECORD_OPENED); });
+    return 0;
+  }
   case WM_RECORD_WRITE_ERROR: {
     const unsigned long key = RecordKey(wParam);
     const QString file = QString::fromUtf8(FinishedFileName(lParam));

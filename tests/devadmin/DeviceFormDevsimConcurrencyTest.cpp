@@ -630,7 +630,8 @@ TEST_F(DeviceFormDevsimTest, TheOwnFamilysWindowOpensFromTheTreeAndItsSaveReache
   saver.start();
   Select(own);
   Press(TServerInfoDlg::IDC_REMOTE_CONFIG);
-  EXPECT_TRUE(opened);
+  // The device's kind is asked on a worker: the window opens with its answer.
+  EXPECT_TRUE(WaitUntil([&] { return opened && !ServerKindQueriesPending(); }, kWaitMs));
   const QStringList said = boxes.Take();
   EXPECT_TRUE(said.isEmpty()) << "no word that the device cannot be reached: "
                               << said.join(";").toStdString();

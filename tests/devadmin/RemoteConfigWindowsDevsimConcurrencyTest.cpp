@@ -40,10 +40,23 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
 const QRect kSmallScreen(0, 0, 1280, 800);
+
+// The dispatch run to its end: whether a window opened. A kind query answers on a worker and the
+// window opens on this thread after it.
+int Configure(CIDevice* device, RemoteConfigEntry entry, CIDevice* valuesOf = nullptr,
+              QWidget* control = nullptr) {
+  auto opened = std::make_shared<std::optional<int>>();
+  RemoteConfigOfDevice(device, entry, valuesOf, control,
+                       [opened](int result) { *opened = result; });
+  WaitUntil([&] { return opened->has_value(); }, 30000);
+  return opened->value_or(-1);
+}
 
 class RemoteConfigWindowsTest : public testing::Test {
 protected:
@@ -169,7 +182,7 @@ TEST_F(RemoteConfigWindowsTest, ThePreviewMenuAndTheKeyFindEveryFamilysWindow) {
       flag = c.flag;
       auto device = sim.AdapterDevice(c.type);
       device->SetLoginHandle(c.handle);
-      const int result = RemoteConfigOfDevice(device.get(), entry);
+      const int result = Configure(device.get(), entry);
       const bool keyOnXm = entry == RemoteConfigEntry::Key && c.type == DEVTYPE_XM;
       if (c.host == RemoteConfigHost::None || keyOnXm) {
         EXPECT_EQ(result, 0) << c.type;
@@ -199,10 +212,10 @@ TEST_F(RemoteConfigWindowsTest, ThePreviewMenuAndTheKeyFindEveryFamilysWindow) {
                    },
                    {}});
   opened.clear();
-  EXPECT_EQ(RemoteConfigOfDevice(recorder.get(), RemoteConfigEntry::Preview), 0);
+  EXPECT_EQ(Configure(recorder.get(), RemoteConfigEntry::Preview), 0);
   EXPECT_TRUE(opened.empty());
   known = true;
-  EXPECT_EQ(RemoteConfigOfDevice(recorder.get(), RemoteConfigEntry::Preview), 1);
+  EXPECT_EQ(Configure(recorder.get(), RemoteConfigEntry::Preview), 1);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].HostName, sim.Config(16).address);
   EXPECT_EQ(RemoteConfigOfShown(nullptr, RemoteConfigEntry::Key), 0) << "an empty window";
@@ -503,10 +516,10 @@ TEST_F(RemoteConfigWindowsTest, TheKeyOpensEachFamilysModalWindow) {
     auto device = sim.AdapterDevice(type);
     // The key leaves XM devices alone; their window comes from the preview menu.
     if (type == DEVTYPE_XM) {
-      EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key), 0);
+      EXPECT_EQ(Configure(device.get(), RemoteConfigEntry::Key), 0);
     }
     const auto entry = type == DEVTYPE_XM ? RemoteConfigEntry::Preview : RemoteConfigEntry::Key;
-    EXPECT_EQ(RemoteConfigOfDevice(device.get(), entry), 1) << type;
+    EXPECT_EQ(Configure(device.get(), entry), 1) << type;
   }
   EXPECT_EQ(seen, QStringList({"CDlgDVRConfig " + sim.Config(16).name,
                                "CRemoteCfgDlg " + sim.Config(18).name,
@@ -536,9 +549,9 @@ TEST_F(RemoteConfigWindowsTest, TheOwnFamilysWindowOpensFromThePreviewMenuAndThe
   saver.start();
   QWidget control;
   typed = "Own by menu";
-  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Preview, nullptr, &control), 1);
+  EXPECT_EQ(Configure(device.get(), RemoteConfigEntry::Preview, nullptr, &control), 1);
   typed = "Own by key";
-  EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Key, nullptr, &control), 1);
+  EXPECT_EQ(Configure(device.get(), RemoteConfigEntry::Key, nullptr, &control), 1);
   EXPECT_EQ(seen, QStringList({sim.Config(64).name, "Own by menu"}))
       << "each window reads what the device holds";
   EXPECT_EQ(Stored(64, "setup.name"), "Own by key");
@@ -587,13 +600,45 @@ TEST_F(RemoteConfigWindowsTest, TheOwnSetupNeedsTheControlAndIsReportedByTheRule
     handed.clear();
     kind = c.road == OwnKind ? kKindOwnDevice : 0;
     QWidget* given = c.road == NoControl ? nullptr : &control;
-    EXPECT_EQ(RemoteConfigOfDevice(device.get(), c.entry, nullptr, given), 0);
+    EXPECT_EQ(Configure(device.get(), c.entry, nullptr, given), 0);
     EXPECT_EQ(boxes.Take(),
               c.box ? QStringList{GetLanText(10122) + ": " + GetLanText(10697)} : QStringList())
         << int(c.entry) << " road " << c.road;
     EXPECT_EQ(handed, given ? std::vector<QWidget*>{&control} : std::vector<QWidget*>())
         << int(c.entry) << " road " << c.road;
   }
+  SetDeviceSetupWindow({});
+}
+
+// The kind query of a device that holds its answer runs off the user-interface thread: an event
+// posted before the menu's click runs while the device still holds it, a second click meanwhile
+// asks nothing more, and the one answer (here the query's time-out) opens the device's setup once.
+TEST_F(RemoteConfigWindowsTest, AKindQueryNeverHoldsTheUserInterfaceAndAsksOnceAtATime) {
+  InstallRemoteConfigHosts();
+  int shown = 0;
+  SetDeviceSetupWindow([&shown](CIDevice*, QWidget*) {
+    ++shown;
+    return 1;
+  });
+  auto device = sim.AdapterDevice(64);
+  ASSERT_EQ(device->Login(0), 1);
+  const QString name = sim.Config(64).name;
+  ASSERT_EQ(sim.Sim().Execute("hold " + name + " config"), "OK");
+  std::optional<int> shownWhenPosted;
+  QTimer::singleShot(0, qApp, [&] { shownWhenPosted = shown; });
+  std::vector<int> done;
+  QWidget control;
+  for (int click = 0; click < 2; ++click)
+    EXPECT_EQ(RemoteConfigOfDevice(device.get(), RemoteConfigEntry::Preview, nullptr, &control,
+                                   [&done](int opened) { done.push_back(opened); }),
+              click == 0 ? 1 : 0);
+  ASSERT_TRUE(WaitUntil([&] { return shownWhenPosted.has_value(); }, 30000));
+  EXPECT_EQ(*shownWhenPosted, 0) << "the device still held its answer";
+  EXPECT_EQ(done, std::vector<int>{0}) << "the second click asked nothing";
+  ASSERT_TRUE(WaitUntil([&] { return done.size() == 2; }, 30000));
+  EXPECT_EQ(done, (std::vector<int>{0, 1}));
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(sim.Sim().Execute("restore " + name), "OK");
   SetDeviceSetupWindow({});
 }
 

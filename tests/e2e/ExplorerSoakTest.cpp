@@ -21,6 +21,7 @@
 #include "platform/SettingsStore.h"
 #include "shell/MainFrame.h"
 #include "shell/QelDvrClientApp.h"
+#include "support/DemoDevices.h"
 #include "support/Invariants.h"
 #include "support/ScopedMount.h"
 #include "support/WaitUntil.h"
@@ -68,48 +69,12 @@ int SoakSeconds() {
   return seconds > 0 ? seconds : 60;
 }
 
-// Three devices of the simulator, recording on schedule 1, armed with motion plan 1, each with a
-// pin on the default map; the user, when ordinary, is given the area and the first. The user's id.
-int SeedDevices(db::Connection& db, const DemoSimulator& sim, const TempHome& home,
-                const QString& user, bool ordinary) {
-  qint64 area = 0, map = 0;
-  QImage picture(400, 300, QImage::Format_RGB32);
-  picture.fill(QColor(220, 220, 210));
-  const QString path = home.path("MAP/floor.png");
-  if (!QDir().mkpath(home.path("MAP")) || !picture.save(path) ||
-      !db.Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area) ||
-      !db.Insert("insert into MapMng(MapName,ParentMapID,MapPath,DefaultMap) values(?,?,?,?)",
-                 {"Floor", -1, path, "TRUE"}, &map))
-    return 0;
-  qint64 first = 0;
-  for (int i = 0; i < 3; ++i) {
-    qint64 dev = 0, channel = 0;
-    if (!db.Insert(
-            "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
-            "LoginName,LoginPsw,IsDefence,ScheduleID,VtduID) values(?,?,?,?,?,?,?,?,?,1,0,0)",
-            {area, QString(kDemoDeviceNames[i]), sim.Address(i), sim.DataPort(), 80,
-             kDemoDeviceType, 1, "qorte", "qorte"},
-            &dev) ||
-        !db.Insert("insert into ChannelMng(DevID,ChNo,ChName,StreamType,RecScheduleID,"
-                   "TriggerID_md) values(?,1,'Door',1,1,1)",
-                   {dev}, &channel) ||
-        !db.Execute("insert into MapPinMng(MapID,PinX,PinY,ChannelID,DevID,PinName,IcoIndex,"
-                    "TextRgb) values(?,?,?,?,?,?,'0','#00ff00')",
-                    {QString::number(map), 50 + 100 * i, 100, QString::number(channel),
-                     QString::number(dev), QString(kDemoDeviceNames[i]) + " pin"}))
-      return 0;
-    if (i == 0)
-      first = dev;
-  }
-  db::Recordset rs = db.Query("select UserID from UserList where UserName = ?", {user});
-  const int id = rs.IsEOF() ? 0 : rs.Field("UserID").toInt();
-  if (id > 0 && ordinary &&
-      !(db.Execute("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,0)",
-                   {id, DEVTYPE_AREA, area}) &&
-        db.Execute("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,?)",
-                   {id, kDemoDeviceType, first, area})))
-    return 0;
-  return id;
+// The demonstration devices as the walk stores them: every channel on its sub stream.
+std::vector<DEMO_DEVICE> WalkDevices(const DemoSimulator& sim) {
+  std::vector<DEMO_DEVICE> devices;
+  for (int i = 0; i < 3; ++i)
+    devices.push_back({kDemoDeviceNames[i], sim.Address(i), sim.DataPort(), 1});
+  return devices;
 }
 
 // The faults the walk is known to meet today, each being mended: the walk prints them and goes on.
@@ -245,13 +210,7 @@ private:
           QString("step %1: the user interface did not answer within 2 s; it waited in\n%2")
               .arg(stallAt_)
               .arg(stallStack_);
-      // Known, being mended: a recording start on the user-interface thread opens the channel's
-      // stream and waits for the device's answer, which a held device gives only at the request's
-      // time-out.
-      if (!held_.isEmpty() || stallAt_ <= heldUntil_)
-        known["the user interface waits on a device that holds its replies"] << stall;
-      else
-        faults << stall;
+      faults << stall;
       stallAt_ = -1;
     }
     if (random_.bounded(12) == 0)
@@ -537,8 +496,6 @@ private:
     }
     case 4: fault = QString("alarm %1 1 motion").arg(device); break;
     case 5:
-      if (!held_.isEmpty())
-        heldUntil_ = steps.size();
       for (const QString& d : held_)
         sim_.Send("restore " + d);
       held_.clear();
@@ -616,6 +573,14 @@ private:
     TLogServer::Instance().Flush(Scaled(kWaitMs));
     std::map<Invariant, QStringList> found;
     found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
+    if (!found[Invariant::RecordingLedger].isEmpty() && !*ended) {
+      // A start's row comes with the device's answer or the first frame, which this thread hears
+      // of by a posted message: a file may be a moment ahead of its row. Looked at again once
+      // what was posted is handled.
+      QCoreApplication::sendPostedEvents();
+      TLogServer::Instance().Flush(Scaled(kWaitMs));
+      found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
+    }
     found[Invariant::DeviceIdentity] = CheckDeviceIdentity(home_);
     found[Invariant::UserScope] =
         scope_ ? CheckUserScope(home_, *scope_, ShownTexts()) : CheckUserScope(home_);
@@ -644,7 +609,6 @@ private:
   QString password_;
   QStringList values_;
   QStringList held_;
-  qsizetype heldUntil_ = -1; // the step that last restored held devices
   std::unique_ptr<ScopedMount> readOnly_;
   std::atomic<qint64> beat_{0};
   std::atomic<bool> stalled_{false};
@@ -716,8 +680,10 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
     const auto db =
         SeedAutoLoginUser(home, user, password, ordinary ? 0x7D6 : 0x7FFF, ordinary ? 2 : 1);
     ASSERT_TRUE(db && KeepNoDiskReserve() && SetSystemCfgText("StartupDisplayWizard", "0"));
-    userId = SeedDevices(*db, sim, home, user, ordinary);
-    ASSERT_GT(userId, 0);
+    DEMO_SEED seed;
+    ASSERT_TRUE(
+        SeedDemoDevices(*db, home, kDemoDeviceType, WalkDevices(sim), user, ordinary, &seed));
+    userId = seed.user;
   }
   const QString folder = recordings.path() + "/";
   SettingsStore::setValue(kRecordingFoldersKey, QStringList{folder});

@@ -12,6 +12,7 @@
 #include "ProgramRun.h"
 #include "TraceReader.h"
 #include "XServer.h"
+#include "support/DemoDevices.h"
 #include "support/FileBytes.h"
 
 #include "device/DeviceTypes.h"
@@ -42,41 +43,16 @@ struct SEEDED {
 // with a pin on the default map; kate is given the area and the first.
 bool SeedDevices(db::Connection& db, const DemoSimulator& sim, const TempHome& home,
                  SEEDED* seeded) {
-  qint64 area = 0, map = 0;
-  QImage picture(400, 300, QImage::Format_RGB32);
-  picture.fill(QColor(220, 220, 210));
-  const QString path = home.path("MAP/floor.png");
-  if (!QDir().mkpath(home.path("MAP")) || !picture.save(path))
+  std::vector<DEMO_DEVICE> devices;
+  for (int i = 0; i < 3; ++i)
+    devices.push_back({kDemoDeviceNames[i], sim.Address(i), sim.DataPort(), i == 0 ? 0 : 1});
+  DEMO_SEED seed;
+  if (!SeedDemoDevices(db, home, kDemoDeviceType, devices, kName, true, &seed))
     return false;
-  if (!db.Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area) ||
-      !db.Insert("insert into MapMng(MapName,ParentMapID,MapPath,DefaultMap) values(?,?,?,?)",
-                 {"Floor", -1, path, "TRUE"}, &map))
-    return false;
-  for (int i = 0; i < 3; ++i) {
-    qint64 dev = 0, channel = 0;
-    if (!db.Insert(
-            "insert into DevMng(AreaID,ServerName,DevIP,DevPort,HttpPort,nType,ChannelNum,"
-            "LoginName,LoginPsw,IsDefence,ScheduleID,VtduID) values(?,?,?,?,?,?,?,?,?,1,0,0)",
-            {area, QString(kDemoDeviceNames[i]), sim.Address(i), sim.DataPort(), 80,
-             kDemoDeviceType, 1, "qorte", "qorte"},
-            &dev) ||
-        !db.Insert("insert into ChannelMng(DevID,ChNo,ChName,StreamType,RecScheduleID,"
-                   "TriggerID_md) values(?,1,'Door',?,1,1)",
-                   {dev, i == 0 ? 0 : 1}, &channel) ||
-        !db.Execute("insert into MapPinMng(MapID,PinX,PinY,ChannelID,DevID,PinName,IcoIndex,"
-                    "TextRgb) values(?,?,?,?,?,?,'0','#00ff00')",
-                    {QString::number(map), 50 + 100 * i, 100, QString::number(channel),
-                     QString::number(dev), QString(kDemoDeviceNames[i]) + " pin"}))
-      return false;
-    seeded->devices[i] = int(dev);
-  }
-  db::Recordset user = db.Query("select UserID from UserList where UserName = ?", {kName});
-  seeded->kate = user.IsEOF() ? 0 : user.Field("UserID").toInt();
-  return seeded->kate > 0 &&
-         db.Execute("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,0)",
-                    {seeded->kate, DEVTYPE_AREA, area}) &&
-         db.Execute("insert into DeviceAssignInfo(UserID,DevType,DevID,ParentID) values(?,?,?,?)",
-                    {seeded->kate, kDemoDeviceType, seeded->devices[0], area});
+  seeded->kate = seed.user;
+  for (int i = 0; i < 3; ++i)
+    seeded->devices[i] = seed.devices[size_t(i)];
+  return true;
 }
 
 // Every column of the rows of the devices she is not given: their DevMng and ChannelMng rows,

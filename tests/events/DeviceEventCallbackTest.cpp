@@ -34,8 +34,9 @@ const Case kCases[] = {
     {601, 601, 0, false},    {602, 602, 0, false},     {603, 603, 0, false},
     {604, 604, 0, false},    {605, 605, 0, false},     {768, 2093, 0, true},
     {769, 2094, 0, false},   {-1, 0, 0, false},        {8, 0, 0, false},
-    {264, 0, 0, false},      {516, 0, 0, false},       {599, 0, 0, false},
-    {606, 0, 0, false},      {770, 0, 0, false},       {2074, 0, 0, false},
+    {264, 2083, 2083, true}, {265, 2087, 2087, true},  {266, 0, 0, false},
+    {516, 0, 0, false},      {599, 0, 0, false},       {606, 0, 0, false},
+    {770, 0, 0, false},      {2074, 0, 0, false},
 };
 
 struct MainWindowScope {

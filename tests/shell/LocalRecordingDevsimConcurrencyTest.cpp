@@ -6,9 +6,11 @@
 #include "support/ScopedMount.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
@@ -97,7 +99,8 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   const QString alarmFile = folder + "TavmoFile/REAL/Alarm/Gatehouse/2026_01_05/P_03/23_57_00.asf";
   EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
-  ASSERT_EQ(logged.size(), 1);
+  // The start row comes with the device's answer for the record stream.
+  ASSERT_TRUE(WaitUntil([&] { return !logged.empty(); }, kWaitMs));
   EXPECT_EQ(logged.last(), text(60104) + " " + device + ':' + alarmFile);
   ASSERT_TRUE(WaitUntil([&] { return MarksOf(alarmFile).size() >= 3; }, kWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return logged.size() == 2; }, kWaitMs)) << "the adapter's report";
@@ -891,12 +894,7 @@ TEST_F(LocalRecordingTest, ARemoteStartAndStopAreToldWithTheirFiles) {
   };
   const QString remote = folder + "remote/cam1.asf";
   QDir().mkpath(folder + "remote");
-  std::atomic<int> replies{0};
-  const auto run = [&](int command) {
-    const int before = replies;
-    app.frame->VideoGrid()->RunRemoteCommand(0, command, remote, [&](int) { ++replies; });
-    return WaitUntil([&] { return replies == before + 1; }, kWaitMs);
-  };
+  const auto run = [&](int command) { return RunRemote(command, remote); };
   ASSERT_TRUE(run(82));
   ASSERT_TRUE(WaitUntil([&] { return of(60101).size() == 1; }, kWaitMs));
   ASSERT_EQ(of(60113).size(), 1) << entries.logged.join('\n').toStdString();
@@ -949,7 +947,12 @@ TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
         },
         kWaitMs);
   };
-  ASSERT_TRUE(resumes());
+  {
+    // The starts are told when the device answers for their stream, after the channels record.
+    RecordEntries first("");
+    ASSERT_TRUE(resumes());
+    ASSERT_TRUE(WaitUntil([&] { return first.logged.filter(OpText(60101)).size() >= 2; }, kWaitMs));
+  }
   const QString device = folder + "TavmoFile/REAL/Normal/Gatehouse";
   std::unique_ptr<ScopedMount> readOnly;
   const auto away = [&] {
@@ -1035,5 +1038,89 @@ TEST_F(DropRecordingTest, EveryEventIsToldOnceAndEveryFileIsWhole) {
   }
   for (int i : {0, 1})
     Window(i)->CloseChannel();
+  ExpectEveryFileWhole(folder);
+}
+
+// Every road that starts a recording, against a device that holds its answer to the stream's
+// opening (it opens the stream but says nothing until its request's time-out) and sends no frame
+// yet: the start returns at once and the user-interface thread goes on (an event posted before
+// the start runs while the device still holds its answer); once the device sends, the recording
+// begins with one start row and its frames. A device that refuses the stream gets the refused
+// start's row and notice, and leaves no file and no start row.
+TEST_F(LocalRecordingTest, AStartNeverWaitsForTheDevicesAnswerOnAnyRoad) {
+  ASSERT_TRUE(ShowInRecordFolder(4)); // not scheduled
+  // The windows show the main stream: each recording opens the sub stream of its own.
+  CIDevice::SetRecordStreamMode(STREAM_SUB);
+  const std::shared_ptr<void> mainAgain(nullptr,
+                                        [](void*) { CIDevice::SetRecordStreamMode(STREAM_MAIN); });
+  CIDevice* shown = device_->GetSubChannel(3);
+  CIDevice* scheduled = device_->GetSubChannel(0);
+  const QString remote = folder + "remote/cam4.asf";
+  QDir().mkpath(folder + "remote");
+  const auto run = [&](int command) { return RunRemote(command, remote); };
+  struct Road {
+    const char* name;
+    CIDevice* channel;
+    bool refused;
+    std::function<void()> start, stop;
+    int startCode, failCode;
+  };
+  const auto button = [](CIDevice* c, int on) {
+    return [c, on] { LiveViewContext().SetLocalRecording(c, on); };
+  };
+  const auto alarmStart = [shown] { StartAlarmRecording(shown->GetGlobalID(), 60); };
+  const auto alarmEnd = [shown] { OnAlarmRecordFinished(shown->GetGlobalID()); };
+  const Road roads[] = {
+      {"the button", shown, false, button(shown, 1), button(shown, 0), 60101, 60103},
+      {"an alarm", shown, false, alarmStart, alarmEnd, 60104, 60106},
+      {"the remote control", shown, false, [&] { run(82); }, [&] { run(83); }, 60101, 60103},
+      {"the schedule", scheduled, false, [&] { clock->Advance(2000); }, button(scheduled, 0), 60101,
+       60103},
+      {"the button, refused", shown, true, button(shown, 1), button(shown, 0), 60101, 60103},
+      {"an alarm, refused", shown, true, alarmStart, alarmEnd, 60104, 60106},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    if (road.channel == scheduled) {
+      ASSERT_TRUE(Window(1)->OpenChannel(scheduled));
+      ASSERT_TRUE(WaitUntil([&] { return Sends(1); }, kWaitMs));
+    }
+    const auto files = [&] { return RecordFilesBelow(folder).size(); };
+    const qsizetype before = files();
+    RecordEntries entries("");
+    const auto of = [&](int code) {
+      return entries.logged.filter(QRegularExpression("^" + OpText(code) + "\\b")).size();
+    };
+    ASSERT_EQ(sim->Execute("pause 0"), "OK");
+    ASSERT_EQ(sim->Execute(road.refused ? "fail 0 stream" : "hold 0 stream"), "OK");
+    std::optional<qsizetype> toldWhenPosted;
+    QTimer::singleShot(0, qApp, [&] { toldWhenPosted = of(road.startCode) + of(road.failCode); });
+    road.start();
+    if (!road.refused) {
+      ASSERT_TRUE(WaitUntil([&] { return toldWhenPosted.has_value(); }, kWaitMs));
+      EXPECT_EQ(*toldWhenPosted, 0) << "the device had not answered yet";
+      ASSERT_EQ(sim->Execute("restore 0"), "OK");
+      ASSERT_TRUE(WaitUntil([&] { return of(road.startCode) == 1; }, kWaitMs))
+          << entries.logged.join('\n').toStdString();
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            return files() == before + 1 && MarksOf(RecordFilesBelow(folder).last()).size() >= 3;
+          },
+          kWaitMs))
+          << Listing(folder).toStdString();
+      EXPECT_EQ(of(road.failCode), 0);
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return of(road.failCode) == 1; }, kWaitMs))
+          << entries.logged.join('\n').toStdString();
+      ASSERT_EQ(sim->Execute("restore 0"), "OK");
+      WaitUntil([] { return false; }, 300);
+      EXPECT_EQ(of(road.startCode), 0);
+      EXPECT_EQ(files(), before) << "no file of a refused start";
+      EXPECT_NE(road.channel->GetParentDevice()->IsRecording(4), 1);
+    }
+    road.stop();
+    WaitUntil([] { return false; }, 300);
+  }
+  Window(1)->CloseChannel();
   ExpectEveryFileWhole(folder);
 }

@@ -15,6 +15,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <atomic>
+#include <memory>
+
 class LocalRecordingTest : public DevsimFrameTest {
 protected:
   LocalRecordingTest() {
@@ -87,6 +90,13 @@ protected:
     ASSERT_TRUE(NewestFileHolds(files, frames, own));
     LiveViewContext().SetLocalRecording(channel, 0);
     *recording = RecordFilesBelow(folder).filter(own).last();
+  }
+
+  // Runs a remote-control command (82 start, 83 stop) on window 0 and waits for its reply.
+  bool RunRemote(int command, const QString& file) {
+    auto replied = std::make_shared<std::atomic<bool>>(false);
+    app.frame->VideoGrid()->RunRemoteCommand(0, command, file, [replied](int) { *replied = true; });
+    return WaitUntil([&] { return replied->load(); }, kWaitMs);
   }
 
   QString folder;

@@ -177,18 +177,19 @@ TEST_F(UserAssignmentTest, F5SaysWhenTheOwnSetupCannotOpenAndTheMenuTakesThePrev
   };
   SetRemoteConfigServices(services);
   BoxAnswers boxes;
+  // The device's kind is asked on a worker: the setup opens once it answered.
   PressF5();
-  EXPECT_EQ(setups, 1);
+  EXPECT_TRUE(WaitUntil([&] { return setups == 1; }, kWaitMs));
   EXPECT_TRUE(boxes.Take().isEmpty()) << "the system's own kind: only the tree says so";
 
   const auto query = services.GetServerConfig;
   services.GetServerConfig = [](long, DWORD, void*, DWORD) { return -1; };
   SetRemoteConfigServices(services);
   PressF5();
-  EXPECT_EQ(setups, 2);
+  EXPECT_TRUE(WaitUntil([&] { return setups == 2; }, kWaitMs));
   EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10697)});
   SendMessage(Window(0)->GetSafeHwnd(), WM_COMMAND, PreviewCommand::RemoteConfig);
-  EXPECT_EQ(setups, 3);
+  EXPECT_TRUE(WaitUntil([&] { return setups == 3; }, kWaitMs));
   EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10122) + ": " + GetLanText(10697)})
       << "after a failed query the preview road says so too";
   services.GetServerConfig = query;

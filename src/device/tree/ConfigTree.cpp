@@ -17,6 +17,8 @@
 #include "platform/Format.h"
 #include "widgets/MyMessageBox.h"
 
+#include <QPointer>
+
 #include <QKeyEvent>
 
 namespace {
@@ -406,30 +408,35 @@ void TConfigTree::RemoteConfigOfServerKind(CIDevice* device, CIDevice* firstChan
   if (!parent)
     parent = device;
   const long handle = parent->GetLoginHandle();
-  SERVER_KIND_BLOCK block = NewServerKindBlock();
-  const int result = QueryServerKind(handle, &block);
-  REMOTE_CONFIG_REQUEST request;
-  request.Host = ServerKindHost(result, block);
-  request.Device = device;
-  switch (request.Host) {
-  case RemoteConfigHost::DeviceSetup:
-    ShowOwnSetup(parent, m_owner ? m_owner->ConfigControl() : nullptr, RemoteConfigEntry::Tree,
-                 result != 0);
-    return;
-  case RemoteConfigHost::TsConfig:
-    request.HostName = firstChannel->GetHostName();
-    request.Port = firstChannel->GetRTSPPort();
-    request.UserName = firstChannel->GetUserNameW();
-    request.Password = firstChannel->GetPassword();
-    break;
-  default:
-    request.LoginHandle = handle;
-    request.UserName = parent->GetUserNameW();
-    request.Password = parent->GetPassword();
-    request.StreamMode = int(parent->GetPlayStreamMode());
-    break;
-  }
-  OpenRemoteConfig(request);
+  // The kind is asked on a worker; the window opens here with the answer, while the tree lives.
+  QPointer<TConfigTree> self(this);
+  QueryServerKindThen(parent, [self, device, firstChannel, parent,
+                               handle](int result, const SERVER_KIND_BLOCK& block) {
+    if (!self)
+      return;
+    REMOTE_CONFIG_REQUEST request;
+    request.Host = ServerKindHost(result, block);
+    request.Device = device;
+    switch (request.Host) {
+    case RemoteConfigHost::DeviceSetup:
+      ShowOwnSetup(parent, self->m_owner ? self->m_owner->ConfigControl() : nullptr,
+                   RemoteConfigEntry::Tree, result != 0);
+      return;
+    case RemoteConfigHost::TsConfig:
+      request.HostName = firstChannel->GetHostName();
+      request.Port = firstChannel->GetRTSPPort();
+      request.UserName = firstChannel->GetUserNameW();
+      request.Password = firstChannel->GetPassword();
+      break;
+    default:
+      request.LoginHandle = handle;
+      request.UserName = parent->GetUserNameW();
+      request.Password = parent->GetPassword();
+      request.StreamMode = int(parent->GetPlayStreamMode());
+      break;
+    }
+    self->OpenRemoteConfig(request);
+  });
 }
 
 void TConfigTree::OpenRemoteConfig(const REMOTE_CONFIG_REQUEST& request) {

@@ -5,8 +5,14 @@
 #include "foundation/LanTable.h"
 #include "widgets/MyMessageBox.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -90,4 +96,37 @@ int QueryServerKind(long loginHandle, SERVER_KIND_BLOCK* block) {
     return -1;
   return services.GetServerConfig(loginHandle, kServerKindQuery, block->data(),
                                   kServerKindBlockSize);
+}
+
+namespace {
+// The devices whose kind query waits; of the user-interface thread only.
+std::set<unsigned long>& WaitingKindQueries() {
+  static std::set<unsigned long> waiting;
+  return waiting;
+}
+} // namespace
+
+bool ServerKindQueriesPending() { return !WaitingKindQueries().empty(); }
+
+bool QueryServerKindThen(CIDevice* device,
+                         std::function<void(int result, const SERVER_KIND_BLOCK& block)> then) {
+  if (!device || !WaitingKindQueries().insert(device->GetGlobalID()).second)
+    return false;
+  const unsigned long id = device->GetGlobalID();
+  const long handle = device->GetLoginHandle();
+  QPointer<QCoreApplication> app(QCoreApplication::instance());
+  QThreadPool::globalInstance()->start([handle, id, app, then = std::move(then)]() mutable {
+    auto block = std::make_shared<SERVER_KIND_BLOCK>(NewServerKindBlock());
+    const int result = QueryServerKind(handle, block.get());
+    if (!app)
+      return;
+    QMetaObject::invokeMethod(
+        app,
+        [id, result, block, then = std::move(then)] {
+          WaitingKindQueries().erase(id);
+          then(result, *block);
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
 }

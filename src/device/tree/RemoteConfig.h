@@ -91,3 +91,10 @@ int ShowOwnSetup(CIDevice* device, QWidget* control, RemoteConfigEntry entry, bo
 // Runs the kind query with the handle (a handle of 0 is not asked: the block stays zeroed) and
 // returns its result (0 success).
 int QueryServerKind(long loginHandle, SERVER_KIND_BLOCK* block);
+// The same off the user-interface thread, which never waits on a device: the query runs on a
+// worker and then goes on here, on the user-interface thread, with its result and block. While
+// one query of the device waits, a second is not asked (false).
+bool QueryServerKindThen(CIDevice* device,
+                         std::function<void(int result, const SERVER_KIND_BLOCK& block)> then);
+// Whether a kind query still waits for its device.
+bool ServerKindQueriesPending();

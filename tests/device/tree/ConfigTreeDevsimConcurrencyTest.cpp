@@ -110,6 +110,8 @@ protected:
     target = device;
     config->setCurrentItem(Node(device));
     SendMessage(config->GetSafeHwnd(), WM_COMMAND, ID_CONFIG_REMOTE_CONFIG, 0);
+    // The device's kind is asked on a worker: the window opens with its answer.
+    WaitUntil([] { return !ServerKindQueriesPending(); }, kWaitMs);
   }
   // The SDK's server-configuration query over the session of the device being configured (the
   // simulated devices number their sessions each from 1, so a handle alone does not tell them

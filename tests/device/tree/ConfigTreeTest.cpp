@@ -13,6 +13,7 @@
 #include "device/tree/LeftViewDlg.h"
 #include "device/tree/QelTreeMenu.h"
 #include "device/tree/TreeNodeOps.h"
+#include "support/WaitUntil.h"
 #include "widgets/MyMenu.h"
 
 #include <QDialog>
@@ -582,6 +583,8 @@ TEST_F(ConfigTreeTest, RemoteConfigurationOpensTheFamilysWindowOrSaysItIsMissing
   const auto remote = [this](QTreeWidgetItem* item) {
     config->setCurrentItem(item);
     SendMessage(config->GetSafeHwnd(), WM_COMMAND, ID_CONFIG_REMOTE_CONFIG, 0);
+    // The device's kind is asked on a worker: the window opens with its answer.
+    WaitUntil([] { return !ServerKindQueriesPending(); }, 30000);
   };
 
   remote(config->topLevelItem(0));
