@@ -32,6 +32,8 @@ bool LinkLossNoticeDue(const CDeviceBase* object) {
   return Told().insert(DeviceKey(object)).second;
 }
 
+bool LinkLossTold(const CDeviceBase* object) { return Told().count(DeviceKey(object)) > 0; }
+
 void LinkRestored(const CDeviceBase* object) {
   // The trace marks the end of a told loss: a later loss is a cause of its own.
   if (Told().erase(DeviceKey(object)))

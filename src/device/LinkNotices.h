@@ -10,6 +10,8 @@ class CDeviceBase;
 
 // Whether the loss of the link of the object's device is told by notice now; it counts as told.
 bool LinkLossNoticeDue(const CDeviceBase* object);
+// Whether a loss of the object's device was told and it has not linked since.
+bool LinkLossTold(const CDeviceBase* object);
 // The object's device (or a channel of it) linked: its next loss is told.
 void LinkRestored(const CDeviceBase* object);
 // A main frame that starts has told no loss yet.

@@ -9,6 +9,7 @@
 #include "LocalRecordingFixture.h"
 
 #include "devadmin/ServerInfoDlg.h"
+#include "device/LinkNotices.h"
 #include "device/tree/BoxAnswers.h"
 #include "liveview/RemoteCommand.h"
 #include "shell/ChildView.h"
@@ -642,9 +643,10 @@ TEST_F(RecordingLedgerTest, ALinkLossIsToldOnceWhicheverRoadsTellIt) {
           if (!Window(i)->IsPlaying() && device_->GetLoginHandle() != 0)
             Window(i)->OpenChannel(channels[size_t(i)]);
         return gatehousePlays() && Window(0)->IsPlaying() && Window(1)->IsPlaying() &&
-               Window(2)->IsPlaying();
+               Window(2)->IsPlaying() && !LinkLossTold(device_);
       },
-      kWaitMs));
+      kWaitMs))
+      << "linked again, its loss no longer told";
   EXPECT_EQ(lossNotices(), 1u) << "refusals while it logs in again are the same loss";
   SendMessage(main, WM_CHANNEL_OPEN_FAILED, 0, reinterpret_cast<LPARAM>(device_));
   EXPECT_EQ(lossNotices(), 2u) << ledger.notices.join('\n').toStdString();
