@@ -3,11 +3,9 @@
 #include "device/DeviceTypes.h"
 #include "device/IDevice.h"
 #include "foundation/LanTable.h"
+#include "platform/Thread.h"
+#include "platform/ThreadHandoff.h"
 #include "widgets/MyMessageBox.h"
-
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
 
 #include <cstring>
 #include <memory>
@@ -114,19 +112,14 @@ bool QueryServerKindThen(CIDevice* device,
     return false;
   const unsigned long id = device->GetGlobalID();
   const long handle = device->GetLoginHandle();
-  QPointer<QCoreApplication> app(QCoreApplication::instance());
-  QThreadPool::globalInstance()->start([handle, id, app, then = std::move(then)]() mutable {
+  // A program thread, not Qt's pool: the thread sanitizer sees this hand-off.
+  StartProgramThread("kind query", [handle, id, then = std::move(then)]() mutable {
     auto block = std::make_shared<SERVER_KIND_BLOCK>(NewServerKindBlock());
     const int result = QueryServerKind(handle, block.get());
-    if (!app)
-      return;
-    QMetaObject::invokeMethod(
-        app,
-        [id, result, block, then = std::move(then)] {
-          WaitingKindQueries().erase(id);
-          then(result, *block);
-        },
-        Qt::QueuedConnection);
-  });
+    PostToUiThread([id, result, block, then = std::move(then)] {
+      WaitingKindQueries().erase(id);
+      then(result, *block);
+    });
+  }).detach();
   return true;
 }
