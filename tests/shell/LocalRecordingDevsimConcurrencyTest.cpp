@@ -99,9 +99,10 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   const QString alarmFile = folder + "TavmoFile/REAL/Alarm/Gatehouse/2026_01_05/P_03/23_57_00.asf";
   EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
-  // The start row comes with the device's answer for the record stream.
+  // The start row comes with the device's answer for the record stream, or with the first frame
+  // when that comes first, and then the adapter's report follows it at once.
   ASSERT_TRUE(WaitUntil([&] { return !logged.empty(); }, kWaitMs));
-  EXPECT_EQ(logged.last(), text(60104) + " " + device + ':' + alarmFile);
+  EXPECT_EQ(logged.first(), text(60104) + " " + device + ':' + alarmFile);
   ASSERT_TRUE(WaitUntil([&] { return MarksOf(alarmFile).size() >= 3; }, kWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return logged.size() == 2; }, kWaitMs)) << "the adapter's report";
   EXPECT_EQ(logged.last(), text(60105) + " " + device);

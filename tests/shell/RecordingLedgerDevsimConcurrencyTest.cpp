@@ -643,11 +643,14 @@ TEST_F(RecordingLedgerTest, ALinkLossIsToldOnceWhicheverRoadsTellIt) {
           if (!Window(i)->IsPlaying() && device_->GetLoginHandle() != 0)
             Window(i)->OpenChannel(channels[size_t(i)]);
         return gatehousePlays() && Window(0)->IsPlaying() && Window(1)->IsPlaying() &&
-               Window(2)->IsPlaying() && !LinkLossTold(device_);
+               Window(2)->IsPlaying();
       },
-      kWaitMs))
-      << "linked again, its loss no longer told";
+      kWaitMs));
   EXPECT_EQ(lossNotices(), 1u) << "refusals while it logs in again are the same loss";
+  // The loss above was only reported, the link never went: the device's report that it linked,
+  // which a real outage ends with, is sent here.
+  SendMessage(main, WM_DEVICE_LINK_OK, WPARAM(device_->GetSubChannel(0)->GetGlobalID()));
+  ASSERT_FALSE(LinkLossTold(device_));
   SendMessage(main, WM_CHANNEL_OPEN_FAILED, 0, reinterpret_cast<LPARAM>(device_));
   EXPECT_EQ(lossNotices(), 2u) << ledger.notices.join('\n').toStdString();
   EXPECT_EQ(yard_->IsPlaying(1), 1) << "another device plays on";
