@@ -244,7 +244,6 @@ TEST_F(RecordingLedgerTest, EveryFileClosedAtOnceHasItsRowAndEveryCauseOneNotice
   }
   {
     SCOPED_TRACE("a move to the second disk");
-    const qsizetype rows = ledger.rows.size(), notices = ledger.notices.size();
     const std::uint64_t dropped = AdapterEngine(device_)->Session().DroppedVideoFrames() +
                                   AdapterEngine(yard_)->Session().DroppedVideoFrames();
     for (CIDevice* channel : channels)
@@ -255,6 +254,8 @@ TEST_F(RecordingLedgerTest, EveryFileClosedAtOnceHasItsRowAndEveryCauseOneNotice
             return MarksOf(file).size() >= 3;
           },
           kWaitMs));
+    // Marked once the files of the restarts above have frames: their starts are told by then.
+    const qsizetype rows = ledger.rows.size(), notices = ledger.notices.size();
     std::vector<QString> before;
     for (CIDevice* channel : channels)
       before.push_back(
