@@ -474,6 +474,10 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
   options.SwitchTime = 30; // no cut while the test waits
   TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
   CIDevice* channels[] = {device_->GetSubChannel(2), device_->GetSubChannel(3)}; // unscheduled
+  const auto of = [](const QStringList& texts, int code) {
+    return texts.filter(QRegularExpression("^" + OpText(code) + "\\b"));
+  };
+  RecordEntries first("Recording");
   for (int i : {0, 1}) {
     ASSERT_TRUE(Window(i)->OpenChannel(channels[i]));
     ASSERT_TRUE(WaitUntil([&] { return device_->IsPlaying(3 + i) == 1; }, kWaitMs));
@@ -495,14 +499,13 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
         },
         kWaitMs);
   };
+  // A file gets its frames before the user-interface thread hears of them and writes its row.
   ASSERT_TRUE(eachHolds(1));
+  ASSERT_TRUE(WaitUntil([&] { return of(first.logged, 60101).size() == 2; }, kWaitMs));
   clock->Advance(2000); // the schedule's own channels start before the outage
 
   const auto outage = [&](bool lost, int files) {
     RecordEntries entries("Recording");
-    const auto of = [](const QStringList& texts, int code) {
-      return texts.filter(QRegularExpression("^" + OpText(code) + "\\b"));
-    };
     sim->Device(0)->DropLinks(0);
     ASSERT_TRUE(WaitUntil(
         [&] {
@@ -540,6 +543,7 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
     EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
     EXPECT_EQ(Window(1)->IsLocalRecording(), 1);
     ASSERT_TRUE(eachHolds(files)) << Listing(folder).toStdString();
+    WaitUntil([&] { return of(entries.logged, 60101).size() >= 2; }, kWaitMs);
     EXPECT_EQ(of(entries.logged, 60101).size(), 2)
         << of(entries.logged, 60101).join('\n').toStdString();
     EXPECT_EQ(of(entries.shown, 60101).size(), 2);
