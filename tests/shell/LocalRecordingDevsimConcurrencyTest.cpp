@@ -599,6 +599,8 @@ TEST_F(DropRecordingTest, AScheduleTriesNoStartWhileItsDeviceIsAway) {
           return recording();
         },
         kWaitMs));
+    // The stream is open before the user-interface thread hears of it and writes the row.
+    WaitUntil([&] { return of(entries.logged, 60101) >= 2; }, kWaitMs);
     EXPECT_EQ(of(entries.logged, 60101), 2) << entries.logged.join('\n').toStdString();
     EXPECT_EQ(of(entries.shown, 60101), 2);
     EXPECT_EQ(of(entries.logged, 60103), 0);

@@ -216,7 +216,8 @@ TEST_F(RecordingLedgerTest, EveryFileClosedAtOnceHasItsRowAndEveryCauseOneNotice
   ASSERT_TRUE(AllRecord());
   ASSERT_TRUE(WaitUntil([&] { return RecordFilesBelow(first).size() == 4; }, kWaitMs));
   // Four starts one after the other are four notices, each naming its file, not one text four
-  // times.
+  // times. A file can be on the disk before its start is told.
+  WaitUntil([&] { return Ledger::Of(ledger.notices, 60101).size() >= 4; }, kWaitMs);
   const QStringList starts = Ledger::Of(ledger.notices, 60101);
   ASSERT_EQ(starts.size(), 4) << ledger.notices.join('\n').toStdString();
   for (const QString& file : RecordFilesBelow(first))
