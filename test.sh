@@ -1,28 +1,36 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-#   ./test.sh            the whole suite, the soak tests shortened, the concurrency tests under the
-#                        thread sanitizer and each fuzz target for a few seconds
-#   ./test.sh --quick    the default build's tests only (without the soak tests)
-#   ./test.sh --all      everything, a short run of each benchmark and the whole suite under the
-#                        address and undefined-behaviour sanitizers (about an hour of CPU more)
+#   ./test.sh            the program (release build) and the whole suite under the address and
+#                        undefined-behaviour sanitizers, the soak tests shortened, the concurrency
+#                        tests under the thread sanitizer and each fuzz target for a few seconds
+#   ./test.sh --quick    the release build's tests only (without the soak tests)
+#   ./test.sh --all      everything: the release build's suite too and a short run of each
+#                        benchmark
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+mode=${1:-}
 
-echo "== build and test (at ${SECONDS} s)"
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs" --timeout 300 -LE soak
-
-[ "${1:-}" = "--quick" ] && exit 0
+if [ "$mode" = "--quick" ] || [ "$mode" = "--all" ]; then
+  echo "== release build and its tests (at ${SECONDS} s)"
+  cmake --build --preset default -j "$jobs"
+  ctest --preset default -j "$jobs" --timeout 300 -LE soak
+  [ "$mode" = "--quick" ] && exit 0
+else
+  # The program as ./run.sh builds it (its warnings are errors too) and the soak programs; the
+  # suite itself runs under the sanitizers below, which find more for the same tests.
+  echo "== release build of the program and the soak tests (at ${SECONDS} s)"
+  cmake --build --preset default -j "$jobs" --target vornzud vz_soak_tests
+fi
 
 echo "== soak tests, shortened (VZ_SOAK_SECONDS to change) (at ${SECONDS} s)"
 VZ_SOAK_SECONDS=${VZ_SOAK_SECONDS:-15} ctest --preset default -L soak --timeout 600
 
-if [ "${1:-}" = "--all" ]; then
+if [ "$mode" = "--all" ]; then
 echo "== benchmarks, a short run of each (at ${SECONDS} s)"
 # A few seconds each at a lighter load, one after another (each keeps to the CPUs it is given):
 # they must run, measure and get the load they ask for; their figures are not judged here.
@@ -37,6 +45,7 @@ for bench in build/default/bench/bench_*; do
   fi
 done
 [ "$failed" = 0 ] || exit 1
+fi
 
 echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
 cmake --preset asan >/dev/null
@@ -49,7 +58,6 @@ cmake --build --preset asan -j "$jobs" --target vz_suite_tests
 ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handle_sigill=0 handle_abort=0" \
   UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1" \
   setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
-fi
 
 echo "== concurrency tests under the thread sanitizer (at ${SECONDS} s)"
 cmake --preset tsan >/dev/null
