@@ -7,6 +7,7 @@
 #include "device/tree/LoginFrame.h"
 #include "device/tree/TreeFixture.h"
 
+#include "adapters/DevsimDevice.h"
 #include "adapters/VideoSurface.h"
 #include "adapters/ZelkSdk.h"
 #include "device/DeviceTreeMessages.h"
@@ -50,9 +51,12 @@
 namespace {
 
 using devsim::CruiseOp;
-// A bound far below the device's 5 s request time-out: a user-interface thread that waited for a
-// held reply passes it, a busy machine does not.
-constexpr long long kHeldMs = 1000;
+// How long the client waits for a reply the device holds: far longer than a test waits for an
+// event.
+int HeldReplyMs() { return Scaled(5 * kWaitMs); }
+// A bound far below the hold and far above what a busy machine takes for a click: a
+// user-interface thread that waited for a held reply passes it.
+constexpr long long kHeldMs = kWaitMs / 2;
 
 PtzLogEntry Ptz(int command, int p1, int p2) { return {1, false, command, p1, p2}; }
 
@@ -93,6 +97,7 @@ protected:
         {AddArea("Site"), "Dome", running.address, running.dataPort, running.httpPort, DEVTYPE_VORN,
          1, running.user, running.password}));
     channelId = AddChannel(dev, 1, "Gate");
+    DevsimDevice::SetSessionOptions(SessionOptions());
     cache->SetAutoLoginPeriods({30, 50, 10});
     MakeTree();
     RegisterMainWindow(frame.GetSafeHwnd());
@@ -125,9 +130,11 @@ protected:
     tree.reset();
     cache.reset();
     sim.reset();
+    DevsimDevice::SetSessionOptions({});
     TreeFixture::TearDown();
   }
 
+  virtual DevsimOptions SessionOptions() const { return {}; }
   SimDevice& Dome() { return *sim->Device(0); }
   std::vector<PtzLogEntry> Log() { return Dome().PtzLog(1); }
   // Waits until the log holds what is expected (the camera answers before the call returns, so
@@ -548,9 +555,25 @@ private:
   std::thread m_thread;
 };
 
-// A held reply would hold the user-interface thread for the device's 5 s request time-out; every
+// Against a device that holds replies the client waits for them far longer than a test waits
+// for an event: a page or a stop that waited for one never comes while the test looks.
+class PtzPanelHeldDeviceTest : public PtzPanelDevsimTest {
+protected:
+  DevsimOptions SessionOptions() const override {
+    DevsimOptions options;
+    options.requestTimeoutMs = HeldReplyMs();
+    return options;
+  }
+  void TearDown() override {
+    if (sim) // the requests still held end with the link, not with their long wait
+      sim->Device(0)->DropLinks(0);
+    PtzPanelDevsimTest::TearDown();
+  }
+};
+
+// A held reply would hold the user-interface thread for as long as it is held; every
 // wait must stay far below the hold (how soon the thread answers is a benchmark's to measure).
-TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface) {
+TEST_F(PtzPanelHeldDeviceTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface) {
   CVideoPViewDlg* wnd = grid->PreviewWnd(0);
   ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
   for (const char* op : {"ptz", "snapshot", "audio"})
@@ -586,7 +609,7 @@ TEST_F(PtzPanelDevsimTest, ADeviceThatHoldsItsRepliesNeverHoldsTheUserInterface)
 // The pages of the tab panel against a device that holds its PTZ, cruise and colour answers:
 // another tab answers a click at once, and a release's stop reaches the camera right after its
 // press instead of after the press's answer.
-TEST_F(PtzPanelDevsimTest, TheTabPagesNeverWaitForAHeldDeviceAndTheStopFollowsThePress) {
+TEST_F(PtzPanelHeldDeviceTest, TheTabPagesNeverWaitForAHeldDeviceAndTheStopFollowsThePress) {
   ASSERT_TRUE(WaitUntil([&] { return parent->GetConnectState(1) == CONNECT_OK; }, kWaitMs));
   QElapsedTimer clock;
   // The click on a tab after what went before it, since the clock's start.
@@ -598,17 +621,16 @@ TEST_F(PtzPanelDevsimTest, TheTabPagesNeverWaitForAHeldDeviceAndTheStopFollowsTh
   };
 
   ASSERT_EQ(sim->Execute("hold 0 ptz"), "OK");
-  QElapsedTimer pressed;
-  pressed.start();
   Press("BTN_YT_UP");
   ASSERT_TRUE(WaitUntil([&] { return Log().size() == 1; }, kWaitMs));
   WaitUntil([] { return false; }, 200);
   clock.start();
   Release("BTN_YT_UP");
   clickTab(1);
-  ASSERT_TRUE(WaitUntil([&] { return Log().size() >= 2; }, kWaitMs));
-  // The press, its answer's wait and the pause above lie within it too: still far below the hold.
-  EXPECT_LT(pressed.elapsed(), 2 * kHeldMs) << "the stop waited for the press's answer";
+  // The press's answer is held for longer than the test waits: only a stop that did not wait for
+  // it arrives.
+  ASSERT_TRUE(WaitUntil([&] { return Log().size() >= 2; }, kWaitMs))
+      << "the stop waited for the press's answer";
   EXPECT_EQ(Log(), (std::vector<PtzLogEntry>{Ptz(1, 32, 0), Ptz(0, 0, 0)})) << Describe(Log());
   const double tilt = Dome().Ptz(1).tilt;
   WaitUntil([] { return false; }, 300);
