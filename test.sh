@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
 #   ./test.sh            the program (release build) and the whole suite under the address and
-#                        undefined-behaviour sanitizers, the soak tests shortened, the concurrency
-#                        tests under the thread sanitizer and each fuzz target for a few seconds
+#                        undefined-behaviour sanitizers, the soak tests shortened, a short run of
+#                        each benchmark, the concurrency tests under the thread sanitizer and each
+#                        fuzz target for a few seconds
 #   ./test.sh --quick    the release build's tests only (without the soak tests)
-#   ./test.sh --all      everything: the release build's suite too and a short run of each
-#                        benchmark
+#   ./test.sh --all      everything: the release build's suite too
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/deps.sh
@@ -23,14 +23,13 @@ if [ "$mode" = "--quick" ] || [ "$mode" = "--all" ]; then
 else
   # The program as ./run.sh builds it (its warnings are errors too) and the soak programs; the
   # suite itself runs under the sanitizers below, which find more for the same tests.
-  echo "== release build of the program and the soak tests (at ${SECONDS} s)"
-  cmake --build --preset default -j "$jobs" --target vornzud vz_soak_tests
+  echo "== release build of the program, the soak tests and the benchmarks (at ${SECONDS} s)"
+  cmake --build --preset default -j "$jobs" --target vornzud vz_soak_tests vz_benchmarks
 fi
 
 echo "== soak tests, shortened (VZ_SOAK_SECONDS to change) (at ${SECONDS} s)"
 VZ_SOAK_SECONDS=${VZ_SOAK_SECONDS:-15} ctest --preset default -L soak --timeout 600
 
-if [ "$mode" = "--all" ]; then
 echo "== benchmarks, a short run of each (at ${SECONDS} s)"
 # A few seconds each at a lighter load, one after another (each keeps to the CPUs it is given):
 # they must run, measure and get the load they ask for; their figures are not judged here.
@@ -45,7 +44,6 @@ for bench in build/default/bench/bench_*; do
   fi
 done
 [ "$failed" = 0 ] || exit 1
-fi
 
 echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
 cmake --preset asan >/dev/null

@@ -55,7 +55,8 @@ inline cpu_set_t CpuSet(const std::vector<int>& cpus) {
 }
 
 // The client's CPUs and the devices' CPUs, both taken from the CPUs given: the client keeps to
-// VZ_BENCH_CPUS of them (2, or 1 in a short run), the devices get the rest, at least one.
+// VZ_BENCH_CPUS of them (2, or 1 in a short run or when only two are given), the devices get the
+// rest, at least one.
 struct CpuSplit {
   std::vector<int> client;
   std::vector<int> devices;
@@ -64,7 +65,12 @@ struct CpuSplit {
   static CpuSplit Make() {
     CpuSplit split;
     const std::vector<int>& given = GivenCpus();
-    const int clientCpus = BenchSetting("VZ_BENCH_CPUS", 2, 1);
+    int clientCpus = BenchSetting("VZ_BENCH_CPUS", 2, 1);
+    // A machine of two free cores runs every benchmark as shipped: one for each side.
+    if (qEnvironmentVariableIntValue("VZ_BENCH_CPUS") <= 0 && given.size() == 2 && clientCpus > 1) {
+      clientCpus = 1;
+      std::printf("given 2 CPUs: the client keeps to 1, the simulated devices get 1\n");
+    }
     if (int(given.size()) < clientCpus + 1) {
       split.problem = QStringLiteral("needs %1 CPUs (%2 for the client, at least 1 for the "
                                      "simulated devices) but was given %3; give more CPUs "

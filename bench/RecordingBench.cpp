@@ -8,6 +8,7 @@
 #include "TestPattern.h"
 
 #include "adapters/AdapterDevice.h"
+#include "adapters/DevsimDevice.h"
 #include "adapters/RecordFile.h"
 
 #include <QDir>
@@ -114,6 +115,8 @@ void BM_Recording(benchmark::State& state) {
     return state.SkipWithError(qPrintable(cpus.problem));
   QTemporaryDir temporary;
   const QString folder = BenchFolder(temporary);
+  // No login threads here: a start opens its stream before it answers, as the tests have it.
+  DevsimDevice::SetLiveViewOnLoginThread(false);
 
   for (auto _ : state) {
     Simulator sim;
@@ -197,6 +200,8 @@ void BM_Recording(benchmark::State& state) {
     for (const Channel& c : channels)
       CountFrames(c.files, &written, &gaps, &bytes);
     devices.clear();
+    if (written == 0)
+      return state.SkipWithError("nothing was recorded");
 
     // The writer's ceiling: the same amount of pictures of the recorded size through RecordFile
     // and through dd into the same folder, best of three each.
