@@ -71,6 +71,11 @@ struct CpuSplit {
       clientCpus = 1;
       std::printf("given 2 CPUs: the client keeps to 1, the simulated devices get 1\n");
     }
+    if (ShortRun() && given.size() == 1) { // a short run judges no figure: they share it
+      std::printf("given 1 CPU: the client and the simulated devices share it\n");
+      split.client = split.devices = given;
+      return split;
+    }
     if (int(given.size()) < clientCpus + 1) {
       split.problem = QStringLiteral("needs %1 CPUs (%2 for the client, at least 1 for the "
                                      "simulated devices) but was given %3; give more CPUs "
