@@ -77,7 +77,8 @@ template <class Found> void ForEachEmptyFileOfDay(const QString& dayFolder, Foun
       found(dayFolder + '/' + QFile::decodeName(channel->d_name) + '/' +
                 QFile::decodeName(file->d_name),
             QDateTime::fromMSecsSinceEpoch(std::int64_t(st.st_mtim.tv_sec) * 1000 +
-                                           st.st_mtim.tv_nsec / 1000000));
+                                               st.st_mtim.tv_nsec / 1000000,
+                                           Qt::UTC));
     }
     ::closedir(files);
   }
@@ -520,8 +521,11 @@ void TDiskServer::RemoveEmptyRecordFiles(bool allDays) {
 }
 
 void TDiskServer::RemoveEmptyRecordFilesOfDay(const QString& dayFolder, const QDateTime& now) {
+  // In UTC: a local time looks up the time zone at each comparison, the first check's
+  // hundreds of thousands of them included.
+  const QDateTime nowUtc = now.toUTC();
   ForEachEmptyFileOfDay(dayFolder, [&](const QString& path, const QDateTime& written) {
-    if (IsLeftoverEmptyRecordFile(QFileInfo(path).fileName(), 0, written, now) &&
+    if (IsLeftoverEmptyRecordFile(QFileInfo(path).fileName(), 0, written, nowUtc) &&
         QFile::remove(path))
       log_.Write(kLogLevel, u"删除空录像文件[%s]", path);
   });
