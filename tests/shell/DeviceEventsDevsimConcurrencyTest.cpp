@@ -197,7 +197,8 @@ TEST_F(DevsimFrameTest, RecordSnapshotDiskAndModeMessagesReachTheirHandlers) {
   EXPECT_EQ(state(), 6) << "the low 16 bits name the channel";
   PostMessageWithText(main, WM_RECORD_PACKET_FINISH, id, QByteArray(200, 'f'));
   ASSERT_TRUE(WaitUntil([&] { return frame.Count("CMainFrame::RestartRecordFile") == 1; }));
-  EXPECT_EQ(state(), 2);
+  // The restart records on the device: on a slow run its file may have begun already.
+  EXPECT_EQ(state(), frame.Count("CMainFrame::OnRecordBegin") == 2 ? 6 : 2);
   SendMessage(main, WM_RECORD_BEGIN_ANOTHER, id);
   SendMessage(main, WM_RECORD_PACKET_FINISH_ANOTHER, id);
   EXPECT_EQ(frame.Count("CMainFrame::OnAlarmRecordBegin"), 1);

@@ -731,9 +731,12 @@ TEST_F(DropRecordingTest, AnAlarmRecordingAcrossALinkLossStaysOneAndEnds) {
   EXPECT_EQ(device_->GetAlarmRecordState(4), 0);
   // The window's record mark may go a moment after the tree's icon changes; it has to go.
   EXPECT_TRUE(WaitUntil([&] { return Window(0)->IsLocalRecording() == 0; }, kWaitMs));
+  // The schedule's tick asks the restart, which marks the window at once; the clock stands from
+  // then on, or the alarm's minute would be over before a slow run's device answers.
   ASSERT_TRUE(WaitUntil(
       [&] {
-        if (Image() == kImageDeviceOnline && device_->IsPlaying(4))
+        if (Image() == kImageDeviceOnline && device_->IsPlaying(4) &&
+            Window(0)->IsLocalRecording() == 0)
           clock->Advance(2000);
         return device_->GetAlarmRecordState(4) == 1;
       },
