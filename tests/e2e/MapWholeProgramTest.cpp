@@ -128,6 +128,11 @@ void OpenNewMapInEditMode(ProgramRun& run, const XServer& x, const TempHome& hom
   ASSERT_TRUE(x.Focus(GetLanText(10066)));
   x.Type(picture);
   x.Key("Return");
+  // On a slow run the name's completion list can take the Return: the chooser then stays open
+  // with the name typed, and takes the next one.
+  for (int i = 0; i < 3 && !run.Reached("CMapConfigDlg: picture chosen", 5000); ++i)
+    if (x.VisibleWindowNames().contains(GetLanText(10066)) && x.Focus(GetLanText(10066)))
+      x.Key("Return");
   // The dialog takes the picture once the chooser has returned it; OK before that finds no picture.
   ASSERT_TRUE(run.Reached("CMapConfigDlg: picture chosen")) << run.Trace().toStdString();
   SaveMapPicture(x, "picture_chosen");
