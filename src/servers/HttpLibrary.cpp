@@ -1,5 +1,8 @@
 #include "servers/HttpLibrary.h"
 
+#include "servers/HttpConnectionGuard.h"
+#include "servers/HttpHandlerPool.h"
+#include "servers/HttpReplyWriter.h"
 #include "servers/HttpStaticFiles.h"
 
 #include <QByteArray>
@@ -11,22 +14,20 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,32 +36,14 @@ namespace {
 constexpr std::size_t kConnectionMemory = 16384;
 
 enum class Stage {
-  Waiting, // for its head
-  Writing, // the handler's reply, from the writer thread while the connection is suspended
-  Written, // the handler's reply is out (or cannot go): the connection is to close
-  Library, // the library's own reply is queued
+  Waiting,  // for its head
+  Handling, // in the handler's hands, suspended
+  Handled,  // the handler is through: its reply, or the library's own handling, follows
+  Busy,     // no handler had room for it: the library says so
+  Writing,  // the handler's reply, from the writer thread while the connection is suspended
+  Written,  // the handler's reply is out (or cannot go): the connection is to close
+  Library,  // the library's own reply is queued
 };
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-// Sends what the socket takes now; false when the peer is gone.
-bool SendSome(int fd, const QByteArray& bytes, qsizetype* sent) {
-  while (*sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.constData() + *sent, std::size_t(bytes.size() - *sent),
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0)
-      *sent += n;
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-  }
-  return true;
-}
 
 } // namespace
 
@@ -69,136 +52,30 @@ struct mg_connection {
   MHD_Connection* mhd = nullptr;
   mg_context* context = nullptr;
   Stage stage = Stage::Waiting;
-  std::string uri; // as sent
+  bool answered = false; // by the handler
+  std::string uri;       // in origin form
   std::string path;
   std::string query;
   std::string remote;
   std::vector<mg_header> headers;
   mg_request_info info;
   QByteArray reply;
-  qsizetype sent = 0;
   int fd = -1;
   bool sharing = false; // a shared file reply, until the request completes
   std::tuple<dev_t, ino_t, off_t, std::int64_t> file;
 };
-
-namespace {
-
-// Writes the rest of the handler's long replies while their connections are suspended, all from
-// one thread, and hands each connection back to the library once its reply is out, its peer gone
-// or nothing has moved for the idle time-out.
-class ReplyWriter {
-public:
-  explicit ReplyWriter(int idleSeconds)
-      : idleMs_(std::int64_t(idleSeconds) * 1000), epoll_(::epoll_create1(EPOLL_CLOEXEC)),
-        wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.fd = wake_;
-    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, wake_, &event);
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~ReplyWriter() {
-    Stop();
-    ::close(epoll_);
-    ::close(wake_);
-  }
-  // Hands every connection back; a reply added later is not written on.
-  void Stop() {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_)
-        return;
-      stopping_ = true;
-    }
-    const std::uint64_t one = 1;
-    (void)::write(wake_, &one, sizeof one);
-    thread_.join();
-    std::lock_guard lock(mutex_);
-    while (!entries_.empty())
-      Drop(entries_.begin());
-  }
-  ReplyWriter(const ReplyWriter&) = delete;
-  ReplyWriter& operator=(const ReplyWriter&) = delete;
-
-  // Takes a suspended connection whose reply is partly out.
-  void Add(mg_connection* connection) {
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-      Finish(connection);
-      return;
-    }
-    entries_[connection->fd] = {connection, NowMs()};
-    epoll_event event{};
-    event.events = EPOLLOUT;
-    event.data.fd = connection->fd;
-    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, connection->fd, &event);
-  }
-
-private:
-  struct Entry {
-    mg_connection* connection = nullptr;
-    std::int64_t movedMs = 0;
-  };
-
-  static void Finish(mg_connection* connection) {
-    connection->stage = Stage::Written;
-    MHD_resume_connection(connection->mhd);
-  }
-  void Drop(std::map<int, Entry>::iterator it) {
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, it->first, nullptr);
-    Finish(it->second.connection);
-    entries_.erase(it);
-  }
-
-  void Run() {
-    epoll_event events[64];
-    for (;;) {
-      const int n = ::epoll_wait(epoll_, events, 64, 1000);
-      std::lock_guard lock(mutex_);
-      if (stopping_)
-        return;
-      const std::int64_t now = NowMs();
-      for (int i = 0; i < n; ++i) {
-        const auto it = entries_.find(events[i].data.fd);
-        if (it == entries_.end())
-          continue;
-        mg_connection* c = it->second.connection;
-        const qsizetype before = c->sent;
-        const bool alive = SendSome(c->fd, c->reply, &c->sent);
-        if (c->sent > before)
-          it->second.movedMs = now;
-        if (!alive || c->sent == c->reply.size())
-          Drop(it);
-      }
-      for (auto it = entries_.begin(); it != entries_.end();) {
-        const auto next = std::next(it);
-        if (idleMs_ > 0 && now - it->second.movedMs >= idleMs_)
-          Drop(it);
-        it = next;
-      }
-    }
-  }
-
-  const std::int64_t idleMs_;
-  const int epoll_;
-  const int wake_;
-  std::mutex mutex_;
-  bool stopping_ = false;
-  std::map<int, Entry> entries_; // by socket
-  std::thread thread_;
-};
-
-} // namespace
 
 struct mg_context {
   mg_request_handler handler = nullptr;
   void* userData = nullptr;
   QString root;
   QString index = QStringLiteral("index.html");
+  std::string handlerPath; // empty: every request goes to the handler
   int port = 0;
   std::atomic<int> connections{0};
-  std::unique_ptr<ReplyWriter> writer;
+  std::unique_ptr<HttpConnectionGuard> guard;
+  std::unique_ptr<HttpHandlerPool> handlers;
+  std::unique_ptr<HttpReplyWriter> writer;
   MHD_Daemon* daemon = nullptr;
   // The whole-file replies under way, one for each file (its device, inode, size and change
   // time) with the requests that send it, so that every download of a file holds one descriptor
@@ -239,7 +116,8 @@ const char* HeaderValue(const mg_connection* c, const char* name) {
 
 // The library closes the file with the reply, and sends no more than the length announced
 // should the file grow meanwhile.
-MHD_Response* FileResponse(int fd, qint64 offset, qint64 length, const QString& file) {
+MHD_Response* FileResponse(int fd, qint64 offset, qint64 length, const QString& file,
+                           const HttpValidators& validators) {
   MHD_Response* response =
       MHD_create_response_from_fd_at_offset64(std::uint64_t(length), fd, std::uint64_t(offset));
   if (!response) {
@@ -248,12 +126,14 @@ MHD_Response* FileResponse(int fd, qint64 offset, qint64 length, const QString& 
   }
   MHD_add_response_header(response, "Content-Type", HttpMimeType(file));
   MHD_add_response_header(response, "Accept-Ranges", "bytes");
+  MHD_add_response_header(response, "ETag", validators.etag.constData());
+  MHD_add_response_header(response, "Last-Modified", validators.lastModified.constData());
   MHD_add_response_header(response, "Connection", "close");
   return response;
 }
 
 MHD_Result QueueSharedFile(mg_connection* c, int fd, const struct stat& status,
-                           const QString& file) {
+                           const QString& file, const HttpValidators& validators) {
   mg_context* context = c->context;
   const auto key =
       std::make_tuple(status.st_dev, status.st_ino, status.st_size,
@@ -263,7 +143,7 @@ MHD_Result QueueSharedFile(mg_connection* c, int fd, const struct stat& status,
   if (shared.response)
     ::close(fd);
   else
-    shared.response = FileResponse(fd, 0, status.st_size, file);
+    shared.response = FileResponse(fd, 0, status.st_size, file, validators);
   const MHD_Result queued =
       shared.response ? MHD_queue_response(c->mhd, MHD_HTTP_OK, shared.response) : MHD_NO;
   if (queued == MHD_YES) {
@@ -312,8 +192,14 @@ MHD_Result QueueFile(mg_connection* c) {
     return QueueText(c, MHD_HTTP_NOT_FOUND, "Not Found");
   }
   const qint64 size = status.st_size;
-  // A range kept from an older copy of the file would mix two files: the whole file then.
-  const char* range = HeaderValue(c, "If-Range") ? nullptr : HeaderValue(c, "Range");
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const HttpValidators validators = FileValidators(
+      status.st_ino, size, std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+      std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec);
+  // A range of an older version of the file would mix two files: the whole file then.
+  const char* range =
+      IfRangeHolds(HeaderValue(c, "If-Range"), validators) ? HeaderValue(c, "Range") : nullptr;
   const HttpByteRange part = ParseHttpRange(range ? QByteArray(range) : QByteArray(), size);
   if (part.kind == HttpByteRange::Unsatisfiable) {
     ::close(fd);
@@ -324,8 +210,8 @@ MHD_Result QueueFile(mg_connection* c) {
   // shared file at each reply's own offset.
   if (part.kind == HttpByteRange::Whole &&
       MHD_is_feature_supported(MHD_FEATURE_RESPONSES_SHARED_FD) == MHD_YES)
-    return QueueSharedFile(c, fd, status, file);
-  MHD_Response* response = FileResponse(fd, part.offset, part.length, file);
+    return QueueSharedFile(c, fd, status, file, validators);
+  MHD_Response* response = FileResponse(fd, part.offset, part.length, file, validators);
   if (!response)
     return MHD_NO;
   unsigned code = MHD_HTTP_OK;
@@ -344,14 +230,51 @@ MHD_Result QueueFile(mg_connection* c) {
 // The handler's reply goes out as it stands. What the socket does not take now is left to the
 // writer while the connection waits suspended; the library then closes it.
 MHD_Result SendHandlersReply(mg_connection* c) {
-  c->fd = MHD_get_connection_info(c->mhd, MHD_CONNECTION_INFO_CONNECTION_FD)->connect_fd;
-  if (!SendSome(c->fd, c->reply, &c->sent) || c->sent == c->reply.size()) {
+  c->context->guard->SetPhase(c, HttpConnectionPhase::Reply);
+  qsizetype sent = 0;
+  if (!HttpSendSome(c->fd, c->reply, &sent) || sent == c->reply.size()) {
     c->stage = Stage::Written;
     return MHD_NO; // closes the connection without a word of the library's
   }
   c->stage = Stage::Writing;
   MHD_suspend_connection(c->mhd);
-  c->context->writer->Add(c);
+  c->context->writer->Add(c->fd, std::exchange(c->reply, {}), sent, [c] {
+    c->stage = Stage::Written;
+    MHD_resume_connection(c->mhd);
+  });
+  return MHD_YES;
+}
+
+// The library's own handling: a file for GET and HEAD.
+MHD_Result LibraryReply(mg_connection* c) {
+  c->stage = Stage::Library;
+  c->context->guard->SetPhase(c, HttpConnectionPhase::Reply);
+  if (qstrcmp(c->info.request_method, "GET") == 0 || qstrcmp(c->info.request_method, "HEAD") == 0)
+    return QueueFile(c);
+  // no upload, deletion, WebDAV or script of any kind
+  return QueueText(c, MHD_HTTP_METHOD_NOT_ALLOWED, "Method Not Allowed");
+}
+
+// The handler runs on a thread of the pool while the connection waits suspended; the library
+// takes the connection up again with the handler's answer, or with a refusal when the pool had no
+// room or stopped first.
+MHD_Result PassToHandler(mg_connection* c) {
+  mg_context* context = c->context;
+  c->stage = Stage::Handling;
+  context->guard->SetPhase(c, HttpConnectionPhase::Handling);
+  MHD_suspend_connection(c->mhd);
+  const auto resume = [c](Stage stage) {
+    c->stage = stage;
+    MHD_resume_connection(c->mhd);
+  };
+  const bool queued = context->handlers->Post(
+      [c, context, resume] {
+        c->answered = context->handler(c) != 0;
+        resume(Stage::Handled);
+      },
+      [resume] { resume(Stage::Busy); });
+  if (!queued)
+    resume(Stage::Busy);
   return MHD_YES;
 }
 
@@ -379,8 +302,14 @@ MHD_Result OnRequest(void* data, MHD_Connection* mhd, const char*, const char* m
     return MHD_NO;
   switch (c->stage) {
   case Stage::Written: return MHD_NO;
+  case Stage::Handling:
   case Stage::Writing:
   case Stage::Library: *uploadSize = 0; return MHD_YES; // nothing needs a body
+  case Stage::Busy:
+    c->stage = Stage::Library;
+    c->context->guard->SetPhase(c, HttpConnectionPhase::Reply);
+    return QueueText(c, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable");
+  case Stage::Handled: return c->answered ? SendHandlersReply(c) : LibraryReply(c);
   case Stage::Waiting: break;
   }
   c->mhd = mhd;
@@ -402,14 +331,9 @@ MHD_Result OnRequest(void* data, MHD_Connection* mhd, const char*, const char* m
   c->info.http_headers = c->headers.data();
   c->info.user_data = context->userData;
   c->reply.clear();
-  c->sent = 0;
-  if (context->handler(c))
-    return SendHandlersReply(c);
-  c->stage = Stage::Library;
-  if (qstrcmp(method, "GET") == 0 || qstrcmp(method, "HEAD") == 0)
-    return QueueFile(c);
-  // no upload, deletion, WebDAV or script of any kind
-  return QueueText(c, MHD_HTTP_METHOD_NOT_ALLOWED, "Method Not Allowed");
+  if (context->handlerPath.empty() || c->path == context->handlerPath)
+    return PassToHandler(c);
+  return LibraryReply(c);
 }
 
 // Each request of a connection starts here, with its target as sent.
@@ -418,18 +342,22 @@ void* OnUri(void*, const char* uri, MHD_Connection* mhd) {
   auto* c = info ? static_cast<mg_connection*>(info->socket_context) : nullptr;
   if (c) {
     c->stage = Stage::Waiting;
-    c->uri = uri ? uri : "";
+    c->uri = HttpOriginForm(uri ? uri : "").toStdString();
   }
   return c;
 }
 
-void OnConnection(void* data, MHD_Connection*, void** socketContext,
+void OnConnection(void* data, MHD_Connection* mhd, void** socketContext,
                   MHD_ConnectionNotificationCode code) {
   auto* context = static_cast<mg_context*>(data);
   if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-    *socketContext = new mg_connection;
+    auto* c = new mg_connection;
+    c->fd = MHD_get_connection_info(mhd, MHD_CONNECTION_INFO_CONNECTION_FD)->connect_fd;
+    context->guard->Add(c, c->fd);
+    *socketContext = c;
     ++context->connections;
   } else {
+    context->guard->Remove(*socketContext);
     delete static_cast<mg_connection*>(*socketContext);
     *socketContext = nullptr;
     --context->connections;
@@ -506,6 +434,9 @@ mg_context* mg_start(mg_request_handler handler, void* user_data, const char** o
   unsigned perAddress = 0;
   unsigned total = 0;
   unsigned idleSeconds = 0;
+  unsigned headSeconds = 0;
+  unsigned handlerThreads = 1;
+  unsigned handlerQueue = 1024;
   for (const char** option = options; option && option[0] && option[1]; option += 2) {
     const QByteArray name = option[0];
     const QString value = QString::fromUtf8(option[1]);
@@ -523,6 +454,14 @@ mg_context* mg_start(mg_request_handler handler, void* user_data, const char** o
       total = value.toUInt();
     else if (name == "idle_timeout_s")
       idleSeconds = value.toUInt();
+    else if (name == "head_timeout_s")
+      headSeconds = value.toUInt();
+    else if (name == "handler_threads")
+      handlerThreads = value.toUInt();
+    else if (name == "handler_queue")
+      handlerQueue = value.toUInt();
+    else if (name == "handler_path")
+      context->handlerPath = option[1];
     else {
       *error = QStringLiteral("unknown option %1").arg(QString::fromLatin1(name));
       return nullptr;
@@ -541,14 +480,17 @@ mg_context* mg_start(mg_request_handler handler, void* user_data, const char** o
     return nullptr;
   }
   context->port = LocalPort(listener);
-  context->writer = std::make_unique<ReplyWriter>(int(idleSeconds));
+  context->guard = std::make_unique<HttpConnectionGuard>(
+      HttpGuardTimes{std::int64_t(idleSeconds) * 1000, std::int64_t(headSeconds) * 1000});
+  context->handlers = std::make_unique<HttpHandlerPool>(int(handlerThreads), handlerQueue);
+  context->writer = std::make_unique<HttpReplyWriter>();
   unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME;
   if (address.protocol() == QAbstractSocket::IPv6Protocol)
     flags |= MHD_USE_IPv6;
   std::vector<MHD_OptionItem> items = {
       {MHD_OPTION_LISTEN_SOCKET, listener, nullptr},
       {MHD_OPTION_PER_IP_CONNECTION_LIMIT, perAddress, nullptr},
-      {MHD_OPTION_CONNECTION_TIMEOUT, idleSeconds, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, 0, nullptr}, // the guard's, which sees a draining reply
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(kConnectionMemory), nullptr},
   };
   if (threads > 1)
@@ -564,6 +506,7 @@ mg_context* mg_start(mg_request_handler handler, void* user_data, const char** o
   if (!context->daemon) {
     ::close(listener); // the library takes the socket only when it starts
     context->writer.reset();
+    context->handlers.reset();
     *error = QStringLiteral("listening on %1 failed: the HTTP library did not start").arg(ports);
     return nullptr;
   }
@@ -573,7 +516,10 @@ mg_context* mg_start(mg_request_handler handler, void* user_data, const char** o
 void mg_stop(mg_context* context) {
   if (!context)
     return;
-  context->writer->Stop(); // hands every suspended connection back, to be closed
+  // Every suspended connection is handed back, to be closed: the handlers' first, whose replies
+  // would go to the writer.
+  context->handlers->Stop();
+  context->writer->Stop();
   MHD_stop_daemon(context->daemon);
   for (const auto& [key, shared] : context->files)
     MHD_destroy_response(shared.response);

@@ -109,11 +109,17 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
   const QByteArray perAddress = QByteArray::number(limits_.connectionsPerAddress);
   const QByteArray total = QByteArray::number(ConnectionRoom(limits_.connections));
   const QByteArray idle = QByteArray::number(limits_.idleSeconds);
-  const char* options[] = {"document_root",        root.constData(),    "index_files",
-                           "index.html",           "listening_ports",   ports.constData(),
-                           "num_threads",          threads.constData(), "connections_per_address",
-                           perAddress.constData(), "connection_limit",  total.constData(),
-                           "idle_timeout_s",       idle.constData(),    nullptr};
+  const QByteArray head = QByteArray::number(limits_.headSeconds);
+  const QByteArray handlers = QByteArray::number(kHttpHandlerThreads);
+  const QByteArray queue = QByteArray::number(limits_.handlerQueue);
+  const char* options[] = {"document_root",     root.constData(),      "index_files",
+                           "index.html",        "listening_ports",     ports.constData(),
+                           "num_threads",       threads.constData(),   "connections_per_address",
+                           perAddress.constData(), "connection_limit", total.constData(),
+                           "idle_timeout_s",    idle.constData(),      "head_timeout_s",
+                           head.constData(),    "handler_threads",     handlers.constData(),
+                           "handler_queue",     queue.constData(),     "handler_path",
+                           kVbPath,             nullptr};
   context_ = mg_start(&HttpService::OnRequest, this, options, &error_);
   if (!context_) {
     if (config.ListenPort > 0 && config.ListenPort < 1024)

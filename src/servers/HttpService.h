@@ -16,14 +16,18 @@
 
 struct mg_context;
 
-// The threads that wait for the connections and run the requests that are ready.
+// The threads that wait for the connections and move their bytes, and those that run the
+// request handler for the requests that are whole.
 inline constexpr int kHttpWorkerThreads = 5;
+inline constexpr int kHttpHandlerThreads = 5;
 
 // What clients may hold of the service.
 struct HttpLimits {
   int connectionsPerAddress = 10; // beyond the parallel connections of a browser or a client
   int connections = 20000;        // in all; fewer when the process has fewer descriptors
-  int idleSeconds = 10;           // with no byte moving either way, never a reply that moves
+  int idleSeconds = 60;           // with nothing moving at all, never a reply that moves
+  int headSeconds = 30;           // from the connection to its whole request head
+  int handlerQueue = 4096;        // whole requests waiting for a handler; more are told 503
 };
 
 // Why the folder may not be the home folder ("" when it may): it is missing, or it is the root,

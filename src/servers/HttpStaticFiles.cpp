@@ -1,10 +1,14 @@
 #include "servers/HttpStaticFiles.h"
 
+#include "servers/HttpRequestHandler.h"
+
+#include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 bool IsHiddenHttpPath(const QString& relative) {
@@ -89,4 +93,35 @@ HttpByteRange ParseHttpRange(const QByteArray& header, qint64 size) {
     return {HttpByteRange::Unsatisfiable, 0, 0};
   const qint64 end = lastText.isEmpty() ? size - 1 : std::min(last, size - 1);
   return {HttpByteRange::Part, first, end - first + 1};
+}
+
+QByteArray HttpOriginForm(const QByteArray& target) {
+  const qsizetype scheme = target.indexOf("://");
+  if (scheme <= 0 || target.startsWith('/') ||
+      !std::all_of(target.begin(), target.begin() + scheme, [](char c) { return std::isalpha(uchar(c)); }))
+    return target;
+  const qsizetype path = target.indexOf('/', scheme + 3);
+  const qsizetype query = target.indexOf('?', scheme + 3);
+  if (path >= 0 && (query < 0 || path < query))
+    return target.mid(path);
+  return '/' + (query >= 0 ? target.mid(query) : QByteArray());
+}
+
+HttpValidators FileValidators(quint64 inode, qint64 size, qint64 modifiedNs, qint64 nowNs) {
+  constexpr qint64 kSecondNs = 1000000000;
+  HttpValidators v;
+  v.etag = '"' + QByteArray::number(inode, 16) + '-' + QByteArray::number(size, 16) + '-' +
+           QByteArray::number(modifiedNs, 16) + '"';
+  v.lastModified = FormatHttpDate(QDateTime::fromSecsSinceEpoch(modifiedNs / kSecondNs, Qt::UTC));
+  v.dateIsStrong = nowNs - modifiedNs >= kSecondNs;
+  return v;
+}
+
+bool IfRangeHolds(const char* ifRange, const HttpValidators& current) {
+  if (!ifRange)
+    return true;
+  const QByteArray value = QByteArray(ifRange).trimmed();
+  if (value.startsWith('"')) // an entity tag, compared strongly
+    return value == current.etag;
+  return current.dateIsStrong && value == current.lastModified;
 }

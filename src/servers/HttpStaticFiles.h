@@ -26,3 +26,21 @@ struct HttpByteRange {
   qint64 length = 0; // of the part; the whole size for Whole
 };
 HttpByteRange ParseHttpRange(const QByteArray& header, qint64 size);
+
+// The request target in origin form ("/path?query"): an absolute-form target
+// ("http://host:port/path?query", as a proxy is sent) loses its scheme and authority.
+QByteArray HttpOriginForm(const QByteArray& target);
+
+// What tells one version of a file from another: a strong entity tag of its inode, size and
+// modification time to the nanosecond, and its Last-Modified date, which is a strong validator
+// only once the file is at least a second older than the reply.
+struct HttpValidators {
+  QByteArray etag;
+  QByteArray lastModified;
+  bool dateIsStrong = false;
+};
+HttpValidators FileValidators(quint64 inode, qint64 size, qint64 modifiedNs, qint64 nowNs);
+// Whether a Range may be honoured beside the request's If-Range value (null: none was sent): only
+// when it names this very version of the file, so a download resumed across a replaced file gets
+// the whole new file instead of a mix of two.
+bool IfRangeHolds(const char* ifRange, const HttpValidators& current);

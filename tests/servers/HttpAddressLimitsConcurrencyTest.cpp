@@ -52,7 +52,7 @@ protected:
 
 TEST_F(HttpAddressLimits, FourHundredSlowClientsFromTenAddressesStallNobodyElse) {
   // Deadlines beyond the test's time: the clients let in hold their workers until they go.
-  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, HttpLimits().connections, 600}));
+  ASSERT_TRUE(StartWith({HttpLimits().connectionsPerAddress, HttpLimits().connections, 600, 600}));
   const int held = limits.connectionsPerAddress;
   const struct {
     const char* name;
@@ -114,7 +114,7 @@ int ClosedCount(const std::vector<int>& fds) {
 }
 
 TEST_F(HttpAddressLimits, AnAddressHoldsItsFewAndGetsRoomAgainWhenTheyGo) {
-  ASSERT_TRUE(StartWith({3, HttpLimits().connections, 600}));
+  ASSERT_TRUE(StartWith({3, HttpLimits().connections, 600, 600}));
   std::vector<int> held;
   for (int i = 0; i < 5; ++i) {
     held.push_back(OpenAndSend(port, "GET /index.html HTTP/1.1\r\n", "127.0.0.1", "127.0.6.1"));

@@ -86,9 +86,9 @@ protected:
   HttpServerConfig Config(int port = 0) const {
     return {1, QStringLiteral("127.0.0.1"), port, home.path("www/")};
   }
-  bool Start(int languageIndex = 1) {
+  bool Start(int languageIndex = 1, const HttpLimits& limits = {}) {
     service = std::make_unique<HttpService>(
-        HttpRequestHandler::Options{connection->Path(), "test", languageIndex, &registry});
+        HttpRequestHandler::Options{connection->Path(), "test", languageIndex, &registry}, limits);
     const bool started = service->Start(Config(), home.dir());
     port = service->Port();
     return started && port > 0;

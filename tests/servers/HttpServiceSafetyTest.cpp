@@ -156,7 +156,9 @@ TEST_F(HttpFixture, AProgramFolderBelowADottedFolderServesItsPages) {
 }
 
 TEST_F(HttpFixture, SlowClientsLeaveRoomAndAreDropped) {
-  ASSERT_TRUE(Start());
+  HttpLimits limits;
+  limits.headSeconds = 2;
+  ASSERT_TRUE(Start(1, limits));
   std::vector<int> slow;
   for (int i = 0; i < 5; ++i) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -176,7 +178,7 @@ TEST_F(HttpFixture, SlowClientsLeaveRoomAndAreDropped) {
             QByteArray(kNoCacheHeader) + "OK getweblanguage=9-1\r\n");
   EXPECT_LT(timer.elapsed(), 1000) << "answered beside five slow clients";
   for (const int fd : slow) {
-    // Dropped: the server closes (perhaps after a short error reply) well before its old 30 s.
+    // Dropped at the head deadline (perhaps after a short error reply).
     EXPECT_TRUE(WaitUntil(
         [fd] {
           char buffer[512];

@@ -229,6 +229,97 @@ TEST_F(HttpFixture, ARangeOfAFileIsServedSoADownloadCanResume) {
   EXPECT_TRUE(partial.readAll() == big) << "the resumed file is whole";
 }
 
+TEST(HttpIfRange, OnlyTheVeryVersionOfTheFileKeepsItsRange) {
+  const qint64 second = 1000000000;
+  const qint64 modified = 1765990000 * second + 123;
+  const HttpValidators v = FileValidators(0x2a, 37, modified, modified + 5 * second);
+  EXPECT_EQ(v.lastModified, FormatHttpDate(QDateTime::fromSecsSinceEpoch(1765990000, Qt::UTC)));
+  const HttpValidators fresh = FileValidators(0x2a, 37, modified, modified + second / 2);
+  const struct {
+    const char* what;
+    const char* ifRange;
+    const HttpValidators& current;
+    bool holds;
+  } cases[] = {
+      {"none sent", nullptr, v, true},
+      {"this version's tag", v.etag.constData(), v, true},
+      {"another inode", FileValidators(0x2b, 37, modified, 0).etag.constData(), v, false},
+      {"rewritten in place", FileValidators(0x2a, 37, modified + 1, 0).etag.constData(), v, false},
+      {"a weak tag", ("W/" + v.etag).constData(), v, false},
+      {"this version's date", v.lastModified.constData(), v, true},
+      {"a date of a file changed within its second", fresh.lastModified.constData(), fresh, false},
+      {"another date", "Thu, 01 Jan 1970 00:00:00 GMT", v, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IfRangeHolds(c.ifRange, c.current), c.holds) << c.what;
+}
+
+// A client that resumes with the entity tag of what it has never gets the rest of another file
+// of the same size: with a replaced file it gets the whole new file, and curl, which then cannot
+// append, leaves its partial file alone.
+TEST_F(HttpFixture, AResumeAcrossAReplacedFileNeverMixesTwoFiles) {
+  const QByteArray before(300000, 'o');
+  const QByteArray after(300000, 'n');
+  Write("www/same.bin", before);
+  ASSERT_TRUE(Start());
+  const QByteArray head = Curl({"-s", "-I", Url("/same.bin")});
+  static const QRegularExpression tag("\r\nETag: (\"[^\"]+\")\r\n",
+                                     QRegularExpression::CaseInsensitiveOption);
+  const QByteArray etag = tag.match(QString::fromLatin1(head)).captured(1).toLatin1();
+  ASSERT_FALSE(etag.isEmpty()) << head.toStdString();
+  EXPECT_TRUE(head.contains("\r\nLast-Modified: ")) << head.toStdString();
+  const QString ifRange = "If-Range: " + QString::fromLatin1(etag);
+  Write("partial.bin", before.left(1000));
+  EXPECT_EQ(Curl({"-C", "-", "-H", ifRange, "-o", home.path("partial.bin"), "-w", "%{http_code}",
+                  Url("/same.bin")}),
+            "206") << "the same version resumes";
+  QFile partial(home.path("partial.bin"));
+  ASSERT_TRUE(partial.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(partial.readAll() == before);
+  partial.close();
+
+  Write("www/same.new", after);
+  ASSERT_EQ(std::rename(QFile::encodeName(home.path("www/same.new")).constData(),
+                        QFile::encodeName(home.path("www/same.bin")).constData()),
+            0);
+  EXPECT_EQ(Curl({"-H", "Range: bytes=1000-", "-H", ifRange, Url("/same.bin")}), after)
+      << "the whole new file";
+  Write("partial.bin", before.left(1000));
+  QProcess curl;
+  curl.start("curl", {"-s", "-C", "-", "-H", ifRange, "-o", home.path("partial.bin"),
+                      Url("/same.bin")});
+  ASSERT_TRUE(curl.waitForFinished(30000));
+  EXPECT_NE(curl.exitCode(), 0) << "curl cannot append a whole file";
+  ASSERT_TRUE(partial.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(partial.readAll() == before.left(1000)) << "no byte of the new file is appended";
+}
+
+TEST(HttpTarget, AnAbsoluteFormTargetLosesSchemeAndAuthority) {
+  const struct {
+    QByteArray target;
+    QByteArray origin;
+  } cases[] = {
+      {"/index.html", "/index.html"},
+      {"http://127.0.65.1:46565/index.html", "/index.html"},
+      {"HTTP://host/vb.htm?getweblanguage", "/vb.htm?getweblanguage"},
+      {"http://host?getweblanguage", "/?getweblanguage"},
+      {"http://host", "/"},
+      {"http://host/a?b=http://c/d", "/a?b=http://c/d"},
+      {"/x?u=http://host/y", "/x?u=http://host/y"},
+      {"*", "*"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HttpOriginForm(c.target), c.origin) << c.target.constData();
+}
+
+TEST_F(HttpFixture, AbsoluteFormRequestsAreAnswered) {
+  ASSERT_TRUE(Start());
+  const QByteArray authority = "http://127.0.0.1:" + QByteArray::number(port);
+  EXPECT_TRUE(Get(authority + "/index.html").endsWith(kIndexPage));
+  EXPECT_EQ(Get(authority + "/vb.htm?getweblanguage"), kNoCache + "OK getweblanguage=9-1\r\n");
+  EXPECT_TRUE(Curl({"--request-target", authority + "/index.html", Url("/")}) == kIndexPage);
+}
+
 TEST_F(HttpFixture, HeadRequestsGetNoBody) {
   ASSERT_TRUE(Start());
   EXPECT_EQ(RawExchange(port, "HEAD /vb.htm?getweblanguage HTTP/1.1\r\nHost: x\r\n\r\n"), kNoCache);

@@ -6,6 +6,7 @@
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <fcntl.h>
 
@@ -97,6 +98,56 @@ TEST_F(HttpSlowClients, AHundredSlowClientsStallNobodyElse) {
   for (const SlowKind& kind : kinds)
     EXPECT_LT(SlowestNormalReply(kind), Scaled(1000)) << kind.name;
   EXPECT_LT(threads, before + 2 * kSlowClients) << "threads stay bounded";
+}
+
+// Heads that trickle a line every 200 ms keep moving, so only their deadline ends them; a head
+// whole in time is answered, and so is everyone else meanwhile.
+TEST_F(HttpFixture, HeadsTrickledPastTheirDeadlineEnd) {
+  constexpr int kHeadSeconds = 2;
+  HttpLimits limits;
+  limits.headSeconds = kHeadSeconds;
+  ASSERT_TRUE(Start(1, limits));
+  std::vector<int> trickling;
+  for (int i = 0; i < 20; ++i) {
+    const QByteArray source = "127.0.66." + QByteArray::number(1 + i);
+    trickling.push_back(OpenAndSend(port, "GET /index.html HTTP/1.1\r\n", "127.0.0.1",
+                                    source.constData()));
+    ASSERT_GE(trickling.back(), 0);
+  }
+  const int inTime = OpenAndSend(port, "GET /index.html HTTP/1.1\r\n", "127.0.0.1", "127.0.66.99");
+  QElapsedTimer clock;
+  clock.start();
+  const auto ended = [](int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
+  };
+  qint64 firstEndMs = -1;
+  bool whole = false;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        int open = 0;
+        for (const int fd : trickling)
+          if (!ended(fd)) {
+            ++open;
+            (void)::send(fd, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+          } else if (firstEndMs < 0) {
+            firstEndMs = clock.elapsed();
+          }
+        if (!whole && clock.elapsed() >= 1000)
+          whole = ::send(inTime, "\r\n", 2, MSG_NOSIGNAL) == 2;
+        else if (!whole)
+          (void)::send(inTime, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+        QThread::msleep(200);
+        return open == 0;
+      },
+      kWaitMs))
+      << "heads still open past their deadline";
+  EXPECT_GE(firstEndMs, kHeadSeconds * 1000 - 500) << "none ended long before its deadline";
+  EXPECT_TRUE(Get("/index.html").endsWith(kIndexPage));
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(ReadToEnd(inTime).endsWith(kIndexPage)) << "a head whole within its deadline";
+  for (const int fd : trickling)
+    ::close(fd);
 }
 
 TEST_F(HttpFixture, ARequestWithABodyIsAnsweredAndClosed) {

@@ -1,12 +1,14 @@
 // Eight clients send 500 requests each to the real service, mixing the three queries, files of
 // the home folder, refused files and bad credentials: every reply is whole and single, and no byte
 // from outside the home folder goes out. Bounded by VZ_SOAK_SECONDS (default 60) as well. And a
-// download that moves steadily is never cut, however long it takes.
+// download that moves steadily is never cut, however long it takes, also when its client paces it
+// and so leaves the socket buffers full for long stretches.
 #include "HttpFixture.h"
 
 #include "support/TestTime.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <atomic>
@@ -115,14 +117,38 @@ TEST_F(HttpSoak, EightClientsGetWholeSingleRepliesAndNothingFromOutside) {
   EXPECT_GT(sent, kClients * 10) << "the run did some work before its deadline";
 }
 
-// A 300 MB file read at 5 MB/s takes a minute, far beyond the idle time-out: it arrives whole.
-TEST_F(HttpSoak, ALargeFileReadSlowlyArrivesWhole) {
-  constexpr qint64 kBytes = qint64(300) << 20;
-  {
+constexpr qint64 kBigBytes = qint64(300) << 20;
+
+class HttpSlowDownload : public HttpFixture {
+protected:
+  void SetUp() override {
+    HttpFixture::SetUp();
     QFile big(home.path("www/big.bin"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(big.resize(kBytes)); // sparse
+    ASSERT_TRUE(big.resize(kBigBytes)); // sparse
   }
+};
+
+// curl's limiter reads a lot at once and then waits, with the socket buffers full and nothing
+// moving for a long while; the download goes on for the whole run (two minutes and more when
+// VZ_SOAK_SECONDS asks for it), and is stopped by the test.
+TEST_F(HttpSlowDownload, ADownloadThatCurlPacesIsNeverCut) {
+  ASSERT_TRUE(Start());
+  const QString out = home.path("paced.bin");
+  QProcess curl;
+  curl.start("curl", {"-s", "--limit-rate", "100K", "-o", out, Url("/big.bin")});
+  ASSERT_TRUE(curl.waitForStarted());
+  const bool ended = curl.waitForFinished(SoakSeconds() * 1000);
+  EXPECT_FALSE(ended) << "curl ended after " << QFileInfo(out).size() << " bytes with exit code "
+                      << curl.exitCode();
+  curl.kill();
+  curl.waitForFinished();
+  EXPECT_GT(QFileInfo(out).size(), qint64(SoakSeconds()) * 50 * 1024) << "bytes arrived throughout";
+}
+
+// A 300 MB file read at 5 MB/s takes a minute, beyond the idle time-out: it arrives whole.
+TEST_F(HttpSlowDownload, ALargeFileReadSlowlyArrivesWhole) {
+  constexpr qint64 kBytes = kBigBytes;
   ASSERT_TRUE(Start());
   QProcess curl;
   curl.start("curl", {"-s", "--limit-rate", "5M", "-o", "/dev/null", "-w",
