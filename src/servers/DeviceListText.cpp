@@ -9,6 +9,7 @@
 #include "users/UserAccounts.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -107,16 +108,24 @@ std::vector<int> WriteDevices(db::Connection& db, const Visibility& v, const Vtd
   return written;
 }
 
+// The channels of every device come from one query, in device and channel order, and are written
+// device by device in the order the devices were.
 void WriteChannels(db::Connection& db, const std::vector<int>& devices, ListWriter& out) {
-  for (const int devId : devices) {
-    for (db::Recordset rs =
-             Query(db, "SELECT * FROM [ChannelMng] where DevID =? order by ChannelID asc", {devId});
-         !rs.IsEOF() && !out.Full(); rs.MoveNext())
-      out.Block(Line("type-id", Pair(DEVTYPE_CHANNEL, Int(rs, "ChannelID"))) +
-                Line("parentid", Pair(DEVTYPE_FOUND, Int(rs, "DevID"))) +
-                Line("name", Text(rs, "ChName")) + Line("channel", Int(rs, "ChNo")) +
-                Line("StreamType", Int(rs, "StreamType")));
+  std::map<int, std::vector<QString>> blocks;
+  for (const int devId : devices)
+    blocks[devId];
+  for (db::Recordset rs = Query(db, "SELECT * FROM [ChannelMng] order by DevID asc, ChannelID asc");
+       !rs.IsEOF(); rs.MoveNext()) {
+    const auto it = blocks.find(Int(rs, "DevID"));
+    if (it != blocks.end())
+      it->second.push_back(Line("type-id", Pair(DEVTYPE_CHANNEL, Int(rs, "ChannelID"))) +
+                           Line("parentid", Pair(DEVTYPE_FOUND, it->first)) +
+                           Line("name", Text(rs, "ChName")) + Line("channel", Int(rs, "ChNo")) +
+                           Line("StreamType", Int(rs, "StreamType")));
   }
+  for (const int devId : devices)
+    for (const QString& block : blocks[devId])
+      out.Block(block);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // The device list of the HTTP service: the areas, devices and channels a user may see, as
-// numbered "<node%d>" blocks of key=value lines. Runs on the service's worker threads, each with
-// a database connection of its own; a database error is traced and ends only the step it hit.
+// numbered "<node%d>" blocks of key=value lines, from one query of each table. Runs on the
+// service's worker threads, each with a database connection of its own; a database error is
+// traced and ends only the step it hit.
 //
 // Texts are written in the code page of the interface language. The text stops at a block
 // boundary before it would grow past kDeviceListMax bytes.

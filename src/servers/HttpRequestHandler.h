@@ -10,6 +10,7 @@
 
 #include "servers/ConnectionPool.h"
 #include "servers/CredentialCache.h"
+#include "servers/DeviceListCache.h"
 #include "servers/LoginBackoff.h"
 
 #include <QByteArray>
@@ -89,4 +90,5 @@ private:
   ConnectionPool pool_;
   LoginBackoff backoff_;
   CredentialCache verified_;
+  DeviceListCache deviceLists_;
 };

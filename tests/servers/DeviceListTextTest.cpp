@@ -2,6 +2,8 @@
 // numbering, the transfer-server lines, what an ordinary user sees, and the character set.
 #include "HttpFixture.h"
 
+#include "servers/DeviceListCache.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -151,6 +153,38 @@ TEST_F(DeviceListTest, TextsAreWrittenInTheLanguagesCodePage) {
   service.reset();
   ASSERT_TRUE(Start(1));
   EXPECT_EQ(List("admin"), AreaBlock(1, area, 0, "??"));
+}
+
+// A list asked for again is found, not built, until anything it is built from changes: a commit of
+// another connection, one of its own, or the stream servers.
+TEST_F(DeviceListTest, AListIsBuiltAgainOnlyAfterAChange) {
+  const int hall = Area("Hall");
+  const int cam = Device(hall, "Cam", 8200, 64, 7);
+  Channel(cam, 1, "Door");
+  db::Error error;
+  const auto worker = db::Connection::Open(connection->Path(), "test", db::OpenMode::Existing, &error);
+  ASSERT_TRUE(worker) << error.message.toStdString();
+  DeviceListCache cache;
+  const auto text = [&] { return cache.Text(*worker, "admin", 1, registry); };
+  const QByteArray first = text();
+  EXPECT_EQ(first.count("<node"), 3);
+  EXPECT_EQ(text(), first);
+  EXPECT_EQ(cache.Builds(), 1);
+  EXPECT_EQ(cache.Text(*worker, "op", 1, registry), "") << "another user's list is his own";
+  EXPECT_EQ(cache.Builds(), 2);
+
+  Device(hall, "Gate", 8200);
+  EXPECT_EQ(text().count("<node"), 4) << "a device added by the program";
+  ASSERT_TRUE(worker->Execute("update DevMng set ServerName = 'Yard' where ServerName = 'Gate'"));
+  EXPECT_TRUE(text().contains("name=Yard\r\n")) << "a change of the worker's own";
+  VtduInfo server;
+  server.SvrID = 7;
+  server.SvrIP = "127.0.0.9";
+  server.svrPort = 6000;
+  registry.AddVtdu(server);
+  EXPECT_TRUE(text().contains("trans_host=127.0.0.9\r\n")) << "a stream server added";
+  EXPECT_EQ(text(), text());
+  EXPECT_EQ(cache.Builds(), 5);
 }
 
 } // namespace
