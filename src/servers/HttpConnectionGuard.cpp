@@ -89,7 +89,7 @@ void HttpConnectionGuard::Remove(const void* connection) {
   entries_.erase(connection);
 }
 
-void HttpConnectionGuard::Look(std::int64_t nowMs) {
+bool HttpConnectionGuard::Look(std::int64_t nowMs) {
   for (auto& [connection, entry] : entries_) {
     if (entry.ended)
       continue;
@@ -104,10 +104,11 @@ void HttpConnectionGuard::Look(std::int64_t nowMs) {
       ::shutdown(entry.fd, SHUT_RDWR);
     }
   }
-  if (entries_.empty() && loaded_) {
-    loaded_ = false;
-    ::malloc_trim(0);
-  }
+  // Idle for a whole look, so that the library has freed what it kept of the last connections.
+  const bool wentIdle = entries_.empty() && idleBefore_ && loaded_;
+  idleBefore_ = entries_.empty();
+  loaded_ = loaded_ && !wentIdle;
+  return wentIdle;
 }
 
 void HttpConnectionGuard::Run() {
@@ -117,5 +118,9 @@ void HttpConnectionGuard::Run() {
   const auto period = std::chrono::milliseconds(std::clamp<std::int64_t>(shortest / 4, 50, 1000));
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, period, [this] { return stopping_; }))
-    Look(NowMs());
+    if (Look(NowMs())) {
+      lock.unlock();
+      ::malloc_trim(0);
+      lock.lock();
+    }
 }

@@ -66,13 +66,15 @@ private:
     bool ended = false;
   };
   void Run();
-  void Look(std::int64_t nowMs);
+  // Ends what is overdue; true when the service has just gone idle after a load.
+  bool Look(std::int64_t nowMs);
 
   const HttpGuardTimes times_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
-  bool loaded_ = false; // connections came since the memory went back last
+  bool loaded_ = false;     // connections came since the memory went back last
+  bool idleBefore_ = false; // at the last look
   std::map<const void*, Entry> entries_;
   std::thread thread_;
 };

@@ -144,8 +144,8 @@ MHD_Result QueueSharedFile(mg_connection* c, int fd, const struct stat& status,
     ::close(fd);
   else
     shared.response = FileResponse(fd, 0, status.st_size, file, validators);
-  const MHD_Result queued =
-      shared.response ? MHD_queue_response(c->mhd, MHD_HTTP_OK, shared.response) : MHD_NO;
+  const bool made = shared.response != nullptr;
+  const MHD_Result queued = made ? MHD_queue_response(c->mhd, MHD_HTTP_OK, shared.response) : MHD_NO;
   if (queued == MHD_YES) {
     ++shared.users;
     c->sharing = true;
@@ -155,7 +155,7 @@ MHD_Result QueueSharedFile(mg_connection* c, int fd, const struct stat& status,
       MHD_destroy_response(shared.response);
     context->files.erase(key);
   }
-  return queued;
+  return made ? queued : QueueText(c, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable");
 }
 
 void OnCompleted(void* data, MHD_Connection*, void** request, MHD_RequestTerminationCode) {
@@ -213,7 +213,7 @@ MHD_Result QueueFile(mg_connection* c) {
     return QueueSharedFile(c, fd, status, file, validators);
   MHD_Response* response = FileResponse(fd, part.offset, part.length, file, validators);
   if (!response)
-    return MHD_NO;
+    return QueueText(c, MHD_HTTP_SERVICE_UNAVAILABLE, "Service Unavailable");
   unsigned code = MHD_HTTP_OK;
   if (part.kind == HttpByteRange::Part) {
     code = MHD_HTTP_PARTIAL_CONTENT;

@@ -237,21 +237,23 @@ TEST(HttpIfRange, OnlyTheVeryVersionOfTheFileKeepsItsRange) {
   const HttpValidators fresh = FileValidators(0x2a, 37, modified, modified + second / 2);
   const struct {
     const char* what;
-    const char* ifRange;
+    QByteArray ifRange; // null: none sent
     const HttpValidators& current;
     bool holds;
   } cases[] = {
-      {"none sent", nullptr, v, true},
-      {"this version's tag", v.etag.constData(), v, true},
-      {"another inode", FileValidators(0x2b, 37, modified, 0).etag.constData(), v, false},
-      {"rewritten in place", FileValidators(0x2a, 37, modified + 1, 0).etag.constData(), v, false},
-      {"a weak tag", ("W/" + v.etag).constData(), v, false},
-      {"this version's date", v.lastModified.constData(), v, true},
-      {"a date of a file changed within its second", fresh.lastModified.constData(), fresh, false},
+      {"none sent", {}, v, true},
+      {"this version's tag", v.etag, v, true},
+      {"another inode", FileValidators(0x2b, 37, modified, 0).etag, v, false},
+      {"rewritten in place", FileValidators(0x2a, 37, modified + 1, 0).etag, v, false},
+      {"a weak tag", "W/" + v.etag, v, false},
+      {"this version's date", v.lastModified, v, true},
+      {"a date of a file changed within its second", fresh.lastModified, fresh, false},
       {"another date", "Thu, 01 Jan 1970 00:00:00 GMT", v, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(IfRangeHolds(c.ifRange, c.current), c.holds) << c.what;
+    EXPECT_EQ(IfRangeHolds(c.ifRange.isNull() ? nullptr : c.ifRange.constData(), c.current),
+              c.holds)
+        << c.what;
 }
 
 // A client that resumes with the entity tag of what it has never gets the rest of another file
