@@ -1,8 +1,8 @@
 // Normal requests to the real HTTP service beside 10,000 idle or slow connections from 1,000
-// addresses, a quarter of them in one run slow readers of the device list; README.md. The slow clients live in a child process of their own (this program run
-// with --hold-clients), so that neither process needs descriptors for both ends. Each needs a
-// descriptor a connection: a hard limit of 10,512 at least (`ulimit -Hn`), 1,512 for a short run
-// (VZ_BENCH_SHORT=1).
+// addresses, a quarter of them in one run slow readers of the device list; README.md. The slow
+// clients live in a child process of their own (this program run with --hold-clients), so that
+// neither process needs descriptors for both ends. Each needs a descriptor a connection: a hard
+// limit of 10,512 at least (`ulimit -Hn`), 1,512 for a short run (VZ_BENCH_SHORT=1).
 #include "TempHomeMain.h"
 
 #include "foundation/DbHelpers.h"
@@ -25,10 +25,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
-#include <map>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -109,8 +109,8 @@ int OpenClient(int port, const QByteArray& source, int kind) {
 }
 
 // The child: "open PORT KIND" opens the clients and answers "opened N"; slow heads then send a
-// header line every two seconds, device-list readers read 512 bytes of it; "begun" answers "begun N"
-// with the readers whose list has begun to arrive; "close" closes them all and answers "closed".
+// header line every two seconds, device-list readers read 512 bytes of it; "begun" answers "begun
+// N" with the readers whose list has begun to arrive; "close" closes them all and answers "closed".
 int HoldClients() {
   RaiseDescriptorLimit();
   std::vector<int> clients;
@@ -229,8 +229,9 @@ bool PrepareDatabase(const QString& program) {
   if (!connection)
     return false;
   SetAppConnection(connection);
-  const QString devices = QStringLiteral(
-      "with recursive n(i) as (select 1 union all select i+1 from n where i<%1) ").arg(kDevices);
+  const QString devices =
+      QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<%1) ")
+          .arg(kDevices);
   return ExecuteSql("insert into UserList(UserName,UserPsw,UserRight,UserLevel) values(?,?,?,1)",
                     {"admin", HashPassword("bench-pw"), 0x7FFF}) &&
          ExecuteSql("insert into AreaMng(AreaName,ParentAreaID) values('Hall',0)") &&
@@ -349,8 +350,8 @@ void BM_NormalRepliesBesideSlowClients(benchmark::State& state) {
                           : "device-list readers",
               asked, Addresses(), readers, listsBegun, opened, held, kRequests, beside.back(),
               descriptorsBefore, descriptorsAfter, residentBefore, residentAfter);
-  const bool fellShort = opened * 10 < asked * 9 || held * 10 < (asked - readers) * 9 ||
-                         listsBegun * 10 < readers * 9;
+  const bool fellShort =
+      opened * 10 < asked * 9 || held * 10 < (asked - readers) * 9 || listsBegun * 10 < readers * 9;
   // The handlers keep their database connections (a file, its log and its index each) for the
   // next requests.
   const int kept = readers > 0 ? 3 * kHttpHandlerThreads : 0;

@@ -35,9 +35,9 @@ inline constexpr std::int64_t kHttpMovingBytesPerSecond = 8192;
 struct HttpConnectionState {
   HttpConnectionPhase phase = HttpConnectionPhase::Head;
   std::int64_t startedMs = 0;
-  std::int64_t movedMs = 0;      // when anything moved last
-  std::int64_t replyMs = 0;      // when the reply began
-  std::uint64_t replyBytes = 0;  // moved since
+  std::int64_t movedMs = 0;     // when anything moved last
+  std::int64_t replyMs = 0;     // when the reply began
+  std::uint64_t replyBytes = 0; // moved since
 };
 
 // Whether the connection is to end at nowMs.

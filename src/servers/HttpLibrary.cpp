@@ -132,8 +132,8 @@ MHD_Response* FileResponse(int fd, qint64 offset, qint64 length, const QString& 
   return response;
 }
 
-MHD_Result QueueSharedFile(mg_connection* c, int fd, const struct stat& status,
-                           const QString& file, const HttpValidators& validators) {
+MHD_Result QueueSharedFile(mg_connection* c, int fd, const struct stat& status, const QString& file,
+                           const HttpValidators& validators) {
   mg_context* context = c->context;
   const auto key =
       std::make_tuple(status.st_dev, status.st_ino, status.st_size,
@@ -145,7 +145,8 @@ MHD_Result QueueSharedFile(mg_connection* c, int fd, const struct stat& status,
   else
     shared.response = FileResponse(fd, 0, status.st_size, file, validators);
   const bool made = shared.response != nullptr;
-  const MHD_Result queued = made ? MHD_queue_response(c->mhd, MHD_HTTP_OK, shared.response) : MHD_NO;
+  const MHD_Result queued =
+      made ? MHD_queue_response(c->mhd, MHD_HTTP_OK, shared.response) : MHD_NO;
   if (queued == MHD_YES) {
     ++shared.users;
     c->sharing = true;
@@ -194,9 +195,10 @@ MHD_Result QueueFile(mg_connection* c) {
   const qint64 size = status.st_size;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  const HttpValidators validators = FileValidators(
-      status.st_ino, size, std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
-      std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec);
+  const HttpValidators validators =
+      FileValidators(status.st_ino, size,
+                     std::int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                     std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec);
   // A range of an older version of the file would mix two files: the whole file then.
   const char* range =
       IfRangeHolds(HeaderValue(c, "If-Range"), validators) ? HeaderValue(c, "Range") : nullptr;

@@ -156,10 +156,10 @@ HttpReply HttpRequestHandler::DeviceList(const HttpRequest& request) {
   if (caller.check != Check::Granted ||
       (caller.level != kAdministratorLevel && (!found || listed != caller.id)))
     return {true, kRefusalHeader};
-  const QByteArray body = user.size() <= kDeviceListNameMax // a longer name names nobody
-                             ? deviceLists_.Text(*db.get(), user, options_.languageIndex,
-                                                 *options_.registry)
-                             : QByteArray();
+  const QByteArray body =
+      user.size() <= kDeviceListNameMax // a longer name names nobody
+          ? deviceLists_.Text(*db.get(), user, options_.languageIndex, *options_.registry)
+          : QByteArray();
   const QByteArray header =
       "HTTP/1.1 200 OK\r\nDate: " + FormatHttpDate(QDateTime::currentDateTimeUtc()) +
       "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +

@@ -13,6 +13,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -105,22 +107,26 @@ bool HttpService::Start(const HttpServerConfig& config, const QString& programDi
   handler_.HashClearPasswords();
   const QByteArray root = QFile::encodeName(Canonical(config.HttpHomePath));
   const QByteArray ports = HttpListeningPorts(config.HttpSvrIP, config.ListenPort);
-  const QByteArray threads = QByteArray::number(kHttpWorkerThreads);
-  const QByteArray perAddress = QByteArray::number(limits_.connectionsPerAddress);
-  const QByteArray total = QByteArray::number(ConnectionRoom(limits_.connections));
-  const QByteArray idle = QByteArray::number(limits_.idleSeconds);
-  const QByteArray head = QByteArray::number(limits_.headSeconds);
-  const QByteArray handlers = QByteArray::number(kHttpHandlerThreads);
-  const QByteArray queue = QByteArray::number(limits_.handlerQueue);
-  const char* options[] = {"document_root",     root.constData(),      "index_files",
-                           "index.html",        "listening_ports",     ports.constData(),
-                           "num_threads",       threads.constData(),   "connections_per_address",
-                           perAddress.constData(), "connection_limit", total.constData(),
-                           "idle_timeout_s",    idle.constData(),      "head_timeout_s",
-                           head.constData(),    "handler_threads",     handlers.constData(),
-                           "handler_queue",     queue.constData(),     "handler_path",
-                           kVbPath,             nullptr};
-  context_ = mg_start(&HttpService::OnRequest, this, options, &error_);
+  const std::pair<const char*, QByteArray> settings[] = {
+      {"document_root", root},
+      {"index_files", "index.html"},
+      {"listening_ports", ports},
+      {"num_threads", QByteArray::number(kHttpWorkerThreads)},
+      {"connections_per_address", QByteArray::number(limits_.connectionsPerAddress)},
+      {"connection_limit", QByteArray::number(ConnectionRoom(limits_.connections))},
+      {"idle_timeout_s", QByteArray::number(limits_.idleSeconds)},
+      {"head_timeout_s", QByteArray::number(limits_.headSeconds)},
+      {"handler_threads", QByteArray::number(kHttpHandlerThreads)},
+      {"handler_queue", QByteArray::number(limits_.handlerQueue)},
+      {"handler_path", kVbPath},
+  };
+  std::vector<const char*> options;
+  for (const auto& [name, value] : settings) {
+    options.push_back(name);
+    options.push_back(value.constData());
+  }
+  options.push_back(nullptr);
+  context_ = mg_start(&HttpService::OnRequest, this, options.data(), &error_);
   if (!context_) {
     if (config.ListenPort > 0 && config.ListenPort < 1024)
       error_ += QStringLiteral(" (ports below 1024 need privileges)");

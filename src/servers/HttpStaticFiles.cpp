@@ -98,7 +98,8 @@ HttpByteRange ParseHttpRange(const QByteArray& header, qint64 size) {
 QByteArray HttpOriginForm(const QByteArray& target) {
   const qsizetype scheme = target.indexOf("://");
   if (scheme <= 0 || target.startsWith('/') ||
-      !std::all_of(target.begin(), target.begin() + scheme, [](char c) { return std::isalpha(uchar(c)); }))
+      !std::all_of(target.begin(), target.begin() + scheme,
+                   [](char c) { return std::isalpha(uchar(c)); }))
     return target;
   const qsizetype path = target.indexOf('/', scheme + 3);
   const qsizetype query = target.indexOf('?', scheme + 3);

@@ -41,9 +41,18 @@ struct HeldHandler {
 TEST_F(HttpFixture, ABusyHandlerHoldsNeitherFilesNorNewConnections) {
   HeldHandler held;
   const QByteArray root = QFile::encodeName(QFileInfo(home.path("www")).canonicalFilePath());
-  const char* options[] = {"document_root",   root.constData(), "listening_ports", "127.0.0.1:0",
-                           "num_threads",     "1",              "handler_threads", "1",
-                           "handler_queue",   "1",              "handler_path",    "/h",
+  const char* options[] = {"document_root",
+                           root.constData(),
+                           "listening_ports",
+                           "127.0.0.1:0",
+                           "num_threads",
+                           "1",
+                           "handler_threads",
+                           "1",
+                           "handler_queue",
+                           "1",
+                           "handler_path",
+                           "/h",
                            nullptr};
   QString error;
   mg_context* context = mg_start(&HeldHandler::Handle, &held, options, &error);
@@ -53,7 +62,8 @@ TEST_F(HttpFixture, ABusyHandlerHoldsNeitherFilesNorNewConnections) {
   std::vector<int> asked{OpenAndSend(port, ask)};
   ASSERT_TRUE(WaitUntil([&] { return held.entered == 1; }, kWaitMs));
   for (int i = 0; i < 5; ++i)
-    asked.push_back(OpenAndSend(port, ask, "127.0.0.1", ("127.0.67." + std::to_string(i + 1)).c_str()));
+    asked.push_back(
+        OpenAndSend(port, ask, "127.0.0.1", ("127.0.67." + std::to_string(i + 1)).c_str()));
   EXPECT_TRUE(Get("/index.html").endsWith(kIndexPage)) << "served while the handler is held";
   EXPECT_EQ(held.entered, 1);
   held.Release();
@@ -80,14 +90,16 @@ TEST_F(HttpFixture, EveryWholeRequestIsAnsweredBesideGuesses) {
     clients.emplace_back([&, i] {
       const QByteArray source = "127.0.68." + QByteArray::number(1 + i);
       replies[size_t(i)] =
-          RawExchange(port, "GET /vb.htm?paratest=authority HTTP/1.1\r\n" +
-                                BasicHeader("admin", "guess-" + QByteArray::number(i)) + "\r\n",
+          RawExchange(port,
+                      "GET /vb.htm?paratest=authority HTTP/1.1\r\n" +
+                          BasicHeader("admin", "guess-" + QByteArray::number(i)) + "\r\n",
                       "127.0.0.1", source.constData());
     });
   for (std::thread& client : clients)
     client.join();
   for (const QByteArray& reply : replies)
-    EXPECT_TRUE(reply == kRefusalHeader || reply.startsWith("HTTP/1.1 503 ")) << reply.toStdString();
+    EXPECT_TRUE(reply == kRefusalHeader || reply.startsWith("HTTP/1.1 503 "))
+        << reply.toStdString();
 }
 
 } // namespace

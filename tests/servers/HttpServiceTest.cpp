@@ -266,7 +266,7 @@ TEST_F(HttpFixture, AResumeAcrossAReplacedFileNeverMixesTwoFiles) {
   ASSERT_TRUE(Start());
   const QByteArray head = Curl({"-s", "-I", Url("/same.bin")});
   static const QRegularExpression tag("\r\nETag: (\"[^\"]+\")\r\n",
-                                     QRegularExpression::CaseInsensitiveOption);
+                                      QRegularExpression::CaseInsensitiveOption);
   const QByteArray etag = tag.match(QString::fromLatin1(head)).captured(1).toLatin1();
   ASSERT_FALSE(etag.isEmpty()) << head.toStdString();
   EXPECT_TRUE(head.contains("\r\nLast-Modified: ")) << head.toStdString();
@@ -274,7 +274,8 @@ TEST_F(HttpFixture, AResumeAcrossAReplacedFileNeverMixesTwoFiles) {
   Write("partial.bin", before.left(1000));
   EXPECT_EQ(Curl({"-C", "-", "-H", ifRange, "-o", home.path("partial.bin"), "-w", "%{http_code}",
                   Url("/same.bin")}),
-            "206") << "the same version resumes";
+            "206")
+      << "the same version resumes";
   QFile partial(home.path("partial.bin"));
   ASSERT_TRUE(partial.open(QIODevice::ReadOnly));
   EXPECT_TRUE(partial.readAll() == before);
@@ -288,8 +289,8 @@ TEST_F(HttpFixture, AResumeAcrossAReplacedFileNeverMixesTwoFiles) {
       << "the whole new file";
   Write("partial.bin", before.left(1000));
   QProcess curl;
-  curl.start("curl", {"-s", "-C", "-", "-H", ifRange, "-o", home.path("partial.bin"),
-                      Url("/same.bin")});
+  curl.start("curl",
+             {"-s", "-C", "-", "-H", ifRange, "-o", home.path("partial.bin"), Url("/same.bin")});
   ASSERT_TRUE(curl.waitForFinished(30000));
   EXPECT_NE(curl.exitCode(), 0) << "curl cannot append a whole file";
   ASSERT_TRUE(partial.open(QIODevice::ReadOnly));
