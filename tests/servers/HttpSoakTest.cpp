@@ -4,6 +4,7 @@
 // download that moves steadily is never cut, however long it takes.
 #include "HttpFixture.h"
 
+#include "support/SoakLength.h"
 #include "support/TestTime.h"
 
 #include <QElapsedTimer>
@@ -16,11 +17,6 @@ namespace {
 
 constexpr int kClients = 8;
 constexpr int kRequests = 500;
-
-int SoakSeconds() {
-  const int seconds = qEnvironmentVariableIntValue("VZ_SOAK_SECONDS");
-  return seconds > 0 ? seconds : 60;
-}
 
 class HttpSoak : public HttpFixture {};
 
