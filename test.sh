@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
-#   ./test.sh            the program (release build) and the whole suite under the address and
-#                        undefined-behaviour sanitizers, the soak tests shortened, a short run of
-#                        each benchmark, the concurrency tests under the thread sanitizer and each
-#                        fuzz target for a few seconds
+#   ./test.sh            in this order: the release build of the program, the soak tests and the
+#                        benchmarks; the soak tests shortened; a short run of each benchmark; the
+#                        whole suite under the address and undefined-behaviour sanitizers; the
+#                        concurrency tests under the thread sanitizer; each fuzz target for a few
+#                        seconds
 #   ./test.sh --quick    the release build's tests only (without the soak tests)
-#   ./test.sh --all      everything: the release build's suite too
+#   ./test.sh --all      the release build's whole suite in place of its first stage, then the rest
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/setup/deps.sh

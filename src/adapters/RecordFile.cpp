@@ -113,8 +113,22 @@ bool RecordFile::WriteVideo(const QByteArray& payload, bool keyFrame, int width,
     return false;
   }
   size_ += bytes.size();
-  ++frames_;
+  if (frames_++ == 0)
+    fps_ = fps;
+  // The stream's rate can come after its first frames (the device sends as it answers): the
+  // header takes it then, so a file always carries its rate.
+  if (fps_ == 0 && fps > 0 && WriteRate(fps))
+    fps_ = fps;
   return true;
+}
+
+bool RecordFile::WriteRate(int fps) {
+  const char rate = char(fps & 0x1F);
+  ssize_t n;
+  do
+    n = ::pwrite(fd_, &rate, 1, kRateOffset);
+  while (n < 0 && errno == EINTR);
+  return n == 1;
 }
 
 void RecordFile::Close() {
@@ -128,6 +142,7 @@ void RecordFile::Close() {
   }
   open_ = false;
   frames_ = 0;
+  fps_ = 0;
 }
 
 bool RecordFile::InPlace() const {
@@ -156,7 +171,7 @@ QByteArray RecordFile::Header(int width, int height, int fps) {
   header[57] = 2;
   PutU32(header, 60, 16000);
   PutU32(header, 64, 8000);
-  header[101] = char(fps & 0x1F);
+  header[kRateOffset] = char(fps & 0x1F);
   header[102] = char(ResolutionCode(width, height));
   return header;
 }
@@ -183,7 +198,7 @@ bool RecordFileReader::Open(const QString& path, QString* error) {
     *error = QStringLiteral("no recording header");
     return false;
   }
-  fps_ = header[101] & 0x1F;
+  fps_ = header[RecordFile::kRateOffset] & 0x1F;
   resolution_ = quint8(header[102]);
   return true;
 }

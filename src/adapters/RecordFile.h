@@ -23,11 +23,13 @@ class RecordFile {
 public:
   static constexpr int kHeaderSize = 160;
   static constexpr int kChunkHeaderSize = 24;
+  static constexpr int kRateOffset = 101;
 
   ~RecordFile() { Close(); }
   bool Open(const QString& path, QString* error);
   bool IsOpen() const { return open_; }
-  // Creates the file and writes the header before the first frame; false on a write error.
+  // Creates the file and writes the header before the first frame; false on a write error. A
+  // rate first given after a frame of rate 0 is written into the header then.
   bool WriteVideo(const QByteArray& payload, bool keyFrame, int width, int height, int fps);
   bool HasFrames() const { return frames_ > 0; }
   QString Path() const { return path_; }
@@ -45,6 +47,7 @@ public:
 private:
   bool InPlace() const;
   bool WriteAll(const QByteArray& bytes);
+  bool WriteRate(int fps);
   void Register();
   void Unregister();
 
@@ -56,6 +59,7 @@ private:
   QString path_;
   bool open_ = false;
   qint64 frames_ = 0;
+  int fps_ = 0; // the rate the header holds
 };
 
 // Reads a recording back, frame by frame. A file is outside input: a chunk that is not one, or

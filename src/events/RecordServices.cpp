@@ -1,6 +1,7 @@
 #include "events/RecordServices.h"
 
 #include "device/DeviceCache.h"
+#include "device/DeviceEventText.h"
 #include "device/DeviceIndex.h"
 #include "device/IDevice.h"
 #include "device/ObjectRegistry.h"
@@ -172,10 +173,9 @@ void Report(const CDeviceBase* device, const QString& detail) {
   ReportObjectEvent(device, detail, kLogTypeLive, kLogRecording, detail);
 }
 
-// "%s %s( %s_%d)" of an operation and the parent device.
-QString DeviceDetail(int code, const CIDevice* parent) {
-  return FormatText(u"%s %s( %s_%d)", OperationText(code), parent->GetDeviceName(),
-                    parent->GetHostName(), int(parent->GetRTSPPort()));
+// An operation on the parent device, and what it concerns.
+QString DeviceDetail(int code, const CIDevice* parent, const QString& detail = {}) {
+  return DeviceEventText(OperationText(code), parent, detail);
 }
 
 // The file a recording of the channel starts now: never the name of a file that exists.
@@ -274,11 +274,9 @@ void TellNormalStopped(CIDevice* parent, const QString& file, RecordStop why,
   if (file.isEmpty() || !StopDue(file, why, scope, notice))
     return;
   const bool own = OwnStop(why);
-  const QString detail =
-      (own ? FormatText(u"%s %s:%s", OperationText(60113), parent->GetDeviceName(), file)
-           : FormatText(u"%s %s( %s_%d):%s", OperationText(60113), parent->GetDeviceName(),
-                        parent->GetHostName(), int(parent->GetRTSPPort()), file)) +
-      Reason(why);
+  const QString detail = (own ? NamedEventText(OperationText(60113), parent->GetDeviceName(), file)
+                              : DeviceDetail(60113, parent, file)) +
+                         Reason(why);
   WriteLog(parent, detail);
   if (notice && StopNoticeDue(why, scope, parent))
     ShowInfo(parent, own ? RecordPopupText(OperationText(60113), file) : detail);
@@ -292,8 +290,7 @@ void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
     return;
   if (!file.isEmpty() && OpenFiles().erase(file) == 0)
     return;
-  const QString detail =
-      DeviceDetail(60114, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why);
+  const QString detail = DeviceDetail(60114, parent, file) + Reason(why);
   WriteLog(parent, detail);
   if (notice && StopNoticeDue(why, scope, parent))
     ShowInfo(parent, detail);
@@ -304,7 +301,7 @@ void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
 // apart; a failure names the folder, and is told once for its cause.
 void TellNormalStart(unsigned long id, CIDevice* parent, int code, const QString& file,
                      const QString& folder, bool tell) {
-  WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
+  WriteLog(parent, NamedEventText(OperationText(code), parent->GetDeviceName(), file));
   if (code == 60101)
     OpenFiles()[file] = {id, false};
   if (tell)
@@ -343,8 +340,7 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
     if (!NoDiskEntryDue())
       return;
     const QString detail =
-        FormatText(u"%s %s %s(%s_%d)", OperationText(60103), OperationText(40005), name,
-                   parent->GetHostName(), int(parent->GetRTSPPort()));
+        DeviceEventText(OperationText(60103) + u' ' + OperationText(40005), parent);
     WriteLog(parent, detail);
     // No folder to show: the pop-up says why, as the log does, once until a recording began on
     // the disk.
@@ -621,7 +617,7 @@ namespace {
 
 // The row of an alarm recording's start, and its notice unless a full disk handed it over.
 void TellAlarmStart(unsigned long id, CIDevice* parent, const QString& file, bool tell) {
-  const QString detail = DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file);
+  const QString detail = DeviceDetail(60104, parent, file);
   if (!file.isEmpty())
     OpenFiles()[file] = {id, true};
   if (tell)
@@ -649,9 +645,8 @@ void StartAlarm(unsigned long id, int seconds, bool tell) {
   const QString folder = TDiskServer::Instance().AllocRecordPath(
       parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(), kRecordKindAlarm);
   if (folder.isEmpty()) {
-    Report(parent,
-           FormatText(u"%s:%s %s(%s_%d)", OperationText(60106), OperationText(40005),
-                      parent->GetDeviceName(), parent->GetHostName(), int(parent->GetRTSPPort())));
+    Report(parent, DeviceEventText(
+                       OperationText(60106) + QStringLiteral(": ") + OperationText(40005), parent));
     return;
   }
   const QString file = NewRecordFile(folder, number, parent);
@@ -749,7 +744,7 @@ void OnRecordBegin(unsigned long id, const QString& file) {
     DebugTrace(u"Notice cause over: %s\n",
                scope == parent->GetDeviceGuid() ? parent->GetDeviceName() : scope);
   ChangeChIcon(kChannelRecording, channel, 1);
-  Report(ParentOf(channel), DeviceDetail(60102, ParentOf(channel)) + file);
+  Report(ParentOf(channel), DeviceDetail(60102, ParentOf(channel), file));
 }
 
 void OnRemoteRecording(unsigned long id, int start, const QString& closed, const QString& file,

@@ -220,13 +220,10 @@ void TGroupConfigDlg::OnClickGroupTree(QTreeWidgetItem* item) {
   if (!item)
     return;
   m_groupSel = item;
-  // A channel chosen first is added to the group chosen next, in either order.
-  const CDeviceBase* chosen = TBaseTree::ItemObject(m_deviceSel);
-  const bool group = IsGroupNode(item), channel = chosen && chosen->IsCamera();
-  m_add->setEnabled(group && channel);
-  // A ">>" that cannot act says what to choose instead.
-  m_add->setToolTip(group && channel ? QString()
-                                     : GetLanText(channel ? kTextSelectGroup : kTextSelectChannel));
+  // Only a click on the device tree enables ">>"; until then it says what to choose there, or,
+  // on a member, that a group is wanted.
+  m_add->setEnabled(false);
+  m_add->setToolTip(GetLanText(IsGroupNode(item) ? kTextSelectChannel : kTextSelectGroup));
   m_remove->setEnabled(true);
   SetMoveButtons(item);
 }

@@ -1,5 +1,6 @@
 #include "liveview/LiveBarCommands.h"
 
+#include "device/DeviceEventText.h"
 #include "device/DeviceTreeMessages.h"
 #include "device/IDevice.h"
 #include "device/LoginThreads.h"
@@ -164,9 +165,7 @@ void ReportClientSnapshot(CDeviceBase* channel, const QString& file) {
   CIDevice* parent = ParentDevice(channel);
   if (!parent)
     return;
-  Report(FormatText(u"%s %s( %s_%d)", OperationText(60108), parent->GetDeviceName(),
-                    parent->GetHostName(), int(parent->GetRTSPPort())),
-         kLogSnapshots);
+  Report(DeviceEventText(OperationText(60108), parent), kLogSnapshots);
   if (const auto& show = LiveViewContext().ShowSnapshot)
     show(file);
 }
@@ -197,8 +196,7 @@ int TakeSnapshot(CDeviceBase* object, bool timed, QString* file) {
         if (timed || (result != 1 && deviceTellsFailure))
           return;
         PostToUiThread([result, device, host, port] {
-          Report(FormatText(u"%s %s( %s_%d)", OperationText(result == 1 ? 60107 : 60109), device,
-                            host, port),
+          Report(DeviceEventText(OperationText(result == 1 ? 60107 : 60109), device, host, port),
                  kLogSnapshots);
         });
       });

@@ -44,9 +44,10 @@ constexpr BAR_BUTTON kButtons[] = {
     {S::IDC_ALARM, "alarm.png", "BTN_ALARM", 11209},
     {S::IDC_SNAPSHOT, "snapshot.png", "BTN_SNAPSHOT", 10112},
     {S::IDC_RECORD, "record.png", "BTN_RECORD", 10111},
-    // Each zoom button wears the magnifier of what it does: "+" zooms in, "-" out.
-    {S::IDC_ZOOM_UP, "zoom_in.png", "BTN_ZOOM_OUT", 10188},
-    {S::IDC_ZOOM_DOWN, "zoom_out.png", "BTN_ZOOM_IN", 10187},
+    // The files keep their names; each is drawn with the sign of its button's step (the raising
+    // one's "zoom_out.png" with "+"), as the map's and the preview window's are.
+    {S::IDC_ZOOM_UP, "zoom_out.png", "BTN_ZOOM_OUT", 10188},
+    {S::IDC_ZOOM_DOWN, "zoom_in.png", "BTN_ZOOM_IN", 10187},
     {S::IDC_TALK, "talkback.png", "BTN_TALKBACK", 10030},
     {S::IDC_SOUND, "mute.png", "BTN_MUTE", 10113},
     {S::IDC_CONNECT, "connect.png", "BTN_CONNECT", 11198},

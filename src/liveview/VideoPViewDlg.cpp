@@ -3,6 +3,7 @@
 #include "adapters/NetClient.h"
 #include "adapters/VideoSurface.h"
 #include "device/DeviceCache.h"
+#include "device/DeviceEventText.h"
 #include "device/IDevice.h"
 #include "device/LinkNotices.h"
 #include "device/LoginThreads.h"
@@ -91,8 +92,7 @@ const QImage& TitlePicture() {
 QString LinkDetail(int operation, const CIDevice* parent) {
   QString text;
   COperationTable::Global().GetText(operation, text);
-  return FormatText(u"%s %s( %s_%d)", text, parent->GetDeviceName(), parent->GetHostName(),
-                    int(parent->GetRTSPPort()));
+  return DeviceEventText(text, parent);
 }
 
 void WriteLiveLog(const QString& detail) {

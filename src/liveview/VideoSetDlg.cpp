@@ -1,5 +1,6 @@
 #include "liveview/VideoSetDlg.h"
 
+#include "device/DeviceEventText.h"
 #include "device/DeviceTypes.h"
 #include "device/IDevice.h"
 #include "device/TreeContext.h"
@@ -170,8 +171,8 @@ int CVideoSetDlg::Apply() {
   if (parent->GetDevType() == DEVTYPE_TOPSEE) {
     QString text;
     COperationTable::Global().GetText(60116, text);
-    const QString detail = FormatText(u"%s %s( %s_%d)", text, target.channel->GetDeviceName(),
-                                      parent->GetHostName(), int(parent->GetRTSPPort()));
+    const QString detail = DeviceEventText(text, target.channel->GetDeviceName(),
+                                           parent->GetHostName(), int(parent->GetRTSPPort()));
     if (const auto& write = TreeContext().WriteLog)
       write(detail, 6, 60007);
     if (const auto& show = TreeContext().ShowInfo)

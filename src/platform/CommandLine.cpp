@@ -84,8 +84,10 @@ CommandLineCheck CheckCommandLine(const QStringList& arguments) {
                               (o->value ? QStringLiteral(" ") + o->value : QString()))};
     if (o->value && equals < 0 && ++i >= arguments.size())
       return {CommandLineCheck::Refused, QStringLiteral("\"%1\" needs %2").arg(o->name, o->value)};
-    // An empty folder would quietly become the default one.
-    if (o->value && (equals >= 0 ? a.mid(equals + 1) : arguments[i]).isEmpty())
+    // An empty folder would quietly become the default one, and "--home --no-wizard" a folder
+    // named after the option that was left out.
+    const QString value = o->value ? (equals >= 0 ? a.mid(equals + 1) : arguments[i]) : QString();
+    if (o->value && (value.isEmpty() || value.startsWith(QLatin1String("--"))))
       return {CommandLineCheck::Refused, QStringLiteral("\"%1\" needs %2").arg(o->name, o->value)};
   }
   return {};

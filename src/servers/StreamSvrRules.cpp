@@ -40,7 +40,7 @@ std::optional<ServerRefusal> CheckAddFields(const ServerFields& f) { return Chec
 
 std::optional<ServerRefusal> CheckAddPortRange(const ServerFields& f) {
   if (!PortInRange(f.port))
-    return ServerRefusal{10062, 10060};
+    return ServerRefusal{10062, 10122};
   return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "shell/MainFrame.h"
 
 #include "device/DeviceCache.h"
+#include "device/DeviceEventText.h"
 #include "device/IDevice.h"
 #include "device/LinkNotices.h"
 #include "device/ObjectRegistry.h"
@@ -52,12 +53,11 @@ constexpr size_t kRecordFileChars = 4095;
 
 long NumberOf(CIDevice* channel) { return long(channel->GetChannelNumber()); }
 
-// "%s %s( %s_%d)" of an operation text and a device, to the log and, when asked, the pop-up.
+// The text of an operation on a device, to the log and, when asked, the pop-up.
 QString DeviceEntry(int operation, const CDeviceBase* device) {
   QString text;
   COperationTable::Global().GetText(operation, text);
-  return FormatText(u"%s %s( %s_%d)", text, device->GetDeviceName(), device->GetHostName(),
-                    device->GetRTSPPort());
+  return DeviceEventText(text, device);
 }
 
 // A channel's record state lives with its device under its number; a device stands for its

@@ -2,7 +2,6 @@
 
 #include "foundation/DebugTrace.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -52,14 +51,6 @@ bool waitForLine(QLocalSocket& socket, int timeoutMs) {
 
 } // namespace
 
-QString ProcessExecutable(qint64 pid) {
-  QString target = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
-  // A program updated while it runs still is this program.
-  if (target.endsWith(QLatin1String(" (deleted)")))
-    target.chop(10);
-  return target;
-}
-
 SingleInstance::SingleInstance(const QString& programDir, QObject* parent)
     : QObject(parent), programDir_(canonical(programDir)) {}
 
@@ -99,13 +90,15 @@ bool SingleInstance::lockFolder() {
 
 bool SingleInstance::Claim(qint64 previousPid, int waitMs) {
   const QDeadlineTimer deadline(waitMs);
-  // Only this program restarts this one; a reused process id of another program is no reason to
-  // wait.
-  const bool mayWait = previousPid > 0 && ProcessExecutable(previousPid) ==
-                                              ProcessExecutable(QCoreApplication::applicationPid());
   bool waiting = false;
   while (!lockFolder()) {
-    if (!mayWait || !processAlive(previousPid) || deadline.hasExpired()) {
+    // The program that restarted this one holds the folder until its last file closes, which in
+    // its exit comes after its memory and its executable's name are gone: nothing of its state is
+    // judged but that it exists. Once it is gone, so is its lock, and one more try decides.
+    const bool gone = !processExists(previousPid);
+    if (gone && lockFolder())
+      break;
+    if (gone || deadline.hasExpired()) {
       ::close(lock_);
       lock_ = -1;
       return false;
@@ -131,8 +124,9 @@ bool SingleInstance::listen(const QString& name) {
   return false;
 }
 
-bool SingleInstance::processAlive(qint64 pid) {
-  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+// Alive, exiting or a zombie not yet reaped.
+bool SingleInstance::processExists(qint64 pid) {
+  return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 void SingleInstance::onConnection() {

@@ -18,9 +18,6 @@ class QLocalServer;
 
 inline constexpr int kRestartWaitMs = 20000;
 
-// The executable a process runs, as the system names it; empty when it cannot be read.
-QString ProcessExecutable(qint64 pid);
-
 class SingleInstance : public QObject {
   Q_OBJECT
 
@@ -29,8 +26,8 @@ public:
   ~SingleInstance() override;
 
   // True when no other program runs for the folder; this one then answers later starts. While
-  // the folder is held and previousPid is this program still running (the one that restarted
-  // this one), waits up to waitMs for it to end.
+  // the folder is held and the process previousPid (the one that restarted this one) exists, in
+  // whatever state, waits up to waitMs for the folder.
   bool Claim(qint64 previousPid = 0, int waitMs = kRestartWaitMs);
   // Asks the running program to show itself; true once it confirmed within the time. Waits in
   // an event loop of its own, so a program in the same thread can answer.
@@ -44,7 +41,7 @@ signals:
 private:
   bool lockFolder();
   bool listen(const QString& name);
-  static bool processAlive(qint64 pid);
+  static bool processExists(qint64 pid);
   void onConnection();
 
   QString programDir_;

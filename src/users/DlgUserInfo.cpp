@@ -161,7 +161,9 @@ void TDlgUserInfo::OnChangePassword() {
   if (!StoreUserPassword(m_userId, m_new->text()))
     return;
   ShowTextBox(11032, 10292, 0, this);
-  ClearPasswords();
+  // The own fields are emptied; another user's keep what the administrator typed.
+  if (m_userId == actor.userId)
+    ClearPasswords();
 }
 
 void TDlgUserInfo::ClearPasswords() {

@@ -69,15 +69,14 @@ CColorSelectComboBox::CColorSelectComboBox(QWidget* parent) : QComboBox(parent) 
   setItemDelegate(new ColorItemDelegate(this));
 }
 
-// The colour moves with its item, so that inserting before an item keeps that item's colour.
+// The table is by index: the new item's colour takes its index, and the colours of the items
+// after it stay where they were.
 int CColorSelectComboBox::AddColor(int position, const QString& text, COLORREF colour,
                                    UINT_PTR data) {
   const int index = position < 0 || position > count() ? count() : position;
-  const COLORREF white = RGB(255, 255, 255);
-  colours_.resize(std::max(colours_.size(), size_t(count())), white);
-  colours_.insert(colours_.begin() + index, colour);
   insertItem(index, text, QVariant::fromValue<qulonglong>(data));
-  colours_.resize(std::max(colours_.size(), size_t(count() + 1)), white);
+  colours_.resize(std::max(colours_.size(), size_t(count() + 1)), RGB(255, 255, 255));
+  colours_[size_t(index)] = colour;
   return index;
 }
 

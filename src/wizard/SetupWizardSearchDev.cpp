@@ -356,7 +356,7 @@ void CSetupWizardSearchDev::AddSearchResult(const SearchDeviceInfo* record,
       record->kind == kSearchKindOnvif && extra && extra->kind == SearchRowExtra::Onvif;
   const QString host =
       onvif ? FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress) : texts[4];
-  if (IsFoundRowStored(texts[1], texts[4], host, texts[5], texts[6]))
+  if (IsAddressInDevMng(texts[1], texts[4], host, texts[5], texts[6]))
     m_result->SetCheck(row, TRUE);
   m_rows.push_back(std::move(data));
   if (DebugTraceEnabled()) {
@@ -367,8 +367,8 @@ void CSetupWizardSearchDev::AddSearchResult(const SearchDeviceInfo* record,
   }
 }
 
-bool IsFoundRowStored(const QString& kind, const QString& ip, const QString& address,
-                      const QString& webPort, const QString& dataPort) {
+bool IsAddressInDevMng(const QString& kind, const QString& ip, const QString& address,
+                       const QString& webPort, const QString& dataPort) {
   const int type = PlanFoundDevice(kind, ip, webPort, dataPort).type;
   return bool(FoundCameraHolder(type, address, webPort.toInt(), dataPort.toInt()));
 }

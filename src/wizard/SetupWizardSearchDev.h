@@ -21,11 +21,11 @@
 #include <memory>
 #include <vector>
 
-// Whether a found row's camera is stored: the identity check of every device addition, with the
-// type its kind is added as and the address it is stored under (an ONVIF camera's service
+// Whether DevMng holds a found row's camera: the identity check of every device addition, with
+// the type its kind is added as and the address it is stored under (an ONVIF camera's service
 // address).
-bool IsFoundRowStored(const QString& kind, const QString& ip, const QString& address,
-                      const QString& webPort, const QString& dataPort);
+bool IsAddressInDevMng(const QString& kind, const QString& ip, const QString& address,
+                       const QString& webPort, const QString& dataPort);
 
 class QComboBox;
 class QPushButton;

@@ -125,7 +125,7 @@ CWizardBatchAdd::Next CWizardBatchAdd::VisitRow(int row) {
           ? FieldText(extra->entry.serviceAddress, sizeof extra->entry.serviceAddress)
           : QString();
   const bool stored = (!onvif || !service.isEmpty()) &&
-                      IsFoundRowStored(kind, ip, onvif ? service : ip, webPort, dataPort);
+                      IsAddressInDevMng(kind, ip, onvif ? service : ip, webPort, dataPort);
   if (stored) {
     m_fate.fate = RowFate::AlreadyThere;
     return Next::Row;

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -228,4 +229,36 @@ TEST(RecordFileTest, NeverOverwritesAndLeavesNoFileWithoutAFrame) {
   EXPECT_FALSE(late.WriteVideo("frame", true, 352, 288, 25));
   late.Close();
   EXPECT_EQ(QFileInfo(empty).size(), 6);
+}
+
+// A device sends its first frames as it answers for the stream, so a recorder can meet them before
+// it knows the rate: the file takes the rate when it comes, and keeps the first one it had.
+TEST(RecordFileTest, AFileCarriesTheRateThatCameAfterItsFirstFrames) {
+  QTemporaryDir dir;
+  const struct {
+    const char* name;
+    std::vector<int> rates; // the rate known at each frame
+    int carried;
+  } cases[] = {
+      {"known from the start", {10, 10, 10}, 10},
+      {"known after two frames", {0, 0, 10, 10}, 10},
+      {"known at the last frame", {0, 0, 25}, 25},
+      {"a later rate does not replace the first", {10, 25}, 10},
+      {"never known", {0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromLatin1(c.name));
+    {
+      RecordFile file;
+      ASSERT_TRUE(file.Open(path, nullptr));
+      for (int rate : c.rates)
+        ASSERT_TRUE(file.WriteVideo("frame", true, 176, 144, rate));
+    }
+    RecordFileReader reader;
+    QString error;
+    ASSERT_TRUE(reader.Open(path, &error)) << error.toStdString();
+    EXPECT_EQ(reader.FrameRate(), c.carried);
+    EXPECT_EQ(ReadAll(path, &error).size(), qsizetype(c.rates.size())) << "no frame lost";
+  }
 }

@@ -3,6 +3,7 @@
 #include "DeviceSimulator.h"
 #include "adapters/DevsimSession.h"
 
+#include "support/SoakLength.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
@@ -25,11 +26,6 @@ constexpr int kMaxSessionThreads = 16;
 int ThreadCount() {
   return int(
       QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
-
-int SoakSeconds() {
-  const int seconds = qEnvironmentVariableIntValue("VZ_SOAK_SECONDS");
-  return seconds > 0 ? seconds : 60;
 }
 
 TEST(ThousandSessionsSoak, StayLoggedInOnAFewThreads) {

@@ -24,6 +24,7 @@
 #include "support/DemoDevices.h"
 #include "support/Invariants.h"
 #include "support/ScopedMount.h"
+#include "support/SoakLength.h"
 #include "support/WaitUntil.h"
 #include "users/LogServer.h"
 
@@ -63,11 +64,6 @@ namespace {
 constexpr char kOrdinaryName[] = "kate";
 constexpr char kOrdinaryPassword[] = "Kate-pw1";
 constexpr char kAdministratorPassword[] = "Admin-pw1";
-
-int SoakSeconds() {
-  const int seconds = qEnvironmentVariableIntValue("VZ_SOAK_SECONDS");
-  return seconds > 0 ? seconds : 60;
-}
 
 // The demonstration devices as the walk stores them: every channel on its sub stream.
 std::vector<DEMO_DEVICE> WalkDevices(const DemoSimulator& sim) {

@@ -109,8 +109,12 @@ TEST(GroupsWholeProgram, TwoGroupsMadeOnTheConfigurationPageCycleFromTheSequence
   ASSERT_TRUE(WaitUntil([&] { return Rows(database, members).size() == 3; }, kWaitMs));
   // Group 2's edit dialog, the first entry of its menu: the layout box, third in the tab order,
   // set to its first entry, one window.
+  // The menu opens down from the pointer, over the rows below the node.
+  const QRect below(group(3) + QPoint(20, trees.groupRow), QSize(60, 8));
+  const QImage rows = x.Screenshot().copy(below);
   ASSERT_TRUE(x.RightClick(group(3).x(), group(3).y()));
-  WaitUntil([] { return false; }, 400);
+  ASSERT_TRUE(WaitUntil([&] { return x.Screenshot().copy(below) != rows; }, kWaitMs))
+      << "the group's menu opened";
   ASSERT_TRUE(x.Click(group(3).x() + 30, group(3).y() + 10));
   ASSERT_TRUE(x.Focus(GetLanText(kTextEditGroup)));
   x.Key("Tab");

@@ -73,12 +73,13 @@ public:
   // Empty when no server could be started.
   QString Display() const { return display_; }
 
-  // Runs xdotool with the arguments; its output, trimmed. ok: it ended with 0.
-  QString Xdo(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = 20000) const {
+  // Runs xdotool with the arguments; its output, trimmed. ok: it ended with 0. Its steps wait for
+  // the X server ("--sync"), which a loaded machine serves late: the time is this run's.
+  QString Xdo(const QStringList& arguments, bool* ok = nullptr, int timeoutMs = kWaitMs) const {
     QProcess xdo;
     xdo.setProcessEnvironment(Environment());
     xdo.start("xdotool", arguments);
-    const bool ended = xdo.waitForFinished(timeoutMs);
+    const bool ended = xdo.waitForFinished(Scaled(timeoutMs));
     if (ok)
       *ok = ended && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
     return QString::fromUtf8(xdo.readAllStandardOutput()).trimmed();

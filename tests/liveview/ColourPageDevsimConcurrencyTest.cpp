@@ -133,7 +133,7 @@ TEST_F(ColourPageDevsimTest, ATopSeeCameraTakesNoColoursAndTheRefusalIsLoggedOnc
   EXPECT_EQ(logged[0].type, 6);
   EXPECT_EQ(logged[0].subType, 60007);
   EXPECT_TRUE(logged[0].detail.endsWith(
-      QString("Gate( %1_%2)").arg(parent->GetHostName()).arg(parent->GetRTSPPort())))
+      QString("Gate (%1_%2)").arg(parent->GetHostName()).arg(parent->GetRTSPPort())))
       << logged[0].detail.toStdString();
   EXPECT_TRUE(shown.contains(logged[0].detail)) << shown.join('|').toStdString();
   EXPECT_EQ(Camera().Color(1).saturation, 30) << "nothing was sent";

@@ -184,12 +184,17 @@ TEST_F(GroupConfigDlgTest, EditingAGroupWritesItsRowAndRenamesItsNodes) {
   EXPECT_TRUE(Rows(4).isEmpty());
 }
 
-// The channel may be chosen before the group: ">>" then stays usable and adds it.
-TEST_F(GroupConfigDlgTest, AChannelChosenBeforeTheGroupIsAddedByTheArrow) {
+// Only a click on the device tree enables ">>": a channel chosen before the group is chosen again.
+TEST_F(GroupConfigDlgTest, TheArrowIsEnabledByTheDeviceTreeOnly) {
+  QPushButton* add = page->Button(TGroupConfigDlg::IDC_ADD);
   Click(page->DeviceTree(), DeviceNode("Channel Door"));
+  EXPECT_TRUE(add->isEnabled());
   Click(page->GroupTree(), GroupNode(1));
-  EXPECT_TRUE(page->Button(TGroupConfigDlg::IDC_ADD)->isEnabled());
-  EXPECT_TRUE(page->Button(TGroupConfigDlg::IDC_ADD)->toolTip().isEmpty());
+  EXPECT_FALSE(add->isEnabled());
+  EXPECT_EQ(add->toolTip(), GetLanText(kTextSelectChannel));
+  Click(page->DeviceTree(), DeviceNode("Channel Door"));
+  EXPECT_TRUE(add->isEnabled());
+  EXPECT_TRUE(add->toolTip().isEmpty());
   Press(TGroupConfigDlg::IDC_ADD);
   EXPECT_TRUE(boxes.isEmpty()) << boxes.join('\n').toStdString();
   EXPECT_EQ(Rows(2), QStringList{Ch(door, 0)});
@@ -202,7 +207,6 @@ TEST_F(GroupConfigDlgTest, AnArrowThatCannotActSaysWhatToChoose) {
   EXPECT_FALSE(add->isEnabled());
   EXPECT_EQ(add->toolTip(), GetLanText(kTextSelectChannel)) << "no channel chosen yet";
   Click(page->DeviceTree(), DeviceNode("Channel Door"));
-  Click(page->GroupTree(), GroupNode(1));
   Press(TGroupConfigDlg::IDC_ADD);
   Click(page->GroupTree(), GroupNode(1, 0));
   EXPECT_FALSE(add->isEnabled());

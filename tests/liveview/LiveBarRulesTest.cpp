@@ -114,8 +114,8 @@ TEST(LiveBarRules, RecordAllSkipsScheduledChannelsAndTheFirstOneClearsTheFlag) {
       {"all start", true, {{false, false}, {false, true}, {false, false}},
        {R::Start, R::Keep, R::Start}, false, true},
       {"all stop", false, {{false, true}, {false, false}}, {R::Stop, R::Keep}, false, false},
-      // The Part's example: the second of three has a schedule; the third, handled with the flag
-      // cleared, does not start.
+      // A schedule met on the way clears the flag: the second of three has one, so the third,
+      // handled after it, does not start.
       {"second scheduled", true, {{false, false}, {true, false}, {false, false}},
        {R::Start, R::Keep, R::Keep}, true, false},
       {"two scheduled, one message", true, {{true, false}, {true, true}, {false, true}},

@@ -13,7 +13,6 @@ TEST(CommandLine, KnownOptionsRunHelpPrintsUnknownIsRefused) {
       {{"--home=/h", "--splash", "--wait-pid", "4711", "--search-at", "127.0.0.1:9"},
        CommandLineCheck::Run},
       {{"-platform", "offscreen", "--home", "/h"}, CommandLineCheck::Run}, // the toolkit's own
-      {{"--home", "--help"}, CommandLineCheck::Run},                       // a folder named so
       {{"--help"}, CommandLineCheck::Help},
       {{"--home", "/h", "--help", "--bogus"}, CommandLineCheck::Help},
       {{"--bogus"}, CommandLineCheck::Refused},
@@ -27,6 +26,11 @@ TEST(CommandLine, KnownOptionsRunHelpPrintsUnknownIsRefused) {
       {{"--home", ""}, CommandLineCheck::Refused}, // would quietly be the default folder
       {{"--home="}, CommandLineCheck::Refused},
       {{"--demo-at", ""}, CommandLineCheck::Refused},
+      {{"--home", "--no-wizard"}, CommandLineCheck::Refused}, // the folder was left out
+      {{"--home", "--help"}, CommandLineCheck::Refused},
+      {{"--home=--demo"}, CommandLineCheck::Refused},
+      {{"--wait-pid", "--demo"}, CommandLineCheck::Refused},
+      {{"--home", "-x"}, CommandLineCheck::Run}, // one dash is no option of ours
       {{"-platform"}, CommandLineCheck::Refused}, // the toolkit's option without its value
       {{"-style=fusion", "-reverse", "--demo"}, CommandLineCheck::Run},
   };

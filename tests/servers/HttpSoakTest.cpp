@@ -5,6 +5,7 @@
 // and so leaves the socket buffers full for long stretches.
 #include "HttpFixture.h"
 
+#include "support/SoakLength.h"
 #include "support/TestTime.h"
 
 #include <QElapsedTimer>
@@ -18,11 +19,6 @@ namespace {
 
 constexpr int kClients = 8;
 constexpr int kRequests = 500;
-
-int SoakSeconds() {
-  const int seconds = qEnvironmentVariableIntValue("VZ_SOAK_SECONDS");
-  return seconds > 0 ? seconds : 60;
-}
 
 class HttpSoak : public HttpFixture {};
 

@@ -76,12 +76,12 @@ struct SoundHome {
     return ok &&
            db->Execute("insert into DeviceAssignInfo(UserID,DevType,DevID) values(?,?,?)",
                        {kate, DEVTYPE_VORN, gate}) &&
-           Log(0, "", "Recording started Gate:" + file) &&
-           Log(0, "", "Recording stopped Gate( 127.0.0.5_8000):" + file + " (Disk full)") &&
-           Log(0, "", "Recording started Gate:" + home.path(kSwept)) &&
+           Log(0, "", "Recording started Gate: " + file) &&
+           Log(0, "", "Recording stopped Gate (127.0.0.5_8000): " + file + " (Disk full)") &&
+           Log(0, "", "Recording started Gate: " + home.path(kSwept)) &&
            Log(0, "",
-               "Recording stopped Gate:" + home.path(kSwept) + " (Stopped by the operator)") &&
-           Log(kate, "kate", "Open video Gate( 127.0.0.5_8000)");
+               "Recording stopped Gate: " + home.path(kSwept) + " (Stopped by the operator)") &&
+           Log(kate, "kate", "Open video Gate (127.0.0.5_8000)");
   }
   bool Log(int userId, const QString& name, const QString& detail) {
     return db->Execute("insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
@@ -122,11 +122,11 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
          return h.db->Execute("delete from [Log] where DETAIL like 'Recording stopped%'");
        }},
       {"a file with two stop rows", Invariant::RecordingLedger,
-       [&](SoundHome& h) { return h.Log(0, "", "Recording stopped Gate:" + file(h) + " (Cut)"); }},
+       [&](SoundHome& h) { return h.Log(0, "", "Recording stopped Gate: " + file(h) + " (Cut)"); }},
       {"a stop row without its cause", Invariant::RecordingLedger,
        [&](SoundHome& h) {
          return h.db->Execute("update [Log] set DETAIL = ? where DETAIL like 'Recording stopped%'",
-                              {"Recording stopped Gate:" + file(h)});
+                              {"Recording stopped Gate: " + file(h)});
        }},
       {"a file on disk without a start row", Invariant::RecordingLedger,
        [](SoundHome& h) {
@@ -137,17 +137,17 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
       {"a row naming a file that never existed", Invariant::RecordingLedger,
        [&](SoundHome& h) {
          return h.Log(0, "",
-                      "Recording started Yard:" +
+                      "Recording started Yard: " +
                           h.home.path("Record/Gate/2026_01_05/P_01/10_00_00.vz"));
        }},
       {"a gone file with its start row only", Invariant::RecordingLedger,
        [](SoundHome& h) {
          return h.db->Execute(
              "delete from [Log] where DETAIL = ?",
-             {"Recording stopped Gate:" + h.home.path(kSwept) + " (Stopped by the operator)"});
+             {"Recording stopped Gate: " + h.home.path(kSwept) + " (Stopped by the operator)"});
        }},
       {"a gone file with two start rows", Invariant::RecordingLedger,
-       [](SoundHome& h) { return h.Log(0, "", "Recording started Gate:" + h.home.path(kSwept)); }},
+       [](SoundHome& h) { return h.Log(0, "", "Recording started Gate: " + h.home.path(kSwept)); }},
       {"two devices of one name, told apart by case and spaces", Invariant::DeviceIdentity,
        [](SoundHome& h) {
          return h.db->Execute("update DevMng set ServerName = ' gate ' where DevID = ?", {h.yard});
@@ -169,7 +169,7 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
          return h.db->Execute("delete from MapPinMng where DevID = ?", {h.yard});
        }},
       {"her log row names a device she is not given", Invariant::UserScope,
-       [](SoundHome& h) { return h.Log(h.kate, "kate", "Open video Yard( 127.0.0.6_8000)"); }},
+       [](SoundHome& h) { return h.Log(h.kate, "kate", "Open video Yard (127.0.0.6_8000)"); }},
       {"a channel whose device is gone", Invariant::DatabaseIntegrity,
        [](SoundHome& h) { return h.db->Execute("delete from DevMng where DevID = ?", {h.yard}); }},
       {"an assignment of a user who is gone", Invariant::DatabaseIntegrity,
@@ -225,20 +225,20 @@ TEST(Invariants, TheLedgersRowsAreReadAsTheRecorderWritesThem) {
     QString detail;
     std::optional<LedgerRow> row;
   } cases[] = {
-      {"Recording started Gate:" + file, LedgerRow{true, false, "Gate", "", 0, file, ""}},
-      {"Alarm recording started Gate( 10.0.0.5_554):" + file,
+      {"Recording started Gate: " + file, LedgerRow{true, false, "Gate", "", 0, file, ""}},
+      {"Alarm recording started Gate (10.0.0.5_554): " + file,
        LedgerRow{true, true, "Gate", "10.0.0.5", 554, file, ""}},
-      {"Recording stopped Gate:" + file + " (Cut)",
+      {"Recording stopped Gate: " + file + " (Cut)",
        LedgerRow{false, false, "Gate", "", 0, file, "Cut"}},
-      {"Recording stopped Ga:te( ::1_554):" + file + " (Video connection lost)",
+      {"Recording stopped Ga:te (::1_554): " + file + " (Video connection lost)",
        LedgerRow{false, false, "Ga:te", "::1", 554, file, "Video connection lost"}},
-      {"Alarm recording ended Gate( 10.0.0.5_554):" + file + " (Alarm over)",
+      {"Alarm recording ended Gate (10.0.0.5_554): " + file + " (Alarm over)",
        LedgerRow{false, true, "Gate", "10.0.0.5", 554, file, "Alarm over"}},
-      {"Alarm recording ended Gate( 10.0.0.5_554) (Alarm over)",
+      {"Alarm recording ended Gate (10.0.0.5_554) (Alarm over)",
        LedgerRow{false, true, "Gate", "10.0.0.5", 554, "", "Alarm over"}},
-      {"Recording stopped Gate:" + file, LedgerRow{false, false, "Gate", "", 0, file, ""}},
-      {"Recording start failed Gate:" + file, std::nullopt},
-      {"Record file begun Gate( 10.0.0.5_554)" + file, std::nullopt},
+      {"Recording stopped Gate: " + file, LedgerRow{false, false, "Gate", "", 0, file, ""}},
+      {"Recording start failed Gate: " + file, std::nullopt},
+      {"Record file begun Gate (10.0.0.5_554): " + file, std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.detail.toStdString());
@@ -253,14 +253,14 @@ TEST(Invariants, TheLedgersRowsAreReadAsTheRecorderWritesThem) {
     EXPECT_EQ(LedgerRowNames(*row, file), !c.row->file.isEmpty());
   }
   // Cut for the log: the name and the cause stay, the folders give way.
-  for (const QString& cut : {"Recording stopped " + longName + ":" + file + " (Cut)",
-                             "Recording stopped Gate:/" + longName + file + " (Cut)"}) {
+  for (const QString& cut : {"Recording stopped " + longName + ": " + file + " (Cut)",
+                             "Recording stopped Gate: /" + longName + file + " (Cut)"}) {
     const QString kept = FitLogDetail(cut);
     ASSERT_LT(kept.size(), cut.size());
     const auto row = ParseLedgerRow(kept);
     ASSERT_TRUE(row) << kept.toStdString();
     EXPECT_EQ(row->cause, "Cut");
-    EXPECT_TRUE(LedgerRowNames(*row, cut.mid(cut.indexOf(":/") + 1).chopped(6)))
+    EXPECT_TRUE(LedgerRowNames(*row, cut.mid(cut.indexOf(": /") + 2).chopped(6)))
         << kept.toStdString();
     EXPECT_FALSE(LedgerRowNames(*row, "/rec/Gate/2026_01_05/P_01/08_00_01.asf"));
   }
@@ -279,7 +279,7 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
   // A cause that ended between two notices of its scope (a device linked again, a recording began
   // in a folder): two causes; an end in another scope leaves one cause told twice.
   const QString lost =
-      "2026-01-05 08:00:%1:0000 Notice: Video connection lost Gate( 127.0.0.9_554)\n";
+      "2026-01-05 08:00:%1:0000 Notice: Video connection lost Gate (127.0.0.9_554)\n";
   const QString failed =
       "2026-01-05 08:00:%1:0000 Notice: Recording start failed | /rec/Gate | Gate\n";
   const QString over = "2026-01-05 08:00:03:0000 Notice cause over: %1\n";
@@ -332,7 +332,7 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
 
   // What the operator asks for answers each asking: a picture of each window, each press.
   for (const QString& answer :
-       {OperationTextsOf(60109).value(1) + " Gate( 127.0.0.9_554)", LanTextsOf(13100).value(1)}) {
+       {OperationTextsOf(60109).value(1) + " Gate (127.0.0.9_554)", LanTextsOf(13100).value(1)}) {
     const QString twice = "2026-01-05 08:00:01:0000 Notice: " + answer + "\n" +
                           "2026-01-05 08:00:01:0100 Notice: " + answer + "\n";
     EXPECT_TRUE(CheckNoticeOncePerCause(NoticesOfTrace(twice)).isEmpty()) << answer.toStdString();

@@ -1,8 +1,10 @@
 // A playing device of four channels is dropped for longer than its session recovers and restored,
-// again and again (VZ_LINK_DROP_CYCLES, 200 by default): each time it goes offline and plays again
-// by itself, and at the end the program holds no more threads or file descriptors than after the
-// first cycle.
+// again and again for the soak length (VZ_SOAK_SECONDS), two cycles at the least: each time it goes
+// offline and plays again by itself, and at the end the program holds no more threads or file
+// descriptors than after the first cycle.
 #include "DevsimFrameFixture.h"
+
+#include "support/SoakLength.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,23 +22,23 @@ int Descriptors() { return CountEntries("/proc/self/fd"); }
 } // namespace
 
 TEST_F(DevsimFrameTest, DroppedAndRestoredAgainAndAgainEveryChannelPlays) {
-  const int asked = qEnvironmentVariableIntValue("VZ_LINK_DROP_CYCLES");
-  const int cycles = asked > 0 ? asked : 200;
+  const qint64 lengthMs = SoakSeconds() * 1000LL;
   PlayAll();
   SimDevice* device = sim->Device(0);
   int threads = 0;
   int descriptors = 0;
   QElapsedTimer timer;
   timer.start();
-  for (int cycle = 0; cycle < cycles; ++cycle) {
+  int cycles = 0;
+  for (; cycles < 2 || timer.elapsed() < lengthMs; ++cycles) {
     device->DropLinks(0);
     ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs))
-        << "cycle " << cycle;
+        << "cycle " << cycles;
     device->Restore();
     ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline && AllPlay(); }, kWaitMs))
-        << "cycle " << cycle;
+        << "cycle " << cycles;
     seen.clear();
-    if (cycle == 0) { // the pools and sockets of a playing device stand from here on
+    if (cycles == 0) { // the pools and sockets of a playing device stand from here on
       threads = Threads();
       descriptors = Descriptors();
     }

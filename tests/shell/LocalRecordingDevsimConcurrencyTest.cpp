@@ -93,7 +93,7 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   };
   TreeContext().ShowInfo = [&](const QString& text, const QString&) { shown << text; };
   const DeviceConfig d = sim->Device(0)->Config();
-  const QString device = QString("Gatehouse( %1_%2)").arg(d.address).arg(d.dataPort);
+  const QString device = QString("Gatehouse (%1_%2)").arg(d.address).arg(d.dataPort);
 
   StartAlarmRecording(channel->GetGlobalID(), 5);
   const QString alarmFile = folder + "TavmoFile/REAL/Alarm/Gatehouse/2026_01_05/P_03/23_57_00.asf";
@@ -102,7 +102,7 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   // The start row comes with the device's answer for the record stream, or with the first frame
   // when that comes first, and then the adapter's report follows it at once.
   ASSERT_TRUE(WaitUntil([&] { return !logged.empty(); }, kWaitMs));
-  EXPECT_EQ(logged.first(), text(60104) + " " + device + ':' + alarmFile);
+  EXPECT_EQ(logged.first(), text(60104) + " " + device + ": " + alarmFile);
   ASSERT_TRUE(WaitUntil([&] { return MarksOf(alarmFile).size() >= 3; }, kWaitMs));
   ASSERT_TRUE(WaitUntil([&] { return logged.size() == 2; }, kWaitMs)) << "the adapter's report";
   EXPECT_EQ(logged.last(), text(60105) + " " + device);
@@ -116,7 +116,7 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   clock->Advance(1000);
   EXPECT_EQ(device_->GetAlarmRecordState(3), 0);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
-  EXPECT_EQ(logged.last(), text(60114) + " " + device + ':' + alarmFile + " (" +
+  EXPECT_EQ(logged.last(), text(60114) + " " + device + ": " + alarmFile + " (" +
                                RecordStopText(RecordStop::AlarmEnd) + ")");
   EXPECT_EQ(RecordFilesBelow(folder + "TavmoFile/REAL/Alarm/").size(), 1);
 
@@ -126,7 +126,7 @@ TEST_F(LocalRecordingTest, AlarmRecordingsLastTheirDurationAndEveryStepIsReporte
   LiveViewContext().SetLocalRecording(channel, 1);
   EXPECT_EQ(device_->IsRecording(3), 0);
   EXPECT_EQ(logged.last(), text(60103) + " " + text(40005) +
-                               QString(" Gatehouse(%1_%2)").arg(d.address).arg(d.dataPort));
+                               QString(" Gatehouse (%1_%2)").arg(d.address).arg(d.dataPort));
   for (const QString& file : RecordFilesBelow(folder + "TavmoFile/REAL/Normal/"))
     EXPECT_FALSE(file.contains("/P_03/")) << file.toStdString();
   TreeContext().WriteLog = write;
@@ -286,7 +286,7 @@ TEST_F(LocalRecordingTest, WithNoRoomTheScheduleRetriesWithoutFloodingTheLog) {
   CIDevice* channel = device_->GetSubChannel(0); // scheduled all day
   ASSERT_TRUE(Window(0)->OpenChannel(channel));
   ASSERT_TRUE(WaitUntil([&] { return Sends(1); }, kWaitMs));
-  RecordEntries entries(OpText(60103)); // "... Disk full Gatehouse(...)", and its pop-up
+  RecordEntries entries(OpText(60103)); // "... Disk full Gatehouse (...)", and its pop-up
   for (int i = 0; i < 30; ++i) {
     // The schedule tries only while the channel sends, which on a busy machine can stop for a
     // moment after the channel first showed.
@@ -654,7 +654,7 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
   EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
   ASSERT_EQ(entries.logged.filter(OpText(60114)).size(), 2)
       << entries.logged.join('\n').toStdString();
-  EXPECT_TRUE(entries.logged.filter(OpText(60114))[1].contains(':' + resumed + " ("));
+  EXPECT_TRUE(entries.logged.filter(OpText(60114))[1].contains(": " + resumed + " ("));
   clock->Advance(20000);
   EXPECT_EQ(device_->IsRecording(3), 0);
   EXPECT_TRUE(ChannelFiles(folder, "P_03").isEmpty()) << Listing(folder).toStdString();
@@ -705,7 +705,7 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingOnAFullDiskGoesOnAtOnceOnAnotherDisk)
   ASSERT_EQ(ended.size(), 1) << entries.logged.join('\n').toStdString();
   EXPECT_TRUE(ended[0].endsWith(alarmsOn(a)[0] + " (" + OpText(40005) + ")"))
       << ended[0].toStdString();
-  EXPECT_EQ(entries.logged.filter(':' + alarmsOn(b)[0]).size(), 1) << "its start row";
+  EXPECT_EQ(entries.logged.filter(": " + alarmsOn(b)[0]).size(), 1) << "its start row";
   EXPECT_EQ(entries.shown.mid(shown), QStringList()) << "the move is the notice";
   clock->Advance(61000); // the minute is over
   EXPECT_EQ(device_->GetAlarmRecordState(4), 0);

@@ -1,9 +1,10 @@
+#include "InstanceStarts.h"
+
 #include "shell/SingleInstance.h"
 #include "support/ScopedMount.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -35,34 +36,6 @@ void leaveStaleSocket(const QString& name) {
   ::close(fd);
   ASSERT_TRUE(QFile::exists(name));
 }
-
-// One start of the helper program, waiting for its go.
-class Start {
-public:
-  explicit Start(const QString& home) {
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(TestPaths::InstanceHelper(), {home});
-  }
-  ~Start() {
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(Scaled(kWaitMs)))
-      process_.kill();
-    process_.waitForFinished();
-  }
-  bool Started() { return process_.waitForStarted(Scaled(kWaitMs)); }
-  void Go() { process_.write("go\n"); }
-  // The first line it printed: "running <pid>", "refused raised" or "refused alone".
-  QString Verdict() {
-    WaitUntil([&] { return process_.canReadLine() || process_.state() == QProcess::NotRunning; },
-              kWaitMs);
-    return QString::fromLatin1(process_.readLine()).trimmed();
-  }
-  QString NextLine() { return Verdict(); }
-  qint64 Pid() { return process_.processId(); }
-
-private:
-  QProcess process_;
-};
 
 // A lock file as this program's earlier versions wrote it: the holder's id, name and host.
 void LeaveLockFile(const QString& home, const QByteArray& content) {
@@ -118,25 +91,28 @@ TEST(SingleInstance, NobodyAnsweringIsNoActivation) {
   EXPECT_FALSE(second.ActivateRunning(200));
 }
 
-TEST(SingleInstance, ARestartWaitsBoundedAndOnlyForTheProgramThatStartedIt) {
+// The restarted program waits for the folder while the process that started it exists, whatever
+// that process runs, and no longer than it was told.
+TEST(SingleInstance, ARestartWaitsBoundedWhileTheProcessItWasHandedExists) {
   QTemporaryDir home;
   SingleInstance running(home.path());
   ASSERT_TRUE(running.Claim());
-  QProcess stranger; // a live process of another program
-  stranger.start("sleep", {"600"});
-  ASSERT_TRUE(stranger.waitForStarted());
   QElapsedTimer clock;
   clock.start();
-  SingleInstance other(home.path());
-  EXPECT_FALSE(other.Claim(stranger.processId(), 10000));
-  EXPECT_LT(clock.elapsed(), 1000) << "not started by this program: no wait, not 10 s";
-  stranger.kill();
-  stranger.waitForFinished();
+  SingleInstance afterAGone(home.path());
+  EXPECT_FALSE(afterAGone.Claim(2147480000, 60000)); // a process id that does not run
+  EXPECT_LT(clock.elapsed(), 30000) << "nothing to wait for";
+
+  QProcess other; // a live process of another program
+  other.start("sleep", {"600"});
+  ASSERT_TRUE(other.waitForStarted());
   clock.restart();
   SingleInstance restarted(home.path());
-  EXPECT_FALSE(restarted.Claim(QCoreApplication::applicationPid(), 300));
-  EXPECT_GE(clock.elapsed(), 290) << "it waited for the program that started it";
-  EXPECT_LT(clock.elapsed(), 3000) << "and not for ever";
+  EXPECT_FALSE(restarted.Claim(other.processId(), 300));
+  EXPECT_GE(clock.elapsed(), 290) << "it waited while the process existed";
+  EXPECT_EQ(other.state(), QProcess::Running) << "and gave up at its bound, not at its end";
+  other.kill();
+  other.waitForFinished();
 }
 
 // A read-only program folder takes no write: the lock holds there too, and a stale socket is taken
@@ -249,3 +225,4 @@ TEST(SingleInstanceProcess, TwoStartsAtOneInstantRunOneProgram) {
     }
   }
 }
+

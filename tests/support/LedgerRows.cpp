@@ -63,24 +63,28 @@ std::optional<LedgerRow> ParseLedgerRow(const QString& detail) {
       rest.truncate(open);
     }
   }
-  // The file is absolute: it begins after the last ":/" (no folder of a record path holds a
+  // The file is absolute: it begins after the last ": /" (no folder of a record path holds a
   // colon); a cut row whose front kept none has only its ellipsis and name.
   const qsizetype ellipsis = rest.indexOf(kEllipsis);
-  qsizetype colon = rest.lastIndexOf(u":/");
+  qsizetype colon = rest.lastIndexOf(u": /");
   if (ellipsis >= 0 && colon > ellipsis)
     colon = -1;
   QString header;
   if (colon >= 0) {
-    row.file = rest.mid(colon + 1);
+    row.file = rest.mid(colon + 2);
     header = rest.left(colon);
   } else if (ellipsis >= 0 && rest.indexOf(u'/', ellipsis) == ellipsis + 1) {
     row.file = rest.mid(ellipsis);
     header = rest.left(ellipsis);
   } else {
-    header = rest.endsWith(u':') ? rest.chopped(1) : rest;
+    header = rest;
   }
+  if (header.endsWith(u' '))
+    header.chop(1);
+  if (header.endsWith(u':'))
+    header.chop(1);
   if (header.endsWith(u')'))
-    if (const qsizetype open = header.lastIndexOf(u"( "); open >= 0) {
+    if (const qsizetype open = header.lastIndexOf(u" ("); open >= 0) {
       const QString inner = header.mid(open + 2, header.size() - open - 3);
       const qsizetype underscore = inner.lastIndexOf(u'_');
       row.host = inner.left(underscore);

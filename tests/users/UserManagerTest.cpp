@@ -348,6 +348,9 @@ TEST_F(UserManagerTest, TheInformationPageNeverShowsAPasswordAndChecksRightsInIt
     EXPECT_EQ(answerer.boxes, QStringList(BoxText(11032, 10292)));
   }
   EXPECT_TRUE(VerifyPassword(StoredPassword(bob), "New2"));
+  for (int field : {1132, 1124})
+    EXPECT_EQ(static_cast<QLineEdit*>(info->GetDlgItem(field))->text(), "New2")
+        << "another user's fields keep their texts";
   {
     BoxAnswerer answerer;
     static_cast<QCheckBox*>(info->GetDlgItem(1619))->setChecked(true);
@@ -406,6 +409,16 @@ TEST_F(UserManagerTest, AnOrdinaryUserSeesOnlyTheOwnPageAndChangesNoRights) {
   EXPECT_EQ(answerer.boxes, QStringList(3, BoxText(10616, 10292)));
   EXPECT_EQ(ReadUser(bob)->UserRight, 0x740);
   EXPECT_EQ(Count("SELECT * FROM [UserList]"), 2);
+
+  // The own password changed: its three fields are emptied.
+  TypeInto(info->GetDlgItem(1585), "Pw1");
+  TypeInto(info->GetDlgItem(1132), "Pw9");
+  TypeInto(info->GetDlgItem(1124), "Pw9");
+  QTest::mouseClick(info->GetDlgItem(16102), Qt::LeftButton);
+  EXPECT_EQ(answerer.boxes.value(3), BoxText(11032, 10292));
+  EXPECT_TRUE(VerifyPassword(StoredPassword(bob), "Pw9"));
+  for (int field : {1585, 1132, 1124})
+    EXPECT_TRUE(static_cast<QLineEdit*>(info->GetDlgItem(field))->text().isEmpty()) << field;
 }
 
 TEST_F(UserManagerTest, AssignmentsAreReplacedByTheCheckedItemsAndRemovedByBranch) {

@@ -69,14 +69,16 @@ protected:
   CColorSelectComboBox box;
 };
 
-TEST_F(ColorCombo, ColoursFollowTheirItems) {
+// The colour table is by index: an item inserted takes its index's colour, and the items after
+// it keep the colours of their old indices, not their own.
+TEST_F(ColorCombo, TheColourTableIsByIndex) {
   EXPECT_EQ(box.ItemColor(1), kRed);
   EXPECT_EQ(box.itemData(1).toULongLong(), 11u);
   EXPECT_EQ(box.AddColor(1, "Green", kGreen), 1);
   EXPECT_EQ(box.itemText(2), "Red");
   EXPECT_EQ(box.ItemColor(1), kGreen);
-  EXPECT_EQ(box.ItemColor(2), kRed) << "red stays with its item";
-  EXPECT_EQ(box.ItemColor(3), kBlue);
+  EXPECT_EQ(box.ItemColor(2), kBlue) << "the entries of later items are not moved";
+  EXPECT_EQ(box.ItemColor(3), RGB(255, 255, 255));
   box.addItem("Plain");
   EXPECT_EQ(box.ItemColor(4), RGB(255, 255, 255)) << "no colour of its own: white";
   EXPECT_EQ(box.ItemColor(99), RGB(255, 255, 255));

@@ -17,6 +17,7 @@
 #include "shell/LocalDatabase.h"
 #include "support/TempHome.h"
 #include "support/TestPaths.h"
+#include "support/WaitUntil.h"
 #include "widgets/SkinLayout.h"
 
 #include <QApplication>
@@ -124,7 +125,9 @@ protected:
   // Chooses the command of the popup that opens next, or closes it (0); records its items as
   // "text (grey) (checked)" and its picture.
   void OnNextMenu(UINT command) {
+    menuLooked = false;
     QTimer::singleShot(50, [this, command] {
+      menuLooked = true;
       auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
       if (!menu)
         return;
@@ -141,12 +144,15 @@ protected:
       menu->close();
     });
   }
-  // Right-clicks the node and chooses the command from its menu (0: closes it).
+  // Right-clicks the node and chooses the command from its menu (0: closes it). A menu runs its
+  // own loop, so it was handled when the click returns; without one, the look for it must have
+  // run before a later menu opens, or it would close that one.
   void ChooseFromMenu(QTreeWidget* t, QTreeWidgetItem* item, UINT command) {
     menuItems.clear();
     OnNextMenu(command);
     t->scrollToItem(item);
     QTest::mouseClick(t->viewport(), Qt::RightButton, {}, At(item));
+    WaitUntil([this] { return menuLooked; }, kWaitMs);
     QTest::qWait(80);
   }
 
@@ -159,6 +165,7 @@ protected:
 
   QStringList menuItems;
   QImage menuPicture;
+  bool menuLooked = true; // the look for the menu OnNextMenu waits for has run
   QStringList log;
   TempHome home;
   std::unique_ptr<TDeviceCache> cache;
