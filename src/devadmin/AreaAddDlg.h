@@ -20,7 +20,8 @@ public:
   // Takes the caller's fields, runs modally and gives them back (AreaID of a new row).
   int DoModal(AREA_DIALOG& fields);
   void OnOK();
-  static bool AreaNameExists(const QString& name);
+  // The names of the stored areas but the one edited.
+  QStringList OtherAreaNames() const;
 
   AREA_DIALOG m_fields;
 

@@ -1,6 +1,7 @@
 #include "devadmin/DeviceFormRules.h"
 
 #include "events/DiskRules.h"
+#include "foundation/TypedName.h"
 #include "foundation/Validators.h"
 
 #include <array>
@@ -27,6 +28,17 @@ constexpr int kNameControl = 1157;
 
 FORM_REFUSAL Refuse(int text, int caption, int prefix = 0, int focus = 0) {
   return {text, prefix, caption, focus, false};
+}
+
+// The characters and the length of a typed name, the prefix naming its field.
+FORM_REFUSAL NameRefusal(const QString& name, int prefix, int focus = 0) {
+  switch (JudgeTypedName(name, kNameMax)) {
+  case NameFault::Illegal: return Refuse(10701, 10292, prefix, focus);
+  case NameFault::Invisible: return Refuse(kInvisibleCharsText, 10292, prefix, focus);
+  case NameFault::TooLong: return Refuse(11127, 10292);
+  case NameFault::None: break;
+  }
+  return {};
 }
 
 } // namespace
@@ -66,10 +78,11 @@ bool IsPortText(const QString& text) {
 FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
   if (f.name.isEmpty())
     return Refuse(10049, 10122);
-  if (f.name.size() > kNameMax)
+  // The form tells a long name before its characters.
+  if (VisibleLength(f.name) > kNameMax)
     return Refuse(11127, 10292);
-  if (HasIllegalChars(f.name))
-    return Refuse(10701, 10292, 10538, kNameControl);
+  if (const FORM_REFUSAL refusal = NameRefusal(f.name, 10538, kNameControl); refusal.text)
+    return refusal;
   const bool ownName = !c.addMode && DeviceFolderName(f.name) == DeviceFolderName(c.editedName);
   if (const QString holder = !ownName && c.nameHolder ? c.nameHolder(f.name) : QString();
       !holder.isEmpty()) {
@@ -147,14 +160,12 @@ TYPE_DECISION DecideEditedType(const QString& address, int currentType, const TY
   return {TypeOutcome::Decided, currentType, 0, 0};
 }
 
-FORM_REFUSAL ValidateAreaName(const QString& name, bool nameStored) {
+FORM_REFUSAL ValidateAreaName(const QString& name, const QStringList& otherNames) {
   if (name.isEmpty())
     return Refuse(10815, 10122);
-  if (HasIllegalChars(name))
-    return Refuse(10701, 10292, 10544);
-  if (name.size() > kNameMax)
-    return Refuse(11127, 10292);
-  if (nameStored)
+  if (const FORM_REFUSAL refusal = NameRefusal(name, 10544); refusal.text)
+    return refusal;
+  if (HasSameName(otherNames, name))
     return Refuse(10812, 10292);
   return {};
 }

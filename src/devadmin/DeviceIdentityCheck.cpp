@@ -2,9 +2,11 @@
 
 #include "adapters/OnvifSdk.h"
 #include "device/DeviceTypes.h"
+#include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
+#include "foundation/TypedName.h"
 #include "platform/Format.h"
 #include "widgets/MyMessageBox.h"
 
@@ -21,6 +23,8 @@ namespace {
 
 constexpr int kNameTakenText = 13620;
 constexpr int kCameraTakenText = 13621;
+constexpr int kNameTakenUnseenText = 14102;
+constexpr int kCameraTakenUnseenText = 14103;
 
 bool IsP2PType(int type) { return type == DEVTYPE_TUTKP2P || type == DEVTYPE_LTP2P; }
 
@@ -166,12 +170,7 @@ IDENTITY_VERDICT JudgeDeviceName(const DEVICE_IDENTITY& candidate,
   if (candidate.name.trimmed().isEmpty())
     return {};
   // The folder name as a person reads it, and as a disk that ignores letter case stores it.
-  const auto key = [](const QString& name) {
-    return DeviceFolderName(name)
-        .normalized(QString::NormalizationForm_KC)
-        .toCaseFolded()
-        .simplified();
-  };
+  const auto key = [](const QString& name) { return NameKey(DeviceFolderName(name)); };
   const QString folder = key(candidate.name);
   for (const DEVICE_IDENTITY& other : stored)
     if ((candidate.devId == 0 || other.devId != candidate.devId) && key(other.name) == folder)
@@ -251,17 +250,21 @@ QString IdentityHolderText(const DEVICE_IDENTITY& holder) {
   return FormatText(u"%s (%s_%d)", holder.name, holder.address, holder.port);
 }
 
+QString IdentityHolderSentence(const IDENTITY_VERDICT& verdict) {
+  if (!verdict)
+    return {};
+  const bool name = verdict.clash == IdentityClash::Name;
+  if (!IsDeviceIdShownToUser(UINT(verdict.holder.devId)))
+    return GetLanText(name ? kNameTakenUnseenText : kCameraTakenUnseenText);
+  return FormatText(GetLanText(name ? kNameTakenText : kCameraTakenText),
+                    IdentityHolderText(verdict.holder));
+}
+
 QString IdentityRefusalText(const IDENTITY_VERDICT& verdict) {
-  switch (verdict.clash) {
-  case IdentityClash::Name:
-    return GetLanText(10812) + u'\n' +
-           FormatText(GetLanText(kNameTakenText), IdentityHolderText(verdict.holder));
-  case IdentityClash::Camera:
-    return GetLanText(10820) + u'\n' +
-           FormatText(GetLanText(kCameraTakenText), IdentityHolderText(verdict.holder));
-  case IdentityClash::None: break;
-  }
-  return {};
+  if (!verdict)
+    return {};
+  return GetLanText(verdict.clash == IdentityClash::Name ? 10812 : 10820) + u'\n' +
+         IdentityHolderSentence(verdict);
 }
 
 void ShowIdentityRefusal(const IDENTITY_VERDICT& verdict) {

@@ -6,9 +6,9 @@
 //
 // - A name is taken when another device's name gives the same record folder (DeviceFolderName:
 //   trimmed, made one folder name), so two devices never record into one folder, nor when the
-//   folder names read alike (compatibility forms, letter case and runs of blanks as one): a
-//   recording disk that ignores letter case keeps one folder for both, and a person takes them
-//   for one name.
+//   folder names read alike (SameName: hidden characters, compatibility forms, letter case and
+//   runs of blanks as one): a recording disk that ignores letter case keeps one folder for both,
+//   and a person takes them for one name.
 // - A camera is taken when another device of its type is reached at the same place: its address
 //   in any form (dotted IP, host name, ONVIF service address) resolved to one host, and the port
 //   that names it. An ONVIF camera answers on its web and its data port; both name it, so its place
@@ -77,6 +77,9 @@ IDENTITY_VERDICT FoundCameraHolder(int type, const QString& address, int webPort
 
 // "name (host_port)" of the holder, as device events name a device.
 QString IdentityHolderText(const DEVICE_IDENTITY& holder);
+// The sentence that says which device holds the name or the camera: the device by its name to a
+// user who is given it, else only that a device not assigned to him does.
+QString IdentityHolderSentence(const IDENTITY_VERDICT& verdict);
 // The refusal's text: what is taken, then which device holds it.
 QString IdentityRefusalText(const IDENTITY_VERDICT& verdict);
 // Its message box.

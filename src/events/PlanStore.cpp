@@ -5,15 +5,17 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
-#include "foundation/Validators.h"
+#include "foundation/TypedName.h"
 
 PlanRefusal CheckPlanName(const QString& name, bool nameUsed) {
   if (name.isEmpty())
     return {GetLanText(10740), 10122};
-  if (HasIllegalChars(name))
-    return {GetLanText(10741) + GetLanText(10701), 10292};
-  if (name.size() > kPlanNameChars)
-    return {GetLanText(11127), 10292};
+  switch (JudgeTypedName(name, kPlanNameChars)) {
+  case NameFault::Illegal: return {GetLanText(10741) + GetLanText(10701), 10292};
+  case NameFault::Invisible: return {GetLanText(10741) + GetLanText(kInvisibleCharsText), 10292};
+  case NameFault::TooLong: return {GetLanText(11127), 10292};
+  case NameFault::None: break;
+  }
   if (nameUsed)
     return {
         QStringLiteral("%1 %2\n%3").arg(GetLanText(10811), GetLanText(10741), GetLanText(10812)),
@@ -25,7 +27,7 @@ bool IsPlanNameUsed(int id, const QString& name) {
   db::Recordset rs =
       OpenRecordset(QStringLiteral("SELECT * FROM [Trigger] where ID <> ? order by ID"), {id});
   for (; !rs.IsEOF(); rs.MoveNext())
-    if (VariantToString(rs.Field("Name")) == name)
+    if (SameName(VariantToString(rs.Field("Name")), name))
       return true;
   return false;
 }

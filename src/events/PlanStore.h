@@ -35,7 +35,7 @@ struct PlanRefusal {
 };
 // The checks of SavePlan in their order; nameUsed is whether another plan has the name.
 PlanRefusal CheckPlanName(const QString& name, bool nameUsed);
-// Whether a plan other than id has exactly this name; a failed query counts as not used.
+// Whether a plan other than id has the same name (SameName); a failed query counts as not used.
 bool IsPlanNameUsed(int id, const QString& name);
 
 // The record a save stores: fields of a switched-off sound or recording keep the fresh values.
