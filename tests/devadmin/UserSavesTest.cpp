@@ -8,6 +8,8 @@
 #include "events/AlarmLink.h"
 #include "events/RecPlanCfgDlg.h"
 #include "events/TimeScheduleDlg.h"
+#include "liveview/LiveViewContext.h"
+#include "liveview/VideoMngDlg.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -89,6 +91,14 @@ const SaveRoad kSaveRoads[] = {
        page.SetDevice(GetDeviceCache()->FindDeviceByID(UINT(myDevice)));
        QTest::mouseClick(page.SaveButton(), Qt::LeftButton);
      }},
+    {"the grid's windows saved at exit",
+     [](QWidget* host, int, int) {
+       CVideoMngDlg grid(4, host);
+       grid.OnInitDialog();
+       LiveViewContext().PreviewWndSave = 1;
+       grid.SaveWindowState();
+       LiveViewContext().PreviewWndSave = 0;
+     }},
 };
 
 } // namespace
@@ -109,6 +119,10 @@ protected:
     ExecuteSql("update DevMng set IsDefence = 1, ScheduleID = 1, VtduID = 1");
     ExecuteSql("update ChannelMng set RecScheduleID = 1, StreamType = 1, TriggerID_md = 2");
     ExecuteSql("update ChannelMng set StreamType = 0 where DevID = ?", {devices[0]});
+    // The windows the administrator saved: one of another device's channel, one of his.
+    for (const int channel : {channels[1][0], channels[0][1]})
+      ExecuteInsert("insert into WndMng(WndIndex,PreType,PreID) values(?,?,?)",
+                    {channel == channels[0][1] ? "1" : "0", "0", channel});
     TTreeContext& context = TreeContext();
     context.UserID = kOrdinaryUser;
     context.UserLevel = 2;
@@ -141,6 +155,11 @@ protected:
         rows << QString(table) + ": " + fields.join(",");
       }
     }
+    for (db::Recordset rs = OpenRecordset("SELECT * FROM [WndMng] where PreID not in (?, ?)",
+                                          {channels[0][0], channels[0][1]});
+         !rs.IsEOF(); rs.MoveNext())
+      rows << "WndMng: " + VariantToString(rs.Field("WndIndex")) + "," +
+                  VariantToString(rs.Field("PreID"));
     return rows;
   }
 
@@ -151,7 +170,7 @@ protected:
 
 TEST_P(UserSavesTest, ASaveWithoutAChangeLeavesTheDevicesHeIsNotGivenAsTheyWere) {
   const QStringList before = OthersRows();
-  ASSERT_EQ(before.size(), 2 + 4);
+  ASSERT_EQ(before.size(), 2 + 4 + 1);
   GetParam().press(&host, devices[0], channels[0][0]);
   EXPECT_EQ(OthersRows().join("\n").toStdString(), before.join("\n").toStdString());
   EXPECT_TRUE(dbErrors.isEmpty()) << dbErrors.join("\n").toStdString();
