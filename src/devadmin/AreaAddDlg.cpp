@@ -60,11 +60,9 @@ int CAreaAddDlg::DoModal(AREA_DIALOG& fields) {
   return result;
 }
 
-QStringList CAreaAddDlg::OtherAreaNames() const {
+QStringList CAreaAddDlg::StoredAreaNames() {
   QStringList names;
-  const int self = m_fields.Mode == 1 ? m_fields.AreaID : 0;
-  for (db::Recordset rs = OpenRecordset(
-           QStringLiteral("SELECT AreaName FROM [AreaMng] where AreaID <> ?"), {self});
+  for (db::Recordset rs = OpenRecordset(QStringLiteral("SELECT AreaName FROM [AreaMng]"));
        !rs.IsEOF(); rs.MoveNext())
     names << VariantToString(rs.Field(QStringLiteral("AreaName")));
   return names;
@@ -74,7 +72,7 @@ void CAreaAddDlg::OnOK() {
   m_fields.Name = m_name->text();
   if (m_fields.Mode != 0 && m_fields.Mode != 1)
     return accept();
-  const FORM_REFUSAL refusal = ValidateAreaName(m_fields.Name, OtherAreaNames());
+  const FORM_REFUSAL refusal = ValidateAreaName(m_fields.Name, StoredAreaNames());
   if (refusal.text) {
     MyMessageBox::Show((refusal.prefix ? GetLanText(refusal.prefix) : QString()) +
                            GetLanText(refusal.text),

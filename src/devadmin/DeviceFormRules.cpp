@@ -30,9 +30,20 @@ FORM_REFUSAL Refuse(int text, int caption, int prefix = 0, int focus = 0) {
   return {text, prefix, caption, focus, false};
 }
 
+// Plain spaces around a name are kept as typed and dropped from its folder name; the other blanks
+// are the rule's to refuse.
+QString WithoutPlainSpacesAround(const QString& name) {
+  qsizetype first = 0, last = name.size();
+  while (first < last && name[first] == u' ')
+    ++first;
+  while (last > first && name[last - 1] == u' ')
+    --last;
+  return name.mid(first, last - first);
+}
+
 // The characters and the length of a typed name, the prefix naming its field.
-FORM_REFUSAL NameRefusal(const QString& name, int prefix, int focus = 0) {
-  switch (JudgeTypedName(name, kNameMax)) {
+FORM_REFUSAL NameRefusal(const QString& typed, int prefix, int focus = 0) {
+  switch (JudgeTypedName(WithoutPlainSpacesAround(typed), kNameMax)) {
   case NameFault::Illegal: return Refuse(10701, 10292, prefix, focus);
   case NameFault::Invisible: return Refuse(kInvisibleCharsText, 10292, prefix, focus);
   case NameFault::TooLong: return Refuse(11127, 10292);
@@ -76,7 +87,7 @@ bool IsPortText(const QString& text) {
 }
 
 FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
-  if (f.name.isEmpty())
+  if (WithoutPlainSpacesAround(f.name).isEmpty())
     return Refuse(10049, 10122);
   // The form tells a long name before its characters.
   if (VisibleLength(f.name) > kNameMax)
@@ -160,12 +171,12 @@ TYPE_DECISION DecideEditedType(const QString& address, int currentType, const TY
   return {TypeOutcome::Decided, currentType, 0, 0};
 }
 
-FORM_REFUSAL ValidateAreaName(const QString& name, const QStringList& otherNames) {
-  if (name.isEmpty())
+FORM_REFUSAL ValidateAreaName(const QString& name, const QStringList& storedNames) {
+  if (WithoutPlainSpacesAround(name).isEmpty())
     return Refuse(10815, 10122);
   if (const FORM_REFUSAL refusal = NameRefusal(name, 10544); refusal.text)
     return refusal;
-  if (HasSameName(otherNames, name))
+  if (HasSameName(storedNames, name))
     return Refuse(10812, 10292);
   return {};
 }

@@ -102,6 +102,5 @@ TYPE_DECISION DecideDeviceType(const QString& address, const TYPE_QUERY& query);
 // refused.
 TYPE_DECISION DecideEditedType(const QString& address, int currentType, const TYPE_QUERY& query);
 
-// The tests of an area name in their order (the area dialog); otherNames are the stored areas'
-// other than the one edited.
-FORM_REFUSAL ValidateAreaName(const QString& name, const QStringList& otherNames);
+// The tests of an area name in their order (the area dialog) beside the stored names.
+FORM_REFUSAL ValidateAreaName(const QString& name, const QStringList& storedNames);

@@ -39,6 +39,11 @@ TEST(DeviceFormRules, RefusalsComeInTheirOrder) {
   const Case cases[] = {
       {"accepted edit of its own name", [](auto&) {}, false, {}},
       {"empty name", [](auto& f) { f.name.clear(); }, true, {10049, 0, 10122, 0, false}},
+      {"blanks alone", [](auto& f) { f.name = "   "; }, true, {10049, 0, 10122, 0, false}},
+      {"plain spaces around a free name are the folder's to drop",
+       [](auto& f) { f.name = " Yard "; },
+       true,
+       {}},
       {"33 characters, before the character test",
        [&](auto& f) { f.name = QString(32, 'n') + "/"; },
        true,
