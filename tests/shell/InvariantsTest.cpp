@@ -25,9 +25,9 @@ constexpr char kRecording[] = "Record/Gate/2026_01_05/P_01/08_00_00.vz";
 constexpr char kSwept[] = "Record/Gate/2026_01_05/P_01/07_59_58.vz";
 
 // A sound folder: an administrator and "kate", who is given "Gate" of the devices "Gate" and
-// "Yard"; Yard's channel records by schedule 1 and raises plan 2 on motion, and a window of the
-// administrator shows it; the administrator's view group holds Gate's channel; one closed record
-// file of Gate with its two rows; a notice shown once.
+// "Yard"; Yard's channel records by schedule 1 and raises plan 2 on motion, and a window and the
+// view group of the administrator show it; one closed record file of Gate with its two rows; a
+// notice shown once.
 struct SoundHome {
   TempHome home;
   std::shared_ptr<db::Connection> db;
@@ -84,7 +84,7 @@ struct SoundHome {
                        {yard}) &&
            db->Execute("insert into GroupCHMng(ChannelID,DevID,GroupID,GroupSeq,UserID) select "
                        "ChannelID,DevID,1,0,? from ChannelMng where DevID = ?",
-                       {this->admin, gate}) &&
+                       {this->admin, yard}) &&
            db->Execute("insert into DeviceAssignInfo(UserID,DevType,DevID) values(?,?,?)",
                        {kate, DEVTYPE_VORN, gate}) &&
            Log(0, "", "Recording started Gate:" + file) &&
@@ -189,7 +189,8 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
        }},
       {"the administrator's saved window gone", Invariant::UserScope,
        [](SoundHome& h) { return h.db->Execute("delete from WndMng"); }},
-      {"another user's group row renumbered", Invariant::UserScope,
+      {"the administrator's group row of a device she is not given renumbered",
+       Invariant::UserScope,
        [](SoundHome& h) {
          return h.db->Execute("update GroupCHMng set GroupSeq = 1 where UserID = ?", {h.admin});
        }},

@@ -412,9 +412,7 @@ ScopeSnapshot TakeScope(const QString& home, int userId) {
       {"SELECT * FROM DevMng order by DevID", hiddenDevice},
       {"SELECT * FROM ChannelMng order by ChannelID", hiddenDevice},
       {"SELECT * FROM MapPinMng order by PinID", hiddenDevice},
-      // Another user's group rows are his, positions included.
-      {"SELECT * FROM GroupCHMng order by ID",
-       [&](const Row& row) { return hiddenDevice(row) || row.value("UserID").toInt() != userId; }},
+      {"SELECT * FROM GroupCHMng order by ID", hiddenDevice},
       {"SELECT * FROM WndMng order by WndID",
        [&](const Row& row) { return hiddenChannels.contains(row.value("PreID").toInt()); }},
       {"SELECT * FROM TimeSchedule order by ID", usedBy(hiddenSchedules)},
