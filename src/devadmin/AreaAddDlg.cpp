@@ -3,6 +3,7 @@
 #include "devadmin/DeviceFormRules.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
+#include "foundation/TypedName.h"
 #include "widgets/DialogLook.h"
 #include "widgets/MyMessageBox.h"
 
@@ -17,7 +18,7 @@
 CAreaAddDlg::CAreaAddDlg(QWidget* parent) : CFramedDialog(parent) {
   setObjectName(QStringLiteral("CAreaAddDlg"));
   m_name = CreateControl<QLineEdit>(this, IDC_NAME);
-  m_name->setMaxLength(32);
+  m_name->setMaxLength(NameEditLength(32));
   m_parent = CreateControl<QLineEdit>(this, IDC_PARENT);
   m_parent->setReadOnly(true);
   auto* group = CreateControl<QGroupBox>(this, 1165);
@@ -59,15 +60,19 @@ int CAreaAddDlg::DoModal(AREA_DIALOG& fields) {
   return result;
 }
 
-bool CAreaAddDlg::AreaNameExists(const QString& name) {
-  return GetRecordCount(QStringLiteral("SELECT * FROM [AreaMng] where AreaName = ?"), {name}) > 0;
+QStringList CAreaAddDlg::StoredAreaNames() {
+  QStringList names;
+  for (db::Recordset rs = OpenRecordset(QStringLiteral("SELECT AreaName FROM [AreaMng]"));
+       !rs.IsEOF(); rs.MoveNext())
+    names << VariantToString(rs.Field(QStringLiteral("AreaName")));
+  return names;
 }
 
 void CAreaAddDlg::OnOK() {
   m_fields.Name = m_name->text();
   if (m_fields.Mode != 0 && m_fields.Mode != 1)
     return accept();
-  const FORM_REFUSAL refusal = ValidateAreaName(m_fields.Name, AreaNameExists(m_fields.Name));
+  const FORM_REFUSAL refusal = ValidateAreaName(m_fields.Name, StoredAreaNames());
   if (refusal.text) {
     MyMessageBox::Show((refusal.prefix ? GetLanText(refusal.prefix) : QString()) +
                            GetLanText(refusal.text),

@@ -20,7 +20,8 @@ public:
   // Takes the caller's fields, runs modally and gives them back (AreaID of a new row).
   int DoModal(AREA_DIALOG& fields);
   void OnOK();
-  static bool AreaNameExists(const QString& name);
+  // The names of every stored area, the renamed one's included: a rename to it is refused too.
+  static QStringList StoredAreaNames();
 
   AREA_DIALOG m_fields;
 

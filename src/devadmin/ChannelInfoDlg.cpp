@@ -12,7 +12,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/ImagePainting.h"
 #include "foundation/LanTable.h"
-#include "foundation/Validators.h"
+#include "foundation/TypedName.h"
 #include "liveview/GroupTreeDlg.h"
 #include "platform/Format.h"
 #include "widgets/DialogLook.h"
@@ -61,7 +61,7 @@ CChannelInfoDlg::CChannelInfoDlg(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("CChannelInfoDlg"));
   m_background.load(Skin::MainPath(QStringLiteral("setup_bg2.png")));
   m_name = CreateControl<QLineEdit>(this, IDC_NAME);
-  m_name->setMaxLength(kNameMax);
+  m_name->setMaxLength(NameEditLength(kNameMax));
   m_number = CreateControl<QLineEdit>(this, IDC_NUMBER);
   m_number->setEnabled(false);
   m_protocolCombo = Combo(this, IDC_PROTOCOL);
@@ -187,24 +187,37 @@ void CChannelInfoDlg::ShowRefusal(const QString& text, int caption) {
   MyMessageBox::Show(text, GetLanText(caption), 0);
 }
 
+int CChannelInfoDlg::NameRefusal(const QString& name, const QStringList& otherNames,
+                                 QString* text) {
+  switch (name.isEmpty() ? NameFault::None : JudgeTypedName(name, kNameMax)) {
+  case NameFault::Illegal: *text = GetLanText(10701) + GetLanText(10390); return 10292;
+  case NameFault::Invisible: *text = GetLanText(kInvisibleCharsText); return 10292;
+  case NameFault::TooLong: *text = GetLanText(11127); return 10292;
+  case NameFault::None: break;
+  }
+  if (name.isEmpty())
+    *text = GetLanText(10813);
+  else if (HasSameName(otherNames, name))
+    *text = FormatText(u"%s %s\n%s", GetLanText(10811), GetLanText(10390), GetLanText(10812));
+  else
+    return 0;
+  return 10122;
+}
+
 void CChannelInfoDlg::OnSave() {
   if (!m_channel)
     return;
   const QString name = m_name->text();
-  if (name.isEmpty())
-    return ShowRefusal(GetLanText(10813), 10122);
-  if (HasIllegalChars(name))
-    return ShowRefusal(GetLanText(10701) + GetLanText(10390), 10292);
-  if (name.size() > kNameMax)
-    return ShowRefusal(GetLanText(11127), 10292);
+  QStringList others;
   for (db::Recordset rs = OpenRecordset(
            QStringLiteral(
                "SELECT * FROM [ChannelMng] where DevID = ? and ChannelID <> ? order by ChNo"),
            {m_devId, m_channelId});
        !rs.IsEOF(); rs.MoveNext())
-    if (VariantToString(rs.Field("chName")) == name)
-      return ShowRefusal(
-          FormatText(u"%s %s\n%s", GetLanText(10811), GetLanText(10390), GetLanText(10812)), 10122);
+    others << VariantToString(rs.Field("chName"));
+  QString refusal;
+  if (const int caption = NameRefusal(name, others, &refusal))
+    return ShowRefusal(refusal, caption);
   const int protocol = m_protocolCombo->currentIndex();
   const int streamType = m_streamCombo->currentIndex();
   const int schedule = StoredId(m_scheduleCombo);

@@ -40,6 +40,9 @@ public:
 
   void RefillCombos();
   void OnSave();
+  // The refusal of a channel name beside the device's other channels: its caption, with its text;
+  // 0 when the name passes.
+  static int NameRefusal(const QString& name, const QStringList& otherNames, QString* text);
   void OnApplyStreamToAll();
 
 protected:

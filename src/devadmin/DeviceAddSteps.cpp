@@ -75,7 +75,7 @@ void ShowFormRefusal(const FORM_REFUSAL& refusal) {
   QString text = (refusal.prefix ? GetLanText(refusal.prefix) + QStringLiteral(": ") : QString()) +
                  GetLanText(refusal.text);
   if (!refusal.holder.isEmpty())
-    text += u'\n' + FormatText(GetLanText(refusal.text == 10812 ? 13620 : 13621), refusal.holder);
+    text += u'\n' + refusal.holder;
   MyMessageBox::Show(text, GetLanText(refusal.caption), 0);
 }
 
@@ -93,16 +93,14 @@ FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress,
   context.nameHolder = [self](const QString& name) {
     DEVICE_IDENTITY candidate = self;
     candidate.name = name;
-    const IDENTITY_VERDICT verdict = JudgeDeviceName(candidate, StoredDeviceIdentities());
-    return verdict ? IdentityHolderText(verdict.holder) : QString();
+    return IdentityHolderSentence(JudgeDeviceName(candidate, StoredDeviceIdentities()));
   };
   context.addressHolder = [self](const QString& address, const QString& port) {
     DEVICE_IDENTITY candidate = self;
     candidate.address = address;
     candidate.port = port.toInt();
-    const IDENTITY_VERDICT verdict =
-        JudgeCamera(candidate, StoredDeviceIdentities(), DefaultIdentityResolver());
-    return verdict ? IdentityHolderText(verdict.holder) : QString();
+    return IdentityHolderSentence(
+        JudgeCamera(candidate, StoredDeviceIdentities(), DefaultIdentityResolver()));
   };
   return context;
 }

@@ -7,6 +7,7 @@
 #include "devadmin/DeviceAddition.h"
 #include "devadmin/DeviceFormRules.h"
 #include "devadmin/DeviceIdentityCheck.h"
+#include "foundation/TypedName.h"
 
 #include <functional>
 
@@ -19,8 +20,7 @@ using DeviceProbe = std::function<bool(LoginProbe, const NEW_DEVICE&)>;
 
 // What the edits of a device form take at most.
 inline constexpr int kDeviceNameMax = 32;
-// The name edit takes a few characters more: a longer name is refused with a message, not cut.
-inline constexpr int kDeviceNameEditMax = kDeviceNameMax + 8;
+inline constexpr int kDeviceNameEditMax = NameEditLength(kDeviceNameMax);
 inline constexpr int kDeviceUserMax = 10;
 inline constexpr int kDevicePasswordMax = 15;
 

@@ -1,6 +1,7 @@
 #include "devadmin/DeviceFormRules.h"
 
 #include "events/DiskRules.h"
+#include "foundation/TypedName.h"
 #include "foundation/Validators.h"
 
 #include <array>
@@ -27,6 +28,28 @@ constexpr int kNameControl = 1157;
 
 FORM_REFUSAL Refuse(int text, int caption, int prefix = 0, int focus = 0) {
   return {text, prefix, caption, focus, false};
+}
+
+// Plain spaces around a name are kept as typed and dropped from its folder name; the other blanks
+// are the rule's to refuse.
+QString WithoutPlainSpacesAround(const QString& name) {
+  qsizetype first = 0, last = name.size();
+  while (first < last && name[first] == u' ')
+    ++first;
+  while (last > first && name[last - 1] == u' ')
+    --last;
+  return name.mid(first, last - first);
+}
+
+// The characters and the length of a typed name, the prefix naming its field.
+FORM_REFUSAL NameRefusal(const QString& typed, int prefix, int focus = 0) {
+  switch (JudgeTypedName(WithoutPlainSpacesAround(typed), kNameMax)) {
+  case NameFault::Illegal: return Refuse(10701, 10292, prefix, focus);
+  case NameFault::Invisible: return Refuse(kInvisibleCharsText, 10292, prefix, focus);
+  case NameFault::TooLong: return Refuse(11127, 10292);
+  case NameFault::None: break;
+  }
+  return {};
 }
 
 } // namespace
@@ -64,12 +87,13 @@ bool IsPortText(const QString& text) {
 }
 
 FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
-  if (f.name.isEmpty())
+  if (WithoutPlainSpacesAround(f.name).isEmpty())
     return Refuse(10049, 10122);
-  if (f.name.size() > kNameMax)
+  // The form tells a long name before its characters.
+  if (VisibleLength(f.name) > kNameMax)
     return Refuse(11127, 10292);
-  if (HasIllegalChars(f.name))
-    return Refuse(10701, 10292, 10538, kNameControl);
+  if (const FORM_REFUSAL refusal = NameRefusal(f.name, 10538, kNameControl); refusal.text)
+    return refusal;
   const bool ownName = !c.addMode && DeviceFolderName(f.name) == DeviceFolderName(c.editedName);
   if (const QString holder = !ownName && c.nameHolder ? c.nameHolder(f.name) : QString();
       !holder.isEmpty()) {
@@ -147,14 +171,12 @@ TYPE_DECISION DecideEditedType(const QString& address, int currentType, const TY
   return {TypeOutcome::Decided, currentType, 0, 0};
 }
 
-FORM_REFUSAL ValidateAreaName(const QString& name, bool nameStored) {
-  if (name.isEmpty())
+FORM_REFUSAL ValidateAreaName(const QString& name, const QStringList& storedNames) {
+  if (WithoutPlainSpacesAround(name).isEmpty())
     return Refuse(10815, 10122);
-  if (HasIllegalChars(name))
-    return Refuse(10701, 10292, 10544);
-  if (name.size() > kNameMax)
-    return Refuse(11127, 10292);
-  if (nameStored)
+  if (const FORM_REFUSAL refusal = NameRefusal(name, 10544); refusal.text)
+    return refusal;
+  if (HasSameName(storedNames, name))
     return Refuse(10812, 10292);
   return {};
 }

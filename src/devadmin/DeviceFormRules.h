@@ -4,6 +4,7 @@
 // kind, the platform's answer and the login probes give.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -42,7 +43,7 @@ struct FORM_REFUSAL {
   int caption = 0;
   int focus = 0;
   bool restoreAddress = false;
-  QString holder = {}; // the device that holds a taken name or camera
+  QString holder = {}; // the sentence that says which device holds a taken name or camera
   friend bool operator==(const FORM_REFUSAL&, const FORM_REFUSAL&) = default;
 };
 
@@ -52,7 +53,8 @@ struct FORM_CONTEXT {
   QString keptAddress;
   QString keptPort;   // edit mode: the port loaded with the device
   QString editedName; // the edited device's name: free in edit mode
-  // The device that holds the name or the camera at address and port; empty when none does.
+  // The sentence that says which device holds the name or the camera at address and port
+  // (IdentityHolderSentence); empty when none does.
   std::function<QString(const QString& name)> nameHolder;
   std::function<QString(const QString& address, const QString& port)> addressHolder;
 };
@@ -100,5 +102,5 @@ TYPE_DECISION DecideDeviceType(const QString& address, const TYPE_QUERY& query);
 // refused.
 TYPE_DECISION DecideEditedType(const QString& address, int currentType, const TYPE_QUERY& query);
 
-// The tests of an area name in their order (the area dialog).
-FORM_REFUSAL ValidateAreaName(const QString& name, bool nameStored);
+// The tests of an area name in their order (the area dialog) beside the stored names.
+FORM_REFUSAL ValidateAreaName(const QString& name, const QStringList& storedNames);

@@ -1,15 +1,18 @@
 #include "devadmin/DeviceIdentityCheck.h"
 
-#include "adapters/OnvifSdk.h"
 #include "device/DeviceTypes.h"
+#include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
+#include "foundation/TypedName.h"
 #include "platform/Format.h"
 #include "widgets/MyMessageBox.h"
 
 #include <QHash>
+#include <QList>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -21,6 +24,8 @@ namespace {
 
 constexpr int kNameTakenText = 13620;
 constexpr int kCameraTakenText = 13621;
+constexpr int kNameTakenUnseenText = 14102;
+constexpr int kCameraTakenUnseenText = 14103;
 
 bool IsP2PType(int type) { return type == DEVTYPE_TUTKP2P || type == DEVTYPE_LTP2P; }
 
@@ -118,30 +123,32 @@ public:
     return *m_hosts.insert(host, resolved.isEmpty() ? host : resolved);
   }
 
-  // The port the device is reached on: the one its address names, else its data port; an ONVIF
-  // camera's data port for either of its ports.
-  int Port(const DEVICE_IDENTITY& device, const QString& host) {
-    if (IsP2PType(device.type))
-      return 0;
-    QString ignored;
-    int given = 0;
-    SplitAddress(device.address, &ignored, &given);
-    const int reached = given ? given : device.port;
-    if (device.type != DEVTYPE_ONVIF || !m_resolver.onvifDataPort)
-      return reached;
-    const QString key = host + u':' + QString::number(reached);
-    const auto cached = m_ports.constFind(key);
-    if (cached != m_ports.constEnd())
-      return *cached;
-    const int data = m_resolver.onvifDataPort(host, reached);
-    return *m_ports.insert(key, data > 0 ? data : reached);
-  }
-
 private:
   const IDENTITY_RESOLVER& m_resolver;
   QHash<QString, QString> m_hosts;
-  QHash<QString, int> m_ports;
 };
+
+// The ports that name the device at its host, from its row alone: the one its address names, else
+// its data port; an ONVIF camera is named by both its web port (in its service address) and its
+// data port. A P2P id needs none.
+QList<int> PortsOf(const DEVICE_IDENTITY& device) {
+  if (IsP2PType(device.type))
+    return {0};
+  QString ignored;
+  int given = 0;
+  SplitAddress(device.address, &ignored, &given);
+  if (device.type != DEVTYPE_ONVIF)
+    return {given ? given : device.port};
+  QList<int> ports;
+  for (const int port : {given, device.port, device.webPort})
+    if (port > 0 && !ports.contains(port))
+      ports << port;
+  return ports;
+}
+
+bool ShareAPort(const QList<int>& a, const QList<int>& b) {
+  return std::any_of(a.begin(), a.end(), [&b](int port) { return b.contains(port); });
+}
 
 bool SameTextPlace(const DEVICE_IDENTITY& a, const DEVICE_IDENTITY& b) {
   return a.address.trimmed().compare(b.address.trimmed(), Qt::CaseInsensitive) == 0 &&
@@ -153,11 +160,6 @@ bool SameTextPlace(const DEVICE_IDENTITY& a, const DEVICE_IDENTITY& b) {
 IDENTITY_RESOLVER DefaultIdentityResolver() {
   IDENTITY_RESOLVER resolver;
   resolver.resolveHost = ResolveRemembered;
-  resolver.onvifDataPort = [](const QString& host, int port) {
-    QString located;
-    std::uint16_t data = 0;
-    return LocateOnvifCamera(host, port, &located, &data) ? int(data) : 0;
-  };
   return resolver;
 }
 
@@ -166,12 +168,7 @@ IDENTITY_VERDICT JudgeDeviceName(const DEVICE_IDENTITY& candidate,
   if (candidate.name.trimmed().isEmpty())
     return {};
   // The folder name as a person reads it, and as a disk that ignores letter case stores it.
-  const auto key = [](const QString& name) {
-    return DeviceFolderName(name)
-        .normalized(QString::NormalizationForm_KC)
-        .toCaseFolded()
-        .simplified();
-  };
+  const auto key = [](const QString& name) { return NameKey(DeviceFolderName(name)); };
   const QString folder = key(candidate.name);
   for (const DEVICE_IDENTITY& other : stored)
     if ((candidate.devId == 0 || other.devId != candidate.devId) && key(other.name) == folder)
@@ -184,7 +181,7 @@ IDENTITY_VERDICT JudgeCamera(const DEVICE_IDENTITY& candidate,
                              const IDENTITY_RESOLVER& resolver) {
   Places places(resolver);
   QString host;
-  int port = -1;
+  const QList<int> ports = PortsOf(candidate);
   for (const DEVICE_IDENTITY& other : stored) {
     if (candidate.devId != 0 && other.devId == candidate.devId)
       continue;
@@ -195,11 +192,7 @@ IDENTITY_VERDICT JudgeCamera(const DEVICE_IDENTITY& candidate,
     }
     if (host.isNull())
       host = places.Host(candidate);
-    if (places.Host(other) != host)
-      continue;
-    if (port < 0)
-      port = places.Port(candidate, host);
-    if (places.Port(other, host) == port)
+    if (places.Host(other) == host && ShareAPort(PortsOf(other), ports))
       return {IdentityClash::Camera, other};
   }
   return {};
@@ -231,37 +224,29 @@ IDENTITY_VERDICT CheckDeviceIdentity(const DEVICE_IDENTITY& candidate) {
 }
 
 IDENTITY_VERDICT FoundCameraHolder(int type, const QString& address, int webPort, int dataPort) {
-  IDENTITY_RESOLVER resolver = DefaultIdentityResolver();
-  if (type == DEVTYPE_ONVIF) {
-    QString host;
-    int given = 0;
-    SplitAddress(address, &host, &given);
-    const QString dotted = DottedOf(host);
-    resolver.onvifDataPort = [dotted, webPort, dataPort,
-                              ask = resolver.onvifDataPort](const QString& at, int port) {
-      if (at == dotted && (port == webPort || port == dataPort))
-        return dataPort;
-      return ask(at, port);
-    };
-  }
-  return JudgeCamera({0, QString(), type, address, dataPort}, StoredDeviceIdentities(), resolver);
+  return JudgeCamera({0, QString(), type, address, dataPort, webPort}, StoredDeviceIdentities(),
+                     DefaultIdentityResolver());
 }
 
 QString IdentityHolderText(const DEVICE_IDENTITY& holder) {
   return FormatText(u"%s (%s_%d)", holder.name, holder.address, holder.port);
 }
 
+QString IdentityHolderSentence(const IDENTITY_VERDICT& verdict) {
+  if (!verdict)
+    return {};
+  const bool name = verdict.clash == IdentityClash::Name;
+  if (!IsDeviceIdShownToUser(UINT(verdict.holder.devId)))
+    return GetLanText(name ? kNameTakenUnseenText : kCameraTakenUnseenText);
+  return FormatText(GetLanText(name ? kNameTakenText : kCameraTakenText),
+                    IdentityHolderText(verdict.holder));
+}
+
 QString IdentityRefusalText(const IDENTITY_VERDICT& verdict) {
-  switch (verdict.clash) {
-  case IdentityClash::Name:
-    return GetLanText(10812) + u'\n' +
-           FormatText(GetLanText(kNameTakenText), IdentityHolderText(verdict.holder));
-  case IdentityClash::Camera:
-    return GetLanText(10820) + u'\n' +
-           FormatText(GetLanText(kCameraTakenText), IdentityHolderText(verdict.holder));
-  case IdentityClash::None: break;
-  }
-  return {};
+  if (!verdict)
+    return {};
+  return GetLanText(verdict.clash == IdentityClash::Name ? 10812 : 10820) + u'\n' +
+         IdentityHolderSentence(verdict);
 }
 
 void ShowIdentityRefusal(const IDENTITY_VERDICT& verdict) {

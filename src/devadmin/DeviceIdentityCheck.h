@@ -6,14 +6,15 @@
 //
 // - A name is taken when another device's name gives the same record folder (DeviceFolderName:
 //   trimmed, made one folder name), so two devices never record into one folder, nor when the
-//   folder names read alike (compatibility forms, letter case and runs of blanks as one): a
-//   recording disk that ignores letter case keeps one folder for both, and a person takes them
-//   for one name.
+//   folder names read alike (SameName: hidden characters, compatibility forms, letter case and
+//   runs of blanks as one): a recording disk that ignores letter case keeps one folder for both,
+//   and a person takes them for one name.
 // - A camera is taken when another device of its type is reached at the same place: its address
 //   in any form (dotted IP, host name, ONVIF service address) resolved to one host, and the port
-//   that names it. An ONVIF camera answers on its web and its data port; both name it, so its place
-//   is the data port that the camera reports for either. A P2P id names its device whatever the
-//   port. Devices of different types are one only at the same address text and port.
+//   that names it. An ONVIF camera answers on its web and its data port; both name it: the web
+//   port its service address gives and the data port of its row. A P2P id names its device
+//   whatever the port. Devices of different types are one only at the same address text and port.
+//   A stored row is judged by what it holds; nothing is asked of the camera, which may be away.
 //
 // Rows that a database holds already are never judged against each other: old duplicates stay and
 // still start; only what is added or renamed is refused, with the device that holds the name or
@@ -30,6 +31,7 @@ struct DEVICE_IDENTITY {
   int type = 64;
   QString address; // as stored: IP address, host name, ONVIF service address or P2P id
   int port = 0;    // DevPort
+  int webPort = 0; // a found ONVIF camera's web port, when its address does not give it
 };
 
 enum class IdentityClash { None, Name, Camera };
@@ -40,16 +42,13 @@ struct IDENTITY_VERDICT {
   explicit operator bool() const { return clash != IdentityClash::None; }
 };
 
-// The network look-ups of a judgement, replaceable in tests.
+// The network look-up of a judgement, replaceable in tests.
 struct IDENTITY_RESOLVER {
   // The dotted IPv4 address of a host name; empty when it does not resolve.
   std::function<QString(const QString& host)> resolveHost;
-  // The data port of the ONVIF camera at host that answers on port (its web or its data port);
-  // 0 when no camera there says so.
-  std::function<int(const QString& host, int port)> onvifDataPort;
 };
 
-// The system resolver and the ONVIF discovery on the local network.
+// The system resolver.
 IDENTITY_RESOLVER DefaultIdentityResolver();
 
 // The first stored device (other than the candidate itself) that holds its name or its camera;
@@ -72,11 +71,14 @@ std::vector<DEVICE_IDENTITY> StoredDeviceIdentities();
 IDENTITY_VERDICT CheckDeviceIdentity(const DEVICE_IDENTITY& candidate);
 
 // The stored device that holds a found camera: its type, its address (an ONVIF camera's service
-// address) and both ports that the search reported, which spare the discovery for them.
+// address) and both ports that the search reported.
 IDENTITY_VERDICT FoundCameraHolder(int type, const QString& address, int webPort, int dataPort);
 
 // "name (host_port)" of the holder, as device events name a device.
 QString IdentityHolderText(const DEVICE_IDENTITY& holder);
+// The sentence that says which device holds the name or the camera: the device by its name to a
+// user who is given it, else only that a device not assigned to him does.
+QString IdentityHolderSentence(const IDENTITY_VERDICT& verdict);
 // The refusal's text: what is taken, then which device holds it.
 QString IdentityRefusalText(const IDENTITY_VERDICT& verdict);
 // Its message box.

@@ -322,13 +322,15 @@ void CDlgMapMng::OnLabelEdited(QTreeWidgetItem* item) {
         sibling != item)
       siblings << sibling->text(0);
   const bool changed = !text.isEmpty() && text != stored;
-  const bool unique = IsSiblingNameUnique(siblings, text);
-  item->setText(0, changed && unique ? text : stored);
+  MapNameRefusal refusal = JudgeMapName(text);
+  if (!refusal.text && !IsSiblingNameUnique(siblings, text))
+    refusal = {10844, 10122};
+  item->setText(0, changed && !refusal.text ? text : stored);
   m_renaming = false;
   if (!changed)
     return;
-  if (!unique) {
-    ShowTextBox(10844, 10122, 0, this);
+  if (refusal.text) {
+    ShowTextBox(refusal.text, refusal.caption, 0, this);
     // Editing starts again once the editor that gave the name has closed.
     QTimer::singleShot(0, m_mapTree, [tree = m_mapTree, item] { tree->editItem(item); });
     return;

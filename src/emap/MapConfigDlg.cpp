@@ -6,6 +6,7 @@
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
+#include "foundation/TypedName.h"
 #include "platform/Clock.h"
 #include "platform/Folders.h"
 #include "users/UserDialogs.h"
@@ -51,7 +52,7 @@ CMapConfigDlg::CMapConfigDlg(QWidget* parent)
   resize(570, 300);
   m_picPath->setReadOnly(true);
   m_parent->setReadOnly(true);
-  m_name->setMaxLength(kMapNameMax + 8); // longer names are refused with a message, not cut
+  m_name->setMaxLength(NameEditLength(kMapNameMax));
   auto* ok = MakeButton(this, IDOK, 10293);
   auto* cancel = MakeButton(this, IDCANCEL, 10294);
   ok->setDefault(true);
@@ -158,8 +159,8 @@ void CMapConfigDlg::OnOK() {
   const QString name = m_name->text();
   if (name.isEmpty())
     return void(Refuse(10120, 10122));
-  if (name.size() > kMapNameMax)
-    return void(Refuse(11127, 10292));
+  if (const MapNameRefusal refusal = JudgeMapName(name); refusal.text)
+    return void(Refuse(refusal.text, refusal.caption));
   if (m_picPath->text().isEmpty())
     return void(Refuse(10121, 10122));
   if (!IsSiblingNameUnique(SiblingNames(m_nParentMapID, m_nMode == Edit ? m_nMapID : -2), name))

@@ -7,8 +7,11 @@
 #include "widgets/WindowHelpers.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
@@ -41,13 +44,39 @@ void CMapPin::SetLook(const QString& name, COLORREF colour, const QString& iconP
   m_iconPath = iconPath;
   setWindowTitle(name);
   setToolTip(name);
+  UpdateMask();
   update();
 }
 
 void CMapPin::SetLocated(BOOL located) {
   m_located = located;
+  UpdateMask();
   update();
 }
+
+QFont CMapPin::LabelFont() {
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(kLabelHeight);
+  return font;
+}
+
+QRegion CMapPin::DrawnRegion() const {
+  const QRect icon(0, 0, m_strip.width() / 3, m_strip.height());
+  const int textWidth = QFontMetrics(LabelFont()).horizontalAdvance(m_name);
+  QRegion drawn = QRegion(icon) |
+                  QRegion(QRect(0, m_strip.height(), std::min(textWidth, width()), kLabelHeight));
+  if (m_located)
+    drawn |= QRegion(rect()) - QRegion(rect().adjusted(3, 3, -3, -3));
+  return drawn & QRegion(rect());
+}
+
+void CMapPin::UpdateMask() {
+  // An empty mask would be no mask at all: a pin that draws nothing keeps one pixel.
+  const QRegion drawn = DrawnRegion();
+  setMask(drawn.isEmpty() ? QRegion(0, 0, 1, 1) : drawn);
+}
+
+void CMapPin::resizeEvent(QResizeEvent*) { UpdateMask(); }
 
 void CMapPin::StartAlarmFlash() {
   const bool running = m_countdown > 0;
@@ -80,9 +109,7 @@ void CMapPin::paintEvent(QPaintEvent*) {
   if (!m_strip.isNull())
     painter.drawImage(QPoint(0, 0), m_strip,
                       QRect(m_frame * frameWidth, 0, frameWidth, m_strip.height()));
-  QFont font(QStringLiteral("Arial"));
-  font.setPixelSize(kLabelHeight);
-  painter.setFont(font);
+  painter.setFont(LabelFont());
   painter.setPen(ToQColor(m_colour));
   painter.drawText(QRect(0, m_strip.height(), width(), kLabelHeight),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_name);

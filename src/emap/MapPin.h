@@ -7,9 +7,11 @@
 
 #include "platform/WinTypes.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -56,6 +58,10 @@ public:
   CDeviceBase* GetChannel() const { return m_channel; }
   void SetChannel(CDeviceBase* channel) { m_channel = channel; }
   QSize StripSize() const { return m_strip.size(); }
+  // Where the pin is drawn, in its own coordinates: the icon's frame, the label's text and, while
+  // located, the frame around it. Only there does it take the mouse; the rest of its rectangle is
+  // transparent and belongs to what lies below.
+  QRegion DrawnRegion() const;
 
   // The alarm road: the alarm frame, and the countdown (re)started at 10.
   void StartAlarmFlash();
@@ -72,11 +78,14 @@ protected:
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
 private:
   void Relay(UINT message, const QMouseEvent* event);
   void DragTo(QPoint cursorInParent);
   void SetPressedCursor(bool pressed);
+  void UpdateMask();
+  static QFont LabelFont();
 
   CMapView* m_view = nullptr;
   BOOL m_movable = TRUE;

@@ -1,5 +1,7 @@
 #include "emap/MapTreeRules.h"
 
+#include "foundation/TypedName.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -16,7 +18,17 @@ MapMenu MapTreeMenu(bool editMode, bool isRoot) {
 QString MapLabelText(const QString& edited) { return edited.trimmed(); }
 
 bool IsSiblingNameUnique(const QStringList& siblings, const QString& name) {
-  return !siblings.contains(name, Qt::CaseInsensitive);
+  return !HasSameName(siblings, name);
+}
+
+MapNameRefusal JudgeMapName(const QString& name) {
+  switch (JudgeTypedName(name, kMapNameMax)) {
+  case NameFault::Illegal: return {10701, 10292};
+  case NameFault::Invisible: return {kInvisibleCharsText, 10292};
+  case NameFault::TooLong: return {11127, 10292};
+  case NameFault::None: break;
+  }
+  return {};
 }
 
 QString NewMapName(int mapCount) { return QStringLiteral("NewMap%1").arg(mapCount + 1); }

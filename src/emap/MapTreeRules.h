@@ -35,8 +35,16 @@ MapMenu MapTreeMenu(bool editMode, bool isRoot);
 
 // The edited text as it is stored: trimmed; empty when nothing is left.
 QString MapLabelText(const QString& edited);
-// True when no sibling text equals the name, ignoring case. The siblings exclude the item itself.
+// True when no sibling is the same name (SameName). The siblings exclude the item itself.
 bool IsSiblingNameUnique(const QStringList& siblings, const QString& name);
+// The refusal of a map name's characters and length: its text and caption; text 0 when it
+// passes. An empty name is each window's own case.
+struct MapNameRefusal {
+  int text = 0;
+  int caption = 0;
+  bool operator==(const MapNameRefusal&) const = default;
+};
+MapNameRefusal JudgeMapName(const QString& name);
 
 // "NewMap<n>" with n the number of maps plus one.
 QString NewMapName(int mapCount);

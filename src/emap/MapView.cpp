@@ -184,12 +184,13 @@ CMapPin* CMapView::FindPinByID(const QString& pinId) {
 CMapPin* CMapView::PinUnderCursor(QPoint client) const {
   if (!m_loaded)
     return nullptr;
-  // Pins are wider than their icons and overlap: the one drawn on top is the one the operator
-  // clicked, and the last sibling is drawn on top.
+  // Pins are wider than their icons and overlap: the pin clicked is the top one whose icon or
+  // label is drawn at the point, and the last sibling is drawn on top.
   const QObjectList& stack = viewport()->children();
   for (auto it = stack.crbegin(); it != stack.crend(); ++it) {
     auto* pin = qobject_cast<CMapPin*>(*it);
-    if (pin && m_pins.contains(pin) && pin->isVisible() && pin->geometry().contains(client))
+    if (pin && m_pins.contains(pin) && pin->isVisible() &&
+        pin->DrawnRegion().contains(client - pin->pos()))
       return pin;
   }
   return nullptr;

@@ -1,6 +1,7 @@
 #include "events/AlarmScheduleDlg.h"
 
 #include "foundation/LanTable.h"
+#include "foundation/TypedName.h"
 #include "platform/Folders.h"
 #include "widgets/DialogLook.h"
 #include "widgets/EmptyPanel.h"
@@ -81,7 +82,7 @@ TAlarmScheduleDlg::TAlarmScheduleDlg(QWidget* parent) : QWidget(parent) {
   m_list->viewport()->installEventFilter(this);
 
   m_name = CreateControl<QLineEdit>(this, IDC_NAME);
-  m_name->setMaxLength(kPlanNameChars);
+  m_name->setMaxLength(NameEditLength(kPlanNameChars));
   m_sound = Box(this, IDC_SOUND, 10742);
   m_soundFile = CreateControl<QLineEdit>(this, IDC_SOUND_FILE);
   m_soundFile->setReadOnly(true);

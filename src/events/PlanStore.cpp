@@ -1,19 +1,23 @@
 #include "events/PlanStore.h"
 
+#include "device/TreeContext.h"
 #include "device/tree/TreeNodeOps.h"
 #include "events/ScheduleGrid.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
-#include "foundation/Validators.h"
+#include "foundation/TypedName.h"
+#include "widgets/MyMessageBox.h"
 
 PlanRefusal CheckPlanName(const QString& name, bool nameUsed) {
   if (name.isEmpty())
     return {GetLanText(10740), 10122};
-  if (HasIllegalChars(name))
-    return {GetLanText(10741) + GetLanText(10701), 10292};
-  if (name.size() > kPlanNameChars)
-    return {GetLanText(11127), 10292};
+  switch (JudgeTypedName(name, kPlanNameChars)) {
+  case NameFault::Illegal: return {GetLanText(10741) + GetLanText(10701), 10292};
+  case NameFault::Invisible: return {GetLanText(10741) + GetLanText(kInvisibleCharsText), 10292};
+  case NameFault::TooLong: return {GetLanText(11127), 10292};
+  case NameFault::None: break;
+  }
   if (nameUsed)
     return {
         QStringLiteral("%1 %2\n%3").arg(GetLanText(10811), GetLanText(10741), GetLanText(10812)),
@@ -25,7 +29,7 @@ bool IsPlanNameUsed(int id, const QString& name) {
   db::Recordset rs =
       OpenRecordset(QStringLiteral("SELECT * FROM [Trigger] where ID <> ? order by ID"), {id});
   for (; !rs.IsEOF(); rs.MoveNext())
-    if (VariantToString(rs.Field("Name")) == name)
+    if (SameName(VariantToString(rs.Field("Name")), name))
       return true;
   return false;
 }
@@ -51,7 +55,54 @@ TRIGGER_INFO PlanFromForm(int id, const PlanForm& form) {
   return plan;
 }
 
+namespace {
+
+constexpr int kScheduleSharedText = 14104;
+constexpr int kPlanSharedText = 14105;
+
+// Whether a row the query finds (by its id column) is not given to the user; true when the rows
+// cannot be read.
+bool AnyRowNotGiven(const QString& sql, const QVariantList& values, const char* idColumn,
+                    bool (*given)(UINT)) {
+  db::Recordset rs = OpenRecordset(sql, values);
+  if (!rs.IsOpen())
+    return true;
+  for (; !rs.IsEOF(); rs.MoveNext())
+    if (!given(UINT(VariantToInt(rs.Field(QLatin1String(idColumn))))))
+      return true;
+  return false;
+}
+
+bool RefusedAsShared(bool shared, int text) {
+  if (shared)
+    MyMessageBox::Show(GetLanText(text), GetLanText(10122), 0);
+  return shared;
+}
+
+} // namespace
+
+bool IsPlanUsedBeyondUser(int planId) {
+  if (TreeContext().IsAdministrator())
+    return false;
+  return AnyRowNotGiven(
+      QStringLiteral("SELECT ChannelID FROM [ChannelMng] where TriggerID_md = ? or "
+                     "TriggerID_input = ? or TriggerID_vlost = ? or TriggerID_shelter = ?"),
+      {planId, planId, planId, planId}, "ChannelID", IsChannelIdShownToUser);
+}
+
+bool IsScheduleUsedBeyondUser(int scheduleId) {
+  if (TreeContext().IsAdministrator())
+    return false;
+  return AnyRowNotGiven(
+             QStringLiteral("SELECT ChannelID FROM [ChannelMng] where RecScheduleID = ?"),
+             {scheduleId}, "ChannelID", IsChannelIdShownToUser) ||
+         AnyRowNotGiven(QStringLiteral("SELECT DevID FROM [DevMng] where ScheduleID = ?"),
+                        {scheduleId}, "DevID", IsDeviceIdShownToUser);
+}
+
 bool StorePlan(const TRIGGER_INFO& plan, const QString& soundFileField) {
+  if (RefusedAsShared(IsPlanUsedBeyondUser(plan.ID), kPlanSharedText))
+    return false;
   const bool stored = ExecuteSql(
       QStringLiteral("update [Trigger] set Name=?, AlarmSound=?, SoundType=?, AlarmSoundFile=?, "
                      "RingTime=?, AlarmRec=?, AlarmRecTime=?, AlarmPreview=?, AlarmWrite=?, "
@@ -80,6 +131,8 @@ int SelectComboNumber(const QStringList& entries, int value) {
 }
 
 bool StoreSchedule(const TIME_SCHEDULE& schedule) {
+  if (RefusedAsShared(IsScheduleUsedBeyondUser(schedule.ID), kScheduleSharedText))
+    return false;
   QVariantList values{schedule.Name};
   QString sql = QStringLiteral("update TimeSchedule set Name=?");
   for (int day = 0; day < 7; ++day) {

@@ -35,13 +35,20 @@ struct PlanRefusal {
 };
 // The checks of SavePlan in their order; nameUsed is whether another plan has the name.
 PlanRefusal CheckPlanName(const QString& name, bool nameUsed);
-// Whether a plan other than id has exactly this name; a failed query counts as not used.
+// Whether a plan other than id has the same name (SameName); a failed query counts as not used.
 bool IsPlanNameUsed(int id, const QString& name);
 
 // The record a save stores: fields of a switched-off sound or recording keep the fresh values.
 TRIGGER_INFO PlanFromForm(int id, const PlanForm& form);
+// Whether a channel the logged-in user is not given uses the plan (on any of its alarms), or the
+// schedule (to record, or a device to arm by); also when the rows cannot be read. Such a plan or
+// schedule is read-only to him: it steers what he cannot see. Never for an administrator.
+bool IsPlanUsedBeyondUser(int planId);
+bool IsScheduleUsedBeyondUser(int scheduleId);
+
 // Writes the row of plan.ID (the sound file as the field holds it, also with the sound off),
-// then the plan in memory; false, with memory unchanged, when the row was not stored.
+// then the plan in memory; false, with memory unchanged, when the row was not stored. A plan
+// read-only to the user (IsPlanUsedBeyondUser) is refused with a box that says why.
 bool StorePlan(const TRIGGER_INFO& plan, const QString& soundFileField);
 
 // The entries of a comma-separated duration list and the number each begins with.
@@ -51,7 +58,8 @@ int LeadingNumber(const QString& entry);
 int SelectComboNumber(const QStringList& entries, int value);
 
 // Writes the row of schedule.ID with its name and day strings, then the schedule in memory;
-// false, with memory unchanged, when the row was not stored.
+// false, with memory unchanged, when the row was not stored. A schedule read-only to the user
+// (IsScheduleUsedBeyondUser) is refused with a box that says why.
 bool StoreSchedule(const TIME_SCHEDULE& schedule);
 
 // A configuration change in the operation log and the notification pop-up: the operation text

@@ -2,6 +2,7 @@
 
 #include "device/ObjectRegistry.h"
 #include "foundation/LanTable.h"
+#include "foundation/TypedName.h"
 #include "liveview/GroupRules.h"
 #include "liveview/GroupTreeDlg.h"
 #include "widgets/DialogLook.h"
@@ -37,7 +38,7 @@ TAddGroupDlg::TAddGroupDlg(QWidget* parent) : CFramedDialog(parent) {
     return widget;
   };
   m_nameEdit = CreateControl<QLineEdit>(group, IDC_NAME);
-  m_nameEdit->setMaxLength(kNameChars);
+  m_nameEdit->setMaxLength(NameEditLength(kNameChars));
   m_delayEdit = CreateControl<QLineEdit>(group, IDC_DELAY);
   m_delayEdit->setValidator(new QIntValidator(0, 999999, m_delayEdit));
   m_layoutBox = CreateControl<QComboBox>(group, IDC_LAYOUT);
@@ -78,7 +79,7 @@ void TAddGroupDlg::OnInitDialog() {
   m_layoutBox->addItems(GroupLayoutPieces(GetLanText(kTextGroupLayouts)));
   m_layoutBox->setCurrentIndex(m_layoutBox->findText(QString::number(m_layout)));
   // A stored name longer than the edit takes stays whole, so OK refuses it rather than cutting it.
-  m_nameEdit->setMaxLength(std::max(kNameChars, int(m_name.size())));
+  m_nameEdit->setMaxLength(std::max(NameEditLength(kNameChars), int(m_name.size())));
   m_nameEdit->setText(m_name);
   m_delayEdit->setText(QString::number(m_delay));
   m_circleBox->setChecked(m_circle != 0);

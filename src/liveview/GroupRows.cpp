@@ -104,20 +104,19 @@ bool ClearGroupRows(int groupId, int userId) {
   });
 }
 
-bool CloseGroupSeqGaps() {
-  return InTransaction([] {
+bool CloseGroupSeqGaps(int userId) {
+  return InTransaction([userId] {
     std::vector<std::pair<int, int>> moves; // row ID, its position
     {
-      db::Recordset rows = OpenRecordset("SELECT * FROM [GroupCHMng] order by UserID asc, GroupID "
-                                         "asc, GroupSeq asc, ID asc");
+      db::Recordset rows = OpenRecordset(
+          "SELECT * FROM [GroupCHMng] where UserID = ? order by GroupID asc, GroupSeq asc, ID asc",
+          {userId});
       if (!rows.IsOpen())
         return false;
-      int user = 0, group = 0, next = 0;
+      int group = 0, next = 0;
       for (; !rows.IsEOF(); rows.MoveNext()) {
-        const int rowUser = VariantToInt(rows.Field("UserID"));
         const int rowGroup = VariantToInt(rows.Field("GroupID"));
-        if (next == 0 || rowUser != user || rowGroup != group) {
-          user = rowUser;
+        if (next == 0 || rowGroup != group) {
           group = rowGroup;
           next = 0;
         }

@@ -32,9 +32,10 @@ bool DeleteGroupChannel(int groupId, int channelId, int userId);
 // Removes every member of the user that he is given, and the cycle flag when none is left; the
 // members of channels he is no longer given stay.
 bool ClearGroupRows(int groupId, int userId);
-// Every user's members of every group stand at positions 0, 1, 2... in their order: a deleted
-// device leaves no empty preview window behind it.
-bool CloseGroupSeqGaps();
+// The user's members of every group stand at positions 0, 1, 2... in their order: a deleted
+// device leaves no empty preview window behind it. The other users' rows are theirs and stay as
+// they were.
+bool CloseGroupSeqGaps(int userId);
 bool UpdateGroupRow(int id, const QString& name, int delay, int layout, int circle);
 // Gives the member `upper` the position that `lower`'s predecessor `upper` had plus one and
 // `lower` that position: lower moves above upper.

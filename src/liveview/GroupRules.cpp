@@ -1,7 +1,7 @@
 #include "liveview/GroupRules.h"
 
 #include "device/TreeContext.h"
-#include "foundation/Validators.h"
+#include "foundation/TypedName.h"
 #include "widgets/MyMenu.h"
 
 std::vector<TREE_MENU_ITEM> GroupTreeMenu(bool hasMembers, int previewMode, int circle) {
@@ -32,11 +32,13 @@ int CheckGroupFields(const GROUP_FIELDS& fields) {
   constexpr int kNameLimit = 32;
   if (fields.name.isEmpty())
     return kTextEnterGroupName;
-  if (HasIllegalChars(fields.name))
-    return kTextIllegalChars;
-  if (fields.name.size() > kNameLimit)
-    return kTextNameTooLong;
-  if (fields.otherNames.contains(fields.name, Qt::CaseSensitive))
+  switch (JudgeTypedName(fields.name, kNameLimit)) {
+  case NameFault::Illegal: return kTextIllegalChars;
+  case NameFault::Invisible: return kInvisibleCharsText;
+  case NameFault::TooLong: return kTextNameTooLong;
+  case NameFault::None: break;
+  }
+  if (HasSameName(fields.otherNames, fields.name))
     return kTextNameExists;
   if (fields.delay < 10 || fields.delay > 10000)
     return kTextBadGroupDelay;

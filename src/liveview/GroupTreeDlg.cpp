@@ -386,7 +386,7 @@ void CGroupTreeDlg::DropMembersOf(const REMOVED_OBJECTS& removed) {
 }
 
 void CGroupTreeDlg::CloseSeqGaps() {
-  if (!CloseGroupSeqGaps())
+  if (!CloseGroupSeqGaps(TreeContext().UserID.load()))
     return; // shown by the database layer; the rows and the store stay as they were
   for (auto& [id, group] : m_groups) {
     for (size_t i = 0; i < group.channels.size(); ++i)

@@ -457,9 +457,33 @@ void CVideoMngDlg::ShowWindowToolbars(int show) {
     window->ShowTitleStrip(m_showToolbars);
 }
 
+namespace {
+
+// The saved windows are shared by every user: a save replaces only the rows of the channels the
+// user is given, and the previews another user saved of his channels stay for him.
+bool DeleteGivenWindowRows() {
+  std::vector<int> given;
+  {
+    db::Recordset rows = OpenRecordset(QStringLiteral("SELECT WndID, PreID FROM [WndMng]"));
+    if (!rows.IsOpen())
+      return false;
+    for (; !rows.IsEOF(); rows.MoveNext())
+      if (IsChannelIdShownToUser(UINT(VariantToInt(rows.Field(QStringLiteral("PreID"))))))
+        given.push_back(VariantToInt(rows.Field(QStringLiteral("WndID"))));
+  }
+  return std::all_of(given.begin(), given.end(), [](int id) {
+    return ExecuteSql(QStringLiteral("delete from WndMng where WndID = ?"), {id});
+  });
+}
+
+} // namespace
+
 void CVideoMngDlg::SaveWindowState() {
-  ExecuteSql(QStringLiteral("delete from WndMng "));
-  if (LiveViewContext().PreviewWndSave)
+  InTransaction([this] {
+    if (!DeleteGivenWindowRows())
+      return false;
+    if (!LiveViewContext().PreviewWndSave)
+      return true;
     for (int i = 0; i < kPreviewWindows; ++i) {
       const CVideoPViewDlg* window = PreviewWnd(i);
       const CDeviceBase* channel = window->ShownChannel();
@@ -471,9 +495,12 @@ void CVideoMngDlg::SaveWindowState() {
       DebugTrace(u"SaveWindowStatus:%s\n",
                  FormatText(u"insert into WndMng(WndIndex,PreType,PreID) values('%s','%s','%d')",
                             index, type, id));
-      ExecuteSql(QStringLiteral("insert into WndMng(WndIndex,PreType,PreID) values(?,?,?)"),
-                 {index, type, id});
+      if (!ExecuteSql(QStringLiteral("insert into WndMng(WndIndex,PreType,PreID) values(?,?,?)"),
+                      {index, type, id}))
+        return false;
     }
+    return true;
+  });
   if (const auto& save = LiveViewContext().SaveSplitCount)
     save(m_count);
 }

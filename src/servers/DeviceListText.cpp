@@ -4,6 +4,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanguageCodePage.h"
+#include "foundation/TypedName.h"
 #include "platform/DbConnection.h"
 #include "servers/VtduMgr.h"
 #include "users/UserAccounts.h"
@@ -133,7 +134,7 @@ void WriteChannels(db::Connection& db, const std::vector<int>& devices, ListWrit
 int GetUserIdAndLevel(db::Connection& db, const QString& userName, int* userId, int* level) {
   for (db::Recordset rs = Query(db, "SELECT * FROM [UserList] order by UserID asc", {});
        !rs.IsEOF(); rs.MoveNext())
-    if (SameUserName(Text(rs, "UserName"), userName)) {
+    if (SameName(Text(rs, "UserName"), userName)) {
       *userId = Int(rs, "UserID");
       *level = Int(rs, "UserLevel");
       return 0;

@@ -23,8 +23,8 @@ inline constexpr qsizetype kDeviceListMax = 16 * 1024 * 1024;
 // The login that the web client uses at a transfer server.
 inline constexpr char kTransferServerLogin[] = "qorte";
 
-// -1 when no row has the name (compared by SameUserName) or the query failed; otherwise 0 with the
-// first such row's id and level.
+// -1 when no row has the name (compared by SameName (foundation/TypedName.h)) or the query failed;
+// otherwise 0 with the first such row's id and level.
 int GetUserIdAndLevel(db::Connection& db, const QString& userName, int* userId, int* level);
 // The user's area rows and device rows; other rows are dropped.
 void LoadAssignedAreasAndDevices(db::Connection& db, int userId, std::vector<AssignmentRow>* areas,

@@ -29,21 +29,9 @@ std::vector<UserRow> ReadUserRows();
 const UserRow* FindUserRow(const std::vector<UserRow>& rows, const QString& name,
                            Qt::CaseSensitivity cs);
 
-// The one rule by which two names name the same user: equal after compatibility normalisation
-// (NFKC), Unicode case folding and runs of spaces taken as one, so that look-alikes such as the
-// Kelvin sign for "K" or a doubled space collide.
-bool SameUserName(const QString& a, const QString& b);
-// What SameUserName compares.
-QString UserNameKey(const QString& name);
-// The name a window takes from its edit: without the blanks around it.
+// The name a window takes from its edit: without the blanks around it. Names are judged and
+// compared by the one rule of foundation/TypedName.h.
 QString EnteredUserName(const QString& typed);
-// Whether the name holds what shows nothing or steers the text around it, so that it could look
-// like another user's name, judged by the characters' Unicode properties: every White_Space
-// character but the plain space, every Default_Ignorable_Code_Point (control and format
-// characters, fillers, variation selectors), unpaired surrogates, private and unassigned code
-// points, the blank letters and symbols (U+2800, U+3164, U+115F, U+1160, U+FFA0), and blanks at
-// either end. Letters of every script pass.
-bool HasInvisibleChars(const QString& name);
 
 // Replaces every clear value of an older installation by its hash, through the connection given,
 // so that no name answers faster than the others; the number replaced.

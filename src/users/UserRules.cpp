@@ -1,7 +1,7 @@
 #include "users/UserRules.h"
 
+#include "foundation/TypedName.h"
 #include "foundation/Validators.h"
-#include "users/UserAccounts.h"
 #include "users/UserRights.h"
 
 bool UserActor::IsAdministrator() const { return level == kAdministratorLevel; }
@@ -31,12 +31,12 @@ bool MayPassLock(bool lockMode, const QString& lockedUser, const QString& name, 
 }
 
 int UserNameRefusal(const QString& name) {
-  if (HasIllegalChars(name))
-    return kIllegalNameRefusal;
-  if (HasInvisibleChars(name))
-    return kInvisibleNameText;
-  if (name.size() > kUserNameMax)
-    return kUserNameTooLong;
+  switch (JudgeTypedName(name, kUserNameMax)) {
+  case NameFault::Illegal: return kIllegalNameRefusal;
+  case NameFault::Invisible: return kInvisibleNameText;
+  case NameFault::TooLong: return kUserNameTooLong;
+  case NameFault::None: break;
+  }
   return 0;
 }
 

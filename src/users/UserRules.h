@@ -4,14 +4,16 @@
 // controls by these rules and their handlers ask them again, so a control that is reached
 // anyway changes nothing.
 
+#include "foundation/TypedName.h"
+
 #include <QString>
 
-// The UserName column's size; a longer name is refused with text 10014, never cut. The name edits
-// take a few characters more so that the refusal, not the edit, meets a long name.
+// The UserName column's size in what a person sees (VisibleLength); a longer name is refused with
+// text 10014, never cut.
 inline constexpr int kUserNameMax = 10;
-inline constexpr int kUserNameEditMax = kUserNameMax + 8;
+inline constexpr int kUserNameEditMax = NameEditLength(kUserNameMax);
 inline constexpr int kUserNameTooLong = 10014;
-// A name with control or invisible characters (HasInvisibleChars).
+// A name with control or invisible characters, or of marks alone (HasInvisibleChars).
 inline constexpr int kInvisibleNameText = 13576;
 
 // The logged-in user as the rules see them.

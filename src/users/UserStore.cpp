@@ -8,6 +8,7 @@
 #include "device/tree/TreeNodeOps.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
+#include "foundation/TypedName.h"
 #include "users/PasswordHash.h"
 #include "users/UserAccounts.h"
 #include "users/UserRules.h"
@@ -68,7 +69,7 @@ bool UserNameExists(const QString& name, int exceptUserId) {
   if (!rs.IsOpen())
     return true;
   for (; !rs.IsEOF(); rs.MoveNext())
-    if (Int(rs, "UserID") != exceptUserId && SameUserName(Text(rs, "UserName"), name))
+    if (Int(rs, "UserID") != exceptUserId && SameName(Text(rs, "UserName"), name))
       return true;
   return false;
 }

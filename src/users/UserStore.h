@@ -40,8 +40,8 @@ struct AssignmentRow {
   bool operator==(const AssignmentRow&) const = default;
 };
 
-// Whether a row other than exceptUserId's has the name by SameUserName; also true when the rows
-// cannot be read, so that nothing is named after a name that may be taken.
+// Whether a row other than exceptUserId's has the name by SameName (foundation/TypedName.h); also
+// true when the rows cannot be read, so that nothing is named after a name that may be taken.
 bool UserNameExists(const QString& name, int exceptUserId = 0);
 // Inserts an ordinary user (level 2) with the assignment rows; the new UserID, or -1 when the name
 // is taken or refused (IsStorableUserName) or any statement failed, and then no row was written.

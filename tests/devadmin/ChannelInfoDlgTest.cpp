@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -45,7 +46,17 @@ protected:
   void Type(const QString& name) {
     auto* edit = Control<QLineEdit>(CChannelInfoDlg::IDC_NAME);
     edit->clear();
-    QTest::keyClicks(edit, name);
+    bool ascii = true;
+    for (QChar c : name)
+      ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+      QTest::keyClicks(edit, name);
+      return;
+    }
+    // What a keyboard cannot type comes as an input method's text.
+    QInputMethodEvent composed;
+    composed.setCommitString(name);
+    QCoreApplication::sendEvent(edit, &composed);
   }
   void Save() { QTest::mouseClick(Control<QPushButton>(IDOK), Qt::LeftButton); }
 
@@ -115,12 +126,14 @@ TEST_F(ChannelInfoDlgTest, NameChecks) {
                             "\n" + GetLanText(10812);
   const Case cases[] = {
       {"", BoxText(10813, 10122), "Door"},
-      {"Drive", duplicate, "Door"},             // another channel of the same device
-      {"Shed", "", "Shed"},                     // a channel of another device: accepted
-      {"drive", "", "drive"},                   // the comparison minds letter case
-      {QString(32, 'a'), "", QString(32, 'a')}, // 32 characters are saved
-      {QString(33, 'b'), "", QString(32, 'b')}, // the edit takes no more than 32
-      {"Gate/1", BoxText(10701, 10292) + GetLanText(10390), QString(32, 'b')},
+      {"Drive", duplicate, "Door"}, // another channel of the same device
+      {"Shed", "", "Shed"},         // a channel of another device: accepted
+      {"drive", duplicate, "Shed"}, // letter case makes no other name
+      {u"Dri\u200Bve"_qs, BoxText(kInvisibleCharsText, 10292), "Shed"},
+      {QString(32, 'a'), "", QString(32, 'a')},                           // 32 characters are saved
+      {QString(33, 'b'), BoxText(11127, 10292), QString(32, 'a')},        // refused, never cut
+      {u"\U0001F600"_qs.repeated(20), "", u"\U0001F600"_qs.repeated(20)}, // 20 as one sees them
+      {"Gate/1", BoxText(10701, 10292) + GetLanText(10390), u"\U0001F600"_qs.repeated(20)},
   };
   page->ShowChannel(cache->FindChannelByID(UINT(gate1)));
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The device form's decisions: its refusals in their order, the type of a typed-in device and of
 // an edited one, the area name's refusals and the protocol entries.
 #include "devadmin/DeviceFormRules.h"
+#include "foundation/TypedName.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ TEST(DeviceFormRules, RefusalsComeInTheirOrder) {
   const Case cases[] = {
       {"accepted edit of its own name", [](auto&) {}, false, {}},
       {"empty name", [](auto& f) { f.name.clear(); }, true, {10049, 0, 10122, 0, false}},
+      {"blanks alone", [](auto& f) { f.name = "   "; }, true, {10049, 0, 10122, 0, false}},
+      {"plain spaces around a free name are the folder's to drop",
+       [](auto& f) { f.name = " Yard "; },
+       true,
+       {}},
       {"33 characters, before the character test",
        [&](auto& f) { f.name = QString(32, 'n') + "/"; },
        true,
@@ -46,6 +52,14 @@ TEST(DeviceFormRules, RefusalsComeInTheirOrder) {
        [](auto& f) { f.name = "a/b"; },
        true,
        {10701, 10538, 10292, 1157, false}},
+      {"invisible character",
+       [](auto& f) { f.name = u"Ga\u200Bte"_qs; },
+       true,
+       {kInvisibleCharsText, 10538, 10292, 1157, false}},
+      {"32 characters as a person sees them",
+       [](auto& f) { f.name = u"\U0001F600"_qs.repeated(32); },
+       true,
+       {}},
       {"stored name in add mode", [](auto&) {}, true, {10812, 0, 10292, 0, false, "Holder"}},
       {"empty address",
        [](auto& f) {
@@ -330,11 +344,14 @@ TEST(DeviceFormRules, AnEditKeepsTheTypeAndRefusesUnknownDomains) {
 }
 
 TEST(DeviceFormRules, AreaNamesAndProtocolEntries) {
-  EXPECT_EQ(ValidateAreaName("", false), (FORM_REFUSAL{10815, 0, 10122, 0, false}));
-  EXPECT_EQ(ValidateAreaName("a/b", false), (FORM_REFUSAL{10701, 10544, 10292, 0, false}));
-  EXPECT_EQ(ValidateAreaName(QString(33, 'a'), false), (FORM_REFUSAL{11127, 0, 10292, 0, false}));
-  EXPECT_EQ(ValidateAreaName("Depot", true), (FORM_REFUSAL{10812, 0, 10292, 0, false}));
-  EXPECT_EQ(ValidateAreaName("Depot", false), FORM_REFUSAL{});
+  const QStringList stored = {"Yard", "Depot"};
+  EXPECT_EQ(ValidateAreaName("", stored), (FORM_REFUSAL{10815, 0, 10122, 0, false}));
+  EXPECT_EQ(ValidateAreaName("a/b", stored), (FORM_REFUSAL{10701, 10544, 10292, 0, false}));
+  EXPECT_EQ(ValidateAreaName(u"De\u200Bpot"_qs, stored),
+            (FORM_REFUSAL{kInvisibleCharsText, 10544, 10292, 0, false}));
+  EXPECT_EQ(ValidateAreaName(QString(33, 'a'), stored), (FORM_REFUSAL{11127, 0, 10292, 0, false}));
+  EXPECT_EQ(ValidateAreaName("DEPOT", stored), (FORM_REFUSAL{10812, 0, 10292, 0, false}));
+  EXPECT_EQ(ValidateAreaName("Depot", {}), FORM_REFUSAL{});
 
   const int types[] = {64, 16, 18, 256, 20, 22};
   for (int i = 0; i < kProtocolEntries; ++i) {

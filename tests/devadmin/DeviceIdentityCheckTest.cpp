@@ -8,15 +8,13 @@
 
 namespace {
 
-// The ONVIF camera at 127.0.63.12 answers on its web port 8080 and streams on 8554; "cam.example"
-// is its host name.
+// "cam.example" is the host name of 127.0.63.12, where the stored ONVIF camera answers on its web
+// port 8080 and streams on 8554. Nothing else is asked of the network: a stored row is judged by
+// what it holds.
 IDENTITY_RESOLVER Network() {
   IDENTITY_RESOLVER r;
   r.resolveHost = [](const QString& host) {
     return host == "cam.example" ? QString("127.0.63.12") : QString();
-  };
-  r.onvifDataPort = [](const QString& host, int port) {
-    return host == "127.0.63.12" && (port == 8080 || port == 8554) ? 8554 : 0;
   };
   return r;
 }
@@ -56,7 +54,7 @@ TEST(DeviceIdentityCheck, NamesByTheirFolderAndCamerasByWhereTheyAreReached) {
        {0, "Yard", 16, "127.0.40.1", 8200},
        IdentityClash::Camera,
        1},
-      {"ONVIF by its bare address and data port",
+      {"ONVIF by its bare address and data port, asking nothing of the camera",
        {0, "Yard", 256, "127.0.63.12", 8554},
        IdentityClash::Camera,
        2},
@@ -70,6 +68,10 @@ TEST(DeviceIdentityCheck, NamesByTheirFolderAndCamerasByWhereTheyAreReached) {
        2},
       {"ONVIF by its host name", {0, "Yard", 256, "cam.example", 8080}, IdentityClash::Camera, 2},
       {"another camera of that host", {0, "Yard", 256, "127.0.63.12", 9000}, {}, 0},
+      {"a found ONVIF camera by its web port beside the address",
+       {0, "Yard", 256, "127.0.63.12", 9000, 8080},
+       IdentityClash::Camera,
+       2},
       {"a P2P id in other letters, any port",
        {0, "Yard", 128, " abcd-123456-xyz", 77},
        IdentityClash::Camera,

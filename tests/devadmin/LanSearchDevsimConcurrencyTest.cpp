@@ -605,7 +605,8 @@ TEST_F(LanSearchDevsimTest, PagesLookFinishedInEveryLanguage) {
 
 // Every road that adds or renames a device asks the one identity check: a taken name (blanks
 // around it make no other folder) and the same ONVIF camera by another form of its address or by
-// its other port are refused on each, the box names the holder, and nothing is written.
+// its other port are refused on each, also while the camera cannot be reached, the box names the
+// holder, and nothing is written.
 TEST_F(LanSearchDevsimTest, EveryAddAndRenameRoadRefusesATakenNameOrTheSameCamera) {
   BoxAnswers boxes;
   SelectArea();
@@ -680,14 +681,20 @@ TEST_F(LanSearchDevsimTest, EveryAddAndRenameRoadRefusesATakenNameOrTheSameCamer
        }},
       {"the one add (LAN search, back-connect, wizard batch and manual add)", add},
   };
-  for (const Road& road : roads)
-    for (const Ask& a : asks) {
-      SCOPED_TRACE(std::string(road.what) + ": " + a.what);
-      road.run(a);
-      EXPECT_EQ(boxes.Take(), QStringList{a.box});
-      EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2);
-      EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), 0);
-    }
+  const auto everyRoad = [&](const char* when) {
+    for (const Road& road : roads)
+      for (const Ask& a : asks) {
+        SCOPED_TRACE(std::string(when) + ", " + road.what + ": " + a.what);
+        road.run(a);
+        EXPECT_EQ(boxes.Take(), QStringList{a.box});
+        EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 2);
+        EXPECT_EQ(Rows("SELECT * FROM [ChannelMng]"), 0);
+      }
+  };
+  everyRoad("the camera answers");
+  // A stored row names its camera by what it holds: with the camera away, nothing changes.
+  sim.reset();
+  everyRoad("the camera is away");
   // A search row of the camera is marked as stored, whichever port its row shows.
   EXPECT_EQ(FoundCameraHolder(256, service, onvif.httpPort, onvif.dataPort).holder.name, "Lobby");
   EXPECT_FALSE(FoundCameraHolder(256, yardAddress, 80, 8555));

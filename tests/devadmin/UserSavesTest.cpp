@@ -6,10 +6,14 @@
 #include "devadmin/ChannelInfoDlg.h"
 #include "devadmin/DeviceFormDlg.h"
 #include "events/AlarmLink.h"
+#include "events/AlarmScheduleDlg.h"
 #include "events/RecPlanCfgDlg.h"
 #include "events/TimeScheduleDlg.h"
+#include "liveview/LiveViewContext.h"
+#include "liveview/VideoMngDlg.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -89,6 +93,14 @@ const SaveRoad kSaveRoads[] = {
        page.SetDevice(GetDeviceCache()->FindDeviceByID(UINT(myDevice)));
        QTest::mouseClick(page.SaveButton(), Qt::LeftButton);
      }},
+    {"the grid's windows saved at exit",
+     [](QWidget* host, int, int) {
+       CVideoMngDlg grid(4, host);
+       grid.OnInitDialog();
+       LiveViewContext().PreviewWndSave = 1;
+       grid.SaveWindowState();
+       LiveViewContext().PreviewWndSave = 0;
+     }},
 };
 
 } // namespace
@@ -109,6 +121,10 @@ protected:
     ExecuteSql("update DevMng set IsDefence = 1, ScheduleID = 1, VtduID = 1");
     ExecuteSql("update ChannelMng set RecScheduleID = 1, StreamType = 1, TriggerID_md = 2");
     ExecuteSql("update ChannelMng set StreamType = 0 where DevID = ?", {devices[0]});
+    // The windows the administrator saved: one of another device's channel, one of his.
+    for (const int channel : {channels[1][0], channels[0][1]})
+      ExecuteInsert("insert into WndMng(WndIndex,PreType,PreID) values(?,?,?)",
+                    {channel == channels[0][1] ? "1" : "0", "0", channel});
     TTreeContext& context = TreeContext();
     context.UserID = kOrdinaryUser;
     context.UserLevel = 2;
@@ -141,6 +157,11 @@ protected:
         rows << QString(table) + ": " + fields.join(",");
       }
     }
+    for (db::Recordset rs = OpenRecordset("SELECT * FROM [WndMng] where PreID not in (?, ?)",
+                                          {channels[0][0], channels[0][1]});
+         !rs.IsEOF(); rs.MoveNext())
+      rows << "WndMng: " + VariantToString(rs.Field("WndIndex")) + "," +
+                  VariantToString(rs.Field("PreID"));
     return rows;
   }
 
@@ -151,7 +172,7 @@ protected:
 
 TEST_P(UserSavesTest, ASaveWithoutAChangeLeavesTheDevicesHeIsNotGivenAsTheyWere) {
   const QStringList before = OthersRows();
-  ASSERT_EQ(before.size(), 2 + 4);
+  ASSERT_EQ(before.size(), 2 + 4 + 1);
   GetParam().press(&host, devices[0], channels[0][0]);
   EXPECT_EQ(OthersRows().join("\n").toStdString(), before.join("\n").toStdString());
   EXPECT_TRUE(dbErrors.isEmpty()) << dbErrors.join("\n").toStdString();
@@ -161,3 +182,54 @@ TEST_P(UserSavesTest, ASaveWithoutAChangeLeavesTheDevicesHeIsNotGivenAsTheyWere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, UserSavesTest, testing::ValuesIn(kSaveRoads));
+
+// A schedule or an alarm plan that channels he is not given use steers what he cannot see: it is
+// read-only to him, and a save says why; one that only his channels use is his to change.
+TEST_F(UserSavesTest, ASharedScheduleOrPlanIsReadOnlyWithABoxThatSaysWhy) {
+  ExecuteSql("update ChannelMng set RecScheduleID = 3, TriggerID_md = 4 where DevID = ?",
+             {devices[0]});
+  const auto row = [](const char* table, int id) {
+    QStringList fields;
+    db::Recordset rs = OpenRecordset(QString("SELECT * FROM [%1] where ID = ?").arg(table), {id});
+    for (const QString& name : rs.FieldNames())
+      fields << VariantToString(rs.Field(name));
+    return fields.join(",");
+  };
+  const struct {
+    const char* table;
+    int id;
+    int row; // in the editor's list
+    bool shared;
+  } cases[] = {{"TimeSchedule", 1, 0, true},
+               {"TimeSchedule", 3, 2, false},
+               {"Trigger", 2, 1, true},
+               {"Trigger", 4, 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.id));
+    const QString before = row(c.table, c.id);
+    if (QString(c.table) == "TimeSchedule") {
+      TTimeScheduleDlg page(&host);
+      page.show();
+      page.OnListClick(page.List()->topLevelItem(c.row));
+      QTest::mouseClick(page.ClearButton(), Qt::LeftButton);
+      qobject_cast<QLineEdit*>(page.GetDlgItem(TTimeScheduleDlg::IDC_NAME))->setText("Night");
+      QTest::mouseClick(page.SaveButton(), Qt::LeftButton);
+    } else {
+      TAlarmScheduleDlg page(&host);
+      page.show();
+      page.OnListClick(page.List()->topLevelItem(c.row));
+      page.NameEdit()->setText("Night watch");
+      page.SavePlan();
+    }
+    QTest::qWait(50);
+    const QStringList seen = boxes.Take();
+    if (c.shared) {
+      EXPECT_EQ(seen, QStringList{GetLanText(10122) + ": " +
+                                  GetLanText(QString(c.table) == "Trigger" ? 14105 : 14104)});
+      EXPECT_EQ(row(c.table, c.id), before);
+    } else {
+      EXPECT_TRUE(seen.isEmpty()) << seen.join("\n").toStdString();
+      EXPECT_NE(row(c.table, c.id), before);
+    }
+  }
+}

@@ -9,12 +9,14 @@
 #include "AutoLoginHome.h"
 #include "DemoSimulator.h"
 #include "OperatorSteps.h"
+#include "ProgramExit.h"
 #include "ProgramRun.h"
 #include "TraceReader.h"
 #include "XServer.h"
 #include "support/DemoDevices.h"
 #include "support/FileBytes.h"
 
+#include "devadmin/ServerInfoDlg.h"
 #include "device/DeviceTypes.h"
 #include "foundation/LanTable.h"
 #include "support/Invariants.h"
@@ -269,3 +271,94 @@ TEST_P(OrdinaryUserWholeProgram, SavesLeaveTheOthersDevicesAndNoViewShowsThem) {
 INSTANTIATE_TEST_SUITE_P(Rights, OrdinaryUserWholeProgram,
                          testing::Values(0x7D0,
                                          int(0x7D0 | kRightRecordSchedule | kRightAlarmPlan)));
+
+// Kate with device management, record schedules and alarm plans (0x7F7) clears schedule 1, which
+// the others' devices record by, and saves: a box says why it stays. She deletes her device and
+// exits. The administrator's saved windows and the positions of his view group's members of the
+// other devices stay as they were, and so does every row the scope invariant keeps (checked again
+// at the tear-down).
+TEST(OrdinaryUserSharedRows, HerSaveDeleteAndExitLeaveTheRowsOfWhatSheIsNotGiven) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  const quint16 control = FreePort();
+  ASSERT_NE(control, 0);
+  DemoSimulator sim(control);
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  TempHome home;
+  const QString database = home.path("SoftData.ini");
+  SEEDED seeded;
+  {
+    const auto db = SeedAutoLoginUser(home, kName, kPasswordOfKate, 0x7F7, kOrdinary);
+    ASSERT_TRUE(db && KeepNoDiskReserve());
+    ASSERT_TRUE(SeedDevices(*db, sim, home, &seeded));
+    // The administrator's windows and view group show a channel of each device, in order.
+    qint64 admin = 0;
+    ASSERT_TRUE(db->Insert("insert into UserList(UserName,UserPsw,UserRight,UserLevel) "
+                           "values('admin','Admin-pw1',32767,1)",
+                           {}, &admin));
+    for (int i = 0; i < 3; ++i) {
+      const int channel =
+          db->Query("SELECT ChannelID FROM ChannelMng where DevID = ?", {seeded.devices[i]})
+              .Field("ChannelID")
+              .toInt();
+      ASSERT_TRUE(db->Execute("insert into WndMng(WndIndex,PreType,PreID) values(?,'0',?)",
+                              {QString::number(i), channel}));
+      ASSERT_TRUE(db->Execute("insert into GroupCHMng(ChannelID,DevID,GroupID,GroupSeq,UserID) "
+                              "values(?,?,1,?,?)",
+                              {channel, seeded.devices[i], i, admin}));
+    }
+  }
+  WatchScope(home.dir(), seeded.kate);
+  const auto shared = [&] {
+    const QString others = QString("(%1,%2)").arg(seeded.devices[1]).arg(seeded.devices[2]);
+    return Rows(database, "SELECT Name || Sunday || Monday as Row FROM TimeSchedule where ID = 1") +
+           Rows(database, "SELECT WndIndex || ':' || PreID as Row FROM WndMng where PreID in "
+                          "(select ChannelID from ChannelMng where DevID in " +
+                              others + ") order by WndID") +
+           Rows(database, "SELECT DevID || ':' || GroupSeq as Row FROM GroupCHMng where DevID in " +
+                              others + " order by ID");
+  };
+  const QStringList before = shared();
+  ASSERT_EQ(before.size(), 1 + 2 + 2) << before.join("\n").toStdString();
+  XServer x(kScreenWidth, kScreenHeight);
+  ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+  ProgramRun run(home, x.Display());
+  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  ASSERT_TRUE(run.Reached("CMainFrame: Entrance online")) << run.Trace().toStdString();
+  const QStringList windows = Windows(x);
+
+  TraceReader trace(run);
+  trace.Skip();
+  ASSERT_TRUE(x.Click(513, 55)); // the "System Configuration" tab
+  const QPoint tab = trace.Place("TPreviewToolDlg: control BTN_RECORD");
+  ASSERT_GE(tab.y(), 0) << run.Trace().toStdString();
+  ASSERT_TRUE(x.Click(tab.x(), tab.y()));
+  const QPoint clear = trace.Place(": control 16241");
+  const QPoint save = trace.Place(": control 1292");
+  ASSERT_GE(clear.y(), 0) << run.Trace().toStdString();
+  ASSERT_GE(save.y(), 0) << run.Trace().toStdString();
+  ASSERT_TRUE(x.Click(clear.x(), clear.y()));
+  ASSERT_TRUE(x.Click(save.x(), save.y()));
+  ASSERT_TRUE(WaitUntil([&] { return !NewBoxes(x, windows).isEmpty(); }, kLongWaitMs))
+      << run.Trace().toStdString();
+  CloseBoxes(x, windows);
+  EXPECT_EQ(shared(), before) << "schedule 1 stays";
+
+  ASSERT_TRUE(x.Click(713, 55)); // the device page
+  const QPoint entrance = trace.Place("TDeviceMngDlg: tree row Entrance");
+  const QPoint erase =
+      trace.Place(QString("TServerInfoDlg: control %1").arg(TServerInfoDlg::IDC_DELETE));
+  ASSERT_GE(entrance.x(), 0) << run.Trace().toStdString();
+  ASSERT_GE(erase.x(), 0) << run.Trace().toStdString();
+  ASSERT_TRUE(x.Click(entrance.x(), entrance.y()));
+  WaitUntil([] { return false; }, 300);
+  ASSERT_TRUE(x.Click(erase.x(), erase.y()));
+  ASSERT_TRUE(x.Focus(GetLanText(10292))) << run.Trace().toStdString();
+  ASSERT_TRUE(x.Key("Return"));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Rows(database, "SELECT count(*) as Row FROM DevMng") == QStringList{"2"}; },
+      kLongWaitMs))
+      << run.Trace().toStdString();
+
+  CloseByTitleBar(run, x, kScreenWidth, kPasswordOfKate);
+  EXPECT_EQ(shared().join("\n").toStdString(), before.join("\n").toStdString());
+}

@@ -32,7 +32,7 @@ TEST(MapTreeRules, LabelsAndSiblingNames) {
   const struct {
     const char* name;
     bool unique;
-  } cases[] = {{"Floor 2", true}, {"garage", false}, {"FLOOR 1", false}, {"Garage ", true}};
+  } cases[] = {{"Floor 2", true}, {"garage", false}, {"FLOOR 1", false}, {"Garage ", false}};
   for (const auto& c : cases)
     EXPECT_EQ(IsSiblingNameUnique(siblings, c.name), c.unique) << c.name;
   EXPECT_TRUE(IsSiblingNameUnique({}, "anything"));

@@ -146,6 +146,20 @@ TEST_F(MapVideoDevsimTest, ADoubleClickOnAPinPlaysItsChannelWhosePictureMoves) {
   EXPECT_FALSE(Camera()->IsPlaying(long(Channel(1)->GetChannelNumber())));
 }
 
+// The pin dropped last lies on top, and its transparent rectangle over the icon of the one below:
+// a double click on that icon opens the pin drawn there.
+TEST_F(MapVideoDevsimTest, ADoubleClickOnACoveredIconOpensThePinDrawnThere) {
+  CMapPin* below = Drop(Channel(2), {250, 150});
+  CMapPin* above = Drop(Channel(3), {150, 150});
+  ASSERT_TRUE(below && above);
+  const QPoint icon = below->geometry().topLeft() + QPoint(16, 16);
+  ASSERT_TRUE(above->geometry().contains(icon));
+  ClickAt(icon, Qt::LeftButton, true);
+  ASSERT_TRUE(WaitUntil([&] { return windows.Window(0)->IsInUse(); }));
+  EXPECT_EQ(windows.Window(0)->VideoObject()->GetDeviceGuid(), Channel(2)->GetDeviceGuid());
+  EXPECT_EQ(InUse(), QList<int>{0});
+}
+
 TEST_F(MapVideoDevsimTest, ADoubleClickOpensThePinDrawnOnTopWherePinsOverlap) {
   // Pins 100 pixels apart overlap (each is 192 wide): the click on the second opens the second.
   CMapPin* first = Drop(Channel(1), {150, 150});

@@ -115,6 +115,18 @@ protected:
     view->InsertPin(at, channel);
     return view->FindPinByDevice(channel);
   }
+  // A click of the mouse at a point of the picture area, delivered as the window system does: to
+  // the widget Qt finds there, a pin's transparent part letting it through to what lies below.
+  void ClickAt(QPoint at, Qt::MouseButton button, bool twice = false) {
+    QWidget* target = view->viewport()->childAt(at);
+    if (!target)
+      target = view->viewport();
+    const QPoint local = target->mapFrom(view->viewport(), at);
+    if (twice)
+      QTest::mouseDClick(target, button, {}, local);
+    else
+      QTest::mouseClick(target, button, {}, local);
+  }
 
   QString skinDir;
   QString picture;

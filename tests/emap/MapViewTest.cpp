@@ -251,3 +251,50 @@ TEST_F(MapViewTest, ADropFromTheMainTreeNamesItsNodeAndAStaleHandleDropsNothing)
   SendMessage(view->GetSafeHwnd(), WM_TREE_ITEM_DROP, WPARAM(&elsewhere), MakePointParam({5, 5}));
   EXPECT_EQ(PinCount(), 1);
 }
+
+// A pin is hit where it is drawn: where another pin's transparent rectangle, dropped later and so
+// on top, covers the icon of the pin below (its blank right of the icon from the left, the blank
+// end of its label's line from above), the menu, its edit and its delete act on the pin whose icon
+// is there.
+TEST_F(MapViewTest, ThePinUnderThePointerIsTheOneDrawnThere) {
+  const struct {
+    const char* what;
+    QPoint below, above; // where Door's pin, then Yard's on top of it, are dropped
+    QPoint hit;          // in Door's pin, on its icon
+  } cases[] = {{"covered from the left", {250, 150}, {150, 150}, {16, 16}},
+               {"covered from above", {250, 150}, {130, 114}, {16, 4}}};
+  editMode = TRUE;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMapPin* doorPin = Drop(door, c.below);
+    CMapPin* yardPin = Drop(yard, c.above);
+    ASSERT_TRUE(doorPin && yardPin);
+    const QPoint doorIcon = doorPin->pos() + c.hit;
+    ASSERT_TRUE(yardPin->geometry().contains(doorIcon)) << "under Yard's rectangle";
+    ASSERT_FALSE(yardPin->DrawnRegion().contains(doorIcon - yardPin->pos())) << "where it is blank";
+    EXPECT_EQ(view->PinUnderCursor(doorIcon), doorPin);
+    EXPECT_EQ(view->PinUnderCursor(yardPin->pos() + QPoint(16, 16)), yardPin);
+    EXPECT_EQ(view->PinUnderCursor(yardPin->pos() + QPoint(150, 16)), nullptr)
+        << "beside the icon and above the label nothing is drawn";
+
+    QString edited;
+    view->SetPinEditor([&edited](MapPinEdit& values) {
+      edited = values.binding;
+      return false;
+    });
+    OnNextMenu(ID_PIN_EDIT);
+    ClickAt(doorIcon, Qt::RightButton);
+    EXPECT_TRUE(WaitUntil([&] { return !edited.isEmpty(); }));
+    EXPECT_EQ(edited, "Gate " + door->GetDeviceName());
+
+    OnNextMenu(ID_PIN_DELETE);
+    ClickAt(doorIcon, Qt::RightButton);
+    ASSERT_TRUE(WaitUntil([&] { return PinCount() == 1; }));
+    EXPECT_EQ(view->FindPinByDevice(door), nullptr);
+    EXPECT_EQ(view->FindPinByDevice(yard), yardPin);
+    view->SetPinEditor(nullptr);
+    OnNextMenu(ID_PIN_DELETE);
+    ClickAt(yardPin->pos() + QPoint(16, 16), Qt::RightButton);
+    ASSERT_TRUE(WaitUntil([&] { return PinCount() == 0; }));
+  }
+}

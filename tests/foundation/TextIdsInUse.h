@@ -3,6 +3,11 @@
 // text in all four interface languages; extend these lists with the ids a change starts using.
 
 inline constexpr int kLanguageTextIds[] = {
+    14101,
+    14102,
+    14103,
+    14104,
+    14105,
     10388,
     10390,
     10391,

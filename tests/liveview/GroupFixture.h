@@ -4,6 +4,7 @@
 
 #include "device/tree/TreeFixture.h"
 
+#include "device/DeviceRemoval.h"
 #include "liveview/GroupConfigDlg.h"
 #include "liveview/GroupTreeDlg.h"
 #include "liveview/VideoMngDlg.h"

@@ -5,6 +5,7 @@
 #include "GroupFixture.h"
 
 #include "foundation/LanTable.h"
+#include "foundation/TypedName.h"
 #include "liveview/AddGroupDlg.h"
 #include "liveview/GroupConfigDlg.h"
 #include "liveview/GroupRules.h"
@@ -93,7 +94,8 @@ TEST(GroupRulesTest, FieldChecksMenusAndDwell) {
       {"33 characters", name32 + "b", 10, kTextNameTooLong},
       {"32 characters", name32, 10, 0},
       {"another group's name", "Gate", 10, kTextNameExists},
-      {"the same name in other case", "gate", 10, 0},
+      {"the same name in other case", "gate", 10, kTextNameExists},
+      {"the same name with a hidden joiner", u"Gate\u200D"_qs, 10, kInvisibleCharsText},
       {"dwell 9", "Yard", 9, kTextBadGroupDelay},
       {"dwell 10", "Yard", 10, 0},
       {"dwell 10000", "Yard", 10000, 0},
@@ -442,4 +444,27 @@ TEST_F(ViewGroupsTest, TheMenuTextsFitTheirItemsInEveryLanguage) {
     }
   }
   CLanTable::Global().Load("LanTable-en.xml");
+}
+
+// A user's delete of a device closes the gaps of her own members; the other users' rows are
+// theirs and keep their positions.
+TEST_F(ViewGroupsTest, ADeviceDeleteRenumbersOnlyTheDeletingUsersRows) {
+  SetGroup(1, "Entrances", 15, 4, 1);
+  const int kate = 5;
+  for (int user : {1, kate}) {
+    AddMember(1, front, gate, 0, user);
+    AddMember(1, door, shed, 1, user);
+    AddMember(1, back, gate, 2, user);
+  }
+  TreeContext().UserID = kate;
+  MakePanel();
+  ASSERT_TRUE(ExecuteSql("delete from GroupCHMng where ChannelID = ?", {door}));
+  REMOVED_OBJECTS removed;
+  removed.devIds.insert(UINT(shed));
+  removed.channelIds.insert(UINT(door));
+  AnnounceDeviceRemoval(removed);
+
+  EXPECT_EQ(Rows(1, kate), (QStringList{QString("%1:0").arg(front), QString("%1:1").arg(back)}));
+  EXPECT_EQ(Rows(1, 1), (QStringList{QString("%1:0").arg(front), QString("%1:2").arg(back)}))
+      << "the administrator's rows keep their positions";
 }

@@ -25,11 +25,13 @@ constexpr char kRecording[] = "Record/Gate/2026_01_05/P_01/08_00_00.vz";
 constexpr char kSwept[] = "Record/Gate/2026_01_05/P_01/07_59_58.vz";
 
 // A sound folder: an administrator and "kate", who is given "Gate" of the devices "Gate" and
-// "Yard"; one closed record file of Gate with its two rows; a notice shown once.
+// "Yard"; Yard's channel records by schedule 1 and raises plan 2 on motion, and a window and the
+// view group of the administrator show it; one closed record file of Gate with its two rows; a
+// notice shown once.
 struct SoundHome {
   TempHome home;
   std::shared_ptr<db::Connection> db;
-  int kate = 0, gate = 0, yard = 0;
+  int admin = 0, kate = 0, gate = 0, yard = 0;
 
   // The tables made once for all cases (the key derivation takes its time), copied for each.
   static QString EmptyDatabase() {
@@ -70,10 +72,19 @@ struct SoundHome {
                       &channel) &&
            db->Execute("insert into MapPinMng(MapID,DevID,ChannelID,PinName) values(?,?,?,?)",
                        {map, *id, channel, QString(name)});
+    this->admin = int(admin);
     kate = int(user);
     gate = int(g);
     yard = int(y);
     return ok &&
+           db->Execute("update ChannelMng set RecScheduleID = 1, TriggerID_md = 2 where DevID = ?",
+                       {yard}) &&
+           db->Execute("insert into WndMng(WndIndex,PreType,PreID) select '0','0',ChannelID "
+                       "from ChannelMng where DevID = ?",
+                       {yard}) &&
+           db->Execute("insert into GroupCHMng(ChannelID,DevID,GroupID,GroupSeq,UserID) select "
+                       "ChannelID,DevID,1,0,? from ChannelMng where DevID = ?",
+                       {this->admin, yard}) &&
            db->Execute("insert into DeviceAssignInfo(UserID,DevType,DevID) values(?,?,?)",
                        {kate, DEVTYPE_VORN, gate}) &&
            Log(0, "", "Recording started Gate: " + file) &&
@@ -167,6 +178,21 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
       {"a row of a device she is not given changed", Invariant::UserScope,
        [](SoundHome& h) {
          return h.db->Execute("delete from MapPinMng where DevID = ?", {h.yard});
+       }},
+      {"a schedule a channel she is not given records by changed", Invariant::UserScope,
+       [](SoundHome& h) {
+         return h.db->Execute("update TimeSchedule set Name = 'Night' where ID = 1");
+       }},
+      {"a plan a channel she is not given raises changed", Invariant::UserScope,
+       [](SoundHome& h) {
+         return h.db->Execute("update [Trigger] set AlarmSound = 1 where ID = 2");
+       }},
+      {"the administrator's saved window gone", Invariant::UserScope,
+       [](SoundHome& h) { return h.db->Execute("delete from WndMng"); }},
+      {"the administrator's group row of a device she is not given renumbered",
+       Invariant::UserScope,
+       [](SoundHome& h) {
+         return h.db->Execute("update GroupCHMng set GroupSeq = 1 where UserID = ?", {h.admin});
        }},
       {"her log row names a device she is not given", Invariant::UserScope,
        [](SoundHome& h) { return h.Log(h.kate, "kate", "Open video Yard (127.0.0.6_8000)"); }},

@@ -4,6 +4,7 @@
 #include "foundation/DbHelpers.h"
 #include "foundation/FileSystem.h"
 #include "foundation/RecordingFolders.h"
+#include "foundation/TypedName.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
 #include "support/LedgerRows.h"
@@ -142,11 +143,6 @@ QStringList RecordFiles(const QStringList& roots) {
     }
   files.removeDuplicates();
   return files;
-}
-
-// A name as a person reads it: compatibility forms, case and runs of spaces are one.
-QString NameKey(const QString& name) {
-  return name.normalized(QString::NormalizationForm_KC).toCaseFolded().simplified();
 }
 
 // The host a device's address reaches and the port: an address may be a bare address, a host
@@ -393,6 +389,22 @@ ScopeSnapshot TakeScope(const QString& home, int userId) {
   const auto hiddenDevice = [&](const Row& row) {
     return !given.devices.contains(row.value("DevID").toInt());
   };
+  // What the channels and devices he is not given use: their saved windows, schedules and plans.
+  QSet<int> hiddenChannels, hiddenSchedules, hiddenPlans;
+  for (const Row& row : Rows(*db, "SELECT * FROM ChannelMng"))
+    if (hiddenDevice(row)) {
+      hiddenChannels.insert(row.value("ChannelID").toInt());
+      hiddenSchedules.insert(row.value("RecScheduleID").toInt());
+      for (const char* alarm :
+           {"TriggerID_md", "TriggerID_input", "TriggerID_vlost", "TriggerID_shelter"})
+        hiddenPlans.insert(row.value(alarm).toInt());
+    }
+  for (const Row& row : Rows(*db, "SELECT DevID, ScheduleID FROM DevMng"))
+    if (hiddenDevice(row))
+      hiddenSchedules.insert(row.value("ScheduleID").toInt());
+  const auto usedBy = [](const QSet<int>& ids) {
+    return [&ids](const Row& row) { return ids.contains(row.value("ID").toInt()); };
+  };
   const struct {
     const char* sql;
     std::function<bool(const Row&)> hidden;
@@ -401,6 +413,10 @@ ScopeSnapshot TakeScope(const QString& home, int userId) {
       {"SELECT * FROM ChannelMng order by ChannelID", hiddenDevice},
       {"SELECT * FROM MapPinMng order by PinID", hiddenDevice},
       {"SELECT * FROM GroupCHMng order by ID", hiddenDevice},
+      {"SELECT * FROM WndMng order by WndID",
+       [&](const Row& row) { return hiddenChannels.contains(row.value("PreID").toInt()); }},
+      {"SELECT * FROM TimeSchedule order by ID", usedBy(hiddenSchedules)},
+      {"SELECT * FROM [Trigger] order by ID", usedBy(hiddenPlans)},
       {"SELECT * FROM AreaMng order by AreaID",
        [&](const Row& row) { return !given.areas.contains(row.value("AreaID").toInt()); }},
       {"SELECT * FROM DeviceAssignInfo order by ID",

@@ -41,7 +41,9 @@ QStringList CheckRecordingLedger(const QString& home, bool programRunning = fals
 // camera (type, address in any of its forms, port) is stored once.
 QStringList CheckDeviceIdentity(const QString& home);
 
-// (3) The rows of what an ordinary user is not given, taken while he is logged in; CheckUserScope
+// (3) The rows of what an ordinary user is not given, taken while he is logged in (the rows of the
+// devices, channels, areas, pins and group members he is not given, whoever's, the saved windows,
+// schedules and plans that their channels use, and the other users' assignments); CheckUserScope
 // sees that none of them changed, that no log or alarm row his views read names a device he is not
 // given, and that none of the texts shown to him (lists, trees, map, log views) does.
 struct ScopeSnapshot {
