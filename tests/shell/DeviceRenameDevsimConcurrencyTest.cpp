@@ -162,8 +162,8 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
   EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
   // The stop rows of the rename name the files where they lie now.
   const QString renamed = " (" + RecordStopText(RecordStop::Rename) + ")";
-  EXPECT_EQ(rows.filter(':' + cut + renamed).size(), 1) << rows.join('\n').toStdString();
-  EXPECT_EQ(rows.filter(':' + alarmFiles("CamX")[0] + renamed).size(), 1)
+  EXPECT_EQ(rows.filter(": " + cut + renamed).size(), 1) << rows.join('\n').toStdString();
+  EXPECT_EQ(rows.filter(": " + alarmFiles("CamX")[0] + renamed).size(), 1)
       << rows.join('\n').toStdString();
 
   // The playback page lists them under the name the device has now.
