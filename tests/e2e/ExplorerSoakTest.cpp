@@ -14,6 +14,7 @@
 #include "DemoSimulator.h"
 #include "XServer.h"
 
+#include "adapters/RecordFile.h"
 #include "device/DeviceTypes.h"
 #include "events/RecordServices.h"
 #include "foundation/LanTable.h"
@@ -572,14 +573,14 @@ private:
     // The rows the step queued are written first: a file may come before its row is.
     TLogServer::Instance().Flush(Scaled(kWaitMs));
     std::map<Invariant, QStringList> found;
-    found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
+    found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended, {}, &RecordFile::IsBeingWritten);
     if (!found[Invariant::RecordingLedger].isEmpty() && !*ended) {
       // A start's row comes with the device's answer or the first frame, which this thread hears
       // of by a posted message: a file may be a moment ahead of its row. Looked at again once
       // what was posted is handled.
       QCoreApplication::sendPostedEvents();
       TLogServer::Instance().Flush(Scaled(kWaitMs));
-      found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
+      found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended, {}, &RecordFile::IsBeingWritten);
     }
     found[Invariant::DeviceIdentity] = CheckDeviceIdentity(home_);
     found[Invariant::UserScope] =

@@ -29,7 +29,7 @@ constexpr char kSwept[] = "Record/Gate/2026_01_05/P_01/07_59_58.vz";
 struct SoundHome {
   TempHome home;
   std::shared_ptr<db::Connection> db;
-  int kate = 0, gate = 0, yard = 0;
+  int admin = 0, kate = 0, gate = 0, yard = 0;
 
   // The tables made once for all cases (the key derivation takes its time), copied for each.
   static QString EmptyDatabase() {
@@ -48,7 +48,7 @@ struct SoundHome {
         db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(), db::OpenMode::Existing);
     if (!db)
       return false;
-    qint64 admin = 0, user = 0, area = 0, g = 0, y = 0, channel = 0, map = 0;
+    qint64 a = 0, user = 0, area = 0, g = 0, y = 0, channel = 0, map = 0;
     const QString file = home.path(kRecording);
     QDir().mkpath(QFileInfo(file).path());
     QFile record(file);
@@ -56,7 +56,7 @@ struct SoundHome {
       return false;
     record.close();
     bool ok =
-        db->Insert("insert into UserList(UserName,UserLevel) values('admin',1)", {}, &admin) &&
+        db->Insert("insert into UserList(UserName,UserLevel) values('admin',1)", {}, &a) &&
         db->Insert("insert into UserList(UserName,UserLevel) values('kate',2)", {}, &user) &&
         db->Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area) &&
         db->Insert("insert into MapMng(MapName,MapPath) values('Floor','f.png')", {}, &map);
@@ -70,6 +70,7 @@ struct SoundHome {
                       &channel) &&
            db->Execute("insert into MapPinMng(MapID,DevID,ChannelID,PinName) values(?,?,?,?)",
                        {map, *id, channel, QString(name)});
+    admin = int(a);
     kate = int(user);
     gate = int(g);
     yard = int(y);
@@ -81,12 +82,12 @@ struct SoundHome {
            Log(0, "", "Recording started Gate:" + home.path(kSwept)) &&
            Log(0, "",
                "Recording stopped Gate:" + home.path(kSwept) + " (Stopped by the operator)") &&
-           Log(kate, "kate", "Open video Gate( 127.0.0.5_8000)");
+           Log(kate, "kate", "Login", 10001) && Log(kate, "kate", "Open video Gate( 127.0.0.5_8000)");
   }
-  bool Log(int userId, const QString& name, const QString& detail) {
+  bool Log(int userId, const QString& name, const QString& detail, int subType = 60002) {
     return db->Execute("insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
-                       "values('2026-01-05 08:00:00',?,6,60002,?,?)",
-                       {name, detail, userId});
+                       "values('2026-01-05 08:00:00',?,6,?,?,?)",
+                       {name, subType, detail, userId});
   }
 };
 
@@ -193,6 +194,14 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
        }},
       {"a row under her id naming another", Invariant::LogRowsTrue,
        [](SoundHome& h) { return h.Log(h.kate, "admin", "Lock"); }},
+      {"a row under the administrator, true of him, written while she is logged in",
+       Invariant::LogRowsTrue, [](SoundHome& h) { return h.Log(h.admin, "admin", "Lock"); }},
+      {"an alarm under the administrator while she is logged in", Invariant::LogRowsTrue,
+       [](SoundHome& h) {
+         return h.db->Execute("insert into Alarm(AlarmTime,UserName,DETAIL,UserID) "
+                              "values('2026-01-05 08:00:01','admin','Motion detection Gate',?)",
+                              {h.admin});
+       }},
   };
   for (const PLANTED& p : planted) {
     SCOPED_TRACE(p.fault);
@@ -215,6 +224,24 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
     EXPECT_FALSE(Check(p.invariant, home, scope, notices).isEmpty())
         << InvariantName(p.invariant).toStdString();
   }
+}
+
+// While the program runs, a file may lack its stop row only as long as the program writes it; a
+// program that ended by a signal left every file it wrote so.
+TEST(Invariants, AFileWithoutItsStopRowIsSoundOnlyWhileItIsWritten) {
+  SoundHome h;
+  ASSERT_TRUE(h.Build());
+  ASSERT_TRUE(h.db->Execute("delete from [Log] where DETAIL like 'Recording stopped Gate(%'"));
+  const QString home = h.home.dir();
+  const QString file = QFileInfo(h.home.path(kRecording)).canonicalFilePath();
+  const auto writes = [](const QString& written) {
+    return [written](const QString& f) { return f == written; };
+  };
+  EXPECT_FALSE(CheckRecordingLedger(home).isEmpty()) << "the program has ended";
+  EXPECT_FALSE(CheckRecordingLedger(home, true, {}, writes("/elsewhere")).isEmpty())
+      << "the running program writes another file";
+  EXPECT_EQ(CheckRecordingLedger(home, true, {}, writes(file)), QStringList());
+  EXPECT_EQ(CheckRecordingLedger(home, true), QStringList()) << "ended by a signal";
 }
 
 // The recorder's rows as the log keeps them, a long one cut in its front.
