@@ -573,14 +573,16 @@ private:
     // The rows the step queued are written first: a file may come before its row is.
     TLogServer::Instance().Flush(Scaled(kWaitMs));
     std::map<Invariant, QStringList> found;
-    found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended, {}, &RecordFile::IsBeingWritten);
+    found[Invariant::RecordingLedger] =
+        CheckRecordingLedger(home_, !*ended, {}, &RecordFile::IsBeingWritten);
     if (!found[Invariant::RecordingLedger].isEmpty() && !*ended) {
       // A start's row comes with the device's answer or the first frame, which this thread hears
       // of by a posted message: a file may be a moment ahead of its row. Looked at again once
       // what was posted is handled.
       QCoreApplication::sendPostedEvents();
       TLogServer::Instance().Flush(Scaled(kWaitMs));
-      found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended, {}, &RecordFile::IsBeingWritten);
+      found[Invariant::RecordingLedger] =
+          CheckRecordingLedger(home_, !*ended, {}, &RecordFile::IsBeingWritten);
     }
     found[Invariant::DeviceIdentity] = CheckDeviceIdentity(home_);
     found[Invariant::UserScope] =

@@ -82,7 +82,8 @@ struct SoundHome {
            Log(0, "", "Recording started Gate:" + home.path(kSwept)) &&
            Log(0, "",
                "Recording stopped Gate:" + home.path(kSwept) + " (Stopped by the operator)") &&
-           Log(kate, "kate", "Login", 10001) && Log(kate, "kate", "Open video Gate( 127.0.0.5_8000)");
+           Log(kate, "kate", "Login", 10001) &&
+           Log(kate, "kate", "Open video Gate( 127.0.0.5_8000)");
   }
   bool Log(int userId, const QString& name, const QString& detail, int subType = 60002) {
     return db->Execute("insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "

@@ -5,8 +5,8 @@
 #include "foundation/FileSystem.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/Clock.h"
-#include "platform/Folders.h"
 #include "platform/DbConnection.h"
+#include "platform/Folders.h"
 #include "support/LedgerRows.h"
 #include "support/TestPaths.h"
 
@@ -709,9 +709,8 @@ QStringList CheckLogRowsTrue(const QString& home) {
       // A log row is placed by its number, an alarm row by its time.
       const QString at = row.value("At").toString();
       const bool log = QLatin1String(table.table) == u"Log";
-      const auto session = SessionUsers(logins, [&](const LOGIN& login) {
-        return log ? login.id <= rowId : login.at <= at;
-      });
+      const auto session = SessionUsers(
+          logins, [&](const LOGIN& login) { return log ? login.id <= rowId : login.at <= at; });
       if (session && !session->contains(id))
         problems << QString("%1 is under user %2 \"%3\", written while user %4 was logged in")
                         .arg(where)
