@@ -389,21 +389,9 @@ private:
             actions[i].key = path + '|' + actions[i].what;
         });
         if (auto* menu = qobject_cast<QMenu*>(w)) {
-          for (QAction* action : menu->actions())
-            if (action->isEnabled() && action->isVisible() && !action->isSeparator())
-              actions << ACTION{"menu item \"" + action->text() + "\"", [at, action] {
-                                  if (auto* m = qobject_cast<QMenu*>(at.data()))
-                                    QTest::mouseClick(m, Qt::LeftButton, {},
-                                                      m->actionGeometry(action).center());
-                                }};
+          actions << MenuItems(menu, "menu item");
         } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
-          for (QAction* action : bar->actions())
-            if (action->isEnabled() && action->isVisible() && !action->isSeparator())
-              actions << ACTION{"menu bar \"" + action->text() + "\"", [at, action] {
-                                  if (auto* b = qobject_cast<QMenuBar*>(at.data()))
-                                    QTest::mouseClick(b, Qt::LeftButton, {},
-                                                      b->actionGeometry(action).center());
-                                }};
+          actions << MenuItems(bar, "menu bar");
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
           for (int i = 0; i < tabs->count(); ++i)
             if (tabs->isTabEnabled(i))
@@ -479,6 +467,20 @@ private:
                       },
                       "~key"};
     return actions;
+  }
+
+  // The items of a menu or a menu bar, each clicked where it is drawn.
+  template <class MENU> static QList<ACTION> MenuItems(MENU* menu, const QString& kind) {
+    QList<ACTION> items;
+    const QPointer<MENU> at(menu);
+    for (QAction* action : menu->actions())
+      if (action->isEnabled() && action->isVisible() && !action->isSeparator())
+        items << ACTION{kind + " \"" + action->text() + "\"", [at, action] {
+                          if (at)
+                            QTest::mouseClick(at, Qt::LeftButton, {},
+                                              at->actionGeometry(action).center());
+                        }};
+    return items;
   }
 
   void ItemAction(const QPointer<QWidget>& at, const QString& how) {

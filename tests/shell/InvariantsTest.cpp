@@ -1,6 +1,7 @@
 // The invariants that every devsim and whole-program test checks at its tear-down, each seen to
 // hold over a sound program folder and to fail once one fault is planted in it.
 #include "support/Invariants.h"
+#include "SimDevice.h"
 #include "shell/LocalDatabase.h"
 #include "support/LedgerRows.h"
 #include "support/TempHome.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -243,6 +245,41 @@ TEST(Invariants, AFileWithoutItsStopRowIsSoundOnlyWhileItIsWritten) {
       << "the running program writes another file";
   EXPECT_EQ(CheckRecordingLedger(home, true, {}, writes(file)), QStringList());
   EXPECT_EQ(CheckRecordingLedger(home, true), QStringList()) << "ended by a signal";
+}
+
+// A folder goes unchecked from a test that runs neither the program nor a devsim device; a test
+// that runs either checks it when it goes, whatever the test is called.
+TEST(Invariants, AFolderIsCheckedWhenItGoesFromATestThatRanADevice) {
+  const auto brokenLedger = [](SoundHome& h) {
+    return h.Build() && h.db->Execute("delete from [Log] where DETAIL like 'Recording stopped%'");
+  };
+  {
+    SoundHome h;
+    ASSERT_TRUE(brokenLedger(h));
+  }
+  EXPECT_NONFATAL_FAILURE(
+      {
+        SoundHome h;
+        ASSERT_TRUE(brokenLedger(h));
+        DeviceConfig c = DeviceConfig::ForType(64);
+        c.address = "127.0.0.71";
+        c.dataPort = 0;
+        c.httpPort = -1;
+        SimDevice device(c);
+        QString error;
+        ASSERT_TRUE(device.Start(&error)) << error.toStdString();
+      },
+      "the recording ledger fails at the tear-down");
+}
+TEST(Invariants, AFolderIsCheckedWhenItGoesFromATestThatStartedTheProgram) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        SoundHome h;
+        ASSERT_TRUE(h.Build());
+        ASSERT_TRUE(h.db->Execute("delete from [Log] where DETAIL like 'Recording stopped%'"));
+        NoteProgramRuns(); // as the fixtures that start it do
+      },
+      "the recording ledger fails at the tear-down");
 }
 
 // The recorder's rows as the log keeps them, a long one cut in its front.
