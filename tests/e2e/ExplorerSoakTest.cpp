@@ -335,6 +335,23 @@ private:
     return qChecksum(QByteArrayView(Path(w).toUtf8())) % 4 == 0;
   }
 
+  // One of the choices, by their keys: the one whose key's hash follows a drawn number most
+  // closely. A choice that comes or goes with the moment (a toolbar shown while a video plays, a
+  // tree item of a device online) moves only the draws that fall next to it, so that a seed keeps
+  // its walk where the screen is alike.
+  template <class T, class KEY> T Choose(const QList<T>& choices, const KEY& key) {
+    const auto hash = [](const QString& text) {
+      quint64 h = 14695981039346656037ull; // FNV-1a
+      for (const QChar c : text)
+        h = (h ^ c.unicode()) * 1099511628211ull;
+      return h;
+    };
+    const quint64 drawn = random_.generate64();
+    return *std::min_element(choices.begin(), choices.end(), [&](const T& a, const T& b) {
+      return hash(key(a)) - drawn < hash(key(b)) - drawn;
+    });
+  }
+
   // The walk's own folder, where its file dialogs choose and save.
   QString Own(const QString& name) const { return home_ + "walk/" + name; }
 
@@ -501,7 +518,12 @@ private:
     collect(view->rootIndex(), 0);
     if (shown.isEmpty())
       return;
-    const QModelIndex index = shown[int(random_.bounded(quint32(shown.size())))];
+    const QModelIndex index = Choose(shown, [](const QModelIndex& i) {
+      QString key;
+      for (QModelIndex at = i; at.isValid(); at = at.parent())
+        key.prepend(at.data().toString() + '/');
+      return key;
+    });
     const QPoint point = view->visualRect(index).center();
     steps.last() += " (" + index.data().toString().left(40) + ")";
     if (how == "click")
@@ -610,7 +632,8 @@ private:
     }
     const bool cancel = path.isEmpty() || random_.bounded(6) == 0;
     steps << QString("answer the %1 with %2")
-                 .arg(files->metaObject()->className(), cancel ? QString("cancel") : path);
+                 .arg(files->metaObject()->className(),
+                      cancel ? QString("cancel") : QString(path).remove(home_));
     Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
     Began();
     if (!cancel)
@@ -634,9 +657,7 @@ private:
     QList<ACTION> actions = Actions();
     if (actions.isEmpty())
       return;
-    std::stable_sort(actions.begin(), actions.end(),
-                     [](const ACTION& a, const ACTION& b) { return a.key < b.key; });
-    const ACTION action = actions[int(random_.bounded(quint32(actions.size())))];
+    const ACTION action = Choose(actions, [](const ACTION& a) { return a.key; });
     steps << action.what;
     Print(QString("step %1: %2").arg(steps.size()).arg(action.what));
     Began();
