@@ -57,6 +57,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -880,7 +881,10 @@ bool RanOnItsOwnServer(quint32 seed) {
             {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
   run.waitForFinished(-1);
   EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
-      << "the walk on " << x.Display().toStdString() << " failed (seed " << seed << ")";
+      << "the walk on " << x.Display().toStdString() << " failed (seed " << seed << "): "
+      << (run.exitStatus() == QProcess::NormalExit
+              ? QString("exit code %1").arg(run.exitCode()).toStdString()
+              : std::string("ended by a signal"));
   return true;
 }
 
@@ -896,6 +900,8 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
             << std::endl;
   if (RanOnItsOwnServer(seed))
     return;
+  // A walk that ends abnormally keeps what it printed: each line goes out as it is written.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
   const quint16 control = FreePort();
   ASSERT_NE(control, 0);
