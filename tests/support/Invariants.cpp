@@ -661,17 +661,18 @@ QList<LOGIN> Logins(db::Connection& db) {
 }
 
 // The users a row under a user may be of: the one logged in at the last login before it and, as
-// the next run starts before its login row is written, the one of the next login. Rows before the
-// first login are history a test planted: any user.
-std::optional<QSet<int>> SessionUsers(const QList<LOGIN>& logins,
-                                      const std::function<bool(const LOGIN&)>& before) {
+// the next run starts before its login row is written, the one of the next login (0: none). Rows
+// before the first login are history a test planted: any user.
+struct SESSION {
+  int user;
+  int next;
+};
+std::optional<SESSION> SessionOf(const QList<LOGIN>& logins,
+                                 const std::function<bool(const LOGIN&)>& before) {
   const auto next = std::find_if_not(logins.begin(), logins.end(), before);
   if (next == logins.begin())
     return std::nullopt;
-  QSet<int> users{std::prev(next)->user};
-  if (next != logins.end())
-    users.insert(next->user);
-  return users;
+  return SESSION{std::prev(next)->user, next != logins.end() ? next->user : 0};
 }
 } // namespace
 
@@ -709,14 +710,14 @@ QStringList CheckLogRowsTrue(const QString& home) {
       // A log row is placed by its number, an alarm row by its time.
       const QString at = row.value("At").toString();
       const bool log = QLatin1String(table.table) == u"Log";
-      const auto session = SessionUsers(
+      const auto session = SessionOf(
           logins, [&](const LOGIN& login) { return log ? login.id <= rowId : login.at <= at; });
-      if (session && !session->contains(id))
+      if (session && id != session->user && id != session->next)
         problems << QString("%1 is under user %2 \"%3\", written while user %4 was logged in")
                         .arg(where)
                         .arg(id)
                         .arg(name)
-                        .arg(*session->begin());
+                        .arg(session->user);
     }
   return problems;
 }

@@ -86,7 +86,8 @@ void WatchTraceLine(const QString& line);
 void ForgetNotices();
 
 // (6) Every log and alarm row is true of its user: a row under no user names none, a row under a
-// user's id carries that user's name.
+// user's id carries that user's name, and is of the user logged in when it was written (the last
+// login row before it, or the next one's: a run writes a few rows before its login row).
 QStringList CheckLogRowsTrue(const QString& home);
 
 // Every invariant over the folder (the notices seen as well), each problem led by the invariant's
