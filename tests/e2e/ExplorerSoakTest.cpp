@@ -1,15 +1,19 @@
 // The explorer: the whole program in this process, on an X server of its own, with the three
 // demonstration devices served by the simulator, logged in once as an administrator and once as
-// "kate", an ordinary user given "Entrance" of the three. Step after step it picks at random one of
-// the actions the screen offers at that moment, found from the live widgets (every visible and
-// enabled button, tab, menu item, list or tree item clicked, double-clicked or right-clicked, a
-// field filled, a key); a dialog is answered at random after its fields are filled from a table of
-// ordinary and hostile values. Between steps it injects device faults (links lost for 3, 20 and
-// 60 s, held replies, alarms) and disk faults (the recording tmpfs filled, made read-only, freed).
-// After every step it checks the invariants and that the user interface answered within 2 s.
+// "kate", an ordinary user given "Entrance" of the three. Step after step it picks one of the
+// actions the screen offers at that moment, found from the live widgets (every visible and enabled
+// button, tab, menu and menu-bar item, list or tree item clicked, double-clicked, right-clicked or
+// clicked with a modifier, a field filled, a key with or without modifiers); a dialog is answered
+// by its own buttons after its fields are filled from a table of ordinary and hostile values, a
+// file dialog with a real path in the walk's own folder, the lock screen with the password. Between
+// steps it injects device faults from a thread of its own (links lost for 3, 20 and 60 s, held
+// replies, alarms) and disk faults (the recording tmpfs filled, made read-only, freed). After every
+// step it checks the invariants and that the user interface answered within 2 s.
 //
-// VZ_SOAK_SECONDS (default 60) is each walk's length; VZ_EXPLORER_SEED replays a walk. The seed
-// and every step are printed; a fault prints the seed and the steps that led to it.
+// VZ_SOAK_SECONDS (default 60) is each walk's length; VZ_EXPLORER_SEED replays a walk as far as the
+// screen is alike (each choice is drawn by the place of its widget). The seed and every step are
+// printed, and at the end the dialog classes met; a fault prints the seed and the steps that led
+// to it.
 #include "AutoLoginHome.h"
 #include "DemoSimulator.h"
 #include "XServer.h"
