@@ -39,19 +39,26 @@ int main(int argc, char* argv[]) {
   // The executable's folder may be read-only; reports belong with the program's own files.
   SetCrashReportPath(QFile::encodeName(Folders::ProgramPath("vornzud.RPT")).constData());
 
+  // Asked to end from outside: the exit without its question, which closes every recording with
+  // its row; before the main window stands, the end of every loop, so that a start-up dialog
+  // (registration, login) closes as if cancelled and the program ends as it does then.
+  bool endAsked = false;
+  OnTerminationRequest(&app, [&endAsked] {
+    g_nRestartFlag = 1;
+    if (g_closeForRestart) {
+      g_closeForRestart();
+    } else {
+      endAsked = true;
+      QApplication::exit(0); // quit() would wait for the main loop
+    }
+  });
   CQelDvrClientApp theApp;
   if (!theApp.InitInstance()) {
     theApp.ExitInstance();
     return 1;
   }
-  // Asked to end from outside: the exit without its question, which closes every recording with
-  // its row; before the main window stands, simply the end of the loop.
-  OnTerminationRequest(&app, [] {
-    g_nRestartFlag = 1;
-    if (g_closeForRestart)
-      g_closeForRestart();
-    else
-      QApplication::quit();
-  });
+  if (endAsked && g_closeForRestart) // asked while the main window was being made
+    QMetaObject::invokeMethod(
+        &app, [] { g_closeForRestart(); }, Qt::QueuedConnection);
   return QApplication::exec();
 }

@@ -2,6 +2,7 @@
 // The device simulator serving the demonstration devices of "--demo", for whole-program runs.
 
 #include "shell/DemoDevices.h"
+#include "support/Invariants.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
 
@@ -52,6 +53,7 @@ inline QString SendToSimulator(int controlPort, const QString& command) {
 class SimulatorProcess {
 public:
   explicit SimulatorProcess(const QStringList& arguments) {
+    NoteProgramRuns(); // its devices are the program's
     process_.start(VZ_DEVSIM_PROGRAM, arguments);
   }
   ~SimulatorProcess() {

@@ -1,24 +1,30 @@
 // The explorer: the whole program in this process, on an X server of its own, with the three
 // demonstration devices served by the simulator, logged in once as an administrator and once as
-// "kate", an ordinary user given "Entrance" of the three. Step after step it picks at random one of
-// the actions the screen offers at that moment, found from the live widgets (every visible and
-// enabled button, tab, menu item, list or tree item clicked, double-clicked or right-clicked, a
-// field filled, a key); a dialog is answered at random after its fields are filled from a table of
-// ordinary and hostile values. Between steps it injects device faults (links lost for 3, 20 and
-// 60 s, held replies, alarms) and disk faults (the recording tmpfs filled, made read-only, freed).
-// After every step it checks the invariants and that the user interface answered within 2 s.
+// "kate", an ordinary user given "Entrance" of the three. Step after step it picks one of the
+// actions the screen offers at that moment, found from the live widgets (every visible and enabled
+// button, tab, menu and menu-bar item, list or tree item clicked, double-clicked, right-clicked or
+// clicked with a modifier, a field filled, a key with or without modifiers); a dialog is answered
+// by its own buttons after its fields are filled from a table of ordinary and hostile values, a
+// file dialog with a real path in the walk's own folder, the lock screen with the password. Between
+// steps it injects device faults from a thread of its own (links lost for 3, 20 and 60 s, held
+// replies, alarms) and disk faults (the recording tmpfs filled, made read-only, freed). After every
+// step it checks the invariants and that the user interface answered within 2 s.
 //
-// VZ_SOAK_SECONDS (default 60) is each walk's length; VZ_EXPLORER_SEED replays a walk. The seed
-// and every step are printed; a fault prints the seed and the steps that led to it.
+// VZ_SOAK_SECONDS (default 60) is each walk's length; VZ_EXPLORER_SEED replays a walk as far as the
+// screen is alike (each choice is drawn by the place of its widget). The seed and every step are
+// printed, and at the end the dialog classes met; a fault prints the seed and the steps that led
+// to it.
 #include "AutoLoginHome.h"
 #include "DemoSimulator.h"
 #include "XServer.h"
 
+#include "adapters/RecordFile.h"
 #include "device/DeviceTypes.h"
 #include "events/RecordServices.h"
 #include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/SettingsStore.h"
+#include "shell/ExitSoftDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/QelDvrClientApp.h"
 #include "support/DemoDevices.h"
@@ -34,23 +40,29 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -103,16 +115,70 @@ QStringList FieldValues(const DemoSimulator& sim) {
           "99999999999"};
 }
 
+// Sends the device faults from a thread of its own, in their order: each "devsim --send" starts a
+// process, which must not hold the user interface. Whatever is queued is sent before it goes.
+class FaultSender {
+public:
+  explicit FaultSender(int controlPort)
+      : port_(controlPort), thread_(QThread::create([this] { Run(); })) {
+    thread_->start();
+  }
+  ~FaultSender() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_->wait();
+  }
+  void Send(const QString& command) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(command);
+    }
+    wake_.notify_all();
+  }
+
+private:
+  void Run() {
+    for (;;) {
+      QString command;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (queue_.empty())
+          return;
+        command = queue_.takeFirst();
+      }
+      SendToSimulator(port_, command);
+    }
+  }
+
+  int port_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  QStringList queue_;
+  bool stop_ = false;
+  std::unique_ptr<QThread> thread_;
+};
+
 // One walk: its choices, its steps and what it found.
 class Walk {
 public:
   Walk(quint32 seed, const QString& home, const QString& recordings, DemoSimulator& sim,
-       std::optional<ScopeSnapshot> scope, const QString& password)
+       int controlPort, std::optional<ScopeSnapshot> scope, const QString& password)
       : random_(seed), seed_(seed), home_(home), record_(recordings), sim_(sim),
-        scope_(std::move(scope)), password_(password), values_(FieldValues(sim)) {}
+        sender_(controlPort), scope_(std::move(scope)), password_(password),
+        values_(FieldValues(sim)) {
+    QDir().mkpath(Own(""));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    picture.save(Own("floor.png"));
+  }
 
   QStringList steps;
   QStringList faults;               // invariants broken, with their step
+  QSet<QString> dialogs;            // the classes of the dialogs it met
   QMap<QString, QStringList> known; // problems of faults marked known, by fault
   const bool* ended = nullptr;      // the program closed itself
 
@@ -127,10 +193,12 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const qint64 silent = Now() - beat_.load();
         if (silent > Scaled(2000) && !stalled_.exchange(true)) {
-          stallAt_ = stepCount_.load();
+          // The report is made of both at once: the stack is taken before the step is named.
+          const qsizetype at = stepCount_.load();
           const QString stack = UiThreadStack();
           std::lock_guard lock(lastStepMutex_);
           stallStack_ = stack;
+          stallAt_ = at;
         } else if (silent <= Scaled(2000))
           stalled_ = false;
         if (silent > Scaled(60000))
@@ -200,14 +268,14 @@ private:
       --busy_;
       return;
     }
-    if (stalled_ && stallAt_ >= 0) {
+    {
       std::lock_guard lock(lastStepMutex_);
-      const QString stall =
-          QString("step %1: the user interface did not answer within 2 s; it waited in\n%2")
-              .arg(stallAt_)
-              .arg(stallStack_);
-      faults << stall;
-      stallAt_ = -1;
+      if (stallAt_ >= 0) {
+        faults << QString("step %1: the user interface did not answer within 2 s; it waited in\n%2")
+                      .arg(stallAt_)
+                      .arg(stallStack_);
+        stallAt_ = -1;
+      }
     }
     if (random_.bounded(12) == 0)
       InjectFault();
@@ -241,7 +309,52 @@ private:
   struct ACTION {
     QString what;
     std::function<void()> run;
+    QString key = {}; // the widget's path and the action: what the walk's choice is made by
   };
+
+  // A widget's place among the live widgets, by names and classes, not by the order in which they
+  // were made: a seed chooses alike in every run.
+  static QString Path(const QObject* w) {
+    QStringList parts;
+    for (const QObject* o = w; o; o = o->parent()) {
+      QString part = o->objectName();
+      if (part.isEmpty()) {
+        int index = 0;
+        if (o->parent())
+          for (const QObject* sibling : o->parent()->children()) {
+            if (sibling == o)
+              break;
+            index += sibling->metaObject() == o->metaObject() ? 1 : 0;
+          }
+        part = QString("%1#%2").arg(o->metaObject()->className()).arg(index);
+      }
+      parts.prepend(part);
+    }
+    return parts.join('/');
+  }
+  static bool Sampled(const QWidget* w) {
+    return qChecksum(QByteArrayView(Path(w).toUtf8())) % 4 == 0;
+  }
+
+  // One of the choices, by their keys: the one whose key's hash follows a drawn number most
+  // closely. A choice that comes or goes with the moment (a toolbar shown while a video plays, a
+  // tree item of a device online) moves only the draws that fall next to it, so that a seed keeps
+  // its walk where the screen is alike.
+  template <class T, class KEY> T Choose(const QList<T>& choices, const KEY& key) {
+    const auto hash = [](const QString& text) {
+      quint64 h = 14695981039346656037ull; // FNV-1a
+      for (const QChar c : text)
+        h = (h ^ c.unicode()) * 1099511628211ull;
+      return h;
+    };
+    const quint64 drawn = random_.generate64();
+    return *std::min_element(choices.begin(), choices.end(), [&](const T& a, const T& b) {
+      return hash(key(a)) - drawn < hash(key(b)) - drawn;
+    });
+  }
+
+  // The walk's own folder, where its file dialogs choose and save.
+  QString Own(const QString& name) const { return home_ + "walk/" + name; }
 
   QString Value() { return values_[int(random_.bounded(quint32(values_.size())))]; }
 
@@ -261,7 +374,11 @@ private:
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field)) {
       plain->setPlainText(Value());
     } else if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->count() > 0) {
-      combo->setCurrentIndex(int(random_.bounded(quint32(combo->count()))));
+      // As the user's choice in the list: the program listens to activated.
+      const int index = int(random_.bounded(quint32(combo->count())));
+      combo->setCurrentIndex(index);
+      emit combo->activated(index);
+      emit combo->textActivated(combo->itemText(index));
     }
   }
 
@@ -269,26 +386,30 @@ private:
     QList<ACTION> actions;
     const QList<QWidget*> roots = Roots();
     for (QWidget* root : roots) {
-      // The walk stays inside its own folders: file and print dialogs are cancelled.
-      if (qobject_cast<QFileDialog*>(root) ||
-          QString(root->metaObject()->className()).contains("Print"))
+      // The walk stays inside its own folders: a file dialog is answered there, a print dialog
+      // cancelled.
+      if (auto* files = qobject_cast<QFileDialog*>(root))
+        return {{"answer the file dialog", [this, files] { AnswerFiles(files); }}};
+      if (QString(root->metaObject()->className()).contains("Print"))
         if (auto* dialog = qobject_cast<QDialog*>(root))
           return {{QString("cancel the %1").arg(root->metaObject()->className()),
-                   [dialog] { dialog->reject(); }}};
+                   [dialog] { PressAnswer(dialog, false); }}};
       QList<QWidget*> widgets = root->findChildren<QWidget*>();
       widgets.prepend(root);
       for (QWidget* w : widgets) {
         if (!w->isVisible() || !w->isEnabled() || w->width() <= 0 || w->height() <= 0)
           continue;
         const QPointer<QWidget> at(w);
+        const qsizetype first = actions.size();
+        const auto keyed = qScopeGuard([&] {
+          const QString path = Path(w);
+          for (qsizetype i = first; i < actions.size(); ++i)
+            actions[i].key = path + '|' + actions[i].what;
+        });
         if (auto* menu = qobject_cast<QMenu*>(w)) {
-          for (QAction* action : menu->actions())
-            if (action->isEnabled() && action->isVisible() && !action->isSeparator())
-              actions << ACTION{"menu item \"" + action->text() + "\"", [at, action] {
-                                  if (auto* m = qobject_cast<QMenu*>(at.data()))
-                                    QTest::mouseClick(m, Qt::LeftButton, {},
-                                                      m->actionGeometry(action).center());
-                                }};
+          actions << MenuItems(menu, "menu item");
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+          actions << MenuItems(bar, "menu bar");
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
           for (int i = 0; i < tabs->count(); ++i)
             if (tabs->isTabEnabled(i))
@@ -303,7 +424,8 @@ private:
                                 QTest::mouseClick(at, Qt::LeftButton, {}, at->rect().center());
                             }};
         } else if (qobject_cast<QAbstractItemView*>(w)) {
-          for (const char* how : {"click", "double-click", "right-click"})
+          for (const char* how :
+               {"click", "double-click", "right-click", "ctrl-click", "shift-click"})
             actions << ACTION{QString("%1 an item of %2").arg(how, Describe(w)),
                               [this, at, how] { ItemAction(at, how); }};
         } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
@@ -319,7 +441,7 @@ private:
                                 QTest::keyClick(at, random_.bounded(2) ? Qt::Key_PageUp
                                                                        : Qt::Key_PageDown);
                             }};
-        } else if (w->findChildren<QWidget*>().isEmpty() && random_.bounded(4) == 0) {
+        } else if (w->findChildren<QWidget*>().isEmpty() && Sampled(w)) {
           // A painted surface (a video window, the map, a picture): its own mouse handling.
           actions << ACTION{"right-click " + Describe(w), [at] {
                               if (at)
@@ -333,19 +455,50 @@ private:
       }
     }
     // Keys to whatever has the focus.
-    static const std::pair<const char*, Qt::Key> keys[] = {
-        {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Tab", Qt::Key_Tab},
-        {"Delete", Qt::Key_Delete}, {"F2", Qt::Key_F2},         {"F5", Qt::Key_F5},
-        {"F11", Qt::Key_F11},       {"Space", Qt::Key_Space},   {"Down", Qt::Key_Down}};
-    const auto& [name, key] = keys[random_.bounded(quint32(std::size(keys)))];
-    actions << ACTION{QString("key %1").arg(name), [key] {
+    static const struct {
+      const char* name;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Return", Qt::Key_Return, {}},
+                {"Escape", Qt::Key_Escape, {}},
+                {"Tab", Qt::Key_Tab, {}},
+                {"Delete", Qt::Key_Delete, {}},
+                {"F2", Qt::Key_F2, {}},
+                {"F5", Qt::Key_F5, {}},
+                {"F11", Qt::Key_F11, {}},
+                {"Space", Qt::Key_Space, {}},
+                {"Down", Qt::Key_Down, {}},
+                {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier},
+                {"Ctrl+A", Qt::Key_A, Qt::ControlModifier},
+                {"Ctrl+C", Qt::Key_C, Qt::ControlModifier},
+                {"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
+                {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+                {"Alt+Down", Qt::Key_Down, Qt::AltModifier}};
+    const auto& key = keys[random_.bounded(quint32(std::size(keys)))];
+    actions << ACTION{QString("key %1").arg(key.name),
+                      [&key] {
                         QWidget* target = QApplication::focusWidget();
                         if (!target)
                           target = QApplication::activeWindow();
                         if (target)
-                          QTest::keyClick(target, key);
-                      }};
+                          QTest::keyClick(target, key.key, key.modifiers);
+                      },
+                      "~key"};
     return actions;
+  }
+
+  // The items of a menu or a menu bar, each clicked where it is drawn.
+  template <class MENU> static QList<ACTION> MenuItems(MENU* menu, const QString& kind) {
+    QList<ACTION> items;
+    const QPointer<MENU> at(menu);
+    for (QAction* action : menu->actions())
+      if (action->isEnabled() && action->isVisible() && !action->isSeparator())
+        items << ACTION{kind + " \"" + action->text() + "\"", [at, action] {
+                          if (at)
+                            QTest::mouseClick(at, Qt::LeftButton, {},
+                                              at->actionGeometry(action).center());
+                        }};
+    return items;
   }
 
   void ItemAction(const QPointer<QWidget>& at, const QString& how) {
@@ -366,11 +519,20 @@ private:
     collect(view->rootIndex(), 0);
     if (shown.isEmpty())
       return;
-    const QModelIndex index = shown[int(random_.bounded(quint32(shown.size())))];
+    const QModelIndex index = Choose(shown, [](const QModelIndex& i) {
+      QString key;
+      for (QModelIndex at = i; at.isValid(); at = at.parent())
+        key.prepend(at.data().toString() + '/');
+      return key;
+    });
     const QPoint point = view->visualRect(index).center();
     steps.last() += " (" + index.data().toString().left(40) + ")";
     if (how == "click")
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+    else if (how == "ctrl-click")
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, point);
+    else if (how == "shift-click")
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, point);
     else if (how == "double-click")
       QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, point);
     else
@@ -380,21 +542,22 @@ private:
   // A dialog is answered at random after its fields are filled; the lock asks for the password.
   bool AnswerDialog(QDialog* dialog) {
     const QString kind = dialog->metaObject()->className();
-    if (qobject_cast<QFileDialog*>(dialog) || kind.contains("Print")) {
-      steps << "cancel the " + kind; // the walk stays inside its own folders
-      Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
-      Began();
-      dialog->reject();
+    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
+      AnswerFiles(files);
       return true;
     }
-    if (kind.contains("Lock") && random_.bounded(3) == 0) {
-      steps << "type the password into " + kind;
+    if (kind.contains("Print")) {
+      steps << "cancel the " + kind; // the walk prints nowhere
       Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
-      if (auto* edit = dialog->findChild<QLineEdit*>()) {
-        edit->setFocus();
-        QTest::keyClicks(edit, password_);
-        QTest::keyClick(edit, Qt::Key_Return);
-      }
+      Began();
+      PressAnswer(dialog, false);
+      return true;
+    }
+    if (IsLock(dialog) && random_.bounded(3) == 0) {
+      steps << "unlock the screen with the password";
+      Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+      Began();
+      Unlock(dialog);
       return true;
     }
     if (random_.bounded(2) != 0)
@@ -412,15 +575,71 @@ private:
     steps << QString("answer %1 with %2 after filling %3").arg(kind, answer).arg(filled.size());
     Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
     Began();
-    if (answer == "OK")
-      dialog->accept();
-    else if (answer == "Cancel")
-      dialog->reject();
+    if (answer == "OK" || answer == "Cancel")
+      PressAnswer(dialog, answer == "OK");
     else if (answer == "close")
       dialog->close();
     else
       QTest::keyClick(dialog, answer == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
     return true;
+  }
+
+  // The dialog's own button for the answer, pressed as the user presses it: a button box's, else
+  // the dialog's control of the template id IDOK (1) or IDCANCEL (2); without one, its key.
+  static void PressAnswer(QDialog* dialog, bool ok) {
+    QAbstractButton* pressed = nullptr;
+    if (auto* box = dialog->findChild<QDialogButtonBox*>())
+      for (QAbstractButton* b : box->buttons()) {
+        const auto role = box->buttonRole(b);
+        if (b->isVisible() && b->isEnabled() &&
+            (ok ? role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::YesRole
+                : role == QDialogButtonBox::RejectRole || role == QDialogButtonBox::NoRole)) {
+          pressed = b;
+          break;
+        }
+      }
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+      if (!pressed && b->isVisible() && b->isEnabled() &&
+          (b->objectName() == (ok ? "1" : "2") ||
+           b->objectName() == (ok ? "OkButton" : "CancelButton")))
+        pressed = b;
+    if (pressed)
+      QTest::mouseClick(pressed, Qt::LeftButton, {}, pressed->rect().center());
+    else
+      QTest::keyClick(dialog, ok ? Qt::Key_Return : Qt::Key_Escape);
+  }
+
+  // A file dialog gets a real path in the walk's own folder: a folder, a new file of the kind it
+  // saves, or a file there of the kind it opens (a picture, an export made before); now and then
+  // the user cancels.
+  void AnswerFiles(QFileDialog* files) {
+    QStringList patterns;
+    static const QRegularExpression pattern(R"(\*\.[^\s;()]+)");
+    for (const QString& filter : files->nameFilters())
+      for (auto it = pattern.globalMatch(filter); it.hasNext();)
+        patterns << it.next().captured(0);
+    QString path;
+    if (files->fileMode() == QFileDialog::Directory) {
+      path = Own(QString("folder-%1").arg(random_.bounded(3)));
+      QDir().mkpath(path);
+    } else if (files->acceptMode() == QFileDialog::AcceptSave) {
+      const QString suffix = patterns.value(0, "*.out").mid(2);
+      path = Own(QString("saved-%1.%2").arg(steps.size()).arg(suffix));
+    } else {
+      const QStringList there = QDir(Own("")).entryList(
+          patterns.isEmpty() ? QStringList{"*"} : patterns, QDir::Files, QDir::Name);
+      if (!there.isEmpty())
+        path = Own(there[int(random_.bounded(quint32(there.size())))]);
+    }
+    const bool cancel = path.isEmpty() || random_.bounded(6) == 0;
+    steps << QString("answer the %1 with %2")
+                 .arg(files->metaObject()->className(),
+                      cancel ? QString("cancel") : QString(path).remove(home_));
+    Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+    Began();
+    if (!cancel)
+      files->selectFile(path);
+    PressAnswer(files, !cancel);
   }
 
   void Began() {
@@ -430,13 +649,16 @@ private:
   }
 
   void Step() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<QDialog*>(w) && w->isVisible())
+        dialogs << w->metaObject()->className();
     if (QDialog* dialog = TopDialog();
         dialog && !QApplication::activePopupWidget() && AnswerDialog(dialog))
       return;
     QList<ACTION> actions = Actions();
     if (actions.isEmpty())
       return;
-    const ACTION action = actions[int(random_.bounded(quint32(actions.size())))];
+    const ACTION action = Choose(actions, [](const ACTION& a) { return a.key; });
     steps << action.what;
     Print(QString("step %1: %2").arg(steps.size()).arg(action.what));
     Began();
@@ -467,10 +689,32 @@ private:
     }
     if (QDialog* dialog = TopDialog()) {
       Print(QString("closing %1").arg(dialog->metaObject()->className()));
-      dialog->reject();
+      if (IsLock(dialog))
+        Unlock(dialog);
+      else
+        dialog->reject();
       return true;
     }
     return false;
+  }
+
+  // The lock screen closes with the user's password only (or an administrator's).
+  static bool IsLock(const QDialog* dialog) {
+    const auto* lock = qobject_cast<const TExitSoftDlg*>(dialog);
+    return lock && lock->m_nMode == TExitSoftDlg::kModeLock;
+  }
+  void Unlock(QDialog* dialog) {
+    const auto type = [dialog](const char* field, const QString& text) {
+      if (auto* edit = dialog->findChild<QLineEdit*>(field)) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+      }
+    };
+    type("1151", TheApp().m_strUserName); // the template's name and password boxes
+    type("1152", password_);
+    PressAnswer(dialog, true);
   }
 
   void InjectFault() {
@@ -493,14 +737,14 @@ private:
     case 4: fault = QString("alarm %1 1 motion").arg(device); break;
     case 5:
       for (const QString& d : held_)
-        sim_.Send("restore " + d);
+        sender_.Send("restore " + d);
       held_.clear();
       fault = "restore the held devices";
       break;
     case 6: DiskFault(); return;
     }
     if (!fault.startsWith("restore"))
-      sim_.Send(fault);
+      sender_.Send(fault);
     steps << "fault: " + fault;
     Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
   }
@@ -530,7 +774,7 @@ private:
     readOnly_.reset();
     QFile::remove(record_ + "filler");
     for (const QString& d : held_)
-      sim_.Send("restore " + d);
+      sender_.Send("restore " + d);
   }
 
   // The texts the user is shown in lists, trees, labels and window titles.
@@ -568,14 +812,16 @@ private:
     // The rows the step queued are written first: a file may come before its row is.
     TLogServer::Instance().Flush(Scaled(kWaitMs));
     std::map<Invariant, QStringList> found;
-    found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
+    found[Invariant::RecordingLedger] =
+        CheckRecordingLedger(home_, !*ended, {}, &RecordFile::IsBeingWritten);
     if (!found[Invariant::RecordingLedger].isEmpty() && !*ended) {
       // A start's row comes with the device's answer or the first frame, which this thread hears
       // of by a posted message: a file may be a moment ahead of its row. Looked at again once
       // what was posted is handled.
       QCoreApplication::sendPostedEvents();
       TLogServer::Instance().Flush(Scaled(kWaitMs));
-      found[Invariant::RecordingLedger] = CheckRecordingLedger(home_, !*ended);
+      found[Invariant::RecordingLedger] =
+          CheckRecordingLedger(home_, !*ended, {}, &RecordFile::IsBeingWritten);
     }
     found[Invariant::DeviceIdentity] = CheckDeviceIdentity(home_);
     found[Invariant::UserScope] =
@@ -601,6 +847,7 @@ private:
   QString home_;
   QString record_; // the recording disk
   DemoSimulator& sim_;
+  FaultSender sender_;
   std::optional<ScopeSnapshot> scope_;
   QString password_;
   QStringList values_;
@@ -608,8 +855,8 @@ private:
   std::unique_ptr<ScopedMount> readOnly_;
   std::atomic<qint64> beat_{0};
   std::atomic<bool> stalled_{false};
-  std::atomic<qsizetype> stallAt_{-1};
-  QString stallStack_; // under lastStepMutex_
+  qsizetype stallAt_ = -1; // under lastStepMutex_
+  QString stallStack_;     // under lastStepMutex_
   int busy_ = 0;
   bool done_ = false;
 };
@@ -634,7 +881,10 @@ bool RanOnItsOwnServer(quint32 seed) {
             {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
   run.waitForFinished(-1);
   EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
-      << "the walk on " << x.Display().toStdString() << " failed (seed " << seed << ")";
+      << "the walk on " << x.Display().toStdString() << " failed (seed " << seed << "): "
+      << (run.exitStatus() == QProcess::NormalExit
+              ? QString("exit code %1").arg(run.exitCode()).toStdString()
+              : std::string("ended by a signal"));
   return true;
 }
 
@@ -650,6 +900,8 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
             << std::endl;
   if (RanOnItsOwnServer(seed))
     return;
+  // A walk that ends abnormally keeps what it printed: each line goes out as it is written.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
   const quint16 control = FreePort();
   ASSERT_NE(control, 0);
@@ -694,13 +946,17 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
     std::optional<ScopeSnapshot> scope;
     if (ordinary)
       scope = TakeScope(home.dir(), userId);
-    Walk walk(seed, home.dir(), folder, sim, scope, password);
+    Walk walk(seed, home.dir(), folder, sim, control, scope, password);
     walk.ended = &ended;
     walk.Run(SoakSeconds());
     walk.Print(QString("explorer as %1: %2 steps, seed %3")
                    .arg(ordinary ? "kate" : "admin")
                    .arg(walk.steps.size())
                    .arg(seed));
+    QStringList dialogs(walk.dialogs.begin(), walk.dialogs.end());
+    dialogs.sort();
+    walk.Print(
+        QString("dialog classes opened (%1): %2").arg(dialogs.size()).arg(dialogs.join(", ")));
     for (auto it = walk.known.begin(); it != walk.known.end(); ++it)
       walk.Print(QString("[ KNOWN    ] %1:\n  %2").arg(it.key(), it.value().join("\n  ")));
     EXPECT_TRUE(walk.faults.isEmpty())

@@ -17,6 +17,7 @@ public:
   explicit ProgramRun(const TempHome& home, const QString& display = {},
                       const QStringList& arguments = {}, bool startupWizard = false)
       : home_(home.dir()) {
+    NoteProgramRuns();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (display.isEmpty()) {
       env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -29,13 +30,15 @@ public:
     process_.start(VZ_PROGRAM, QStringList{"--home", home.dir()} + arguments +
                                    (startupWizard ? QStringList() : QStringList{"--no-wizard"}));
   }
+  // Asked to end as a session's end asks it, the program closes what it writes with its rows; one
+  // that a signal ended all the same leaves them open.
   ~ProgramRun() {
-    if (process_.state() != QProcess::NotRunning)
-      NoteProgramEndedBySignal(home_);
     process_.terminate();
-    if (!process_.waitForFinished(5000))
+    if (!process_.waitForFinished(30000))
       process_.kill();
     process_.waitForFinished();
+    if (process_.exitStatus() == QProcess::CrashExit)
+      NoteProgramEndedBySignal(home_);
     trace_ += QString::fromUtf8(process_.readAllStandardError());
     KeepShownNotices(NoticesOfTrace(trace_)); // for the invariants at the home's tear-down
   }

@@ -62,6 +62,16 @@ TEST(ProgramStart, ATerminateEndsTheProgramByItsOwnExit) {
   EXPECT_EQ(run.Ended(), 0) << run.Trace().toStdString();
 }
 
+// Asked to end while a start-up dialog waits for its answer (here the first administrator's
+// registration), the program ends as the dialog's cancel ends it, not by the signal.
+TEST(ProgramStart, ATerminateAtTheRegistrationEndsTheStartAsItsCancel) {
+  TempHome home;
+  ProgramRun run(home);
+  ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
+  ASSERT_EQ(::kill(pid_t(run.Pid()), SIGTERM), 0);
+  EXPECT_GE(run.Ended(), 0) << "ended by the signal\n" << run.Trace().toStdString();
+}
+
 // Two programs with two homes run at once, each keeping its settings in its own folder: neither
 // sees the other's recording folders nor writes to the user's shared configuration.
 TEST(ProgramStart, TwoHomesAtOnceNeverShareASetting) {

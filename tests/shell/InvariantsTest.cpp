@@ -1,6 +1,7 @@
 // The invariants that every devsim and whole-program test checks at its tear-down, each seen to
 // hold over a sound program folder and to fail once one fault is planted in it.
 #include "support/Invariants.h"
+#include "SimDevice.h"
 #include "shell/LocalDatabase.h"
 #include "support/LedgerRows.h"
 #include "support/TempHome.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -50,7 +52,7 @@ struct SoundHome {
         db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(), db::OpenMode::Existing);
     if (!db)
       return false;
-    qint64 admin = 0, user = 0, area = 0, g = 0, y = 0, channel = 0, map = 0;
+    qint64 a = 0, user = 0, area = 0, g = 0, y = 0, channel = 0, map = 0;
     const QString file = home.path(kRecording);
     QDir().mkpath(QFileInfo(file).path());
     QFile record(file);
@@ -58,7 +60,7 @@ struct SoundHome {
       return false;
     record.close();
     bool ok =
-        db->Insert("insert into UserList(UserName,UserLevel) values('admin',1)", {}, &admin) &&
+        db->Insert("insert into UserList(UserName,UserLevel) values('admin',1)", {}, &a) &&
         db->Insert("insert into UserList(UserName,UserLevel) values('kate',2)", {}, &user) &&
         db->Insert("insert into AreaMng(AreaName,ParentAreaID) values('Site',0)", {}, &area) &&
         db->Insert("insert into MapMng(MapName,MapPath) values('Floor','f.png')", {}, &map);
@@ -72,7 +74,7 @@ struct SoundHome {
                       &channel) &&
            db->Execute("insert into MapPinMng(MapID,DevID,ChannelID,PinName) values(?,?,?,?)",
                        {map, *id, channel, QString(name)});
-    this->admin = int(admin);
+    admin = int(a);
     kate = int(user);
     gate = int(g);
     yard = int(y);
@@ -92,12 +94,13 @@ struct SoundHome {
            Log(0, "", "Recording started Gate: " + home.path(kSwept)) &&
            Log(0, "",
                "Recording stopped Gate: " + home.path(kSwept) + " (Stopped by the operator)") &&
+           Log(kate, "kate", "Login", 10001) &&
            Log(kate, "kate", "Open video Gate (127.0.0.5_8000)");
   }
-  bool Log(int userId, const QString& name, const QString& detail) {
+  bool Log(int userId, const QString& name, const QString& detail, int subType = 60002) {
     return db->Execute("insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
-                       "values('2026-01-05 08:00:00',?,6,60002,?,?)",
-                       {name, detail, userId});
+                       "values('2026-01-05 08:00:00',?,6,?,?,?)",
+                       {name, subType, detail, userId});
   }
 };
 
@@ -219,6 +222,14 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
        }},
       {"a row under her id naming another", Invariant::LogRowsTrue,
        [](SoundHome& h) { return h.Log(h.kate, "admin", "Lock"); }},
+      {"a row under the administrator, true of him, written while she is logged in",
+       Invariant::LogRowsTrue, [](SoundHome& h) { return h.Log(h.admin, "admin", "Lock"); }},
+      {"an alarm under the administrator while she is logged in", Invariant::LogRowsTrue,
+       [](SoundHome& h) {
+         return h.db->Execute("insert into Alarm(AlarmTime,UserName,DETAIL,UserID) "
+                              "values('2026-01-05 08:00:01','admin','Motion detection Gate',?)",
+                              {h.admin});
+       }},
   };
   for (const PLANTED& p : planted) {
     SCOPED_TRACE(p.fault);
@@ -241,6 +252,59 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
     EXPECT_FALSE(Check(p.invariant, home, scope, notices).isEmpty())
         << InvariantName(p.invariant).toStdString();
   }
+}
+
+// While the program runs, a file may lack its stop row only as long as the program writes it; a
+// program that ended by a signal left every file it wrote so.
+TEST(Invariants, AFileWithoutItsStopRowIsSoundOnlyWhileItIsWritten) {
+  SoundHome h;
+  ASSERT_TRUE(h.Build());
+  ASSERT_TRUE(h.db->Execute("delete from [Log] where DETAIL like 'Recording stopped Gate(%'"));
+  const QString home = h.home.dir();
+  const QString file = QFileInfo(h.home.path(kRecording)).canonicalFilePath();
+  const auto writes = [](const QString& written) {
+    return [written](const QString& f) { return f == written; };
+  };
+  EXPECT_FALSE(CheckRecordingLedger(home).isEmpty()) << "the program has ended";
+  EXPECT_FALSE(CheckRecordingLedger(home, true, {}, writes("/elsewhere")).isEmpty())
+      << "the running program writes another file";
+  EXPECT_EQ(CheckRecordingLedger(home, true, {}, writes(file)), QStringList());
+  EXPECT_EQ(CheckRecordingLedger(home, true), QStringList()) << "ended by a signal";
+}
+
+// A folder goes unchecked from a test that runs neither the program nor a devsim device; a test
+// that runs either checks it when it goes, whatever the test is called.
+TEST(Invariants, AFolderIsCheckedWhenItGoesFromATestThatRanADevice) {
+  const auto brokenLedger = [](SoundHome& h) {
+    return h.Build() && h.db->Execute("delete from [Log] where DETAIL like 'Recording stopped%'");
+  };
+  {
+    SoundHome h;
+    ASSERT_TRUE(brokenLedger(h));
+  }
+  EXPECT_NONFATAL_FAILURE(
+      {
+        SoundHome h;
+        ASSERT_TRUE(brokenLedger(h));
+        DeviceConfig c = DeviceConfig::ForType(64);
+        c.address = "127.0.0.71";
+        c.dataPort = 0;
+        c.httpPort = -1;
+        SimDevice device(c);
+        QString error;
+        ASSERT_TRUE(device.Start(&error)) << error.toStdString();
+      },
+      "the recording ledger fails at the tear-down");
+}
+TEST(Invariants, AFolderIsCheckedWhenItGoesFromATestThatStartedTheProgram) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        SoundHome h;
+        ASSERT_TRUE(h.Build());
+        ASSERT_TRUE(h.db->Execute("delete from [Log] where DETAIL like 'Recording stopped%'"));
+        NoteProgramRuns(); // as the fixtures that start it do
+      },
+      "the recording ledger fails at the tear-down");
 }
 
 // The recorder's rows as the log keeps them, a long one cut in its front.

@@ -7,8 +7,11 @@
 #include "foundation/TypedName.h"
 #include "platform/Clock.h"
 #include "platform/DbConnection.h"
+#include "platform/Folders.h"
 #include "support/LedgerRows.h"
 #include "support/TestPaths.h"
+
+#include "ServingDevices.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -239,6 +242,12 @@ struct TEST_MARKS {
   QList<KnownFault> known;
   QSet<QString> planted; // record files the test wrote itself
 };
+// What the running test ran, and whether a folder of it was checked.
+struct TEST_RUNS {
+  bool program = false;
+  std::uint64_t devicesBefore = 0; // the devsim devices started before the test
+  bool checked = false;
+};
 std::mutex& MarksMutex() {
   static std::mutex mutex;
   return mutex;
@@ -246,6 +255,14 @@ std::mutex& MarksMutex() {
 TEST_MARKS& Marks() {
   static TEST_MARKS marks;
   return marks;
+}
+TEST_RUNS& Runs() {
+  static TEST_RUNS runs;
+  return runs;
+}
+bool RunsProgramOrDevice() {
+  return Runs().program || devsim::DevicesServing() > 0 ||
+         devsim::DevicesStarted() > Runs().devicesBefore;
 }
 
 } // namespace
@@ -274,7 +291,8 @@ QString InvariantName(Invariant invariant) {
 }
 
 QStringList CheckRecordingLedger(const QString& home, bool programRunning,
-                                 const QSet<QString>& planted) {
+                                 const QSet<QString>& planted,
+                                 const std::function<bool(const QString&)>& writing) {
   const auto db = OpenDatabase(home);
   if (!db)
     return {};
@@ -290,14 +308,14 @@ QStringList CheckRecordingLedger(const QString& home, bool programRunning,
 
   // The rows naming one file: a start and its stop for each time the name was used (a name is
   // used again once the disk thread took its empty file away), the last start without a stop
-  // while the program runs.
-  const auto sound = [&](const std::vector<const ENTRY*>& rows) {
+  // while the program runs and writes the file.
+  const auto sound = [&](const std::vector<const ENTRY*>& rows, bool mayRun) {
     if (rows.empty())
       return false;
     for (size_t i = 0; i < rows.size(); ++i)
       if (rows[i]->row.start != (i % 2 == 0))
         return false;
-    return rows.back()->row.start ? programRunning : true;
+    return rows.back()->row.start ? mayRun : true;
   };
   const auto listed = [](const std::vector<const ENTRY*>& rows) {
     QStringList ids;
@@ -320,7 +338,7 @@ QStringList CheckRecordingLedger(const QString& home, bool programRunning,
     for (const ENTRY* entry : rows)
       if (!entry->row.start && entry->row.cause.isEmpty())
         problems << QString("the stop row %1 of %2 gives no cause").arg(entry->id).arg(file);
-    if (!sound(rows))
+    if (!sound(rows, programRunning && (!writing || writing(file))))
       problems << QString("%1 has the rows %2").arg(file, listed(rows));
   }
   // The rows of each file that is not there, in their order.
@@ -344,7 +362,7 @@ QStringList CheckRecordingLedger(const QString& home, bool programRunning,
       return entry->row.start || !entry->row.cause.isEmpty();
     });
     const bool starting = programRunning && rows.size() == 1;
-    if (sound(rows) && (starting || (mayBeRemoved && causes)))
+    if (sound(rows, programRunning) && (starting || (mayBeRemoved && causes)))
       continue;
     problems << QString("the rows %1 name %2, which is not there").arg(listed(rows), it.key());
   }
@@ -612,6 +630,8 @@ void WatchTraceLine(const QString& line) {
   static std::mutex mutex;
   static NoticeReader reader;
   static const QRegularExpression kinds(R"(^(Notice|Notice cause|Notice cause over): (.*)$)");
+  if (line.startsWith(u"Start-up: "))
+    NoteProgramRuns(); // the program starts in this process
   const QRegularExpressionMatch m = kinds.match(line.trimmed());
   if (!m.hasMatch())
     return;
@@ -634,6 +654,44 @@ void ForgetNotices() {
   Notices().clear();
 }
 
+namespace {
+// The program's login row, which begins a user's session: every row of that run under a user is
+// his.
+constexpr int kLoginSubType = 10001;
+
+// The logins of the log in their order: the row, its time and its user.
+struct LOGIN {
+  int id;
+  QString at;
+  int user;
+};
+QList<LOGIN> Logins(db::Connection& db) {
+  QList<LOGIN> logins;
+  for (const Row& row : Rows(db,
+                             "SELECT ID, OperationTime, UserID FROM [Log] where LogSubType = ? and "
+                             "UserID <> 0 order by ID",
+                             {kLoginSubType}))
+    logins << LOGIN{row.value("ID").toInt(), row.value("OperationTime").toString(),
+                    row.value("UserID").toInt()};
+  return logins;
+}
+
+// The users a row under a user may be of: the one logged in at the last login before it and, as
+// the next run starts before its login row is written, the one of the next login (0: none). Rows
+// before the first login are history a test planted: any user.
+struct SESSION {
+  int user;
+  int next;
+};
+std::optional<SESSION> SessionOf(const QList<LOGIN>& logins,
+                                 const std::function<bool(const LOGIN&)>& before) {
+  const auto next = std::find_if_not(logins.begin(), logins.end(), before);
+  if (next == logins.begin())
+    return std::nullopt;
+  return SESSION{std::prev(next)->user, next != logins.end() ? next->user : 0};
+}
+} // namespace
+
 QStringList CheckLogRowsTrue(const QString& home) {
   const auto db = OpenDatabase(home);
   if (!db)
@@ -641,16 +699,21 @@ QStringList CheckLogRowsTrue(const QString& home) {
   QMap<int, QString> users;
   for (const Row& user : Rows(*db, "SELECT UserID, UserName FROM UserList"))
     users[user.value("UserID").toInt()] = user.value("UserName").toString();
+  const QList<LOGIN> logins = Logins(*db);
   QStringList problems;
-  for (const char* table : {"Log", "Alarm"})
+  const struct {
+    const char* table;
+    const char* time;
+  } tables[] = {{"Log", "OperationTime"}, {"Alarm", "AlarmTime"}};
+  for (const auto& table : tables)
     for (const Row& row :
-         Rows(*db, QString("SELECT ID, UserID, UserName, DETAIL FROM [%1]").arg(table))) {
+         Rows(*db, QString("SELECT ID, UserID, UserName, DETAIL, %1 as At FROM [%2] order by ID")
+                       .arg(table.time, table.table))) {
+      const int rowId = row.value("ID").toInt();
       const int id = row.value("UserID").toInt();
       const QString name = row.value("UserName").toString();
-      const QString where = QString("%1 row %2 (%3)")
-                                .arg(table)
-                                .arg(row.value("ID").toInt())
-                                .arg(row.value("DETAIL").toString());
+      const QString where =
+          QString("%1 row %2 (%3)").arg(table.table).arg(rowId).arg(row.value("DETAIL").toString());
       if (id == 0 && !name.isEmpty())
         problems << QString("%1 is under no user but names \"%2\"").arg(where, name);
       else if (id != 0 && users.contains(id) && users[id] != name)
@@ -658,6 +721,19 @@ QStringList CheckLogRowsTrue(const QString& home) {
                         .arg(where)
                         .arg(id)
                         .arg(users[id], name);
+      if (id == 0)
+        continue;
+      // A log row is placed by its number, an alarm row by its time.
+      const QString at = row.value("At").toString();
+      const bool log = QLatin1String(table.table) == u"Log";
+      const auto session = SessionOf(
+          logins, [&](const LOGIN& login) { return log ? login.id <= rowId : login.at <= at; });
+      if (session && id != session->user && id != session->next)
+        problems << QString("%1 is under user %2 \"%3\", written while user %4 was logged in")
+                        .arg(where)
+                        .arg(id)
+                        .arg(name)
+                        .arg(session->user);
     }
   return problems;
 }
@@ -715,6 +791,12 @@ std::map<QString, ScopeSnapshot>& Snapshots() {
 void ForgetKnownFaults() {
   std::lock_guard lock(MarksMutex());
   Marks() = {};
+  Runs() = {false, devsim::DevicesStarted(), false};
+}
+
+void NoteProgramRuns() {
+  std::lock_guard lock(MarksMutex());
+  Runs().program = true;
 }
 
 namespace {
@@ -747,17 +829,14 @@ void CheckInvariantsAtTearDown(const QString& home) {
   if (!test)
     return;
   TEST_MARKS marks;
-  {
-    std::lock_guard lock(MarksMutex());
-    marks = Marks();
-    Marks() = {};
-  }
-  const QString file = QString::fromUtf8(test->file());
-  if (!file.contains("Devsim") && !file.contains("/e2e/"))
-    return;
   bool endedBySignal = false;
   {
     std::lock_guard lock(MarksMutex());
+    if (!RunsProgramOrDevice())
+      return;
+    marks = Marks();
+    Marks() = {};
+    Runs().checked = true;
     endedBySignal = EndedBySignal().remove(QDir(home).absolutePath());
   }
   const SharedDatabase shared(home);
@@ -789,4 +868,13 @@ void CheckInvariantsAtTearDown(const QString& home) {
                   << Lines(problems).toStdString();
   }
   Snapshots().erase(QDir(home).absolutePath());
+}
+
+void CheckInvariantsAtTestEnd() {
+  {
+    std::lock_guard lock(MarksMutex());
+    if (Runs().checked || !RunsProgramOrDevice())
+      return;
+  }
+  CheckInvariantsAtTearDown(Folders::ProgramDir());
 }

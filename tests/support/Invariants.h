@@ -3,9 +3,9 @@
 // folder and its database. Each returns the problems it found, one line each; empty when it holds.
 // A folder without a database passes the checks that read one.
 //
-// The devsim and whole-program tests check them all when their program folder goes away
-// (TempHome's tear-down); a test whose check meets a fault that is known and not yet mended marks
-// it with ExpectKnownFault, naming the fault in words.
+// Every test that runs the program or a devsim device checks them all when its program folder
+// goes away (see NoteProgramRuns); a test whose check meets a fault that is known and not yet
+// mended marks it with ExpectKnownFault, naming the fault in words.
 
 #include <QDateTime>
 #include <QList>
@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 enum class Invariant {
   RecordingLedger,    // every record file has one start row and, once closed, one stop row
@@ -34,8 +36,11 @@ QString InvariantName(Invariant invariant);
 // its cause, of a file the disk thread may have deleted (a record file closed before its first
 // frame, or of the oldest day) or whose folder went (a disk taken away): such a pair of a file
 // that never existed is not caught. Files planted by the test are left out.
+// A program that runs in this process may name the files it writes now (writing): only those then
+// keep a start row without a stop.
 QStringList CheckRecordingLedger(const QString& home, bool programRunning = false,
-                                 const QSet<QString>& planted = {});
+                                 const QSet<QString>& planted = {},
+                                 const std::function<bool(const QString&)>& writing = {});
 
 // (2) No two devices share a name (trimmed, compared as a person reads it) or a folder, and one
 // camera (type, address in any of its forms, port) is stored once.
@@ -83,7 +88,8 @@ void WatchTraceLine(const QString& line);
 void ForgetNotices();
 
 // (6) Every log and alarm row is true of its user: a row under no user names none, a row under a
-// user's id carries that user's name.
+// user's id carries that user's name, and is of the user logged in when it was written (the last
+// login row before it, or the next one's: a run writes a few rows before its login row).
 QStringList CheckLogRowsTrue(const QString& home);
 
 // Every invariant over the folder (the notices seen as well), each problem led by the invariant's
@@ -119,9 +125,13 @@ QStringList UnexplainedProblems(Invariant invariant, const QStringList& problems
 // Takes back every mark (each test starts without).
 void ForgetKnownFaults();
 
-// Runs at a program folder's tear-down: every invariant over it when the running test is a devsim
-// or whole-program test; problems fail the test unless marked known.
+// The running test runs the program: the fixtures that start it call this (a start of the program
+// in this process, and a devsim device serving in it, count by themselves). Such a test checks
+// every invariant over each program folder that goes while it runs (TempHome's tear-down), and
+// over the process's own at its end when none went; problems fail the test unless marked known.
+void NoteProgramRuns();
 void CheckInvariantsAtTearDown(const QString& home);
+void CheckInvariantsAtTestEnd();
 // A record file the test writes itself, not the recorder, or a folder of such files: the ledger
 // leaves them out.
 void NotePlantedRecordFile(const QString& path);

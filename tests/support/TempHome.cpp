@@ -13,7 +13,8 @@ TempHome::TempHome()
   SettingsStore::setValue("RemoteControl/Port", 0); // every grid's listener on a free port
 }
 
-// A devsim or whole-program test checks the invariants over its folder when the folder goes.
+// A test that runs the program or a devsim device checks the invariants over its folder when the
+// folder goes.
 TempHome::~TempHome() {
   CheckInvariantsAtTearDown(dir_.path());
   Folders::SetProgramDir(previousProgramDir_);

@@ -17,12 +17,14 @@
 namespace {
 
 // Every test starts with no notice seen and no fault marked known; the notices the program shows
-// are taken from its trace.
+// are taken from its trace. A test that ran the program and left no folder of its own checks the
+// invariants over the run's at its end.
 class NoticeWatch : public testing::EmptyTestEventListener {
   void OnTestStart(const testing::TestInfo&) override {
     ForgetNotices();
     ForgetKnownFaults();
   }
+  void OnTestEnd(const testing::TestInfo&) override { CheckInvariantsAtTestEnd(); }
 };
 void WatchNotices(const QString& message) { WatchTraceLine(message); }
 

@@ -86,10 +86,10 @@ protected:
     EXPECT_EQ(
         ZELK_SetServerConfig(handle, CSetupWizardGenQRCode::kDomainConfig, record.data(), size), 0);
     ZELK_CloseServer(handle);
-    return int(ExecuteInsert(
-        "insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,"
-        "ChannelNum,LoginName,LoginPsw) values(?,?,?,?,?,?,?,?)",
-        {area, "Asked", running.address, running.dataPort, 64, 1, running.user, running.password}));
+    return int(ExecuteInsert("insert into DevMng(AreaID,ServerName,DevIP,DevPort,nType,"
+                             "ChannelNum,LoginName,LoginPsw) values(?,?,?,?,?,?,?,?)",
+                             {area, QString("Asked %1").arg(index), running.address,
+                              running.dataPort, 64, 1, running.user, running.password}));
   }
 
   CCheckListCtrl* List() const { return static_cast<CCheckListCtrl*>(page->GetDlgItem(16258)); }

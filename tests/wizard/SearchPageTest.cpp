@@ -165,10 +165,12 @@ TEST_F(SearchPageTest, TheDeviceStepsNeedTheRightAndARemovalAsksFirst) {
   EXPECT_EQ(GetTableRowCount("DevMng"), 2);
   EXPECT_EQ(page->AddedDeviceCount(), 2);
 
-  TreeContext().UserID = 5;
+  const int kate =
+      int(ExecuteInsert("insert into UserList(UserName,UserLevel) values('kate',2)", {}));
+  TreeContext().UserID = kate;
   TreeContext().UserLevel = 2;
   TreeContext().UserRights = 0x740;
-  Assign(5, 16, gate);
+  Assign(kate, 16, gate);
   page->RefreshAddedList();
   ASSERT_EQ(page->AddedDeviceCount(), 1);
   EXPECT_EQ(added->GetItemText(0, 1), "Gate DVR");

@@ -2,6 +2,7 @@
 
 #include "CameraHttp.h"
 #include "DeviceLink.h"
+#include "ServingDevices.h"
 #include "TestPattern.h"
 #include "adapters/DeviceAudio.h"
 #include "adapters/DevsimSocket.h"
@@ -682,6 +683,7 @@ bool SimDevice::Start(QString* error) {
   }
   loop_ = std::move(loop);
   loop_->thread = std::thread([this] { loop_->Run(); });
+  NoteDeviceServing(true);
   return true;
 }
 
@@ -693,6 +695,7 @@ void SimDevice::Stop() {
   if (loop_->thread.joinable())
     loop_->thread.join();
   loop_.reset();
+  NoteDeviceServing(false);
 }
 
 DeviceConfig SimDevice::Config() const {
