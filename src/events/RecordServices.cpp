@@ -81,6 +81,8 @@ std::set<unsigned long>& WaitingForRoom() {
 struct OpenFile {
   unsigned long id = 0;
   bool alarm = false;
+  bool begun = false; // its first frame is written
+  bool told = true;   // its start was shown: its first frame is too
 };
 std::map<QString, OpenFile>& OpenFiles() {
   static std::map<QString, OpenFile> open;
@@ -306,7 +308,7 @@ void TellNormalStart(unsigned long id, CIDevice* parent, int code, const QString
                      const QString& folder, bool tell) {
   WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
   if (code == 60101)
-    OpenFiles()[file] = {id, false};
+    OpenFiles()[file] = {id, false, false, tell};
   if (tell)
     ShowInfo(parent, RecordPopupText(OperationText(code), code == 60101 ? file : folder));
   if (const auto early = EarlyStops().find(file); code == 60101 && early != EarlyStops().end()) {
@@ -623,7 +625,7 @@ namespace {
 void TellAlarmStart(unsigned long id, CIDevice* parent, const QString& file, bool tell) {
   const QString detail = DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file);
   if (!file.isEmpty())
-    OpenFiles()[file] = {id, true};
+    OpenFiles()[file] = {id, true, false, tell};
   if (tell)
     Report(parent, detail);
   else
@@ -744,12 +746,21 @@ void OnRecordBegin(unsigned long id, const QString& file) {
     return;
   // A cause told of is told again once it stops a recording after this one began.
   TellStartAnswered(file, true);
+  bool told = true;
+  if (const auto open = OpenFiles().find(file); open != OpenFiles().end()) {
+    open->second.begun = true;
+    told = open->second.told;
+  }
   const CIDevice* parent = ParentOf(channel);
   for (const QString& scope : Notices().Began(file, parent->GetDeviceGuid()))
     DebugTrace(u"Notice cause over: %s\n",
                scope == parent->GetDeviceGuid() ? parent->GetDeviceName() : scope);
   ChangeChIcon(kChannelRecording, channel, 1);
-  Report(ParentOf(channel), DeviceDetail(60102, ParentOf(channel)) + file);
+  // A file a hand-over began (a disk move, a full disk) is told by the move, not file by file.
+  if (told)
+    Report(ParentOf(channel), DeviceDetail(60102, ParentOf(channel)) + file);
+  else
+    WriteLog(ParentOf(channel), DeviceDetail(60102, ParentOf(channel)) + file);
 }
 
 void OnRemoteRecording(unsigned long id, int start, const QString& closed, const QString& file,
@@ -798,10 +809,20 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
 void OnRecordStartAnswered(const QString& file, bool opened) { TellStartAnswered(file, opened); }
 
 void OnAlarmRecordBegin(unsigned long id) {
-  if (const auto file = AlarmFiles().find(id); file != AlarmFiles().end())
+  bool told = true;
+  if (const auto file = AlarmFiles().find(id); file != AlarmFiles().end()) {
     TellStartAnswered(file->second, true);
-  if (CIDevice* channel = ChannelOfId(id))
-    Report(ParentOf(channel), DeviceDetail(60105, ParentOf(channel)));
+    if (const auto open = OpenFiles().find(file->second); open != OpenFiles().end()) {
+      open->second.begun = true;
+      told = open->second.told;
+    }
+  }
+  if (CIDevice* channel = ChannelOfId(id)) {
+    if (told)
+      Report(ParentOf(channel), DeviceDetail(60105, ParentOf(channel)));
+    else
+      WriteLog(ParentOf(channel), DeviceDetail(60105, ParentOf(channel)));
+  }
 }
 
 void OnAlarmRecordFinished(unsigned long id) {
@@ -868,7 +889,7 @@ void SuspendRecording(CDeviceBase* object, const QString& cause, RecordStop why,
     return;
   CIDevice* parent = ParentOf(channel);
   const long number = NumberOf(channel);
-  if (parent->GetAlarmRecordState(number))
+  if (AlarmFiles().count(channel->GetGlobalID()) || parent->GetAlarmRecordState(number))
     SuspendAlarm(channel, parent, cause, why, QString());
   // Only a normal recording that ran goes on as one: an alarm recording is no reason to record.
   if (parent->GetRecordState(number) != RECORD_STOPPED || parent->IsRecording(number))
@@ -889,64 +910,82 @@ RecordStop WriteErrorCause(const QString& file, const QString& cause) {
 
 } // namespace
 
-void OnRecordWriteError(unsigned long id, const QString& file) {
+namespace {
+
+// The one hand-over of a record file whose write failed, normal or alarm, whichever report, kind
+// or check came first. The recorder's own marks say what runs: the adapter's flags follow both
+// files of a channel, so one failed file's stop must not read as the other's. The frames since
+// the write that failed wait in the adapter for the next file, which begins with them: on the
+// disk that takes over from a full one, or at once where the file lay for any other write error
+// (a file that never got a frame goes on only when room or the folder comes back). An alarm
+// recording goes on for the rest of its time; one that cannot now, when it can.
+void HandOverFailedFile(unsigned long id, const QString& file, bool alarm) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
   const QString cause = CauseOf(file);
   const RecordStop why = WriteErrorCause(file, cause);
+  const auto open = OpenFiles().find(file);
+  const bool began = open != OpenFiles().end() && open->second.begun;
+  const bool handOver = why == RecordStop::DiskFull
+                            ? TDiskServer::Instance().CanTakeOverFrom(DiskOf(file))
+                            : began && TDiskServer::Instance().CanTakeFile();
+  // The move to the disk that takes over is the notice of a full disk.
+  const bool notice = !(why == RecordStop::DiskFull && handOver);
+  if (alarm) {
+    const auto running = AlarmFiles().find(id);
+    if (running == AlarmFiles().end() || running->second != file) {
+      if (open != OpenFiles().end())
+        TellAlarmStopped(parent, file, why, cause);
+      return;
+    }
+    SuspendAlarm(channel, parent, cause, why, file, notice);
+    const auto cut = CutAlarms().find(id);
+    if (!handOver || cut == CutAlarms().end())
+      return;
+    const std::int64_t now = Clock::instance().tickMs();
+    const std::int64_t endsAt = cut->second.endsAt;
+    CutAlarms().erase(cut);
+    if (endsAt > now)
+      StartAlarm(id, int((endsAt - now + 999) / 1000), false);
+    if (!AlarmFiles().count(id) && endsAt > now)
+      CutAlarms()[id] = {endsAt, now};
+    return;
+  }
   // A stop that came first (a full disk stopping everything) found no file to name: the report
   // of the failed file ends it.
-  if (!parent->IsRecording(NumberOf(channel))) {
-    if (OpenFiles().count(file))
+  if (!RecordLengths().count(id)) {
+    if (open != OpenFiles().end())
       TellNormalStopped(parent, file, why, cause);
     return;
   }
   // A disk move may have begun the next file before this report came: the failed one only ends.
-  if (const QString running = parent->GetRecordPath(NumberOf(channel));
+  if (const QString running = parent->GetRecordPath(number);
       !running.isEmpty() && running != file) {
     TellNormalStopped(parent, file, why, cause, why != RecordStop::DiskFull);
     return;
   }
-  if (why == RecordStop::DiskFull && TDiskServer::Instance().CanTakeOverFrom(DiskOf(file))) {
-    // The adapter holds the frames since the write that failed: the next file, on the disk that
-    // takes over, begins with them. The move to that disk is the notice.
-    TellNormalStopped(parent, file, why, cause, false);
-    ChangeChIcon(kChannelRecording, channel, 0);
-    StartInRecordFolder(channel, false);
-    if (!parent->GetRecordPath(NumberOf(channel)).isEmpty())
-      return;
-    SuspendNormal(channel, parent, cause, why, QString()); // waits as any that cannot write
+  if (!handOver) {
+    SuspendNormal(channel, parent, cause, why, file);
     return;
   }
-  SuspendNormal(channel, parent, cause, why, file);
+  TellNormalStopped(parent, file, why, cause, notice);
+  ChangeChIcon(kChannelRecording, channel, 0);
+  StartInRecordFolder(channel, false);
+  if (parent->GetRecordPath(number).isEmpty())
+    SuspendNormal(channel, parent, cause, why, QString()); // waits as any that cannot write
+}
+
+} // namespace
+
+void OnRecordWriteError(unsigned long id, const QString& file) {
+  HandOverFailedFile(id, file, false);
 }
 
 void OnAlarmRecordWriteError(unsigned long id, const QString& file) {
-  CIDevice* channel = ChannelOfId(id);
-  if (!channel)
-    return;
-  const QString cause = CauseOf(file);
-  if (!ParentOf(channel)->GetAlarmRecordState(NumberOf(channel))) {
-    if (OpenFiles().count(file))
-      TellAlarmStopped(ParentOf(channel), file, WriteErrorCause(file, cause), cause);
-    return;
-  }
-  const RecordStop why = WriteErrorCause(file, cause);
-  const bool handOver =
-      why == RecordStop::DiskFull && TDiskServer::Instance().CanTakeOverFrom(DiskOf(file));
-  SuspendAlarm(channel, ParentOf(channel), cause, why, file, !handOver);
-  // An alarm recording goes on at once on the disk that takes over, for the rest of its time.
-  const auto cut = CutAlarms().find(id);
-  if (!handOver || cut == CutAlarms().end())
-    return;
-  const std::int64_t left = cut->second.endsAt - Clock::instance().tickMs();
-  CutAlarms().erase(cut);
-  if (left > 0)
-    StartAlarm(id, int((left + 999) / 1000), false);
-  if (!ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)) && left > 0)
-    CutAlarms()[id] = {Clock::instance().tickMs() + left, Clock::instance().tickMs()};
+  HandOverFailedFile(id, file, true);
 }
 
 bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }
@@ -958,11 +997,7 @@ void ForgetToldRecordingCauses() {
   NoDiskEntryWritten().reset();
 }
 
-bool DiskCanRecord() {
-  const QString disk = TDiskServer::Instance().GetCurrentDisk();
-  return QFileInfo(disk).isWritable() &&
-         GetDiskFreeMB(disk) > TDiskServer::Instance().GetRecordOptions().ResSize;
-}
+bool DiskCanRecord() { return TDiskServer::Instance().CanTakeFile(); }
 
 namespace {
 

@@ -102,7 +102,7 @@ bool IsRecordingSuspended(unsigned long id);
 bool AnyRecordingWaits();
 // A main frame that starts has told no cause yet.
 void ForgetToldRecordingCauses();
-// Whether the current recording disk can take a file now: it can be written and has room.
+// Whether a recording disk can take a file now: one that can be written and has room.
 bool DiskCanRecord();
 
 // Everything the channel records (its normal and its alarm file) closes, each file with its row:
