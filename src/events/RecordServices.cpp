@@ -12,6 +12,7 @@
 #include "events/DiskRules.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
+#include "events/RecordJournal.h"
 #include "events/RecordNames.h"
 #include "events/RecordNotices.h"
 #include "foundation/DebugTrace.h"
@@ -83,10 +84,34 @@ struct OpenFile {
   bool alarm = false;
   bool begun = false; // its first frame is written
   bool told = true;   // its start was shown: its first frame is too
+  JournalFile journal; // what its stop row names, should the run end without writing it
 };
 std::map<QString, OpenFile>& OpenFiles() {
   static std::map<QString, OpenFile> open;
   return open;
+}
+// The open files as the next start finds them, should this run end without closing them.
+void SaveOpenFiles() {
+  std::vector<JournalFile> files;
+  for (const auto& [file, of] : OpenFiles())
+    files.push_back(of.journal);
+  RecordJournal().Save(files);
+}
+void OpenFileStarted(const QString& file, unsigned long id, bool alarm, bool tell,
+                     const CIDevice* parent) {
+  OpenFiles()[file] = {id,
+                       alarm,
+                       false,
+                       tell,
+                       {file, alarm, parent->GetDeviceName(), parent->GetHostName(),
+                        int(parent->GetRTSPPort()), Clock::instance().now()}};
+  SaveOpenFiles();
+}
+bool OpenFileStopped(const QString& file) {
+  if (OpenFiles().erase(file) == 0)
+    return false;
+  SaveOpenFiles();
+  return true;
 }
 // A stop reported on the device's thread before the file's start was told here (a remote start
 // that a cut or the remote stop closed at once): written right after the start row. Files whose
@@ -115,7 +140,7 @@ void ForgetOld(std::map<QString, EarlyStop>& early, std::map<QString, std::int64
 bool StopDue(const QString& file, RecordStop why, const QString& scope, bool notice) {
   ForgetOld(EarlyStops(), StoppedFiles());
   const std::int64_t now = Clock::instance().tickMs();
-  if (OpenFiles().erase(file) != 0) {
+  if (OpenFileStopped(file)) {
     StoppedFiles()[file] = now;
     return true;
   }
@@ -143,9 +168,11 @@ void MoveOpenFile(const QString& from, const QString& to) {
   if (from == to)
     return;
   if (const auto open = OpenFiles().find(from); open != OpenFiles().end()) {
-    const OpenFile kept = open->second;
+    OpenFile kept = open->second;
+    kept.journal.file = to;
     OpenFiles().erase(open);
     OpenFiles()[to] = kept;
+    SaveOpenFiles();
   }
 }
 RecordNotices& Notices() {
@@ -292,7 +319,7 @@ void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
                       const QString& scope = {}, bool notice = true) {
   if (!StartToldBeforeStop(file))
     return;
-  if (!file.isEmpty() && OpenFiles().erase(file) == 0)
+  if (!file.isEmpty() && !OpenFileStopped(file))
     return;
   const QString detail =
       DeviceDetail(60114, parent) + (file.isEmpty() ? QString() : ':' + file) + Reason(why);
@@ -308,7 +335,7 @@ void TellNormalStart(unsigned long id, CIDevice* parent, int code, const QString
                      const QString& folder, bool tell) {
   WriteLog(parent, FormatText(u"%s %s:%s", OperationText(code), parent->GetDeviceName(), file));
   if (code == 60101)
-    OpenFiles()[file] = {id, false, false, tell};
+    OpenFileStarted(file, id, false, tell, parent);
   if (tell)
     ShowInfo(parent, RecordPopupText(OperationText(code), code == 60101 ? file : folder));
   if (const auto early = EarlyStops().find(file); code == 60101 && early != EarlyStops().end()) {
@@ -625,7 +652,7 @@ namespace {
 void TellAlarmStart(unsigned long id, CIDevice* parent, const QString& file, bool tell) {
   const QString detail = DeviceDetail(60104, parent) + (file.isEmpty() ? QString() : ':' + file);
   if (!file.isEmpty())
-    OpenFiles()[file] = {id, true, false, tell};
+    OpenFileStarted(file, id, true, tell, parent);
   if (tell)
     Report(parent, detail);
   else
@@ -1105,4 +1132,36 @@ void ResumeSuspendedRecordings() {
   for (CIDevice* channel : due)
     SetLocalRecording(channel, 1);
   ResumeCutAlarms(now);
+}
+
+void CloseRecordFilesOfEndedRun() {
+  const RecordJournal journal;
+  const std::vector<JournalFile> files = journal.Load();
+  if (files.empty())
+    return;
+  const TTreeContext& context = TreeContext();
+  for (const JournalFile& f : files) {
+    // The stop falls where the file's last frame was written; a file that never got one ended
+    // where it began.
+    const QFileInfo info(f.file);
+    const QDateTime at = info.exists() ? info.lastModified() : f.started;
+    const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(f.alarm ? 60114 : 60113),
+                                      f.device, f.host, f.port, f.file) +
+                           Reason(RecordStop::EndedUnexpectedly);
+    TDeviceCache::DeviceList found;
+    const CDeviceBase* device = nullptr;
+    if (TDeviceCache* cache = GetDeviceCache(); cache && cache->RQueryDevice(f.device.toUtf8(), found))
+      for (const CDeviceBase* object : found)
+        if (object->GetDeviceName() == f.device)
+          device = object;
+    // An administrator's only, unless the user is given the device.
+    const bool ofUser = device && IsShownToUser(device);
+    if (context.WriteLogAt)
+      context.WriteLogAt(detail, kLogTypeLive, kLogRecording, ofUser, at);
+    else if (const auto& write = ofUser ? context.WriteLog : context.WriteUnownedLog)
+      write(detail, kLogTypeLive, kLogRecording);
+  }
+  DebugTrace(u"Recording ledger: %d files of a run that ended unexpectedly closed\n",
+             int(files.size()));
+  SaveOpenFiles();
 }

@@ -37,6 +37,7 @@ enum class RecordStop {
   Delete = 13647,
   Remote = 13648,
   Exit = 13649,
+  EndedUnexpectedly = 13650,
 };
 // The text of a cause.
 QString RecordStopText(RecordStop why);
@@ -110,6 +111,9 @@ bool DiskCanRecord();
 void CloseChannelRecordings(CDeviceBase* channel, RecordStop why);
 // The same for every channel that records.
 void CloseAllRecordings(RecordStop why);
+// At start: the files a run that is gone left open (killed, crashed) get their stop rows, at the
+// time each got its last frame, naming the cause EndedUnexpectedly.
+void CloseRecordFilesOfEndedRun();
 
 // Posted to the main window to silence the alarm sound.
 inline constexpr UINT WM_STOP_ALARM_SOUND = 2059;

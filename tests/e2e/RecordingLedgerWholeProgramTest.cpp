@@ -31,6 +31,9 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <map>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -379,4 +382,70 @@ TEST(RecordingLedgerWholeProgram, EveryFileClosedAtOnceHasItsRowAndEveryCauseOne
               1);
   }
   EXPECT_EQ(CheckRecordingLedger(home.dir()), QStringList()) << watch.Said();
+}
+
+// The program killed while it records (SIGKILL: it says nothing): the next start closes every
+// file the killed run left open with its stop row, at the time of the file's last frame, naming
+// the cause; the ledger holds without allowance for a run that is gone.
+TEST(RecordingLedgerWholeProgram, AKilledRunsFilesGetTheirStopRowsAtTheNextStart) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  ASSERT_TRUE(COperationTable::Global().Load("OperationTable-en.xml"));
+  auto sim = std::make_unique<LedgerSimulator>();
+  ASSERT_TRUE(sim->Serving()) << sim->Output().toStdString();
+  QTemporaryDir disks;
+  const QString disk = disks.path() + "/disk/";
+  ASSERT_TRUE(QDir().mkpath(disk));
+  TempHome home;
+  const auto db = SeedAutoLoginAdministrator(home, kPassword);
+  ASSERT_TRUE(db && KeepNoDiskReserve() && SeedDevices(*db, *sim));
+  ASSERT_TRUE(SetSystemCfgText("Disk", disk));
+  SettingsStore::setValue(kRecordingFoldersKey, QStringList{disk});
+
+  QStringList killed;
+  {
+    ProgramRun run(home);
+    ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+    Watch watch(run, db);
+    ASSERT_TRUE(run.Reached("Yard 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+    sim->Send(QString("alarm %1 1 motion").arg(sim->Address(1)));
+    // Gatehouse 1 and Yard 1 by their schedule, Yard's alarm besides, each file with frames.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const QStringList running = watch.Running();
+          return running.filter("/REAL/Normal/").size() == 2 &&
+                 running.filter("/REAL/Alarm/").size() == 1 &&
+                 std::all_of(running.begin(), running.end(),
+                             [](const QString& file) { return MarksOf(file).size() >= 3; });
+        },
+        90000))
+        << watch.Said();
+    killed = watch.Running();
+    ASSERT_EQ(::kill(pid_t(run.Pid()), SIGKILL), 0);
+    ASSERT_EQ(run.Ended(), -1);
+  }
+  sim.reset(); // nothing records in the next run
+  std::map<QString, QString> lastFrameAt;
+  for (const QString& file : killed)
+    lastFrameAt[file] =
+        QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
+  ProgramRun again(home);
+  ASSERT_TRUE(again.Reached("Start-up: complete")) << again.Trace().toStdString();
+  ASSERT_TRUE(again.Reached("Recording ledger: 3 files")) << again.Trace().toStdString();
+  const QString cause = RecordStopText(RecordStop::EndedUnexpectedly);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return db->Query("select count(*) as n from [Log] where DETAIL like ?", {"%(" + cause + ")"})
+                   .Field("n")
+                   .toInt() == 3;
+      },
+      kLongWaitMs));
+  for (const QString& file : killed) {
+    SCOPED_TRACE(file.toStdString());
+    db::Recordset rs = db->Query("select OperationTime, DETAIL from [Log] where DETAIL like ?",
+                                 {"%:" + file + " (" + cause + ")"});
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.Field("OperationTime").toString(), lastFrameAt[file]);
+  }
+  EXPECT_EQ(CheckRecordingLedger(home.dir()), QStringList());
 }
