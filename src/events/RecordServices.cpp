@@ -3,6 +3,7 @@
 #include "device/DeviceCache.h"
 #include "device/DeviceIndex.h"
 #include "device/IDevice.h"
+#include "device/LinkNotices.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/TreeNodeOps.h"
@@ -32,6 +33,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -287,6 +289,9 @@ bool StopNoticeDue(RecordStop why, const QString& scope, const CIDevice* parent)
     return true;
   if (why == RecordStop::DiskMove)
     return false;
+  // A lost link is one cause with the device's own report of it, whichever tells it first.
+  if (why == RecordStop::LinkLost)
+    return LinkLossNoticeDue(parent);
   return Notices().Tell(scope.isEmpty() ? parent->GetDeviceGuid() : scope,
                         QString::number(int(why)));
 }
@@ -678,9 +683,17 @@ void StartAlarm(unsigned long id, int seconds, bool tell) {
   const QString folder = TDiskServer::Instance().AllocRecordPath(
       parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(), kRecordKindAlarm);
   if (folder.isEmpty()) {
-    Report(parent,
-           FormatText(u"%s:%s %s(%s_%d)", OperationText(60106), OperationText(40005),
-                      parent->GetDeviceName(), parent->GetHostName(), int(parent->GetRTSPPort())));
+    // No disk has room: told once for the disk as any recording's stop there is, and the alarm
+    // records the rest of its time once one has.
+    const QString detail =
+        FormatText(u"%s:%s %s(%s_%d)", OperationText(60106), OperationText(40005),
+                   parent->GetDeviceName(), parent->GetHostName(), int(parent->GetRTSPPort()));
+    WriteLog(parent, detail);
+    if (Notices().Tell(TDiskServer::Instance().GetCurrentDisk(),
+                       QString::number(int(RecordStop::DiskFull))))
+      ShowInfo(parent, detail);
+    const std::int64_t now = Clock::instance().tickMs();
+    CutAlarms().try_emplace(id, CutAlarm{now + std::int64_t(seconds) * 1000, now});
     return;
   }
   const QString file = NewRecordFile(folder, number, parent);
@@ -1083,6 +1096,7 @@ namespace {
 
 // A cut alarm recording whose duration passed has ended with the row of its cut; one whose
 // channel plays again goes on for the rest of it.
+// They go on quietly: their start and their cut were told, the log has the rest.
 void ResumeCutAlarms(std::int64_t now) {
   std::vector<std::pair<unsigned long, int>> due;
   for (auto cut = CutAlarms().begin(); cut != CutAlarms().end();) {
@@ -1100,7 +1114,7 @@ void ResumeCutAlarms(std::int64_t now) {
   }
   for (const auto& [id, seconds] : due) {
     CutAlarms().erase(id);
-    StartAlarmRecording(id, seconds);
+    StartAlarm(id, seconds, false);
   }
 }
 
@@ -1129,8 +1143,9 @@ void ResumeSuspendedRecordings() {
     if (DiskCanRecord())
       due.push_back(channel);
   }
-  for (CIDevice* channel : due)
-    SetLocalRecording(channel, 1);
+  // Room came for them all at once: the first start tells it, the others are logged.
+  for (size_t i = 0; i < due.size(); ++i)
+    StartInRecordFolder(due[i], i == 0);
   ResumeCutAlarms(now);
 }
 

@@ -745,8 +745,10 @@ TEST_F(RecordingLedgerTest, AnAlarmRecordingGoesOnThroughAFullDiskForTheRestOfIt
     const QString next = road == TheOtherDisk ? b : a;
     ASSERT_TRUE(WaitUntil(
         [&] {
-          if (road != TheOtherDisk)
-            clock->Advance(2000); // the retries of the schedule's timer
+          // The retries of the schedule's timer, until the alarm goes on (then its frames, which
+          // come in real time, while its time stands).
+          if (road != TheOtherDisk && Ledger::Of(ledger.rows, 60104, rows).size() < 2)
+            clock->Advance(2000);
           QStringList files = alarmFiles(next);
           files.removeAll(first);
           return !files.isEmpty() && MarksOf(files.last()).size() >= 3;
@@ -784,4 +786,66 @@ TEST_F(RecordingLedgerTest, AnAlarmRecordingGoesOnThroughAFullDiskForTheRestOfIt
   }
   disks.StopDiskSrvr();
   disks.SetCheckInterval(10000);
+}
+
+// One cause is one notice whichever rule tells it: alarm starts on a full disk (each logged) and
+// the recordings' stops there; a lost link with the alarm recording it cut.
+TEST_F(RecordingLedgerTest, OneCauseIsOneNoticeWhicheverRuleTellsIt) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  const std::vector<CIDevice*> channels = Channels();
+  TDiskServer& disks = TDiskServer::Instance();
+  Ledger ledger;
+  const QString full = home.path("full/");
+  const auto tmpfs = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, full, 64 << 20);
+  if (!tmpfs->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  RECORD_CONFIG options = disks.GetRecordOptions();
+  options.SwitchTime = 30;
+  options.ResSize = 16;
+  options.ProcDiskFull = 0;
+  options.Disk = {};
+  options.Disk[0] = full;
+  disks.OnRecordOptionsChanged(options, 0);
+  const auto toldSince = [&](qsizetype since, std::initializer_list<int> codes) {
+    QStringList told;
+    for (int code : codes)
+      told << Ledger::Of(ledger.notices, code, since);
+    return told;
+  };
+  {
+    SCOPED_TRACE("alarm starts on a full disk");
+    FillDisk(full);
+    const qsizetype notices = ledger.notices.size(), rows = ledger.rows.size();
+    for (CIDevice* channel : {channels[0], channels[3], channels[0]})
+      StartAlarmRecording(channel->GetGlobalID(), 60);
+    EXPECT_EQ(ledger.rows.mid(rows).filter(Op(60106)).size(), 3) << "each start is logged";
+    EXPECT_EQ(toldSince(notices, {60106, 60113, 60114}).size(), 1)
+        << ledger.notices.mid(notices).join('\n').toStdString();
+    ASSERT_TRUE(QFile::remove(full + "filler"));
+    // Room came: the alarms go on for the rest of their minute.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (Ledger::Of(ledger.rows, 60104, rows).size() < 2)
+            clock->Advance(2000);
+          return RecordFilesBelow(full + "TavmoFile/REAL/Alarm").size() == 2;
+        },
+        kWaitMs))
+        << ledger.rows.mid(rows).join('\n').toStdString();
+  }
+  {
+    SCOPED_TRACE("a lost link cuts an alarm recording");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return MarksOf(RecordFilesBelow(full + "TavmoFile/REAL/Alarm/Gatehouse").value(0))
+                         .size() >= 3; },
+        kWaitMs));
+    const qsizetype notices = ledger.notices.size();
+    sim->Device(0)->DropLinks(3000);
+    ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !Ledger::Of(ledger.rows, 60114, 0).filter("Gatehouse").isEmpty(); },
+        kWaitMs));
+    WaitUntil([] { return false; }, 300); // a late extra, if any
+    EXPECT_EQ(toldSince(notices, {60112, 60113, 60114}).size(), 1)
+        << ledger.notices.mid(notices).join('\n').toStdString();
+  }
 }
