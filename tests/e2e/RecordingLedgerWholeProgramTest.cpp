@@ -449,3 +449,60 @@ TEST(RecordingLedgerWholeProgram, AKilledRunsFilesGetTheirStopRowsAtTheNextStart
   }
   EXPECT_EQ(CheckRecordingLedger(home.dir()), QStringList());
 }
+
+// Started with its only disk full: nothing records in the program folder, the want of a disk and
+// an alarm's start there are told once each, and once room comes the recordings start on the
+// disk and the alarm records the rest of its minute.
+TEST(RecordingLedgerWholeProgram, StartedWithEveryDiskFullItRecordsOnceRoomComes) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  ASSERT_TRUE(COperationTable::Global().Load("OperationTable-en.xml"));
+  LedgerSimulator sim;
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  QTemporaryDir disks;
+  const QString disk = disks.path() + "/full/";
+  const ScopedMount mount(ScopedMount::Tmpfs, disk, 64ll << 20);
+  if (!mount.ok())
+    GTEST_SKIP() << "size-limited tmpfs disks need root";
+  FillDisk(disk);
+  TempHome home;
+  const auto db = SeedAutoLoginAdministrator(home, kPassword);
+  ASSERT_TRUE(db && KeepNoDiskReserve() && SeedDevices(*db, sim));
+  ASSERT_TRUE(SetSystemCfgText("Disk", disk));
+  SettingsStore::setValue(kRecordingFoldersKey, QStringList{disk});
+
+  ProgramRun run(home);
+  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  Watch watch(run, db);
+  ASSERT_TRUE(run.Reached("Gatehouse 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+  ASSERT_TRUE(run.Reached("Yard 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+  sim.Send(QString("alarm %1 1 motion").arg(sim.Address(1)));
+  // The schedule asks every 2 s; the alarm's start fails as well.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return db->Query("select count(*) as n from [Log] where DETAIL like ?", {Op(60106) + "%"})
+                   .Field("n")
+                   .toInt() >= 1;
+      },
+      kLongWaitMs))
+      << watch.Said();
+  WaitUntil([] { return false; }, 5000);
+  const QStringList told = watch.Notices();
+  EXPECT_EQ(told.filter(Op(60106)).size() + told.filter(Op(60103)).size(), 1) << watch.Said();
+  EXPECT_TRUE(watch.Running().isEmpty()) << watch.Said();
+
+  ASSERT_TRUE(QFile::remove(disk + "filler"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const QStringList running = watch.Running();
+        return running.filter("/REAL/Normal/").size() == 2 &&
+               running.filter("/REAL/Alarm/").size() == 1 &&
+               std::all_of(running.begin(), running.end(),
+                           [](const QString& file) { return MarksOf(file).size() >= 3; });
+      },
+      60000))
+      << watch.Said();
+  for (const QString& file : watch.Running())
+    EXPECT_TRUE(file.startsWith(disk)) << file.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(QDir(home.dir()).filePath("Record/TavmoFile")))
+      << "the program folder is no recording disk";
+}
