@@ -166,6 +166,14 @@ public:
     return told;
   }
 
+  // Whether exactly the normal and alarm files given run, each holding frames.
+  bool RunWithFrames(qsizetype normal, qsizetype alarm) const {
+    const QStringList running = Running();
+    return running.filter("/REAL/Normal/").size() == normal &&
+           running.filter("/REAL/Alarm/").size() == alarm &&
+           std::all_of(running.begin(), running.end(),
+                       [](const QString& file) { return MarksOf(file).size() >= 3; });
+  }
   // Waits until four normal recordings run, each file holding frames.
   bool AllRecord() const {
     return WaitUntil(
@@ -410,13 +418,7 @@ TEST(RecordingLedgerWholeProgram, AKilledRunsFilesGetTheirStopRowsAtTheNextStart
     sim->Send(QString("alarm %1 1 motion").arg(sim->Address(1)));
     // Gatehouse 1 and Yard 1 by their schedule, Yard's alarm besides, each file with frames.
     ASSERT_TRUE(WaitUntil(
-        [&] {
-          const QStringList running = watch.Running();
-          return running.filter("/REAL/Normal/").size() == 2 &&
-                 running.filter("/REAL/Alarm/").size() == 1 &&
-                 std::all_of(running.begin(), running.end(),
-                             [](const QString& file) { return MarksOf(file).size() >= 3; });
-        },
+        [&] { return watch.RunWithFrames(2, 1); },
         90000))
         << watch.Said();
     killed = watch.Running();
@@ -492,13 +494,7 @@ TEST(RecordingLedgerWholeProgram, StartedWithEveryDiskFullItRecordsOnceRoomComes
 
   ASSERT_TRUE(QFile::remove(disk + "filler"));
   ASSERT_TRUE(WaitUntil(
-      [&] {
-        const QStringList running = watch.Running();
-        return running.filter("/REAL/Normal/").size() == 2 &&
-               running.filter("/REAL/Alarm/").size() == 1 &&
-               std::all_of(running.begin(), running.end(),
-                           [](const QString& file) { return MarksOf(file).size() >= 3; });
-      },
+      [&] { return watch.RunWithFrames(2, 1); },
       60000))
       << watch.Said();
   for (const QString& file : watch.Running())

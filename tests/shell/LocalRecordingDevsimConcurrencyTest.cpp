@@ -477,7 +477,8 @@ TEST_F(DropRecordingTest, ARecordingChannelComesBackWithItsDeviceInANewFile) {
 // Two recording channels through a short outage (the session reconnects) and a long one (the
 // link is lost and the login thread brings the device back): while the device is away nothing
 // claims a recording started, each file has its stop row and the operator reads the stop once,
-// and once it is back each channel says it goes on in a new file; every file reads whole.
+// and once it is back each channel goes on in a new file, which the log names and the operator
+// is told of once; every file reads whole.
 TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   UseRecordFolder();
@@ -557,7 +558,7 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
     WaitUntil([&] { return of(entries.logged, 60101).size() >= 2; }, kWaitMs);
     EXPECT_EQ(of(entries.logged, 60101).size(), 2)
         << of(entries.logged, 60101).join('\n').toStdString();
-    EXPECT_EQ(of(entries.shown, 60101).size(), 2);
+    EXPECT_EQ(of(entries.shown, 60101).size(), 1) << "the device back is one cause: told once";
   };
   outage(false, 2);
   outage(true, 3);
