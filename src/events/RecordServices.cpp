@@ -408,6 +408,8 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
     WaitingForRoom().erase(channel->GetGlobalID());
     SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldNormal, 2);
   }
+  if (code != 60101)
+    RecordLengths().erase(channel->GetGlobalID()); // nothing runs on
   SetWindowRecording(channel, code == 60101 ? 1 : 0);
   ChangeChIcon(kChannelRecording, channel, 0); // on when the adapter reports the file
   if (code == 60103 && !StartFailureDue(file, parent, code))
@@ -1075,6 +1077,8 @@ void CloseChannelRecordings(CDeviceBase* object, RecordStop why) {
     RecordingStopped(channel, parent, path, why);
   }
   EndFailedFiles(parent, id);
+  // Nothing of the channel runs on: a late report of a failed write starts nothing.
+  RecordLengths().erase(id);
   Suspended().erase(id);
   WaitingForRoom().erase(id);
 }

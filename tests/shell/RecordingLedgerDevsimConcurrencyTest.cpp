@@ -480,6 +480,7 @@ TEST_F(RecordingLedgerTest, AFailedFileWhoseReportIsStillOnItsWayEndsWithItsRowA
         qApp, [&] { handled = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(WaitUntil([&] { return handled; }, kWaitMs));
     EXPECT_EQ(Ledger::RowsOf(ledger.rows, file), ended) << "the late report";
+    EXPECT_TRUE(device_->GetRecordPath(number).isEmpty()) << "the late report starts nothing";
   }
 }
 
