@@ -33,7 +33,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <utility>
 
 namespace {
 
