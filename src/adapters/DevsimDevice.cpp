@@ -83,7 +83,7 @@ DevsimDevice::DevsimDevice(CIDevice& owner)
   session_->SetCallbacks(
       {[this](const VideoFrame& f) { OnVideo(f); }, [this](const AudioFrame& f) { audio_.Play(f); },
        [this](const Event& e) { OnEvent(e); }, [this](DevsimLink l) { OnLink(l); },
-       [this](const VideoFrame& f) { return OnVideoNow(f); }});
+       [this](const VideoFrame& f) { return OnVideoNow(f); }, [this] { return recorded_.load(); }});
   std::lock_guard lock(g_devicesMutex);
   g_devices.insert(this);
 }
@@ -186,6 +186,16 @@ bool DevsimDevice::Uses(const Channel& c, StreamKind kind) {
           c.recordKind == kind);
 }
 
+void DevsimDevice::NoteRecordedStreams() {
+  std::uint64_t recorded = 0;
+  for (long ch = 1; ch <= ::kMaxChannels; ++ch) {
+    const Channel& c = channels_[size_t(ch)];
+    if (c.record.file || c.alarm.file || c.handover.on || c.alarmHandover.on)
+      recorded |= DevsimSession::StreamBit(int(ch), c.recordKind);
+  }
+  recorded_ = recorded;
+}
+
 bool DevsimDevice::Acquire(long channel, StreamKind kind) {
   Channel* c = ChannelOf(channel);
   if (!linkUp_)
@@ -246,6 +256,7 @@ void DevsimDevice::ForgetStreams() {
     c.handover = {}; // no frame comes to end it
     c.alarmHandover = {};
   }
+  NoteRecordedStreams();
 }
 
 bool DevsimDevice::TakeAwaitsLink(long channel) {
@@ -296,6 +307,7 @@ void DevsimDevice::Reset() {
   std::lock_guard lock(mutex_);
   for (Channel& c : channels_)
     c = Channel{};
+  NoteRecordedStreams();
 }
 
 int DevsimDevice::StartLiveView(HWND window, long channel) {
@@ -473,6 +485,7 @@ int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm, boo
     cut = std::move(r.file);
     r.file = std::move(recordFile);
     r.began = static_cast<unsigned long>(Clock::instance().tickMs());
+    NoteRecordedStreams();
   }
   if (cut)
     cut->Close();
@@ -516,6 +529,7 @@ int DevsimDevice::OpenRecordStream(const QString& file, long channel, bool alarm
       }
       dropped = std::move(r.file);
       r = Recording{};
+      NoteRecordedStreams();
     }
   }
   if (dropped)
@@ -541,6 +555,7 @@ int DevsimDevice::StopRecord(long channel, bool alarm, bool handover,
     // After a failed write closed the file, the frames wait for the file on the next disk.
     if (alarm && file)
       c->alarmHandover = {};
+    NoteRecordedStreams();
   }
   if (file)
     file->Close();
@@ -816,6 +831,8 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
         handoverEnded = true;
       if (c->alarmHandover.on && !c->alarm.file && !Hold(c->alarmHandover, frame))
         handoverEnded = true;
+      if (handoverEnded)
+        NoteRecordedStreams();
     }
     strand = StrandToShow(*c, frame);
   }

@@ -179,6 +179,8 @@ private:
   const Channel* ChannelOf(long channel) const;
   // Whether live view or a recording of the channel takes the stream kind.
   static bool Uses(const Channel& c, devsim::StreamKind kind);
+  // Under mutex_: the streams whose frames a recording needs, for the session to keep.
+  void NoteRecordedStreams();
   // Opens the stream unless something already takes it; false when the device refused.
   bool Acquire(long channel, devsim::StreamKind kind);
   // Writes a frame into a recording; the events to raise go to events. False when the write
@@ -226,6 +228,7 @@ private:
   mutable std::mutex mutex_;
   std::array<Channel, kMaxChannels + 1> channels_; // index = channel number
   DeviceAudio audio_;                              // closes before the session goes
+  std::atomic<std::uint64_t> recorded_{0}; // DevsimSession::StreamBit of each
   std::atomic<std::uint64_t> received_{0};
   std::atomic<std::uint64_t> decoded_{0};
   std::atomic<std::uint64_t> decodeNs_{0};

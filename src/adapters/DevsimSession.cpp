@@ -132,6 +132,8 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
   bool draining = false;
   std::thread::id drainer;
   std::array<std::atomic<std::uint64_t>, kBoundedKinds> dropped{};
+  std::int64_t videoBytes = 0; // of the video frames waiting
+  std::atomic<std::uint64_t> droppedRecorded{0};
 
   std::mutex callbacksMutex;
   Callbacks callbacks;
@@ -165,20 +167,55 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
     }
   }
 
+  static std::int64_t VideoBytes(const Item& item) {
+    const auto* v = std::get_if<VideoFrame>(&item);
+    return v ? std::int64_t(v->jpeg.size()) : 0;
+  }
+  static bool Recorded(const Item& item, std::uint64_t recorded) {
+    const auto* v = std::get_if<VideoFrame>(&item);
+    return v && (recorded & DevsimSession::StreamBit(v->channel, v->stream)) != 0;
+  }
+  std::uint64_t RecordedStreams() {
+    std::lock_guard lock(callbacksMutex);
+    return callbacks.recorded ? callbacks.recorded() : 0;
+  }
+  // Under queueMutex: drops the oldest waiting item of the kind that the test passes.
+  template <class Test> bool DropOldest(std::size_t kind, Test test) {
+    const auto it = std::find_if(queue.begin(), queue.end(),
+                                 [&](const Item& i) { return i.index() == kind && test(i); });
+    if (it == queue.end())
+      return false;
+    videoBytes -= VideoBytes(*it);
+    queue.erase(it);
+    --queued[kind];
+    if (dropped[kind]++ == 0)
+      qCWarning(lcDevsim) << "device" << host << port << "falls behind: dropping the oldest"
+                          << kKindNames[kind];
+    return true;
+  }
+
   void Post(Item item) {
     bool submit = false;
     const std::size_t kind = item.index();
+    // A frame the recorder needs is never dropped because the view fell behind: only frames of
+    // streams that are just shown go at the count's bound; the recorded ones wait within bytes.
+    const std::uint64_t recorded = kind == kVideoKind ? RecordedStreams() : 0;
     {
       std::lock_guard lock(queueMutex);
-      if (kind < kBoundedKinds && queued[kind] >= Bound(kind)) {
-        const auto it = std::find_if(queue.begin(), queue.end(),
-                                     [&](const Item& i) { return i.index() == kind; });
-        if (it != queue.end()) {
-          queue.erase(it);
-          --queued[kind];
-          if (dropped[kind]++ == 0)
-            qCWarning(lcDevsim) << "device" << host << port << "falls behind: dropping the oldest"
-                                << kKindNames[kind];
+      if (kind < kBoundedKinds && queued[kind] >= Bound(kind))
+        DropOldest(kind, [&](const Item& i) { return !Recorded(i, recorded); });
+      if (kind == kVideoKind) {
+        videoBytes += VideoBytes(item);
+        while (videoBytes > options.maxQueuedVideoBytes) {
+          bool ofRecord = false;
+          if (!DropOldest(kind, [&](const Item& i) {
+                ofRecord = Recorded(i, recorded);
+                return true;
+              }))
+            break;
+          if (ofRecord && droppedRecorded++ == 0)
+            qCWarning(lcDevsim) << "device" << host << port
+                                << "falls behind past its bytes: dropping recorded video frames";
         }
       }
       if (kind < kBoundedKinds)
@@ -220,6 +257,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
       deliveringVideo = std::holds_alternative<VideoFrame>(item);
       if (item.index() < kBoundedKinds)
         --queued[item.index()];
+      videoBytes -= VideoBytes(item);
       lock.unlock();
       Deliver(item);
       lock.lock();
@@ -241,6 +279,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
     dispatcherStop = true;
     queue.clear();
     queued = {};
+    videoBytes = 0;
     if (drainer != std::this_thread::get_id())
       queueIdle.wait(lock, [&] { return !draining; });
   }
@@ -775,6 +814,7 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
     d->scheduled = false;
     d->queue.clear();
     d->queued = {};
+    d->videoBytes = 0;
   }
 
   Socket s;
@@ -1013,6 +1053,8 @@ bool DevsimSession::Upgrade(const QByteArray& firmware, const QString& name) {
 }
 
 std::uint64_t DevsimSession::DroppedVideoFrames() const { return d->dropped[kVideoKind]; }
+
+std::uint64_t DevsimSession::DroppedRecordedFrames() const { return d->droppedRecorded; }
 
 std::uint64_t DevsimSession::DroppedAudioFrames() const { return d->dropped[kAudioKind]; }
 

@@ -37,7 +37,10 @@ struct DevsimOptions {
   bool autoReconnect = true;
   int reconnectIntervalMs = 2000;
   int reconnectAttempts = 5; // then DevsimLink::Failed; 0 retries for ever
-  int maxQueuedVideoFrames = 32;
+  int maxQueuedVideoFrames = 32; // of streams that are only shown
+  // Frames of recorded streams are never dropped for the frames shown beside them; they wait
+  // within this many bytes of video, past which the oldest frames go whatever they are.
+  std::int64_t maxQueuedVideoBytes = std::int64_t(256) << 20;
   int maxQueuedAudioFrames = 64;
   int maxQueuedEvents = 1024;
   bool loopbackOnly = true; // the simulated devices live on 127.0.0.0/8
@@ -69,7 +72,15 @@ public:
     // Called on the I/O thread as a video frame arrives, while no earlier frame waits for video;
     // must be short and must not block. true: it took the frame, which skips video.
     std::function<bool(const devsim::VideoFrame&)> videoNow;
+    // Called on the I/O thread, must not block: the streams recorded now (StreamBit). Their
+    // frames are kept when the callbacks fall behind.
+    std::function<std::uint64_t()> recorded = nullptr;
   };
+  // The bit of a channel's stream in the recorded streams.
+  static std::uint64_t StreamBit(int channel, devsim::StreamKind stream) {
+    return channel >= 1 && channel <= 32 ? std::uint64_t(1) << ((channel - 1) * 2 + int(stream))
+                                         : 0;
+  }
 
   explicit DevsimSession(const DevsimOptions& options = {});
   ~DevsimSession();
@@ -119,6 +130,8 @@ public:
 
   // Video frames dropped because the callback fell behind.
   std::uint64_t DroppedVideoFrames() const;
+  // Of those, the frames of recorded streams (only past maxQueuedVideoBytes).
+  std::uint64_t DroppedRecordedFrames() const;
   std::uint64_t DroppedAudioFrames() const;
   std::uint64_t DroppedEvents() const;
   // What waits for the callbacks now.

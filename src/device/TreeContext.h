@@ -9,6 +9,7 @@
 
 #include "device/DeviceTypes.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <atomic>
@@ -36,6 +37,11 @@ public:
   std::function<void(const QString& detail, int type, int subType)> WriteLog;
   // TLogServer::WriteUnownedLog: the same under no user, for the administrators only.
   std::function<void(const QString& detail, int type, int subType)> WriteUnownedLog;
+  // TLogServer::WriteLogAt: an entry of an event at a time of its own, under the current user
+  // (ofUser) or none.
+  std::function<void(const QString& detail, int type, int subType, bool ofUser,
+                     const QDateTime& at)>
+      WriteLogAt;
   // CDlgInfo::ShowInfo: the notification pop-up (text, second line).
   std::function<void(const QString& text, const QString& detail)> ShowInfo;
   // CMainFrame::FindMapVideoWnd: the map video window showing the object of a GUID.

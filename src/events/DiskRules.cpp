@@ -51,6 +51,14 @@ AllocDecision DecideAlloc(int current, const std::vector<std::int64_t>& freeMB, 
   for (size_t i = 0; i < freeMB.size(); ++i)
     if (int(i) != current && CanRelocateTo(freeMB[i], reserveMB))
       return {AllocDecision::Relocate, int(i)};
+  // No disk with room to spare: any that can take a file does, the one with the most.
+  int most = -1;
+  for (size_t i = 0; i < freeMB.size(); ++i)
+    if (int(i) != current && CanRecordOn(freeMB[i], reserveMB) &&
+        (most < 0 || freeMB[i] > freeMB[size_t(most)]))
+      most = int(i);
+  if (most >= 0)
+    return {AllocDecision::Relocate, most};
   if (EffectiveDiskFullPolicy(policy) == kPolicyDeleteOldest)
     return {AllocDecision::DeleteOldestDay, -1};
   return {AllocDecision::StopAll, -1};

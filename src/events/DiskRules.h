@@ -41,7 +41,9 @@ DiskCheckAction DecideDiskCheck(std::int64_t currentFreeMB, int reserveMB, bool 
                                 int policy);
 
 // What a file start does when asked for a record folder. current is the current disk's position
-// among the disks (-1 when it is not one of them).
+// among the disks (-1 when it is not one of them). A short current disk gives way to the first
+// with room to spare, else to the one with the most room for a file; delete-oldest only when no
+// disk can take a file.
 struct AllocDecision {
   enum Kind {
     UseCurrent,      // the current disk takes the file

@@ -137,9 +137,13 @@ TDiskServer::DiskFigures TDiskServer::ReadDisks(const RECORD_CONFIG& options) co
 }
 
 QString TDiskServer::ChooseRecordDisk() const {
+  // With every disk full, the first stays current until one has room: the program folder is no
+  // disk unless the options name it.
   const DiskFigures figures = ReadDisks(options_);
   const int best = MostFreeDisk(figures.freeMB);
-  return best >= 0 ? figures.disks[best] : DefaultRecordingFolder();
+  return best >= 0               ? figures.disks[best]
+         : figures.disks.empty() ? DefaultRecordingFolder()
+                                 : figures.disks.front();
 }
 
 void TDiskServer::OnRecordOptionsChanged(const RECORD_CONFIG& block, int changed) {
@@ -252,15 +256,11 @@ QString TDiskServer::AllocRecordPath(const QString& deviceName, const QString& /
 
 bool TDiskServer::CanTakeOverFrom(const QString& disk) const {
   const RECORD_CONFIG options = GetRecordOptions();
-  const QString current = GetCurrentDisk();
   const DiskFigures figures = ReadDisks(options);
-  for (qsizetype i = 0; i < figures.disks.size(); ++i) {
-    const QString& other = figures.disks[i];
-    const std::int64_t free = figures.freeMB[size_t(i)];
-    if (other != disk && (other == current ? CanRecordOn(free, options.ResSize)
-                                           : CanRelocateTo(free, options.ResSize)))
+  for (qsizetype i = 0; i < figures.disks.size(); ++i)
+    if (figures.disks[i] != disk && CanRecordOn(figures.freeMB[size_t(i)], options.ResSize) &&
+        QFileInfo(figures.disks[i]).isWritable())
       return true;
-  }
   return false;
 }
 
@@ -397,7 +397,9 @@ void TDiskServer::CheckDisk() {
       log_.Write(kLogLevel,
                  u"!!!!!!!!!!!!!!!!!!!!!!!!!!!!配置为删除最早录像文件，线程将进行删除最早文件操作!!"
                  u"!!!!!!!!!!!!!!!!!!1");
-    DeleteOldestDay();
+    // Day after day until a disk can take a file (never today's).
+    while (DeleteOldestDay() && !CanTakeFile()) {
+    }
     break;
   }
 }

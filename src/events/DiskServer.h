@@ -94,9 +94,11 @@ public:
   QString AllocRecordPath(const QString& deviceName, const QString& hostName, int rtspPort,
                           int kind);
 
-  // Whether a disk other than the one given can take a recording now: the current disk with more
-  // than the reserve free, or another one with room to take over. Nothing changes.
+  // Whether a disk other than the one given can take a file now (more than the reserve free, and
+  // it can be written). Nothing changes.
   bool CanTakeOverFrom(const QString& disk) const;
+  // Whether any recording disk can take a file now: the choice a file start makes.
+  bool CanTakeFile() const { return CanTakeOverFrom(QString()); }
 
   // Whether the oldest day is being deleted: room is being made, and a start that found none may
   // try again at once afterwards.

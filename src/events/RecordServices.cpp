@@ -4,6 +4,7 @@
 #include "device/DeviceEventText.h"
 #include "device/DeviceIndex.h"
 #include "device/IDevice.h"
+#include "device/LinkNotices.h"
 #include "device/ObjectRegistry.h"
 #include "device/TreeContext.h"
 #include "device/tree/TreeNodeOps.h"
@@ -13,6 +14,7 @@
 #include "events/DiskRules.h"
 #include "events/DiskServer.h"
 #include "events/LinkagePlans.h"
+#include "events/RecordJournal.h"
 #include "events/RecordNames.h"
 #include "events/RecordNotices.h"
 #include "foundation/DebugTrace.h"
@@ -82,10 +84,36 @@ std::set<unsigned long>& WaitingForRoom() {
 struct OpenFile {
   unsigned long id = 0;
   bool alarm = false;
+  bool begun = false; // its first frame is written
+  bool told = true;   // its start was shown: its first frame is too
+  JournalFile journal; // what its stop row names, should the run end without writing it
 };
 std::map<QString, OpenFile>& OpenFiles() {
   static std::map<QString, OpenFile> open;
   return open;
+}
+// The open files as the next start finds them, should this run end without closing them.
+void SaveOpenFiles() {
+  std::vector<JournalFile> files;
+  for (const auto& [file, of] : OpenFiles())
+    files.push_back(of.journal);
+  RecordJournal().Save(files);
+}
+void OpenFileStarted(const QString& file, unsigned long id, bool alarm, bool tell,
+                     const CIDevice* parent) {
+  OpenFiles()[file] = {id,
+                       alarm,
+                       false,
+                       tell,
+                       {file, alarm, parent->GetDeviceName(), parent->GetHostName(),
+                        int(parent->GetRTSPPort()), Clock::instance().now()}};
+  SaveOpenFiles();
+}
+bool OpenFileStopped(const QString& file) {
+  if (OpenFiles().erase(file) == 0)
+    return false;
+  SaveOpenFiles();
+  return true;
 }
 // A stop reported on the device's thread before the file's start was told here (a remote start
 // that a cut or the remote stop closed at once): written right after the start row. Files whose
@@ -114,7 +142,7 @@ void ForgetOld(std::map<QString, EarlyStop>& early, std::map<QString, std::int64
 bool StopDue(const QString& file, RecordStop why, const QString& scope, bool notice) {
   ForgetOld(EarlyStops(), StoppedFiles());
   const std::int64_t now = Clock::instance().tickMs();
-  if (OpenFiles().erase(file) != 0) {
+  if (OpenFileStopped(file)) {
     StoppedFiles()[file] = now;
     return true;
   }
@@ -142,9 +170,11 @@ void MoveOpenFile(const QString& from, const QString& to) {
   if (from == to)
     return;
   if (const auto open = OpenFiles().find(from); open != OpenFiles().end()) {
-    const OpenFile kept = open->second;
+    OpenFile kept = open->second;
+    kept.journal.file = to;
     OpenFiles().erase(open);
     OpenFiles()[to] = kept;
+    SaveOpenFiles();
   }
 }
 RecordNotices& Notices() {
@@ -258,6 +288,9 @@ bool StopNoticeDue(RecordStop why, const QString& scope, const CIDevice* parent)
     return true;
   if (why == RecordStop::DiskMove)
     return false;
+  // A lost link is one cause with the device's own report of it, whichever tells it first.
+  if (why == RecordStop::LinkLost)
+    return LinkLossNoticeDue(parent);
   return Notices().Tell(scope.isEmpty() ? parent->GetDeviceGuid() : scope,
                         QString::number(int(why)));
 }
@@ -288,7 +321,7 @@ void TellAlarmStopped(CIDevice* parent, const QString& file, RecordStop why,
                       const QString& scope = {}, bool notice = true) {
   if (!StartToldBeforeStop(file))
     return;
-  if (!file.isEmpty() && OpenFiles().erase(file) == 0)
+  if (!file.isEmpty() && !OpenFileStopped(file))
     return;
   const QString detail = DeviceDetail(60114, parent, file) + Reason(why);
   WriteLog(parent, detail);
@@ -303,7 +336,7 @@ void TellNormalStart(unsigned long id, CIDevice* parent, int code, const QString
                      const QString& folder, bool tell) {
   WriteLog(parent, NamedEventText(OperationText(code), parent->GetDeviceName(), file));
   if (code == 60101)
-    OpenFiles()[file] = {id, false};
+    OpenFileStarted(file, id, false, tell, parent);
   if (tell)
     ShowInfo(parent, RecordPopupText(OperationText(code), code == 60101 ? file : folder));
   if (const auto early = EarlyStops().find(file); code == 60101 && early != EarlyStops().end()) {
@@ -370,6 +403,8 @@ void StartLocalRecording(CIDevice* channel, CIDevice* parent, const QString& fol
     WaitingForRoom().erase(channel->GetGlobalID());
     SetDeviceChannelFlag(parent->GetGlobalID(), int(number), kRecordFieldNormal, 2);
   }
+  if (code != 60101)
+    RecordLengths().erase(channel->GetGlobalID()); // nothing runs on
   SetWindowRecording(channel, code == 60101 ? 1 : 0);
   ChangeChIcon(kChannelRecording, channel, 0); // on when the adapter reports the file
   if (code == 60103 && !StartFailureDue(file, parent, code))
@@ -619,7 +654,7 @@ namespace {
 void TellAlarmStart(unsigned long id, CIDevice* parent, const QString& file, bool tell) {
   const QString detail = DeviceDetail(60104, parent, file);
   if (!file.isEmpty())
-    OpenFiles()[file] = {id, true};
+    OpenFileStarted(file, id, true, tell, parent);
   if (tell)
     Report(parent, detail);
   else
@@ -645,8 +680,16 @@ void StartAlarm(unsigned long id, int seconds, bool tell) {
   const QString folder = TDiskServer::Instance().AllocRecordPath(
       parent->GetDeviceName(), parent->GetHostName(), parent->GetRTSPPort(), kRecordKindAlarm);
   if (folder.isEmpty()) {
-    Report(parent, DeviceEventText(
-                       OperationText(60106) + QStringLiteral(": ") + OperationText(40005), parent));
+    // No disk has room: told once for the disk as any recording's stop there is, and the alarm
+    // records the rest of its time once one has.
+    const QString detail = DeviceEventText(
+        OperationText(60106) + QStringLiteral(": ") + OperationText(40005), parent);
+    WriteLog(parent, detail);
+    if (Notices().Tell(TDiskServer::Instance().GetCurrentDisk(),
+                       QString::number(int(RecordStop::DiskFull))))
+      ShowInfo(parent, detail);
+    const std::int64_t now = Clock::instance().tickMs();
+    CutAlarms().try_emplace(id, CutAlarm{now + std::int64_t(seconds) * 1000, now});
     return;
   }
   const QString file = NewRecordFile(folder, number, parent);
@@ -739,12 +782,21 @@ void OnRecordBegin(unsigned long id, const QString& file) {
     return;
   // A cause told of is told again once it stops a recording after this one began.
   TellStartAnswered(file, true);
+  bool told = true;
+  if (const auto open = OpenFiles().find(file); open != OpenFiles().end()) {
+    open->second.begun = true;
+    told = open->second.told;
+  }
   const CIDevice* parent = ParentOf(channel);
   for (const QString& scope : Notices().Began(file, parent->GetDeviceGuid()))
     DebugTrace(u"Notice cause over: %s\n",
                scope == parent->GetDeviceGuid() ? parent->GetDeviceName() : scope);
   ChangeChIcon(kChannelRecording, channel, 1);
-  Report(ParentOf(channel), DeviceDetail(60102, ParentOf(channel), file));
+  // A file a hand-over began (a disk move, a full disk) is told by the move, not file by file.
+  if (told)
+    Report(ParentOf(channel), DeviceDetail(60102, ParentOf(channel), file));
+  else
+    WriteLog(ParentOf(channel), DeviceDetail(60102, ParentOf(channel), file));
 }
 
 void OnRemoteRecording(unsigned long id, int start, const QString& closed, const QString& file,
@@ -793,10 +845,20 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
 void OnRecordStartAnswered(const QString& file, bool opened) { TellStartAnswered(file, opened); }
 
 void OnAlarmRecordBegin(unsigned long id) {
-  if (const auto file = AlarmFiles().find(id); file != AlarmFiles().end())
+  bool told = true;
+  if (const auto file = AlarmFiles().find(id); file != AlarmFiles().end()) {
     TellStartAnswered(file->second, true);
-  if (CIDevice* channel = ChannelOfId(id))
-    Report(ParentOf(channel), DeviceDetail(60105, ParentOf(channel)));
+    if (const auto open = OpenFiles().find(file->second); open != OpenFiles().end()) {
+      open->second.begun = true;
+      told = open->second.told;
+    }
+  }
+  if (CIDevice* channel = ChannelOfId(id)) {
+    if (told)
+      Report(ParentOf(channel), DeviceDetail(60105, ParentOf(channel)));
+    else
+      WriteLog(ParentOf(channel), DeviceDetail(60105, ParentOf(channel)));
+  }
 }
 
 void OnAlarmRecordFinished(unsigned long id) {
@@ -863,7 +925,7 @@ void SuspendRecording(CDeviceBase* object, const QString& cause, RecordStop why,
     return;
   CIDevice* parent = ParentOf(channel);
   const long number = NumberOf(channel);
-  if (parent->GetAlarmRecordState(number))
+  if (AlarmFiles().count(channel->GetGlobalID()) || parent->GetAlarmRecordState(number))
     SuspendAlarm(channel, parent, cause, why, QString());
   // Only a normal recording that ran goes on as one: an alarm recording is no reason to record.
   if (parent->GetRecordState(number) != RECORD_STOPPED || parent->IsRecording(number))
@@ -884,64 +946,82 @@ RecordStop WriteErrorCause(const QString& file, const QString& cause) {
 
 } // namespace
 
-void OnRecordWriteError(unsigned long id, const QString& file) {
+namespace {
+
+// The one hand-over of a record file whose write failed, normal or alarm, whichever report, kind
+// or check came first. The recorder's own marks say what runs: the adapter's flags follow both
+// files of a channel, so one failed file's stop must not read as the other's. The frames since
+// the write that failed wait in the adapter for the next file, which begins with them: on the
+// disk that takes over from a full one, or at once where the file lay for any other write error
+// (a file that never got a frame goes on only when room or the folder comes back). An alarm
+// recording goes on for the rest of its time; one that cannot now, when it can.
+void HandOverFailedFile(unsigned long id, const QString& file, bool alarm) {
   CIDevice* channel = ChannelOfId(id);
   if (!channel)
     return;
   CIDevice* parent = ParentOf(channel);
+  const long number = NumberOf(channel);
   const QString cause = CauseOf(file);
   const RecordStop why = WriteErrorCause(file, cause);
+  const auto open = OpenFiles().find(file);
+  const bool began = open != OpenFiles().end() && open->second.begun;
+  const bool handOver = why == RecordStop::DiskFull
+                            ? TDiskServer::Instance().CanTakeOverFrom(DiskOf(file))
+                            : began && TDiskServer::Instance().CanTakeFile();
+  // The move to the disk that takes over is the notice of a full disk.
+  const bool notice = !(why == RecordStop::DiskFull && handOver);
+  if (alarm) {
+    const auto running = AlarmFiles().find(id);
+    if (running == AlarmFiles().end() || running->second != file) {
+      if (open != OpenFiles().end())
+        TellAlarmStopped(parent, file, why, cause);
+      return;
+    }
+    SuspendAlarm(channel, parent, cause, why, file, notice);
+    const auto cut = CutAlarms().find(id);
+    if (!handOver || cut == CutAlarms().end())
+      return;
+    const std::int64_t now = Clock::instance().tickMs();
+    const std::int64_t endsAt = cut->second.endsAt;
+    CutAlarms().erase(cut);
+    if (endsAt > now)
+      StartAlarm(id, int((endsAt - now + 999) / 1000), false);
+    if (!AlarmFiles().count(id) && endsAt > now)
+      CutAlarms()[id] = {endsAt, now};
+    return;
+  }
   // A stop that came first (a full disk stopping everything) found no file to name: the report
   // of the failed file ends it.
-  if (!parent->IsRecording(NumberOf(channel))) {
-    if (OpenFiles().count(file))
+  if (!RecordLengths().count(id)) {
+    if (open != OpenFiles().end())
       TellNormalStopped(parent, file, why, cause);
     return;
   }
   // A disk move may have begun the next file before this report came: the failed one only ends.
-  if (const QString running = parent->GetRecordPath(NumberOf(channel));
+  if (const QString running = parent->GetRecordPath(number);
       !running.isEmpty() && running != file) {
     TellNormalStopped(parent, file, why, cause, why != RecordStop::DiskFull);
     return;
   }
-  if (why == RecordStop::DiskFull && TDiskServer::Instance().CanTakeOverFrom(DiskOf(file))) {
-    // The adapter holds the frames since the write that failed: the next file, on the disk that
-    // takes over, begins with them. The move to that disk is the notice.
-    TellNormalStopped(parent, file, why, cause, false);
-    ChangeChIcon(kChannelRecording, channel, 0);
-    StartInRecordFolder(channel, false);
-    if (!parent->GetRecordPath(NumberOf(channel)).isEmpty())
-      return;
-    SuspendNormal(channel, parent, cause, why, QString()); // waits as any that cannot write
+  if (!handOver) {
+    SuspendNormal(channel, parent, cause, why, file);
     return;
   }
-  SuspendNormal(channel, parent, cause, why, file);
+  TellNormalStopped(parent, file, why, cause, notice);
+  ChangeChIcon(kChannelRecording, channel, 0);
+  StartInRecordFolder(channel, false);
+  if (parent->GetRecordPath(number).isEmpty())
+    SuspendNormal(channel, parent, cause, why, QString()); // waits as any that cannot write
+}
+
+} // namespace
+
+void OnRecordWriteError(unsigned long id, const QString& file) {
+  HandOverFailedFile(id, file, false);
 }
 
 void OnAlarmRecordWriteError(unsigned long id, const QString& file) {
-  CIDevice* channel = ChannelOfId(id);
-  if (!channel)
-    return;
-  const QString cause = CauseOf(file);
-  if (!ParentOf(channel)->GetAlarmRecordState(NumberOf(channel))) {
-    if (OpenFiles().count(file))
-      TellAlarmStopped(ParentOf(channel), file, WriteErrorCause(file, cause), cause);
-    return;
-  }
-  const RecordStop why = WriteErrorCause(file, cause);
-  const bool handOver =
-      why == RecordStop::DiskFull && TDiskServer::Instance().CanTakeOverFrom(DiskOf(file));
-  SuspendAlarm(channel, ParentOf(channel), cause, why, file, !handOver);
-  // An alarm recording goes on at once on the disk that takes over, for the rest of its time.
-  const auto cut = CutAlarms().find(id);
-  if (!handOver || cut == CutAlarms().end())
-    return;
-  const std::int64_t left = cut->second.endsAt - Clock::instance().tickMs();
-  CutAlarms().erase(cut);
-  if (left > 0)
-    StartAlarm(id, int((left + 999) / 1000), false);
-  if (!ParentOf(channel)->GetAlarmRecordState(NumberOf(channel)) && left > 0)
-    CutAlarms()[id] = {Clock::instance().tickMs() + left, Clock::instance().tickMs()};
+  HandOverFailedFile(id, file, true);
 }
 
 bool IsRecordingSuspended(unsigned long id) { return Suspended().count(id) != 0; }
@@ -953,11 +1033,7 @@ void ForgetToldRecordingCauses() {
   NoDiskEntryWritten().reset();
 }
 
-bool DiskCanRecord() {
-  const QString disk = TDiskServer::Instance().GetCurrentDisk();
-  return QFileInfo(disk).isWritable() &&
-         GetDiskFreeMB(disk) > TDiskServer::Instance().GetRecordOptions().ResSize;
-}
+bool DiskCanRecord() { return TDiskServer::Instance().CanTakeFile(); }
 
 namespace {
 
@@ -995,6 +1071,8 @@ void CloseChannelRecordings(CDeviceBase* object, RecordStop why) {
     RecordingStopped(channel, parent, path, why);
   }
   EndFailedFiles(parent, id);
+  // Nothing of the channel runs on: a late report of a failed write starts nothing.
+  RecordLengths().erase(id);
   Suspended().erase(id);
   WaitingForRoom().erase(id);
 }
@@ -1016,6 +1094,7 @@ namespace {
 
 // A cut alarm recording whose duration passed has ended with the row of its cut; one whose
 // channel plays again goes on for the rest of it.
+// They go on quietly: their start and their cut were told, the log has the rest.
 void ResumeCutAlarms(std::int64_t now) {
   std::vector<std::pair<unsigned long, int>> due;
   for (auto cut = CutAlarms().begin(); cut != CutAlarms().end();) {
@@ -1033,7 +1112,7 @@ void ResumeCutAlarms(std::int64_t now) {
   }
   for (const auto& [id, seconds] : due) {
     CutAlarms().erase(id);
-    StartAlarmRecording(id, seconds);
+    StartAlarm(id, seconds, false);
   }
 }
 
@@ -1062,7 +1141,40 @@ void ResumeSuspendedRecordings() {
     if (DiskCanRecord())
       due.push_back(channel);
   }
-  for (CIDevice* channel : due)
-    SetLocalRecording(channel, 1);
+  // Room came for them all at once: the first start tells it, the others are logged.
+  for (size_t i = 0; i < due.size(); ++i)
+    StartInRecordFolder(due[i], i == 0);
   ResumeCutAlarms(now);
+}
+
+void CloseRecordFilesOfEndedRun() {
+  const RecordJournal journal;
+  const std::vector<JournalFile> files = journal.Load();
+  if (files.empty())
+    return;
+  const TTreeContext& context = TreeContext();
+  for (const JournalFile& f : files) {
+    // The stop falls where the file's last frame was written; a file that never got one ended
+    // where it began.
+    const QFileInfo info(f.file);
+    const QDateTime at = info.exists() ? info.lastModified() : f.started;
+    const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(f.alarm ? 60114 : 60113),
+                                      f.device, f.host, f.port, f.file) +
+                           Reason(RecordStop::EndedUnexpectedly);
+    TDeviceCache::DeviceList found;
+    const CDeviceBase* device = nullptr;
+    if (TDeviceCache* cache = GetDeviceCache(); cache && cache->RQueryDevice(f.device.toUtf8(), found))
+      for (const CDeviceBase* object : found)
+        if (object->GetDeviceName() == f.device)
+          device = object;
+    // An administrator's only, unless the user is given the device.
+    const bool ofUser = device && IsShownToUser(device);
+    if (context.WriteLogAt)
+      context.WriteLogAt(detail, kLogTypeLive, kLogRecording, ofUser, at);
+    else if (const auto& write = ofUser ? context.WriteLog : context.WriteUnownedLog)
+      write(detail, kLogTypeLive, kLogRecording);
+  }
+  DebugTrace(u"Recording ledger: %d files of a run that ended unexpectedly closed\n",
+             int(files.size()));
+  SaveOpenFiles();
 }

@@ -37,6 +37,7 @@ enum class RecordStop {
   Delete = 13647,
   Remote = 13648,
   Exit = 13649,
+  EndedUnexpectedly = 13650,
 };
 // The text of a cause.
 QString RecordStopText(RecordStop why);
@@ -102,7 +103,7 @@ bool IsRecordingSuspended(unsigned long id);
 bool AnyRecordingWaits();
 // A main frame that starts has told no cause yet.
 void ForgetToldRecordingCauses();
-// Whether the current recording disk can take a file now: it can be written and has room.
+// Whether a recording disk can take a file now: one that can be written and has room.
 bool DiskCanRecord();
 
 // Everything the channel records (its normal and its alarm file) closes, each file with its row:
@@ -110,6 +111,9 @@ bool DiskCanRecord();
 void CloseChannelRecordings(CDeviceBase* channel, RecordStop why);
 // The same for every channel that records.
 void CloseAllRecordings(RecordStop why);
+// At start: the files a run that is gone left open (killed, crashed) get their stop rows, at the
+// time each got its last frame, naming the cause EndedUnexpectedly.
+void CloseRecordFilesOfEndedRun();
 
 // Posted to the main window to silence the alarm sound.
 inline constexpr UINT WM_STOP_ALARM_SOUND = 2059;

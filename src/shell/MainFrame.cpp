@@ -379,6 +379,7 @@ int CMainFrame::OnCreate() {
   COperationTable::Global().GetText(10001, loginText);
   CallService("TLogServer::WriteLog",
               [&] { TLogServer::Instance().WriteLog(loginText, 1, 10001); });
+  CallService("CloseRecordFilesOfEndedRun", [] { CloseRecordFilesOfEndedRun(); });
   StartServices();
   return 0;
 }

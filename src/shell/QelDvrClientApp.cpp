@@ -399,6 +399,10 @@ void CQelDvrClientApp::PublishUser() {
   context.WriteUnownedLog = [](const QString& detail, int type, int subType) {
     TLogServer::Instance().WriteUnownedLog(detail, type, subType);
   };
+  context.WriteLogAt = [](const QString& detail, int type, int subType, bool ofUser,
+                          const QDateTime& at) {
+    TLogServer::Instance().WriteLogAt(detail, type, subType, ofUser, at);
+  };
   TLogServer::Instance().SetCurrentUser(m_strUserName, UserID);
 }
 

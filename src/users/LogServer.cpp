@@ -70,8 +70,15 @@ int TLogServer::WriteUnownedLog(const QString& detail, int logType, int logSubTy
   return Queue(detail, logType, logSubType, false);
 }
 
-int TLogServer::Queue(const QString& detail, int logType, int logSubType, bool ofUser) {
-  const QString time = Clock::instance().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+int TLogServer::WriteLogAt(const QString& detail, int logType, int logSubType, bool ofUser,
+                           const QDateTime& at) {
+  return Queue(detail, logType, logSubType, ofUser, at);
+}
+
+int TLogServer::Queue(const QString& detail, int logType, int logSubType, bool ofUser,
+                      const QDateTime& at) {
+  const QString time = (at.isValid() ? at.toLocalTime() : Clock::instance().now())
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   std::lock_guard lock(mutex_);
   Entry entry;
   if (!pool_.empty()) {

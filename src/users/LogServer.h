@@ -7,6 +7,7 @@
 // Beside it stands the alarm-log queue, which takes whole alarm records and whose consumer only
 // hands them back to their pool: the alarm rows themselves are written by the alarm handling.
 
+#include <QDateTime>
 #include <QString>
 
 #include <condition_variable>
@@ -42,6 +43,10 @@ public:
   // The same under no user (id 0, no name): an event of an object the user is not given, which
   // only administrators list.
   int WriteUnownedLog(const QString& detail, int logType, int logSubType);
+  // An entry of an event that happened at a time of its own (a run that ended without saying so):
+  // under the current user (ofUser) or none.
+  int WriteLogAt(const QString& detail, int logType, int logSubType, bool ofUser,
+                 const QDateTime& at);
   // The user written with every entry from now on.
   void SetCurrentUser(const QString& userName, int userId);
   // Waits until every queued entry was written, at most timeoutMs; true when the queue is empty.
@@ -76,7 +81,8 @@ private:
     int subType = 0;
     QString detail;
   };
-  int Queue(const QString& detail, int logType, int logSubType, bool ofUser);
+  int Queue(const QString& detail, int logType, int logSubType, bool ofUser,
+            const QDateTime& at = {});
   void Run();
   void AlarmLogProc();
   static void Insert(const Entry& entry);

@@ -717,3 +717,54 @@ TEST_F(DevsimSessionTest, SessionsShareAFewThreads) {
   // At most the shared dispatchers and reconnectors, which start with the first delivery.
   EXPECT_LE(threads() - before, 12);
 }
+
+// A slow view never costs the recorder a frame: past the bound only frames of streams that are
+// just shown go; the recorded stream's frames all arrive, in order, until their bytes run out,
+// and then the loss is counted apart.
+TEST_F(DevsimSessionTest, ASlowViewDropsShownFramesNeverRecordedOnesWithinTheirBytes) {
+  for (const bool bytesRunOut : {false, true}) {
+    SCOPED_TRACE(bytesRunOut ? "past the bytes" : "within the bytes");
+    DevsimOptions options = Fast();
+    options.maxQueuedVideoFrames = 2;
+    if (bytesRunOut)
+      options.maxQueuedVideoBytes = 1;
+    DevsimSession session(options);
+    std::atomic<bool> release{false};
+    std::mutex mutex;
+    std::vector<std::uint32_t> recorded;
+    session.SetCallbacks({[&](const VideoFrame& f) {
+                            while (!release)
+                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                            if (f.channel == 1) {
+                              std::lock_guard lock(mutex);
+                              recorded.push_back(f.sequence);
+                            }
+                          },
+                          {},
+                          {},
+                          {},
+                          {},
+                          [] { return DevsimSession::StreamBit(1, StreamKind::Sub); }});
+    ASSERT_TRUE(session.Login("127.0.0.1", port, "qorte", "qorte"));
+    ASSERT_TRUE(session.OpenStream(1, StreamKind::Sub));
+    ASSERT_TRUE(session.OpenStream(2, StreamKind::Sub));
+    ASSERT_TRUE(WaitUntil([&] { return session.DroppedVideoFrames() >= 10; }));
+    release = true;
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard lock(mutex);
+      return recorded.size() >= 10;
+    }));
+    session.Logout();
+    std::lock_guard lock(mutex);
+    std::uint64_t gaps = 0;
+    for (size_t i = 1; i < recorded.size(); ++i)
+      gaps += recorded[i] - recorded[i - 1] - 1;
+    if (bytesRunOut) {
+      EXPECT_GT(session.DroppedRecordedFrames(), 0u);
+      EXPECT_GT(gaps, 0u);
+    } else {
+      EXPECT_EQ(session.DroppedRecordedFrames(), 0u);
+      EXPECT_EQ(gaps, 0u) << "every recorded frame, in order";
+    }
+  }
+}

@@ -31,6 +31,9 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <map>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -163,6 +166,14 @@ public:
     return told;
   }
 
+  // Whether exactly the normal and alarm files given run, each holding frames.
+  bool RunWithFrames(qsizetype normal, qsizetype alarm) const {
+    const QStringList running = Running();
+    return running.filter("/REAL/Normal/").size() == normal &&
+           running.filter("/REAL/Alarm/").size() == alarm &&
+           std::all_of(running.begin(), running.end(),
+                       [](const QString& file) { return MarksOf(file).size() >= 3; });
+  }
   // Waits until four normal recordings run, each file holding frames.
   bool AllRecord() const {
     return WaitUntil(
@@ -379,4 +390,115 @@ TEST(RecordingLedgerWholeProgram, EveryFileClosedAtOnceHasItsRowAndEveryCauseOne
               1);
   }
   EXPECT_EQ(CheckRecordingLedger(home.dir()), QStringList()) << watch.Said();
+}
+
+// The program killed while it records (SIGKILL: it says nothing): the next start closes every
+// file the killed run left open with its stop row, at the time of the file's last frame, naming
+// the cause; the ledger holds without allowance for a run that is gone.
+TEST(RecordingLedgerWholeProgram, AKilledRunsFilesGetTheirStopRowsAtTheNextStart) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  ASSERT_TRUE(COperationTable::Global().Load("OperationTable-en.xml"));
+  auto sim = std::make_unique<LedgerSimulator>();
+  ASSERT_TRUE(sim->Serving()) << sim->Output().toStdString();
+  QTemporaryDir disks;
+  const QString disk = disks.path() + "/disk/";
+  ASSERT_TRUE(QDir().mkpath(disk));
+  TempHome home;
+  const auto db = SeedAutoLoginAdministrator(home, kPassword);
+  ASSERT_TRUE(db && KeepNoDiskReserve() && SeedDevices(*db, *sim));
+  ASSERT_TRUE(SetSystemCfgText("Disk", disk));
+  SettingsStore::setValue(kRecordingFoldersKey, QStringList{disk});
+
+  QStringList killed;
+  {
+    ProgramRun run(home);
+    ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+    Watch watch(run, db);
+    ASSERT_TRUE(run.Reached("Yard 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+    sim->Send(QString("alarm %1 1 motion").arg(sim->Address(1)));
+    // Gatehouse 1 and Yard 1 by their schedule, Yard's alarm besides, each file with frames.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return watch.RunWithFrames(2, 1); },
+        90000))
+        << watch.Said();
+    killed = watch.Running();
+    ASSERT_EQ(::kill(pid_t(run.Pid()), SIGKILL), 0);
+    ASSERT_EQ(run.Ended(), -1);
+  }
+  sim.reset(); // nothing records in the next run
+  std::map<QString, QString> lastFrameAt;
+  for (const QString& file : killed)
+    lastFrameAt[file] =
+        QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+
+  ProgramRun again(home);
+  ASSERT_TRUE(again.Reached("Start-up: complete")) << again.Trace().toStdString();
+  ASSERT_TRUE(again.Reached("Recording ledger: 3 files")) << again.Trace().toStdString();
+  const QString cause = RecordStopText(RecordStop::EndedUnexpectedly);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return db->Query("select count(*) as n from [Log] where DETAIL like ?", {"%(" + cause + ")"})
+                   .Field("n")
+                   .toInt() == 3;
+      },
+      kLongWaitMs));
+  for (const QString& file : killed) {
+    SCOPED_TRACE(file.toStdString());
+    db::Recordset rs = db->Query("select OperationTime, DETAIL from [Log] where DETAIL like ?",
+                                 {"%:" + file + " (" + cause + ")"});
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.Field("OperationTime").toString(), lastFrameAt[file]);
+  }
+  EXPECT_EQ(CheckRecordingLedger(home.dir()), QStringList());
+}
+
+// Started with its only disk full: nothing records in the program folder, the want of a disk and
+// an alarm's start there are told once each, and once room comes the recordings start on the
+// disk and the alarm records the rest of its minute.
+TEST(RecordingLedgerWholeProgram, StartedWithEveryDiskFullItRecordsOnceRoomComes) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  ASSERT_TRUE(COperationTable::Global().Load("OperationTable-en.xml"));
+  LedgerSimulator sim;
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  QTemporaryDir disks;
+  const QString disk = disks.path() + "/full/";
+  const ScopedMount mount(ScopedMount::Tmpfs, disk, 64ll << 20);
+  if (!mount.ok())
+    GTEST_SKIP() << "size-limited tmpfs disks need root";
+  FillDisk(disk);
+  TempHome home;
+  const auto db = SeedAutoLoginAdministrator(home, kPassword);
+  ASSERT_TRUE(db && KeepNoDiskReserve() && SeedDevices(*db, sim));
+  ASSERT_TRUE(SetSystemCfgText("Disk", disk));
+  SettingsStore::setValue(kRecordingFoldersKey, QStringList{disk});
+
+  ProgramRun run(home);
+  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  Watch watch(run, db);
+  ASSERT_TRUE(run.Reached("Gatehouse 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+  ASSERT_TRUE(run.Reached("Yard 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+  sim.Send(QString("alarm %1 1 motion").arg(sim.Address(1)));
+  // The schedule asks every 2 s; the alarm's start fails as well.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return db->Query("select count(*) as n from [Log] where DETAIL like ?", {Op(60106) + "%"})
+                   .Field("n")
+                   .toInt() >= 1;
+      },
+      kLongWaitMs))
+      << watch.Said();
+  WaitUntil([] { return false; }, 5000);
+  const QStringList told = watch.Notices();
+  EXPECT_EQ(told.filter(Op(60106)).size() + told.filter(Op(60103)).size(), 1) << watch.Said();
+  EXPECT_TRUE(watch.Running().isEmpty()) << watch.Said();
+
+  ASSERT_TRUE(QFile::remove(disk + "filler"));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return watch.RunWithFrames(2, 1); },
+      60000))
+      << watch.Said();
+  for (const QString& file : watch.Running())
+    EXPECT_TRUE(file.startsWith(disk)) << file.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(QDir(home.dir()).filePath("Record/TavmoFile")))
+      << "the program folder is no recording disk";
 }

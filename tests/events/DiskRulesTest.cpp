@@ -66,7 +66,7 @@ TEST(DiskRules, CheckActsByFreeSpaceRoomElsewhereAndPolicy) {
         << c.free << " room " << c.anyRoom << " policy " << c.policy;
 }
 
-TEST(DiskRules, FileStartUsesRelocatesOrGivesUpOnce) {
+TEST(DiskRules, FileStartUsesAnyDiskWithRoomForAFileOrGivesUpOnce) {
   using D = AllocDecision;
   struct Case {
     int current;
@@ -81,9 +81,15 @@ TEST(DiskRules, FileStartUsesRelocatesOrGivesUpOnce) {
            {1, {9000, 100}, 0, {D::Relocate, 0}},
            {-1, {3000, 5000}, 0, {D::Relocate, 1}}, // current no longer listed
            {-1, {}, 0, {D::StopAll, -1}},
-           {0, {1000, 4000}, 0, {D::StopAll, -1}},
-           {0, {1000, 4000}, 1, {D::DeleteOldestDay, -1}},
-           {0, {1000}, 5, {D::StopAll, -1}}, // unknown policy: as 0, never a loop
+           // No disk with room to spare: any that can take a file, the one with the most.
+           {0, {1000, 4000}, 0, {D::Relocate, 1}},
+           {0, {1000, 2100, 3000, 2049}, 1, {D::Relocate, 2}},
+           {-1, {0, 2049}, 0, {D::Relocate, 1}},
+           {0, {1000, 2048}, 0, {D::StopAll, -1}},
+           {0, {1000, 2048}, 1, {D::DeleteOldestDay, -1}},
+           {0, {0, 0}, 1, {D::DeleteOldestDay, -1}}, // every disk full at start
+           {0, {2049, 0}, 1, {D::UseCurrent, 0}},    // a day went: the first takes the file
+           {0, {1000}, 5, {D::StopAll, -1}},         // unknown policy: as 0, never a loop
            {0, {9000}, 1, {D::UseCurrent, 0}},
        }) {
     EXPECT_EQ(DecideAlloc(c.current, c.free, 2048, c.policy), c.decision)

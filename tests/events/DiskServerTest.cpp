@@ -175,7 +175,9 @@ TEST_F(DiskServerFixture, AFileStartRelocatesOrDeletesTheOldestDayOrGivesUpByPol
   const std::vector<Case> cases = {
       {"room on the current disk", 2049, 9000, 0, 0, "d", none, false},
       {"another disk takes over", 1000, 6000, 0, 0, "e", restart, false},
-      {"another disk short of the takeover room", 1000, 4748, 0, 0, "", full, false},
+      {"another disk short of the takeover room has room for a file", 1000, 4748, 0, 0, "e",
+       restart, false},
+      {"no disk has room for a file", 1000, 2048, 0, 0, "", full, false},
       {"policy 1: the oldest day goes and the file starts", 1000, 1000, 1, 8000, "d", none, true},
       {"policy 1: every day but today goes, still no room", 1000, 1000, 1, 0, "", none, true},
       {"unknown policy: as 0", 1000, 1000, 9, 0, "", full, false},
@@ -209,6 +211,38 @@ TEST_F(DiskServerFixture, AFileStartRelocatesOrDeletesTheOldestDayOrGivesUpByPol
     for (const QString& day : {old, older, today})
       QDir(day).removeRecursively();
   }
+}
+
+// With every disk full at start the first disk stays current, never the program folder; a start
+// uses any disk once it has room for a file, under either policy, and delete-oldest deletes day
+// after day until one can take it.
+TEST_F(DiskServerFixture, WithEveryDiskFullAtStartAnyDiskWithRoomForAFileTakesTheNextStart) {
+  for (const int policy : {0, 1}) {
+    SCOPED_TRACE(policy);
+    Configure(0, 0, policy);
+    EXPECT_EQ(server.GetCurrentDisk(), d) << "the program folder is no recording disk";
+    EXPECT_FALSE(server.CanTakeFile());
+    EXPECT_EQ(server.AllocRecordPath("Gate", "h", 1, kRecordKindNormal), QString());
+    EXPECT_EQ(window.Take(), policy == 0 ? full : none);
+    space.mb[e] = 2049; // room for a file, far less than a move's
+    EXPECT_TRUE(server.CanTakeFile());
+    EXPECT_EQ(server.AllocRecordPath("Gate", "h", 1, kRecordKindAlarm),
+              e + "TavmoFile/REAL/Alarm/Gate");
+    EXPECT_EQ(window.Take(), restart);
+  }
+  const QStringList days = {Day(d, "Gate", "2024_03_01"), Day(d, "Gate", "2024_03_02"),
+                            Day(d, "Gate", "2024_03_03")};
+  for (const QString& day : days)
+    WriteRecording(day + "/P_01/10_00_00.264");
+  Configure(0, 0, 1);
+  space.freedBy.clear();
+  space.freedBy[days[0]] = {d, 1000}; // the first day frees too little
+  space.freedBy[days[1]] = {d, 2049};
+  server.CheckDisk();
+  EXPECT_FALSE(QFileInfo::exists(days[0]));
+  EXPECT_FALSE(QFileInfo::exists(days[1]));
+  EXPECT_TRUE(QFileInfo::exists(days[2])) << "no day more than the room needs";
+  EXPECT_TRUE(server.CanTakeFile());
 }
 
 // Before a switch the server asks whether a device records: only then is there a recording to
@@ -283,7 +317,7 @@ TEST_F(DiskServerFixture, TheCheckMovesTheRecordingOffADiskAtItsReserve) {
       {"at the reserve", 2048, 9000, "e", restart},
       {"below it", 10, 9000, "e", restart},
       {"no disk can take over nor has room: policy 0 stops", 10, 2000, "d", full},
-      {"no disk can take over, another has room: nothing", 2048, 4748, "d", none},
+      {"another disk has room for a file: it takes over", 2048, 4748, "e", restart},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

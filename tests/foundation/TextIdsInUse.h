@@ -724,6 +724,7 @@ inline constexpr int kLanguageTextIds[] = {
     13647,
     13648,
     13649,
+    13650,
     10994,
     10995,
     10999,

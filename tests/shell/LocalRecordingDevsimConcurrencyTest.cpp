@@ -3,6 +3,7 @@
 // (a fake clock), and not one frame the device sent is missing from the files, counted by the
 // frame numbers the simulator writes into each picture.
 #include "LocalRecordingFixture.h"
+#include "support/Invariants.h"
 #include "support/ScopedMount.h"
 
 #include <QRegularExpression>
@@ -393,30 +394,40 @@ TEST_F(LocalRecordingTest, AStopBeforeTheWriteErrorsReportStillEndsTheFileWithIt
   EXPECT_TRUE(rows[0].endsWith(file + " (" + OpText(40005) + ")")) << rows[0].toStdString();
 }
 
-// The record folder removed under a running recording (a folder deleted by hand): the recording
-// stops as a write error at its next frame, naming its file, its mark goes off, and it goes on
-// in a new file of its own within one disk check, since the disk can still be written.
-TEST_F(LocalRecordingTest, ARecordFolderRemovedUnderARecordingStopsItAndItGoesOnInANewFile) {
+// The record folder moved away under a running recording (by hand): the file ends as a write
+// error at its next frame, naming its file, told once, and the recording goes on at once in a new
+// file in the folder made again, which begins with the frame that could not be written.
+TEST_F(LocalRecordingTest, ARecordFolderMovedUnderARecordingGoesOnInANewFileFromTheFailedFrame) {
   ASSERT_TRUE(ShowInRecordFolder(4)); // unscheduled
   CIDevice* channel = device_->GetSubChannel(3);
   LiveViewContext().SetLocalRecording(channel, 1);
   ASSERT_TRUE(NewestFileHolds(1, 3));
   const QString lost = device_->GetRecordPath(4);
+  const QString moved = QString(lost).replace(folder + "TavmoFile/", folder + "moved/");
   RecordEntries stopped(OpText(60113) + " ");
 
-  ASSERT_TRUE(QDir(folder + "TavmoFile").removeRecursively());
-  ASSERT_TRUE(WaitUntil([&] { return !device_->IsRecording(4); }, kWaitMs));
-  EXPECT_EQ(Window(0)->IsLocalRecording(), 0);
+  ASSERT_TRUE(QDir().rename(folder + "TavmoFile", folder + "moved"));
+  NotePlantedRecordFile(folder + "moved");
+  ASSERT_TRUE(WaitUntil([&] { return !stopped.logged.isEmpty(); }, kWaitMs));
   ASSERT_EQ(stopped.logged.size(), 1);
   EXPECT_TRUE(stopped.logged[0].endsWith(lost + " (" + OpText(60118) + ")"))
       << stopped.logged[0].toStdString();
   EXPECT_EQ(stopped.shown.size(), 1);
 
-  clock->Advance(10000); // one disk check
+  // In the folder made again; the name is free there again, and the frame clock stands still.
+  QString next;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        next = device_->GetRecordPath(4);
+        return next.startsWith(folder + "TavmoFile/") && MarksOf(next).size() >= 3;
+      },
+      kWaitMs))
+      << "a new file in the folder made again";
   EXPECT_EQ(device_->IsRecording(4), 1);
   EXPECT_EQ(Window(0)->IsLocalRecording(), 1);
-  ASSERT_TRUE(NewestFileHolds(1, 3, "/P_04/")) << "a new file in the folder made again";
-  EXPECT_NE(RecordFilesBelow(folder).filter("/P_04/").value(0), lost);
+  const std::vector<Mark> was = MarksOf(moved), is = MarksOf(next);
+  ASSERT_FALSE(was.empty() || is.empty());
+  EXPECT_EQ(is.front().frame, was.back().frame + 1) << "no frame lost between the files";
   LiveViewContext().SetLocalRecording(channel, 0);
 }
 
@@ -466,7 +477,8 @@ TEST_F(DropRecordingTest, ARecordingChannelComesBackWithItsDeviceInANewFile) {
 // Two recording channels through a short outage (the session reconnects) and a long one (the
 // link is lost and the login thread brings the device back): while the device is away nothing
 // claims a recording started, each file has its stop row and the operator reads the stop once,
-// and once it is back each channel says it goes on in a new file; every file reads whole.
+// and once it is back each channel goes on in a new file, which the log names and the operator
+// is told of once; every file reads whole.
 TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   UseRecordFolder();
@@ -546,7 +558,7 @@ TEST_F(DropRecordingTest, AnOutageStartsNoRecordingAndEachChannelGoesOnOnceBack)
     WaitUntil([&] { return of(entries.logged, 60101).size() >= 2; }, kWaitMs);
     EXPECT_EQ(of(entries.logged, 60101).size(), 2)
         << of(entries.logged, 60101).join('\n').toStdString();
-    EXPECT_EQ(of(entries.shown, 60101).size(), 2);
+    EXPECT_EQ(of(entries.shown, 60101).size(), 1) << "the device back is one cause: told once";
   };
   outage(false, 2);
   outage(true, 3);

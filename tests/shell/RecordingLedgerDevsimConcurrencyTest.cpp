@@ -480,6 +480,7 @@ TEST_F(RecordingLedgerTest, AFailedFileWhoseReportIsStillOnItsWayEndsWithItsRowA
         qApp, [&] { handled = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(WaitUntil([&] { return handled; }, kWaitMs));
     EXPECT_EQ(Ledger::RowsOf(ledger.rows, file), ended) << "the late report";
+    EXPECT_TRUE(device_->GetRecordPath(number).isEmpty()) << "the late report starts nothing";
   }
 }
 
@@ -656,4 +657,196 @@ TEST_F(RecordingLedgerTest, ALinkLossIsToldOnceWhicheverRoadsTellIt) {
   SendMessage(main, WM_CHANNEL_OPEN_FAILED, 0, reinterpret_cast<LPARAM>(device_));
   EXPECT_EQ(lossNotices(), 2u) << ledger.notices.join('\n').toStdString();
   EXPECT_EQ(yard_->IsPlaying(1), 1) << "another device plays on";
+}
+
+// An alarm recording goes on through a full disk for the rest of its time, whichever file's write
+// or which check finds the disk full first (the normal file of its channel fails on the same
+// frame): on the disk that takes over at once, the frames since the failed write first; on the
+// only disk once room comes back, or once delete-oldest made some. Every file has its rows.
+TEST_F(RecordingLedgerTest, AnAlarmRecordingGoesOnThroughAFullDiskForTheRestOfItsTime) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  const std::vector<CIDevice*> channels = Channels();
+  CIDevice* yardChannel = channels[3];
+  const unsigned long yardId = yardChannel->GetGlobalID();
+  constexpr int kReserveMB = 16;
+  TDiskServer& disks = TDiskServer::Instance();
+  Ledger ledger;
+  const auto alarmFiles = [](const QString& disk) {
+    return RecordFilesBelow(disk + "TavmoFile/REAL/Alarm");
+  };
+  enum Road { TheOtherDisk, RoomComesBack, DeleteOldest };
+  for (const Road road : {TheOtherDisk, RoomComesBack, DeleteOldest}) {
+    SCOPED_TRACE(road == TheOtherDisk    ? "the other disk takes over"
+                 : road == RoomComesBack ? "room comes back on the only disk"
+                                         : "delete-oldest makes room");
+    const QString a = home.path(QString("alarm-a%1/").arg(int(road)));
+    const QString b = home.path(QString("alarm-b%1/").arg(int(road)));
+    const auto small = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, a, 64 << 20);
+    const auto large = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, b, 3000ll << 20);
+    if (!small->ok() || !large->ok())
+      GTEST_SKIP() << "a size-limited tmpfs needs root";
+    // An old day to delete, on the third road.
+    const QString oldDay = a + "TavmoFile/REAL/Normal/Old/2026_01_01/P_01/";
+    if (road == DeleteOldest) {
+      ASSERT_TRUE(QDir().mkpath(oldDay));
+      QFile old(oldDay + "08_00_00.asf");
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+      for (int mb = 0; mb < 24; ++mb)
+        ASSERT_EQ(old.write(QByteArray(1 << 20, 'o')), 1 << 20);
+      NotePlantedRecordFile(a + "TavmoFile/REAL/Normal/Old");
+    }
+    // The writes find the disk full; the check, which delete-oldest needs, looks only afterwards
+    // (a deletion while the disk is being filled would go to the filler).
+    const auto checkEvery = [&](int ms) {
+      disks.StopDiskSrvr();
+      disks.SetCheckInterval(ms);
+      return disks.StartDiskSrvr();
+    };
+    ASSERT_EQ(checkEvery(3600 * 1000), 1);
+    RECORD_CONFIG options = disks.GetRecordOptions();
+    options.SwitchTime = 30;
+    options.ResSize = kReserveMB;
+    options.ProcDiskFull = road == DeleteOldest ? 1 : 0;
+    options.Disk = {};
+    options.Disk[0] = a;
+    disks.OnRecordOptionsChanged(options, 0);
+    if (road == TheOtherDisk) {
+      options.Disk[1] = b;
+      disks.OnRecordOptionsChanged(options, 1);
+    }
+    ASSERT_EQ(disks.GetCurrentDisk(), a);
+    const qsizetype rows = ledger.rows.size();
+    for (CIDevice* channel : channels)
+      LiveViewContext().SetLocalRecording(channel, 1);
+    StartAlarmRecording(yardId, 60);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return alarmFiles(a).size() == 1 && MarksOf(alarmFiles(a)[0]).size() >= 3; },
+        kWaitMs));
+    const QString first = alarmFiles(a)[0];
+    const qsizetype notices = ledger.notices.size();
+
+    FillDisk(a);
+    if (road != TheOtherDisk) {
+      // Cut: every file ends, and they wait for room.
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            return Ledger::Of(ledger.rows, 60113, rows).size() == 4 &&
+                   Ledger::RowsOf(ledger.rows, first).size() == 2;
+          },
+          kWaitMs))
+          << ledger.rows.mid(rows).join('\n').toStdString();
+      if (road == RoomComesBack) {
+        ASSERT_TRUE(QFile::remove(a + "filler"));
+      } else {
+        // The disk thread's own pace, before the frame's clock runs on.
+        ASSERT_EQ(checkEvery(100), 1);
+        ASSERT_TRUE(WaitUntil([&] { return !QFileInfo::exists(oldDay); }, kWaitMs));
+      }
+    }
+    const QString next = road == TheOtherDisk ? b : a;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          // The retries of the schedule's timer, until the alarm goes on (then its frames, which
+          // come in real time, while its time stands).
+          if (road != TheOtherDisk && Ledger::Of(ledger.rows, 60104, rows).size() < 2)
+            clock->Advance(2000);
+          QStringList files = alarmFiles(next);
+          files.removeAll(first);
+          return !files.isEmpty() && MarksOf(files.last()).size() >= 3;
+        },
+        kWaitMs))
+        << ledger.rows.mid(rows).join('\n').toStdString();
+    QStringList later = alarmFiles(next);
+    later.removeAll(first);
+    ASSERT_EQ(later.size(), 1) << later.join('\n').toStdString();
+    EXPECT_EQ(Ledger::RowsOf(ledger.rows, first),
+              (QStringList{"start", RecordStopText(RecordStop::DiskFull)}));
+    if (road == TheOtherDisk) {
+      const std::vector<Mark> was = MarksOf(first), is = MarksOf(later[0]);
+      EXPECT_EQ(is.front().frame, was.back().frame + 1) << "no frame lost at the hand-over";
+      EXPECT_TRUE(Ledger::Of(ledger.notices, 60114, notices).isEmpty())
+          << ledger.notices.mid(notices).join('\n').toStdString();
+    } else {
+      EXPECT_EQ(Ledger::Of(ledger.notices, 60113, notices).size() +
+                    Ledger::Of(ledger.notices, 60114, notices).size(),
+                1)
+          << "the full disk, once: " << ledger.notices.mid(notices).join('\n').toStdString();
+    }
+    // The rest of its minute, and no more: it ends by its time.
+    clock->Advance(61000);
+    ASSERT_TRUE(WaitUntil([&] { return Ledger::RowsOf(ledger.rows, later[0]).size() == 2; },
+                          kWaitMs));
+    EXPECT_EQ(Ledger::RowsOf(ledger.rows, later[0]),
+              (QStringList{"start", RecordStopText(RecordStop::AlarmEnd)}));
+    for (CIDevice* channel : channels)
+      LiveViewContext().SetLocalRecording(channel, 0);
+    EXPECT_TRUE(LedgerHolds(ledger.rows.mid(rows), {a, b}));
+    if (road == DeleteOldest) {
+      EXPECT_FALSE(QFileInfo::exists(oldDay));
+    }
+  }
+  disks.StopDiskSrvr();
+  disks.SetCheckInterval(10000);
+}
+
+// One cause is one notice whichever rule tells it: alarm starts on a full disk (each logged) and
+// the recordings' stops there; a lost link with the alarm recording it cut.
+TEST_F(RecordingLedgerTest, OneCauseIsOneNoticeWhicheverRuleTellsIt) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  const std::vector<CIDevice*> channels = Channels();
+  TDiskServer& disks = TDiskServer::Instance();
+  Ledger ledger;
+  const QString full = home.path("full/");
+  const auto tmpfs = std::make_unique<ScopedMount>(ScopedMount::Tmpfs, full, 64 << 20);
+  if (!tmpfs->ok())
+    GTEST_SKIP() << "a size-limited tmpfs needs root";
+  RECORD_CONFIG options = disks.GetRecordOptions();
+  options.SwitchTime = 30;
+  options.ResSize = 16;
+  options.ProcDiskFull = 0;
+  options.Disk = {};
+  options.Disk[0] = full;
+  disks.OnRecordOptionsChanged(options, 0);
+  const auto toldSince = [&](qsizetype since, std::initializer_list<int> codes) {
+    QStringList told;
+    for (int code : codes)
+      told << Ledger::Of(ledger.notices, code, since);
+    return told;
+  };
+  {
+    SCOPED_TRACE("alarm starts on a full disk");
+    FillDisk(full);
+    const qsizetype notices = ledger.notices.size(), rows = ledger.rows.size();
+    for (CIDevice* channel : {channels[0], channels[3], channels[0]})
+      StartAlarmRecording(channel->GetGlobalID(), 60);
+    EXPECT_EQ(ledger.rows.mid(rows).filter(Op(60106)).size(), 3) << "each start is logged";
+    EXPECT_EQ(toldSince(notices, {60106, 60113, 60114}).size(), 1)
+        << ledger.notices.mid(notices).join('\n').toStdString();
+    ASSERT_TRUE(QFile::remove(full + "filler"));
+    // Room came: the alarms go on for the rest of their minute.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (Ledger::Of(ledger.rows, 60104, rows).size() < 2)
+            clock->Advance(2000);
+          return RecordFilesBelow(full + "TavmoFile/REAL/Alarm").size() == 2;
+        },
+        kWaitMs))
+        << ledger.rows.mid(rows).join('\n').toStdString();
+  }
+  {
+    SCOPED_TRACE("a lost link cuts an alarm recording");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return MarksOf(RecordFilesBelow(full + "TavmoFile/REAL/Alarm/Gatehouse").value(0))
+                         .size() >= 3; },
+        kWaitMs));
+    const qsizetype notices = ledger.notices.size();
+    sim->Device(0)->DropLinks(3000);
+    ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !Ledger::Of(ledger.rows, 60114, 0).filter("Gatehouse").isEmpty(); },
+        kWaitMs));
+    WaitUntil([] { return false; }, 300); // a late extra, if any
+    EXPECT_EQ(toldSince(notices, {60112, 60113, 60114}).size(), 1)
+        << ledger.notices.mid(notices).join('\n').toStdString();
+  }
 }

@@ -302,6 +302,9 @@ void ReportObjectEvent(const CDeviceBase* object, const QString& entry, int type
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port) {
   QString text;
   COperationTable::Global().GetText(operation, text);
+  // An area has no address: it is named alone.
+  if (host.isEmpty())
+    return FormatText(u"%s\n%s", text, name);
   return FormatText(u"%s\n%s (%s_%d)", text, name, host, port);
 }
 

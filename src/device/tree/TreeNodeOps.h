@@ -74,7 +74,8 @@ std::vector<CDeviceBase*> ShownToUser(std::vector<CDeviceBase*> objects);
 void ReportObjectEvent(const CDeviceBase* object, const QString& entry, int type, int subType,
                        const QString& popup);
 
-// The operation-log text of a tree change: the operation's text, then "name (host_port)".
+// The operation-log text of a tree change: the operation's text, then "name (host_port)", or
+// the name alone for an object without an address (an area).
 QString DeviceOperationText(int operation, const QString& name, const QString& host, int port);
 // Writes a configuration change (type 1, subtype 10003) to the operation log and shows it in the
 // notification pop-up.

@@ -284,10 +284,10 @@ TEST_F(ConfigTreeTest, DeletingAnAreaRemovesEverythingBelowIt) {
   EXPECT_EQ(cache->FindAreaByID(UINT(inner)), nullptr);
   EXPECT_EQ(cam->IsRemoved(), 1) << "TopSee devices go as well";
   EXPECT_EQ(box->IsRemoved(), 1);
-  EXPECT_EQ(log, (QStringList{"1/10003 Delete area\nHall (_0)",
+  EXPECT_EQ(log, (QStringList{"1/10003 Delete area\nHall",
                               "1/10003 Delete device\nDome (127.0.51.3_8200)",
                               "1/10003 Delete device\nCam (127.0.51.4_8200)",
-                              "1/10003 Delete area\nInner (_0)",
+                              "1/10003 Delete area\nInner",
                               "1/10003 Delete device\nBox (127.0.51.5_8200)"}));
 
   // The last top-level area of the main tree stays.
