@@ -1158,8 +1158,8 @@ void CloseRecordFilesOfEndedRun() {
     // where it began.
     const QFileInfo info(f.file);
     const QDateTime at = info.exists() ? info.lastModified() : f.started;
-    const QString detail = FormatText(u"%s %s( %s_%d):%s", OperationText(f.alarm ? 60114 : 60113),
-                                      f.device, f.host, f.port, f.file) +
+    const QString detail = DeviceEventText(OperationText(f.alarm ? 60114 : 60113), f.device,
+                                           f.host, int(f.port), f.file) +
                            Reason(RecordStop::EndedUnexpectedly);
     TDeviceCache::DeviceList found;
     const CDeviceBase* device = nullptr;
