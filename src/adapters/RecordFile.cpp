@@ -3,6 +3,7 @@
 #include "foundation/AtomicWrite.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -243,12 +244,7 @@ qint64 ExportMotionJpeg(const QString& recording, const QString& target, QString
   QString readError;
   const bool written = ReplaceFileWhole(
       target,
-      [&](const QString& temp, QString* why) {
-        QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly)) {
-          *why = out.errorString();
-          return false;
-        }
+      [&](QIODevice& out, QString* why) {
         QByteArray frame;
         bool key = false;
         while (reader.Next(&frame, &key, &readError)) {
@@ -257,10 +253,6 @@ qint64 ExportMotionJpeg(const QString& recording, const QString& target, QString
             return false;
           }
           ++frames;
-        }
-        if (!out.flush()) {
-          *why = out.errorString();
-          return false;
         }
         return true;
       },
