@@ -1,6 +1,7 @@
 #include "adapters/LanSearchSdk.h"
 #include "device/HostClassifier.h"
 #include "device/ObjectRegistry.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/XmlDom.h"
 #include "foundation/XmlText.h"
@@ -10,6 +11,8 @@
 #include "shell/ShellFixture.h"
 #include "shell/SingleInstance.h"
 #include "support/ScopedMount.h"
+#include "support/WaitUntil.h"
+#include "users/LogServer.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -167,6 +170,11 @@ TEST(Startup, ARefusedImportIsShownAndTheStartKeepsItsOwnDatabase) {
       << app.messages[0].toStdString();
   EXPECT_EQ(app.registrations, 0);
   EXPECT_EQ(app.logins, 1);
+  // Written to the operation log as well, under no user: it happened before anyone logged in.
+  ASSERT_TRUE(TLogServer::Instance().Flush(kWaitMs));
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] WHERE UserID = 0 AND DETAIL = ?",
+                           {FitLogDetail(app.messages[0].mid(GetLanText(10122).size() + 2))}),
+            1);
 }
 
 TEST(Startup, TheCommandLineAsksForTheSplash) {
