@@ -1,6 +1,7 @@
 #include "adapters/RecordFile.h"
 
 #include "foundation/AtomicWrite.h"
+#include "foundation/FileSystem.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -257,8 +258,10 @@ qint64 ExportMotionJpeg(const QString& recording, const QString& target, QString
         return true;
       },
       error);
-  if (!written)
+  if (!written) {
+    *error = WriteProblem(target, *error); // a disk that filled says so, not the system's words
     return -1;
+  }
   *error = readError;
   return frames; // a broken tail (a recording cut short) leaves the frames before it
 }

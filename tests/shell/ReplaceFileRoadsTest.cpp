@@ -114,7 +114,11 @@ TEST(ReplaceFileRoads, AFullDiskKeepsTheOldFileAndSaysWhy) {
     FillDisk(disk);
     QString why;
     EXPECT_FALSE(r.replace(target, &why));
-    EXPECT_TRUE(why.contains("disk is full") || why.contains("No space left")) << why.toStdString();
+    if (QString(r.road).contains("export"))
+      EXPECT_TRUE(why.contains("the disk is full")) << "the operator's words: " << why.toStdString();
+    else
+      EXPECT_TRUE(why.contains("disk is full") || why.contains("No space left"))
+          << why.toStdString();
     EXPECT_EQ(FileBytes(target), old) << "the old file stays";
     QStringList whole{QString(r.name), "filler"};
     whole.sort();
