@@ -10,6 +10,7 @@
 enum class AddressKind { Ip, Domain, P2P };
 
 inline constexpr int kProtocolEntries = 6;
+inline constexpr int kFolderHeldText = 13871; // "The folder %s holds the recordings of ..."
 // The type code of a protocol entry; 64 for any other index.
 int ProtocolTypeOfIndex(int index);
 // The entry that shows a type; fallback for a type without one.
@@ -42,7 +43,8 @@ struct FORM_REFUSAL {
   int caption = 0;
   int focus = 0;
   bool restoreAddress = false;
-  QString holder = {}; // the device that holds a taken name or camera
+  QString holder = {}; // the device that holds a taken name or camera, or the folder
+  int holderText = 0;  // the text that names the holder; 0: the device's, by the refusal
   friend bool operator==(const FORM_REFUSAL&, const FORM_REFUSAL&) = default;
 };
 
@@ -55,6 +57,8 @@ struct FORM_CONTEXT {
   // The device that holds the name or the camera at address and port; empty when none does.
   std::function<QString(const QString& name)> nameHolder;
   std::function<QString(const QString& address, const QString& port)> addressHolder;
+  // The folder of that name that holds another device's recordings; empty when none does.
+  std::function<QString(const QString& name)> folderHolder;
 };
 
 // The tests of the form in their order; the first that fails.
