@@ -76,9 +76,9 @@ void ShowFormRefusal(const FORM_REFUSAL& refusal) {
   QString text = (refusal.prefix ? GetLanText(refusal.prefix) + QStringLiteral(": ") : QString()) +
                  GetLanText(refusal.text);
   if (!refusal.holder.isEmpty())
-    text += u'\n' + FormatText(GetLanText(refusal.holderText ? refusal.holderText
-                                                         : refusal.text == 10812 ? 13620
-                                                                                 : 13621),
+    text += u'\n' + FormatText(GetLanText(refusal.holderText      ? refusal.holderText
+                                          : refusal.text == 10812 ? 13620
+                                                                  : 13621),
                                refusal.holder);
   MyMessageBox::Show(text, GetLanText(refusal.caption), 0);
 }

@@ -97,8 +97,7 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
             },
             &damaged, &growing);
         if (!avi) {
-          problem =
-              damaged.isEmpty() ? GetLanText(13709) : damaged.join(u'\n');
+          problem = damaged.isEmpty() ? GetLanText(13709) : damaged.join(u'\n');
           return false;
         }
         if (!avi->IsOpen() || avi->Failed() || !avi->Close()) {

@@ -210,7 +210,8 @@ bool ReplaceFileWholeByName(const QString& path, const NamedFileFiller& fill, QS
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
   return ReplaceFileWhole(
-      path, [&bytes](QIODevice& out, QString*) {
+      path,
+      [&bytes](QIODevice& out, QString*) {
         return bytes.isEmpty() || out.write(bytes) == bytes.size();
       },
       error);
@@ -220,9 +221,8 @@ bool IsWriteTempName(const QString& name) {
   const qsizetype at = name.size() - kTempDigits - qsizetype(sizeof kTempMark - 1);
   if (at <= 0 || name.mid(at, sizeof kTempMark - 1) != QLatin1String(kTempMark))
     return false;
-  return std::all_of(name.end() - kTempDigits, name.end(), [](QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
-  });
+  return std::all_of(name.end() - kTempDigits, name.end(),
+                     [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 int RemoveStaleWriteTemps(const QString& folder) {

@@ -128,8 +128,8 @@ private:
         ++i;
       const QStringView name(t_ + nameStart, i - nameStart);
       if (!spaced)
-        return fault(FormatText(u"Attribute at offset %d ('%s') does not follow a space",
-                                nameStart, name.toString()),
+        return fault(FormatText(u"Attribute at offset %d ('%s') does not follow a space", nameStart,
+                                name.toString()),
                      close + 1);
       if (std::find(names.begin(), names.end(), name) != names.end())
         return fault(
@@ -145,8 +145,8 @@ private:
       const int quoteAt = i;
       for (++i; i < close && t_[i] != t_[quoteAt]; ++i)
         if (t_[i] == '<') // a value left open runs into the next tag
-          return fault(
-              FormatText(u"Attribute value at offset %d holds '<' or has no end", quoteAt), i);
+          return fault(FormatText(u"Attribute value at offset %d holds '<' or has no end", quoteAt),
+                       i);
       ++i;
     }
   }

@@ -101,9 +101,7 @@ TEST(AtomicWrite, AFailedFillKeepsTheOldFile) {
   ASSERT_TRUE(WriteFileAtomically(path, "new"));
   EXPECT_EQ(ModeOf(path), 0640);
   ASSERT_TRUE(ReplaceFileWhole(
-      path,
-      [](QIODevice& out, QString*) { return out.write("secret") == 6; },
-      nullptr, 0600));
+      path, [](QIODevice& out, QString*) { return out.write("secret") == 6; }, nullptr, 0600));
   EXPECT_EQ(ModeOf(path), 0600);
   EXPECT_EQ(FileBytes(path), "secret");
 }

@@ -55,8 +55,8 @@ const ParseCase kParseCases[] = {
     {"<a><2<b/></a>", false, "Incorrect tag name character at offset 3", "a@0+13(b@5+4)"},
     // Attributes and text that no XML reader takes.
     {"<a b='x<c/>'/>", false, "Attribute value at offset 5 holds '<' or has no end", "c@7+4"},
-    {"<r><a b='open\n<c d='y'/></r>", false,
-     "Attribute value at offset 8 holds '<' or has no end", "r@0+28(c@14+10)"},
+    {"<r><a b='open\n<c d='y'/></r>", false, "Attribute value at offset 8 holds '<' or has no end",
+     "r@0+28(c@14+10)"},
     {"<r><a b='1' b='2'/></r>", false, "Attribute at offset 12 ('b') given twice", "r@0+23"},
     {"<r><a b='1'c='2'/></r>", false, "Attribute at offset 11 ('c') does not follow a space",
      "r@0+22"},

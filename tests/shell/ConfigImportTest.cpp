@@ -492,7 +492,7 @@ TEST(ConfigImportAtStart, RecordingsThatStayApartAreNamedInTheNoticeAndTheLog) {
   EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + notice});
   EXPECT_EQ(ReadFile(recording), "recorded at the new address");
   ASSERT_TRUE(TLogServer::Instance().Flush(kWaitMs));
-  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] WHERE UserID = 0 AND DETAIL = ?",
-                           {FitLogDetail(notice)}),
-            1);
+  EXPECT_EQ(
+      GetRecordCount("SELECT * FROM [Log] WHERE UserID = 0 AND DETAIL = ?", {FitLogDetail(notice)}),
+      1);
 }

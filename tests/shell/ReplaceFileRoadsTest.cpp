@@ -115,7 +115,8 @@ TEST(ReplaceFileRoads, AFullDiskKeepsTheOldFileAndSaysWhy) {
     QString why;
     EXPECT_FALSE(r.replace(target, &why));
     if (QString(r.road).contains("export"))
-      EXPECT_TRUE(why.contains("the disk is full")) << "the operator's words: " << why.toStdString();
+      EXPECT_TRUE(why.contains("the disk is full"))
+          << "the operator's words: " << why.toStdString();
     else
       EXPECT_TRUE(why.contains("disk is full") || why.contains("No space left"))
           << why.toStdString();
