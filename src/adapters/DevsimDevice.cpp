@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 #include <QImage>
 #include <QPainter>
 
@@ -436,8 +437,8 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   // Written aside and renamed into place: whoever looks at the folder sees whole pictures only.
   const SnapshotTarget target = SnapshotTargetFor(file, mode);
   const bool saved =
-      !image.isNull() && ReplaceFileWhole(target.path, [&](const QString& temp, QString*) {
-        return image.save(temp, target.format.constData());
+      !image.isNull() && ReplaceFileWhole(target.path, [&](QIODevice& out, QString*) {
+        return image.save(&out, target.format.constData());
       });
   // Mode 1 pictures (timed capture, remote commands) are their caller's own business: the
   // operator's log and screen hear of the pictures asked for in mode 0 only.

@@ -4,6 +4,7 @@
 #include "foundation/AtomicWrite.h"
 #include "platform/Thread.h"
 
+#include <QIODevice>
 #include <QImage>
 #include <QPainter>
 
@@ -42,7 +43,7 @@ void WritePicture(const QByteArray& file, const Session& s) {
                    QStringLiteral("%1:%2 ch%3").arg(s.host).arg(s.port).arg(s.channel));
   painter.end();
   ReplaceFileWhole(QString::fromUtf8(file),
-                   [&](const QString& temp, QString*) { return picture.save(temp, "JPG"); });
+                   [&](QIODevice& out, QString*) { return picture.save(&out, "JPG"); });
 }
 
 void RunSession(int handle, const std::shared_ptr<Session>& s) {

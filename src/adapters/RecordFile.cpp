@@ -1,8 +1,10 @@
 #include "adapters/RecordFile.h"
 
 #include "foundation/AtomicWrite.h"
+#include "foundation/FileSystem.h"
 
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -258,12 +260,7 @@ qint64 ExportMotionJpeg(const QString& recording, const QString& target, QString
   QString readError;
   const bool written = ReplaceFileWhole(
       target,
-      [&](const QString& temp, QString* why) {
-        QFile out(temp);
-        if (!out.open(QIODevice::WriteOnly)) {
-          *why = out.errorString();
-          return false;
-        }
+      [&](QIODevice& out, QString* why) {
         QByteArray frame;
         bool key = false;
         while (reader.Next(&frame, &key, &readError)) {
@@ -273,15 +270,13 @@ qint64 ExportMotionJpeg(const QString& recording, const QString& target, QString
           }
           ++frames;
         }
-        if (!out.flush()) {
-          *why = out.errorString();
-          return false;
-        }
         return true;
       },
       error);
-  if (!written)
+  if (!written) {
+    *error = WriteProblem(target, *error); // a disk that filled says so, not the system's words
     return -1;
+  }
   *error = readError;
   return frames; // a broken tail (a recording cut short) leaves the frames before it
 }

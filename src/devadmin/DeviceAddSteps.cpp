@@ -10,6 +10,7 @@
 #include "device/TreeContext.h"
 #include "device/tree/BaseTree.h"
 #include "events/DiskRules.h"
+#include "events/RecordServices.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/OperationTable.h"
@@ -75,7 +76,9 @@ void ShowFormRefusal(const FORM_REFUSAL& refusal) {
   QString text = (refusal.prefix ? GetLanText(refusal.prefix) + QStringLiteral(": ") : QString()) +
                  GetLanText(refusal.text);
   if (!refusal.holder.isEmpty())
-    text += u'\n' + refusal.holder;
+    text += u'\n' + (refusal.holderText
+                          ? FormatText(GetLanText(refusal.holderText), refusal.holder)
+                          : refusal.holder);
   MyMessageBox::Show(text, GetLanText(refusal.caption), 0);
 }
 
@@ -95,6 +98,7 @@ FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress,
     candidate.name = name;
     return IdentityHolderSentence(JudgeDeviceName(candidate, StoredDeviceIdentities()));
   };
+  context.folderHolder = [](const QString& name) { return OccupiedDeviceFolder(name); };
   context.addressHolder = [self](const QString& address, const QString& port) {
     DEVICE_IDENTITY candidate = self;
     candidate.address = address;

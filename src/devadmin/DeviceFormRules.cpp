@@ -101,6 +101,14 @@ FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
     refusal.holder = holder;
     return refusal;
   }
+  // Recordings left under the name would count as this device's.
+  if (const QString folder = !ownName && c.folderHolder ? c.folderHolder(f.name) : QString();
+      !folder.isEmpty()) {
+    FORM_REFUSAL refusal = Refuse(10812, 10292);
+    refusal.holder = folder;
+    refusal.holderText = kFolderHeldText;
+    return refusal;
+  }
   if (f.address.isEmpty())
     return Refuse(10063, 10060);
   if (c.ipKind && !IsDottedAddress(f.address))

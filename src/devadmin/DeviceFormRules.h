@@ -11,6 +11,7 @@
 enum class AddressKind { Ip, Domain, P2P };
 
 inline constexpr int kProtocolEntries = 6;
+inline constexpr int kFolderHeldText = 13871; // "The folder %s holds the recordings of ..."
 // The type code of a protocol entry; 64 for any other index.
 int ProtocolTypeOfIndex(int index);
 // The entry that shows a type; fallback for a type without one.
@@ -43,7 +44,9 @@ struct FORM_REFUSAL {
   int caption = 0;
   int focus = 0;
   bool restoreAddress = false;
-  QString holder = {}; // the sentence that says which device holds a taken name or camera
+  // The sentence that says which device holds a taken name or camera, or the folder's name
+  QString holder = {};
+  int holderText = 0; // the text that names the folder holder; 0: holder is the sentence itself
   friend bool operator==(const FORM_REFUSAL&, const FORM_REFUSAL&) = default;
 };
 
@@ -57,6 +60,8 @@ struct FORM_CONTEXT {
   // (IdentityHolderSentence); empty when none does.
   std::function<QString(const QString& name)> nameHolder;
   std::function<QString(const QString& address, const QString& port)> addressHolder;
+  // The folder of that name that holds another device's recordings; empty when none does.
+  std::function<QString(const QString& name)> folderHolder;
 };
 
 // The tests of the form in their order; the first that fails.

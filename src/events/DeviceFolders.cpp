@@ -68,6 +68,18 @@ QString MoveFileFree(const QString& from, const QString& wanted) {
 
 } // namespace
 
+QString DeviceFolderWithFiles(const QStringList& parents, const QString& name) {
+  const QString folder = DeviceFolderName(name);
+  if (folder.isEmpty())
+    return {};
+  for (const QString& parent : parents) {
+    const QString path = parent + u'/' + folder;
+    if (QDirIterator(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext())
+      return path;
+  }
+  return {};
+}
+
 QStringList DeviceFolderParents(const RECORD_CONFIG& options, const QString& pictureFolder) {
   RECORD_CONFIG disks = options;
   if (std::all_of(disks.Disk.begin(), disks.Disk.end(),

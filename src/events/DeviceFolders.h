@@ -29,6 +29,10 @@ QStringList AbsentRecordDisks(const RECORD_CONFIG& options);
 bool MergeFolder(const QString& from, const QString& to, QStringList* kept,
                  std::map<QString, QString>* renamed = nullptr);
 
+// The first parent's folder of the name that holds a file (another device's recordings or
+// pictures, left under a name no device has now); empty when none does.
+QString DeviceFolderWithFiles(const QStringList& parents, const QString& name);
+
 // Moves each parent's folder of the old name into the folder of the new name; the paths that
 // stayed. The sink hears of every file that moved.
 QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName,

@@ -85,7 +85,7 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
   QStringList damaged, growing;
   qint64 frames = 0;
   QString error, problem;
-  const bool written = ReplaceFileWhole(
+  const bool written = ReplaceFileWholeByName(
       target,
       [&](const QString& aside, QString*) {
         std::unique_ptr<StreamToAviConverter> avi;
@@ -97,8 +97,7 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
             },
             &damaged, &growing);
         if (!avi) {
-          problem =
-              damaged.isEmpty() ? GetLanText(13709) : damaged.join(u'\n');
+          problem = damaged.isEmpty() ? GetLanText(13709) : damaged.join(u'\n');
           return false;
         }
         if (!avi->IsOpen() || avi->Failed() || !avi->Close()) {

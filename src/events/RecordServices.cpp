@@ -491,6 +491,12 @@ QString MovedRecordFile(const QString& file, const QStringList& parents, const Q
   return file;
 }
 
+QStringList PresentDeviceFolderParents() {
+  const auto& pictures = LiveViewContext().PictureFolder;
+  return DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(),
+                             pictures ? pictures() : QString());
+}
+
 } // namespace
 
 QString RecordStopText(RecordStop why) {
@@ -553,6 +559,10 @@ void RestartRecordFile(unsigned long id, const QByteArray& finishedFile, RecordS
   StartNextRecordFile(channel, parent, finished, why);
 }
 
+QString OccupiedDeviceFolder(const QString& name) {
+  return DeviceFolderWithFiles(PresentDeviceFolderParents(), name);
+}
+
 QStringList MoveRenamedDeviceFolders(CDeviceBase* object, const QString& oldName) {
   auto* device = dynamic_cast<CIDevice*>(object);
   if (!device || DeviceFolderName(oldName) == DeviceFolderName(device->GetDeviceName()))
@@ -588,9 +598,7 @@ QStringList MoveRenamedDeviceFolders(CDeviceBase* object, const QString& oldName
     if (!r.file.isEmpty() || r.alarmSeconds > 0)
       running.push_back(r);
   }
-  const auto& pictures = LiveViewContext().PictureFolder;
-  const QStringList parents = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(),
-                                                  pictures ? pictures() : QString());
+  const QStringList parents = PresentDeviceFolderParents();
   const QString newName = device->GetDeviceName();
   std::map<QString, QString> renamed;
   const QStringList kept = MoveDeviceFolders(parents, oldName, newName, &renamed);

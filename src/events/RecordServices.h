@@ -74,6 +74,10 @@ void RestartRecordFile(unsigned long id, const QByteArray& finishedFile,
 // moves, and go on in the folder of the new name; the stop rows name the files where they lie
 // after the move. The paths that stayed where they were.
 QStringList MoveRenamedDeviceFolders(CDeviceBase* device, const QString& oldName);
+// The folder of the name below the present recording disks and picture folder that holds files of
+// a device no longer named so; empty when none does. A device given that name would take them
+// for its own.
+QString OccupiedDeviceFolder(const QString& name);
 void OnAlarmRecordBegin(unsigned long id);
 void OnAlarmRecordFinished(unsigned long id);
 // A remote start (1) or stop (0) of recording on the channel has run: the file it closed (the

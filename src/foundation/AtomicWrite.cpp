@@ -3,8 +3,13 @@
 #include "foundation/DebugTrace.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -17,7 +22,8 @@
 
 namespace {
 
-constexpr char kTempMark[] = ".tmp-";
+constexpr char kTempMark[] = ".vornzud-";
+constexpr int kTempDigits = 16;
 
 QString systemText(int code) {
   QString message = QString::fromLocal8Bit(std::strerror(code));
@@ -29,19 +35,6 @@ bool fail(QString* error, int code) {
   if (error)
     *error = systemText(code);
   return false;
-}
-
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
 }
 
 // Removes the temporary file at path when no writer holds it. The lock is taken before the name
@@ -58,21 +51,17 @@ bool removeIfUnheld(const QByteArray& path) {
   return removed;
 }
 
-// "<name>.tmp-XXXXXX", or ".<name>.XXXXXX.part" of the exports of earlier versions.
-bool isTempName(const QString& name) {
-  if (name.startsWith(u'.') && name.endsWith(QLatin1String(".part")))
-    return name.size() >= 14 && name[name.size() - 12] == u'.';
-  const qsizetype at = name.lastIndexOf(QLatin1String(kTempMark));
-  return at > 0 && name.size() - at == qsizetype(sizeof kTempMark - 1) + 6;
-}
-
 // A new temporary file beside target, locked for as long as fd stays open; -1 with errno.
 int makeTemp(const QByteArray& target, QByteArray* temp) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    *temp = target + kTempMark + "XXXXXX";
-    const int fd = ::mkostemp(temp->data(), O_CLOEXEC);
-    if (fd < 0)
+    const quint64 random = QRandomGenerator::system()->generate64();
+    *temp = target + kTempMark + QByteArray::number(random, 16).rightJustified(kTempDigits, '0');
+    const int fd = ::open(temp->constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST)
+        continue;
       return -1;
+    }
     struct stat st {};
     // Another write's clean-up may have taken it between its making and the lock.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0)
@@ -81,6 +70,57 @@ int makeTemp(const QByteArray& target, QByteArray* temp) {
   }
   errno = EAGAIN;
   return -1;
+}
+
+// The temporary file as the filler writes it: every write goes to the disk at once, and the
+// first error stays, whether or not the filler looks at it.
+class TempSink final : public QIODevice {
+public:
+  explicit TempSink(int fd) : fd_(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+  int Failure() const { return failure_; }
+  qint64 End() const { return end_; }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return end_; }
+
+protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 length) override {
+    if (failure_)
+      return -1;
+    const qint64 at = pos();
+    qint64 done = 0;
+    while (done < length) {
+      const ssize_t n = ::pwrite(fd_, data + done, size_t(length - done), off_t(at + done));
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0) {
+        failure_ = n < 0 ? errno : ENOSPC;
+        setErrorString(systemText(failure_));
+        break;
+      }
+      done += n;
+    }
+    end_ = std::max(end_, at + done);
+    return done > 0 ? done : -1;
+  }
+
+private:
+  int fd_;
+  int failure_ = 0;
+  qint64 end_ = 0;
+};
+
+// The leftovers of earlier writes to target that nobody holds.
+void removeLeftoversOf(const QFileInfo& target) {
+  const QString prefix = target.fileName() + QLatin1String(kTempMark);
+  QDirIterator it(target.absolutePath(), QDir::Files | QDir::Hidden | QDir::System);
+  while (it.hasNext()) {
+    it.next();
+    const QString name = it.fileName();
+    if (name.size() == prefix.size() + kTempDigits && name.startsWith(prefix) &&
+        IsWriteTempName(name) && removeIfUnheld(QFile::encodeName(it.filePath())))
+      DebugTrace(u"Removed the stale temporary file %s\n", it.filePath());
+  }
 }
 
 void syncFolder(const QByteArray& file) {
@@ -94,9 +134,13 @@ void syncFolder(const QByteArray& file) {
   }
 }
 
-} // namespace
+constexpr int kRefused = -1; // the filler said no, for the reason in its words (maybe none)
 
-bool ReplaceFileWhole(const QString& path, const FileFiller& fill, QString* error, int mode) {
+// Fills the temporary file at temp (open as fd); 0, kRefused or the system's error code, with the
+// filler's reason in *why when it gave one.
+using TempFiller = std::function<int(int fd, const QString& temp, QString* why)>;
+
+bool replaceWhole(const QString& path, int mode, QString* error, const TempFiller& fill) {
   QByteArray target = QFile::encodeName(path);
   char resolved[PATH_MAX];
   if (::realpath(target.constData(), resolved))
@@ -111,62 +155,85 @@ bool ReplaceFileWhole(const QString& path, const FileFiller& fill, QString* erro
   if (existed && (old.st_mode & 0222) == 0)
     return fail(error, EACCES);
 
-  const QFileInfo info(QFile::decodeName(target));
-  RemoveStaleWriteTemps(info.absolutePath());
+  removeLeftoversOf(QFileInfo(QFile::decodeName(target)));
   QByteArray temp;
   const int fd = makeTemp(target, &temp);
   if (fd < 0)
     return fail(error, errno);
-  const QString tempPath = QFile::decodeName(temp);
   QString why;
-  int code = 0;
-  bool ok = fill(tempPath, &why);
-  if (ok) {
+  int code = fill(fd, QFile::decodeName(temp), &why);
+  if (code == 0) {
     const mode_t wanted = mode >= 0 ? mode_t(mode) : existed ? (old.st_mode & 07777) : 0644;
-    ok = ::fchmod(fd, wanted) == 0 && ::fsync(fd) == 0 &&
-         ::rename(temp.constData(), target.constData()) == 0;
+    const bool ok = ::fchmod(fd, wanted) == 0 && ::fsync(fd) == 0 &&
+                    ::rename(temp.constData(), target.constData()) == 0;
     code = ok ? 0 : errno;
   }
-  if (!ok)
+  if (code != 0)
     ::unlink(temp.constData());
   ::close(fd); // lets go of the lock only once the name is gone or replaced the file
-  if (!ok) {
+  if (code != 0) {
     if (error)
-      *error = code ? systemText(code) : why;
+      *error = code == kRefused || !why.isEmpty() ? why : systemText(code);
     return false;
   }
   syncFolder(target); // the rename itself must reach the disk too
   return true;
 }
 
+} // namespace
+
+bool ReplaceFileWhole(const QString& path, const FileFiller& fill, QString* error, int mode) {
+  return replaceWhole(path, mode, error, [&](int fd, const QString&, QString* why) {
+    TempSink out(fd);
+    const bool filled = fill(out, why);
+    out.close();
+    struct stat st {};
+    if (out.Failure() != 0) {
+      if (filled)
+        why->clear(); // the filler did not see it: the system's words say what happened
+      return out.Failure();
+    }
+    if (::fstat(fd, &st) != 0)
+      return errno;
+    if (st.st_size != out.End())
+      return EIO;
+    return filled ? 0 : kRefused;
+  });
+}
+
+bool ReplaceFileWholeByName(const QString& path, const NamedFileFiller& fill, QString* error,
+                            int mode) {
+  return replaceWhole(path, mode, error, [&](int, const QString& temp, QString* why) {
+    return fill(temp, why) ? 0 : kRefused;
+  });
+}
+
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
   return ReplaceFileWhole(
       path,
-      [&bytes](const QString& temp, QString* why) {
-        const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CLOEXEC);
-        const bool ok = fd >= 0 && writeAll(fd, bytes.constData(), size_t(bytes.size()));
-        const int code = ok ? 0 : (errno ? errno : EIO);
-        if (fd >= 0 && ::close(fd) != 0 && ok) {
-          *why = systemText(errno);
-          return false;
-        }
-        if (!ok)
-          *why = systemText(code);
-        return ok;
+      [&bytes](QIODevice& out, QString*) {
+        return bytes.isEmpty() || out.write(bytes) == bytes.size();
       },
       error);
 }
 
+bool IsWriteTempName(const QString& name) {
+  const qsizetype at = name.size() - kTempDigits - qsizetype(sizeof kTempMark - 1);
+  if (at <= 0 || name.mid(at, sizeof kTempMark - 1) != QLatin1String(kTempMark))
+    return false;
+  return std::all_of(name.end() - kTempDigits, name.end(),
+                     [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
 int RemoveStaleWriteTemps(const QString& folder) {
   int removed = 0;
-  const QDir dir(folder);
-  for (const QFileInfo& stale :
-       dir.entryInfoList({QStringLiteral("*.tmp-??????"), QStringLiteral(".*.??????.part")},
-                         QDir::Files | QDir::Hidden | QDir::System)) {
-    if (stale.isSymLink() || !isTempName(stale.fileName()))
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+  while (it.hasNext()) {
+    it.next();
+    if (!IsWriteTempName(it.fileName()) || it.fileInfo().isSymLink())
       continue;
-    if (removeIfUnheld(QFile::encodeName(stale.filePath()))) {
-      DebugTrace(u"Removed the stale temporary file %s\n", stale.filePath());
+    if (removeIfUnheld(QFile::encodeName(it.filePath()))) {
+      DebugTrace(u"Removed the stale temporary file %s\n", it.filePath());
       ++removed;
     }
   }

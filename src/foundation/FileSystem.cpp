@@ -248,8 +248,11 @@ QString WriteProblem(const QString& path, const QString& systemText) {
   const QStorageInfo disk(existing);
   if (disk.isValid() && disk.isReadOnly())
     return GetLanText(13711);
-  if (disk.isValid() && disk.bytesAvailable() < kFull)
+  // A file system without blocks (a pseudo-filesystem) is not full, whatever it says is free.
+  if (disk.isValid() && disk.bytesTotal() > 0 && disk.bytesAvailable() < kFull)
     return GetLanText(13712);
+  if (existing != info.absolutePath() && existing != path)
+    return LAN_TEXT(13722, {info.absolutePath()}).Text();
   if (info.exists() && !info.isWritable())
     return GetLanText(13713);
   if (!QFileInfo(existing).isWritable())

@@ -57,8 +57,8 @@ QString AsideName(const QString& path, const QString& kind);
 void KeepNewestAside(const QString& path, const QString& kind, int keep);
 
 // Why writing at path (a file, or a folder to write in) fails, in words the operator can act on:
-// a full or read-only disk, a file or folder that refuses writing; else systemText, or a plain
-// "it cannot be written".
+// a full or read-only disk, a folder that does not exist, a file or folder that refuses writing;
+// else systemText, or a plain "it cannot be written".
 QString WriteProblem(const QString& path, const QString& systemText = {});
 
 // TRUE for a folder no delete may empty: the empty text and the root, however written.

@@ -52,7 +52,8 @@ BOOL CIniFile::WriteString(const QString& key, const QString& value) {
     return FALSE;
   IniText ini = IniText::Load(path_);
   ini.SetValue(section_, key, value);
-  return ini.Save(path_) ? TRUE : FALSE;
+  writeProblem_.clear();
+  return ini.Save(path_, &writeProblem_) ? TRUE : FALSE;
 }
 
 BOOL CIniFile::WriteInt(const QString& key, int value) {
@@ -75,7 +76,8 @@ BOOL CIniFile::DeleteSection() {
     return FALSE;
   IniText ini = IniText::Load(path_);
   ini.DeleteSection(section_);
-  return ini.Save(path_) ? TRUE : FALSE;
+  writeProblem_.clear();
+  return ini.Save(path_, &writeProblem_) ? TRUE : FALSE;
 }
 
 BOOL CIniFile::GetKeyNames(QStringList& names) const {

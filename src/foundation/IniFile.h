@@ -39,8 +39,11 @@ public:
   BOOL SetSection(const QString& name);
   BOOL DeleteSection();
   BOOL GetKeyNames(QStringList& names) const;
+  // Why the last write failed, in the operator's words; empty after one that worked.
+  const QString& WriteProblemText() const { return writeProblem_; }
 
 private:
+  QString writeProblem_;
   QString section_;
   QString path_;
   bool valid_ = false;

@@ -41,5 +41,6 @@ BOOL CIniReader::WriteString(const QString& section, const QString& key, const Q
     return FALSE;
   IniText ini = IniText::Load(path_);
   ini.SetValue(section, key, value);
-  return ini.Save(path_) ? TRUE : FALSE;
+  writeProblem_.clear();
+  return ini.Save(path_, &writeProblem_) ? TRUE : FALSE;
 }

@@ -16,7 +16,10 @@ public:
   BOOL GetKeyNames(QStringList& names, const QString& section) const;
   BOOL GetSectionNames(QStringList& names) const;
   BOOL WriteString(const QString& section, const QString& key, const QString& value);
+  // Why the last write failed, in the operator's words; empty after one that worked.
+  const QString& WriteProblemText() const { return writeProblem_; }
 
 private:
   QString path_;
+  QString writeProblem_;
 };

@@ -1,6 +1,8 @@
 #include "foundation/IniText.h"
 
 #include "foundation/AtomicWrite.h"
+#include "foundation/DebugTrace.h"
+#include "foundation/FileSystem.h"
 
 #include <QFile>
 
@@ -180,4 +182,13 @@ QByteArray IniText::Bytes() const {
   return out;
 }
 
-bool IniText::Save(const QString& path) const { return WriteFileAtomically(path, Bytes()); }
+bool IniText::Save(const QString& path, QString* error) const {
+  QString why;
+  if (WriteFileAtomically(path, Bytes(), &why))
+    return true;
+  const QString reason = WriteProblem(path, why);
+  DebugTrace(u"%s was not written: %s\n", path, reason);
+  if (error)
+    *error = reason;
+  return false;
+}

@@ -22,7 +22,8 @@ public:
 
   void SetValue(const QString& section, const QString& key, const QString& value);
   void DeleteSection(const QString& section);
-  bool Save(const QString& path) const;
+  // False with the reason in the operator's words in *error (when given), also traced.
+  bool Save(const QString& path, QString* error = nullptr) const;
   QByteArray Bytes() const;
 
 private:

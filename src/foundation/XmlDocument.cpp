@@ -206,6 +206,7 @@ int CXmlDocument::ParseElements() {
     At(0).flags |= kIllFormed;
     At(openParent()).flags |= kContentError;
   };
+  int strayText = -1; // the first text outside any element
   for (int pos = 0;;) {
     const XmlToken tok = ScanXmlNode(t, pos, end);
     if (tok.kind == kXmlScanEnd)
@@ -255,7 +256,17 @@ int CXmlDocument::ParseElements() {
     } else if (tok.kind == kXmlScanError) {
       contentError();
       note(tok.text);
+    } else if (tok.kind == kXmlText && open.empty() && strayText < 0) {
+      int at = tok.start; // a byte-order mark is no text
+      while (at < pos && (IsXmlSpace(t[at]) || t[at] == u'\uFEFF'))
+        ++at;
+      if (at < pos)
+        strayText = at;
     }
+  }
+  if (first && strayText >= 0) {
+    At(0).flags |= kIllFormed;
+    note(FormatText(u"Text at offset %d outside the root element", strayText));
   }
   while (!open.empty()) {
     At(0).flags |= kIllFormed;

@@ -3,6 +3,7 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -90,12 +91,64 @@ private:
     const int close = tagBodyEnd(i, false);
     if (close < 0)
       return unterminated(u"Element tag");
+    if (const XmlToken bad = attributeFault(nameEnd, close); !bad.text.isEmpty())
+      return bad;
     if (t_[close - 1] == '/') {
       const int slash = close - 1;
       if (slash == nameEnd || IsXmlSpace(t_[slash - 1]) || isQuote(t_[slash - 1]))
         tok_.flags |= kXmlTokenEmptyElement;
     }
     return finish(kXmlElement, close + 1);
+  }
+
+  int skipSpace(int i, int limit) const {
+    while (i < limit && IsXmlSpace(t_[i]))
+      ++i;
+    return i;
+  }
+
+  // What makes the attributes of a start tag ill-formed, as an error token; no text when nothing
+  // does. Names without values and unquoted values stay with the rules of the tag's end.
+  XmlToken attributeFault(int i, int close) {
+    std::vector<QStringView> names;
+    const auto fault = [&](const QString& text, int resumeAt) {
+      tok_.text = text;
+      return finish(kXmlScanError, resumeAt);
+    };
+    for (;;) {
+      const int spaceStart = i;
+      i = skipSpace(i, close);
+      const bool spaced = i > spaceStart;
+      if (i >= close || t_[i] == '/')
+        return {};
+      if (isQuote(t_[i]))
+        return fault(FormatText(u"Attribute value at offset %d has no name", i), close + 1);
+      const int nameStart = i;
+      while (i < close && !IsXmlSpace(t_[i]) && t_[i] != '=' && t_[i] != '/' && !isQuote(t_[i]))
+        ++i;
+      const QStringView name(t_ + nameStart, i - nameStart);
+      if (!spaced)
+        return fault(FormatText(u"Attribute at offset %d ('%s') does not follow a space", nameStart,
+                                name.toString()),
+                     close + 1);
+      if (std::find(names.begin(), names.end(), name) != names.end())
+        return fault(
+            FormatText(u"Attribute at offset %d ('%s') given twice", nameStart, name.toString()),
+            close + 1);
+      names.push_back(name);
+      i = skipSpace(i, close);
+      if (i >= close || t_[i] != '=')
+        return {};
+      i = skipSpace(i + 1, close);
+      if (i >= close || !isQuote(t_[i]))
+        return {};
+      const int quoteAt = i;
+      for (++i; i < close && t_[i] != t_[quoteAt]; ++i)
+        if (t_[i] == '<') // a value left open runs into the next tag
+          return fault(FormatText(u"Attribute value at offset %d holds '<' or has no end", quoteAt),
+                       i);
+      ++i;
+    }
   }
 
   XmlToken endTag() {

@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -250,10 +251,12 @@ std::map<int, STORED_DEVICE> storedDevices(const QString& path) {
 
 // The devices that both databases hold (one key, type, address and port) under names of other
 // folders: their recordings are kept under the name in place and must follow the imported one,
-// unless another imported device records into that folder (an old database's duplicate): then
-// they stay, told in *shared.
+// unless another imported device records into that folder (an old database's duplicate). A key
+// whose camera is at another place now may be another camera: its recordings are not mixed with
+// it. Those that stay are told in *shared (folder, the imported device that has the name or key).
 std::vector<std::pair<QString, QString>>
-renamedByImport(const QString& inPlace, const QString& imported, QStringList* shared) {
+renamedByImport(const QString& inPlace, const QString& imported,
+                std::vector<std::pair<QString, QString>>* shared) {
   std::vector<std::pair<QString, QString>> renames;
   const std::map<int, STORED_DEVICE> before = storedDevices(inPlace);
   const std::map<int, STORED_DEVICE> after = storedDevices(imported);
@@ -263,14 +266,19 @@ renamedByImport(const QString& inPlace, const QString& imported, QStringList* sh
         {id, device.name, device.type.toInt(), device.address, device.port.toInt()});
   for (const auto& [id, now] : after) {
     const auto was = before.find(id);
-    if (was == before.end() || was->second.type != now.type ||
-        was->second.address.trimmed() != now.address.trimmed() || was->second.port != now.port)
+    if (was == before.end())
       continue;
     const QString from = DeviceFolderName(was->second.name), to = DeviceFolderName(now.name);
     if (from == to)
       continue;
-    if (const IDENTITY_VERDICT held = JudgeDeviceName({id, now.name, 0, {}, 0}, identities))
-      *shared << QStringLiteral("%1 (%2)").arg(from, IdentityHolderText(held.holder));
+    const bool moved = was->second.type != now.type ||
+                       was->second.address.trimmed() != now.address.trimmed() ||
+                       was->second.port != now.port;
+    if (moved)
+      shared->emplace_back(from, IdentityHolderText({id, now.name, now.type.toInt(), now.address,
+                                                     now.port.toInt()}));
+    else if (const IDENTITY_VERDICT held = JudgeDeviceName({id, now.name, 0, {}, 0}, identities))
+      shared->emplace_back(from, IdentityHolderText(held.holder));
     else
       renames.emplace_back(from, to);
   }
@@ -296,6 +304,11 @@ QString CQelDvrClientApp::CheckImportFolder(const QString& folder) const {
   if (const LAN_TEXT problem = importProblem(files, settings, database, m_nLanguage);
       !problem.IsEmpty())
     return problem.Text();
+  // An archive is a whole configuration: half of one would pair with the other half in place.
+  for (const QString& name : {settings, database})
+    if (std::none_of(files.begin(), files.end(),
+                     [&](const ImportedFile& file) { return file.asideName == name; }))
+      return LAN_TEXT(13870, {name}).Text();
   const QString repointed = RepointImportedConfiguration(folder, m_strAppPath, DatabasePassword());
   return repointed.isEmpty() ? QString() : LAN_TEXT(13869, {}, repointed).Text();
 }
@@ -419,12 +432,17 @@ void CQelDvrClientApp::RefuseImport(const QString& folder, const LAN_TEXT& reaso
 }
 
 QStringList CQelDvrClientApp::MoveImportedDeviceFolders() {
-  QStringList kept = std::exchange(m_ImportSharedFolders, {});
-  if (m_ImportedRenames.empty())
-    return kept;
   const QStringList parents = DeviceFolderParents(
       TDiskServer::Instance().GetRecordOptions(),
       m_SysConfig.Picture.isEmpty() ? QString() : SettingsFolderPath(m_SysConfig.Picture));
+  QStringList kept;
+  for (const auto& stayed : std::exchange(m_ImportSharedFolders, {}))
+    if (std::any_of(parents.begin(), parents.end(), [&](const QString& parent) {
+          return QFileInfo(parent + u'/' + stayed.first).isDir();
+        }))
+      kept << QStringLiteral("%1 (%2)").arg(stayed.first, stayed.second);
+  if (m_ImportedRenames.empty())
+    return kept;
   // Through names of their own first: two devices may have swapped their names.
   std::vector<std::pair<QString, QString>> second;
   for (const auto& [from, to] : m_ImportedRenames) {

@@ -102,10 +102,14 @@ QString UnusableDatabaseText(DbFileState state, const QString& name, const QStri
     return FormatText(words(13602, "\"%s\" was empty: it held no tables. It was kept as \"%s\" "
                                    "and a new database takes its place."),
                       name, aside);
-  return QString("\"%1\" could not be opened with the database key (%2). It was kept as \"%3\" "
-                 "and a new database takes its place: the devices, users and logs of the old one "
-                 "are not in it.")
-      .arg(name, reason, aside);
+  return FormatText(
+      words(13604, "\"%s\" could not be opened with the database key (%s): it is not a database, "
+                   "or it was made with another database password. It was kept as \"%s\" and a "
+                   "new database takes its place: the devices, users and logs of the old one are "
+                   "not in it. To get them back, close the program and put a copy of this "
+                   "installation's database in its place, set the database password it was made "
+                   "with, or import a configuration export."),
+      name, reason, aside);
 }
 
 } // namespace

@@ -176,15 +176,22 @@ BOOL CQelDvrClientApp::InitInstance() {
   if (m_Arguments.contains(QStringLiteral("--demo")))
     AddDemoDevices(SimulatorPlaceArgument(m_Arguments, QStringLiteral("--demo-at"))
                        .value_or(DefaultDemoPlace()));
-  if (const QStringList kept = MoveImportedDeviceFolders(); !kept.isEmpty())
-    ShowMessage(FormatText(GetLanText(13622), kept.join(QStringLiteral(", "))), GetLanText(10292),
-                0);
+  QStringList importNotes; // for the operation log, which starts with the main frame
+  if (!m_ImportRefusal.IsEmpty())
+    importNotes << ImportRefusalText();
+  if (const QStringList kept = MoveImportedDeviceFolders(); !kept.isEmpty()) {
+    importNotes << FormatText(GetLanText(13622), kept.join(QStringLiteral(", ")));
+    ShowMessage(importNotes.last(), GetLanText(10292), 0);
+  }
   CreateRecordFolders();
   CreateDeviceCache();
   m_DocTemplate.emplace();
   InitZhiNuoSdk();
   PublishUser();
   CreateMainFrame();
+  // Before anyone logged in: rows of no user, which the administrators list.
+  for (const QString& note : importNotes)
+    TLogServer::Instance().WriteUnownedLog(note, 1, 10003);
   RegisterDeviceEventCallback();
   OfferSetupWizard();
   m_bStarted = 1;

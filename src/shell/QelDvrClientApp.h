@@ -115,8 +115,9 @@ public:
   // The devices of the database in place that the imported one names otherwise: folder names,
   // before and after.
   std::vector<std::pair<QString, QString>> m_ImportedRenames;
-  // The folders that stay because another imported device records into the new one.
-  QStringList m_ImportSharedFolders;
+  // The folders that stay, with why: another imported device records into the new one, or the
+  // device under that key is at another place now (maybe another camera).
+  std::vector<std::pair<QString, QString>> m_ImportSharedFolders;
   QString m_strConfigRepair;    // why Systemcfg.xml was replaced by the shipped one; shown once
   QString m_strUndecodedConfig; // the name Systemcfg.xml with unreadable text was kept under
   QStringList m_SettingsRepair; // settings.ini kept aside: name, why, where; shown once

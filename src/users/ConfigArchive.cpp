@@ -294,7 +294,7 @@ int zipDir(const QString& folder, const QString& archive, QString* reason) {
   const QString base = QFileInfo(folder).fileName();
   QString error;
   // Owner-only from the first byte: the archive holds every password.
-  const bool ok = ReplaceFileWhole(
+  const bool ok = ReplaceFileWholeByName(
       archive,
       [&](const QString& temp, QString* why) {
         zipFile zip = zipOpen64(QFile::encodeName(temp).constData(), APPEND_STATUS_CREATE);

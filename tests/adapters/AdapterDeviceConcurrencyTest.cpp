@@ -6,8 +6,11 @@
 #include "adapters/DeviceEvents.h"
 #include "adapters/VideoSurface.h"
 
+#include "support/FileBytes.h"
+#include "support/ScopedMount.h"
 #include "support/WaitUntil.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -383,6 +386,32 @@ TEST_F(AdapterDeviceTest, SnapshotsGoToFilesAndTheOperatorsRaiseTheirEvents) {
   EXPECT_TRUE(RaisedEvent(MSG_SNAPSHOT_FAILED, 1001));
   EXPECT_EQ(device->Snapshot(dir.filePath("missing/folder/y.jpg"), 0, 1), 0)
       << "an unwritable file fails";
+}
+
+// A picture on a full disk is no picture: the old one stays byte for byte and the operator hears
+// of a failure, though the picture's writer meets the full disk only at its close.
+TEST_F(AdapterDeviceTest, ASnapshotOnAFullDiskFailsAndKeepsTheOldPicture) {
+  auto device = Vorn();
+  ASSERT_EQ(device->Login(1), 1);
+  QTemporaryDir dir;
+  ScopedMount disk(ScopedMount::Tmpfs, dir.filePath("disk"), 256 * 1024);
+  if (!disk.ok())
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  const QString picture = dir.filePath("disk/P_01.jpg");
+  ASSERT_EQ(device->Snapshot(picture, 0, 1), 1);
+  const QByteArray old = FileBytes(picture);
+  ASSERT_FALSE(old.isEmpty());
+  FillDisk(dir.filePath("disk"));
+  {
+    std::lock_guard lock(g_raisedMutex);
+    g_raised.clear();
+  }
+  EXPECT_EQ(device->Snapshot(picture, 0, 1), 0);
+  EXPECT_TRUE(RaisedEvent(MSG_SNAPSHOT_FAILED, 1001));
+  EXPECT_FALSE(RaisedEvent(MSG_SNAPSHOT_DONE, 1001));
+  EXPECT_EQ(FileBytes(picture), old);
+  EXPECT_EQ(QDir(dir.filePath("disk")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+            QStringList({"P_01.jpg", "filler"}));
 }
 
 TEST_F(AdapterDeviceTest, AlarmsAndLinkStatesReachTheCallback) {

@@ -537,6 +537,19 @@ TEST_F(DeviceFormDevsimTest, ARenameMovesTheFoldersItReachesAndNamesTheAbsentDis
                                       FormatText(GetLanText(13620), "Second (127.0.0.252_8201)")});
   EXPECT_TRUE(QFileInfo::exists(normal + "First/2026_01_01/P_01/10_00_00.asf"));
 
+  // Left by a camera renamed or deleted since: its recordings would count as this device's.
+  const QString foreign = normal + "Moved7/2026_01_01/P_01/09_00_00.asf";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(foreign).path()));
+  ASSERT_TRUE(QFile(foreign).open(QIODevice::WriteOnly));
+  Type(TServerInfoDlg::IDC_NAME, "Moved7");
+  Press(IDOK);
+  EXPECT_EQ(boxes.Take(),
+            QStringList{GetLanText(10292) + ": " + GetLanText(10812) + "\n" +
+                        FormatText(GetLanText(13871), disk + "TavmoFile/REAL/Normal/Moved7")});
+  EXPECT_TRUE(QFileInfo::exists(normal + "First/2026_01_01/P_01/10_00_00.asf"));
+  EXPECT_EQ(QDir(normal + "Moved7/2026_01_01/P_01").entryList(QDir::Files),
+            QStringList{"09_00_00.asf"});
+
   log.clear();
   Type(TServerInfoDlg::IDC_NAME, "Renamed");
   Press(IDOK);

@@ -23,6 +23,10 @@ FORM_CONTEXT Context(bool add, const QString& kept = {}, const QString& edited =
   c.addressHolder = [](const QString& address, const QString& port) {
     return address == "10.0.0.9" && port == "8200" ? QString("Holder") : QString();
   };
+  // Left by a device renamed or deleted since, and the edited device's own.
+  c.folderHolder = [](const QString& name) {
+    return name == "Moved7" || name == "Gate" ? "/disk/Normal/" + name : QString();
+  };
   return c;
 }
 
@@ -61,6 +65,14 @@ TEST(DeviceFormRules, RefusalsComeInTheirOrder) {
        true,
        {}},
       {"stored name in add mode", [](auto&) {}, true, {10812, 0, 10292, 0, false, "Holder"}},
+      {"a new device named after another's recordings",
+       [](auto& f) { f.name = "Moved7"; },
+       true,
+       {10812, 0, 10292, 0, false, "/disk/Normal/Moved7", kFolderHeldText}},
+      {"a rename onto another's recordings",
+       [](auto& f) { f.name = "Moved7"; },
+       false,
+       {10812, 0, 10292, 0, false, "/disk/Normal/Moved7", kFolderHeldText}},
       {"empty address",
        [](auto& f) {
          f.name = "New";

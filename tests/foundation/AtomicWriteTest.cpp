@@ -22,7 +22,10 @@ int ModeOf(const QString& path) {
 
 } // namespace
 
-TEST(AtomicWrite, TheLeftoversOfKilledWritesGoAndTheFilesOfLiveOnesStay) {
+// Only names no person gives are leftovers: a write removes those of its own target that nobody
+// holds, the sweep of a program folder any that nobody holds; the user's files that merely look
+// alike stay through both.
+TEST(AtomicWrite, OnlyTheLeftoversOfKilledWritesGo) {
   QTemporaryDir dir;
   const auto plant = [&](const QString& name) {
     QFile f(dir.filePath(name));
@@ -32,13 +35,23 @@ TEST(AtomicWrite, TheLeftoversOfKilledWritesGoAndTheFilesOfLiveOnesStay) {
   const struct {
     const char* name;
     bool held;
-    bool removed;
+    bool removedByWrite; // of clip.avi
+    bool removedBySweep;
   } cases[] = {
-      {"clip.avi.tmp-a1B2c3", false, true},
-      {".clip.avi.Xy12Zq.part", false, true}, // an export of an earlier version
-      {"backup.conf.tmp-Q9w8e7", true, false},
-      {"notes.tmp-toolong", false, false},
-      {"clip.avi.part", false, false},
+      {"clip.avi.vornzud-0123456789abcdef", false, true, true},
+      {"other.avi.vornzud-0123456789abcdef", false, false, true}, // not the target's
+      {"clip.avi.vornzud-fedcba9876543210", true, false, false},
+      {"x.tmp-backup", false, false, false},
+      {"holiday.tmp-backup", false, false, false},
+      {".y.z.part", false, false, false},
+      {".thesis.draft1.part", false, false, false},
+      {"clip.avi.tmp-a1B2c3", false, false, false},
+      {".clip.avi.Xy12Zq.part", false, false, false},
+      {"clip.avi.vornzud-0123456789ABCDEF", false, false, false},
+      {"clip.avi.vornzud-0123456789abcde", false, false, false},
+      {"clip.avi.vornzud-0123456789abcdeg", false, false, false},
+      {".vornzud-0123456789abcdef", false, false, false},
+      {"clip.avi.part", false, false, false},
   };
   std::vector<int> holds;
   for (const auto& c : cases) {
@@ -52,7 +65,11 @@ TEST(AtomicWrite, TheLeftoversOfKilledWritesGoAndTheFilesOfLiveOnesStay) {
   ASSERT_TRUE(WriteFileAtomically(dir.filePath("clip.avi"), "whole"));
   EXPECT_EQ(FileBytes(dir.filePath("clip.avi")), "whole");
   for (const auto& c : cases)
-    EXPECT_EQ(QFile::exists(dir.filePath(c.name)), !c.removed) << c.name;
+    EXPECT_EQ(QFile::exists(dir.filePath(c.name)), !c.removedByWrite) << c.name;
+  EXPECT_EQ(RemoveStaleWriteTemps(dir.path()), 1);
+  for (const auto& c : cases)
+    EXPECT_EQ(QFile::exists(dir.filePath(c.name)), !c.removedByWrite && !c.removedBySweep)
+        << c.name;
   for (int fd : holds)
     ::close(fd);
   EXPECT_EQ(RemoveStaleWriteTemps(dir.path()), 1) << "let go, it is a leftover too";
@@ -68,11 +85,11 @@ TEST(AtomicWrite, AFailedFillKeepsTheOldFile) {
   QString error;
   EXPECT_FALSE(ReplaceFileWhole(
       path,
-      [](const QString& temp, QString* why) {
-        EXPECT_EQ(ModeOf(temp), 0600);
-        QFile f(temp);
-        f.open(QIODevice::WriteOnly);
-        f.write("half");
+      [&](QIODevice& out, QString* why) {
+        const QStringList temps = QDir(dir.path()).entryList({"backup.conf.vornzud-*"});
+        EXPECT_EQ(temps.size(), 1);
+        EXPECT_EQ(ModeOf(dir.filePath(temps.value(0))), 0600);
+        out.write("half");
         *why = "the source went away";
         return false;
       },
@@ -84,12 +101,7 @@ TEST(AtomicWrite, AFailedFillKeepsTheOldFile) {
   ASSERT_TRUE(WriteFileAtomically(path, "new"));
   EXPECT_EQ(ModeOf(path), 0640);
   ASSERT_TRUE(ReplaceFileWhole(
-      path,
-      [](const QString& temp, QString*) {
-        QFile f(temp);
-        return f.open(QIODevice::WriteOnly) && f.write("secret") == 6;
-      },
-      nullptr, 0600));
+      path, [](QIODevice& out, QString*) { return out.write("secret") == 6; }, nullptr, 0600));
   EXPECT_EQ(ModeOf(path), 0600);
   EXPECT_EQ(FileBytes(path), "secret");
 }

@@ -306,6 +306,9 @@ TEST(FileSystem, AWriteProblemNamesTheFullOrReadOnlyDisk) {
       {full + "/new/folder/a.jpg", "the disk is full"}, // a folder yet to be made
       {readOnly + "/Systemcfg.xml", "the disk is read-only"},
       {dir.path() + "/Systemcfg.xml", "Unknown error"}, // nothing better known: the system's
+      // A pseudo-filesystem has no free blocks and is not full for that.
+      {"/proc/x/e1.avi", "the folder /proc/x does not exist"},
+      {dir.path() + "/gone/a.jpg", "the folder " + dir.path() + "/gone does not exist"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(WriteProblem(c.path, "Unknown error"), c.expected) << c.path.toStdString();

@@ -1,11 +1,14 @@
 #include "foundation/IniFile.h"
 #include "foundation/IniReader.h"
 #include "foundation/IniText.h"
+#include "foundation/LanTable.h"
 #include "foundation/ListFields.h"
 #include "foundation/QStringPrinter.h"
 #include "support/FileBytes.h"
+#include "support/ScopedMount.h"
 #include "support/TestPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -140,6 +143,28 @@ TEST(IniFile, WritersChangeOneLineAndKeepTheRest) {
   CIniFile invalid;
   invalid.Clear();
   EXPECT_FALSE(invalid.WriteString("K", "V"));
+}
+
+// A write that fails says why, in the operator's words, and leaves the file as it was.
+TEST(IniFile, AFailedWriteSaysWhy) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  QTemporaryDir dir;
+  const QString locked = dir.filePath("locked");
+  writeAll(dir.filePath("skin.ini"), "[A]\r\nX=1\r\n");
+  QDir().mkpath(locked);
+  QFile::copy(dir.filePath("skin.ini"), locked + "/skin.ini");
+  ScopedMount readOnly(ScopedMount::ReadOnly, locked);
+  if (!readOnly.ok())
+    GTEST_SKIP() << "no mount here";
+  CIniFile ini("A", locked + "/skin.ini");
+  EXPECT_FALSE(ini.WriteString("X", "2"));
+  EXPECT_EQ(ini.WriteProblemText(), "the disk is read-only");
+  EXPECT_EQ(FileBytes(locked + "/skin.ini"), "[A]\r\nX=1\r\n");
+  CIniReader reader(dir.filePath("gone/skin.ini"));
+  EXPECT_FALSE(reader.WriteString("A", "X", "2"));
+  EXPECT_EQ(reader.WriteProblemText(), "the folder " + dir.filePath("gone") + " does not exist");
+  EXPECT_TRUE(ini.SetSection("A") && !ini.DeleteSection());
+  EXPECT_EQ(ini.WriteProblemText(), "the disk is read-only");
 }
 
 TEST(IniFile, Utf16FilesReadAndKeepTheirEncoding) {

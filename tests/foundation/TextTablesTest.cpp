@@ -318,6 +318,14 @@ TEST(TextTables, AnUnreadableTableWithoutATwinFallsBackToEnglishWithFileAndLine)
       {"<Table>\n<Item code='10294' desp='Stop'/>\n", 1},
       {"<Table>\n\n<Item code='10294'/><Other/></Table><Table/>", 3},
       {"<Other/>", 0},
+      // Not well-formed, though every item could be read somehow.
+      {"<Table>\n<Item macro=\"BROKEN\" code=\"99999\" desp=\"unterminated\n"
+       "<Item macro=\"YES\" code=\"10294\" desp=\"Yes\"/>\n</Table>\n",
+       2},
+      {"<Table>\n<Item code='10294' code='1' desp='Stop'/>\n</Table>\n", 2},
+      {"<Table>\n<Item code='10294'desp='Stop'/>\n</Table>\n", 2},
+      {"<Table>\n\n<Item code='10294' 'Stop'/>\n</Table>\n", 3},
+      {"<Table>\n<Item code='10294' desp='Stop'/>\n</Table>\n\ntrailing words\n", 5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

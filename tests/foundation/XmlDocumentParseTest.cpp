@@ -53,6 +53,16 @@ const ParseCase kParseCases[] = {
     {"<a>x</a><!-- after -->\r\n", true, "", "a@0+8"},
     {"<a><1 x='<b>'></a>", false, "Incorrect tag name character at offset 3", "a@0+18"},
     {"<a><2<b/></a>", false, "Incorrect tag name character at offset 3", "a@0+13(b@5+4)"},
+    // Attributes and text that no XML reader takes.
+    {"<a b='x<c/>'/>", false, "Attribute value at offset 5 holds '<' or has no end", "c@7+4"},
+    {"<r><a b='open\n<c d='y'/></r>", false, "Attribute value at offset 8 holds '<' or has no end",
+     "r@0+28(c@14+10)"},
+    {"<r><a b='1' b='2'/></r>", false, "Attribute at offset 12 ('b') given twice", "r@0+23"},
+    {"<r><a b='1'c='2'/></r>", false, "Attribute at offset 11 ('c') does not follow a space",
+     "r@0+22"},
+    {"<r><a 'x'/></r>", false, "Attribute value at offset 6 has no name", "r@0+15"},
+    {"<a/>text", false, "Text at offset 4 outside the root element", "a@0+4"},
+    {"<a b = \"1\"\tc='>'/>", true, "", "a@0+18"},
 };
 
 } // namespace

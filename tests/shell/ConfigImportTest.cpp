@@ -6,6 +6,8 @@
 #include "platform/Format.h"
 #include "shell/LocalDatabase.h"
 #include "shell/ShellFixture.h"
+#include "support/WaitUntil.h"
+#include "users/LogServer.h"
 #include "users/LoggedFileMoves.h"
 
 #include <QTemporaryDir>
@@ -376,13 +378,15 @@ TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheName
                                       {2, "Yard", "127.0.0.6"},
                                       {3, "Back ", "127.0.0.7"},
                                       {4, "Other", "127.0.0.8"},
-                                      {6, "Path", "127.0.0.10"}});
+                                      {6, "Path", "127.0.0.10"},
+                                      {7, "Quiet", "127.0.0.11"}});
   devices(import("SoftData.ini"), {{1, "Gate", "127.0.0.5"},
                                    {2, "Back", "127.0.0.6"},
                                    {3, " Yard", "127.0.0.7"},
                                    {4, "Renamed", "10.0.0.1"},
                                    {5, "Lane", "127.0.0.9"},
-                                   {6, "Lane", "127.0.0.10"}});
+                                   {6, "Lane", "127.0.0.10"},
+                                   {7, "Loud", "10.0.0.2"}});
   const QString disk = home.path("C/"), normal = disk + "TavmoFile/REAL/Normal/";
   RECORD_CONFIG block;
   block.Disk[0] = disk;
@@ -406,8 +410,11 @@ TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheName
                                   .arg(name, normal)}));
   };
   const int front = logged("Front"), yard = logged("Yard");
-  EXPECT_EQ(app.MoveImportedDeviceFolders(), QStringList{"Path (Lane (127.0.0.9_8200))"})
-      << "a folder that another imported device records into is not mixed with it";
+  // Neither a folder that another imported device records into nor the recordings of a key whose
+  // camera is elsewhere now (maybe another one) are mixed with it; both are named. Devices with
+  // no folder have nothing to tell.
+  EXPECT_EQ(app.MoveImportedDeviceFolders(),
+            (QStringList{"Other (Renamed (10.0.0.1_8200))", "Path (Lane (127.0.0.9_8200))"}));
   // Its rows name the files where they lie now.
   const auto named = [&](int id) { return GetFieldTextByKey("Log", "DETAIL", "ID", id); };
   EXPECT_EQ(named(front),
@@ -450,4 +457,42 @@ TEST(RecordFolders, EveryPresentDiskGetsItsFoldersThenTheConfiguredFolders) {
   EXPECT_TRUE(QFileInfo(home.path("Pictures")).isDir());
   EXPECT_TRUE(QFileInfo(home.path("Down")).isDir());
   EXPECT_FALSE(QFileInfo::exists(home.path("Down/load"))) << "a name without a final separator";
+}
+
+// A start that imports an older configuration, in which a device had another name and another
+// address: its recordings under the name it has now stay apart from it, and the operator reads
+// where, on the screen and in the operation log.
+TEST(ConfigImportAtStart, RecordingsThatStayApartAreNamedInTheNoticeAndTheLog) {
+  SeededHome home;
+  {
+    TestApp first;
+    ASSERT_TRUE(first.InitInstance()) << first.messages.join('\n').toStdString();
+  }
+  const auto device = [&](const char* name, const char* address) {
+    const auto connection = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
+                                                 db::OpenMode::Existing, nullptr);
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(connection->Execute("insert or replace into DevMng(DevID,AreaID,ServerName,DevIP,"
+                                    "DevPort,HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
+                                    "values(8,1,?,?,'8200','80','64','1','admin','pw')",
+                                    {name, address}));
+  };
+  device("VEZIDIVU_127.0.62.7_8200", "127.0.62.7");
+  WriteFile(home.path("SystempConfig/SoftData.ini"), ReadFile(home.path("SoftData.ini")));
+  WriteFile(home.path("SystempConfig/Systemcfg.xml"), ReadFile(home.cfg()));
+  device("Moved7", "127.0.62.8");
+  const QString normal = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(), {})[0];
+  const QString recording = normal + "/Moved7/2026_01_05/P_01/10_00_00.asf";
+  WriteFile(recording, "recorded at the new address");
+
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+  const QString notice =
+      FormatText(GetLanText(13622), "Moved7 (VEZIDIVU_127.0.62.7_8200 (127.0.62.7_8200))");
+  EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + notice});
+  EXPECT_EQ(ReadFile(recording), "recorded at the new address");
+  ASSERT_TRUE(TLogServer::Instance().Flush(kWaitMs));
+  EXPECT_EQ(
+      GetRecordCount("SELECT * FROM [Log] WHERE UserID = 0 AND DETAIL = ?", {FitLogDetail(notice)}),
+      1);
 }

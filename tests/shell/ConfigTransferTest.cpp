@@ -375,6 +375,21 @@ TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
   EXPECT_GT(infos[0].size(), GetLanText(10874).size() + 1) << "a reason follows";
   EXPECT_EQ(logged, QStringList{QString(infos[0]).replace('|', '\n')});
   EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+
+  // Half a configuration: each sound file alone is refused, naming the one that is missing.
+  for (const char* alone : {"Systemcfg.xml", "SoftData.ini"}) {
+    SCOPED_TRACE(alone);
+    QTemporaryDir half;
+    WriteFile(half.path() + "/SystempConfig/" + alone, ReadFile(home.path(alone)));
+    panel.archive = out.path() + "/half.conf";
+    ASSERT_EQ(zipDir(half.path() + "/SystempConfig", panel.archive), 1);
+    infos.clear();
+    panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
+    const QString missing = QString(alone) == "SoftData.ini" ? "Systemcfg.xml" : "SoftData.ini";
+    EXPECT_EQ(infos, QStringList{GetLanText(10874) + "|" + LAN_TEXT(13870, {missing}).Text()});
+    EXPECT_TRUE(boxes.shown.isEmpty()) << "no restart is asked for";
+    EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+  }
 }
 
 // Every kind of refusal, of the archive's checks and of the checks a start makes, reaches the

@@ -49,8 +49,9 @@ protected:
   }
   TChildView& View() const { return *app.frame->ChildView(); }
 
-  // On the device page: the device chosen in the tree with the mouse, its name typed anew, OK.
-  void RenameOnTheForm(CDeviceBase* device, const QString& name) {
+  // On the device page: the device chosen in the tree with the mouse, its name typed anew, OK;
+  // the boxes it shows are the refusal expected, if any.
+  void RenameOnTheForm(CDeviceBase* device, const QString& name, const QStringList& refusal = {}) {
     ASSERT_NO_FATAL_FAILURE(ChooseOnDevicePage(View(), device));
     TDeviceMngDlg& page = View().DeviceMng();
     auto* edit = page.Form()->findChild<QLineEdit*>(QString::number(TServerInfoDlg::IDC_NAME));
@@ -60,8 +61,11 @@ protected:
     QTest::keyClicks(edit, name);
     BoxAnswers boxes(IDOK);
     QTest::mouseClick(page.Form()->findChild<QPushButton*>(QString::number(IDOK)), Qt::LeftButton);
-    ASSERT_EQ(boxes.Take(), QStringList());
-    ASSERT_EQ(device->GetDeviceName(), name);
+    ASSERT_EQ(boxes.Take(), refusal);
+    if (refusal.isEmpty())
+      ASSERT_EQ(device->GetDeviceName(), name);
+    else
+      ASSERT_NE(device->GetDeviceName(), name);
   }
 };
 
@@ -108,42 +112,48 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
     if (write)
       write(detail, type, subType);
   };
-  RenameOnTheForm(device_, "CamX");
+  // The deleted device's recordings would count as this one's: the name is refused, nothing moves.
+  RenameOnTheForm(device_, "CamX",
+                  {GetLanText(10292) + ": " + GetLanText(10812) + "\n" +
+                   FormatText(GetLanText(13871), QDir::cleanPath(Normal("CamX")))});
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(FilesIn(Normal("Gatehouse")).size(), 2u);
+  RenameOnTheForm(device_, "CamY");
   TreeContext().WriteLog = write;
   ASSERT_FALSE(HasFatalFailure());
 
   // The old folders are gone; each of their files is in the new folder with its bytes (the cut
-  // one as it was cut), beside the deleted device's file of the same name, which stays as it was.
+  // one as it was cut); the deleted device's files stay apart as they were.
   EXPECT_FALSE(QFileInfo::exists(Normal("Gatehouse")));
   EXPECT_FALSE(QFileInfo::exists(Pictures("Gatehouse")));
-  std::map<QString, QByteArray> after = FilesIn(Normal("CamX"));
-  EXPECT_EQ(after[inside], "the deleted CamX's");
-  after.erase(inside);
+  EXPECT_EQ(FilesIn(Normal("CamX")),
+            (std::map<QString, QByteArray>{{inside, "the deleted CamX's"}}));
+  EXPECT_EQ(FilesIn(Pictures("CamX")),
+            (std::map<QString, QByteArray>{{"old.jpg", "the deleted CamX's picture"}}));
+  std::map<QString, QByteArray> after = FilesIn(Normal("CamY"));
   QString cut;
-  QStringList moved = {QDir(Normal("CamX")).filePath(inside)};
+  QStringList moved;
   for (const auto& [path, bytes] : before) {
     const bool wasRunning = QDir(Normal("Gatehouse")).filePath(path) == running;
     const auto found = std::find_if(after.begin(), after.end(), [&](const auto& file) {
       return wasRunning ? file.second.startsWith(bytes) : file.second == bytes;
     });
     ASSERT_NE(found, after.end()) << path.toStdString();
-    moved << QDir(Normal("CamX")).filePath(found->first);
+    moved << QDir(Normal("CamY")).filePath(found->first);
     if (wasRunning)
       cut = moved.last();
     after.erase(found);
   }
-  std::map<QString, QByteArray> picturesAfter = FilesIn(Pictures("CamX"));
-  EXPECT_EQ(picturesAfter["old.jpg"], "the deleted CamX's picture");
-  picturesAfter.erase("old.jpg");
-  EXPECT_EQ(picturesAfter, picturesBefore);
+  EXPECT_EQ(FilesIn(Pictures("CamY")), picturesBefore);
 
   // The running recording goes on in the new folder, without a frame lost at the cut.
   ASSERT_TRUE(NewestFileHolds(4, 5, "/P_04/"));
   LiveViewContext().SetLocalRecording(channel, 0);
-  const QStringList files = RecordFilesBelow(folder).filter("/P_04/");
+  QStringList files = RecordFilesBelow(folder).filter("/P_04/");
+  files.removeIf([&](const QString& file) { return file.startsWith(Normal("CamX") + '/'); });
   QString next;
   for (const QString& file : files) {
-    EXPECT_TRUE(file.startsWith(Normal("CamX") + '/')) << file.toStdString();
+    EXPECT_TRUE(file.startsWith(Normal("CamY") + '/')) << file.toStdString();
     if (!moved.contains(file))
       next = file;
   }
@@ -155,15 +165,15 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
   // The alarm recording goes on in the new folder for the rest of its minute.
   EXPECT_TRUE(alarmFiles("Gatehouse").isEmpty());
   ASSERT_TRUE(WaitUntil(
-      [&] { return alarmFiles("CamX").size() == 2 && MarksOf(alarmFiles("CamX")[1]).size() >= 3; },
+      [&] { return alarmFiles("CamY").size() == 2 && MarksOf(alarmFiles("CamY")[1]).size() >= 3; },
       kWaitMs))
-      << alarmFiles("CamX").join(", ").toStdString();
-  EXPECT_TRUE(FileBytes(alarmFiles("CamX")[0]).startsWith(alarmBefore));
+      << alarmFiles("CamY").join(", ").toStdString();
+  EXPECT_TRUE(FileBytes(alarmFiles("CamY")[0]).startsWith(alarmBefore));
   EXPECT_EQ(device_->GetAlarmRecordState(3), 1);
   // The stop rows of the rename name the files where they lie now.
   const QString renamed = " (" + RecordStopText(RecordStop::Rename) + ")";
   EXPECT_EQ(rows.filter(": " + cut + renamed).size(), 1) << rows.join('\n').toStdString();
-  EXPECT_EQ(rows.filter(": " + alarmFiles("CamX")[0] + renamed).size(), 1)
+  EXPECT_EQ(rows.filter(": " + alarmFiles("CamY")[0] + renamed).size(), 1)
       << rows.join('\n').toStdString();
 
   // The playback page lists them under the name the device has now.
@@ -171,22 +181,21 @@ TEST_F(DeviceRenameTest, ARenamedDeviceKeepsItsRecordingsAndPicturesUnderTheNewN
   ASSERT_NO_FATAL_FAILURE(OpenPage());
   QComboBox* box = Panel().DeviceBox();
   ASSERT_EQ(box->findText("Gatehouse"), -1);
-  const int camX = box->findText("CamX");
-  ASSERT_GT(camX, 0);
+  const int camY = box->findText("CamY");
+  ASSERT_GT(camY, 0);
   const int searches = Panel().Searches();
   box->setFocus();
-  while (box->currentIndex() < camX)
+  while (box->currentIndex() < camY)
     QTest::keyClick(box, Qt::Key_Down);
   ASSERT_TRUE(
       WaitUntil([&] { return Panel().Searches() > searches && !Panel().IsSearching(); }, kWaitMs));
   QStringList listed;
   for (const RecordingItem& item : Panel().Items())
     listed << item.path;
-  // The deleted device's stand-in is no recording; every recording is listed.
   for (const QString& file : files)
-    EXPECT_TRUE(file == moved.front() || listed.contains(file)) << file.toStdString();
+    EXPECT_TRUE(listed.contains(file)) << file.toStdString();
   for (int row = 0; row < int(Panel().Items().size()); ++row)
-    EXPECT_EQ(Panel().RowText(row, 0), "CamX");
+    EXPECT_EQ(Panel().RowText(row, 0), "CamY");
 }
 
 } // namespace

@@ -307,6 +307,9 @@ TEST_F(LocalDatabaseTest, UnusableFilesAreMovedAsideAndRebuilt) {
     EXPECT_EQ(rows(*result.connection, "select * from [Trigger]").size(), 10u);
     ASSERT_EQ(messages.size(), 1) << "the operator hears of the old data";
     EXPECT_TRUE(messages[0].contains("\"" + aside[0] + "\"")) << messages[0].toStdString();
+    if (!content.isEmpty()) { // an empty file held nothing to get back
+      EXPECT_TRUE(messages[0].contains("To get them back")) << messages[0].toStdString();
+    }
   }
 }
 

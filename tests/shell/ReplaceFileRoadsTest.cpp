@@ -56,6 +56,8 @@ TEST(ReplaceFileRoads, AFullDiskKeepsTheOldFileAndSaysWhy) {
     ASSERT_TRUE(database.open(QIODevice::WriteOnly));
     database.write(QByteArray(600 * 1024, 'd'));
   }
+  QImage picture(64, 48, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
   const QString disk = work.filePath("disk");
   ScopedMount tmpfs(ScopedMount::Tmpfs, disk, 1 << 20);
   if (!tmpfs.ok())
@@ -66,6 +68,27 @@ TEST(ReplaceFileRoads, AFullDiskKeepsTheOldFileAndSaysWhy) {
     const char* name;
     std::function<bool(const QString& target, QString* why)> replace;
   } roads[] = {
+      {"small settings file", "Systemcfg.xml",
+       [](const QString& target, QString* why) {
+         return WriteFileAtomically(target, "<Systemcfg/>", why);
+       }},
+      // A small picture's bytes meet the full disk only when its writer closes the file, which
+      // QImage::save does not report.
+      {"picture", "P_01.jpg",
+       [&](const QString& target, QString* why) {
+         return ReplaceFileWhole(
+             target, [&](QIODevice& out, QString*) { return picture.save(&out, "JPG"); }, why);
+       }},
+      {"a writer that answers yes whatever happened", "notes.txt",
+       [](const QString& target, QString* why) {
+         return ReplaceFileWhole(
+             target,
+             [](QIODevice& out, QString*) {
+               out.write("new notes");
+               return true;
+             },
+             why);
+       }},
       {"settings file", "Systemcfg.xml",
        [](const QString& target, QString* why) {
          return WriteFileAtomically(target, QByteArray(512 * 1024, 's'), why);
@@ -91,9 +114,16 @@ TEST(ReplaceFileRoads, AFullDiskKeepsTheOldFileAndSaysWhy) {
     FillDisk(disk);
     QString why;
     EXPECT_FALSE(r.replace(target, &why));
-    EXPECT_TRUE(why.contains("disk is full") || why.contains("No space left")) << why.toStdString();
+    if (QString(r.road).contains("export"))
+      EXPECT_TRUE(why.contains("the disk is full"))
+          << "the operator's words: " << why.toStdString();
+    else
+      EXPECT_TRUE(why.contains("disk is full") || why.contains("No space left"))
+          << why.toStdString();
     EXPECT_EQ(FileBytes(target), old) << "the old file stays";
-    EXPECT_EQ(Entries(disk), QStringList({QString(r.name), "filler"})) << "nothing beside it";
+    QStringList whole{QString(r.name), "filler"};
+    whole.sort();
+    EXPECT_EQ(Entries(disk), whole) << "nothing beside it";
     QFile::remove(disk + "/filler");
     EXPECT_TRUE(r.replace(target, &why)) << "with room it works: " << why.toStdString();
     EXPECT_NE(FileBytes(target), old);

@@ -1,6 +1,7 @@
 #include "adapters/LanSearchSdk.h"
 #include "device/HostClassifier.h"
 #include "device/ObjectRegistry.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/LanTable.h"
 #include "foundation/XmlDom.h"
 #include "foundation/XmlText.h"
@@ -10,6 +11,8 @@
 #include "shell/ShellFixture.h"
 #include "shell/SingleInstance.h"
 #include "support/ScopedMount.h"
+#include "support/WaitUntil.h"
+#include "users/LogServer.h"
 
 #include <QSignalSpy>
 #include <QThread>
@@ -167,6 +170,11 @@ TEST(Startup, ARefusedImportIsShownAndTheStartKeepsItsOwnDatabase) {
       << app.messages[0].toStdString();
   EXPECT_EQ(app.registrations, 0);
   EXPECT_EQ(app.logins, 1);
+  // Written to the operation log as well, under no user: it happened before anyone logged in.
+  ASSERT_TRUE(TLogServer::Instance().Flush(kWaitMs));
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] WHERE UserID = 0 AND DETAIL = ?",
+                           {FitLogDetail(app.messages[0].mid(GetLanText(10122).size() + 2))}),
+            1);
 }
 
 TEST(Startup, TheCommandLineAsksForTheSplash) {
@@ -299,19 +307,30 @@ TEST(Startup, ASettingsFileWithTextThatDoesNotDecodeIsReadKeptAsideAndReportedOn
   }
 }
 
-// A program killed between a write and its rename left "Systemcfg.xml.tmp-XXXXXX" for ever: the
-// next start removes such files, and nothing else.
+// A program killed between a write and its rename left "Systemcfg.xml.vornzud-<16 hex>" for
+// ever: the next start removes such files, and none of the user's that only look alike.
 TEST(Startup, TheTemporaryFilesOfAKilledWriteAreRemoved) {
   SeededHome home;
-  for (const char* name : {"Systemcfg.xml.tmp-a1B2c3", "LanTable-en.xml.tmp-Zz9Yy8",
-                           "Systemcfg.xml.tmp-toolong", "notes.tmp"})
-    WriteFile(home.path(name), "left over");
+  const struct {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {"Systemcfg.xml.vornzud-0123456789abcdef", true},
+      {"LanTable-en.xml.vornzud-00000000deadbeef", true},
+      {"Systemcfg.xml.vornzud-0123456789abcdefa", false},
+      {"Systemcfg.xml.tmp-a1B2c3", false},
+      {"x.tmp-backup", false},
+      {"my notes.tmp-backup", false},
+      {".y.z.part", false},
+      {".thesis.draft1.part", false},
+      {"notes.tmp", false},
+  };
+  for (const auto& c : cases)
+    WriteFile(home.path(c.name), "left over");
   TestApp app;
   ASSERT_TRUE(app.InitInstance());
-  EXPECT_FALSE(QFileInfo::exists(home.path("Systemcfg.xml.tmp-a1B2c3")));
-  EXPECT_FALSE(QFileInfo::exists(home.path("LanTable-en.xml.tmp-Zz9Yy8")));
-  EXPECT_TRUE(QFileInfo::exists(home.path("Systemcfg.xml.tmp-toolong")));
-  EXPECT_TRUE(QFileInfo::exists(home.path("notes.tmp")));
+  for (const auto& c : cases)
+    EXPECT_EQ(QFileInfo::exists(home.path(c.name)), !c.removed) << c.name;
 }
 
 // A program killed during an import, an export or a map picture's write left its working folder
@@ -324,11 +343,12 @@ TEST(Startup, TheLeftoversOfAKilledImportOrExportAreRemoved) {
   } cases[] = {
       {"SystempConfig.staging-a1B2c3/SystempConfig/SoftData.ini", true},
       {"SystempConfig.export-Zz9Yy8/SystempConfig/Map/plan.png", true},
-      {"Map/plan.png.tmp-x1Y2z3", true},
+      {"Map/plan.png.vornzud-0123456789abcdef", true},
+      {"Map/plan.png.tmp-x1Y2z3", false},
       {"Map/plan.png", false},
       {"SystempConfig.staging/kept.txt", false},
       {"SystempConfig.refused-20260101/SoftData.ini", false},
-      {"Record/clip.avi.tmp-x1Y2z3", false},
+      {"Record/clip.avi.vornzud-0123456789abcdef", false},
   };
   for (const auto& c : cases)
     WriteFile(home.path(c.path), "left over");
