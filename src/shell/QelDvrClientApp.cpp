@@ -311,13 +311,14 @@ bool CQelDvrClientApp::RunUserStep() {
     return false;
   if (users < 1) {
     DebugTrace(u"Start-up: registration step\n");
-    if (RunUserRegistration() == IDCANCEL) {
+    // Anything but OK ends the start: a cancel, or the dialog's loop ended from outside.
+    if (RunUserRegistration() != IDOK) {
       ExitInstance();
       return false;
     }
   } else {
     DebugTrace(u"Start-up: login step\n");
-    if (RunLogin() == IDCANCEL) {
+    if (RunLogin() != IDOK) {
       ExitInstance();
       return false;
     }

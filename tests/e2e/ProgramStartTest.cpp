@@ -70,6 +70,8 @@ TEST(ProgramStart, ATerminateAtTheRegistrationEndsTheStartAsItsCancel) {
   ASSERT_TRUE(run.Reached("CUserRegister: shown")) << run.Trace().toStdString();
   ASSERT_EQ(::kill(pid_t(run.Pid()), SIGTERM), 0);
   EXPECT_GE(run.Ended(), 0) << "ended by the signal\n" << run.Trace().toStdString();
+  EXPECT_FALSE(run.Trace().contains("Start-up: complete")) << run.Trace().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(home.path("Record"))) << "the start went on past the dialog";
 }
 
 // Two programs with two homes run at once, each keeping its settings in its own folder: neither

@@ -445,7 +445,7 @@ TEST(RecordingLedgerWholeProgram, AKilledRunsFilesGetTheirStopRowsAtTheNextStart
   for (const QString& file : killed) {
     SCOPED_TRACE(file.toStdString());
     db::Recordset rs = db->Query("select OperationTime, DETAIL from [Log] where DETAIL like ?",
-                                 {"%:" + file + " (" + cause + ")"});
+                                 {"%: " + file + " (" + cause + ")"});
     ASSERT_FALSE(rs.IsEOF());
     EXPECT_EQ(rs.Field("OperationTime").toString(), lastFrameAt[file]);
   }

@@ -468,21 +468,36 @@ TEST(ConfigImportAtStart, RecordingsThatStayApartAreNamedInTheNoticeAndTheLog) {
     TestApp first;
     ASSERT_TRUE(first.InitInstance()) << first.messages.join('\n').toStdString();
   }
+  const QString normal = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(), {})[0];
+  const QString recording = normal + "/Moved7/2026_01_05/P_01/10_00_00.asf";
   const auto device = [&](const char* name, const char* address) {
     const auto connection = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
                                                  db::OpenMode::Existing, nullptr);
     ASSERT_TRUE(connection);
+    ASSERT_TRUE(connection->Execute(
+        "insert or ignore into AreaMng(AreaID,AreaName,ParentAreaID) values(1,'Site',0)"));
     ASSERT_TRUE(connection->Execute("insert or replace into DevMng(DevID,AreaID,ServerName,DevIP,"
                                     "DevPort,HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
                                     "values(8,1,?,?,'8200','80','64','1','admin','pw')",
                                     {name, address}));
   };
   device("VEZIDIVU_127.0.62.7_8200", "127.0.62.7");
+  {
+    // The recording's own rows, as the run that made it wrote them into the archived database.
+    const auto connection = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
+                                                 db::OpenMode::Existing, nullptr);
+    ASSERT_TRUE(connection);
+    for (const QString& detail :
+         {"Recording started Moved7: " + recording,
+          "Recording stopped Moved7 (127.0.62.8_8200): " + recording + " (operator)"})
+      ASSERT_TRUE(connection->Execute(
+          "insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
+          "values('2026-01-05 10:00:00','',6,60002,?,0)",
+          {detail}));
+  }
   WriteFile(home.path("SystempConfig/SoftData.ini"), ReadFile(home.path("SoftData.ini")));
   WriteFile(home.path("SystempConfig/Systemcfg.xml"), ReadFile(home.cfg()));
   device("Moved7", "127.0.62.8");
-  const QString normal = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(), {})[0];
-  const QString recording = normal + "/Moved7/2026_01_05/P_01/10_00_00.asf";
   WriteFile(recording, "recorded at the new address");
 
   TestApp app;

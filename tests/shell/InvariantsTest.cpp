@@ -259,7 +259,7 @@ TEST(Invariants, EachHoldsOverASoundFolderAndFailsOnItsPlantedFault) {
 TEST(Invariants, AFileWithoutItsStopRowIsSoundOnlyWhileItIsWritten) {
   SoundHome h;
   ASSERT_TRUE(h.Build());
-  ASSERT_TRUE(h.db->Execute("delete from [Log] where DETAIL like 'Recording stopped Gate(%'"));
+  ASSERT_TRUE(h.db->Execute("delete from [Log] where DETAIL like 'Recording stopped Gate (%'"));
   const QString home = h.home.dir();
   const QString file = QFileInfo(h.home.path(kRecording)).canonicalFilePath();
   const auto writes = [](const QString& written) {
