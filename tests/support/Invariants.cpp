@@ -547,7 +547,8 @@ QString AfterOperation(const QString& notice, int code) {
   return QString();
 }
 bool IsPressAnswer(const QString& notice) {
-  for (int code : {13100, 13260})
+  // 11175: a connect pressed with nothing chosen.
+  for (int code : {13100, 13260, 11175})
     if (LanTextsOf(code).contains(notice))
       return true;
   return false;
