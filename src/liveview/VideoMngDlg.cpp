@@ -62,6 +62,10 @@ int CVideoMngDlg::OnInitDialog() {
 }
 
 CVideoMngDlg::~CVideoMngDlg() {
+  // In full screen the grid is a child of its own host, which goes with the grid's members and
+  // would otherwise delete the grid a second time.
+  if (parentWidget() == &m_host)
+    setParent(nullptr);
   m_remote.Stop();
   DetachMessages();
   {

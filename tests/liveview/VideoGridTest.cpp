@@ -282,6 +282,18 @@ TEST_F(VideoGridTest, FullScreenMovesTheGridIntoAHostThatOnlyEscLeaves) {
   grid->setParent(nullptr); // the fixture owns the grid
 }
 
+// The program may end while the grid is in full screen: the grid then lives in its own host, which
+// goes with the grid and must not take the grid with it a second time.
+TEST_F(VideoGridTest, AGridThatEndsInFullScreenGoesOnce) {
+  QWidget parent;
+  grid->setParent(&parent);
+  parent.show();
+  grid->SetFullScreen(1);
+  ASSERT_TRUE(qobject_cast<CFullScreenDlg*>(grid->parentWidget()));
+  grid.reset();
+  EXPECT_TRUE(parent.findChildren<CVideoMngDlg*>().isEmpty());
+}
+
 TEST_F(VideoGridTest, TheSplitSelectorAsksTheMainWindowForALayout) {
   MessageRecorder main;
   RegisterMainWindow(main.GetSafeHwnd());
