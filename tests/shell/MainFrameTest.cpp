@@ -39,10 +39,12 @@ TEST_F(MainFrameTest, CreationShowsTheWindowThenStartsTheServicesInOrder) {
   EXPECT_EQ(frame.windowTitle(), "VornZUD");
   EXPECT_TRUE(frame.isVisible());
   EXPECT_TRUE(frame.windowState() & Qt::WindowMaximized);
-  EXPECT_EQ(frame.calls.mid(0, 16),
+  // A killed run's open files get their stop rows before any service can write another.
+  EXPECT_EQ(frame.calls.mid(0, 17),
             QStringList({"CMainFrame::LoadTimeSchedules", "CMainFrame::LoadTriggers",
                          "CMainFrame::LoadTimingTask", "WM_AUTO_PREVIEW", "WM_EMAP_INIT",
-                         "TLogServer::WriteLog", "TLogServer::InitRecordPool",
+                         "TLogServer::WriteLog", "CloseRecordFilesOfEndedRun",
+                         "TLogServer::InitRecordPool",
                          "TLogServer::StartDiskSrvr", "ActionServer::StartActionSrvr",
                          "AlarmSoundThreadProc", "TDiskServer::StartDiskSrvr",
                          "CIDevice::InitalDeviceInterface", "TDeviceCache::StartAutoLogin",
