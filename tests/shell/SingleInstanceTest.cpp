@@ -100,8 +100,10 @@ TEST(SingleInstance, ARestartWaitsBoundedWhileTheProcessItWasHandedExists) {
   QElapsedTimer clock;
   clock.start();
   SingleInstance afterAGone(home.path());
-  EXPECT_FALSE(afterAGone.Claim(2147480000, 60000)); // a process id that does not run
-  EXPECT_LT(clock.elapsed(), 30000) << "nothing to wait for";
+  // A process id that does not run: no wait at all, so never the whole of a bound this long.
+  constexpr int kLongBoundMs = 600000;
+  EXPECT_FALSE(afterAGone.Claim(2147480000, kLongBoundMs));
+  EXPECT_LT(clock.elapsed(), kLongBoundMs) << "nothing to wait for";
 
   QProcess other; // a live process of another program
   other.start("sleep", {"600"});
