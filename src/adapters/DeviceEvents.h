@@ -29,6 +29,8 @@ inline constexpr long MSG_RECORD_PACKET_FINISH_ANOTHER = 263;
 // The answer to a record stream's opening that a start left to the login thread; the file's name.
 inline constexpr long MSG_RECORD_OPENED = 264;
 inline constexpr long MSG_RECORD_START_FAILED = 265;
+// The channel's recordings lost frames: the client fell behind past the bound of its stream.
+inline constexpr long MSG_RECORD_FRAMES_LOST = 266;
 inline constexpr long MSG_MOTION_DETECT = 512;
 inline constexpr long MSG_MOTION_DETECT_EX = 513;
 inline constexpr long MSG_VIDEO_LOST = 514;

@@ -84,7 +84,10 @@ DevsimDevice::DevsimDevice(CIDevice& owner)
   session_->SetCallbacks(
       {[this](const VideoFrame& f) { OnVideo(f); }, [this](const AudioFrame& f) { audio_.Play(f); },
        [this](const Event& e) { OnEvent(e); }, [this](DevsimLink l) { OnLink(l); },
-       [this](const VideoFrame& f) { return OnVideoNow(f); }, [this] { return recorded_.load(); }});
+       [this](const VideoFrame& f) { return OnVideoNow(f); }, [this] { return recorded_.load(); },
+       [this](int channel, StreamKind stream) {
+         lost_ |= DevsimSession::StreamBit(channel, stream);
+       }});
   std::lock_guard lock(g_devicesMutex);
   g_devices.insert(this);
 }
@@ -819,6 +822,10 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
     if (!c)
       return;
     if ((c->record.file || c->alarm.file) && c->recordKind == frame.stream) {
+      // The recorder says so in its ledger; the frames themselves are gone.
+      const std::uint64_t bit = DevsimSession::StreamBit(frame.channel, frame.stream);
+      if (lost_.fetch_and(~bit) & bit)
+        events.push_back({MSG_RECORD_FRAMES_LOST, QByteArray()});
       const int fps = c->fps[size_t(frame.stream)];
       // The frame that could not be written and those after it wait for a next file (another
       // disk), as at a cut; a stop drops them.

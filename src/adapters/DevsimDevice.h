@@ -229,6 +229,8 @@ private:
   std::array<Channel, kMaxChannels + 1> channels_; // index = channel number
   DeviceAudio audio_;                              // closes before the session goes
   std::atomic<std::uint64_t> recorded_{0}; // DevsimSession::StreamBit of each
+  // Recorded streams that lost frames behind the callbacks, told with their next frame.
+  std::atomic<std::uint64_t> lost_{0};
   std::atomic<std::uint64_t> received_{0};
   std::atomic<std::uint64_t> decoded_{0};
   std::atomic<std::uint64_t> decodeNs_{0};

@@ -134,6 +134,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
   std::array<std::atomic<std::uint64_t>, kBoundedKinds> dropped{};
   std::int64_t videoBytes = 0; // of the video frames waiting
   std::atomic<std::uint64_t> droppedRecorded{0};
+  std::uint64_t lostTold = 0; // recorded streams told of a loss since the queue last emptied
 
   std::mutex callbacksMutex;
   Callbacks callbacks;
@@ -194,8 +195,23 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
     return true;
   }
 
+  // The streams whose loss was told: each once until the queue empties.
+  void TellRecordedLost(std::uint64_t lost) {
+    if (!lost)
+      return;
+    decltype(callbacks.recordedLost) tell;
+    {
+      std::lock_guard lock(callbacksMutex);
+      tell = callbacks.recordedLost;
+    }
+    for (int bit = 0; tell && bit < 64; ++bit)
+      if (lost & (std::uint64_t(1) << bit))
+        tell(bit / 2 + 1, StreamKind(bit % 2));
+  }
+
   void Post(Item item) {
     bool submit = false;
+    std::uint64_t lost = 0;
     const std::size_t kind = item.index();
     // A frame the recorder needs is never dropped because the view fell behind: only frames of
     // streams that are just shown go at the count's bound; the recorded ones wait within bytes.
@@ -207,13 +223,17 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
       if (kind == kVideoKind) {
         videoBytes += VideoBytes(item);
         while (videoBytes > options.maxQueuedVideoBytes) {
-          bool ofRecord = false;
+          std::uint64_t bit = 0;
           if (!DropOldest(kind, [&](const Item& i) {
-                ofRecord = Recorded(i, recorded);
+                if (Recorded(i, recorded))
+                  bit = DevsimSession::StreamBit(std::get<VideoFrame>(i).channel,
+                                                 std::get<VideoFrame>(i).stream);
                 return true;
               }))
             break;
-          if (ofRecord && droppedRecorded++ == 0)
+          lost |= bit & ~lostTold;
+          lostTold |= bit;
+          if (bit && droppedRecorded++ == 0)
             qCWarning(lcDevsim) << "device" << host << port
                                 << "falls behind past its bytes: dropping recorded video frames";
         }
@@ -224,6 +244,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
       submit = !scheduled && !dispatcherStop;
       scheduled = scheduled || submit;
     }
+    TellRecordedLost(lost);
     if (submit)
       Dispatchers().Submit([self = shared_from_this()] { self->Drain(); });
   }
@@ -265,6 +286,8 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
     }
     draining = false;
     drainer = {};
+    if (queue.empty())
+      lostTold = 0;
     const bool again = !dispatcherStop && !queue.empty();
     scheduled = again;
     queueIdle.notify_all();
@@ -280,6 +303,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
     queue.clear();
     queued = {};
     videoBytes = 0;
+    lostTold = 0;
     if (drainer != std::this_thread::get_id())
       queueIdle.wait(lock, [&] { return !draining; });
   }
@@ -815,6 +839,7 @@ bool DevsimSession::Login(const QString& host, std::uint16_t port, const QString
     d->queue.clear();
     d->queued = {};
     d->videoBytes = 0;
+    d->lostTold = 0;
   }
 
   Socket s;

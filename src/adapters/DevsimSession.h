@@ -75,6 +75,9 @@ public:
     // Called on the I/O thread, must not block: the streams recorded now (StreamBit). Their
     // frames are kept when the callbacks fall behind.
     std::function<std::uint64_t()> recorded = nullptr;
+    // Called on the I/O thread, must not block: a recorded stream began to lose frames past
+    // maxQueuedVideoBytes. Once until the callbacks caught up with every waiting frame.
+    std::function<void(int channel, devsim::StreamKind stream)> recordedLost = nullptr;
   };
   // The bit of a channel's stream in the recorded streams.
   static std::uint64_t StreamBit(int channel, devsim::StreamKind stream) {

@@ -48,7 +48,7 @@ void Trace(long code, void* handle, const QByteArray& text) {
   }
 }
 
-bool IsRecordCode(long code) { return code >= 256 && code <= 265; }
+bool IsRecordCode(long code) { return code >= 256 && code <= 266; }
 
 // Device events waiting for the main window. A device that floods it fills this many; the rest is
 // dropped, counted and traced once a flood, so the client's memory stays flat.
@@ -97,6 +97,7 @@ std::optional<DeviceEventRoute> RouteDeviceCode(long code, unsigned long user) {
   case 263: return any(WM_RECORD_PACKET_FINISH_ANOTHER, true);
   case 264: return any(WM_RECORD_OPENED, true);
   case 265: return any(WM_RECORD_START_FAILED, true);
+  case 266: return any(WM_RECORD_FRAMES_LOST);
   case 512: return any(WM_DEVICE_MOTION_ALARM);
   case 513: return liveOnly(WM_DEVICE_MOTION_ALARM_EX);
   case 514: return liveOnly(WM_DEVICE_VIDEO_LOST);

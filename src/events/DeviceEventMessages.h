@@ -22,6 +22,8 @@ inline constexpr UINT WM_RECORD_WRITE_ERROR = 2082;
 // The device's answer to a recording's stream that its start did not wait for; lParam the file.
 inline constexpr UINT WM_RECORD_OPENED = 2083;
 inline constexpr UINT WM_RECORD_START_FAILED = 2087;
+// The channel's recordings lost frames behind a client that fell behind.
+inline constexpr UINT WM_RECORD_FRAMES_LOST = 2095;
 inline constexpr UINT WM_RECORD_PACKET_FINISH = 2084;
 inline constexpr UINT WM_RECORD_BEGIN_ANOTHER = 2085;
 // The same for an alarm recording.

@@ -39,6 +39,7 @@ namespace {
 
 constexpr int kLogTypeLive = 6;
 constexpr int kLogRecording = 60002;
+constexpr int kOpRecordFramesLost = 60119;
 constexpr int kRecordFieldNormal = 2;
 constexpr int kRecordFieldAlarm = 3;
 
@@ -1023,6 +1024,22 @@ void HandOverFailedFile(unsigned long id, const QString& file, bool alarm) {
 }
 
 } // namespace
+
+void OnRecordFramesLost(unsigned long id) {
+  CIDevice* channel = ChannelOfId(id);
+  if (!channel)
+    return;
+  CIDevice* parent = ParentOf(channel);
+  QStringList files;
+  if (const QString normal = parent->GetRecordPath(NumberOf(channel)); !normal.isEmpty())
+    files << normal;
+  if (const auto alarm = AlarmFiles().find(id); alarm != AlarmFiles().end())
+    files << alarm->second;
+  if (files.isEmpty() ||
+      !Notices().Tell(parent->GetDeviceGuid(), QString::number(kOpRecordFramesLost)))
+    return;
+  Report(parent, DeviceDetail(kOpRecordFramesLost, parent, files.join(", ")));
+}
 
 void OnRecordWriteError(unsigned long id, const QString& file) {
   HandOverFailedFile(id, file, false);

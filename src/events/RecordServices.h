@@ -80,6 +80,9 @@ QStringList MoveRenamedDeviceFolders(CDeviceBase* device, const QString& oldName
 QString OccupiedDeviceFolder(const QString& name);
 void OnAlarmRecordBegin(unsigned long id);
 void OnAlarmRecordFinished(unsigned long id);
+// The channel's recordings lost frames because the client fell behind past the stream's bound:
+// a row naming the files that lack them, and a notice, once for the device until it changes.
+void OnRecordFramesLost(unsigned long id);
 // A remote start (1) or stop (0) of recording on the channel has run: the file it closed (the
 // schedule's, the operator's, an earlier remote one) is told stopped, the file it began started,
 // a start that failed as any start does. The schedule goes on as it does after any stop.

@@ -142,6 +142,9 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
                 [&] { OnAlarmRecordWriteError(RecordKey(wParam), file); });
     return 0;
   }
+  case WM_RECORD_FRAMES_LOST:
+    CallService("OnRecordFramesLost", [&] { OnRecordFramesLost(RecordKey(wParam)); });
+    return 0;
   case WM_RECORD_PACKET_FINISH: {
     const unsigned long key = RecordKey(wParam);
     SetRecordStateById(key, 2);

@@ -732,6 +732,7 @@ TEST_F(DevsimSessionTest, ASlowViewDropsShownFramesNeverRecordedOnesWithinTheirB
     std::atomic<bool> release{false};
     std::mutex mutex;
     std::vector<std::uint32_t> recorded;
+    std::vector<std::uint64_t> told; // the recorded streams told to have lost frames
     session.SetCallbacks({[&](const VideoFrame& f) {
                             while (!release)
                               std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -744,11 +745,20 @@ TEST_F(DevsimSessionTest, ASlowViewDropsShownFramesNeverRecordedOnesWithinTheirB
                           {},
                           {},
                           {},
-                          [] { return DevsimSession::StreamBit(1, StreamKind::Sub); }});
+                          [] { return DevsimSession::StreamBit(1, StreamKind::Sub); },
+                          [&](int channel, StreamKind stream) {
+                            std::lock_guard lock(mutex);
+                            told.push_back(DevsimSession::StreamBit(channel, stream));
+                          }});
     ASSERT_TRUE(session.Login("127.0.0.1", port, "qorte", "qorte"));
     ASSERT_TRUE(session.OpenStream(1, StreamKind::Sub));
     ASSERT_TRUE(session.OpenStream(2, StreamKind::Sub));
     ASSERT_TRUE(WaitUntil([&] { return session.DroppedVideoFrames() >= 10; }));
+    std::vector<std::uint64_t> toldBehind;
+    {
+      std::lock_guard lock(mutex);
+      toldBehind = told;
+    }
     release = true;
     ASSERT_TRUE(WaitUntil([&] {
       std::lock_guard lock(mutex);
@@ -762,9 +772,12 @@ TEST_F(DevsimSessionTest, ASlowViewDropsShownFramesNeverRecordedOnesWithinTheirB
     if (bytesRunOut) {
       EXPECT_GT(session.DroppedRecordedFrames(), 0u);
       EXPECT_GT(gaps, 0u);
+      // Once while the callback stayed behind, and only the recorded stream.
+      EXPECT_EQ(toldBehind, std::vector{DevsimSession::StreamBit(1, StreamKind::Sub)});
     } else {
       EXPECT_EQ(session.DroppedRecordedFrames(), 0u);
       EXPECT_EQ(gaps, 0u) << "every recorded frame, in order";
+      EXPECT_TRUE(told.empty());
     }
   }
 }

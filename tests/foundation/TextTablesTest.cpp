@@ -93,6 +93,7 @@ TEST(TextTables, EachLoggedOperationReadsAsTheEventThatWroteIt) {
       {60116, "Setting not supported by the device"},
       {60117, "Serial port could not be opened"},
       {60118, "Record file could not be written"},
+      {60119, "Recording lost frames: the client fell behind"},
   };
   COperationTable english;
   ASSERT_TRUE(english.Load("OperationTable-en.xml"));

@@ -3,6 +3,7 @@
 // (a fake clock), and not one frame the device sent is missing from the files, counted by the
 // frame numbers the simulator writes into each picture.
 #include "LocalRecordingFixture.h"
+#include "device/DeviceEventText.h"
 #include "support/Invariants.h"
 #include "support/ScopedMount.h"
 
@@ -429,6 +430,85 @@ TEST_F(LocalRecordingTest, ARecordFolderMovedUnderARecordingGoesOnInANewFileFrom
   ASSERT_FALSE(was.empty() || is.empty());
   EXPECT_EQ(is.front().frame, was.back().frame + 1) << "no frame lost between the files";
   LiveViewContext().SetLocalRecording(channel, 0);
+}
+
+// Sessions of the test's own to the device whose first frame blocks their callback until the
+// object goes: they hold the process's session dispatchers, so every other session falls behind.
+class DispatchersHeld {
+public:
+  explicit DispatchersHeld(const DeviceConfig& device) {
+    for (int i = 0; i < 8; ++i) { // the most dispatchers a process has
+      auto session = std::make_unique<DevsimSession>();
+      DevsimSession::Callbacks blocked;
+      blocked.video = [this](const devsim::VideoFrame&) {
+        while (!release_)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      };
+      session->SetCallbacks(blocked);
+      ok_ = ok_ &&
+            session->Login(device.address, std::uint16_t(device.dataPort), device.user,
+                           device.password) &&
+            session->OpenStream(1, devsim::StreamKind::Sub);
+      sessions_.push_back(std::move(session));
+    }
+  }
+  ~DispatchersHeld() {
+    release_ = true;
+    for (auto& session : sessions_)
+      session->Logout();
+  }
+  bool Ok() const { return ok_; }
+
+private:
+  std::atomic<bool> release_{false};
+  bool ok_ = true;
+  std::vector<std::unique_ptr<DevsimSession>> sessions_;
+};
+
+// The record stream's bound of bytes made as small as it goes: frames waiting behind a client
+// that fell behind are lost at once.
+class RecordStreamBoundTest : public LocalRecordingTest {
+protected:
+  DevsimOptions Timings() const override {
+    DevsimOptions options;
+    options.maxQueuedVideoBytes = 1;
+    return options;
+  }
+};
+
+// Recorded frames the client had to give up are said in one row naming the file that lacks
+// them, with one notice, however often the client falls behind; the recording goes on.
+TEST_F(RecordStreamBoundTest, RecordedFramesGivenUpAreToldOnceInARowNamingTheFile) {
+  RecordEntries lost(OpText(60119) + " ");
+  int reports = 0;
+  app.frame->afterMessage = [&reports, seen = app.frame->afterMessage](UINT message, WPARAM wParam,
+                                                                       LPARAM lParam) {
+    reports += message == WM_RECORD_FRAMES_LOST;
+    seen(message, wParam, lParam);
+  };
+  ASSERT_TRUE(ShowInRecordFolder(4)); // unscheduled
+  LiveViewContext().SetLocalRecording(device_->GetSubChannel(3), 1);
+  ASSERT_TRUE(NewestFileHolds(1, 3));
+  const QString file = device_->GetRecordPath(4);
+  DevsimSession& session = AdapterEngine(device_)->Session();
+
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    const std::uint64_t dropped = session.DroppedRecordedFrames();
+    const int reported = reports;
+    {
+      DispatchersHeld held(sim->Device(0)->Config());
+      ASSERT_TRUE(held.Ok());
+      ASSERT_TRUE(WaitUntil([&] { return session.DroppedRecordedFrames() > dropped; }, kWaitMs));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return reports > reported; }, kWaitMs)) << "the loss reported";
+  }
+  ASSERT_EQ(lost.logged.size(), 1) << lost.logged.join('\n').toStdString();
+  EXPECT_EQ(lost.logged[0], DeviceEventText(OpText(60119), device_, file));
+  EXPECT_EQ(lost.shown, lost.logged);
+  EXPECT_EQ(device_->GetRecordPath(4), file) << "the recording goes on in its file";
+  EXPECT_EQ(device_->IsRecording(4), 1);
+  LiveViewContext().SetLocalRecording(device_->GetSubChannel(3), 0);
 }
 
 // A recording channel whose device is away for a minute comes back with it: its window plays
