@@ -152,6 +152,7 @@ public:
     return StartRecording(file, channel, true);
   }
   int StopAlarmRecord(long channel) override { return StopRecording(channel, true, false); }
+  int CutAlarmRecord(long channel) override { return StopRecording(channel, true, true); }
   void DisConnectRecord(long channel) override {
     StopRecord(channel);
     StopAlarmRecord(channel);

@@ -558,7 +558,7 @@ int DevsimDevice::StopRecord(long channel, bool alarm, bool handover,
       c->handover = {file && handover, SteadyMs() + kHandoverMs, {}};
     // After a failed write closed the file, the frames wait for the file on the next disk.
     if (alarm && file)
-      c->alarmHandover = {};
+      c->alarmHandover = {handover, SteadyMs() + kHandoverMs, {}};
     NoteRecordedStreams();
   }
   if (file)

@@ -82,6 +82,8 @@ public:
   virtual int CutRecord(long channel) { return StopRecord(channel); }
   virtual int StartAlarmRecord(const QString& file, int seconds, long channel);
   virtual int StopAlarmRecord(long channel);
+  // The same cut for an alarm recording's file.
+  virtual int CutAlarmRecord(long channel) { return StopAlarmRecord(channel); }
   virtual int Snapshot(const QString& file, int mode, long channel);
   // Whether the device reports the result of a snapshot asked in mode 0 itself, by its events:
   // the caller then tells no failure of its own, so that one failure is told once.

@@ -620,6 +620,39 @@ QStringList MoveRenamedDeviceFolders(CDeviceBase* object, const QString& oldName
   return kept;
 }
 
+namespace {
+
+void StartAlarm(unsigned long id, int seconds, bool tell);
+
+// The alarm files left on a disk the check moved away from go on on the current one for the rest
+// of their time, from the frame after the last one (a cut); told by the move, logged each.
+void MoveAlarmFiles() {
+  const QString current = TDiskServer::Instance().GetCurrentDisk();
+  const std::map<unsigned long, QString> running = AlarmFiles();
+  for (const auto& [id, file] : running) {
+    CIDevice* channel = ChannelOfId(id);
+    const auto duration = AlarmDurations().find(id);
+    if (!channel || duration == AlarmDurations().end() || file.isEmpty() ||
+        DiskOf(file) == current)
+      continue;
+    CIDevice* parent = ParentOf(channel);
+    const long number = NumberOf(channel);
+    if (!parent->IsAlarmRecording(number))
+      continue;
+    const std::int64_t endsAt = std::int64_t(parent->GetBeginAlarmRecTime(number)) +
+                                std::int64_t(duration->second) * 1000;
+    const int seconds =
+        int(std::max<std::int64_t>(1, (endsAt - Clock::instance().tickMs() + 999) / 1000));
+    AlarmDurations().erase(duration);
+    AlarmFiles().erase(id);
+    parent->CutAlarmRecord(number);
+    TellAlarmStopped(parent, file, RecordStop::DiskMove);
+    StartAlarm(id, seconds, false);
+  }
+}
+
+} // namespace
+
 void RestartAllRecordings(RecordStop why) {
   for (CIDevice* channel : ChannelsBy(&TDeviceCache::GetRecordingChannels)) {
     CIDevice* parent = ParentOf(channel);
@@ -636,6 +669,7 @@ void RestartAllRecordings(RecordStop why) {
   }
   if (why != RecordStop::DiskMove)
     return;
+  MoveAlarmFiles();
   // The recordings that wait for a disk go on with the others, not at their next try.
   for (auto& [id, lastTry] : Suspended())
     lastTry = Clock::instance().tickMs() - kResumeRetryMs;

@@ -147,14 +147,7 @@ TEST_F(LocalRecordingTest, ADiskChangeMovesTheRunningRecordingWithoutLosingAFram
   ASSERT_TRUE(NewestFileHolds(1, 5));
 
   const QString other = home.path("rec2/");
-  QDir().mkpath(other);
-  RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
-  options.Disk = {};
-  options.Disk[0] = other;
-  const int restarts = app.frame->Count("RestartAllRecordings");
-  TDiskServer::Instance().OnRecordOptionsChanged(options, 1);
-  ASSERT_TRUE(
-      WaitUntil([&] { return app.frame->Count("RestartAllRecordings") == restarts + 1; }, kWaitMs));
+  ASSERT_TRUE(MoveRecordingsTo(other));
   EXPECT_TRUE(device_->GetRecordPath(4).startsWith(other))
       << device_->GetRecordPath(4).toStdString();
   const QString first = RecordFilesBelow(folder).value(0);
@@ -430,6 +423,55 @@ TEST_F(LocalRecordingTest, ARecordFolderMovedUnderARecordingGoesOnInANewFileFrom
   ASSERT_FALSE(was.empty() || is.empty());
   EXPECT_EQ(is.front().frame, was.back().frame + 1) << "no frame lost between the files";
   LiveViewContext().SetLocalRecording(channel, 0);
+}
+
+// The disk check's move takes a running alarm recording along at once, not at its next failed
+// write: its next file on the new disk begins with the frame after the old file's last and goes
+// on for the rest of its minute; the old file's row names the move, and the move is the notice.
+TEST_F(LocalRecordingTest, ADiskChangeMovesARunningAlarmRecordingForTheRestOfItsTime) {
+  ASSERT_TRUE(ShowInRecordFolder(4)); // unscheduled
+  CIDevice* channel = device_->GetSubChannel(3);
+  RecordEntries entries("Alarm recording");
+  const auto alarmsOn = [](const QString& disk) {
+    return RecordFilesBelow(disk + "TavmoFile/REAL/Alarm/").filter("/P_04/");
+  };
+  StartAlarmRecording(channel->GetGlobalID(), 60);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return alarmsOn(folder).size() == 1 && MarksOf(alarmsOn(folder)[0]).size() >= 3; },
+      kWaitMs));
+  clock->Advance(20000); // a third of the minute gone
+  ASSERT_EQ(device_->GetAlarmRecordState(4), 1);
+  const std::uint64_t dropped = AdapterEngine(device_)->Session().DroppedVideoFrames();
+
+  const QString other = home.path("rec2/");
+  const qsizetype shown = entries.shown.size();
+  ASSERT_TRUE(MoveRecordingsTo(other));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return alarmsOn(other).size() == 1 && MarksOf(alarmsOn(other)[0]).size() >= 3; },
+      kWaitMs))
+      << entries.logged.join('\n').toStdString();
+  const QString old = alarmsOn(folder).value(0), moved = alarmsOn(other).value(0);
+  const std::vector<Mark> cut = MarksOf(old), next = MarksOf(moved);
+  ASSERT_FALSE(cut.empty());
+  EXPECT_GT(next.front().frame, cut.back().frame);
+  EXPECT_LE(next.front().frame - cut.back().frame - 1,
+            AdapterEngine(device_)->Session().DroppedVideoFrames() - dropped)
+      << "no frame lost at the move";
+  const QStringList ended = entries.logged.filter(OpText(60114));
+  ASSERT_EQ(ended.size(), 1) << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(ended[0].endsWith(old + " (" + RecordStopText(RecordStop::DiskMove) + ")"))
+      << ended[0].toStdString();
+  EXPECT_EQ(entries.logged.filter(": " + moved).size(), 1) << "its start row";
+  EXPECT_EQ(entries.shown.mid(shown), QStringList()) << "the move is the notice";
+
+  clock->Advance(38000); // 58 s of the minute
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 1) << "the rest of its time";
+  clock->Advance(3000);
+  EXPECT_EQ(device_->GetAlarmRecordState(4), 0);
+  const QStringList rows = entries.logged.filter(OpText(60114));
+  ASSERT_EQ(rows.size(), 2) << entries.logged.join('\n').toStdString();
+  EXPECT_TRUE(rows[1].contains(": " + moved + " (")) << rows[1].toStdString();
+  EXPECT_EQ(alarmsOn(folder).size() + alarmsOn(other).size(), 2);
 }
 
 // Sessions of the test's own to the device whose first frame blocks their callback until the
@@ -754,8 +796,9 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingCutByAFullDiskIsReportedAndGoesOnAsOn
 
 // An alarm recording whose write finds its disk full goes on at once on a disk that can take it,
 // for the rest of its time, without waiting for a retry and without losing a frame: the new file
-// begins with the frame the full disk refused. The cut file's row names the full disk, the new
-// file has its start row, and neither is a notice.
+// begins with the frame the full disk refused. The cut file's row names the full disk (or the
+// disk check's move, when the check found the disk short before the write did), the new file has
+// its start row, and neither is a notice.
 TEST_F(LocalRecordingTest, AnAlarmRecordingOnAFullDiskGoesOnAtOnceOnAnotherDisk) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
   const QString a = home.path("a/"), b = home.path("b/");
@@ -795,7 +838,8 @@ TEST_F(LocalRecordingTest, AnAlarmRecordingOnAFullDiskGoesOnAtOnceOnAnotherDisk)
   EXPECT_EQ(device_->GetAlarmRecordState(4), 1);
   const QStringList ended = entries.logged.filter(OpText(60114));
   ASSERT_EQ(ended.size(), 1) << entries.logged.join('\n').toStdString();
-  EXPECT_TRUE(ended[0].endsWith(alarmsOn(a)[0] + " (" + OpText(40005) + ")"))
+  EXPECT_TRUE(ended[0].endsWith(alarmsOn(a)[0] + " (" + OpText(40005) + ")") ||
+              ended[0].endsWith(alarmsOn(a)[0] + " (" + RecordStopText(RecordStop::DiskMove) + ")"))
       << ended[0].toStdString();
   EXPECT_EQ(entries.logged.filter(": " + alarmsOn(b)[0]).size(), 1) << "its start row";
   EXPECT_EQ(entries.shown.mid(shown), QStringList()) << "the move is the notice";

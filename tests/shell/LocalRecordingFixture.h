@@ -47,6 +47,20 @@ protected:
     options.Disk[0] = folder;
     TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
   }
+  // Makes other (made here) the only recording disk, as the options page does, and waits for
+  // the disk check's move of what records.
+  ::testing::AssertionResult MoveRecordingsTo(const QString& other) {
+    QDir().mkpath(other);
+    RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
+    options.Disk = {};
+    options.Disk[0] = other;
+    const int restarts = app.frame->Count("RestartAllRecordings");
+    TDiskServer::Instance().OnRecordOptionsChanged(options, 1);
+    if (WaitUntil([&] { return app.frame->Count("RestartAllRecordings") == restarts + 1; },
+                  kWaitMs))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no move to " << other.toStdString();
+  }
   // Records into the test's folder and shows channel number of the online device in window 0:
   // true once it plays.
   bool ShowInRecordFolder(int number) {
