@@ -27,6 +27,7 @@
 #include "support/RecordFileMarks.h"
 #include "support/ScopedMount.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -417,10 +418,7 @@ TEST(RecordingLedgerWholeProgram, AKilledRunsFilesGetTheirStopRowsAtTheNextStart
     ASSERT_TRUE(run.Reached("Yard 1 linked", kLongWaitMs)) << run.Trace().toStdString();
     sim->Send(QString("alarm %1 1 motion").arg(sim->Address(1)));
     // Gatehouse 1 and Yard 1 by their schedule, Yard's alarm besides, each file with frames.
-    ASSERT_TRUE(WaitUntil(
-        [&] { return watch.RunWithFrames(2, 1); },
-        90000))
-        << watch.Said();
+    ASSERT_TRUE(WaitUntil([&] { return watch.RunWithFrames(2, 1); }, 90000)) << watch.Said();
     killed = watch.Running();
     ASSERT_EQ(::kill(pid_t(run.Pid()), SIGKILL), 0);
     ASSERT_EQ(run.Ended(), -1);
@@ -437,7 +435,8 @@ TEST(RecordingLedgerWholeProgram, AKilledRunsFilesGetTheirStopRowsAtTheNextStart
   const QString cause = RecordStopText(RecordStop::EndedUnexpectedly);
   ASSERT_TRUE(WaitUntil(
       [&] {
-        return db->Query("select count(*) as n from [Log] where DETAIL like ?", {"%(" + cause + ")"})
+        return db->Query("select count(*) as n from [Log] where DETAIL like ?",
+                         {"%(" + cause + ")"})
                    .Field("n")
                    .toInt() == 3;
       },
@@ -493,12 +492,144 @@ TEST(RecordingLedgerWholeProgram, StartedWithEveryDiskFullItRecordsOnceRoomComes
   EXPECT_TRUE(watch.Running().isEmpty()) << watch.Said();
 
   ASSERT_TRUE(QFile::remove(disk + "filler"));
-  ASSERT_TRUE(WaitUntil(
-      [&] { return watch.RunWithFrames(2, 1); },
-      60000))
-      << watch.Said();
+  ASSERT_TRUE(WaitUntil([&] { return watch.RunWithFrames(2, 1); }, 60000)) << watch.Said();
   for (const QString& file : watch.Running())
     EXPECT_TRUE(file.startsWith(disk)) << file.toStdString();
   EXPECT_FALSE(QFileInfo::exists(QDir(home.dir()).filePath("Record/TavmoFile")))
       << "the program folder is no recording disk";
+}
+
+namespace {
+
+// The disks of a fill, and what makes room once every one is full.
+struct FillCase {
+  const char* name;
+  int disks;         // recording disks, 1 or 2; the second takes over when the first is full
+  bool deleteOldest; // room comes from the oldest day (planted) rather than from the operator
+};
+
+constexpr FillCase kFillCases[] = {
+    {"the only disk, room made by hand", 1, false},
+    {"the only disk, delete-oldest", 1, true},
+    {"both disks, room made by hand", 2, false},
+    {"both disks, delete-oldest", 2, true},
+};
+
+// The alarm file rows: whether the alarm's last file ended at its time.
+bool AlarmEnded(const Watch& watch) {
+  const std::vector<LedgerRow> rows = watch.Rows();
+  return std::any_of(rows.begin(), rows.end(), [](const LedgerRow& row) {
+    return row.alarm && !row.start && row.cause == Cause(RecordStop::AlarmEnd);
+  });
+}
+
+// The stop notices since a count but the alarm's end, which is told as its own.
+qsizetype DiskStopNotices(const Watch& watch, qsizetype since) {
+  const QString alarmEnd = '(' + Cause(RecordStop::AlarmEnd) + ')';
+  qsizetype n = 0;
+  for (const QString& text : watch.StopNoticesSince(since))
+    n += text.endsWith(alarmEnd) ? 0 : 1;
+  return n;
+}
+
+void RecordThroughFullDisks(const FillCase& c, LedgerSimulator& sim) {
+  QTemporaryDir disks;
+  const QStringList paths{disks.path() + "/a/", disks.path() + "/b/"};
+  std::vector<std::unique_ptr<ScopedMount>> mounts;
+  for (int i = 0; i < c.disks; ++i) {
+    mounts.push_back(std::make_unique<ScopedMount>(ScopedMount::Tmpfs, paths[i], 128ll << 20));
+    if (!mounts.back()->ok())
+      GTEST_SKIP() << "size-limited tmpfs disks need root";
+  }
+  const QStringList used = paths.mid(0, c.disks);
+  // The second disk has less room until the first is full, so that the first records first.
+  if (c.disks == 2) {
+    ASSERT_TRUE(TakeSpace(paths[1] + "taken", 40));
+  }
+  // Under delete-oldest a day long gone holds the room that comes back on the first disk.
+  const QString oldDay = paths[0] + "TavmoFile/REAL/Normal/Gatehouse/2026_01_01/P_02/10_00_00.asf";
+  if (c.deleteOldest) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(oldDay).path()));
+    QFile old(oldDay);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_EQ(old.write(QByteArray(48 << 20, 'r')), 48 << 20);
+  }
+  TempHome home;
+  const auto db = SeedAutoLoginAdministrator(home, kPassword);
+  ASSERT_TRUE(db && KeepNoDiskReserve() && SeedDevices(*db, sim));
+  ASSERT_TRUE(SetSystemCfgText("Disk", used.join(';')));
+  ASSERT_TRUE(SetSystemCfgText("ProcDiskFull", c.deleteOldest ? "1" : "0"));
+  SettingsStore::setValue(kRecordingFoldersKey, used);
+
+  XServer x(kScreenWidth, kScreenHeight);
+  ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+  ProgramRun run(home, x.Display());
+  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  Watch watch(run, db);
+  ASSERT_TRUE(run.Reached("Gatehouse 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+  ASSERT_TRUE(run.Reached("Yard 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+  // Gatehouse 2 opened by the operator in window 2 (the device list's rows 20 pixels apart).
+  ASSERT_TRUE(x.Click(30, 139));
+  ASSERT_TRUE(x.Click(535, 590));
+  ASSERT_TRUE(x.DoubleClick(100, 179));
+  ASSERT_TRUE(run.Reached("Gatehouse 2 linked", kLongWaitMs)) << run.Trace().toStdString();
+  QElapsedTimer alarmTime; // the alarm cannot begin before it is raised
+  alarmTime.start();
+  sim.Send(QString("alarm %1 1 motion").arg(sim.Address(1)));
+  ASSERT_TRUE(WaitUntil([&] { return watch.RunWithFrames(3, 1); }, 90000)) << watch.Said();
+  const qsizetype notices = watch.Notices().size();
+
+  if (c.disks == 2) {
+    for (const QString& file : watch.Running())
+      EXPECT_TRUE(file.startsWith(paths[0])) << file.toStdString();
+    ASSERT_TRUE(QFile::remove(paths[1] + "taken"));
+    FillDisk(paths[0]);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          const QStringList running = watch.Running();
+          return watch.RunWithFrames(3, 1) &&
+                 std::all_of(running.begin(), running.end(),
+                             [&](const QString& file) { return file.startsWith(paths[1]); });
+        },
+        60000))
+        << "the second disk takes over\n"
+        << watch.Said();
+    EXPECT_EQ(watch.Notices().mid(notices).filter(Op(60006)).size(), 1) << watch.Said();
+  }
+  FillDisk(used.last());
+  ASSERT_TRUE(WaitUntil([&] { return watch.Running().isEmpty(); }, 60000)) << watch.Said();
+  ASSERT_FALSE(AlarmEnded(watch)) << "the fill came within the alarm's minute\n" << watch.Said();
+  EXPECT_TRUE(WaitUntil([&] { return DiskStopNotices(watch, notices) >= 1; }, 20000));
+
+  if (!c.deleteOldest) {
+    ASSERT_TRUE(QFile::remove(used.last() + "filler"));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return watch.RunWithFrames(3, 1); }, 60000))
+      << "recording resumes once a disk has room for a file\n"
+      << watch.Said();
+  EXPECT_FALSE(QFileInfo::exists(oldDay));
+  ASSERT_TRUE(WaitUntil([&] { return AlarmEnded(watch); }, 90000)) << watch.Said();
+  EXPECT_GE(alarmTime.elapsed(), 59000) << "the alarm recorded its whole minute";
+  EXPECT_EQ(DiskStopNotices(watch, notices), 1) << "one notice for the full disks\n"
+                                                << watch.Said();
+  ASSERT_NO_FATAL_FAILURE(CloseByTitleBar(run, x, kScreenWidth, kPassword));
+  EXPECT_EQ(CheckRecordingLedger(home.dir()), QStringList()) << watch.Said();
+}
+
+} // namespace
+
+// Three channels and an alarm record while the only disk, and then both disks, run full, with
+// and without delete-oldest: recording resumes as soon as a disk has room for a file, the alarm
+// goes on for the rest of its minute, the full disks are told once, and the ledger holds.
+TEST(RecordingLedgerWholeProgram, ThreeChannelsAndAnAlarmRecordThroughFullDisksOnceRoomComes) {
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  ASSERT_TRUE(COperationTable::Global().Load("OperationTable-en.xml"));
+  LedgerSimulator sim;
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  for (const FillCase& c : kFillCases) {
+    SCOPED_TRACE(c.name);
+    RecordThroughFullDisks(c, sim);
+    if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped())
+      return;
+  }
 }
