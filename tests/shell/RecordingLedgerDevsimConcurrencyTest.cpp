@@ -759,8 +759,12 @@ TEST_F(RecordingLedgerTest, AnAlarmRecordingGoesOnThroughAFullDiskForTheRestOfIt
     QStringList later = alarmFiles(next);
     later.removeAll(first);
     ASSERT_EQ(later.size(), 1) << later.join('\n').toStdString();
-    EXPECT_EQ(Ledger::RowsOf(ledger.rows, first),
-              (QStringList{"start", RecordStopText(RecordStop::DiskFull)}));
+    // Where another disk takes over, the check may find the disk short before the write does.
+    const QStringList rowsOfFirst = Ledger::RowsOf(ledger.rows, first);
+    EXPECT_TRUE(rowsOfFirst == (QStringList{"start", RecordStopText(RecordStop::DiskFull)}) ||
+                (road == TheOtherDisk &&
+                 rowsOfFirst == (QStringList{"start", RecordStopText(RecordStop::DiskMove)})))
+        << rowsOfFirst.join(", ").toStdString();
     if (road == TheOtherDisk) {
       const std::vector<Mark> was = MarksOf(first), is = MarksOf(later[0]);
       EXPECT_EQ(is.front().frame, was.back().frame + 1) << "no frame lost at the hand-over";
@@ -774,8 +778,8 @@ TEST_F(RecordingLedgerTest, AnAlarmRecordingGoesOnThroughAFullDiskForTheRestOfIt
     }
     // The rest of its minute, and no more: it ends by its time.
     clock->Advance(61000);
-    ASSERT_TRUE(WaitUntil([&] { return Ledger::RowsOf(ledger.rows, later[0]).size() == 2; },
-                          kWaitMs));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Ledger::RowsOf(ledger.rows, later[0]).size() == 2; }, kWaitMs));
     EXPECT_EQ(Ledger::RowsOf(ledger.rows, later[0]),
               (QStringList{"start", RecordStopText(RecordStop::AlarmEnd)}));
     for (CIDevice* channel : channels)
@@ -836,15 +840,16 @@ TEST_F(RecordingLedgerTest, OneCauseIsOneNoticeWhicheverRuleTellsIt) {
   {
     SCOPED_TRACE("a lost link cuts an alarm recording");
     ASSERT_TRUE(WaitUntil(
-        [&] { return MarksOf(RecordFilesBelow(full + "TavmoFile/REAL/Alarm/Gatehouse").value(0))
-                         .size() >= 3; },
+        [&] {
+          return MarksOf(RecordFilesBelow(full + "TavmoFile/REAL/Alarm/Gatehouse").value(0))
+                     .size() >= 3;
+        },
         kWaitMs));
     const qsizetype notices = ledger.notices.size();
     sim->Device(0)->DropLinks(3000);
     ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOffline; }, kWaitMs));
     ASSERT_TRUE(WaitUntil(
-        [&] { return !Ledger::Of(ledger.rows, 60114, 0).filter("Gatehouse").isEmpty(); },
-        kWaitMs));
+        [&] { return !Ledger::Of(ledger.rows, 60114, 0).filter("Gatehouse").isEmpty(); }, kWaitMs));
     WaitUntil([] { return false; }, 300); // a late extra, if any
     EXPECT_EQ(toldSince(notices, {60112, 60113, 60114}).size(), 1)
         << ledger.notices.mid(notices).join('\n').toStdString();
