@@ -12,6 +12,7 @@
 #include "OperatorSteps.h"
 #include "ProgramExit.h"
 #include "ProgramRun.h"
+#include "StarvedThreads.h"
 #include "TraceReader.h"
 #include "XServer.h"
 
@@ -28,6 +29,7 @@
 #include "support/ScopedMount.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
@@ -532,6 +534,17 @@ qsizetype DiskStopNotices(const Watch& watch, qsizetype since) {
   return n;
 }
 
+// Waits until each device linked its first channel by itself, then opens Gatehouse 2 in window 2
+// as the operator does (the device list's rows 20 pixels apart).
+void OpenGatehouseTwo(ProgramRun& run, XServer& x) {
+  ASSERT_TRUE(run.Reached("Gatehouse 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+  ASSERT_TRUE(run.Reached("Yard 1 linked", kLongWaitMs)) << run.Trace().toStdString();
+  ASSERT_TRUE(x.Click(30, 139));
+  ASSERT_TRUE(x.Click(535, 590));
+  ASSERT_TRUE(x.DoubleClick(100, 179));
+  ASSERT_TRUE(run.Reached("Gatehouse 2 linked", kLongWaitMs)) << run.Trace().toStdString();
+}
+
 void RecordThroughFullDisks(const FillCase& c, LedgerSimulator& sim) {
   QTemporaryDir disks;
   const QStringList paths{disks.path() + "/a/", disks.path() + "/b/"};
@@ -566,13 +579,7 @@ void RecordThroughFullDisks(const FillCase& c, LedgerSimulator& sim) {
   ProgramRun run(home, x.Display());
   ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
   Watch watch(run, db);
-  ASSERT_TRUE(run.Reached("Gatehouse 1 linked", kLongWaitMs)) << run.Trace().toStdString();
-  ASSERT_TRUE(run.Reached("Yard 1 linked", kLongWaitMs)) << run.Trace().toStdString();
-  // Gatehouse 2 opened by the operator in window 2 (the device list's rows 20 pixels apart).
-  ASSERT_TRUE(x.Click(30, 139));
-  ASSERT_TRUE(x.Click(535, 590));
-  ASSERT_TRUE(x.DoubleClick(100, 179));
-  ASSERT_TRUE(run.Reached("Gatehouse 2 linked", kLongWaitMs)) << run.Trace().toStdString();
+  ASSERT_NO_FATAL_FAILURE(OpenGatehouseTwo(run, x));
   QElapsedTimer alarmTime; // the alarm cannot begin before it is raised
   alarmTime.start();
   sim.Send(QString("alarm %1 1 motion").arg(sim.Address(1)));
@@ -632,4 +639,100 @@ TEST(RecordingLedgerWholeProgram, ThreeChannelsAndAnAlarmRecordThroughFullDisksO
     if (::testing::Test::HasFatalFailure() || ::testing::Test::IsSkipped())
       return;
   }
+}
+
+namespace {
+
+// The device's count of a kind in its statistics ("frames", "dropped").
+qint64 SimCount(const LedgerSimulator& sim, int device, const QString& kind) {
+  const QRegularExpressionMatch m = QRegularExpression(QString("\\b%1=(\\d+)").arg(kind))
+                                        .match(sim.Send("stats " + sim.Address(device)));
+  return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+// The frame marks of a channel's recordings below the disk, every file in turn.
+std::vector<Mark> ChannelMarks(const QString& disk, const QString& device, int channel) {
+  std::vector<Mark> marks;
+  const QString folder = QString("/P_%1/").arg(channel, 2, 10, QChar('0'));
+  for (const QString& file :
+       RecordFilesBelow(disk + "TavmoFile/REAL/Normal/" + device + '/').filter(folder)) {
+    const std::vector<Mark> of = MarksOf(file);
+    marks.insert(marks.end(), of.begin(), of.end());
+  }
+  return marks;
+}
+
+// The first place where the marks do not follow one another, or none.
+std::string FirstGap(const std::vector<Mark>& marks, int channel) {
+  for (size_t i = 0; i < marks.size(); ++i) {
+    if (marks[i].channel != channel)
+      return "a frame of channel " + std::to_string(marks[i].channel);
+    if (i > 0 && marks[i].frame != marks[i - 1].frame + 1)
+      return std::to_string(marks[i - 1].frame) + " then " + std::to_string(marks[i].frame);
+  }
+  return {};
+}
+
+} // namespace
+
+// The client so loaded that the threads which hand a device's frames on get almost no CPU: the
+// view falls behind and drops frames of the channel it only shows, while the recording of the
+// channel beside it on the same link, and of another device's channel, lose none: their frame
+// marks run without a gap across their files.
+TEST(RecordingLedgerWholeProgram, AViewFallingBehindOnALoadedClientLosesNoRecordedFrame) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "starving another process's threads needs root";
+  ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml"));
+  ASSERT_TRUE(COperationTable::Global().Load("OperationTable-en.xml"));
+  LedgerSimulator sim;
+  ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  QTemporaryDir disks;
+  const QString disk = disks.path() + "/disk/";
+  ASSERT_TRUE(QDir().mkpath(disk));
+  TempHome home;
+  const auto db = SeedAutoLoginAdministrator(home, kPassword);
+  ASSERT_TRUE(db && KeepNoDiskReserve() && SeedDevices(*db, sim));
+  ASSERT_TRUE(db->Execute("update ChannelMng set RecScheduleID=0 where ChName='Gatehouse 2'"));
+  ASSERT_TRUE(SetSystemCfgText("Disk", disk));
+  SettingsStore::setValue(kRecordingFoldersKey, QStringList{disk});
+
+  XServer x(kScreenWidth, kScreenHeight);
+  ASSERT_FALSE(x.Display().isEmpty()) << "Xvfb did not start";
+  ProgramRun run(home, x.Display());
+  ASSERT_TRUE(run.Reached("Start-up: complete")) << run.Trace().toStdString();
+  Watch watch(run, db);
+  ASSERT_NO_FATAL_FAILURE(OpenGatehouseTwo(run, x)); // only shown
+  ASSERT_TRUE(WaitUntil([&] { return watch.RunWithFrames(2, 0); }, 90000)) << watch.Said();
+  ASSERT_EQ(watch.Running().filter("/P_02/"), QStringList());
+
+  const qint64 simDropped = SimCount(sim, 0, "dropped");
+  const std::vector<Mark> before = ChannelMarks(disk, "Gatehouse", 1);
+  ASSERT_FALSE(before.empty());
+  const qint64 sentBefore = SimCount(sim, 0, "frames");
+  qint64 sentInLoad = 0;
+  {
+    StarvedThreads load(run.Pid(), "session events");
+    ASSERT_TRUE(load.Ok());
+    ASSERT_TRUE(run.Reached("falls behind: dropping the oldest video frames", kLongWaitMs))
+        << run.Trace().toStdString();
+    // Behind a while longer: some 40 frames more from the device.
+    const qint64 behind = SimCount(sim, 0, "frames");
+    ASSERT_TRUE(WaitUntil([&] { return SimCount(sim, 0, "frames") >= behind + 40; }, kLongWaitMs));
+    sentInLoad = SimCount(sim, 0, "frames") - sentBefore;
+    ASSERT_TRUE(load.Release());
+  }
+  ASSERT_EQ(SimCount(sim, 0, "dropped"), simDropped) << "the load reached the device's link";
+  // The recording caught up with every frame the device sent during the load (no channel of it
+  // sent more than all of them together).
+  const std::uint32_t sentLast = before.back().frame + std::uint32_t(sentInLoad);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<Mark> now = ChannelMarks(disk, "Gatehouse", 1);
+        return !now.empty() && now.back().frame > sentLast + 20;
+      },
+      kLongWaitMs));
+  ASSERT_NO_FATAL_FAILURE(CloseByTitleBar(run, x, kScreenWidth, kPassword));
+  EXPECT_EQ(FirstGap(ChannelMarks(disk, "Gatehouse", 1), 1), "") << "the recorded channel";
+  EXPECT_EQ(FirstGap(ChannelMarks(disk, "Yard", 1), 1), "") << "another device's channel";
+  EXPECT_EQ(CheckRecordingLedger(home.dir()), QStringList()) << watch.Said();
 }
