@@ -564,3 +564,67 @@ TEST(ConfigImportAtStart, RecordingsThatStayApartAreNamedInTheNoticeAndTheLog) {
       GetRecordCount("SELECT * FROM [Log] WHERE UserID = 0 AND DETAIL = ?", {FitLogDetail(notice)}),
       1);
 }
+
+// A start that imports a configuration naming a device after a folder that holds another camera's
+// recordings: the other camera's recordings go aside, the device's own take the name, the operator
+// reads where on the screen and in the operation log, and the ledger rows follow both.
+TEST(ConfigImportAtStart, AnotherCamerasRecordingsUnderTheNewNameGoAsideAndAreNamed) {
+  SeededHome home;
+  {
+    TestApp first;
+    ASSERT_TRUE(first.InitInstance()) << first.messages.join('\n').toStdString();
+  }
+  const QString normal = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(), {})[0];
+  const QString day = "/2026_01_05/P_01/";
+  const QString own = normal + "/Side" + day + "10_00_00.asf";
+  const QString other = normal + "/Moved7" + day + "09_00_00.asf";
+  const auto store = [&](const QString& path, const char* name) {
+    const auto connection =
+        db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(connection->Execute(
+        "insert or ignore into AreaMng(AreaID,AreaName,ParentAreaID) values(1,'Site',0)"));
+    ASSERT_TRUE(connection->Execute("insert or replace into DevMng(DevID,AreaID,ServerName,DevIP,"
+                                    "DevPort,HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
+                                    "values(8,1,?,'127.0.62.7','8200','80','64','1','admin','pw')",
+                                    {name}));
+  };
+  // In place device 8 is "Side"; the archive, made since, names it "Moved7" and holds the rows of
+  // both recordings, as the runs that made them wrote them.
+  store(home.path("SoftData.ini"), "Side");
+  {
+    const auto connection = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
+                                                 db::OpenMode::Existing, nullptr);
+    ASSERT_TRUE(connection);
+    for (const auto& [name, file] : {std::pair{"Side", own}, std::pair{"Gone", other}})
+      for (const QString& detail :
+           {QString("Recording started %1: %2").arg(name, file),
+            QString("Recording stopped %1 (127.0.62.9_8200): %2 (operator)").arg(name, file)})
+        ASSERT_TRUE(connection->Execute(
+            "insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
+            "values('2026-01-05 10:00:00','',6,60002,?,0)",
+            {detail}));
+  }
+  WriteFile(home.path("SystempConfig/SoftData.ini"), ReadFile(home.path("SoftData.ini")));
+  WriteFile(home.path("SystempConfig/Systemcfg.xml"), ReadFile(home.cfg()));
+  store(home.path("SystempConfig/SoftData.ini"), "Moved7");
+  WriteFile(own, "Side's");
+  WriteFile(other, "another camera's");
+
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+  const QString notice =
+      FormatText(GetLanText(13880), normal + "/Moved7", "Moved7", normal + "/Moved7.kept-1");
+  EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + notice});
+  EXPECT_EQ(ReadFile(normal + "/Moved7" + day + "10_00_00.asf"), "Side's");
+  EXPECT_EQ(ReadFile(normal + "/Moved7.kept-1" + day + "09_00_00.asf"), "another camera's");
+  EXPECT_FALSE(QFileInfo::exists(normal + "/Side"));
+  ASSERT_TRUE(TLogServer::Instance().Flush(kWaitMs));
+  EXPECT_EQ(
+      GetRecordCount("SELECT * FROM [Log] WHERE UserID = 0 AND DETAIL = ?", {FitLogDetail(notice)}),
+      1);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] WHERE DETAIL LIKE ?",
+                           {"%" + normal + "/Moved7.kept-1" + day + "09_00_00.asf%"}),
+            2)
+      << "the other camera's rows name where its recording lies now";
+}
