@@ -169,7 +169,8 @@ QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName
   const QString from = DeviceFolderName(oldName), to = DeviceFolderName(newName);
   if (from.isEmpty() || to.isEmpty() || from == to)
     return kept;
-  std::map<QString, QString> sequenced, moved;
+  // Told in the order they happened: a path the other device's file left is taken by this one's.
+  std::map<QString, QString> sequenced, movedAside, moved;
   for (const QString& parent : parents) {
     const QString source = parent + u'/' + from, target = parent + u'/' + to;
     if (!QFileInfo(source).isDir())
@@ -182,7 +183,7 @@ QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName
         continue;
       }
       for (const QString& file : others)
-        moved[file] = aside + file.mid(target.size());
+        movedAside[file] = aside + file.mid(target.size());
       DebugTrace(u"%s held files of another device: moved to %s\n", target, aside);
       if (apart)
         (*apart)[target] = aside;
@@ -197,7 +198,8 @@ QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName
   }
   if (renamed)
     renamed->insert(sequenced.begin(), sequenced.end());
-  if (!moved.empty() && MovedFiles())
-    MovedFiles()(moved);
+  for (const auto* told : {&movedAside, &moved})
+    if (!told->empty() && MovedFiles())
+      MovedFiles()(*told);
   return kept;
 }

@@ -512,6 +512,40 @@ TEST(RecordFolders, EveryPresentDiskGetsItsFoldersThenTheConfiguredFolders) {
   EXPECT_FALSE(QFileInfo::exists(home.path("Down/load"))) << "a name without a final separator";
 }
 
+namespace {
+
+// Device 8 of the database at path, with this name and address (an area for it, once).
+void storeDevice8(const QString& path, const QString& name, const QString& address) {
+  const auto connection =
+      db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(connection->Execute(
+      "insert or ignore into AreaMng(AreaID,AreaName,ParentAreaID) values(1,'Site',0)"));
+  ASSERT_TRUE(connection->Execute("insert or replace into DevMng(DevID,AreaID,ServerName,DevIP,"
+                                  "DevPort,HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
+                                  "values(8,1,?,?,'8200','80','64','1','admin','pw')",
+                                  {name, address}));
+}
+
+// The start and stop rows of recordings (the device as the rows name it, the file), as the runs
+// that made them wrote them into the database at path.
+void storeRecordingRows(const QString& path,
+                        const std::vector<std::pair<QString, QString>>& recordings) {
+  const auto connection =
+      db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
+  ASSERT_TRUE(connection);
+  for (const auto& [device, file] : recordings)
+    for (const QString& detail :
+         {QString("Recording started %1: %2").arg(device.section(' ', 0, 0), file),
+          QString("Recording stopped %1: %2 (operator)").arg(device, file)})
+      ASSERT_TRUE(connection->Execute(
+          "insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
+          "values('2026-01-05 10:00:00','',6,60002,?,0)",
+          {detail}));
+}
+
+} // namespace
+
 // A start that imports an older configuration, in which a device had another name and another
 // address: its recordings under the name it has now stay apart from it, and the operator reads
 // where, on the screen and in the operation log.
@@ -523,34 +557,11 @@ TEST(ConfigImportAtStart, RecordingsThatStayApartAreNamedInTheNoticeAndTheLog) {
   }
   const QString normal = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(), {})[0];
   const QString recording = normal + "/Moved7/2026_01_05/P_01/10_00_00.asf";
-  const auto device = [&](const char* name, const char* address) {
-    const auto connection = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
-                                                 db::OpenMode::Existing, nullptr);
-    ASSERT_TRUE(connection);
-    ASSERT_TRUE(connection->Execute(
-        "insert or ignore into AreaMng(AreaID,AreaName,ParentAreaID) values(1,'Site',0)"));
-    ASSERT_TRUE(connection->Execute("insert or replace into DevMng(DevID,AreaID,ServerName,DevIP,"
-                                    "DevPort,HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
-                                    "values(8,1,?,?,'8200','80','64','1','admin','pw')",
-                                    {name, address}));
-  };
-  device("VEZIDIVU_127.0.62.7_8200", "127.0.62.7");
-  {
-    // The recording's own rows, as the run that made it wrote them into the archived database.
-    const auto connection = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
-                                                 db::OpenMode::Existing, nullptr);
-    ASSERT_TRUE(connection);
-    for (const QString& detail :
-         {"Recording started Moved7: " + recording,
-          "Recording stopped Moved7 (127.0.62.8_8200): " + recording + " (operator)"})
-      ASSERT_TRUE(connection->Execute(
-          "insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
-          "values('2026-01-05 10:00:00','',6,60002,?,0)",
-          {detail}));
-  }
+  storeDevice8(home.path("SoftData.ini"), "VEZIDIVU_127.0.62.7_8200", "127.0.62.7");
+  storeRecordingRows(home.path("SoftData.ini"), {{"Moved7 (127.0.62.8_8200)", recording}});
   WriteFile(home.path("SystempConfig/SoftData.ini"), ReadFile(home.path("SoftData.ini")));
   WriteFile(home.path("SystempConfig/Systemcfg.xml"), ReadFile(home.cfg()));
-  device("Moved7", "127.0.62.8");
+  storeDevice8(home.path("SoftData.ini"), "Moved7", "127.0.62.8");
   WriteFile(recording, "recorded at the new address");
 
   TestApp app;
@@ -578,36 +589,14 @@ TEST(ConfigImportAtStart, AnotherCamerasRecordingsUnderTheNewNameGoAsideAndAreNa
   const QString day = "/2026_01_05/P_01/";
   const QString own = normal + "/Side" + day + "10_00_00.asf";
   const QString other = normal + "/Moved7" + day + "09_00_00.asf";
-  const auto store = [&](const QString& path, const char* name) {
-    const auto connection =
-        db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
-    ASSERT_TRUE(connection);
-    ASSERT_TRUE(connection->Execute(
-        "insert or ignore into AreaMng(AreaID,AreaName,ParentAreaID) values(1,'Site',0)"));
-    ASSERT_TRUE(connection->Execute("insert or replace into DevMng(DevID,AreaID,ServerName,DevIP,"
-                                    "DevPort,HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
-                                    "values(8,1,?,'127.0.62.7','8200','80','64','1','admin','pw')",
-                                    {name}));
-  };
   // In place device 8 is "Side"; the archive, made since, names it "Moved7" and holds the rows of
-  // both recordings, as the runs that made them wrote them.
-  store(home.path("SoftData.ini"), "Side");
-  {
-    const auto connection = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
-                                                 db::OpenMode::Existing, nullptr);
-    ASSERT_TRUE(connection);
-    for (const auto& [name, file] : {std::pair{"Side", own}, std::pair{"Gone", other}})
-      for (const QString& detail :
-           {QString("Recording started %1: %2").arg(name, file),
-            QString("Recording stopped %1 (127.0.62.9_8200): %2 (operator)").arg(name, file)})
-        ASSERT_TRUE(connection->Execute(
-            "insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
-            "values('2026-01-05 10:00:00','',6,60002,?,0)",
-            {detail}));
-  }
+  // both recordings.
+  storeDevice8(home.path("SoftData.ini"), "Side", "127.0.62.7");
+  storeRecordingRows(home.path("SoftData.ini"),
+                     {{"Side (127.0.62.7_8200)", own}, {"Gone (127.0.62.9_8200)", other}});
   WriteFile(home.path("SystempConfig/SoftData.ini"), ReadFile(home.path("SoftData.ini")));
   WriteFile(home.path("SystempConfig/Systemcfg.xml"), ReadFile(home.cfg()));
-  store(home.path("SystempConfig/SoftData.ini"), "Moved7");
+  storeDevice8(home.path("SystempConfig/SoftData.ini"), "Moved7", "127.0.62.7");
   WriteFile(own, "Side's");
   WriteFile(other, "another camera's");
 
