@@ -34,7 +34,8 @@ std::mutex sessionsMutex;
 std::map<int, std::shared_ptr<Session>> sessions;
 int lastHandle = 0;
 
-void WritePicture(const QByteArray& file, const Session& s) {
+// Whether the picture is whole in the file.
+bool WritePicture(const QByteArray& file, const Session& s) {
   QImage picture(352, 288, QImage::Format_RGB32);
   picture.fill(Qt::black);
   QPainter painter(&picture);
@@ -42,8 +43,8 @@ void WritePicture(const QByteArray& file, const Session& s) {
   painter.drawText(picture.rect(), Qt::AlignCenter,
                    QStringLiteral("%1:%2 ch%3").arg(s.host).arg(s.port).arg(s.channel));
   painter.end();
-  ReplaceFileWhole(QString::fromUtf8(file),
-                   [&](QIODevice& out, QString*) { return picture.save(&out, "JPG"); });
+  return ReplaceFileWhole(QString::fromUtf8(file),
+                          [&](QIODevice& out, QString*) { return picture.save(&out, "JPG"); });
 }
 
 void RunSession(int handle, const std::shared_ptr<Session>& s) {
@@ -64,8 +65,9 @@ void RunSession(int handle, const std::shared_ptr<Session>& s) {
       break;
     const QByteArray file = std::exchange(s->capture, QByteArray());
     lock.unlock();
-    WritePicture(file, *s);
-    s->callback(handle, kNetClientCaptured, long(handle), s->user);
+    const bool written = WritePicture(file, *s);
+    s->callback(handle, written ? kNetClientCaptured : kNetClientCaptureFailed, long(handle),
+                s->user);
     lock.lock();
   }
 }

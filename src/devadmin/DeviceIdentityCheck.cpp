@@ -1,7 +1,9 @@
 #include "devadmin/DeviceIdentityCheck.h"
 
+#include "devadmin/DeviceFormRules.h"
 #include "device/DeviceTypes.h"
 #include "device/tree/TreeNodeOps.h"
+#include "events/RecordServices.h"
 #include "foundation/DbHelpers.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
@@ -155,11 +157,33 @@ bool SameTextPlace(const DEVICE_IDENTITY& a, const DEVICE_IDENTITY& b) {
          a.port == b.port;
 }
 
+// A name whose folder holds files, unless the folder is the device's own already.
+IDENTITY_VERDICT JudgeFolder(const DEVICE_IDENTITY& candidate,
+                             const std::vector<DEVICE_IDENTITY>& stored,
+                             const IDENTITY_RESOLVER& resolver) {
+  const QString folder = DeviceFolderName(candidate.name);
+  if (folder.isEmpty() || !resolver.heldFolder)
+    return {};
+  const bool own =
+      candidate.devId != 0 &&
+      std::any_of(stored.begin(), stored.end(), [&](const DEVICE_IDENTITY& other) {
+        return other.devId == candidate.devId && DeviceFolderName(other.name) == folder;
+      });
+  if (own)
+    return {};
+  IDENTITY_VERDICT verdict;
+  verdict.folder = resolver.heldFolder(candidate.name);
+  if (!verdict.folder.isEmpty())
+    verdict.clash = IdentityClash::Folder;
+  return verdict;
+}
+
 } // namespace
 
 IDENTITY_RESOLVER DefaultIdentityResolver() {
   IDENTITY_RESOLVER resolver;
   resolver.resolveHost = ResolveRemembered;
+  resolver.heldFolder = OccupiedDeviceFolder;
   return resolver;
 }
 
@@ -172,7 +196,7 @@ IDENTITY_VERDICT JudgeDeviceName(const DEVICE_IDENTITY& candidate,
   const QString folder = key(candidate.name);
   for (const DEVICE_IDENTITY& other : stored)
     if ((candidate.devId == 0 || other.devId != candidate.devId) && key(other.name) == folder)
-      return {IdentityClash::Name, other};
+      return {IdentityClash::Name, other, {}};
   return {};
 }
 
@@ -187,13 +211,13 @@ IDENTITY_VERDICT JudgeCamera(const DEVICE_IDENTITY& candidate,
       continue;
     if (other.type != candidate.type) {
       if (SameTextPlace(candidate, other))
-        return {IdentityClash::Camera, other};
+        return {IdentityClash::Camera, other, {}};
       continue;
     }
     if (host.isNull())
       host = places.Host(candidate);
     if (places.Host(other) == host && ShareAPort(PortsOf(other), ports))
-      return {IdentityClash::Camera, other};
+      return {IdentityClash::Camera, other, {}};
   }
   return {};
 }
@@ -203,6 +227,8 @@ IDENTITY_VERDICT JudgeDeviceIdentity(const DEVICE_IDENTITY& candidate,
                                      const IDENTITY_RESOLVER& resolver) {
   if (IDENTITY_VERDICT name = JudgeDeviceName(candidate, stored))
     return name;
+  if (IDENTITY_VERDICT folder = JudgeFolder(candidate, stored, resolver))
+    return folder;
   return JudgeCamera(candidate, stored, resolver);
 }
 
@@ -235,7 +261,9 @@ QString IdentityHolderText(const DEVICE_IDENTITY& holder) {
 QString IdentityHolderSentence(const IDENTITY_VERDICT& verdict) {
   if (!verdict)
     return {};
-  const bool name = verdict.clash == IdentityClash::Name;
+  if (verdict.clash == IdentityClash::Folder)
+    return FormatText(GetLanText(kFolderHeldText), verdict.folder);
+  const bool name = verdict.clash != IdentityClash::Camera;
   if (!IsDeviceIdShownToUser(UINT(verdict.holder.devId)))
     return GetLanText(name ? kNameTakenUnseenText : kCameraTakenUnseenText);
   return FormatText(GetLanText(name ? kNameTakenText : kCameraTakenText),
@@ -245,12 +273,12 @@ QString IdentityHolderSentence(const IDENTITY_VERDICT& verdict) {
 QString IdentityRefusalText(const IDENTITY_VERDICT& verdict) {
   if (!verdict)
     return {};
-  return GetLanText(verdict.clash == IdentityClash::Name ? 10812 : 10820) + u'\n' +
+  return GetLanText(verdict.clash == IdentityClash::Camera ? 10820 : 10812) + u'\n' +
          IdentityHolderSentence(verdict);
 }
 
 void ShowIdentityRefusal(const IDENTITY_VERDICT& verdict) {
   if (verdict)
     MyMessageBox::Show(IdentityRefusalText(verdict),
-                       GetLanText(verdict.clash == IdentityClash::Name ? 10292 : 10122), 0);
+                       GetLanText(verdict.clash == IdentityClash::Camera ? 10122 : 10292), 0);
 }

@@ -9,6 +9,9 @@
 //   folder names read alike (SameName: hidden characters, compatibility forms, letter case and
 //   runs of blanks as one): a recording disk that ignores letter case keeps one folder for both,
 //   and a person takes them for one name.
+// - A name is taken too when its folder on a recording disk or in the picture folder holds files
+//   already (a deleted or renamed device's): the device would take them for its own. A device's
+//   own folder is its own.
 // - A camera is taken when another device of its type is reached at the same place: its address
 //   in any form (dotted IP, host name, ONVIF service address) resolved to one host, and the port
 //   that names it. An ONVIF camera answers on its web and its data port; both name it: the web
@@ -34,25 +37,28 @@ struct DEVICE_IDENTITY {
   int webPort = 0; // a found ONVIF camera's web port, when its address does not give it
 };
 
-enum class IdentityClash { None, Name, Camera };
+enum class IdentityClash { None, Name, Folder, Camera };
 
 struct IDENTITY_VERDICT {
   IdentityClash clash = IdentityClash::None;
   DEVICE_IDENTITY holder; // the stored device that holds the name or the camera
+  QString folder;         // the folder that holds files under the name (Folder)
   explicit operator bool() const { return clash != IdentityClash::None; }
 };
 
-// The network look-up of a judgement, replaceable in tests.
+// The look-ups of a judgement beyond the rows (the network, the disks), replaceable in tests.
 struct IDENTITY_RESOLVER {
   // The dotted IPv4 address of a host name; empty when it does not resolve.
   std::function<QString(const QString& host)> resolveHost;
+  // The folder of a device name that holds files; empty when none does (or when not asked).
+  std::function<QString(const QString& name)> heldFolder;
 };
 
-// The system resolver.
+// The system resolver and the present recording disks and picture folder.
 IDENTITY_RESOLVER DefaultIdentityResolver();
 
-// The first stored device (other than the candidate itself) that holds its name or its camera;
-// the name is judged first.
+// The first stored device (other than the candidate itself) that holds its name or its camera, or
+// the folder of its name that holds files; the name, then its folder, then the camera.
 IDENTITY_VERDICT JudgeDeviceIdentity(const DEVICE_IDENTITY& candidate,
                                      const std::vector<DEVICE_IDENTITY>& stored,
                                      const IDENTITY_RESOLVER& resolver);

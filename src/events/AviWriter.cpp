@@ -82,9 +82,20 @@ bool AviWriter::Open(const QString& path) {
   file_.setFileName(path);
   error_.clear();
   if (!file_.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered)) {
-    error_ = SystemError();
+    error_ = file_.errorString();
     return false;
   }
+  return Start(&file_);
+}
+
+bool AviWriter::Open(QIODevice* device) {
+  Close();
+  error_.clear();
+  return device && device->isWritable() && Start(device);
+}
+
+bool AviWriter::Start(QIODevice* out) {
+  out_ = out;
   legacy_.clear();
   for (int s = 0; s < kStreams; ++s) {
     part_[s].clear();
@@ -99,16 +110,14 @@ bool AviWriter::Open(const QString& path) {
   riffAt_ = 0;
   moviAt_ = kHeaderRoom + 8;
   moviEnd_ = moviAt_ + 4;
-  if (!file_.resize(kHeaderRoom)) {
-    failed_ = true;
-    error_ = SystemError();
-    return false;
-  }
-  return WriteAt(kHeaderRoom, MoviListStart());
+  // The header's room, written at the close.
+  return WriteAt(0, QByteArray(kHeaderRoom, '\0')) && WriteAt(kHeaderRoom, MoviListStart());
 }
 
 QString AviWriter::SystemError() const {
-  return file_.error() == QFileDevice::NoError ? QString() : file_.errorString();
+  if (out_ == &file_)
+    return file_.error() == QFileDevice::NoError ? QString() : file_.errorString();
+  return out_ ? out_->errorString() : QString();
 }
 
 void AviWriter::SetVideoFormat(int width, int height, double framesPerSecond,
@@ -127,7 +136,7 @@ void AviWriter::SetAudioFormat(int channels, int samplesPerSecond, int bitsPerSa
 }
 
 bool AviWriter::WriteAt(qint64 at, const QByteArray& bytes) {
-  if (file_.seek(at) && file_.write(bytes) == bytes.size())
+  if (out_->seek(at) && out_->write(bytes) == bytes.size())
     return true;
   failed_ = true;
   error_ = SystemError();
@@ -135,7 +144,7 @@ bool AviWriter::WriteAt(qint64 at, const QByteArray& bytes) {
 }
 
 bool AviWriter::WriteChunk(int stream, const char id[4], const void* data, int length, bool key) {
-  if (!file_.isOpen() || failed_ || length < 0 || (length > 0 && !data))
+  if (!IsOpen() || failed_ || length < 0 || (length > 0 && !data))
     return false;
   const qint64 chunk = 8 + length + (length % 2);
   const bool partHolds = !part_[kVideo].empty() || !part_[kAudio].empty();
@@ -359,7 +368,7 @@ QByteArray AviWriter::HeaderList() const {
 }
 
 bool AviWriter::Close() {
-  if (!file_.isOpen())
+  if (!IsOpen())
     return false;
   bool ok = !failed_ && EndRiff(true);
   Bytes front;
@@ -370,10 +379,12 @@ bool AviWriter::Close() {
   const qint64 filler = kHeaderRoom - front.data.size() - 8;
   front.Chunk("JUNK", QByteArray(std::max<qint64>(filler, 0), '\0'));
   ok = ok && filler >= 0 && WriteAt(0, front.data);
-  if (ok && !file_.flush()) {
+  if (ok && out_ == &file_ && !file_.flush()) {
     error_ = SystemError();
     ok = false;
   }
-  file_.close();
+  if (out_ == &file_)
+    file_.close();
+  out_ = nullptr;
   return ok;
 }

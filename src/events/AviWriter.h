@@ -25,7 +25,9 @@ public:
   explicit AviWriter(qint64 riffBytes = kRiffBytes) : riffBytes_(riffBytes) {}
   ~AviWriter();
   bool Open(const QString& path);
-  bool IsOpen() const { return file_.isOpen(); }
+  // Into a device open for writing, at its start, that may seek; it stays open after Close.
+  bool Open(QIODevice* device);
+  bool IsOpen() const { return out_ && out_->isOpen(); }
   // fourcc names the compressor ("MJPG", "H264"); a rate of 0 or less counts as 1.
   void SetVideoFormat(int width, int height, double framesPerSecond, const char fourcc[4]);
   void SetAudioFormat(int channels, int samplesPerSecond, int bitsPerSample);
@@ -53,6 +55,7 @@ private:
     std::uint64_t offset;
     std::uint32_t size, duration;
   };
+  bool Start(QIODevice* out);
   bool WriteChunk(int stream, const char id[4], const void* data, int length, bool key);
   bool WriteAt(qint64 at, const QByteArray& bytes);
   QString SystemError() const;
@@ -63,6 +66,7 @@ private:
 
   qint64 riffBytes_;
   QFile file_;
+  QIODevice* out_ = nullptr;        // file_ or the device given
   qint64 riffAt_ = 0;               // "RIFF" of the part at hand
   qint64 moviAt_ = 0;               // "movi" of the part at hand: the base of its offsets
   qint64 moviEnd_ = 0;              // where the next chunk goes

@@ -3,6 +3,7 @@
 #include "events/DiskRules.h"
 #include "events/DiskServer.h"
 #include "events/RecordNames.h"
+#include "foundation/DebugTrace.h"
 #include "foundation/RecordingFolders.h"
 
 #include <QDir>
@@ -66,6 +67,34 @@ QString MoveFileFree(const QString& from, const QString& wanted) {
   return {};
 }
 
+bool HoldsFiles(const QString& folder) {
+  return QDirIterator(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext();
+}
+
+// Takes a folder that holds files out of the way: renamed to the first free "<folder>.kept-N"; that
+// name, or empty when it could not move.
+QString MoveAside(const QString& folder) {
+  for (int n = 1; n < 1000; ++n) {
+    const QString aside = folder + QStringLiteral(".kept-") + QString::number(n);
+    if (QFileInfo::exists(aside))
+      continue;
+    if (RenameFree(folder, aside))
+      return aside;
+    if (errno != EEXIST && errno != ENOTEMPTY)
+      return {};
+  }
+  return {};
+}
+
+// The files below a folder.
+QStringList FilesBelow(const QString& folder) {
+  QStringList files;
+  for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+       it.hasNext();)
+    files << it.next();
+  return files;
+}
+
 } // namespace
 
 QString DeviceFolderWithFiles(const QStringList& parents, const QString& name) {
@@ -73,8 +102,7 @@ QString DeviceFolderWithFiles(const QStringList& parents, const QString& name) {
   if (folder.isEmpty())
     return {};
   for (const QString& parent : parents) {
-    const QString path = parent + u'/' + folder;
-    if (QDirIterator(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories).hasNext())
+    if (const QString path = parent + u'/' + folder; HoldsFiles(path))
       return path;
   }
   return {};
@@ -135,20 +163,32 @@ bool MergeFolder(const QString& from, const QString& to, QStringList* kept,
 void SetMovedFilesSink(MovedFilesSink sink) { MovedFiles() = std::move(sink); }
 
 QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName,
-                              const QString& newName, std::map<QString, QString>* renamed) {
+                              const QString& newName, std::map<QString, QString>* renamed,
+                              std::map<QString, QString>* apart) {
   QStringList kept;
   const QString from = DeviceFolderName(oldName), to = DeviceFolderName(newName);
   if (from.isEmpty() || to.isEmpty() || from == to)
     return kept;
-  std::map<QString, QString> sequenced, moved;
+  // Told in the order they happened: a path the other device's file left is taken by this one's.
+  std::map<QString, QString> sequenced, movedAside, moved;
   for (const QString& parent : parents) {
     const QString source = parent + u'/' + from, target = parent + u'/' + to;
     if (!QFileInfo(source).isDir())
       continue;
-    QStringList files;
-    for (QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-         it.hasNext();)
-      files << it.next();
+    if (HoldsFiles(target)) {
+      const QStringList others = FilesBelow(target);
+      const QString aside = MoveAside(target);
+      if (aside.isEmpty()) { // never merged: the device's own stay under the old name
+        kept << source;
+        continue;
+      }
+      for (const QString& file : others)
+        movedAside[file] = aside + file.mid(target.size());
+      DebugTrace(u"%s held files of another device: moved to %s\n", target, aside);
+      if (apart)
+        (*apart)[target] = aside;
+    }
+    const QStringList files = FilesBelow(source);
     MergeFolder(source, target, &kept, &sequenced);
     for (const QString& file : files)
       if (!QFileInfo::exists(file)) {
@@ -158,7 +198,8 @@ QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName
   }
   if (renamed)
     renamed->insert(sequenced.begin(), sequenced.end());
-  if (!moved.empty() && MovedFiles())
-    MovedFiles()(moved);
+  for (const auto* told : {&movedAside, &moved})
+    if (!told->empty() && MovedFiles())
+      MovedFiles()(*told);
   return kept;
 }

@@ -2,9 +2,10 @@
 // The folders named after a device: below each recording disk its normal and its alarm record
 // folder, below the picture folder its snapshots and alarm pictures. A renamed device takes them
 // along, so that its recordings and pictures are found under the name it has now. A folder of the
-// new name that exists already (a deleted device's of that name) is merged: each file moves beside
-// the ones there, a name that is taken gets a sequence that sorts after it, nothing is replaced.
-// What cannot move (a read-only disk, every sequence taken) stays where it was and is named.
+// new name that holds files already (a deleted device's of that name) is never merged with its
+// own: it moves aside first, to a free name beside it ("<name>.kept-N"), so that neither device's
+// files count as the other's, and where it went is told. What cannot move (a read-only disk)
+// stays where it was and is named.
 
 #include "events/RecordConfig.h"
 
@@ -34,10 +35,11 @@ bool MergeFolder(const QString& from, const QString& to, QStringList* kept,
 QString DeviceFolderWithFiles(const QStringList& parents, const QString& name);
 
 // Moves each parent's folder of the old name into the folder of the new name; the paths that
-// stayed. The sink hears of every file that moved.
+// stayed. A folder of the new name that held files went aside first: in apart (its path: where
+// its files are now), when given. The sink hears of every file that moved.
 QStringList MoveDeviceFolders(const QStringList& parents, const QString& oldName,
-                              const QString& newName,
-                              std::map<QString, QString>* renamed = nullptr);
+                              const QString& newName, std::map<QString, QString>* renamed = nullptr,
+                              std::map<QString, QString>* apart = nullptr);
 
 // Told of the files a move of device folders took elsewhere (their old path: their path now), so
 // that what names a file by its path (the log) follows it; the program sets it.

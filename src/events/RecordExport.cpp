@@ -85,14 +85,14 @@ qint64 ExportRecordingsToAvi(const std::vector<RecordingItem>& files, const QDat
   QStringList damaged, growing;
   qint64 frames = 0;
   QString error, problem;
-  const bool written = ReplaceFileWholeByName(
+  const bool written = ReplaceFileWhole(
       target,
-      [&](const QString& aside, QString*) {
+      [&](QIODevice& out, QString*) {
         std::unique_ptr<StreamToAviConverter> avi;
         Convert(
             files, from, to,
             [&]() -> StreamToAviConverter* {
-              avi = std::make_unique<StreamToAviConverter>(aside, 0, riffBytes);
+              avi = std::make_unique<StreamToAviConverter>(&out, 0, riffBytes);
               return avi->IsOpen() ? avi.get() : nullptr;
             },
             &damaged, &growing);

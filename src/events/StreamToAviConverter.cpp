@@ -51,7 +51,16 @@ Resolution ResolutionOf(int code) {
 
 StreamToAviConverter::StreamToAviConverter(const QString& path, int headerVariant, qint64 riffBytes)
     : avi_(riffBytes), headerVariant_(std::clamp(headerVariant, 0, 3)) {
-  if (!avi_.Open(path))
+  Prepare(avi_.Open(path));
+}
+
+StreamToAviConverter::StreamToAviConverter(QIODevice* out, int headerVariant, qint64 riffBytes)
+    : avi_(riffBytes), headerVariant_(std::clamp(headerVariant, 0, 3)) {
+  Prepare(avi_.Open(out));
+}
+
+void StreamToAviConverter::Prepare(bool opened) {
+  if (!opened)
     return;
   buffer_.assign(kBufferSize, 0);
   g726_ = std::make_unique<CG726ADecoder>();

@@ -28,6 +28,8 @@ public:
   // riffBytes: the size of the AVI file's parts (AviWriter).
   StreamToAviConverter(const QString& path, int headerVariant,
                        qint64 riffBytes = AviWriter::kRiffBytes);
+  // Into a device (AviWriter::Open).
+  StreamToAviConverter(QIODevice* out, int headerVariant, qint64 riffBytes = AviWriter::kRiffBytes);
   ~StreamToAviConverter();
   StreamToAviConverter(const StreamToAviConverter&) = delete;
   StreamToAviConverter& operator=(const StreamToAviConverter&) = delete;
@@ -49,6 +51,7 @@ public:
   double FrameRate() const { return frameRate_; }
 
 private:
+  void Prepare(bool opened);
   void ReadHeader();
   void Parse(bool streamEnded = false);
   void MakeRoom();

@@ -138,7 +138,7 @@ constexpr int kRefused = -1; // the filler said no, for the reason in its words 
 
 // Fills the temporary file at temp (open as fd); 0, kRefused or the system's error code, with the
 // filler's reason in *why when it gave one.
-using TempFiller = std::function<int(int fd, const QString& temp, QString* why)>;
+using TempFiller = std::function<int(int fd, QString* why)>;
 
 bool replaceWhole(const QString& path, int mode, QString* error, const TempFiller& fill) {
   QByteArray target = QFile::encodeName(path);
@@ -161,7 +161,7 @@ bool replaceWhole(const QString& path, int mode, QString* error, const TempFille
   if (fd < 0)
     return fail(error, errno);
   QString why;
-  int code = fill(fd, QFile::decodeName(temp), &why);
+  int code = fill(fd, &why);
   if (code == 0) {
     const mode_t wanted = mode >= 0 ? mode_t(mode) : existed ? (old.st_mode & 07777) : 0644;
     const bool ok = ::fchmod(fd, wanted) == 0 && ::fsync(fd) == 0 &&
@@ -183,7 +183,7 @@ bool replaceWhole(const QString& path, int mode, QString* error, const TempFille
 } // namespace
 
 bool ReplaceFileWhole(const QString& path, const FileFiller& fill, QString* error, int mode) {
-  return replaceWhole(path, mode, error, [&](int fd, const QString&, QString* why) {
+  return replaceWhole(path, mode, error, [&](int fd, QString* why) {
     TempSink out(fd);
     const bool filled = fill(out, why);
     out.close();
@@ -198,13 +198,6 @@ bool ReplaceFileWhole(const QString& path, const FileFiller& fill, QString* erro
     if (st.st_size != out.End())
       return EIO;
     return filled ? 0 : kRefused;
-  });
-}
-
-bool ReplaceFileWholeByName(const QString& path, const NamedFileFiller& fill, QString* error,
-                            int mode) {
-  return replaceWhole(path, mode, error, [&](int, const QString& temp, QString* why) {
-    return fill(temp, why) ? 0 : kRefused;
   });
 }
 

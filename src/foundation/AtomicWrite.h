@@ -27,10 +27,6 @@ class QIODevice;
 // reason in words in *error, which may stay empty.
 using FileFiller = std::function<bool(QIODevice& out, QString* error)>;
 
-// Fills the new file at temp by its name (made empty, readable and writable by its owner only),
-// for writers that open files themselves; they must report a failed close.
-using NamedFileFiller = std::function<bool(const QString& temp, QString* error)>;
-
 inline constexpr int kKeepFileMode = -1; // an existing file's mode, 0644 for a new one
 
 // On failure returns false with the reason in *error (the filler's, else the system's one-line
@@ -38,8 +34,6 @@ inline constexpr int kKeepFileMode = -1; // an existing file's mode, 0644 for a 
 // or kKeepFileMode.
 bool ReplaceFileWhole(const QString& path, const FileFiller& fill, QString* error = nullptr,
                       int mode = kKeepFileMode);
-bool ReplaceFileWholeByName(const QString& path, const NamedFileFiller& fill,
-                            QString* error = nullptr, int mode = kKeepFileMode);
 
 // ReplaceFileWhole with the bytes as content.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);

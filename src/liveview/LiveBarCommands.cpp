@@ -165,7 +165,9 @@ void ReportClientSnapshot(CDeviceBase* channel, const QString& file) {
   CIDevice* parent = ParentDevice(channel);
   if (!parent)
     return;
-  Report(DeviceEventText(OperationText(60108), parent), kLogSnapshots);
+  Report(DeviceEventText(OperationText(file.isEmpty() ? 60109 : 60108), parent), kLogSnapshots);
+  if (file.isEmpty())
+    return;
   if (const auto& show = LiveViewContext().ShowSnapshot)
     show(file);
 }

@@ -33,5 +33,6 @@ int TakeSnapshot(CDeviceBase* channel, bool timed, QString* file = nullptr);
 // The snapshot file of a channel now (a JPEG), or empty without a parent device.
 QString SnapshotFileOf(CDeviceBase* channel);
 // A picture the transfer-stream client took of a channel: its log entry and pop-up (operation
-// text 60108), and the picture in the main window's snapshot preview where the settings want it.
+// text 60108), and the picture in the main window's snapshot preview where the settings want it;
+// an empty file: the picture could not be written (60109, as any failed snapshot).
 void ReportClientSnapshot(CDeviceBase* channel, const QString& file);

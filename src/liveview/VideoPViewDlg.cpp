@@ -357,8 +357,10 @@ void CVideoPViewDlg::TransferCallback(int, int event, long value, void* user) {
   const HWND window(reinterpret_cast<std::uintptr_t>(user));
   if (event == kNetClientConnected)
     PostMessage(window, WM_DEVICE_LINK_OK, WPARAM(window.value()), LPARAM(value)); // the handle
-  else if (event == kNetClientCaptured)
-    PostMessage(window, kTransferSnapshotDone, WPARAM(window.value()), LPARAM(value));
+  else if (event == kNetClientCaptured || event == kNetClientCaptureFailed)
+    PostMessage(window,
+                event == kNetClientCaptured ? kTransferSnapshotDone : kTransferSnapshotFailed,
+                WPARAM(window.value()), LPARAM(value));
 }
 
 void CVideoPViewDlg::OnTransferConnected(int handle) {
@@ -372,9 +374,9 @@ void CVideoPViewDlg::OnTransferConnected(int handle) {
   m_transferPlaying = 1;
 }
 
-void CVideoPViewDlg::OnTransferSnapshot() {
+void CVideoPViewDlg::OnTransferSnapshot(bool written) {
   if (CDeviceBase* channel = m_channel.load())
-    ReportClientSnapshot(channel, m_transferCapture);
+    ReportClientSnapshot(channel, written ? m_transferCapture : QString());
 }
 
 void CVideoPViewDlg::StopTransferStream() {
@@ -1018,8 +1020,8 @@ void CVideoPViewDlg::PanZoomedPicture(QPoint at) {
 LRESULT CVideoPViewDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DEVICE_LINK_OK)
     OnTransferConnected(int(lParam));
-  else if (message == kTransferSnapshotDone)
-    OnTransferSnapshot();
+  else if (message == kTransferSnapshotDone || message == kTransferSnapshotFailed)
+    OnTransferSnapshot(message == kTransferSnapshotDone);
   else if (message == kRefusedSound || message == kRefusedTalk)
     OnAudioRefused(message, unsigned(wParam));
   else if (message == WM_COMMAND)

@@ -53,8 +53,9 @@ public:
   // was refused.
   static constexpr UINT kRefusedSound = 2062;
   static constexpr UINT kRefusedTalk = 2063;
-  // To the window from the transfer-stream client: a picture it took is written.
+  // To the window from the transfer-stream client: a picture it took is written, or could not be.
   static constexpr UINT kTransferSnapshotDone = 2093;
+  static constexpr UINT kTransferSnapshotFailed = 2095;
 
   CVideoPViewDlg(int index, QWidget* parent = nullptr);
   ~CVideoPViewDlg() override;
@@ -202,7 +203,7 @@ private:
   // The client's callback, on its thread: posts to the window whose handle user carries.
   static void TransferCallback(int handle, int event, long value, void* user);
   void OnTransferConnected(int handle);
-  void OnTransferSnapshot();
+  void OnTransferSnapshot(bool written);
   void LayoutChildren();
   void SetButtonState(int state);
   void SetEmptyTitle();

@@ -431,7 +431,7 @@ void CQelDvrClientApp::RefuseImport(const QString& folder, const LAN_TEXT& reaso
   m_strImportKeptIn = QFileInfo(moved ? refused : folder).fileName();
 }
 
-QStringList CQelDvrClientApp::MoveImportedDeviceFolders() {
+QStringList CQelDvrClientApp::MoveImportedDeviceFolders(QStringList* apart) {
   const QStringList parents = DeviceFolderParents(
       TDiskServer::Instance().GetRecordOptions(),
       m_SysConfig.Picture.isEmpty() ? QString() : SettingsFolderPath(m_SysConfig.Picture));
@@ -450,8 +450,14 @@ QStringList CQelDvrClientApp::MoveImportedDeviceFolders() {
     kept << MoveDeviceFolders(parents, from, passing);
     second.emplace_back(passing, to);
   }
-  for (const auto& [passing, to] : second)
-    kept << MoveDeviceFolders(parents, passing, to);
+  // A folder that held a new name already is kept apart from it, and said so.
+  for (const auto& [passing, to] : second) {
+    std::map<QString, QString> held;
+    kept << MoveDeviceFolders(parents, passing, to, nullptr, &held);
+    for (const auto& [folder, aside] : held)
+      if (apart)
+        *apart << FormatText(GetLanText(13880), folder, to, aside);
+  }
   for (const QString& parent : parents)
     for (const auto& [passing, to] : second)
       QDir(parent).rmdir(DeviceFolderName(passing)); // only when nothing stayed in it

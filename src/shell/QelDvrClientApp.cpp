@@ -179,9 +179,12 @@ BOOL CQelDvrClientApp::InitInstance() {
   QStringList importNotes; // for the operation log, which starts with the main frame
   if (!m_ImportRefusal.IsEmpty())
     importNotes << ImportRefusalText();
-  if (const QStringList kept = MoveImportedDeviceFolders(); !kept.isEmpty()) {
-    importNotes << FormatText(GetLanText(13622), kept.join(QStringLiteral(", ")));
-    ShowMessage(importNotes.last(), GetLanText(10292), 0);
+  QStringList apart;
+  if (const QStringList kept = MoveImportedDeviceFolders(&apart); !kept.isEmpty())
+    apart.prepend(FormatText(GetLanText(13622), kept.join(QStringLiteral(", "))));
+  for (const QString& note : apart) {
+    importNotes << note;
+    ShowMessage(note, GetLanText(10292), 0);
   }
   CreateRecordFolders();
   CreateDeviceCache();

@@ -78,8 +78,9 @@ public:
   // The recording folders of every recording disk, then the clip, picture and download folders.
   void CreateRecordFolders();
   // The folders of the devices that the last import named otherwise (m_ImportedRenames) follow
-  // their new names, as at a rename; the paths that stayed where they were.
-  QStringList MoveImportedDeviceFolders();
+  // their new names, as at a rename; the paths that stayed where they were. A folder of a new name
+  // that held files already went aside first: its notice in apart.
+  QStringList MoveImportedDeviceFolders(QStringList* apart = nullptr);
 
   // Members, in the order of the application's state; see the class comment.
   QString m_strAppPath;        // the program folder, ending with '/'

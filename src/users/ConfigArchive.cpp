@@ -232,6 +232,33 @@ QString ExtractAll(const QString& archive, const QString& staging, const Archive
   return {};
 }
 
+// minizip's file functions over the device the replace writes: every byte of the archive goes
+// where the replace counts it. The archive is made new, never read back.
+voidpf ZCALLBACK OpenDevice(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK ReadDevice(voidpf, voidpf, void*, uLong) { return 0; }
+uLong ZCALLBACK WriteDevice(voidpf, voidpf stream, const void* data, uLong size) {
+  const qint64 written =
+      static_cast<QIODevice*>(stream)->write(static_cast<const char*>(data), qint64(size));
+  return written < 0 ? 0 : uLong(written);
+}
+ZPOS64_T ZCALLBACK TellDevice(voidpf, voidpf stream) {
+  return ZPOS64_T(static_cast<QIODevice*>(stream)->pos());
+}
+long ZCALLBACK SeekDevice(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* device = static_cast<QIODevice*>(stream);
+  const qint64 base = origin == ZLIB_FILEFUNC_SEEK_CUR   ? device->pos()
+                      : origin == ZLIB_FILEFUNC_SEEK_END ? device->size()
+                                                         : 0;
+  return device->seek(base + qint64(offset)) ? 0 : -1;
+}
+int ZCALLBACK CloseDevice(voidpf, voidpf) { return 0; }
+int ZCALLBACK DeviceError(voidpf, voidpf) { return 0; } // a failed write answers short
+
+zlib_filefunc64_def DeviceFileFunctions(QIODevice* device) {
+  return {OpenDevice, ReadDevice,  WriteDevice, TellDevice,
+          SeekDevice, CloseDevice, DeviceError, device};
+}
+
 bool AddFile(zipFile zip, const QString& path, const QString& entryName) {
   QFile in(path);
   if (!in.open(QIODevice::ReadOnly))
@@ -294,12 +321,13 @@ int zipDir(const QString& folder, const QString& archive, QString* reason) {
   const QString base = QFileInfo(folder).fileName();
   QString error;
   // Owner-only from the first byte: the archive holds every password.
-  const bool ok = ReplaceFileWholeByName(
+  const bool ok = ReplaceFileWhole(
       archive,
-      [&](const QString& temp, QString* why) {
-        zipFile zip = zipOpen64(QFile::encodeName(temp).constData(), APPEND_STATUS_CREATE);
+      [&](QIODevice& out, QString* why) {
+        zlib_filefunc64_def device = DeviceFileFunctions(&out);
+        zipFile zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &device);
         if (!zip) {
-          *why = WriteProblem(temp, GetLanText(13720));
+          *why = WriteProblem(archive, GetLanText(13720));
           return false;
         }
         bool added = true;
@@ -314,7 +342,7 @@ int zipDir(const QString& folder, const QString& archive, QString* reason) {
         // Buffered bytes meet a full disk at the close: the reason is taken while they are there.
         const bool closed = zipClose(zip, nullptr) == ZIP_OK;
         if (!added || !closed)
-          *why = WriteProblem(temp, GetLanText(13720));
+          *why = WriteProblem(archive, GetLanText(13720));
         return added && closed;
       },
       &error, 0600);

@@ -3,6 +3,9 @@
 // reaches it, by any form of its address and by either port of an ONVIF camera; the device itself
 // never holds its own.
 #include "devadmin/DeviceIdentityCheck.h"
+#include "foundation/FileSystem.h"
+#include "foundation/LanTable.h"
+#include "platform/Format.h"
 
 #include <gtest/gtest.h>
 
@@ -108,4 +111,42 @@ TEST(DeviceIdentityCheck, OldDuplicatesStayAndOnlyWhatIsAddedIsRefused) {
   EXPECT_FALSE(JudgeDeviceName({0, "Twin", 64, "127.0.40.9", 8200}, {}));
   EXPECT_EQ(JudgeDeviceIdentity({0, "Twin", 64, "127.0.41.9", 8200}, kStored, Network()).clash,
             IdentityClash::Name);
+}
+
+// A name whose folder holds files (a deleted or renamed device's recordings) is taken by that
+// folder, after a device's name and before a camera; a device's own folder is its own, and the
+// refusal names the folder.
+TEST(DeviceIdentityCheck, AFolderThatHoldsFilesTakesItsName) {
+  IDENTITY_RESOLVER r = Network();
+  r.heldFolder = [](const QString& name) {
+    return QStringList{"Gate", "Moved7", "Yard"}.contains(DeviceFolderName(name))
+               ? "/disk/Normal/" + DeviceFolderName(name)
+               : QString();
+  };
+  const struct {
+    const char* what;
+    DEVICE_IDENTITY candidate;
+    IdentityClash clash;
+  } cases[] = {
+      {"an add under a held folder", {0, " Moved7", 64, "127.0.41.1", 8200}, IdentityClash::Folder},
+      {"held before the camera", {0, "Moved7", 64, "127.0.40.1", 8200}, IdentityClash::Folder},
+      {"a device's name before its folder",
+       {0, "Gate", 64, "127.0.41.1", 8200},
+       IdentityClash::Name},
+      {"a rename onto a held folder", {4, "Yard", 64, "127.0.40.9", 8200}, IdentityClash::Folder},
+      {"the device keeps its own folder", {1, "Gate ", 64, "127.0.40.1", 8200}, {}},
+      {"a free folder", {0, "Lane", 64, "127.0.41.1", 8200}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const IDENTITY_VERDICT verdict = JudgeDeviceIdentity(c.candidate, kStored, r);
+    EXPECT_EQ(verdict.clash, c.clash);
+    EXPECT_EQ(verdict.folder, c.clash == IdentityClash::Folder
+                                  ? "/disk/Normal/" + DeviceFolderName(c.candidate.name)
+                                  : QString());
+  }
+  const IDENTITY_VERDICT held =
+      JudgeDeviceIdentity({0, "Moved7", 64, "127.0.41.1", 8200}, kStored, r);
+  EXPECT_EQ(IdentityRefusalText(held),
+            GetLanText(10812) + "\n" + FormatText(GetLanText(13871), "/disk/Normal/Moved7"));
 }

@@ -19,6 +19,7 @@
 #include "devadmin/ModifyNetwork.h"
 #include "devadmin/ServerInfoDlg.h"
 #include "devadmin/ServerScanfDlg.h"
+#include "events/DiskServer.h"
 #include "platform/Format.h"
 #include "support/Invariants.h"
 #include "support/LookCheck.h"
@@ -727,4 +728,89 @@ TEST_F(LanSearchDevsimTest, AFoundDeviceWhoseNameIsTakenIsNotStoredUnderIt) {
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {dvr.address}), 0);
   EXPECT_FALSE(List()->GetCheck(RowOf("DVR", 16))) << "not stored, so not marked";
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where DevIP = ?", {own.address}), 1);
+}
+
+// A folder under the found name that holds another camera's recordings (one deleted or renamed
+// since): every add road refuses the name with that folder, before anything is stored, and the
+// recordings stay where they were. The search page and the back-connect page as an operator uses
+// them; the one add as the wizard's batch and manual add reach it.
+TEST_F(LanSearchDevsimTest, EveryAddRoadRefusesANameWhoseFolderHoldsAnotherCamerasRecordings) {
+  BoxAnswers boxes;
+  SelectArea();
+  const QString disk = home.path("C/"), normal = disk + "TavmoFile/REAL/Normal/";
+  RECORD_CONFIG options;
+  options.Disk[0] = disk;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  const DeviceConfig own = sim->Config(64);
+  const QString found = QString("VEZIDIVU_%1_%2").arg(own.address).arg(own.dataPort);
+  const QString folder = normal + found;
+  const QString foreign = folder + "/2026_01_01/P_01/09_00_00.asf";
+  NotePlantedRecordFile(normal.chopped(1));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(foreign).path()));
+  QFile other(foreign);
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write("another camera") == 14);
+  other.close();
+  const auto foreignBytes = [&] {
+    QFile file(foreign);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QString refusal = GetLanText(10812) + "\n" + FormatText(GetLanText(13871), folder);
+  const auto addFoundRow = [&](QWidget* onPage, CSortListCtrl* list, int id) {
+    return [=, this] {
+      const int row = RowOf(list, "VEZIDIVU", own.address);
+      if (row < 0)
+        return false;
+      list->SetCheck(row, TRUE);
+      Press(onPage, id);
+      return true;
+    };
+  };
+  QString error;
+  const struct {
+    const char* what;
+    std::function<bool()> list; // lists the camera as the road finds it
+    std::function<bool()> add;  // adds it as the road does; false when it could not
+  } roads[] = {
+      {"LAN search page",
+       [&] { return SearchUntil(0, [&] { return RowOf("VEZIDIVU", 64) >= 0; }); },
+       addFoundRow(page, List(), TServerScanfDlg::IDC_ADD)},
+      {"back-connect page",
+       [&] {
+         return sim->Device(64).BackConnect("127.0.0.1", std::uint16_t(port), &error) &&
+                WaitUntil([&] { return RowOf(back->DeviceList(), "VEZIDIVU", own.address) >= 0; },
+                          kWaitMs);
+       },
+       addFoundRow(back, back->DeviceList(), CInternetDeviceDlg::IDC_ADD)},
+      {"the one add (wizard batch and manual add)", [] { return true; },
+       [&] {
+         NEW_DEVICE device;
+         device.areaId = area;
+         device.name = found;
+         device.host = own.address;
+         device.port = own.dataPort;
+         AddResult result = AddResult::Added;
+         IDENTITY_VERDICT taken;
+         const bool added = AddNewDevice(device, {}, &result, &taken) != nullptr;
+         EXPECT_EQ(taken.folder, folder);
+         EXPECT_EQ(AddRefusalText(result, 1, taken), refusal) << "as the batch's summary says";
+         ShowAddRefusal(result, 1, taken);
+         return !added;
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.what);
+    ASSERT_TRUE(road.list()) << error.toStdString();
+    EXPECT_TRUE(road.add());
+    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + refusal});
+    EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
+    EXPECT_EQ(foreignBytes(), "another camera");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"2026_01_01"});
+  }
+  // Once that folder has gone elsewhere, the name is free.
+  ASSERT_TRUE(QDir().rename(folder, normal + "Elsewhere"));
+  EXPECT_TRUE(addFoundRow(page, List(), TServerScanfDlg::IDC_ADD)());
+  EXPECT_TRUE(boxes.Take().isEmpty());
+  EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = ?", {found}), 1);
+  TDiskServer::Instance().OnRecordOptionsChanged(RECORD_CONFIG{}, 0);
 }

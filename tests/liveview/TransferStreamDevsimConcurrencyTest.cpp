@@ -1,16 +1,20 @@
 // A preview window that plays its channel through the transfer-stream client: straight from the
 // simulated device, or through a stream server (a listening socket of the test's own); the
 // connection posted back to the window swaps the video for the client's surface, a snapshot goes
-// through the client, and closing the channel ends the client.
+// through the client (told failed when it cannot be written), and closing the channel ends the
+// client.
 #include "CameraGridFixture.h"
 
 #include "adapters/NetClient.h"
 #include "device/LoginThreads.h"
 #include "foundation/LanTable.h"
+#include "foundation/OperationTable.h"
 #include "liveview/LiveViewContext.h"
 #include "liveview/LiveViewMessages.h"
 #include "liveview/PreviewMenu.h"
 #include "liveview/VideoMngDlg.h"
+#include "support/FilesBelow.h"
+#include "support/ScopedMount.h"
 #include "support/WaitUntil.h"
 
 #include <QFile>
@@ -110,4 +114,42 @@ TEST_F(TransferStreamDevsimTest, AConnectionToldAfterItsClientStoppedChangesNoth
   toldLate(stopped); // while another client plays
   window->StopTransferStream();
   EXPECT_EQ(window->TitleStripShown(), 1) << "the strip hidden by the running client comes back";
+}
+
+// A picture the client cannot write (its folder on a full disk) is told as a failed snapshot, never
+// as taken: nothing is shown and nothing is left in the folder; with room again it is taken.
+TEST_F(TransferStreamDevsimTest, ASnapshotThatCannotBeWrittenIsToldFailed) {
+  ScopedMount disk(ScopedMount::Tmpfs, home.path("pictures"), 256 * 1024);
+  if (!disk.ok())
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  CVideoPViewDlg* window = Window();
+  ASSERT_EQ(window->StartTransferStream(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return window->TransferPlaying() == 1; }, kWaitMs));
+  QStringList shown;
+  LiveViewContext().ShowSnapshot = [&shown](const QString& file) { shown << file; };
+  LiveViewContext().PictureFolder = [this] { return home.path("pictures"); };
+  const auto told = [this](int operation) {
+    QString text;
+    COperationTable::Global().GetText(operation, text);
+    return log.filter("6/60003").filter(text).size();
+  };
+  ASSERT_FALSE(told(60109) > 0 || told(60108) > 0);
+  FillDisk(home.path("pictures"));
+  const auto snapshot = [&] {
+    OnNextMenu(PreviewCommand::Snapshot);
+    window->ShowContextMenu(window->mapToGlobal(QPoint(60, 60)));
+  };
+  snapshot();
+  ASSERT_TRUE(WaitUntil([&] { return told(60109) == 1; }, kWaitMs)) << log.join('\n').toStdString();
+  EXPECT_EQ(told(60108), 0) << "never told taken";
+  EXPECT_TRUE(shown.isEmpty());
+  EXPECT_EQ(FilesBelow(home.path("pictures"), "*"), QStringList{home.path("pictures/filler")})
+      << "nothing left beside";
+
+  ASSERT_TRUE(QFile::remove(home.path("pictures/filler")));
+  snapshot();
+  ASSERT_TRUE(WaitUntil([&] { return shown.size() == 1; }, kWaitMs));
+  EXPECT_EQ(told(60108), 1);
+  EXPECT_TRUE(QFile::exists(shown.front()));
+  window->StopTransferStream();
 }

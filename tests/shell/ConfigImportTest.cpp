@@ -51,6 +51,40 @@ protected:
     WriteFile(home.path("SoftData.ini"), "own database");
   }
   QString import(const QString& name) const { return home.path("SystempConfig/" + name); }
+  struct DEVICE_ROW {
+    int id;
+    const char* name;
+    const char* address;
+  };
+  // A new database at path that holds these devices.
+  static void StoreDevices(const QString& path, std::initializer_list<DEVICE_ROW> rows) {
+    QFile::remove(path);
+    makeDatabase(path, DatabasePassword());
+    const auto connection =
+        db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
+    ASSERT_TRUE(connection);
+    for (const DEVICE_ROW& r : rows)
+      ASSERT_TRUE(connection->Execute("insert into DevMng(DevID,AreaID,ServerName,DevIP,DevPort,"
+                                      "HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
+                                      "values(?,1,?,?,'8200','80','64','1','admin','pw')",
+                                      {r.id, r.name, r.address}));
+  }
+  // Imports what waits, then opens the imported database as the start does; the log's rows
+  // follow the files that moves of device folders take elsewhere.
+  void ImportAndOpen() {
+    ASSERT_TRUE(app.ImportConfig());
+    imported = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
+                                    db::OpenMode::Existing, nullptr);
+    ASSERT_TRUE(imported);
+    SetAppConnection(imported);
+    SetMovedFilesSink([](const std::map<QString, QString>& moved) { RepointLoggedFiles(moved); });
+  }
+  void TearDown() override {
+    if (!imported)
+      return;
+    SetMovedFilesSink(nullptr);
+    SetAppConnection(nullptr);
+  }
   QStringList homeEntries() const {
     return QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   }
@@ -58,6 +92,7 @@ protected:
   SeededHome home;
   QTemporaryDir outside;
   CQelDvrClientApp app;
+  std::shared_ptr<db::Connection> imported;
 };
 
 } // namespace
@@ -357,36 +392,19 @@ TEST_F(ConfigImportTest, ACopyThatFailsLeavesTheFolderAsItWasAndSaysSo) {
 // that another imported device holds leaves the folder where it is and says so. The log's rows
 // name the moved recordings where they lie.
 TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheNameItGives) {
-  struct ROW {
-    int id;
-    const char* name;
-    const char* address;
-  };
-  const auto devices = [](const QString& path, std::initializer_list<ROW> rows) {
-    QFile::remove(path);
-    makeDatabase(path, DatabasePassword());
-    const auto connection =
-        db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
-    ASSERT_TRUE(connection);
-    for (const ROW& r : rows)
-      ASSERT_TRUE(connection->Execute("insert into DevMng(DevID,AreaID,ServerName,DevIP,DevPort,"
-                                      "HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
-                                      "values(?,1,?,?,'8200','80','64','1','admin','pw')",
-                                      {r.id, r.name, r.address}));
-  };
-  devices(home.path("SoftData.ini"), {{1, "Front", "127.0.0.5"},
-                                      {2, "Yard", "127.0.0.6"},
-                                      {3, "Back ", "127.0.0.7"},
-                                      {4, "Other", "127.0.0.8"},
-                                      {6, "Path", "127.0.0.10"},
-                                      {7, "Quiet", "127.0.0.11"}});
-  devices(import("SoftData.ini"), {{1, "Gate", "127.0.0.5"},
-                                   {2, "Back", "127.0.0.6"},
-                                   {3, " Yard", "127.0.0.7"},
-                                   {4, "Renamed", "10.0.0.1"},
-                                   {5, "Lane", "127.0.0.9"},
-                                   {6, "Lane", "127.0.0.10"},
-                                   {7, "Loud", "10.0.0.2"}});
+  StoreDevices(home.path("SoftData.ini"), {{1, "Front", "127.0.0.5"},
+                                           {2, "Yard", "127.0.0.6"},
+                                           {3, "Back ", "127.0.0.7"},
+                                           {4, "Other", "127.0.0.8"},
+                                           {6, "Path", "127.0.0.10"},
+                                           {7, "Quiet", "127.0.0.11"}});
+  StoreDevices(import("SoftData.ini"), {{1, "Gate", "127.0.0.5"},
+                                        {2, "Back", "127.0.0.6"},
+                                        {3, " Yard", "127.0.0.7"},
+                                        {4, "Renamed", "10.0.0.1"},
+                                        {5, "Lane", "127.0.0.9"},
+                                        {6, "Lane", "127.0.0.10"},
+                                        {7, "Loud", "10.0.0.2"}});
   const QString disk = home.path("C/"), normal = disk + "TavmoFile/REAL/Normal/";
   RECORD_CONFIG block;
   block.Disk[0] = disk;
@@ -396,13 +414,8 @@ TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheName
     WriteFile(normal + name + "/2024_01_01/P_01/10_00_00.asf", name);
   WriteFile(home.path("Pictures/Front/2024-01-01/P_01/10_00_00_000.jpg"), "picture");
 
-  ASSERT_TRUE(app.ImportConfig());
-  // The imported database, open as at the start, logs the recordings of two devices.
-  const auto imported = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
-                                             db::OpenMode::Existing, nullptr);
-  ASSERT_TRUE(imported);
-  SetAppConnection(imported);
-  SetMovedFilesSink([](const std::map<QString, QString>& moved) { RepointLoggedFiles(moved); });
+  ASSERT_NO_FATAL_FAILURE(ImportAndOpen());
+  // The imported database logs the recordings of two devices.
   const auto logged = [&](const char* name) {
     return int(ExecuteInsert("insert into [Log](LogType,LogSubType,DETAIL) values(6,60002,?)",
                              {QString("Recording stopped %1:%2%1/2024_01_01/P_01/10_00_00.asf "
@@ -421,8 +434,6 @@ TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheName
             "Recording stopped Front:" + normal + "Gate/2024_01_01/P_01/10_00_00.asf (cut)");
   EXPECT_EQ(named(yard),
             "Recording stopped Yard:" + normal + "Back/2024_01_01/P_01/10_00_00.asf (cut)");
-  SetMovedFilesSink(nullptr);
-  SetAppConnection(nullptr);
   EXPECT_EQ(ReadFile(normal + "Gate/2024_01_01/P_01/10_00_00.asf"), "Front");
   EXPECT_EQ(ReadFile(normal + "Back/2024_01_01/P_01/10_00_00.asf"), "Yard") << "swapped names";
   EXPECT_EQ(ReadFile(normal + "Yard/2024_01_01/P_01/10_00_00.asf"), "Back");
@@ -432,6 +443,48 @@ TEST_F(ConfigImportTest, AnOlderConfigurationTakesEachDevicesRecordingsToTheName
   EXPECT_EQ(QDir(normal).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             (QStringList{"Back", "Gate", "Other", "Path", "Yard"}));
   EXPECT_TRUE(app.MoveImportedDeviceFolders().isEmpty()) << "once";
+}
+
+// A device that the import names after a folder that holds another camera's recordings (one
+// deleted or renamed since) is never merged with them: that folder goes aside first, the device's
+// own recordings and pictures take the name, and the notice says where the others are now. The
+// log's rows follow both.
+TEST_F(ConfigImportTest, ANewNameWhoseFolderHoldsAnotherCamerasFilesKeepsThemApart) {
+  StoreDevices(home.path("SoftData.ini"), {{8, "Side", "127.0.62.7"}});
+  StoreDevices(import("SoftData.ini"), {{8, "Moved7", "127.0.62.7"}});
+  const QString disk = home.path("C/"), normal = disk + "TavmoFile/REAL/Normal/";
+  RECORD_CONFIG block;
+  block.Disk[0] = disk;
+  TDiskServer::Instance().OnRecordOptionsChanged(block, 0);
+  app.m_SysConfig.Picture = "Pictures/";
+  const QString day = "/2026_01_05/P_01/";
+  WriteFile(normal + "Side" + day + "10_00_00.asf", "Side's");
+  WriteFile(normal + "Moved7" + day + "10_00_00.asf", "another camera's");
+  WriteFile(home.path("Pictures/Moved7/2026-01-05/P_01/10_00_00_000.jpg"), "another picture");
+  WriteFile(home.path("Pictures/Side/2026-01-05/P_01/11_00_00_000.jpg"), "Side's picture");
+
+  ASSERT_NO_FATAL_FAILURE(ImportAndOpen());
+  const int row =
+      int(ExecuteInsert("insert into [Log](LogType,LogSubType,DETAIL) values(6,60002,?)",
+                        {"Recording stopped Gone: " + normal + "Moved7" + day + "10_00_00.asf"}));
+  QStringList apart;
+  EXPECT_TRUE(app.MoveImportedDeviceFolders(&apart).isEmpty());
+  const QString pictures = QDir::cleanPath(home.path("Pictures"));
+  EXPECT_EQ(apart, (QStringList{FormatText(GetLanText(13880), normal + "Moved7", "Moved7",
+                                           normal + "Moved7.kept-1"),
+                                FormatText(GetLanText(13880), pictures + "/Moved7", "Moved7",
+                                           pictures + "/Moved7.kept-1")}));
+  EXPECT_EQ(GetFieldTextByKey("Log", "DETAIL", "ID", row),
+            "Recording stopped Gone: " + normal + "Moved7.kept-1" + day + "10_00_00.asf");
+  EXPECT_EQ(ReadFile(normal + "Moved7" + day + "10_00_00.asf"), "Side's");
+  EXPECT_EQ(ReadFile(normal + "Moved7.kept-1" + day + "10_00_00.asf"), "another camera's");
+  EXPECT_EQ(ReadFile(home.path("Pictures/Moved7/2026-01-05/P_01/11_00_00_000.jpg")),
+            "Side's picture");
+  EXPECT_EQ(ReadFile(home.path("Pictures/Moved7.kept-1/2026-01-05/P_01/10_00_00_000.jpg")),
+            "another picture");
+  EXPECT_EQ(QDir(normal).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList{"Moved7", "Moved7.kept-1"}));
+  TDiskServer::Instance().OnRecordOptionsChanged(RECORD_CONFIG{}, 0);
 }
 
 TEST(RecordFolders, EveryPresentDiskGetsItsFoldersThenTheConfiguredFolders) {
@@ -459,6 +512,40 @@ TEST(RecordFolders, EveryPresentDiskGetsItsFoldersThenTheConfiguredFolders) {
   EXPECT_FALSE(QFileInfo::exists(home.path("Down/load"))) << "a name without a final separator";
 }
 
+namespace {
+
+// Device 8 of the database at path, with this name and address (an area for it, once).
+void storeDevice8(const QString& path, const QString& name, const QString& address) {
+  const auto connection =
+      db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(connection->Execute(
+      "insert or ignore into AreaMng(AreaID,AreaName,ParentAreaID) values(1,'Site',0)"));
+  ASSERT_TRUE(connection->Execute("insert or replace into DevMng(DevID,AreaID,ServerName,DevIP,"
+                                  "DevPort,HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
+                                  "values(8,1,?,?,'8200','80','64','1','admin','pw')",
+                                  {name, address}));
+}
+
+// The start and stop rows of recordings (the device as the rows name it, the file), as the runs
+// that made them wrote them into the database at path.
+void storeRecordingRows(const QString& path,
+                        const std::vector<std::pair<QString, QString>>& recordings) {
+  const auto connection =
+      db::Connection::Open(path, DatabasePassword(), db::OpenMode::Existing, nullptr);
+  ASSERT_TRUE(connection);
+  for (const auto& [device, file] : recordings)
+    for (const QString& detail :
+         {QString("Recording started %1: %2").arg(device.section(' ', 0, 0), file),
+          QString("Recording stopped %1: %2 (operator)").arg(device, file)})
+      ASSERT_TRUE(connection->Execute(
+          "insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
+          "values('2026-01-05 10:00:00','',6,60002,?,0)",
+          {detail}));
+}
+
+} // namespace
+
 // A start that imports an older configuration, in which a device had another name and another
 // address: its recordings under the name it has now stay apart from it, and the operator reads
 // where, on the screen and in the operation log.
@@ -470,34 +557,11 @@ TEST(ConfigImportAtStart, RecordingsThatStayApartAreNamedInTheNoticeAndTheLog) {
   }
   const QString normal = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(), {})[0];
   const QString recording = normal + "/Moved7/2026_01_05/P_01/10_00_00.asf";
-  const auto device = [&](const char* name, const char* address) {
-    const auto connection = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
-                                                 db::OpenMode::Existing, nullptr);
-    ASSERT_TRUE(connection);
-    ASSERT_TRUE(connection->Execute(
-        "insert or ignore into AreaMng(AreaID,AreaName,ParentAreaID) values(1,'Site',0)"));
-    ASSERT_TRUE(connection->Execute("insert or replace into DevMng(DevID,AreaID,ServerName,DevIP,"
-                                    "DevPort,HttpPort,nType,ChannelNum,LoginName,LoginPsw) "
-                                    "values(8,1,?,?,'8200','80','64','1','admin','pw')",
-                                    {name, address}));
-  };
-  device("VEZIDIVU_127.0.62.7_8200", "127.0.62.7");
-  {
-    // The recording's own rows, as the run that made it wrote them into the archived database.
-    const auto connection = db::Connection::Open(home.path("SoftData.ini"), DatabasePassword(),
-                                                 db::OpenMode::Existing, nullptr);
-    ASSERT_TRUE(connection);
-    for (const QString& detail :
-         {"Recording started Moved7: " + recording,
-          "Recording stopped Moved7 (127.0.62.8_8200): " + recording + " (operator)"})
-      ASSERT_TRUE(connection->Execute(
-          "insert into [Log](OperationTime,UserName,LogType,LogSubType,DETAIL,UserID) "
-          "values('2026-01-05 10:00:00','',6,60002,?,0)",
-          {detail}));
-  }
+  storeDevice8(home.path("SoftData.ini"), "VEZIDIVU_127.0.62.7_8200", "127.0.62.7");
+  storeRecordingRows(home.path("SoftData.ini"), {{"Moved7 (127.0.62.8_8200)", recording}});
   WriteFile(home.path("SystempConfig/SoftData.ini"), ReadFile(home.path("SoftData.ini")));
   WriteFile(home.path("SystempConfig/Systemcfg.xml"), ReadFile(home.cfg()));
-  device("Moved7", "127.0.62.8");
+  storeDevice8(home.path("SoftData.ini"), "Moved7", "127.0.62.8");
   WriteFile(recording, "recorded at the new address");
 
   TestApp app;
@@ -510,4 +574,46 @@ TEST(ConfigImportAtStart, RecordingsThatStayApartAreNamedInTheNoticeAndTheLog) {
   EXPECT_EQ(
       GetRecordCount("SELECT * FROM [Log] WHERE UserID = 0 AND DETAIL = ?", {FitLogDetail(notice)}),
       1);
+}
+
+// A start that imports a configuration naming a device after a folder that holds another camera's
+// recordings: the other camera's recordings go aside, the device's own take the name, the operator
+// reads where on the screen and in the operation log, and the ledger rows follow both.
+TEST(ConfigImportAtStart, AnotherCamerasRecordingsUnderTheNewNameGoAsideAndAreNamed) {
+  SeededHome home;
+  {
+    TestApp first;
+    ASSERT_TRUE(first.InitInstance()) << first.messages.join('\n').toStdString();
+  }
+  const QString normal = DeviceFolderParents(TDiskServer::Instance().GetRecordOptions(), {})[0];
+  const QString day = "/2026_01_05/P_01/";
+  const QString own = normal + "/Side" + day + "10_00_00.asf";
+  const QString other = normal + "/Moved7" + day + "09_00_00.asf";
+  // In place device 8 is "Side"; the archive, made since, names it "Moved7" and holds the rows of
+  // both recordings.
+  storeDevice8(home.path("SoftData.ini"), "Side", "127.0.62.7");
+  storeRecordingRows(home.path("SoftData.ini"),
+                     {{"Side (127.0.62.7_8200)", own}, {"Gone (127.0.62.9_8200)", other}});
+  WriteFile(home.path("SystempConfig/SoftData.ini"), ReadFile(home.path("SoftData.ini")));
+  WriteFile(home.path("SystempConfig/Systemcfg.xml"), ReadFile(home.cfg()));
+  storeDevice8(home.path("SystempConfig/SoftData.ini"), "Moved7", "127.0.62.7");
+  WriteFile(own, "Side's");
+  WriteFile(other, "another camera's");
+
+  TestApp app;
+  ASSERT_TRUE(app.InitInstance()) << app.messages.join('\n').toStdString();
+  const QString notice =
+      FormatText(GetLanText(13880), normal + "/Moved7", "Moved7", normal + "/Moved7.kept-1");
+  EXPECT_EQ(app.messages, QStringList{GetLanText(10292) + ": " + notice});
+  EXPECT_EQ(ReadFile(normal + "/Moved7" + day + "10_00_00.asf"), "Side's");
+  EXPECT_EQ(ReadFile(normal + "/Moved7.kept-1" + day + "09_00_00.asf"), "another camera's");
+  EXPECT_FALSE(QFileInfo::exists(normal + "/Side"));
+  ASSERT_TRUE(TLogServer::Instance().Flush(kWaitMs));
+  EXPECT_EQ(
+      GetRecordCount("SELECT * FROM [Log] WHERE UserID = 0 AND DETAIL = ?", {FitLogDetail(notice)}),
+      1);
+  EXPECT_EQ(GetRecordCount("SELECT * FROM [Log] WHERE DETAIL LIKE ?",
+                           {"%" + normal + "/Moved7.kept-1" + day + "09_00_00.asf%"}),
+            2)
+      << "the other camera's rows name where its recording lies now";
 }

@@ -1,5 +1,13 @@
-// The places of the simulated devices a command line names ("--demo-at", "--search-at").
+// The places of the simulated devices a command line names ("--demo-at", "--search-at"), and the
+// demo devices as every add stores them.
 #include "shell/DemoDevices.h"
+
+#include "events/DiskServer.h"
+#include "foundation/DbHelpers.h"
+#include "foundation/LanTable.h"
+#include "shell/LocalDatabase.h"
+#include "shell/ShellFixture.h"
+#include "support/Invariants.h"
 
 #include <gtest/gtest.h>
 
@@ -39,3 +47,34 @@ TEST(DemoDevicesTest, TheDevicesStandOnConsecutiveAddresses) {
 }
 
 } // namespace
+
+// A demo device's name whose folder holds recordings (left by a device of that name that is gone)
+// is left out as any add refuses it; the others are added and the recordings stay as they were.
+TEST(DemoDevicesTest, ADemoNameWhoseFolderHoldsRecordingsIsLeftOut) {
+  SeededHome home;
+  CLanTable::Global().Load("LanTable-en.xml");
+  const auto show = [](const QString& text, const QString&) {
+    ADD_FAILURE() << text.toStdString();
+  };
+  const auto connection = CreateDatabase(home.path("SoftData.ini"), DatabasePassword(), show);
+  ASSERT_TRUE(connection);
+  ASSERT_TRUE(RunSqlScript(*connection, Folders::FindFile("SoftData_en.ini"), show));
+  SetAppConnection(connection);
+  const QString disk = home.path("C/"), normal = disk + "TavmoFile/REAL/Normal/";
+  RECORD_CONFIG block;
+  block.Disk[0] = disk;
+  TDiskServer::Instance().OnRecordOptionsChanged(block, 0);
+  NotePlantedRecordFile(normal.chopped(1));
+  const QString recording = normal + "Warehouse/2026_01_05/P_01/10_00_00.asf";
+  WriteFile(recording, "a camera gone since");
+
+  EXPECT_EQ(AddDemoDevices(DefaultDemoPlace()), 2);
+  QStringList names;
+  for (db::Recordset rs = OpenRecordset("SELECT ServerName FROM [DevMng] order by DevID");
+       !rs.IsEOF(); rs.MoveNext())
+    names << rs.Field("ServerName").toString();
+  EXPECT_EQ(names, (QStringList{"Entrance", "Parking"}));
+  EXPECT_EQ(ReadFile(recording), "a camera gone since");
+  TDiskServer::Instance().OnRecordOptionsChanged(RECORD_CONFIG{}, 0);
+  SetAppConnection(nullptr);
+}

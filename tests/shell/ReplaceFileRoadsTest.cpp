@@ -1,6 +1,6 @@
-// Every road that replaces a file of the user's writes the new one beside it and renames it into
-// place only when whole: on a full disk the old file stays byte for byte, the failure says why,
-// and nothing is left beside it.
+// Every road that replaces a file of the user's writes the new one beside it, through the one
+// writer that counts what reached the disk, and renames it into place only when whole: on a full
+// disk the old file stays byte for byte, the failure says why, and nothing is left beside it.
 #include "adapters/RecordFile.h"
 #include "events/RecordExport.h"
 #include "foundation/AtomicWrite.h"
@@ -114,7 +114,7 @@ TEST(ReplaceFileRoads, AFullDiskKeepsTheOldFileAndSaysWhy) {
     FillDisk(disk);
     QString why;
     EXPECT_FALSE(r.replace(target, &why));
-    if (QString(r.road).contains("export"))
+    if (QString(r.road).contains("export") || QString(r.road).contains("archive"))
       EXPECT_TRUE(why.contains("the disk is full"))
           << "the operator's words: " << why.toStdString();
     else

@@ -1,11 +1,12 @@
 // The log rows that name a device's files follow them when its folders move: a renamed device's
-// start and stop rows name its recordings where they lie, a file that took a sequenced name
-// beside a deleted device's file by that name, and a row fitted behind an ellipsis; rows of other
-// devices' files, of a folder whose name only begins alike, stay as they were.
+// start and stop rows name its recordings where they lie, a deleted device's file that its folder
+// of the new name held names where that folder went aside, and a row fitted behind an ellipsis;
+// rows of other devices' files, of a folder whose name only begins alike, stay as they were.
 #include "users/LoggedFileMoves.h"
 #include "LogTableFixture.h"
 #include "events/DeviceFolders.h"
 #include "foundation/DbHelpers.h"
+#include "support/FileBytes.h"
 #include "users/LogServer.h"
 
 #include <QDir>
@@ -96,14 +97,16 @@ TEST_F(LoggedFileMovesTest, ARenamedDevicesRowsNameItsFilesWhereTheyLie) {
       MoveDeviceFolders({QDir::cleanPath(normal), QDir::cleanPath(pictures)}, "Gate", "Yard")
           .isEmpty());
 
+  // The deleted Yard's folder went aside first; Gate's files took the name of its file.
   const QString moved = normal + "Yard/2026_01_05/P_01/10_00_00.asf";
-  const QString sequenced = normal + "Yard/2026_01_05/P_01/11_00_00_01.asf";
-  ASSERT_TRUE(QFileInfo::exists(moved));
-  ASSERT_TRUE(QFileInfo::exists(sequenced));
+  const QString apart = normal + "Yard.kept-1/2026_01_05/P_01/11_00_00.asf";
+  ASSERT_EQ(FileBytes(moved), finished.toUtf8());
+  ASSERT_EQ(FileBytes(deleted), taken.toUtf8());
+  ASSERT_EQ(FileBytes(apart), deleted.toUtf8());
   EXPECT_EQ(Detail(start), "Record file begun Gate( h_1):" + moved);
   EXPECT_EQ(Detail(stop), "Recording stopped Gate:" + moved + " (cut)");
-  EXPECT_EQ(Detail(takenStop), "Recording stopped Gate:" + sequenced + " (cut)");
-  EXPECT_EQ(Detail(deletedStop), "Recording stopped Yard:" + deleted + " (deleted)");
+  EXPECT_EQ(Detail(takenStop), "Recording stopped Gate:" + deleted + " (cut)");
+  EXPECT_EQ(Detail(deletedStop), "Recording stopped Yard:" + apart + " (deleted)");
   EXPECT_EQ(Detail(otherStop), "Recording stopped Gatehouse:" + other + " (cut)");
   EXPECT_EQ(Detail(snapshot),
             "Snapshot Gate:" + pictures + "Yard/2026-01-05/P_01/10_00_00_000.jpg");
