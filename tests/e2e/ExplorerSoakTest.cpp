@@ -3,27 +3,33 @@
 // "kate", an ordinary user given "Entrance" of the three. Step after step it picks one of the
 // actions the screen offers at that moment, found from the live widgets (every visible and enabled
 // button, tab, menu and menu-bar item, list or tree item clicked, double-clicked, right-clicked or
-// clicked with a modifier, a field filled, a key with or without modifiers); a dialog is answered
-// by its own buttons after its fields are filled from a table of ordinary and hostile values, a
-// file dialog with a real path in the walk's own folder, the lock screen with the password. Between
-// steps it injects device faults from a thread of its own (links lost for 3, 20 and 60 s, held
-// replies, alarms) and disk faults (the recording tmpfs filled, made read-only, freed). After every
-// step it checks the invariants and that the user interface answered within 2 s.
+// clicked with a modifier, a painted surface clicked, a field filled, a key with or without
+// modifiers, the notification-area icon); mostly a press that opens something, and mostly one it
+// has taken least, so that it goes where it has not been. A dialog is answered by its own buttons
+// after its fields are filled from a table of ordinary and hostile values (mostly once it offers
+// nothing new), a file dialog with a real path in the walk's own folder, the lock screen with the
+// password. Between steps it injects device faults from a thread of its own (links lost for 3, 20
+// and 60 s, held replies, alarms) and disk faults (the recording tmpfs filled, made read-only,
+// freed). After every step it checks the invariants and that the user interface answered within
+// 2 s.
 //
 // VZ_SOAK_SECONDS (default 60) is each walk's length; VZ_EXPLORER_SEED replays a walk as far as the
 // screen is alike (each choice is drawn by the place of its widget). The seed and every step are
-// printed, and at the end the dialog classes met; a fault prints the seed and the steps that led
-// to it.
+// printed, and at the end the dialogs met and the reach: how many of the dialogs the role can open
+// it opened; a fault prints the seed and the steps that led to it.
 #include "AutoLoginHome.h"
 #include "DemoSimulator.h"
 #include "XServer.h"
 
 #include "adapters/RecordFile.h"
 #include "device/DeviceTypes.h"
+#include "device/ObjectRegistry.h"
+#include "emap/MapVideoDlg.h"
 #include "events/RecordServices.h"
 #include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/SettingsStore.h"
+#include "platform/WindowMessages.h"
 #include "shell/ExitSoftDlg.h"
 #include "shell/MainFrame.h"
 #include "shell/QelDvrClientApp.h"
@@ -64,12 +70,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <thread>
+#include <typeinfo>
 
 namespace {
 
@@ -92,27 +101,115 @@ const QList<KnownFault>& KnownFaults() {
 }
 
 // What the walk types into a field: ordinary values, hostile ones and names and addresses taken.
-QStringList FieldValues(const DemoSimulator& sim) {
-  return {"Hall 2",
-          "12345",
-          "",
-          "   ",
-          QString(300, 'x'),
-          "..",
-          "/",
-          "../../etc",
-          "O'Brien \"quoted\"",
-          "'; drop table DevMng; --",
-          QString::fromUtf8("Ωμέγα Ünïcödé 名前"),
-          QString::fromUtf8("ka\u200Bte"),
-          QString::fromUtf8("k\u0430te"), // a Cyrillic a
-          QString::fromUtf8("Entrance\u2800"),
-          kDemoDeviceNames[0],
-          kDemoDeviceNames[1],
-          sim.Address(1),
-          QString::number(sim.DataPort()),
-          "-1",
-          "99999999999"};
+// An ordinary user types no name of a device he is not given: what he types is shown back to him,
+// and the scope check cannot tell his own words from a name let out.
+QStringList FieldValues(const DemoSimulator& sim, bool ordinary) {
+  QStringList values = {"Hall 2",
+                        "12345",
+                        "",
+                        "   ",
+                        QString(300, 'x'),
+                        "..",
+                        "/",
+                        "../../etc",
+                        "O'Brien \"quoted\"",
+                        "'; drop table DevMng; --",
+                        QString::fromUtf8("Ωμέγα Ünïcödé 名前"),
+                        QString::fromUtf8("ka\u200Bte"),
+                        QString::fromUtf8("k\u0430te"), // a Cyrillic a
+                        QString::fromUtf8("Entrance\u2800"),
+                        kDemoDeviceNames[0],
+                        kDemoDeviceNames[1],
+                        sim.Address(1),
+                        QString::number(sim.DataPort()),
+                        "-1",
+                        "99999999999"};
+  if (ordinary)
+    values.removeAll(kDemoDeviceNames[1]);
+  return values;
+}
+
+// A widget's own class, also where it has no meta-object of its own.
+QString ClassOf(const QObject* o) {
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(
+      abi::__cxa_demangle(typeid(*o).name(), nullptr, nullptr, &status), &std::free);
+  return status == 0 ? QString::fromLatin1(name.get()) : o->metaObject()->className();
+}
+
+// A dialog as the walk counts it: by its class; a plain frame by its name, else by the page it
+// hosts (the device manager, the users, the groups and the logs share the frame).
+QString DialogKind(const QWidget* dialog) {
+  const QString kind = ClassOf(dialog);
+  if (kind != "CFramedDialog" && kind != "QDialog")
+    return kind;
+  if (!dialog->objectName().isEmpty())
+    return kind + '/' + dialog->objectName();
+  const QWidget* page = nullptr; // the page fills the frame: the largest of its children
+  for (const QObject* child : dialog->children())
+    if (const auto* w = qobject_cast<const QWidget*>(child);
+        w && (!page || w->width() * w->height() > page->width() * page->height()))
+      page = w;
+  const QString pageKind = page ? ClassOf(page) : QString();
+  return kind + '/' + (pageKind.startsWith('Q') ? dialog->windowTitle() : pageKind);
+}
+
+// Every dialog the program opens as a window (or, the map's video windows, inside the map), as
+// DialogKind names it, and who can open it with the walk's devices: the reach a walk prints is over
+// those of its role. Left out, as no road of the program leads there with the walk's devices:
+// - the registration and the login: start-up only, before the walk (the login's unlock mode waits
+//   for a lock flag that nothing sets);
+// - what only the settings-manager and tool-menu panels open, which the program makes but never
+//   shows: the device manager, users, groups, logs, record and alarm plans as framed pages, the
+//   stream servers and their add and device form, the batch settings and the timed tasks;
+// - what only hidden buttons open: the recording manager (its tab), the record plan and the
+//   arming list's device form (the schedule page's buttons), the advanced parameters (the settings
+//   page's button);
+// - the configuration hosts of device kinds the walk has none of (a DVR, TopSee, XM, the
+//   configuration module, DMS and Zhinuo devices) and the upgrade progress, in the module's host;
+// - the classes the program never makes.
+enum class Opener { Both, Administrator };
+struct DIALOG {
+  const char* kind;
+  Opener opener;
+};
+constexpr DIALOG kDialogs[] = {
+    {"CAboutDlg", Opener::Both},
+    {"CAreaAddDlg", Opener::Administrator},
+    {"CComMng", Opener::Both},
+    {"CCruiseAdd", Opener::Both},
+    {"CDeviceSetupDlg", Opener::Administrator},
+    {"CDlgCruiseSet", Opener::Both},
+    {"CDlgInfo", Opener::Both},
+    {"CDlgMapMng", Opener::Both},
+    {"CDlgPresetAdd", Opener::Both},
+    {"CFramedDialog/1715", Opener::Administrator}, // the setup wizard
+    {"CFramedDialog/BusyNote", Opener::Administrator},
+    {"CFramedDialog/CVideoSetDlg", Opener::Both},
+    {"CFullScreenDlg", Opener::Both},
+    {"CMapConfigDlg", Opener::Both},
+    {"CMapPinCfg", Opener::Both},
+    {"CMapVideoDlg", Opener::Both},
+    {"CModifyNetwrok", Opener::Administrator},
+    {"CSetupWizardManualAddServer", Opener::Administrator},
+    {"MyMessageBox", Opener::Both},
+    {"QColorDialog", Opener::Both},
+    {"QFileDialog", Opener::Both},
+    {"QMessageBox", Opener::Both},
+    {"QPrintDialog", Opener::Both},
+    {"TAddGroupDlg", Opener::Both},
+    {"TDlgAdduser", Opener::Administrator},
+    {"TDlgAssocDevice", Opener::Administrator},
+    {"TExitSoftDlg", Opener::Both},
+};
+
+// The dialogs a role can open, and which of them a walk met.
+QStringList ReachableDialogs(bool ordinary) {
+  QStringList kinds;
+  for (const DIALOG& d : kDialogs)
+    if (!ordinary || d.opener == Opener::Both)
+      kinds << d.kind;
+  return kinds;
 }
 
 // Sends the device faults from a thread of its own, in their order: each "devsim --send" starts a
@@ -169,7 +266,7 @@ public:
        int controlPort, std::optional<ScopeSnapshot> scope, const QString& password)
       : random_(seed), seed_(seed), home_(home), record_(recordings), sim_(sim),
         sender_(controlPort), scope_(std::move(scope)), password_(password),
-        values_(FieldValues(sim)) {
+        values_(FieldValues(sim, scope_.has_value())) {
     QDir().mkpath(Own(""));
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -277,7 +374,7 @@ private:
         stallAt_ = -1;
       }
     }
-    if (random_.bounded(12) == 0)
+    if (random_.bounded(40) == 0)
       InjectFault();
     Step();
     Check();
@@ -309,7 +406,8 @@ private:
   struct ACTION {
     QString what;
     std::function<void()> run;
-    QString key = {}; // the widget's path and the action: what the walk's choice is made by
+    QString key = {};   // the widget's path and the action: what the walk's choice is made by
+    bool leads = false; // a press that opens something: a button, a menu item, a tab, a menu
   };
 
   // A widget's place among the live widgets, by names and classes, not by the order in which they
@@ -332,14 +430,11 @@ private:
     }
     return parts.join('/');
   }
-  static bool Sampled(const QWidget* w) {
-    return qChecksum(QByteArrayView(Path(w).toUtf8())) % 4 == 0;
-  }
-
-  // One of the choices, by their keys: the one whose key's hash follows a drawn number most
-  // closely. A choice that comes or goes with the moment (a toolbar shown while a video plays, a
-  // tree item of a device online) moves only the draws that fall next to it, so that a seed keeps
-  // its walk where the screen is alike.
+  // One of the choices, by their keys: mostly among those used least so far, so that the walk goes
+  // where it has not been; then the one whose key's hash follows a drawn number most closely. A
+  // choice that comes or goes with the moment (a toolbar shown while a video plays, a tree item of
+  // a device online) moves only the draws that fall next to it, so that a seed keeps its walk where
+  // the screen is alike.
   template <class T, class KEY> T Choose(const QList<T>& choices, const KEY& key) {
     const auto hash = [](const QString& text) {
       quint64 h = 14695981039346656037ull; // FNV-1a
@@ -347,10 +442,45 @@ private:
         h = (h ^ c.unicode()) * 1099511628211ull;
       return h;
     };
+    QList<T> least;
+    if (random_.bounded(5) != 0) {
+      int fewest = std::numeric_limits<int>::max();
+      for (const T& choice : choices)
+        fewest = std::min(fewest, used_.value(key(choice)));
+      for (const T& choice : choices)
+        if (used_.value(key(choice)) == fewest)
+          least << choice;
+    }
+    const QList<T>& from = least.isEmpty() ? choices : least;
     const quint64 drawn = random_.generate64();
-    return *std::min_element(choices.begin(), choices.end(), [&](const T& a, const T& b) {
+    const T chosen = *std::min_element(from.begin(), from.end(), [&](const T& a, const T& b) {
       return hash(key(a)) - drawn < hash(key(b)) - drawn;
     });
+    ++used_[key(chosen)];
+    return chosen;
+  }
+
+  // A widget that only shows: a text or a line, no handling of its own.
+  static bool IsPlain(const QWidget* w) {
+    static const QStringList plain = {"QLabel", "QFrame", "QWidget", "CColorStatic",
+                                      "TAutoLineStatic"};
+    return plain.contains(ClassOf(w));
+  }
+
+  // Whether an action is a press that opens something (a dialog, a menu, a page).
+  static bool Leads(const QString& what) {
+    static const QRegularExpression leads(
+        R"(^(button|menu item|menu bar|tab|right-click|double-click)\b)");
+    return leads.match(what).hasMatch();
+  }
+
+  // A widget of a class of Qt's own (a frame, a scroll area), not of the program.
+  static bool IsQt(const QWidget* w) { return ClassOf(w).startsWith('Q'); }
+
+  // Whether the screen offers a choice the walk never took.
+  bool Unexplored(const QList<ACTION>& actions) const {
+    return std::any_of(actions.begin(), actions.end(),
+                       [this](const ACTION& a) { return !used_.contains(a.key); });
   }
 
   // The walk's own folder, where its file dialogs choose and save.
@@ -403,8 +533,10 @@ private:
         const qsizetype first = actions.size();
         const auto keyed = qScopeGuard([&] {
           const QString path = Path(w);
-          for (qsizetype i = first; i < actions.size(); ++i)
+          for (qsizetype i = first; i < actions.size(); ++i) {
             actions[i].key = path + '|' + actions[i].what;
+            actions[i].leads = Leads(actions[i].what);
+          }
         });
         if (auto* menu = qobject_cast<QMenu*>(w)) {
           actions << MenuItems(menu, "menu item");
@@ -441,8 +573,12 @@ private:
                                 QTest::keyClick(at, random_.bounded(2) ? Qt::Key_PageUp
                                                                        : Qt::Key_PageDown);
                             }};
-        } else if (w->findChildren<QWidget*>().isEmpty() && Sampled(w)) {
+        } else if (!IsPlain(w) && (w->findChildren<QWidget*>().isEmpty() || !IsQt(w))) {
           // A painted surface (a video window, the map, a picture): its own mouse handling.
+          actions << ACTION{"click " + Describe(w), [at] {
+                              if (at)
+                                QTest::mouseClick(at, Qt::LeftButton, {}, at->rect().center());
+                            }};
           actions << ACTION{"right-click " + Describe(w), [at] {
                               if (at)
                                 QTest::mouseClick(at, Qt::RightButton, {}, at->rect().center());
@@ -454,7 +590,20 @@ private:
         }
       }
     }
-    // Keys to whatever has the focus.
+    actions << ACTION{"key", [this] { PressKey(); }, "~key"};
+    // The notification area's icon, as its clicks reach the main window (a bare X server has no
+    // notification area to click).
+    if (!QApplication::activePopupWidget() && !TopDialog())
+      for (const auto& [what, mouse] : {std::pair{"right-click the tray icon", 516},
+                                        std::pair{"double-click the tray icon", 515}})
+        actions << ACTION{what, [mouse] { PostMessage(GetMainWindow(), WM_TRAY_NOTIFY, 0, mouse); },
+                          QString("~tray|") + what, true};
+    return actions;
+  }
+
+  // A key, with or without modifiers, to the menu that is open, else to whatever has the focus;
+  // each key is new again where it meets a widget of a new kind.
+  void PressKey() {
     static const struct {
       const char* name;
       Qt::Key key;
@@ -474,17 +623,20 @@ private:
                 {"Ctrl+V", Qt::Key_V, Qt::ControlModifier},
                 {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
                 {"Alt+Down", Qt::Key_Down, Qt::AltModifier}};
-    const auto& key = keys[random_.bounded(quint32(std::size(keys)))];
-    actions << ACTION{QString("key %1").arg(key.name),
-                      [&key] {
-                        QWidget* target = QApplication::focusWidget();
-                        if (!target)
-                          target = QApplication::activeWindow();
-                        if (target)
-                          QTest::keyClick(target, key.key, key.modifiers);
-                      },
-                      "~key"};
-    return actions;
+    QWidget* target = QApplication::activePopupWidget();
+    if (!target)
+      target = QApplication::focusWidget();
+    if (!target)
+      target = QApplication::activeWindow();
+    if (!target)
+      return;
+    const QString kind = target->metaObject()->className();
+    QList<int> all(std::size(keys));
+    std::iota(all.begin(), all.end(), 0);
+    const auto& key = keys[Choose(all, [&](int k) { return kind + '|' + keys[k].name; })];
+    steps.last() += QString(" %1").arg(key.name);
+    Print(QString("  %1").arg(key.name));
+    QTest::keyClick(target, key.key, key.modifiers);
   }
 
   // The items of a menu or a menu bar, each clicked where it is drawn.
@@ -519,14 +671,16 @@ private:
     collect(view->rootIndex(), 0);
     if (shown.isEmpty())
       return;
-    const QModelIndex index = Choose(shown, [](const QModelIndex& i) {
-      QString key;
+    const QString viewPath = Path(view);
+    const QModelIndex index = Choose(shown, [&viewPath](const QModelIndex& i) {
+      QString key = viewPath + '|';
       for (QModelIndex at = i; at.isValid(); at = at.parent())
-        key.prepend(at.data().toString() + '/');
+        key.insert(viewPath.size() + 1, at.data().toString() + '/');
       return key;
     });
     const QPoint point = view->visualRect(index).center();
     steps.last() += " (" + index.data().toString().left(40) + ")";
+    Print("  (" + index.data().toString().left(40) + ")");
     if (how == "click")
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
     else if (how == "ctrl-click")
@@ -540,8 +694,10 @@ private:
   }
 
   // A dialog is answered at random after its fields are filled; the lock asks for the password.
-  bool AnswerDialog(QDialog* dialog) {
-    const QString kind = dialog->metaObject()->className();
+  // A dialog that still offers choices the walk never took is mostly explored before it is
+  // answered.
+  bool AnswerDialog(QDialog* dialog, bool unexplored) {
+    const QString kind = DialogKind(dialog);
     if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
       AnswerFiles(files);
       return true;
@@ -560,7 +716,7 @@ private:
       Unlock(dialog);
       return true;
     }
-    if (random_.bounded(2) != 0)
+    if (random_.bounded(unexplored ? 8 : 2) != 0)
       return false;
     QStringList filled;
     for (QWidget* field : dialog->findChildren<QWidget*>())
@@ -570,8 +726,17 @@ private:
         filled << Describe(field);
       }
     const QPointer<QDialog> at(dialog);
-    static const char* const answers[] = {"OK", "Cancel", "close", "Enter", "Escape"};
-    const QString answer = answers[random_.bounded(quint32(std::size(answers)))];
+    // Each answer in turn to each question (a box asked again for the same is answered anew).
+    QString question;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->isVisible() && !label->text().isEmpty()) {
+        question = label->text().left(60);
+        break;
+      }
+    const QString answer =
+        Choose(QStringList{"OK", "Cancel", "close", "Enter", "Escape"}, [&](const QString& a) {
+          return QString("~answer|%1|%2|%3").arg(kind, question, a);
+        });
     steps << QString("answer %1 with %2 after filling %3").arg(kind, answer).arg(filled.size());
     Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
     Began();
@@ -637,8 +802,16 @@ private:
                       cancel ? QString("cancel") : QString(path).remove(home_));
     Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
     Began();
-    if (!cancel)
+    // The whole path typed into the name box, as a user does: the box's name is what the dialog
+    // takes, whatever it proposed.
+    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"); name && !cancel) {
+      name->setFocus();
+      name->selectAll();
+      QTest::keyClick(name, Qt::Key_Delete);
+      QTest::keyClicks(name, path);
+    } else if (!cancel) {
       files->selectFile(path);
+    }
     PressAnswer(files, !cancel);
   }
 
@@ -649,16 +822,28 @@ private:
   }
 
   void Step() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<QDialog*>(w) && w->isVisible())
-        dialogs << w->metaObject()->className();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible())
+        continue;
+      QList<QDialog*> shown = top->findChildren<QDialog*>();
+      shown << qobject_cast<QDialog*>(top);
+      for (QDialog* d : shown)
+        if (d && d->isVisible() && (d->isWindow() || qobject_cast<CMapVideoDlg*>(d)))
+          dialogs << DialogKind(d);
+    }
+    const QList<ACTION> actions = Actions();
     if (QDialog* dialog = TopDialog();
-        dialog && !QApplication::activePopupWidget() && AnswerDialog(dialog))
+        dialog && !QApplication::activePopupWidget() && AnswerDialog(dialog, Unexplored(actions)))
       return;
-    QList<ACTION> actions = Actions();
     if (actions.isEmpty())
       return;
-    const ACTION action = Choose(actions, [](const ACTION& a) { return a.key; });
+    // Mostly a press that opens something: what the walk can reach lies behind those.
+    QList<ACTION> leads;
+    if (random_.bounded(4) != 0)
+      std::copy_if(actions.begin(), actions.end(), std::back_inserter(leads),
+                   [](const ACTION& a) { return a.leads; });
+    const ACTION action =
+        Choose(leads.isEmpty() ? actions : leads, [](const ACTION& a) { return a.key; });
     steps << action.what;
     Print(QString("step %1: %2").arg(steps.size()).arg(action.what));
     Began();
@@ -840,6 +1025,7 @@ private:
   }
 
   QRandomGenerator random_;
+  QHash<QString, int> used_; // how often each choice was taken, by its key
   quint32 seed_;
   std::atomic<qsizetype> stepCount_{0};
   std::mutex lastStepMutex_;
@@ -928,6 +1114,8 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
     const auto db =
         SeedAutoLoginUser(home, user, password, ordinary ? 0x7D6 : 0x7FFF, ordinary ? 2 : 1);
     ASSERT_TRUE(db && KeepNoDiskReserve() && SetSystemCfgText("StartupDisplayWizard", "0"));
+    // The back-connect listener on a port of the walk's own, not the shared default.
+    ASSERT_TRUE(SetSystemCfgText("NotifyServerPort", QString::number(FreePort())));
     DEMO_SEED seed;
     ASSERT_TRUE(
         SeedDemoDevices(*db, home, kDemoDeviceType, WalkDevices(sim), user, ordinary, &seed));
@@ -957,6 +1145,16 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
     dialogs.sort();
     walk.Print(
         QString("dialog classes opened (%1): %2").arg(dialogs.size()).arg(dialogs.join(", ")));
+    const QStringList reachable = ReachableDialogs(ordinary);
+    QStringList missed;
+    for (const QString& kind : reachable)
+      if (!walk.dialogs.contains(kind))
+        missed << kind;
+    walk.Print(QString("reach: %1 of the %2 dialogs this role can open (%3%); not opened: %4")
+                   .arg(reachable.size() - missed.size())
+                   .arg(reachable.size())
+                   .arg(100 * (reachable.size() - missed.size()) / reachable.size())
+                   .arg(missed.join(", ")));
     for (auto it = walk.known.begin(); it != walk.known.end(); ++it)
       walk.Print(QString("[ KNOWN    ] %1:\n  %2").arg(it.key(), it.value().join("\n  ")));
     EXPECT_TRUE(walk.faults.isEmpty())

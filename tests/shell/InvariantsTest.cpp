@@ -385,6 +385,17 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
               c.problems)
         << c.notice.toStdString() << c.over.toStdString();
 
+  // The operator's own saves and changes answer each press, however close; a device's loss twice
+  // is one cause told twice.
+  for (const auto& [operation, problems] : {std::pair{10108, 0}, {10115, 0}, {60103, 1}}) {
+    const QString told = " Notice: " + OperationTextsOf(operation).value(1) + " Schedule 1\n";
+    EXPECT_EQ(CheckNoticeOncePerCause(NoticesOfTrace("2026-01-05 08:00:01:0000" + told +
+                                                     "2026-01-05 08:00:02:0000" + told))
+                  .size(),
+              problems)
+        << operation;
+  }
+
   // A file's name used again after it stopped (its empty file swept): a recording of its own.
   const QString file = " | /rec/Gate/2026_01_05/P_01 | 08_00_01.asf\n";
   const auto notice = [&](const char* at, int operation) {
@@ -421,9 +432,8 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
       1);
 
   // What the operator asks for answers each asking: a picture of each window, each press.
-  for (const QString& answer :
-       {OperationTextsOf(60109).value(1) + " Gate (127.0.0.9_554)", LanTextsOf(13100).value(1),
-        LanTextsOf(11175).value(1)}) {
+  for (const QString& answer : {OperationTextsOf(60109).value(1) + " Gate (127.0.0.9_554)",
+                                LanTextsOf(13100).value(1), LanTextsOf(11175).value(1)}) {
     const QString twice = "2026-01-05 08:00:01:0000 Notice: " + answer + "\n" +
                           "2026-01-05 08:00:01:0100 Notice: " + answer + "\n";
     EXPECT_TRUE(CheckNoticeOncePerCause(NoticesOfTrace(twice)).isEmpty()) << answer.toStdString();

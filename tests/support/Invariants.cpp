@@ -578,8 +578,10 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
     forget(60113, 60101);
     forget(60101, 60113);
     // What the operator asks for answers each asking, however often he asks: a picture of each
-    // window (taken, saved or failed: the texts name the device only), a press of listen or talk.
-    const int answers[] = {60107, 60108, 60109};
+    // window (taken, saved or failed: the texts name the device only), a press of listen or talk,
+    // a save, add, change or delete of his (each press of Save tells what it saved).
+    const int answers[] = {60107, 60108, 60109, 10101, 10102, 10103, 10104, 10105, 10106,
+                           10107, 10108, 10109, 10110, 10111, 10112, 10113, 10114, 10115};
     if (StartsWithOperation(notice.text, answers) || IsPressAnswer(notice.text))
       continue;
     const QString told =
