@@ -294,7 +294,7 @@ int CVideoPViewDlg::CloseShownChannel() {
     // trees may delete. Its open may still be on its way: the stop follows it.
     if (parent && channel->GetWndIndex() == m_index)
       parent->LeaveLiveView(GetSafeHwnd(), number);
-    channel->SetWndIndex(-1);
+    LeaveWndIndex(channel);
     SetShownChannel(nullptr);
     SetStatus(5, 0);
     m_state = 0;
@@ -309,7 +309,7 @@ int CVideoPViewDlg::CloseShownChannel() {
     m_surface->show();
     return 0;
   }
-  channel->SetWndIndex(-1);
+  LeaveWndIndex(channel);
   ChangeChIcon(kChannelLinked, channel, 0);
   SetStatus(5, 0);
   parent->SetDrawCB(&DrawCallback, channel->GetGlobalID(), number);
@@ -433,7 +433,7 @@ void CVideoPViewDlg::DetachChannel() {
   StopCameraZoom();
   m_surface->hide();
   parent->LeaveLiveView(GetSafeHwnd(), number);
-  channel->SetWndIndex(-1);
+  LeaveWndIndex(channel);
   ChangeChIcon(kChannelLinked, channel, 0);
   m_playing = 0;
   SetStatus(5, 0);
@@ -461,7 +461,7 @@ void CVideoPViewDlg::UpdateConnectState(CDeviceBase* channel, int connected) {
     update();
     return;
   }
-  channel->SetWndIndex(-1);
+  LeaveWndIndex(channel);
   m_surface->hide();
   SetEmptyTitle();
   m_rightText.clear();
@@ -1413,6 +1413,23 @@ void CVideoPViewDlg::DrawOnFrame(QPainter& painter, int width, int height) {
   }
 }
 
+CVideoPViewDlg* CVideoPViewDlg::OtherWindowShowing(const CDeviceBase* channel, bool playing) const {
+  CVideoMngDlg* grid = Grid();
+  for (int i = 0; grid && i < kPreviewWindows; ++i)
+    if (CVideoPViewDlg* other = grid->PreviewWnd(i); other && other != this &&
+                                                     other->ShownChannel() == channel &&
+                                                     (!playing || other->IsPlaying()))
+      return other;
+  return nullptr;
+}
+
+void CVideoPViewDlg::LeaveWndIndex(CDeviceBase* channel) {
+  if (channel->GetWndIndex() != m_index)
+    return;
+  const CVideoPViewDlg* other = OtherWindowShowing(channel, true);
+  channel->SetWndIndex(other ? other->Index() : -1);
+}
+
 void CVideoPViewDlg::SetShownChannel(CDeviceBase* channel) {
   std::unique_lock lock(CVideoMngDlg::WindowsLock());
   CDeviceBase* old = m_channel.exchange(channel);
@@ -1421,13 +1438,8 @@ void CVideoPViewDlg::SetShownChannel(CDeviceBase* channel) {
     const auto found = targets.find(old->GetGlobalID());
     if (found != targets.end() && found->second == this) {
       targets.erase(found);
-      CVideoMngDlg* grid = Grid();
-      for (int i = 0; grid && i < kPreviewWindows; ++i)
-        if (CVideoPViewDlg* other = grid->PreviewWnd(i);
-            other && other != this && other->ShownChannel() == old) {
-          targets[old->GetGlobalID()] = other;
-          break;
-        }
+      if (CVideoPViewDlg* other = OtherWindowShowing(old, false))
+        targets[old->GetGlobalID()] = other;
     }
   }
   if (channel)

@@ -209,6 +209,12 @@ private:
   void SetEmptyTitle();
   // Every change of the channel shown goes through here, so that the draw callback finds it.
   void SetShownChannel(CDeviceBase* channel);
+  // Another window of the grid that shows the channel, and plays it when asked.
+  CVideoPViewDlg* OtherWindowShowing(const CDeviceBase* channel, bool playing) const;
+  // The channel names one window as its own, the one every report of its link reaches: a window
+  // that lets the channel go hands that to another window still playing it, so the report of a
+  // loss finds the window whose stream stopped.
+  void LeaveWndIndex(CDeviceBase* channel);
   void RegisterDrawCallback();
   void OnButton(int id);
   void CloseFlags(CIDevice* parent, long number);

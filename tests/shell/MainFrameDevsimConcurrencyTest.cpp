@@ -119,7 +119,14 @@ TEST_F(MainFrameDevsimTest, ChannelOpenResultsReachTheWindowOfTheChannel) {
   Send(WM_CHANNEL_OPEN_FAILED, dock);
   EXPECT_FALSE(window->IsPlaying());
   EXPECT_EQ(window->ShownChannel(), channel);
-  EXPECT_EQ(channel->GetWndIndex(), -1);
+  // The device's own opening of its video may show the channel in another window too: that
+  // window, still playing, keeps hearing of the channel.
+  const int index = channel->GetWndIndex();
+  EXPECT_NE(index, 2);
+  if (index != -1) {
+    const CVideoPViewDlg* other = app.frame->VideoGrid()->PreviewWnd(index);
+    EXPECT_TRUE(other->ShownChannel() == channel && other->IsPlaying());
+  }
   EXPECT_EQ(dock->IsPlaying(1), 0);
 
   channel->SetWndIndex(2); // as a new open of the window leaves it

@@ -186,7 +186,10 @@ protected:
           [&] {
             CIDevice* parent = channels[size_t(i)]->GetParentDevice();
             const long number = long(channels[size_t(i)]->GetChannelNumber());
-            return parent->IsPlaying(number) == 1 && parent->GetConnectState(number) == CONNECT_OK;
+            // The stream may play already for a window the device's own opening filled.
+            return parent->IsPlaying(number) == 1 &&
+                   parent->GetConnectState(number) == CONNECT_OK && Window(i)->IsPlaying() &&
+                   Window(i)->ShownChannel() == channels[size_t(i)];
           },
           kWaitMs))
           << i;
@@ -657,6 +660,51 @@ TEST_F(RecordingLedgerTest, ALinkLossIsToldOnceWhicheverRoadsTellIt) {
   SendMessage(main, WM_CHANNEL_OPEN_FAILED, 0, reinterpret_cast<LPARAM>(device_));
   EXPECT_EQ(lossNotices(), 2u) << ledger.notices.join('\n').toStdString();
   EXPECT_EQ(yard_->IsPlaying(1), 1) << "another device plays on";
+}
+
+// A channel shown in a second window, which let it go again, is still the first window's: every
+// road that tells a loss of its link reaches that window, and the window plays again once the
+// device is back.
+TEST_F(RecordingLedgerTest, ALinkLossReachesTheWindowLeftShowingAChannelAnotherWindowLetGo) {
+  ExpectKnownFault(Invariant::NoticeOncePerCause, "outages the test makes at one instant",
+                   "^\"Video connection lost ");
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  CIDevice* first = Channels()[0];
+  const HWND main = app.frame->GetSafeHwnd();
+  const auto id = WPARAM(first->GetGlobalID());
+  struct Road {
+    const char* name;
+    std::function<void()> tell;
+    std::function<bool()> told;
+  };
+  const Road roads[] = {
+      {"every open of the device refused",
+       [&] { SendMessage(main, WM_CHANNEL_OPEN_FAILED, 0, reinterpret_cast<LPARAM>(device_)); },
+       [&] { return !Window(0)->IsPlaying(); }},
+      {"the open of the channel refused",
+       [&] { SendMessage(main, WM_CHANNEL_OPEN_FAILED, 1, reinterpret_cast<LPARAM>(device_)); },
+       [&] { return !Window(0)->IsPlaying(); }},
+      {"the device's report of the loss", [&] { SendMessage(main, WM_DEVICE_LINK_FAILED, id); },
+       [&] { return Window(0)->State() == 3; }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    ASSERT_TRUE(Window(4)->OpenChannel(first));
+    Window(4)->CloseChannel();
+    ASSERT_EQ(Window(0)->ShownChannel(), first);
+    ASSERT_TRUE(Window(0)->IsPlaying());
+    road.tell();
+    EXPECT_EQ(device_->IsPlaying(1), 0);
+    EXPECT_TRUE(road.told()) << "the window of the stopped stream is told";
+    SendMessage(main, WM_DEVICE_LINK_OK, id);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return device_->IsPlaying(1) == 1 && device_->GetConnectState(1) == CONNECT_OK &&
+                 Window(0)->IsPlaying() && Window(0)->ShownChannel() == first;
+        },
+        kWaitMs))
+        << "plays again";
+  }
 }
 
 // An alarm recording goes on through a full disk for the rest of its time, whichever file's write
