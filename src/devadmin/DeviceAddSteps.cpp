@@ -98,7 +98,9 @@ FORM_CONTEXT DevMngFormContext(bool addMode, const QString& keptAddress,
     candidate.name = name;
     return IdentityHolderSentence(JudgeDeviceName(candidate, StoredDeviceIdentities()));
   };
-  context.folderHolder = [](const QString& name) { return OccupiedDeviceFolder(name); };
+  context.folderHolder = [](const QString& name, const QString& address, const QString& port) {
+    return OccupiedDeviceFolder(name, address, port.toInt());
+  };
   context.addressHolder = [self](const QString& address, const QString& port) {
     DEVICE_IDENTITY candidate = self;
     candidate.address = address;

@@ -102,7 +102,7 @@ FORM_REFUSAL ValidateForm(const DEVICE_FORM_FIELDS& f, const FORM_CONTEXT& c) {
     return refusal;
   }
   // Recordings left under the name would count as this device's.
-  if (const QString folder = !ownName && c.folderHolder ? c.folderHolder(f.name) : QString();
+  if (const QString folder = !ownName && c.folderHolder ? c.folderHolder(f.name, f.address, f.port) : QString();
       !folder.isEmpty()) {
     FORM_REFUSAL refusal = Refuse(10812, 10292);
     refusal.holder = folder;

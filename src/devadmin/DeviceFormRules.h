@@ -60,8 +60,10 @@ struct FORM_CONTEXT {
   // (IdentityHolderSentence); empty when none does.
   std::function<QString(const QString& name)> nameHolder;
   std::function<QString(const QString& address, const QString& port)> addressHolder;
-  // The folder of that name that holds another device's recordings; empty when none does.
-  std::function<QString(const QString& name)> folderHolder;
+  // The folder of that name that holds another device's recordings (not all recorded by the
+  // camera at address and port); empty when none does.
+  std::function<QString(const QString& name, const QString& address, const QString& port)>
+      folderHolder;
 };
 
 // The tests of the form in their order; the first that fails.

@@ -172,7 +172,7 @@ IDENTITY_VERDICT JudgeFolder(const DEVICE_IDENTITY& candidate,
   if (own)
     return {};
   IDENTITY_VERDICT verdict;
-  verdict.folder = resolver.heldFolder(candidate.name);
+  verdict.folder = resolver.heldFolder(candidate);
   if (!verdict.folder.isEmpty())
     verdict.clash = IdentityClash::Folder;
   return verdict;
@@ -183,7 +183,9 @@ IDENTITY_VERDICT JudgeFolder(const DEVICE_IDENTITY& candidate,
 IDENTITY_RESOLVER DefaultIdentityResolver() {
   IDENTITY_RESOLVER resolver;
   resolver.resolveHost = ResolveRemembered;
-  resolver.heldFolder = OccupiedDeviceFolder;
+  resolver.heldFolder = [](const DEVICE_IDENTITY& candidate) {
+    return OccupiedDeviceFolder(candidate.name, candidate.address, candidate.port);
+  };
   return resolver;
 }
 

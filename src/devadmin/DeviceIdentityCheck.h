@@ -50,8 +50,9 @@ struct IDENTITY_VERDICT {
 struct IDENTITY_RESOLVER {
   // The dotted IPv4 address of a host name; empty when it does not resolve.
   std::function<QString(const QString& host)> resolveHost;
-  // The folder of a device name that holds files; empty when none does (or when not asked).
-  std::function<QString(const QString& name)> heldFolder;
+  // The folder of the candidate's name that holds files not its own (the log tells no other
+  // camera recorded them all); empty when none does (or when not asked).
+  std::function<QString(const DEVICE_IDENTITY& candidate)> heldFolder;
 };
 
 // The system resolver and the present recording disks and picture folder.

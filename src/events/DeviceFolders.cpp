@@ -97,15 +97,42 @@ QStringList FilesBelow(const QString& folder) {
 
 } // namespace
 
-QString DeviceFolderWithFiles(const QStringList& parents, const QString& name) {
+QString DeviceFolderWithFiles(
+    const QStringList& parents, const QString& name,
+    const std::function<bool(const QString& folder, const QStringList& files)>& own) {
   const QString folder = DeviceFolderName(name);
   if (folder.isEmpty())
     return {};
   for (const QString& parent : parents) {
-    if (const QString path = parent + u'/' + folder; HoldsFiles(path))
+    if (const QString path = parent + u'/' + folder;
+        HoldsFiles(path) && !(own && own(path, FilesBelow(path))))
       return path;
   }
   return {};
+}
+
+bool RecordedOnlyBy(const QString& place, const QString& folder, const QStringList& files,
+                    const QStringList& rows) {
+  // "Operation Name (host_port): /folder/file": the place is in the brackets before the file.
+  const QString before = QStringLiteral("): ") + folder + u'/';
+  const QString ownPlace = u'(' + place + before;
+  QStringList named;
+  for (const QString& row : rows) {
+    const qsizetype at = row.indexOf(before);
+    const qsizetype open = at < 0 ? -1 : row.lastIndexOf(u'(', at);
+    if (open < 0)
+      continue;
+    if (QStringView(row).mid(open, ownPlace.size()) != ownPlace)
+      return false;
+    named << row.mid(at + 3);
+  }
+  // A stop row names its cause behind the file.
+  const auto namedFile = [&named](const QString& file) {
+    return std::any_of(named.begin(), named.end(), [&file](const QString& text) {
+      return text == file || text.startsWith(file + u' ');
+    });
+  };
+  return !files.isEmpty() && std::all_of(files.begin(), files.end(), namedFile);
 }
 
 QStringList DeviceFolderParents(const RECORD_CONFIG& options, const QString& pictureFolder) {

@@ -31,8 +31,17 @@ bool MergeFolder(const QString& from, const QString& to, QStringList* kept,
                  std::map<QString, QString>* renamed = nullptr);
 
 // The first parent's folder of the name that holds a file (another device's recordings or
-// pictures, left under a name no device has now); empty when none does.
-QString DeviceFolderWithFiles(const QStringList& parents, const QString& name);
+// pictures, left under a name no device has now); empty when none does. A folder that own judges
+// the caller's own by its files is passed over.
+QString DeviceFolderWithFiles(
+    const QStringList& parents, const QString& name,
+    const std::function<bool(const QString& folder, const QStringList& files)>& own = {});
+
+// Whether the log rows (device event texts) tell that the device reached at place ("host_port")
+// recorded every one of the files below folder and no other device recorded any file there: a
+// file no row names has an unknown owner.
+bool RecordedOnlyBy(const QString& place, const QString& folder, const QStringList& files,
+                    const QStringList& rows);
 
 // Moves each parent's folder of the old name into the folder of the new name; the paths that
 // stayed. A folder of the new name that held files went aside first: in apart (its path: where

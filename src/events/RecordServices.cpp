@@ -17,6 +17,7 @@
 #include "events/RecordJournal.h"
 #include "events/RecordNames.h"
 #include "events/RecordNotices.h"
+#include "foundation/DbHelpers.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/FileSystem.h"
 #include "foundation/LanTable.h"
@@ -560,8 +561,21 @@ void RestartRecordFile(unsigned long id, const QByteArray& finishedFile, RecordS
   StartNextRecordFile(channel, parent, finished, why);
 }
 
-QString OccupiedDeviceFolder(const QString& name) {
-  return DeviceFolderWithFiles(PresentDeviceFolderParents(), name);
+QString OccupiedDeviceFolder(const QString& name, const QString& host, int port) {
+  if (host.isEmpty())
+    return DeviceFolderWithFiles(PresentDeviceFolderParents(), name);
+  const QString place = host + u'_' + QString::number(port);
+  return DeviceFolderWithFiles(
+      PresentDeviceFolderParents(), name,
+      [&place](const QString& folder, const QStringList& files) {
+        QStringList rows;
+        for (db::Recordset rs = OpenRecordset(
+                 QStringLiteral("SELECT DETAIL FROM [Log] where instr(DETAIL, ?) > 0"),
+                 {QString(folder + u'/')});
+             !rs.IsEOF(); rs.MoveNext())
+          rows << rs.Field(QStringLiteral("DETAIL")).toString();
+        return RecordedOnlyBy(place, folder, files, rows);
+      });
 }
 
 QStringList MoveRenamedDeviceFolders(CDeviceBase* object, const QString& oldName) {

@@ -76,8 +76,9 @@ void RestartRecordFile(unsigned long id, const QByteArray& finishedFile,
 QStringList MoveRenamedDeviceFolders(CDeviceBase* device, const QString& oldName);
 // The folder of the name below the present recording disks and picture folder that holds files of
 // a device no longer named so; empty when none does. A device given that name would take them
-// for its own.
-QString OccupiedDeviceFolder(const QString& name);
+// for its own. A folder whose files the operation log tells were all recorded by the device at
+// host and port (the same camera, deleted and added again) is its own.
+QString OccupiedDeviceFolder(const QString& name, const QString& host = {}, int port = 0);
 void OnAlarmRecordBegin(unsigned long id);
 void OnAlarmRecordFinished(unsigned long id);
 // The channel's recordings lost frames because the client fell behind past the stream's bound:

@@ -24,7 +24,7 @@ FORM_CONTEXT Context(bool add, const QString& kept = {}, const QString& edited =
     return address == "10.0.0.9" && port == "8200" ? QString("Holder") : QString();
   };
   // Left by a device renamed or deleted since, and the edited device's own.
-  c.folderHolder = [](const QString& name) {
+  c.folderHolder = [](const QString& name, const QString&, const QString&) {
     return name == "Moved7" || name == "Gate" ? "/disk/Normal/" + name : QString();
   };
   return c;

@@ -118,10 +118,10 @@ TEST(DeviceIdentityCheck, OldDuplicatesStayAndOnlyWhatIsAddedIsRefused) {
 // refusal names the folder.
 TEST(DeviceIdentityCheck, AFolderThatHoldsFilesTakesItsName) {
   IDENTITY_RESOLVER r = Network();
-  r.heldFolder = [](const QString& name) {
-    return QStringList{"Gate", "Moved7", "Yard"}.contains(DeviceFolderName(name))
-               ? "/disk/Normal/" + DeviceFolderName(name)
-               : QString();
+  r.heldFolder = [](const DEVICE_IDENTITY& candidate) {
+    const QString folder = DeviceFolderName(candidate.name);
+    return QStringList{"Gate", "Moved7", "Yard"}.contains(folder) ? "/disk/Normal/" + folder
+                                                                  : QString();
   };
   const struct {
     const char* what;

@@ -19,6 +19,7 @@
 #include "devadmin/ModifyNetwork.h"
 #include "devadmin/ServerInfoDlg.h"
 #include "devadmin/ServerScanfDlg.h"
+#include "device/DeviceEventText.h"
 #include "events/DiskServer.h"
 #include "platform/Format.h"
 #include "support/Invariants.h"
@@ -731,9 +732,10 @@ TEST_F(LanSearchDevsimTest, AFoundDeviceWhoseNameIsTakenIsNotStoredUnderIt) {
 }
 
 // A folder under the found name that holds another camera's recordings (one deleted or renamed
-// since): every add road refuses the name with that folder, before anything is stored, and the
-// recordings stay where they were. The search page and the back-connect page as an operator uses
-// them; the one add as the wizard's batch and manual add reach it.
+// since), or recordings the log tells no owner of: every add road refuses the name with that
+// folder, before anything is stored, and the recordings stay where they were. The search page and
+// the back-connect page as an operator uses them; the one add as the wizard's batch and manual add
+// reach it. The same camera's recordings (it was deleted and is added again) are its own.
 TEST_F(LanSearchDevsimTest, EveryAddRoadRefusesANameWhoseFolderHoldsAnotherCamerasRecordings) {
   BoxAnswers boxes;
   SelectArea();
@@ -797,20 +799,32 @@ TEST_F(LanSearchDevsimTest, EveryAddRoadRefusesANameWhoseFolderHoldsAnotherCamer
          return !added;
        }},
   };
-  for (const auto& road : roads) {
-    SCOPED_TRACE(road.what);
-    ASSERT_TRUE(road.list()) << error.toStdString();
-    EXPECT_TRUE(road.add());
-    EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + refusal});
-    EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
-    EXPECT_EQ(foreignBytes(), "another camera");
-    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{"2026_01_01"});
+  // The log row that tells which camera recorded the file.
+  qint64 row = 0;
+  const auto recordedAt = [&](const QString& host, int dataPort) {
+    ExecuteSql("delete from [Log] where ID = ?", {row});
+    if (!host.isEmpty())
+      row = ExecuteInsert("insert into [Log](LogType,LogSubType,DETAIL) values(6,60101,?)",
+                          {DeviceEventText("Record file begun", "Porch", host, dataPort, foreign)});
+  };
+  for (const QString& owner : {QString(), FamilySimulator::Address(92)}) {
+    recordedAt(owner, 8200);
+    for (const auto& road : roads) {
+      SCOPED_TRACE(road.what + (" of " + owner).toStdString());
+      ASSERT_TRUE(road.list()) << error.toStdString();
+      EXPECT_TRUE(road.add());
+      EXPECT_EQ(boxes.Take(), QStringList{GetLanText(10292) + ": " + refusal});
+      EXPECT_EQ(Rows("SELECT * FROM [DevMng]"), 0);
+      EXPECT_EQ(foreignBytes(), "another camera");
+      EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                QStringList{"2026_01_01"});
+    }
   }
-  // Once that folder has gone elsewhere, the name is free.
-  ASSERT_TRUE(QDir().rename(folder, normal + "Elsewhere"));
+  // The same camera's recordings: it is added with them.
+  recordedAt(own.address, own.dataPort);
   EXPECT_TRUE(addFoundRow(page, List(), TServerScanfDlg::IDC_ADD)());
   EXPECT_TRUE(boxes.Take().isEmpty());
   EXPECT_EQ(Rows("SELECT * FROM [DevMng] where ServerName = ?", {found}), 1);
+  EXPECT_EQ(foreignBytes(), "another camera");
   TDiskServer::Instance().OnRecordOptionsChanged(RECORD_CONFIG{}, 0);
 }

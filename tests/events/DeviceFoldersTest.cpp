@@ -126,3 +126,42 @@ TEST(DeviceFolders, EveryParentOfADevicesFoldersFollowsTheName) {
     EXPECT_EQ(Read(parent + "/Yard_North"), (Tree{{"f", parent.toUtf8()}}));
   }
 }
+
+// A folder is a camera's own only when the log tells that camera recorded every file in it and no
+// other camera recorded any: a file no row names has an unknown owner.
+TEST(DeviceFolders, AFolderIsACamerasOwnOnlyWhenTheLogSaysItRecordedEveryFile) {
+  const QString folder = "/disk/Normal/Gate (old)";
+  const QString a = folder + "/2026_01_01/P_01/09_00_00.asf",
+                b = folder + "/2026_01_01/P_01/10_00_00.asf";
+  const QString begunA = "Record file begun Gate (old) (127.0.40.1_8200): " + a;
+  const QString stoppedA = "Record file ended Gate (old) (127.0.40.1_8200): " + a + " (schedule)";
+  const QString begunB = "Record file begun Gate (old) (127.0.40.1_8200): " + b;
+  const QString otherB = "Record file begun Yard (127.0.40.2_8200): " + b;
+  const struct {
+    const char* what;
+    QStringList files;
+    QStringList rows;
+    bool own;
+  } cases[] = {
+      {"every file begun and ended by the camera", {a, b}, {begunA, stoppedA, begunB}, true},
+      {"under another name at the same place",
+       {a},
+       {"Record file begun Porch (127.0.40.1_8200): " + a},
+       true},
+      {"a file no row names", {a, b}, {begunA}, false},
+      {"a file another camera recorded", {a, b}, {begunA, begunB, otherB}, false},
+      {"another port of the same host",
+       {a},
+       {"Record file begun Gate (127.0.40.1_8201): " + a},
+       false},
+      {"a row of a longer folder's file",
+       {a},
+       {"Record file begun Gate (127.0.40.1_8200): " + folder + "2/x.asf"},
+       false},
+      {"a row that names the file without a place", {a}, {"Deleted " + a}, false},
+      {"no rows at all", {a}, {}, false},
+      {"no files", {}, {begunA}, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(RecordedOnlyBy("127.0.40.1_8200", folder, c.files, c.rows), c.own) << c.what;
+}

@@ -49,32 +49,49 @@ TEST(DemoDevicesTest, TheDevicesStandOnConsecutiveAddresses) {
 } // namespace
 
 // A demo device's name whose folder holds recordings (left by a device of that name that is gone)
-// is left out as any add refuses it; the others are added and the recordings stay as they were.
-TEST(DemoDevicesTest, ADemoNameWhoseFolderHoldsRecordingsIsLeftOut) {
-  SeededHome home;
-  CLanTable::Global().Load("LanTable-en.xml");
-  const auto show = [](const QString& text, const QString&) {
-    ADD_FAILURE() << text.toStdString();
+// is left out as any add refuses it, unless the log tells the same camera recorded them all (the
+// demo was deleted and comes again): then it is added with them. The recordings stay as they were.
+TEST(DemoDevicesTest, ADemoNameWhoseFolderHoldsAnotherCamerasRecordingsIsLeftOut) {
+  const QString recorded = "Record file begun Warehouse (%1): %2";
+  const struct {
+    const char* what;
+    QString place; // of the log row that tells who recorded the file; empty: none does
+    QStringList added;
+  } cases[] = {
+      {"the same camera's", "127.0.0.3_8200", {"Entrance", "Warehouse", "Parking"}},
+      {"another camera's", "127.0.0.9_8200", {"Entrance", "Parking"}},
+      {"an unknown camera's", "", {"Entrance", "Parking"}},
   };
-  const auto connection = CreateDatabase(home.path("SoftData.ini"), DatabasePassword(), show);
-  ASSERT_TRUE(connection);
-  ASSERT_TRUE(RunSqlScript(*connection, Folders::FindFile("SoftData_en.ini"), show));
-  SetAppConnection(connection);
-  const QString disk = home.path("C/"), normal = disk + "TavmoFile/REAL/Normal/";
-  RECORD_CONFIG block;
-  block.Disk[0] = disk;
-  TDiskServer::Instance().OnRecordOptionsChanged(block, 0);
-  NotePlantedRecordFile(normal.chopped(1));
-  const QString recording = normal + "Warehouse/2026_01_05/P_01/10_00_00.asf";
-  WriteFile(recording, "a camera gone since");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SeededHome home;
+    CLanTable::Global().Load("LanTable-en.xml");
+    const auto show = [](const QString& text, const QString&) {
+      ADD_FAILURE() << text.toStdString();
+    };
+    const auto connection = CreateDatabase(home.path("SoftData.ini"), DatabasePassword(), show);
+    ASSERT_TRUE(connection);
+    ASSERT_TRUE(RunSqlScript(*connection, Folders::FindFile("SoftData_en.ini"), show));
+    SetAppConnection(connection);
+    const QString disk = home.path("C/"), normal = disk + "TavmoFile/REAL/Normal/";
+    RECORD_CONFIG block;
+    block.Disk[0] = disk;
+    TDiskServer::Instance().OnRecordOptionsChanged(block, 0);
+    NotePlantedRecordFile(normal.chopped(1));
+    const QString recording = normal + "Warehouse/2026_01_05/P_01/10_00_00.asf";
+    WriteFile(recording, "a camera gone since");
+    if (!c.place.isEmpty())
+      ExecuteInsert("insert into [Log](LogType,LogSubType,DETAIL) values(6,60101,?)",
+                    {recorded.arg(c.place, recording)});
 
-  EXPECT_EQ(AddDemoDevices(DefaultDemoPlace()), 2);
-  QStringList names;
-  for (db::Recordset rs = OpenRecordset("SELECT ServerName FROM [DevMng] order by DevID");
-       !rs.IsEOF(); rs.MoveNext())
-    names << rs.Field("ServerName").toString();
-  EXPECT_EQ(names, (QStringList{"Entrance", "Parking"}));
-  EXPECT_EQ(ReadFile(recording), "a camera gone since");
-  TDiskServer::Instance().OnRecordOptionsChanged(RECORD_CONFIG{}, 0);
-  SetAppConnection(nullptr);
+    EXPECT_EQ(AddDemoDevices(DefaultDemoPlace()), c.added.size());
+    QStringList names;
+    for (db::Recordset rs = OpenRecordset("SELECT ServerName FROM [DevMng] order by DevID");
+         !rs.IsEOF(); rs.MoveNext())
+      names << rs.Field("ServerName").toString();
+    EXPECT_EQ(names, c.added);
+    EXPECT_EQ(ReadFile(recording), "a camera gone since");
+    TDiskServer::Instance().OnRecordOptionsChanged(RECORD_CONFIG{}, 0);
+    SetAppConnection(nullptr);
+  }
 }
