@@ -2,12 +2,15 @@
 
 #include "adapters/SdkConnections.h"
 #include "foundation/LanTable.h"
+#include "platform/TaskPool.h"
+#include "platform/ThreadHandoff.h"
 
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,6 +21,12 @@ const QString kNameKey = QStringLiteral("setup.name");
 const QString kStandardKey = QStringLiteral("setup.videoStandard");
 constexpr int kSetupNameMax = 31;
 constexpr int kFormWidth = 440;
+
+// The pages' device calls: a few threads, so one device that holds its answers holds no other.
+TaskPool& SetupCalls() {
+  static TaskPool* pool = new TaskPool("device setup", 4);
+  return *pool;
+}
 
 } // namespace
 
@@ -40,6 +49,7 @@ CDeviceSetupForm::CDeviceSetupForm(QWidget* parent) : CSetupComponent(parent) {
   connect(save, &QPushButton::clicked, this, [this] { Save(); });
   connect(m_name, &QLineEdit::textEdited, this, [this] { m_unsaved = true; });
   connect(m_standard, &QComboBox::activated, this, [this] { m_unsaved = true; });
+  m_controls = {m_name, m_standard, refresh, save};
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(refresh);
@@ -101,33 +111,81 @@ void CDeviceSetupForm::Disconnect() {
     SdkConnections::Remove(m_handle, true);
   m_handle = 0;
   m_ownConnection = false;
+  ++m_generation;
+  SetBusy(false);
+}
+
+void CDeviceSetupForm::SetBusy(bool busy) {
+  m_busy = busy;
+  for (QWidget* control : m_controls)
+    control->setEnabled(!busy);
+}
+
+void CDeviceSetupForm::RunCall(Call call, Apply apply) {
+  SetBusy(true);
+  struct Answer {
+    bool ok = false;
+    devsim::ConfigValues values;
+  };
+  SetupCalls().Submit([session = SdkConnections::Session(m_handle), call = std::move(call),
+                       apply = std::move(apply), page = QPointer<CDeviceSetupForm>(this),
+                       generation = m_generation]() mutable {
+    auto answer = std::make_shared<Answer>();
+    answer->ok = session && call(*session, &answer->values);
+    HandoffRelease(answer.get());
+    PostToUiThread([answer, apply = std::move(apply), page = std::move(page), generation] {
+      HandoffAcquire(answer.get());
+      if (!page || page->m_generation != generation)
+        return;
+      page->SetBusy(false);
+      apply(answer->ok, answer->values);
+    });
+  });
 }
 
 bool CDeviceSetupForm::Refresh() {
-  const auto session = SdkConnections::Session(m_handle);
-  devsim::ConfigValues values;
-  if (!session || !session->GetConfig(0, {kNameKey, kStandardKey}, &values)) {
+  if (m_busy)
+    return false;
+  if (!m_handle) {
     m_status->setText(GetLanText(10697));
     return false;
   }
-  for (const auto& [key, value] : values.entries) {
-    if (key == kNameKey)
-      m_name->setText(QString::fromUtf8(value).left(kSetupNameMax));
-    else if (key == kStandardKey && m_standard->findText(QString::fromUtf8(value)) >= 0)
-      m_standard->setCurrentText(QString::fromUtf8(value));
-  }
-  m_status->clear();
-  m_unsaved = false;
+  RunCall(
+      [](DevsimSession& session, devsim::ConfigValues* values) {
+        return session.GetConfig(0, {kNameKey, kStandardKey}, values);
+      },
+      [this](bool ok, const devsim::ConfigValues& values) {
+        if (!ok) {
+          m_status->setText(GetLanText(10697));
+          return;
+        }
+        for (const auto& [key, value] : values.entries) {
+          if (key == kNameKey)
+            m_name->setText(QString::fromUtf8(value).left(kSetupNameMax));
+          else if (key == kStandardKey && m_standard->findText(QString::fromUtf8(value)) >= 0)
+            m_standard->setCurrentText(QString::fromUtf8(value));
+        }
+        m_status->clear();
+        m_unsaved = false;
+      });
   return true;
 }
 
 bool CDeviceSetupForm::Save() {
-  const auto session = SdkConnections::Session(m_handle);
+  if (m_busy)
+    return false;
+  if (!m_handle) {
+    m_status->setText(GetLanText(13073));
+    return false;
+  }
   const devsim::ConfigValues values{
       0, {{kNameKey, m_name->text().toUtf8()}, {kStandardKey, m_standard->currentText().toUtf8()}}};
-  const bool saved = session && session->SetConfig(values);
-  m_status->setText(GetLanText(saved ? 13072 : 13073));
-  if (saved)
-    m_unsaved = false;
-  return saved;
+  RunCall(
+      [values](DevsimSession& session, devsim::ConfigValues*) { return session.SetConfig(values); },
+      [this](bool saved, const devsim::ConfigValues&) {
+        m_status->setText(GetLanText(saved ? 13072 : 13073));
+        if (saved)
+          m_unsaved = false;
+      });
+  return true;
 }

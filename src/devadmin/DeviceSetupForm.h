@@ -1,9 +1,18 @@
 #pragma once
 // The settings page that stands in for the configuration interfaces the device families bring
 // with them (their controls and libraries): it logs in to the device on a connection of its own,
-// or works on a login handle it is given, and reads and writes the device's settings.
+// or works on a login handle it is given, and reads and writes the device's settings. Reads and
+// writes run on a worker and answer here later: a device that does not answer never holds the
+// user interface; the page's controls wait disabled meanwhile.
 
 #include "devadmin/SetupComponents.h"
+
+#include <functional>
+
+class DevsimSession;
+namespace devsim {
+struct ConfigValues;
+}
 
 class QComboBox;
 class QLabel;
@@ -25,10 +34,13 @@ public:
   void Disconnect();
   bool Connected() const { return m_handle != 0; }
 
-  // Reads the settings from the device; false (and the fields kept) when it does not answer.
+  // Starts reading the settings from the device; false when there is no login or a call is
+  // already running. A device that does not answer keeps the fields and says so in the status.
   bool Refresh();
-  // Writes the fields to the device; false when it refused or did not answer.
+  // Starts writing the fields to the device; the status tells whether it took them.
   bool Save();
+  // A read or write is on its way to the device.
+  bool Busy() const { return m_busy; }
 
   // The fields were changed since the device's settings were last read or written.
   bool Unsaved() const { return m_unsaved; }
@@ -38,7 +50,18 @@ public:
   QLabel* Status() const { return m_status; }
 
 private:
+  // Runs call on a worker with the login's session and hands its answer to apply here, unless
+  // the page went or changed its login meanwhile.
+  using Call = std::function<bool(DevsimSession&, devsim::ConfigValues*)>;
+  using Apply = std::function<void(bool ok, const devsim::ConfigValues&)>;
+  void RunCall(Call call, Apply apply);
+  void SetBusy(bool busy);
+
   long m_handle = 0;
+  // Counts logins taken and dropped, so an answer for an earlier one is left unused.
+  int m_generation = 0;
+  bool m_busy = false;
+  QList<QWidget*> m_controls;
   bool m_ownConnection = false;
   QLabel* m_login = nullptr;
   QLineEdit* m_name = nullptr;

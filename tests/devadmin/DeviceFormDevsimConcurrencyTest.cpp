@@ -632,12 +632,15 @@ TEST_F(DeviceFormDevsimTest, TheOwnFamilysWindowOpensFromTheTreeAndItsSaveReache
     auto* window = qobject_cast<CDeviceSetupDlg*>(QApplication::activeModalWidget());
     if (!window)
       return;
-    opened = true;
     CDeviceSetupForm* form = window->Form();
+    if (form->Busy())
+      return;
+    opened = true;
     form->NameEdit()->clear();
     QTest::keyClicks(form->NameEdit(), "Gate by tree");
     form->StandardBox()->setCurrentText("NTSC");
     QTest::mouseClick(form->findChild<QPushButton*>("Save"), Qt::LeftButton);
+    WaitUntil([form] { return !form->Busy(); }, kWaitMs);
     window->close();
   });
   saver.start();

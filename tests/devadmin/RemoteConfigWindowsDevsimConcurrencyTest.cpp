@@ -58,6 +58,11 @@ int Configure(CIDevice* device, RemoteConfigEntry entry, CIDevice* valuesOf = nu
   return opened->value_or(-1);
 }
 
+// The page's read or write came back.
+bool Settled(const CDeviceSetupForm* form) {
+  return WaitUntil([form] { return !form->Busy(); }, kWaitMs);
+}
+
 class RemoteConfigWindowsTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -81,12 +86,14 @@ protected:
   }
   // Types and clicks through the form and checks that the device keeps what was written.
   void WriteAndCheck(CDeviceSetupForm* form, int type, const QString& name) {
+    ASSERT_TRUE(Settled(form)) << type;
     form->NameEdit()->clear();
     QTest::keyClicks(form->NameEdit(), name);
     form->StandardBox()->setCurrentText("NTSC");
     auto* save = form->findChild<QPushButton*>("Save");
     ASSERT_NE(save, nullptr);
     QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(Settled(form)) << type;
     EXPECT_EQ(form->Status()->text(), GetLanText(13072)) << type;
     EXPECT_EQ(Stored(type, "setup.name"), name.toUtf8()) << type;
     EXPECT_EQ(Stored(type, "setup.videoStandard"), "NTSC") << type;
@@ -234,6 +241,7 @@ TEST_F(RemoteConfigWindowsTest, TheRecorderWindowShowsAndChangesTheRecordersSett
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->Calls(), QStringList({QString("3 %1 %2").arg(c.address).arg(c.dataPort),
                                              "5 " + c.user, "6 1 0"}));
+    ASSERT_TRUE(Settled(control));
     EXPECT_EQ(control->NameEdit()->text(), c.name) << "the recorder's own value";
     EXPECT_EQ(control->StandardBox()->currentText(), "PAL");
     EXPECT_EQ(control->size(), QSize(1000, 600));
@@ -242,6 +250,7 @@ TEST_F(RemoteConfigWindowsTest, TheRecorderWindowShowsAndChangesTheRecordersSett
     // A change made on the recorder shows after a refresh.
     sim.Device(16).SetConfig(devsim::ConfigValues{0, {{"setup.videoStandard", "PAL"}}});
     QTest::mouseClick(control->findChild<QPushButton*>("Refresh"), Qt::LeftButton);
+    ASSERT_TRUE(Settled(control));
     EXPECT_EQ(control->StandardBox()->currentText(), "PAL");
     EXPECT_EQ(control->NameEdit()->text(), "Recorder east");
   }
@@ -303,6 +312,7 @@ TEST_F(RemoteConfigWindowsTest, TheTopSeeWindowRunsTheLibrarysPageWhileItIsOpen)
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisible());
     EXPECT_EQ(page->Language(), "en-us") << "Portuguese gets the English pages";
+    ASSERT_TRUE(Settled(page));
     EXPECT_EQ(page->NameEdit()->text(), sim.Config(18).name);
     EXPECT_EQ(page->geometry(), host.ClientArea());
     CheckLook(&host, "RemoteCfgDlg");
@@ -332,6 +342,7 @@ TEST_F(RemoteConfigWindowsTest, TheXmWindowWorksOnTheDevicesLoginOrItsOwn) {
         QStringList(
             {"1 LanTable-en.xml",
              QString("2 %1 %2 %3 %4").arg(login).arg(c.address).arg(c.dataPort).arg(c.user)}));
+    ASSERT_TRUE(Settled(host.Control()));
     EXPECT_EQ(host.Control()->NameEdit()->text(), c.name);
     CheckLook(&host, "DlgXMConfig");
     WriteAndCheck(host.Control(), 22, "Car park");
@@ -342,6 +353,7 @@ TEST_F(RemoteConfigWindowsTest, TheXmWindowWorksOnTheDevicesLoginOrItsOwn) {
   DlgXMConfig own;
   own.SetDeviceInfo(0, c.address, c.user, c.password, c.dataPort);
   ASSERT_TRUE(own.OnInitDialog());
+  ASSERT_TRUE(Settled(own.Control()));
   EXPECT_EQ(own.Control()->NameEdit()->text(), "Car park");
 }
 
@@ -371,6 +383,7 @@ TEST_F(RemoteConfigWindowsTest, EachEntryPointKeepsItsOwnSurveillanceControl) {
       key->Calls().mid(key->Calls().size() - 3),
       QStringList({"property 2 101",
                    QString("42 %1 %2 %3 0").arg(c.address).arg(c.dataPort).arg(c.user), "23"}));
+  ASSERT_TRUE(Settled(key->Form()));
   EXPECT_EQ(key->Form()->NameEdit()->text(), c.name);
   key->ConfigWindow()->move(0, 0);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(key->ConfigWindow()));
@@ -382,6 +395,7 @@ TEST_F(RemoteConfigWindowsTest, EachEntryPointKeepsItsOwnSurveillanceControl) {
   CSurveillancectrlctrl1* preview = SurveillanceControlOf(RemoteConfigEntry::Preview);
   ASSERT_NE(preview, nullptr);
   EXPECT_NE(preview, key);
+  ASSERT_TRUE(Settled(preview->Form()));
   EXPECT_EQ(preview->Form()->NameEdit()->text(), "Back door") << "read back from the device";
   // The preview menu makes no second control once its first has gone.
   delete preview;
@@ -410,6 +424,7 @@ TEST_F(RemoteConfigWindowsTest, TheViewerWindowReachesTheDeviceDirectlyOrByItsTr
             {QString("55 %1 %2 %3 %4").arg(c.address).arg(c.dataPort).arg(c.httpPort).arg(c.user),
              "54 2"}));
     EXPECT_EQ(host.Control()->size(), QSize(1024, 768));
+    ASSERT_TRUE(Settled(host.Control()));
     EXPECT_EQ(host.Control()->NameEdit()->text(), c.name);
     CheckLook(&host, "RemoteConfigDlg");
     WriteAndCheck(host.Control(), 16, "Viewer set");
@@ -429,6 +444,7 @@ TEST_F(RemoteConfigWindowsTest, TheViewerWindowReachesTheDeviceDirectlyOrByItsTr
           {"55 127.0.0.1 9100 9180 " + c.user,
            QString("57 %1 %2 %3 %4 3").arg(c.address).arg(c.dataPort).arg(c.httpPort).arg(c.user),
            "54 2"}));
+  ASSERT_TRUE(Settled(relayed.Control()));
   EXPECT_EQ(relayed.Control()->NameEdit()->text(), "Viewer set");
   // An unknown transfer server: the control cannot start and the window ends with 0.
   TRemoteConfigDlg unknown;
@@ -505,6 +521,8 @@ TEST_F(RemoteConfigWindowsTest, TheKeyOpensEachFamilysModalWindow) {
     if (!modal)
       return;
     const auto* form = modal->findChild<CDeviceSetupForm*>();
+    if (form && form->Busy())
+      return;
     seen << modal->objectName() + " " + (form ? form->NameEdit()->text() : QString());
     modal->close();
   });
@@ -541,6 +559,8 @@ TEST_F(RemoteConfigWindowsTest, TheOwnFamilysWindowOpensFromThePreviewMenuAndThe
     if (!window)
       return;
     CDeviceSetupForm* form = window->Form();
+    if (form->Busy())
+      return;
     seen << form->NameEdit()->text();
     CheckLook(window, "CDeviceSetupDlg");
     WriteAndCheck(form, 64, typed);
@@ -560,6 +580,54 @@ TEST_F(RemoteConfigWindowsTest, TheOwnFamilysWindowOpensFromThePreviewMenuAndThe
   auto offline = sim.AdapterDevice(64);
   EXPECT_EQ(offline->ShowSetup(&control), 0);
   SetDeviceSetupWindow({});
+}
+
+// A device that holds its settings' answers holds only its own page: the window opens at once
+// with its controls waiting, the user interface goes on answering, the failure shows when the
+// call gives up, and a window closed while its call waits is left alone by the answer.
+TEST_F(RemoteConfigWindowsTest, TheOwnSetupWaitsForAHeldDeviceOffTheUserInterface) {
+  auto device = sim.AdapterDevice(64);
+  ASSERT_EQ(device->Login(0), 1);
+  sim.Device(64).HoldReplies(SimOp::Config);
+  const auto waiting = [](CDeviceSetupForm* form) {
+    QStringList on;
+    for (const char* name : {"DeviceName", "VideoStandard", "Refresh", "Save"})
+      if (form->findChild<QWidget*>(name)->isEnabled())
+        on << name;
+    return on;
+  };
+  auto window = std::make_unique<CDeviceSetupDlg>();
+  CDeviceSetupForm* form = window->Form();
+  form->NameEdit()->setText("Kept");
+  ASSERT_TRUE(window->SetDevice(device.get()));
+  EXPECT_TRUE(form->Busy());
+  EXPECT_EQ(waiting(form), QStringList()) << "the controls wait with the call";
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] { ticked = true; });
+  EXPECT_SOON(ticked);
+  EXPECT_TRUE(form->Busy()) << "the device still holds its answer";
+  ASSERT_TRUE(Settled(form));
+  EXPECT_EQ(form->Status()->text(), GetLanText(10697));
+  EXPECT_EQ(form->NameEdit()->text(), "Kept");
+  EXPECT_EQ(waiting(form), QStringList({"DeviceName", "VideoStandard", "Refresh", "Save"}));
+
+  QTest::mouseClick(form->findChild<QPushButton*>("Save"), Qt::LeftButton);
+  ASSERT_TRUE(form->Busy());
+  ASSERT_TRUE(Settled(form));
+  EXPECT_EQ(form->Status()->text(), GetLanText(13073));
+
+  // Closed mid-call: a later page's call, started after it, answers after it too.
+  ASSERT_TRUE(form->Refresh());
+  window.reset();
+  CDeviceSetupForm later;
+  ASSERT_TRUE(later.Attach(device->GetLoginHandle(), QStringLiteral("later")));
+  ASSERT_TRUE(later.Refresh());
+  ASSERT_TRUE(Settled(&later));
+  sim.Device(64).Restore();
+  ASSERT_TRUE(later.Refresh());
+  ASSERT_TRUE(Settled(&later));
+  EXPECT_EQ(later.Status()->text(), QString()) << "the device answers again";
+  EXPECT_EQ(later.NameEdit()->text(), Stored(64, "setup.name"));
 }
 
 // The device's own setup shows in the entry point's configuration control, and only with one; a

@@ -176,6 +176,7 @@ TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
     EXPECT_EQ(control->Calls(), QStringList({"2 0", QString("1 %1 %2 3").arg(handle).arg(c.user)}))
         << "English, then the login with the further value plus 2";
     // A changed name keeps the window open, by its close box and by a close.
+    EXPECT_SOON(!control->Busy());
     control->NameEdit()->selectAll();
     QTest::keyClicks(control->NameEdit(), "Yard 3");
     QTest::mouseClick(host.findChild<QToolButton*>("FrameClose"), Qt::LeftButton);
@@ -185,6 +186,7 @@ TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
     EXPECT_EQ(control->Calls().mid(2), QStringList({"7", "7"}));
     EXPECT_EQ(control->Status()->text(), GetLanText(13074));
     QTest::mouseClick(control->findChild<QPushButton*>("Save"), Qt::LeftButton);
+    EXPECT_SOON(!control->Busy());
     EXPECT_TRUE(host.close()) << "saved: the control lets the window go";
     EXPECT_FALSE(host.isVisible());
     EXPECT_EQ(host.Control(), nullptr) << "the control goes with the window's close";
@@ -194,6 +196,7 @@ TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
   again.SetDeviceInfo(handle, c.user, c.password, 0);
   again.OnInitDialog();
   ASSERT_TRUE(again.Control());
+  EXPECT_SOON(!again.Control()->Busy());
   EXPECT_EQ(again.Control()->NameEdit()->text(), "Yard 3");
   EXPECT_TRUE(again.close()) << "nothing changed: it closes at once";
   // The window's login stays open: it was the device's.
