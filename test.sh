@@ -36,6 +36,7 @@ wait_build() {
     echo "== the $1 build failed"; grep -B2 -A20 -m5 "error\|FAILED" "build/$1-build.log" || tail -50 "build/$1-build.log"
     exit 1
   fi
+  echo "-- the $1 build is done (at ${SECONDS} s)"
 }
 
 cmake --preset default >/dev/null
