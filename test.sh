@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
 #   ./test.sh            in this order: the release build of the program, the soak tests and the
-#                        benchmarks; the soak tests shortened; a short run of each benchmark; the
+#                        benchmarks; a short run of each benchmark; the soak tests shortened; the
 #                        whole suite under the address and undefined-behaviour sanitizers; the
 #                        concurrency tests under the thread sanitizer; each fuzz target for a few
-#                        seconds
+#                        seconds. Each sanitizer or fuzz build runs at the lowest priority beside
+#                        the tests before it, which leave a core idle while they wait.
 #   ./test.sh --quick    the release build's tests only (without the soak tests)
 #   ./test.sh --all      the release build's whole suite in place of its first stage, then the rest
 set -euo pipefail
@@ -14,6 +15,29 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 mode=${1:-}
+
+# build_behind PRESET TARGET: configures PRESET and builds TARGET at the lowest priority in the
+# background; wait_build PRESET waits for it and stops the run with its log when it failed.
+# Each runs in a session of its own, so that a run stopped early takes its compilers with it.
+declare -A builds
+build_behind() {
+  cmake --preset "$1" >/dev/null
+  setsid nice -n 19 cmake --build --preset "$1" -j "$jobs" --target "$2" >"build/$1-build.log" 2>&1 &
+  builds[$1]=$!
+}
+stop_builds() {
+  local pid
+  for pid in "${builds[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+}
+trap stop_builds EXIT
+wait_build() {
+  echo "-- waiting for the $1 build (at ${SECONDS} s)"
+  if ! wait "${builds[$1]}"; then
+    echo "== the $1 build failed"; grep -B2 -A20 -m5 "error\|FAILED" "build/$1-build.log" || tail -50 "build/$1-build.log"
+    exit 1
+  fi
+  echo "-- the $1 build is done (at ${SECONDS} s)"
+}
 
 cmake --preset default >/dev/null
 if [ "$mode" = "--quick" ] || [ "$mode" = "--all" ]; then
@@ -27,9 +51,6 @@ else
   echo "== release build of the program, the soak tests and the benchmarks (at ${SECONDS} s)"
   cmake --build --preset default -j "$jobs" --target vornzud vz_soak_tests vz_benchmarks
 fi
-
-echo "== soak tests, shortened (VZ_SOAK_SECONDS to change) (at ${SECONDS} s)"
-VZ_SOAK_SECONDS=${VZ_SOAK_SECONDS:-15} ctest --preset default -L soak --timeout 600
 
 echo "== benchmarks, a short run of each (at ${SECONDS} s)"
 # A few seconds each at a lighter load, one after another (each keeps to the CPUs it is given):
@@ -46,9 +67,14 @@ for bench in build/default/bench/bench_*; do
 done
 [ "$failed" = 0 ] || exit 1
 
+build_behind asan vz_suite_tests
+# They wait on devices and clocks more than they compute, so they run side by side.
+echo "== soak tests, shortened (VZ_SOAK_SECONDS to change) (at ${SECONDS} s)"
+VZ_SOAK_SECONDS=${VZ_SOAK_SECONDS:-15} ctest --preset default -L soak -j "$jobs" --timeout 600
+
 echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs" --target vz_suite_tests
+wait_build asan
+build_behind tsan vz_concurrency_tests
 # The program handles crash signals itself (its crash report), and its tests crash on purpose: the
 # sanitizer leaves those signals to it. Leaks are not judged: the program ends without freeing
 # what lives as long as it does.
@@ -59,15 +85,14 @@ ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handl
   setarch "$(uname -m)" -R ctest --preset asan -j "$jobs" --timeout 600
 
 echo "== concurrency tests under the thread sanitizer (at ${SECONDS} s)"
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target vz_concurrency_tests
+wait_build tsan
+build_behind fuzz vz_fuzzers
 # ASLR on recent kernels breaks the sanitizer's memory layout; setarch turns it off for the run.
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1"
 setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs" --timeout 600
 
 echo "== fuzz targets (at ${SECONDS} s)"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target vz_fuzzers
+wait_build fuzz
 seconds=${FUZZ_SECONDS:-10}
 # One fuzzer a core: each runs single-threaded for its seconds, so running them side by side gives
 # each the time it would have alone.
