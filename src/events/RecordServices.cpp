@@ -901,7 +901,14 @@ void OnRemoteRecording(unsigned long id, int start, const QString& closed, const
 
 void OnRecordStartAnswered(const QString& file, bool opened) { TellStartAnswered(file, opened); }
 
-void OnAlarmRecordBegin(unsigned long id) {
+void OnAlarmRecordBegin(unsigned long id, const QString& begun) {
+  // A begin that comes after its file ended (cut, moved, its time over) is of no running
+  // recording: that file has its rows, and the channel's present file tells its own begin.
+  if (const auto running = AlarmFiles().find(id);
+      !begun.isEmpty() && (running == AlarmFiles().end() || running->second != begun)) {
+    DebugTrace(u"Alarm file begun after it ended: %s\n", begun);
+    return;
+  }
   bool told = true;
   if (const auto file = AlarmFiles().find(id); file != AlarmFiles().end()) {
     TellStartAnswered(file->second, true);

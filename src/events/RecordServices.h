@@ -79,7 +79,8 @@ QStringList MoveRenamedDeviceFolders(CDeviceBase* device, const QString& oldName
 // for its own. A folder whose files the operation log tells were all recorded by the device at
 // host and port (the same camera, deleted and added again) is its own.
 QString OccupiedDeviceFolder(const QString& name, const QString& host = {}, int port = 0);
-void OnAlarmRecordBegin(unsigned long id);
+// begun: the file the device began, when it says (a begin of a file that ended since is late).
+void OnAlarmRecordBegin(unsigned long id, const QString& begun = {});
 void OnAlarmRecordFinished(unsigned long id);
 // The channel's recordings lost frames because the client fell behind past the stream's bound:
 // a row naming the files that lack them, and a notice, once for the device until it changes.

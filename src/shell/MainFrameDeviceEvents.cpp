@@ -152,9 +152,11 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
     CallService("CMainFrame::RestartRecordFile", [&] { RestartRecordFile(key, file); });
     return 0;
   }
-  case WM_RECORD_BEGIN_ANOTHER:
-    CallService("CMainFrame::OnAlarmRecordBegin", [&] { OnAlarmRecordBegin(id); });
+  case WM_RECORD_BEGIN_ANOTHER: {
+    const QString file = QString::fromUtf8(reinterpret_cast<const char*>(lParam));
+    CallService("CMainFrame::OnAlarmRecordBegin", [&] { OnAlarmRecordBegin(id, file); });
     return 0;
+  }
   case WM_RECORD_PACKET_FINISH_ANOTHER:
     CallService("CMainFrame::OnAlarmRecordFinished", [&] { OnAlarmRecordFinished(id); });
     return 0;

@@ -841,6 +841,44 @@ TEST_F(RecordingLedgerTest, AnAlarmRecordingGoesOnThroughAFullDiskForTheRestOfIt
   disks.SetCheckInterval(10000);
 }
 
+// The device's begin of an alarm file can come after that file ended (a loaded client handles its
+// reports late): it tells nothing of the channel's present alarm file, which tells its own once.
+TEST_F(RecordingLedgerTest, ABeginOfAnEndedAlarmFileTellsNothingOfTheNextOne) {
+  ASSERT_NO_FATAL_FAILURE(ShowChannels());
+  const unsigned long yardId = Channels()[3]->GetGlobalID();
+  const QString disk = home.path("late/");
+  ASSERT_TRUE(QDir().mkpath(disk));
+  RECORD_CONFIG options = TDiskServer::Instance().GetRecordOptions();
+  options.Disk = {};
+  options.Disk[0] = disk;
+  TDiskServer::Instance().OnRecordOptionsChanged(options, 0);
+  Ledger ledger;
+  const auto alarmFiles = [&] { return RecordFilesBelow(disk + "TavmoFile/REAL/Alarm"); };
+  StartAlarmRecording(yardId, 60);
+  ASSERT_TRUE(WaitUntil([&] { return Ledger::Of(ledger.notices, 60105).size() == 1; }, kWaitMs));
+  const QString ended = alarmFiles().value(0);
+  clock->Advance(61000);
+  ASSERT_TRUE(WaitUntil([&] { return Ledger::RowsOf(ledger.rows, ended).size() == 2; }, kWaitMs));
+  clock->Advance(1000);
+  const qsizetype notices = ledger.notices.size();
+  StartAlarmRecording(yardId, 60);
+  const QByteArray late = ended.toUtf8();
+  SendMessage(app.frame->GetSafeHwnd(), WM_RECORD_BEGIN_ANOTHER, WPARAM(yardId),
+              reinterpret_cast<LPARAM>(late.constData()));
+  ASSERT_TRUE(WaitUntil([&] { return alarmFiles().size() == 2; }, kWaitMs));
+  QStringList files = alarmFiles();
+  files.removeAll(ended);
+  const QString next = files.value(0);
+  // Its begin went out with its first frame, before these: handled with the events waiting.
+  ASSERT_TRUE(WaitUntil([&] { return MarksOf(next).size() >= 3; }, kWaitMs));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Ledger::Of(ledger.notices, 60105, notices).size(), 1)
+      << ledger.notices.mid(notices).join('\n').toStdString();
+  EXPECT_EQ(Ledger::RowsOf(ledger.rows, ended).size(), 2) << "the ended file keeps its rows";
+  clock->Advance(61000);
+  ASSERT_TRUE(WaitUntil([&] { return Ledger::RowsOf(ledger.rows, next).size() == 2; }, kWaitMs));
+}
+
 // One cause is one notice whichever rule tells it: alarm starts on a full disk (each logged) and
 // the recordings' stops there; a lost link with the alarm recording it cut.
 TEST_F(RecordingLedgerTest, OneCauseIsOneNoticeWhicheverRuleTellsIt) {
