@@ -433,7 +433,8 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
 
   // What the operator asks for answers each asking: a picture of each window, each press.
   for (const QString& answer : {OperationTextsOf(60109).value(1) + " Gate (127.0.0.9_554)",
-                                LanTextsOf(13100).value(1), LanTextsOf(11175).value(1)}) {
+                                LanTextsOf(13100).value(1), LanTextsOf(11175).value(1),
+                                LanTextsOf(10885).value(1)}) {
     const QString twice = "2026-01-05 08:00:01:0000 Notice: " + answer + "\n" +
                           "2026-01-05 08:00:01:0100 Notice: " + answer + "\n";
     EXPECT_TRUE(CheckNoticeOncePerCause(NoticesOfTrace(twice)).isEmpty()) << answer.toStdString();

@@ -547,8 +547,8 @@ QString AfterOperation(const QString& notice, int code) {
   return QString();
 }
 bool IsPressAnswer(const QString& notice) {
-  // 11175: a connect pressed with nothing chosen.
-  for (int code : {13100, 13260, 11175})
+  // 11175: a connect pressed with nothing chosen; 10872, 10885: a configuration imported, exported.
+  for (int code : {13100, 13260, 11175, 10872, 10885})
     if (LanTextsOf(code).contains(notice))
       return true;
   return false;
