@@ -56,8 +56,14 @@ protected:
     options.Disk[0] = other;
     const int restarts = app.frame->Count("RestartAllRecordings");
     TDiskServer::Instance().OnRecordOptionsChanged(options, 1);
-    if (WaitUntil([&] { return app.frame->Count("RestartAllRecordings") == restarts + 1; },
-                  kWaitMs))
+    // The move is the disk taken and the recordings restarted on it; another restart may come
+    // with it (a file's length, an alarm's), so the count only has to grow.
+    if (WaitUntil(
+            [&] {
+              return TDiskServer::Instance().GetCurrentDisk() == other &&
+                     app.frame->Count("RestartAllRecordings") > restarts;
+            },
+            kWaitMs))
       return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no move to " << other.toStdString();
   }
