@@ -197,6 +197,8 @@ public:
   explicit FunctionEvent(std::function<void()> fn) : QEvent(QEvent::User), fn(std::move(fn)) {
     HandoffRelease(this);
   }
+  // An event never delivered (the application ends first) is destroyed without its event().
+  ~FunctionEvent() override { HandoffAcquire(this); }
   std::function<void()> fn;
 };
 
