@@ -28,6 +28,12 @@ TaskPool& SetupCalls() {
   return *pool;
 }
 
+// A logout waits for the device's answer, so it goes to the workers too.
+void CloseOwnConnection(long handle) {
+  if (handle)
+    SetupCalls().Submit([handle] { SdkConnections::Remove(handle, true); });
+}
+
 } // namespace
 
 CDeviceSetupForm::CDeviceSetupForm(QWidget* parent) : CSetupComponent(parent) {
@@ -75,22 +81,37 @@ CDeviceSetupForm::~CDeviceSetupForm() { Disconnect(); }
 bool CDeviceSetupForm::Connect(const QString& host, int port, const QString& user,
                                const QString& password, int family) {
   Disconnect();
-  int error = 0;
-  QList<std::uint32_t> families;
-  if (family)
-    families << std::uint32_t(family);
-  const long handle =
-      port > 0 && port <= 65535
-          ? SdkConnections::Open(host, std::uint16_t(port), user, password, families, &error)
-          : 0;
   m_login->setText(host);
-  if (!handle) {
+  if (port <= 0 || port > 65535) {
     m_status->setText(GetLanText(10697));
     return false;
   }
-  m_handle = handle;
-  m_ownConnection = true;
   m_status->clear();
+  SetBusy(true);
+  QList<std::uint32_t> families;
+  if (family)
+    families << std::uint32_t(family);
+  SetupCalls().Submit([host, port, user, password, families,
+                       page = QPointer<CDeviceSetupForm>(this),
+                       generation = m_generation]() mutable {
+    int error = 0;
+    const long handle =
+        SdkConnections::Open(host, std::uint16_t(port), user, password, families, &error);
+    PostToUiThread([handle, page = std::move(page), generation] {
+      if (!page || page->m_generation != generation) {
+        CloseOwnConnection(handle);
+        return;
+      }
+      page->SetBusy(false);
+      if (!handle) {
+        page->m_status->setText(GetLanText(10697));
+        return;
+      }
+      page->m_handle = handle;
+      page->m_ownConnection = true;
+      page->Refresh();
+    });
+  });
   return true;
 }
 
@@ -107,8 +128,8 @@ bool CDeviceSetupForm::Attach(long handle, const QString& host) {
 }
 
 void CDeviceSetupForm::Disconnect() {
-  if (m_handle && m_ownConnection)
-    SdkConnections::Remove(m_handle, true);
+  if (m_ownConnection)
+    CloseOwnConnection(m_handle);
   m_handle = 0;
   m_ownConnection = false;
   ++m_generation;

@@ -1,9 +1,9 @@
 #pragma once
 // The settings page that stands in for the configuration interfaces the device families bring
 // with them (their controls and libraries): it logs in to the device on a connection of its own,
-// or works on a login handle it is given, and reads and writes the device's settings. Reads and
-// writes run on a worker and answer here later: a device that does not answer never holds the
-// user interface; the page's controls wait disabled meanwhile.
+// or works on a login handle it is given, and reads and writes the device's settings. Logins,
+// reads, writes and logouts run on a worker and answer here later: a device that does not answer
+// never holds the user interface; the page's controls wait disabled meanwhile.
 
 #include "devadmin/SetupComponents.h"
 
@@ -25,8 +25,9 @@ public:
   explicit CDeviceSetupForm(QWidget* parent = nullptr);
   ~CDeviceSetupForm() override;
 
-  // Logs in with a connection of the form's own, accepting a device of the family (0: any);
-  // a previous connection of its own is closed. True when the device took the login.
+  // Starts logging in with a connection of the form's own, accepting a device of the family
+  // (0: any), and reads the settings once the device took the login; a previous connection of its
+  // own is closed. False when no login could start (the status says so).
   bool Connect(const QString& host, int port, const QString& user, const QString& password,
                int family);
   // Works on a login the caller owns; true when the handle names a live connection.
@@ -39,7 +40,7 @@ public:
   bool Refresh();
   // Starts writing the fields to the device; the status tells whether it took them.
   bool Save();
-  // A read or write is on its way to the device.
+  // A login, read or write is on its way to the device.
   bool Busy() const { return m_busy; }
 
   // The fields were changed since the device's settings were last read or written.

@@ -11,10 +11,7 @@ long CDvrOcx::SetServer(const QString& host, quint16 port) {
 
 long CDvrOcx::Login(const QString& user, const QString& password) {
   Record(QStringLiteral("5 %1").arg(user));
-  if (!Connect(m_host, m_port, user, password, DEVTYPE_DVR))
-    return -1;
-  Refresh();
-  return 0;
+  return Connect(m_host, m_port, user, password, DEVTYPE_DVR) ? 0 : -1;
 }
 
 long CDvrOcx::SetLanguage(long kind, long code) {

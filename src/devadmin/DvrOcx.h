@@ -14,7 +14,8 @@ public:
 
   // Member 3: the recorder's address. Always 0.
   long SetServer(const QString& host, quint16 port);
-  // Member 5: logs in and reads the settings; 0 when the recorder took the login, else -1.
+  // Member 5: logs in and reads the settings; 0 when the login is on its way, else -1 (the page
+  // says later when the recorder refuses it).
   long Login(const QString& user, const QString& password);
   // Member 6: the interface language (kind 1, the control's language code). Always 0.
   long SetLanguage(long kind, long code);

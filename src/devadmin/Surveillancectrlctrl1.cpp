@@ -31,7 +31,7 @@ BOOL CSurveillancectrlctrl1::Login(const QString& host, long port, const QString
 
 BOOL CSurveillancectrlctrl1::ShowConfig() {
   Record(QStringLiteral("23"));
-  if (!m_form->Connected())
+  if (!m_form->Connected() && !m_form->Busy())
     return FALSE;
   if (!m_window) {
     m_window = new CFramedDialog(window());

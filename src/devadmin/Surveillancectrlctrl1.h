@@ -21,10 +21,12 @@ public:
 
   void SetProperty(int id, long value);
   long Property(int id) const { return id == 2 ? m_mode : 0; }
-  // Member 42: TRUE when the device took the login.
+  // Member 42: TRUE when the login is on its way; the settings window says later when the device
+  // refuses it.
   BOOL Login(const QString& host, long port, const QString& user, const QString& password,
              long reserved);
-  // Member 23: shows the settings of the device logged in to; FALSE without a login.
+  // Member 23: shows the settings of the device logged in to, or being logged in to; FALSE
+  // without a login.
   BOOL ShowConfig();
 
   // The settings window, while it exists.

@@ -26,9 +26,8 @@ long CFG_UC_Init(const QByteArray& host, int port, const QByteArray& user,
     return 0;
   page->hide();
   page->SetLanguage(QString::fromLatin1(language));
-  if (page->Connect(QString::fromUtf8(host), port, QString::fromUtf8(user),
-                    QString::fromUtf8(password), DEVTYPE_TOPSEE))
-    page->Refresh();
+  page->Connect(QString::fromUtf8(host), port, QString::fromUtf8(user), QString::fromUtf8(password),
+                DEVTYPE_TOPSEE);
   const long handle = g_nextHandle++;
   Instances()[handle] = page;
   return handle;

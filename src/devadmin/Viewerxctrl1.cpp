@@ -19,8 +19,6 @@ BOOL CViewerxctrl1::Start(short mode) {
   Record(QStringLiteral("54 %1").arg(mode));
   // The devices are reached directly here: the transfer servers do not relay configuration.
   const Login& to = m_device.host.isEmpty() ? m_server : m_device;
-  if (to.host.isEmpty() || !Connect(to.host, int(to.port), to.user, to.password, 0))
-    return FALSE;
-  Refresh();
-  return TRUE;
+  return !to.host.isEmpty() && Connect(to.host, int(to.port), to.user, to.password, 0) ? TRUE
+                                                                                       : FALSE;
 }

@@ -21,7 +21,7 @@ public:
   BOOL SetDevice(const QString& host, long port, long webPort, const QString& user,
                  const QString& password, long channel);
   // Member 54: logs in (to the device when one was named, else to the server) and reads the
-  // settings; FALSE when the login failed.
+  // settings; FALSE when no login could start (the page says later when the device refuses it).
   BOOL Start(short mode);
 
 private:

@@ -11,6 +11,8 @@ void CXmdevicecfgocxctrl1::SetDevice(long loginHandle, const QByteArray& host, i
   const QString h = QString::fromUtf8(host);
   const QString u = QString::fromUtf8(user);
   Record(QStringLiteral("2 %1 %2 %3 %4").arg(loginHandle).arg(h).arg(port).arg(u));
-  if (Attach(loginHandle, h) || Connect(h, port, u, QString::fromUtf8(password), DEVTYPE_XM))
+  if (Attach(loginHandle, h))
     Refresh();
+  else
+    Connect(h, port, u, QString::fromUtf8(password), DEVTYPE_XM);
 }

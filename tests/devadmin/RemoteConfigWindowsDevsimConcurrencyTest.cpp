@@ -34,11 +34,13 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -58,10 +60,20 @@ int Configure(CIDevice* device, RemoteConfigEntry entry, CIDevice* valuesOf = nu
   return opened->value_or(-1);
 }
 
-// The page's read or write came back.
+// The page's login, read or write came back.
 bool Settled(const CDeviceSetupForm* form) {
   return WaitUntil([form] { return !form->Busy(); }, kWaitMs);
 }
+
+// The page's controls that take input.
+QStringList EnabledControls(const CDeviceSetupForm* form) {
+  QStringList on;
+  for (const char* name : {"DeviceName", "VideoStandard", "Refresh", "Save"})
+    if (form->findChild<QWidget*>(name)->isEnabled())
+      on << name;
+  return on;
+}
+const QStringList kAllControls{"DeviceName", "VideoStandard", "Refresh", "Save"};
 
 class RemoteConfigWindowsTest : public testing::Test {
 protected:
@@ -258,6 +270,7 @@ TEST_F(RemoteConfigWindowsTest, TheRecorderWindowShowsAndChangesTheRecordersSett
   CDlgDVRConfig refused;
   refused.SetDeviceInfo(c.address, c.dataPort, c.user, "wrong");
   ASSERT_TRUE(refused.OnInitDialog());
+  ASSERT_TRUE(Settled(refused.Control()));
   EXPECT_EQ(refused.Control()->Status()->text(), GetLanText(10697));
   EXPECT_FALSE(refused.Control()->Save());
   EXPECT_EQ(Stored(16, "setup.name"), "Recorder east");
@@ -372,7 +385,9 @@ TEST_F(RemoteConfigWindowsTest, EachEntryPointKeepsItsOwnSurveillanceControl) {
   EXPECT_TRUE(key->isVisible());
   EXPECT_EQ(key->size(), QSize(60, 45));
   EXPECT_EQ(key->Property(2), 101);
-  EXPECT_EQ(key->ConfigWindow(), nullptr) << "a refused login shows nothing";
+  ASSERT_NE(key->ConfigWindow(), nullptr) << "the window waits with the login";
+  ASSERT_TRUE(Settled(key->Form()));
+  EXPECT_EQ(key->Form()->Status()->text(), GetLanText(10697)) << "and says it was refused";
 
   request.Password = c.password;
   EXPECT_EQ(OpenRemoteConfigHost(request), 1);
@@ -589,19 +604,12 @@ TEST_F(RemoteConfigWindowsTest, TheOwnSetupWaitsForAHeldDeviceOffTheUserInterfac
   auto device = sim.AdapterDevice(64);
   ASSERT_EQ(device->Login(0), 1);
   sim.Device(64).HoldReplies(SimOp::Config);
-  const auto waiting = [](CDeviceSetupForm* form) {
-    QStringList on;
-    for (const char* name : {"DeviceName", "VideoStandard", "Refresh", "Save"})
-      if (form->findChild<QWidget*>(name)->isEnabled())
-        on << name;
-    return on;
-  };
   auto window = std::make_unique<CDeviceSetupDlg>();
   CDeviceSetupForm* form = window->Form();
   form->NameEdit()->setText("Kept");
   ASSERT_TRUE(window->SetDevice(device.get()));
   EXPECT_TRUE(form->Busy());
-  EXPECT_EQ(waiting(form), QStringList()) << "the controls wait with the call";
+  EXPECT_EQ(EnabledControls(form), QStringList()) << "the controls wait with the call";
   bool ticked = false;
   QTimer::singleShot(0, [&ticked] { ticked = true; });
   EXPECT_SOON(ticked);
@@ -609,7 +617,7 @@ TEST_F(RemoteConfigWindowsTest, TheOwnSetupWaitsForAHeldDeviceOffTheUserInterfac
   ASSERT_TRUE(Settled(form));
   EXPECT_EQ(form->Status()->text(), GetLanText(10697));
   EXPECT_EQ(form->NameEdit()->text(), "Kept");
-  EXPECT_EQ(waiting(form), QStringList({"DeviceName", "VideoStandard", "Refresh", "Save"}));
+  EXPECT_EQ(EnabledControls(form), kAllControls);
 
   QTest::mouseClick(form->findChild<QPushButton*>("Save"), Qt::LeftButton);
   ASSERT_TRUE(form->Busy());
@@ -628,6 +636,116 @@ TEST_F(RemoteConfigWindowsTest, TheOwnSetupWaitsForAHeldDeviceOffTheUserInterfac
   ASSERT_TRUE(Settled(&later));
   EXPECT_EQ(later.Status()->text(), QString()) << "the device answers again";
   EXPECT_EQ(later.NameEdit()->text(), Stored(64, "setup.name"));
+}
+
+// The pages that log in to the device themselves, each opened as its host opens it, while the
+// device holds its login answer: the opening returns at once with the page's controls waiting,
+// the user interface goes on answering, and the failure shows when the login gives up. A page
+// closed while its login waits is left alone by the answer, and a login that the device takes
+// after its page closed is logged out again.
+TEST_F(RemoteConfigWindowsTest, APageThatLogsInItselfWaitsForAHeldLoginOffTheUserInterface) {
+  struct Opened {
+    std::shared_ptr<QObject> host;
+    CDeviceSetupForm* form = nullptr;
+  };
+  auto topSee = sim.AdapterDevice(18);
+  const auto login = [this](int type) { return sim.Config(type); };
+  struct Road {
+    const char* name;
+    int type;
+    std::function<Opened()> open;
+  } roads[] = {
+      {"ZhiNuo", DEVTYPE_ZHINUO,
+       [&] {
+         const DeviceConfig c = login(DEVTYPE_ZHINUO);
+         auto control = std::make_shared<CSurveillancectrlctrl1>();
+         EXPECT_TRUE(control->Login(c.address, c.dataPort, c.user, c.password, 0));
+         EXPECT_TRUE(control->ShowConfig()) << "the window waits with the login";
+         return Opened{control, control->Form()};
+       }},
+      {"XM", DEVTYPE_XM,
+       [&] {
+         const DeviceConfig c = login(DEVTYPE_XM);
+         auto host = std::make_shared<DlgXMConfig>();
+         host->SetDeviceInfo(0, c.address, c.user, c.password, c.dataPort);
+         EXPECT_TRUE(host->OnInitDialog());
+         return Opened{host, host->Control()};
+       }},
+      {"TopSee", DEVTYPE_TOPSEE,
+       [&] {
+         auto host = std::make_shared<CRemoteCfgDlg>(topSee.get(), 1);
+         host->OnInitDialog();
+         return Opened{host, CFG_UC_Page(host->Handle())};
+       }},
+      {"recorder", DEVTYPE_DVR,
+       [&] {
+         const DeviceConfig c = login(DEVTYPE_DVR);
+         auto host = std::make_shared<CDlgDVRConfig>();
+         host->SetDeviceInfo(c.address, c.dataPort, c.user, c.password);
+         EXPECT_TRUE(host->OnInitDialog());
+         return Opened{host, host->Control()};
+       }},
+      {"viewer", DEVTYPE_DVR,
+       [&] {
+         const DeviceConfig c = login(DEVTYPE_DVR);
+         auto host = std::make_shared<TRemoteConfigDlg>();
+         host->SetDeviceInfo(c.address, c.dataPort, c.httpPort, 1, c.user, c.password, 0);
+         EXPECT_TRUE(host->OnInitDialog());
+         return Opened{host, host->Control()};
+       }},
+  };
+  for (const Road& road : roads)
+    sim.Device(road.type).HoldReplies(SimOp::Login);
+  std::vector<Opened> pages;
+  for (const Road& road : roads) {
+    pages.push_back(road.open());
+    CDeviceSetupForm* form = pages.back().form;
+    ASSERT_NE(form, nullptr) << road.name;
+    EXPECT_TRUE(form->Busy()) << road.name;
+    EXPECT_EQ(EnabledControls(form), QStringList()) << road.name << ": the controls wait";
+  }
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] { ticked = true; });
+  EXPECT_SOON(ticked);
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    EXPECT_TRUE(pages[i].form->Busy()) << roads[i].name << ": the device still holds the login";
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_TRUE(Settled(pages[i].form)) << roads[i].name;
+    EXPECT_EQ(pages[i].form->Status()->text(), GetLanText(10697)) << roads[i].name;
+    EXPECT_EQ(EnabledControls(pages[i].form), kAllControls) << roads[i].name;
+    EXPECT_FALSE(pages[i].form->Connected()) << roads[i].name;
+  }
+
+  // Closed mid-login: later pages, whose logins start after theirs, give up after them too.
+  for (Opened& page : pages) {
+    QPointer<CDeviceSetupForm> form = page.form;
+    page = {};
+    EXPECT_TRUE(form.isNull());
+  }
+  pages.clear();
+  for (const Road& road : roads)
+    pages.push_back(road.open());
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    ASSERT_TRUE(Settled(pages[i].form)) << roads[i].name;
+  pages.clear();
+
+  // A login the device takes after its page closed is logged out.
+  for (const Road& road : roads) {
+    SimDevice& device = sim.Device(road.type);
+    device.Restore();
+    const std::uint64_t before = device.Stats().logins;
+    road.open();
+    EXPECT_SOON(device.Stats().logins > before);
+    EXPECT_SOON(device.Stats().links == 0) << road.name;
+  }
+  // And the pages log in again once the device answers.
+  for (const Road& road : roads) {
+    Opened page = road.open();
+    ASSERT_TRUE(Settled(page.form)) << road.name;
+    EXPECT_TRUE(page.form->Connected()) << road.name;
+    EXPECT_SOON(!page.form->Busy() && page.form->NameEdit()->text() == login(road.type).name)
+        << road.name;
+  }
 }
 
 // The device's own setup shows in the entry point's configuration control, and only with one; a
@@ -732,7 +850,9 @@ TEST_F(RemoteConfigWindowsTest, PicturesInEveryLanguage) {
     CheckLook(&uc, "RemoteCfgDlg" + tag);
     TRemoteConfigDlg viewer;
     viewer.SetDeviceInfo(dvr.address, dvr.dataPort, 0, 1, dvr.user, "wrong", 0);
-    EXPECT_FALSE(viewer.OnInitDialog()) << "a refused login";
+    ASSERT_TRUE(viewer.OnInitDialog());
+    ASSERT_TRUE(Settled(viewer.Control())) << "a refused login";
+    EXPECT_EQ(viewer.Control()->Status()->text(), GetLanText(10697));
     viewer.move(0, 0);
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));

@@ -28,6 +28,7 @@ QByteArray Failed(const Frame& request) {
 // The operation a request of a logged-in link belongs to, for replies held back.
 std::optional<SimOp> OperationOf(MsgType type) {
   switch (type) {
+  case MsgType::Login: return SimOp::Login;
   case MsgType::GetInfo: return SimOp::Info;
   case MsgType::OpenStream:
   case MsgType::CloseStream: return SimOp::Stream;
@@ -74,7 +75,9 @@ bool DeviceLink::OnBytes(const char* data, qsizetype size, QByteArray* out) {
     const bool loggedIn = loggedIn_;
     const QByteArray reply = Handle(frame, &close);
     const std::optional<SimOp> op = OperationOf(frame.type);
-    if (close || !loggedIn || !op || !device_.HoldsReplies(*op))
+    // A held login is taken but not answered; a refused one is answered as it closes the link.
+    const bool held = op && device_.HoldsReplies(*op) && (loggedIn || *op == SimOp::Login);
+    if (close || !held)
       out->append(reply);
     if (close)
       return false;
