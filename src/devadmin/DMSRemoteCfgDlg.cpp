@@ -4,11 +4,13 @@
 #include "devadmin/ConfigModule.h"
 #include "devadmin/DlgDVRConfig.h"
 #include "devadmin/Remotecfgctrl1.h"
+#include "devadmin/SetupCalls.h"
 #include "devadmin/SetupComponents.h"
 
 #include <QCloseEvent>
 
 #include <cstring>
+#include <utility>
 
 int DmsLanguageCode(int language) {
   static constexpr int codes[] = {1, 0, 3, 4};
@@ -37,12 +39,22 @@ void CDMSRemoteCfgDlg::OnInitDialog() {
     m_control->Login(m_handle, m_user, m_password, short(m_further + 2));
     m_control->show();
   }
-  ZELK_SERVER_INFO info;
-  if (m_handle && ZELK_GetServerInfo(m_handle, &info) == 0)
-    setWindowTitle(
-        QStringLiteral("%1(%2)")
-            .arg(QString::fromUtf8(info.name, qsizetype(strnlen(info.name, sizeof info.name))))
-            .arg(info.number));
+  if (!m_handle)
+    return;
+  RunSetupCall(
+      [handle = m_handle] {
+        ZELK_SERVER_INFO info;
+        return std::make_pair(ZELK_GetServerInfo(handle, &info) == 0, info);
+      },
+      [window = QPointer<CDMSRemoteCfgDlg>(this)](const std::pair<bool, ZELK_SERVER_INFO>& answer) {
+        const auto& [ok, info] = answer;
+        if (!window || !ok)
+          return;
+        window->setWindowTitle(
+            QStringLiteral("%1(%2)")
+                .arg(QString::fromUtf8(info.name, qsizetype(strnlen(info.name, sizeof info.name))))
+                .arg(info.number));
+      });
 }
 
 int CDMSRemoteCfgDlg::DoModal() {

@@ -1,7 +1,7 @@
 #pragma once
 // The configuration window of the other devices of the SDK (1714): the Remotecfg control over the
 // whole window, on the device's own login, which the window does not close. Its title names the
-// device and its channel count as the device reports them. The control may keep the window open
+// device and its channel count once the device reports them. The control may keep the window open
 // when it is closed (its member 7).
 
 #include "devadmin/Remotecfgctrl1.h"

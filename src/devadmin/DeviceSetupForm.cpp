@@ -1,9 +1,8 @@
 #include "devadmin/DeviceSetupForm.h"
 
 #include "adapters/SdkConnections.h"
+#include "devadmin/SetupCalls.h"
 #include "foundation/LanTable.h"
-#include "platform/TaskPool.h"
-#include "platform/ThreadHandoff.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,16 +21,10 @@ const QString kStandardKey = QStringLiteral("setup.videoStandard");
 constexpr int kSetupNameMax = 31;
 constexpr int kFormWidth = 440;
 
-// The pages' device calls: a few threads, so one device that holds its answers holds no other.
-TaskPool& SetupCalls() {
-  static TaskPool* pool = new TaskPool("device setup", 4);
-  return *pool;
-}
-
 // A logout waits for the device's answer, so it goes to the workers too.
 void CloseOwnConnection(long handle) {
   if (handle)
-    SetupCalls().Submit([handle] { SdkConnections::Remove(handle, true); });
+    SubmitSetupCall([handle] { SdkConnections::Remove(handle, true); });
 }
 
 } // namespace
@@ -91,27 +84,25 @@ bool CDeviceSetupForm::Connect(const QString& host, int port, const QString& use
   QList<std::uint32_t> families;
   if (family)
     families << std::uint32_t(family);
-  SetupCalls().Submit([host, port, user, password, families,
-                       page = QPointer<CDeviceSetupForm>(this),
-                       generation = m_generation]() mutable {
-    int error = 0;
-    const long handle =
-        SdkConnections::Open(host, std::uint16_t(port), user, password, families, &error);
-    PostToUiThread([handle, page = std::move(page), generation] {
-      if (!page || page->m_generation != generation) {
-        CloseOwnConnection(handle);
-        return;
-      }
-      page->SetBusy(false);
-      if (!handle) {
-        page->m_status->setText(GetLanText(10697));
-        return;
-      }
-      page->m_handle = handle;
-      page->m_ownConnection = true;
-      page->Refresh();
-    });
-  });
+  RunSetupCall(
+      [host, port, user, password, families] {
+        int error = 0;
+        return SdkConnections::Open(host, std::uint16_t(port), user, password, families, &error);
+      },
+      [page = QPointer<CDeviceSetupForm>(this), generation = m_generation](long handle) {
+        if (!page || page->m_generation != generation) {
+          CloseOwnConnection(handle);
+          return;
+        }
+        page->SetBusy(false);
+        if (!handle) {
+          page->m_status->setText(GetLanText(10697));
+          return;
+        }
+        page->m_handle = handle;
+        page->m_ownConnection = true;
+        page->Refresh();
+      });
   return true;
 }
 
@@ -148,20 +139,19 @@ void CDeviceSetupForm::RunCall(Call call, Apply apply) {
     bool ok = false;
     devsim::ConfigValues values;
   };
-  SetupCalls().Submit([session = SdkConnections::Session(m_handle), call = std::move(call),
-                       apply = std::move(apply), page = QPointer<CDeviceSetupForm>(this),
-                       generation = m_generation]() mutable {
-    auto answer = std::make_shared<Answer>();
-    answer->ok = session && call(*session, &answer->values);
-    HandoffRelease(answer.get());
-    PostToUiThread([answer, apply = std::move(apply), page = std::move(page), generation] {
-      HandoffAcquire(answer.get());
-      if (!page || page->m_generation != generation)
-        return;
-      page->SetBusy(false);
-      apply(answer->ok, answer->values);
-    });
-  });
+  RunSetupCall(
+      [session = SdkConnections::Session(m_handle), call = std::move(call)] {
+        Answer answer;
+        answer.ok = session && call(*session, &answer.values);
+        return answer;
+      },
+      [apply = std::move(apply), page = QPointer<CDeviceSetupForm>(this),
+       generation = m_generation](const Answer& answer) {
+        if (!page || page->m_generation != generation)
+          return;
+        page->SetBusy(false);
+        apply(answer.ok, answer.values);
+      });
 }
 
 bool CDeviceSetupForm::Refresh() {

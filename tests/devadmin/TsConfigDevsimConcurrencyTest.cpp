@@ -21,8 +21,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
+#include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -43,6 +46,15 @@ protected:
     host.move(0, 0);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  }
+
+  // A login of the device's own, as the device tree holds it; 0 when refused.
+  long SdkLogin() {
+    const DeviceConfig c = sim.Config(64);
+    long handle = 0;
+    ZELK_OpenServer(c.address.toUtf8().constData(), c.dataPort, c.user.toUtf8().constData(),
+                    c.password.toUtf8().constData(), &handle);
+    return handle;
   }
 
   TempHome home;
@@ -154,10 +166,8 @@ TEST(ConfigModuleLanguage, EveryLanguageHasItsFile) {
 
 TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
   const DeviceConfig c = sim.Config(64);
-  long handle = 0;
-  ASSERT_EQ(ZELK_OpenServer(c.address.toUtf8().constData(), c.dataPort, c.user.toUtf8().constData(),
-                            c.password.toUtf8().constData(), &handle),
-            0);
+  const long handle = SdkLogin();
+  ASSERT_NE(handle, 0);
   REMOTE_CONFIG_REQUEST request;
   request.Host = RemoteConfigHost::DmsRemoteConfig;
   request.LoginHandle = handle;
@@ -170,7 +180,7 @@ TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
     host.show();
     ZELK_SERVER_INFO info;
     ASSERT_EQ(ZELK_GetServerInfo(handle, &info), 0);
-    EXPECT_EQ(host.windowTitle(), QString("%1(%2)").arg(info.name).arg(info.number));
+    EXPECT_SOON(host.windowTitle() == QString("%1(%2)").arg(info.name).arg(info.number));
     CRemotecfgctrl1* control = host.Control();
     ASSERT_TRUE(control);
     EXPECT_EQ(control->Calls(), QStringList({"2 0", QString("1 %1 %2 3").arg(handle).arg(c.user)}))
@@ -206,6 +216,41 @@ TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
   // A window that is not built here (the device's own setup shows in the container) is told apart.
   request.Host = RemoteConfigHost::DeviceSetup;
   EXPECT_EQ(OpenRemoteConfigHost(request), 0);
+}
+
+// The window asks the device for its title on a worker: a device that stalls holds neither the
+// window's opening nor the user interface, the title comes with the answer, and a window closed
+// while it asks is left alone by the answer.
+TEST_F(TsConfigTest, TheSdkWindowAsksForItsTitleOffTheUserInterface) {
+  const DeviceConfig c = sim.Config(64);
+  const long handle = SdkLogin();
+  ASSERT_NE(handle, 0);
+  ZELK_SERVER_INFO info;
+  ASSERT_EQ(ZELK_GetServerInfo(handle, &info), 0);
+  const QString title = QString("%1(%2)").arg(info.name).arg(info.number);
+  const auto open = [&] {
+    auto host = std::make_unique<CDMSRemoteCfgDlg>();
+    host->SetDeviceInfo(handle, c.user, c.password, 0);
+    host->OnInitDialog();
+    return host;
+  };
+  SimDevice& device = sim.Device(64);
+  // Closed while it asks.
+  device.Stall(0);
+  open().reset();
+  // The user interface goes on while the device stalls, and its end lets the answer come.
+  std::optional<QString> titleWhenTicked;
+  std::unique_ptr<CDMSRemoteCfgDlg> host;
+  QTimer::singleShot(0, [&] {
+    titleWhenTicked = host ? host->windowTitle() : QString();
+    device.Restore();
+  });
+  host = open();
+  EXPECT_SOON(titleWhenTicked.has_value());
+  EXPECT_NE(titleWhenTicked, title) << "the answer came before the user interface went on";
+  EXPECT_SOON(host->windowTitle() == title);
+  host.reset();
+  ZELK_CloseServer(handle);
 }
 
 TEST(ConfigModuleLanguage, TheSdkWindowTakesItsOwnCodes) {
