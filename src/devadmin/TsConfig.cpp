@@ -3,12 +3,14 @@
 #include "devadmin/ConfigModule.h"
 #include "devadmin/DlgDVRConfig.h"
 #include "devadmin/ModulePassThrough.h"
+#include "devadmin/SetupCalls.h"
 #include "devadmin/UpgradeProgressDlg.h"
 #include "foundation/LanTable.h"
 #include "platform/Folders.h"
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QPointer>
 
 #include <cstring>
 #include <thread>
@@ -21,6 +23,12 @@ constexpr int kPathMax = 259;
 constexpr char kModuleDate[] = "20150601";
 
 HWND HostOf(void* user) { return HWND(reinterpret_cast<std::uintptr_t>(user)); }
+
+// A logout waits for the device's answer.
+void CloseServer(long handle) {
+  if (handle)
+    SubmitSetupCall([handle] { ZELK_CloseServer(handle); });
+}
 
 } // namespace
 
@@ -53,23 +61,42 @@ void CTsConfig::SetDeviceInfo(const QString& host, int port, const QString& user
 
 void CTsConfig::OnInitDialog() {
   setWindowTitle(GetLanText(10629));
-  if (ZELK_OpenServer(m_host.toUtf8().constData(), m_port, m_user.toUtf8().constData(),
-                      m_password.toUtf8().constData(), &m_handle) != 0)
-    m_handle = 0;
   // The callbacks get the host's window handle, never the object: a message from the library
   // after the host has gone finds no window and is dropped.
   void* self = reinterpret_cast<void*>(GetSafeHwnd().value());
-  if (m_handle)
-    ZELK_SetMessageEx(m_handle, &CTsConfig::OnDeviceMessage, self);
   QString programDir = Folders::ProgramDir();
   if (!programDir.endsWith(QLatin1Char('/')))
     programDir += QLatin1Char('/');
   m_module->LanguageInit(ConfigModuleLanguageFile(programDir, ConfigLanguageIndex()));
   m_module->SetCallback(&CTsConfig::OnConfigGet, &CTsConfig::OnConfigSet, self);
   m_module->SetCurUserNameAndIp(m_user, m_host, QString::fromLatin1(kModuleDate));
-  m_module->Refush();
   m_progress = new CUpgradeProgressDlg(this);
   m_progress->hide();
+  // The module waits for the login, which runs on a worker: a device that does not answer holds
+  // only this window.
+  m_module->setEnabled(false);
+  m_loggingIn = true;
+  RunSetupCall(
+      [host = m_host.toUtf8(), port = m_port, user = m_user.toUtf8(),
+       password = m_password.toUtf8()] {
+        long handle = 0;
+        return ZELK_OpenServer(host.constData(), port, user.constData(), password.constData(),
+                               &handle) == 0
+                   ? handle
+                   : 0;
+      },
+      [window = QPointer<CTsConfig>(this), self](long handle) {
+        if (!window || !window->m_loggingIn) {
+          CloseServer(handle);
+          return;
+        }
+        window->m_loggingIn = false;
+        window->m_handle = handle;
+        if (handle)
+          ZELK_SetMessageEx(handle, &CTsConfig::OnDeviceMessage, self);
+        window->m_module->setEnabled(true);
+        window->m_module->Refush();
+      });
 }
 
 int CTsConfig::DoModal() {
@@ -169,9 +196,10 @@ void CTsConfig::closeEvent(QCloseEvent* event) {
 }
 
 void CTsConfig::CloseDevice() {
+  m_loggingIn = false;
   if (!m_handle)
     return;
   ZELK_SetMessageEx(m_handle, nullptr, nullptr);
-  ZELK_CloseServer(m_handle);
+  CloseServer(m_handle);
   m_handle = 0;
 }

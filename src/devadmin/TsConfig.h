@@ -28,12 +28,12 @@ public:
   static constexpr int kFileCannotOpen = 0x10000017;
   static constexpr int kCommandChannel = 0x47; // 'G'
 
-
   explicit CTsConfig(QWidget* parent = nullptr);
   ~CTsConfig() override;
 
   void SetDeviceInfo(const QString& host, int port, const QString& user, const QString& password);
-  // Logs in, sets the module up and creates the hidden progress window.
+  // Sets the module up, creates the hidden progress window and starts the login; the module
+  // waits disabled until the device answers, then reads its settings.
   void OnInitDialog();
   int DoModal();
 
@@ -44,6 +44,8 @@ public:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   long LoginHandle() const { return m_handle; }
+  // The login is on its way to the device.
+  bool LoggingIn() const { return m_loggingIn; }
   CConfigModule* Module() const { return m_module; }
   CUpgradeProgressDlg* Progress() const { return m_progress; }
   int UpgradeResult() const { return m_upgradeResult; }
@@ -60,6 +62,7 @@ private:
   QString m_user;
   QString m_password;
   long m_handle = 0;
+  bool m_loggingIn = false;
   long m_channelHandle = 0;
   qint64 m_fileSize = 0;
   int m_upgradeResult = -1; // none yet

@@ -46,6 +46,7 @@ protected:
     host.move(0, 0);
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(WaitUntil([&host] { return !host.LoggingIn(); }, kWaitMs));
   }
 
   // A login of the device's own, as the device tree holds it; 0 when refused.
@@ -82,6 +83,43 @@ TEST_F(TsConfigTest, AValueWrittenInTheModuleReachesTheDevice) {
   CTsConfig again;
   Open(again);
   EXPECT_EQ(again.Module()->NameEdit()->text(), "Gate 7");
+}
+
+// The host logs in on a worker: while the device holds its login answer the window is open with
+// the module waiting and the user interface goes on; when the login gives up the module is empty.
+// A host closed while it logs in is left alone, and a login taken after it closed is logged out.
+TEST_F(TsConfigTest, TheHostWaitsForAHeldLoginOffTheUserInterface) {
+  SimDevice& device = sim.Device(64);
+  device.HoldReplies(SimOp::Login);
+  const DeviceConfig c = sim.Config(64);
+  auto host = std::make_unique<CTsConfig>();
+  host->SetDeviceInfo(c.address, c.dataPort, c.user, c.password);
+  host->OnInitDialog();
+  EXPECT_TRUE(host->LoggingIn());
+  EXPECT_FALSE(host->Module()->isEnabled()) << "the module waits with the login";
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] { ticked = true; });
+  EXPECT_SOON(ticked);
+  EXPECT_TRUE(host->LoggingIn()) << "the device still holds the login";
+  ASSERT_TRUE(WaitUntil([&] { return !host->LoggingIn(); }, kWaitMs));
+  EXPECT_EQ(host->LoginHandle(), 0);
+  EXPECT_TRUE(host->Module()->isEnabled());
+  EXPECT_EQ(host->Module()->NameEdit()->text(), QString());
+  host.reset();
+
+  device.Restore();
+  const std::uint64_t logins = device.Stats().logins;
+  for (bool destroyed : {false, true}) {
+    auto gone = std::make_unique<CTsConfig>();
+    gone->SetDeviceInfo(c.address, c.dataPort, c.user, c.password);
+    gone->OnInitDialog();
+    if (destroyed)
+      gone.reset();
+    else
+      gone->close();
+  }
+  EXPECT_SOON(device.Stats().logins >= logins + 2);
+  EXPECT_SOON(device.Stats().links == 0) << "the late logins were logged out";
 }
 
 TEST_F(TsConfigTest, AFirmwareUploadShowsItsProgressToTheEndAndClosesTheHost) {
