@@ -489,6 +489,12 @@ private:
     return drawn.isEmpty() ? w->rect().center() : drawn.begin()->center();
   }
 
+  // Whether an action is a control's own press: a button, a menu or menu-bar item, a tab.
+  static bool IsPress(const QString& what) {
+    static const QRegularExpression press(R"(^(button|menu item|menu bar|tab)\b)");
+    return press.match(what).hasMatch();
+  }
+
   // A widget of a class of Qt's own (a frame, a scroll area), not of the program.
   static bool IsQt(const QWidget* w) { return ClassOf(w).startsWith('Q'); }
 
@@ -925,9 +931,15 @@ private:
       return;
     if (actions.isEmpty())
       return;
-    // Mostly a press that opens something: what the walk can reach lies behind those.
+    // Mostly a press that opens something: what the walk can reach lies behind those. Half the
+    // draws take a control's own press (a button, a menu item, a tab): a surface's clicks are
+    // three choices to a button's one, and would starve the buttons of a page met late.
+    const quint32 draw = random_.bounded(4);
     QList<ACTION> leads;
-    if (random_.bounded(4) != 0)
+    if (draw != 0)
+      std::copy_if(actions.begin(), actions.end(), std::back_inserter(leads),
+                   [draw](const ACTION& a) { return a.leads && (draw == 1 || IsPress(a.what)); });
+    if (leads.isEmpty() && draw != 0)
       std::copy_if(actions.begin(), actions.end(), std::back_inserter(leads),
                    [](const ACTION& a) { return a.leads; });
     const ACTION action =
