@@ -489,6 +489,26 @@ private:
     return drawn.isEmpty() ? w->rect().center() : drawn.begin()->center();
   }
 
+  // Half the time, of the choices never taken those that came last (a page or a dialog just
+  // opened): the walk looks round where it arrived before it goes on, else a deep page's controls
+  // wait among every other untaken choice of the screen.
+  QList<ACTION> Newest(const QList<ACTION>& choices) {
+    for (const ACTION& a : choices)
+      if (!firstSeen_.contains(a.key))
+        firstSeen_.insert(a.key, steps.size());
+    if (random_.bounded(2) != 0)
+      return choices;
+    qsizetype newest = -1;
+    for (const ACTION& a : choices)
+      if (!used_.contains(a.key))
+        newest = std::max(newest, firstSeen_.value(a.key));
+    QList<ACTION> fresh;
+    for (const ACTION& a : choices)
+      if (!used_.contains(a.key) && firstSeen_.value(a.key) == newest)
+        fresh << a;
+    return fresh.isEmpty() ? choices : fresh;
+  }
+
   // Whether an action is a control's own press: a button, a menu or menu-bar item, a tab.
   static bool IsPress(const QString& what) {
     static const QRegularExpression press(R"(^(button|menu item|menu bar|tab)\b)");
@@ -943,7 +963,7 @@ private:
       std::copy_if(actions.begin(), actions.end(), std::back_inserter(leads),
                    [](const ACTION& a) { return a.leads; });
     const ACTION action =
-        Choose(leads.isEmpty() ? actions : leads, [](const ACTION& a) { return a.key; });
+        Choose(Newest(leads.isEmpty() ? actions : leads), [](const ACTION& a) { return a.key; });
     steps << action.what;
     Print(QString("step %1: %2").arg(steps.size()).arg(action.what));
     Began();
@@ -1125,7 +1145,8 @@ private:
   }
 
   QRandomGenerator random_;
-  QHash<QString, int> used_; // how often each choice was taken, by its key
+  QHash<QString, int> used_;            // how often each choice was taken, by its key
+  QHash<QString, qsizetype> firstSeen_; // the step at which each choice was first offered
   quint32 seed_;
   std::atomic<qsizetype> stepCount_{0};
   std::mutex lastStepMutex_;
