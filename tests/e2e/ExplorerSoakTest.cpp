@@ -2,14 +2,16 @@
 // demonstration devices served by the simulator, logged in once as an administrator and once as
 // "kate", an ordinary user given "Entrance" of the three. Step after step it picks one of the
 // actions the screen offers at that moment, found from the live widgets (every visible and enabled
-// button, tab, menu and menu-bar item, list or tree item clicked, double-clicked, right-clicked or
-// clicked with a modifier, a painted surface clicked, a field filled, a key with or without
-// modifiers, the notification-area icon); mostly a press that opens something, and mostly one it
-// has taken least, so that it goes where it has not been. A dialog is answered by its own buttons
-// after its fields are filled from a table of ordinary and hostile values (mostly once it offers
-// nothing new), a file dialog with a real path in the walk's own folder, the lock screen with the
-// password. Between steps it injects device faults from a thread of its own (links lost for 3, 20
-// and 60 s, held replies, alarms) and disk faults (the recording tmpfs filled, made read-only,
+// button, tab, menu and menu-bar item, list or tree item clicked, double-clicked, right-clicked,
+// clicked with a modifier or dragged onto a surface or view, a painted surface clicked where it
+// draws, a field filled, a key with or without modifiers, the notification-area icon); mostly a
+// press that opens something, and mostly one it has taken least, so that it goes where it has not
+// been. A dialog is answered by its own buttons after its fields are filled from a table of
+// ordinary and hostile values (mostly once it offers nothing new), a file dialog with a real path
+// in the walk's own folder, a print dialog by printing to a PDF file there, the lock screen with
+// the password. The administrator has an ordinary user to manage; the LAN search asks the walk's
+// own simulator. Between steps it injects device faults from a thread of its own (links lost for 3,
+// 20 and 60 s, held replies, alarms) and disk faults (the recording tmpfs filled, made read-only,
 // freed). After every step it checks the invariants and that the user interface answered within
 // 2 s.
 //
@@ -21,6 +23,7 @@
 #include "DemoSimulator.h"
 #include "XServer.h"
 
+#include "adapters/DevsimDevice.h"
 #include "adapters/RecordFile.h"
 #include "device/DeviceTypes.h"
 #include "device/ObjectRegistry.h"
@@ -39,6 +42,7 @@
 #include "support/SoakLength.h"
 #include "support/WaitUntil.h"
 #include "users/LogServer.h"
+#include "users/PasswordHash.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -48,6 +52,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,7 +172,10 @@ QString DialogKind(const QWidget* dialog) {
 //   page's button);
 // - the configuration hosts of device kinds the walk has none of (a DVR, TopSee, XM, the
 //   configuration module, DMS and Zhinuo devices) and the upgrade progress, in the module's host;
-// - the classes the program never makes.
+// - the classes the program never makes, and two it makes only for a command no menu or control
+//   issues (the preset rename, the video colour settings).
+// The plain Qt message box is the retention refusal of the settings page, whose field only an
+// administrator edits.
 enum class Opener { Both, Administrator };
 struct DIALOG {
   const char* kind;
@@ -182,10 +190,10 @@ constexpr DIALOG kDialogs[] = {
     {"CDlgCruiseSet", Opener::Both},
     {"CDlgInfo", Opener::Both},
     {"CDlgMapMng", Opener::Both},
-    {"CDlgPresetAdd", Opener::Both},
+    // CDlgPresetAdd (preset rename): no menu or control issues its command.
     {"CFramedDialog/1715", Opener::Administrator}, // the setup wizard
     {"CFramedDialog/BusyNote", Opener::Administrator},
-    {"CFramedDialog/CVideoSetDlg", Opener::Both},
+    // CFramedDialog/CVideoSetDlg (video colour): no menu item or control issues its command.
     {"CFullScreenDlg", Opener::Both},
     {"CMapConfigDlg", Opener::Both},
     {"CMapPinCfg", Opener::Both},
@@ -195,7 +203,7 @@ constexpr DIALOG kDialogs[] = {
     {"MyMessageBox", Opener::Both},
     {"QColorDialog", Opener::Both},
     {"QFileDialog", Opener::Both},
-    {"QMessageBox", Opener::Both},
+    {"QMessageBox", Opener::Administrator}, // the retention refusal: an administrator's field
     {"QPrintDialog", Opener::Both},
     {"TAddGroupDlg", Opener::Both},
     {"TDlgAdduser", Opener::Administrator},
@@ -470,8 +478,41 @@ private:
   // Whether an action is a press that opens something (a dialog, a menu, a page).
   static bool Leads(const QString& what) {
     static const QRegularExpression leads(
-        R"(^(button|menu item|menu bar|tab|right-click|double-click)\b)");
+        R"(^(button|menu item|menu bar|tab|right-click|double-click|drag)\b)");
     return leads.match(what).hasMatch();
+  }
+
+  // Where a painted surface draws: inside its mask when it has one (a map pin is hit where it is
+  // drawn, not in its transparent rest), else its centre.
+  static QPoint DrawnPoint(const QWidget* w) {
+    const QRegion drawn = w->mask();
+    return drawn.isEmpty() ? w->rect().center() : drawn.begin()->center();
+  }
+
+  // Half the time, of the choices never taken those that came last (a page or a dialog just
+  // opened): the walk looks round where it arrived before it goes on, else a deep page's controls
+  // wait among every other untaken choice of the screen.
+  QList<ACTION> Newest(const QList<ACTION>& choices) {
+    for (const ACTION& a : choices)
+      if (!firstSeen_.contains(a.key))
+        firstSeen_.insert(a.key, steps.size());
+    if (random_.bounded(2) != 0)
+      return choices;
+    qsizetype newest = -1;
+    for (const ACTION& a : choices)
+      if (!used_.contains(a.key))
+        newest = std::max(newest, firstSeen_.value(a.key));
+    QList<ACTION> fresh;
+    for (const ACTION& a : choices)
+      if (!used_.contains(a.key) && firstSeen_.value(a.key) == newest)
+        fresh << a;
+    return fresh.isEmpty() ? choices : fresh;
+  }
+
+  // Whether an action is a control's own press: a button, a menu or menu-bar item, a tab.
+  static bool IsPress(const QString& what) {
+    static const QRegularExpression press(R"(^(button|menu item|menu bar|tab)\b)");
+    return press.match(what).hasMatch();
   }
 
   // A widget of a class of Qt's own (a frame, a scroll area), not of the program.
@@ -514,6 +555,7 @@ private:
 
   QList<ACTION> Actions() {
     QList<ACTION> actions;
+    dropTargets_.clear();
     const QList<QWidget*> roots = Roots();
     for (QWidget* root : roots) {
       // The walk stays inside its own folders: a file dialog is answered there, a print dialog
@@ -522,8 +564,7 @@ private:
         return {{"answer the file dialog", [this, files] { AnswerFiles(files); }}};
       if (QString(root->metaObject()->className()).contains("Print"))
         if (auto* dialog = qobject_cast<QDialog*>(root))
-          return {{QString("cancel the %1").arg(root->metaObject()->className()),
-                   [dialog] { PressAnswer(dialog, false); }}};
+          return {{"answer the print dialog", [this, dialog] { AnswerPrint(dialog); }}};
       QList<QWidget*> widgets = root->findChildren<QWidget*>();
       widgets.prepend(root);
       for (QWidget* w : widgets) {
@@ -560,6 +601,9 @@ private:
                {"click", "double-click", "right-click", "ctrl-click", "shift-click"})
             actions << ACTION{QString("%1 an item of %2").arg(how, Describe(w)),
                               [this, at, how] { ItemAction(at, how); }};
+          if (!qobject_cast<QHeaderView*>(w))
+            actions << ACTION{"drag an item of " + Describe(w), [this, at] { DragItem(at); }};
+          dropTargets_ << at;
         } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
                    qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w)) {
           if (!qobject_cast<QLineEdit*>(w) || !qobject_cast<QLineEdit*>(w)->isReadOnly())
@@ -577,16 +621,17 @@ private:
           // A painted surface (a video window, the map, a picture): its own mouse handling.
           actions << ACTION{"click " + Describe(w), [at] {
                               if (at)
-                                QTest::mouseClick(at, Qt::LeftButton, {}, at->rect().center());
+                                QTest::mouseClick(at, Qt::LeftButton, {}, DrawnPoint(at));
                             }};
           actions << ACTION{"right-click " + Describe(w), [at] {
                               if (at)
-                                QTest::mouseClick(at, Qt::RightButton, {}, at->rect().center());
+                                QTest::mouseClick(at, Qt::RightButton, {}, DrawnPoint(at));
                             }};
           actions << ACTION{"double-click " + Describe(w), [at] {
                               if (at)
-                                QTest::mouseDClick(at, Qt::LeftButton, {}, at->rect().center());
+                                QTest::mouseDClick(at, Qt::LeftButton, {}, DrawnPoint(at));
                             }};
+          dropTargets_ << at;
         }
       }
     }
@@ -653,10 +698,10 @@ private:
     return items;
   }
 
-  void ItemAction(const QPointer<QWidget>& at, const QString& how) {
-    auto* view = qobject_cast<QAbstractItemView*>(at.data());
+  // One of the items a view shows, chosen by its texts; printed with the step.
+  std::optional<QModelIndex> ChooseItem(QAbstractItemView* view) {
     if (!view || !view->model())
-      return;
+      return {};
     QList<QModelIndex> shown;
     std::function<void(const QModelIndex&, int)> collect = [&](const QModelIndex& parent,
                                                                int depth) {
@@ -670,7 +715,7 @@ private:
     };
     collect(view->rootIndex(), 0);
     if (shown.isEmpty())
-      return;
+      return {};
     const QString viewPath = Path(view);
     const QModelIndex index = Choose(shown, [&viewPath](const QModelIndex& i) {
       QString key = viewPath + '|';
@@ -678,9 +723,17 @@ private:
         key.insert(viewPath.size() + 1, at.data().toString() + '/');
       return key;
     });
-    const QPoint point = view->visualRect(index).center();
     steps.last() += " (" + index.data().toString().left(40) + ")";
     Print("  (" + index.data().toString().left(40) + ")");
+    return index;
+  }
+
+  void ItemAction(const QPointer<QWidget>& at, const QString& how) {
+    auto* view = qobject_cast<QAbstractItemView*>(at.data());
+    const std::optional<QModelIndex> index = ChooseItem(view);
+    if (!index)
+      return;
+    const QPoint point = view->visualRect(*index).center();
     if (how == "click")
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
     else if (how == "ctrl-click")
@@ -693,6 +746,47 @@ private:
       QTest::mouseClick(view->viewport(), Qt::RightButton, {}, point);
   }
 
+  // An item dragged with the left button held to a painted surface or a view of the same screen
+  // (a camera to a video window or onto the map, a channel into a group), at its drawn point or a
+  // corner of it. The events go to the pressed view as the window system's grab sends them.
+  void DragItem(const QPointer<QWidget>& at) {
+    auto* view = qobject_cast<QAbstractItemView*>(at.data());
+    QList<std::pair<QPointer<QWidget>, int>> drops;
+    for (const QPointer<QWidget>& target : std::as_const(dropTargets_))
+      for (int where = 0; where < 3; ++where)
+        drops.append({target, where});
+    const std::optional<QModelIndex> index = ChooseItem(view);
+    if (!index || drops.isEmpty())
+      return;
+    const QString from = Path(view);
+    const auto [target, where] = Choose(drops, [&](const std::pair<QPointer<QWidget>, int>& d) {
+      return QString("%1>%2@%3").arg(from, d.first ? Path(d.first) : QString()).arg(d.second);
+    });
+    if (!target)
+      return;
+    static const QPointF corners[] = {{0.5, 0.5}, {0.25, 0.25}, {0.75, 0.75}};
+    const QPoint drop = where == 0 ? DrawnPoint(target)
+                                   : QPoint(int(target->width() * corners[where].x()),
+                                            int(target->height() * corners[where].y()));
+    steps.last() += " to " + Describe(target);
+    Print("  to " + Describe(target));
+    QWidget* source = view->viewport();
+    const QPoint start = source->mapToGlobal(view->visualRect(*index).center());
+    const QPoint end = target->mapToGlobal(drop);
+    const auto send = [source](QEvent::Type type, QPoint global, Qt::MouseButtons held) {
+      QMouseEvent event(type, source->mapFromGlobal(QPointF(global)),
+                        source->window()->mapFromGlobal(QPointF(global)), QPointF(global),
+                        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, {});
+      QApplication::sendEvent(source, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i)
+      if (source)
+        send(QEvent::MouseMove, start + (end - start) * i / 4, Qt::LeftButton);
+    if (source)
+      send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+  }
+
   // A dialog is answered at random after its fields are filled; the lock asks for the password.
   // A dialog that still offers choices the walk never took is mostly explored before it is
   // answered.
@@ -703,10 +797,7 @@ private:
       return true;
     }
     if (kind.contains("Print")) {
-      steps << "cancel the " + kind; // the walk prints nowhere
-      Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
-      Began();
-      PressAnswer(dialog, false);
+      AnswerPrint(dialog);
       return true;
     }
     if (IsLock(dialog) && random_.bounded(3) == 0) {
@@ -716,7 +807,7 @@ private:
       Unlock(dialog);
       return true;
     }
-    if (random_.bounded(unexplored ? 8 : 2) != 0)
+    if (random_.bounded(unexplored ? 16 : 2) != 0)
       return false;
     QStringList filled;
     for (QWidget* field : dialog->findChildren<QWidget*>())
@@ -815,6 +906,29 @@ private:
     PressAnswer(files, !cancel);
   }
 
+  // A print dialog prints to a PDF file in the walk's own folder (its printer list's file entry
+  // and name box), now and then it is cancelled.
+  void AnswerPrint(QDialog* dialog) {
+    auto* printers = dialog->findChild<QComboBox*>("printers");
+    auto* name = dialog->findChild<QLineEdit*>("filename");
+    const int pdf = printers ? printers->findText("PDF", Qt::MatchContains) : -1;
+    const bool cancel = pdf < 0 || !name || random_.bounded(4) == 0;
+    const QString path = Own(QString("printed-%1.pdf").arg(steps.size()));
+    steps << (cancel ? QString("cancel the print dialog")
+                     : QString("print to %1").arg(QString(path).remove(home_)));
+    Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+    Began();
+    if (!cancel) {
+      printers->setCurrentIndex(pdf);
+      emit printers->activated(pdf);
+      name->setFocus();
+      name->selectAll();
+      QTest::keyClick(name, Qt::Key_Delete);
+      QTest::keyClicks(name, path);
+    }
+    PressAnswer(dialog, !cancel);
+  }
+
   void Began() {
     std::lock_guard lock(lastStepMutex_);
     lastStep_ = steps.last();
@@ -837,13 +951,19 @@ private:
       return;
     if (actions.isEmpty())
       return;
-    // Mostly a press that opens something: what the walk can reach lies behind those.
+    // Mostly a press that opens something: what the walk can reach lies behind those. Half the
+    // draws take a control's own press (a button, a menu item, a tab): a surface's clicks are
+    // three choices to a button's one, and would starve the buttons of a page met late.
+    const quint32 draw = random_.bounded(4);
     QList<ACTION> leads;
-    if (random_.bounded(4) != 0)
+    if (draw != 0)
+      std::copy_if(actions.begin(), actions.end(), std::back_inserter(leads),
+                   [draw](const ACTION& a) { return a.leads && (draw == 1 || IsPress(a.what)); });
+    if (leads.isEmpty() && draw != 0)
       std::copy_if(actions.begin(), actions.end(), std::back_inserter(leads),
                    [](const ACTION& a) { return a.leads; });
     const ACTION action =
-        Choose(leads.isEmpty() ? actions : leads, [](const ACTION& a) { return a.key; });
+        Choose(Newest(leads.isEmpty() ? actions : leads), [](const ACTION& a) { return a.key; });
     steps << action.what;
     Print(QString("step %1: %2").arg(steps.size()).arg(action.what));
     Began();
@@ -1025,7 +1145,8 @@ private:
   }
 
   QRandomGenerator random_;
-  QHash<QString, int> used_; // how often each choice was taken, by its key
+  QHash<QString, int> used_;            // how often each choice was taken, by its key
+  QHash<QString, qsizetype> firstSeen_; // the step at which each choice was first offered
   quint32 seed_;
   std::atomic<qsizetype> stepCount_{0};
   std::mutex lastStepMutex_;
@@ -1038,6 +1159,7 @@ private:
   QString password_;
   QStringList values_;
   QStringList held_;
+  QList<QPointer<QWidget>> dropTargets_; // where a drag may end: the screen's surfaces and views
   std::unique_ptr<ScopedMount> readOnly_;
   std::atomic<qint64> beat_{0};
   std::atomic<bool> stalled_{false};
@@ -1091,8 +1213,11 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
 
   const quint16 control = FreePort();
   ASSERT_NE(control, 0);
-  DemoSimulator sim(control);
+  DemoSimulator sim(control, 0);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
+  // The LAN search asks the walk's own simulator, which answers for its devices.
+  ASSERT_GT(sim.SearchPort(), 0);
+  DevsimDevice::SetSearchEndpoint("127.0.0.1", quint16(sim.SearchPort()));
   // A small disk of its own for the recordings, when this run may mount one; it outlives the home,
   // whose tear-down reads the files.
   QTemporaryDir recordings;
@@ -1120,6 +1245,11 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
     ASSERT_TRUE(
         SeedDemoDevices(*db, home, kDemoDeviceType, WalkDevices(sim), user, ordinary, &seed));
     userId = seed.user;
+    // The administrator has an ordinary user to manage, whose devices he assigns.
+    ASSERT_TRUE(ordinary ||
+                db->Execute("insert into UserList(UserName,UserPsw,UserRight,UserLevel) "
+                            "values(?,?,?,?)",
+                            {kOrdinaryName, HashPassword(kOrdinaryPassword), 0x7D6, 2}));
   }
   const QString folder = recordings.path() + "/";
   SettingsStore::setValue(kRecordingFoldersKey, QStringList{folder});

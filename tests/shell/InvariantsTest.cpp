@@ -431,10 +431,14 @@ TEST(Invariants, NoticesAreReadFromTheProgramsTrace) {
           .size(),
       1);
 
-  // What the operator asks for answers each asking: a picture of each window, each press.
-  for (const QString& answer : {OperationTextsOf(60109).value(1) + " Gate (127.0.0.9_554)",
-                                LanTextsOf(13100).value(1), LanTextsOf(11175).value(1),
-                                LanTextsOf(10885).value(1)}) {
+  // What the operator asks for answers each asking: a picture of each window, each press (a batch
+  // add tells what became of the devices it was asked to add).
+  const QString devices = "127.0.0.233, 127.0.0.234";
+  for (const QString& answer :
+       {OperationTextsOf(60109).value(1) + " Gate (127.0.0.9_554)",
+        OperationTextsOf(60117).value(1), LanTextsOf(13100).value(1), LanTextsOf(11175).value(1),
+        LanTextsOf(10885).value(1), LanTextsOf(13701).value(1).replace("%s", devices),
+        LanTextsOf(13705).value(1).replace("%s", devices)}) {
     const QString twice = "2026-01-05 08:00:01:0000 Notice: " + answer + "\n" +
                           "2026-01-05 08:00:01:0100 Notice: " + answer + "\n";
     EXPECT_TRUE(CheckNoticeOncePerCause(NoticesOfTrace(twice)).isEmpty()) << answer.toStdString();

@@ -551,6 +551,12 @@ bool IsPressAnswer(const QString& notice) {
   for (int code : {13100, 13260, 11175, 10872, 10885})
     if (LanTextsOf(code).contains(notice))
       return true;
+  // 13700 to 13705: what became of each device a batch add was asked to add, by its address.
+  for (int code = 13700; code <= 13705; ++code)
+    for (const QString& text : LanTextsOf(code))
+      if (const qsizetype named = text.indexOf("%s");
+          named > 0 && notice.startsWith(text.left(named)))
+        return true;
   return false;
 }
 } // namespace
@@ -579,9 +585,10 @@ QStringList CheckNoticeOncePerCause(const QList<ShownNotice>& shown) {
     forget(60101, 60113);
     // What the operator asks for answers each asking, however often he asks: a picture of each
     // window (taken, saved or failed: the texts name the device only), a press of listen or talk,
-    // a save, add, change or delete of his (each press of Save tells what it saved).
-    const int answers[] = {60107, 60108, 60109, 10101, 10102, 10103, 10104, 10105, 10106,
-                           10107, 10108, 10109, 10110, 10111, 10112, 10113, 10114, 10115};
+    // a save, add, change or delete of his (each press of Save tells what it saved), a serial port
+    // he asks to open.
+    const int answers[] = {60107, 60108, 60109, 10101, 10102, 10103, 10104, 10105, 10106, 10107,
+                           10108, 10109, 10110, 10111, 10112, 10113, 10114, 10115, 60117};
     if (StartsWithOperation(notice.text, answers) || IsPressAnswer(notice.text))
       continue;
     const QString told =
