@@ -28,7 +28,10 @@ build_behind() {
     cmake --preset "${!i}" >/dev/null
     rm -f "build/${!i}-build.status"
   done
+  # A session of its own is a scheduling group of its own, which the kernel shares the CPU with
+  # alike whatever its processes' nice: the group itself is given the lowest priority.
   setsid nice -n 19 bash -c '
+    echo 19 >/proc/self/autogroup 2>/dev/null || true
     jobs=$1; shift
     while [ $# -gt 0 ]; do
       status=0
