@@ -4,8 +4,9 @@
 #                        benchmarks; a short run of each benchmark; the soak tests shortened; the
 #                        whole suite under the address and undefined-behaviour sanitizers; the
 #                        concurrency tests under the thread sanitizer; each fuzz target for a few
-#                        seconds. Each sanitizer or fuzz build runs at the lowest priority beside
-#                        the tests before it, which leave a core idle while they wait.
+#                        seconds. The sanitizer and fuzz builds run at the lowest priority behind
+#                        the stages before them: the asan build from the start, the tsan and then
+#                        the fuzz build from the start of the address-sanitizer suite.
 #   ./test.sh --quick    the release build's tests only (without the soak tests)
 #   ./test.sh --all      the release build's whole suite in place of its first stage, then the rest
 set -euo pipefail
@@ -16,14 +17,29 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 mode=${1:-}
 
-# build_behind PRESET TARGET: configures PRESET and builds TARGET at the lowest priority in the
-# background; wait_build PRESET waits for it and stops the run with its log when it failed.
-# Each runs in a session of its own, so that a run stopped early takes its compilers with it.
+# build_behind PRESET TARGET [PRESET TARGET]...: configures each PRESET and builds its TARGET, one
+# after another, at the lowest priority in the background; wait_build PRESET waits for that build
+# and stops the run with its log when it failed. They run in a session of their own, so that a run
+# stopped early takes its compilers with it.
 declare -A builds
 build_behind() {
-  cmake --preset "$1" >/dev/null
-  setsid nice -n 19 cmake --build --preset "$1" -j "$jobs" --target "$2" >"build/$1-build.log" 2>&1 &
-  builds[$1]=$!
+  local i
+  for ((i = 1; i <= $#; i += 2)); do
+    cmake --preset "${!i}" >/dev/null
+    rm -f "build/${!i}-build.status"
+  done
+  # A session of its own is a scheduling group of its own, which the kernel shares the CPU with
+  # alike whatever its processes' nice: the group itself is given the lowest priority.
+  setsid nice -n 19 bash -c '
+    echo 19 >/proc/self/autogroup 2>/dev/null || true
+    jobs=$1; shift
+    while [ $# -gt 0 ]; do
+      status=0
+      cmake --build --preset "$1" -j "$jobs" --target "$2" >"build/$1-build.log" 2>&1 || status=$?
+      echo "$status" >"build/$1-build.status"
+      shift 2
+    done' build-behind "$jobs" "$@" &
+  for ((i = 1; i <= $#; i += 2)); do builds[${!i}]=$!; done
 }
 stop_builds() {
   local pid
@@ -32,7 +48,8 @@ stop_builds() {
 trap stop_builds EXIT
 wait_build() {
   echo "-- waiting for the $1 build (at ${SECONDS} s)"
-  if ! wait "${builds[$1]}"; then
+  while [ ! -e "build/$1-build.status" ] && kill -0 "${builds[$1]}" 2>/dev/null; do sleep 2; done
+  if [ "$(cat "build/$1-build.status" 2>/dev/null)" != 0 ]; then
     echo "== the $1 build failed"; grep -B2 -A20 -m5 "error\|FAILED" "build/$1-build.log" || tail -50 "build/$1-build.log"
     exit 1
   fi
@@ -40,6 +57,8 @@ wait_build() {
 }
 
 cmake --preset default >/dev/null
+# From the start, so that it takes every moment the release build and the tests after it leave idle.
+[ "$mode" = "--quick" ] || build_behind asan vz_suite_tests
 if [ "$mode" = "--quick" ] || [ "$mode" = "--all" ]; then
   echo "== release build and its tests (at ${SECONDS} s)"
   cmake --build --preset default -j "$jobs"
@@ -67,14 +86,13 @@ for bench in build/default/bench/bench_*; do
 done
 [ "$failed" = 0 ] || exit 1
 
-build_behind asan vz_suite_tests
 # They wait on devices and clocks more than they compute, so they run side by side.
 echo "== soak tests, shortened (VZ_SOAK_SECONDS to change) (at ${SECONDS} s)"
 VZ_SOAK_SECONDS=${VZ_SOAK_SECONDS:-15} ctest --preset default -L soak -j "$jobs" --timeout 600
 
 echo "== the whole suite under the address and undefined-behaviour sanitizers (at ${SECONDS} s)"
 wait_build asan
-build_behind tsan vz_concurrency_tests
+build_behind tsan vz_concurrency_tests fuzz vz_fuzzers
 # The program handles crash signals itself (its crash report), and its tests crash on purpose: the
 # sanitizer leaves those signals to it. Leaks are not judged: the program ends without freeing
 # what lives as long as it does.
@@ -86,7 +104,6 @@ ASAN_OPTIONS="detect_leaks=0 handle_segv=0 handle_sigbus=0 handle_sigfpe=0 handl
 
 echo "== concurrency tests under the thread sanitizer (at ${SECONDS} s)"
 wait_build tsan
-build_behind fuzz vz_fuzzers
 # ASLR on recent kernels breaks the sanitizer's memory layout; setarch turns it off for the run.
 export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=1"
 setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs" --timeout 600

@@ -1,6 +1,10 @@
 # Project helpers: every src/ folder is one library, the tests of a folder a few programs.
 
 set(VZ_WARNINGS -Wall -Wextra -Werror -Wno-error=deprecated-declarations)
+# Flags of the test programs alone. The sanitizer run compiles their own code unoptimised: it is
+# checked as closely and builds in half the time, while the code under test keeps its optimisation.
+set(VZ_TEST_FLAGS "" CACHE STRING "Compile flags of the test programs' own sources")
+separate_arguments(VZ_TEST_FLAGS)
 # In a unity build every source is an included file, and gcc then takes each class that holds a
 # type of its file's anonymous namespace for one defined in a header.
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -57,7 +61,7 @@ endfunction()
 
 function(vz_add_test_program target folder label sources lock)
   add_executable(${target} ${sources})
-  target_compile_options(${target} PRIVATE ${VZ_WARNINGS})
+  target_compile_options(${target} PRIVATE ${VZ_WARNINGS} ${VZ_TEST_FLAGS})
   target_link_libraries(${target} PRIVATE vz_test_support ${ARGN})
   if(label STREQUAL "concurrency")
     set_property(GLOBAL APPEND PROPERTY VZ_CONCURRENCY_TESTS ${target})
