@@ -751,6 +751,8 @@ TEST_F(DevsimSessionTest, ASlowViewDropsShownFramesNeverRecordedOnesWithinTheirB
                             told.push_back(DevsimSession::StreamBit(channel, stream));
                           }});
     ASSERT_TRUE(session.Login("127.0.0.1", port, "qorte", "qorte"));
+    // The device's stream goes on from where the last session left it.
+    const std::uint32_t first = sim.Device(0)->Stats().videoSequences[{1, int(StreamKind::Sub)}];
     ASSERT_TRUE(session.OpenStream(1, StreamKind::Sub));
     ASSERT_TRUE(session.OpenStream(2, StreamKind::Sub));
     ASSERT_TRUE(WaitUntil([&] { return session.DroppedVideoFrames() >= 10; }));
@@ -766,7 +768,9 @@ TEST_F(DevsimSessionTest, ASlowViewDropsShownFramesNeverRecordedOnesWithinTheirB
     }));
     session.Logout();
     std::lock_guard lock(mutex);
-    std::uint64_t gaps = 0;
+    // The frames lost before the first one delivered count too: the one in the callback while it
+    // was held may have been a shown stream's.
+    std::uint64_t gaps = recorded.front() - first;
     for (size_t i = 1; i < recorded.size(); ++i)
       gaps += recorded[i] - recorded[i - 1] - 1;
     if (bytesRunOut) {

@@ -87,9 +87,11 @@ QString FileOf(const QString& row) {
 }
 
 // Every record file below the folders has one start row and one stop row naming it, the stop
-// with a cause; every row names a file that is there; no stop row names no file.
+// with a cause; every row names a file that is there, but for a file that ended before its first
+// frame, which goes with its start and its stop (a loaded machine may stop a stream that early).
 ::testing::AssertionResult LedgerHolds(const QStringList& rows, const QStringList& folders) {
   std::map<QString, int> starts, stops;
+  std::map<QString, QStringList> gone;
   auto failure = ::testing::AssertionFailure();
   bool failed = false;
   for (const QString& row : rows) {
@@ -97,18 +99,23 @@ QString FileOf(const QString& row) {
     const bool stop = row.startsWith(Op(60113) + ' ') || row.startsWith(Op(60114) + ' ');
     if (!start && !stop)
       continue;
-    const QString file = FileOf(row);
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
-      failure << "a row naming no file there: " << row.toStdString() << '\n';
-      failed = true;
-      continue;
-    }
     if (stop && !row.endsWith(u')')) {
       failure << "a stop without its cause: " << row.toStdString() << '\n';
       failed = true;
     }
+    const QString file = FileOf(row);
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+      gone[file] << row;
+      continue;
+    }
     ++(start ? starts : stops)[file];
   }
+  for (const auto& [file, named] : gone)
+    if (file.isEmpty() || Ledger::RowsOf(named, file).size() != 2 ||
+        Ledger::RowsOf(named, file).front() != "start") {
+      failure << "rows naming no file there: " << named.join('\n').toStdString() << '\n';
+      failed = true;
+    }
   for (const QString& folder : folders)
     for (const QString& file : RecordFilesBelow(folder))
       if (starts[file] != 1 || stops[file] != 1) {
