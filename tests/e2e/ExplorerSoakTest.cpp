@@ -1034,8 +1034,10 @@ private:
       break;
     }
     case 3: {
-      static const char* const operations[] = {"stream", "snapshot", "ptz", "config", "record"};
-      fault = QString("hold %1 %2").arg(device, operations[random_.bounded(5)]);
+      // A held login or info reply keeps an add's network step waiting long enough to show its note.
+      static const char* const operations[] = {"stream", "snapshot", "ptz",  "config",
+                                               "record", "login",    "info"};
+      fault = QString("hold %1 %2").arg(device, operations[random_.bounded(int(std::size(operations)))]);
       held_ << device;
       break;
     }
