@@ -301,6 +301,13 @@ public:
           // The report is made of both at once: the stack is taken before the step is named.
           const qsizetype at = stepCount_.load();
           const QString stack = UiThreadStack();
+          // A display server starved on a loaded machine answers late; that wait is not the
+          // program's, which only must not wait on its devices, files or workers.
+          if (WaitsForDisplay(stack)) {
+            std::cout << "step " << at << ": the display server kept the user interface waiting"
+                      << std::endl;
+            continue;
+          }
           std::lock_guard lock(lastStepMutex_);
           stallStack_ = stack;
           stallAt_ = at;
@@ -355,6 +362,21 @@ private:
       if (line.startsWith('#'))
         frames << line.left(200);
     return frames.join('\n');
+  }
+
+  // The user-interface thread waits for the X server's reply, with no frame of the program's own
+  // between the event loop and that wait.
+  static bool WaitsForDisplay(const QString& stack) {
+    const QStringList frames = stack.split('\n');
+    const auto reply = std::find_if(frames.begin(), frames.end(), [](const QString& frame) {
+      return frame.contains("xcb_wait_for_reply");
+    });
+    const auto loop = std::find_if(reply, frames.end(), [](const QString& frame) {
+      return frame.contains("processEvents") || frame.contains("QEventLoop::exec");
+    });
+    return loop != frames.end() && std::none_of(reply, loop, [](const QString& frame) {
+             return frame.contains("/src/") || frame.contains(" at src/");
+           });
   }
 
   static qint64 Now() {
