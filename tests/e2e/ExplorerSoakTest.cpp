@@ -296,7 +296,7 @@ public:
     std::thread watchdog([&] {
       while (watching) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const qint64 silent = Now() - beat_.load();
+        const qint64 silent = checking_ ? 0 : Now() - beat_.load();
         if (silent > Scaled(2000) && !stalled_.exchange(true)) {
           // The report is made of both at once: the stack is taken before the step is named.
           const qsizetype at = stepCount_.load();
@@ -407,7 +407,11 @@ private:
     if (random_.bounded(40) == 0)
       InjectFault();
     Step();
+    // The walk's own reading of the home is no time of the program's.
+    checking_ = true;
     Check();
+    beat_ = Now();
+    checking_ = false;
     --busy_;
   }
 
@@ -1187,6 +1191,7 @@ private:
   std::unique_ptr<ScopedMount> readOnly_;
   std::atomic<qint64> beat_{0};
   std::atomic<bool> stalled_{false};
+  std::atomic<bool> checking_{false}; // the walk checks its invariants on the user-interface thread
   qsizetype stallAt_ = -1; // under lastStepMutex_
   QString stallStack_;     // under lastStepMutex_
   int busy_ = 0;
