@@ -292,12 +292,18 @@ public:
     QElapsedTimer clock;
     clock.start();
     beat_ = Now();
+    const pid_t uiThread = gettid();
     std::atomic<bool> watching{true};
     std::thread watchdog([&] {
+      ThreadTimes answering = TimesOf(uiThread);
       while (watching) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const qint64 silent = checking_ ? 0 : Now() - beat_.load();
-        if (silent > Scaled(2000) && !stalled_.exchange(true)) {
+        if (silent <= Scaled(2000)) {
+          stalled_ = false;
+          answering = TimesOf(uiThread);
+        } else if (!stalled_ && Stalled(answering, TimesOf(uiThread))) {
+          stalled_ = true;
           // The report is made of both at once: the stack is taken before the step is named.
           const qsizetype at = stepCount_.load();
           const QString stack = UiThreadStack();
@@ -311,8 +317,7 @@ public:
           std::lock_guard lock(lastStepMutex_);
           stallStack_ = stack;
           stallAt_ = at;
-        } else if (silent <= Scaled(2000))
-          stalled_ = false;
+        }
         if (silent > Scaled(60000))
           Hung();
       }
@@ -362,6 +367,32 @@ private:
       if (line.startsWith('#'))
         frames << line.left(200);
     return frames.join('\n');
+  }
+
+  // A thread's time on a CPU and in the queue for one, from the scheduler; all zero where the
+  // kernel keeps no such figures.
+  struct ThreadTimes {
+    qint64 at = 0, ran = 0, queued = 0; // milliseconds
+  };
+  static ThreadTimes TimesOf(pid_t thread) {
+    ThreadTimes times;
+    times.at = Now();
+    QFile file(QString("/proc/self/task/%1/schedstat").arg(thread));
+    if (file.open(QIODevice::ReadOnly)) {
+      const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+      if (fields.size() >= 2) {
+        times.ran = fields[0].toLongLong() / 1000000;
+        times.queued = fields[1].toLongLong() / 1000000;
+      }
+    }
+    return times;
+  }
+  // Silent past the bound since it last answered: it waited, or computed, that long. Time spent
+  // queued for a CPU that a loaded machine did not give it is neither.
+  static bool Stalled(const ThreadTimes& answering, const ThreadTimes& now) {
+    const qint64 ran = now.ran - answering.ran;
+    const qint64 waited = now.at - answering.at - ran - (now.queued - answering.queued);
+    return waited > Scaled(2000) || ran > Scaled(2000);
   }
 
   // The user-interface thread waits for the X server's reply, with no frame of the program's own
