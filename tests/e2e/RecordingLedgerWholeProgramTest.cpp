@@ -603,8 +603,21 @@ void RecordThroughFullDisks(const FillCase& c, LedgerSimulator& sim) {
         << watch.Said();
     EXPECT_EQ(watch.Notices().mid(notices).filter(Op(60006)).size(), 1) << watch.Said();
   }
+  // Every file that ran stops; under delete-oldest the room made may start the next ones before
+  // a look finds nothing running, so the stops are what is waited for.
+  const QStringList runningAtFill = watch.Running();
+  const size_t rowsAtFill = watch.Rows().size();
   FillDisk(used.last());
-  ASSERT_TRUE(WaitUntil([&] { return watch.Running().isEmpty(); }, 60000)) << watch.Said();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::vector<LedgerRow> stops = watch.StopsSince(rowsAtFill);
+        return std::all_of(runningAtFill.begin(), runningAtFill.end(), [&](const QString& file) {
+          return std::any_of(stops.begin(), stops.end(),
+                             [&](const LedgerRow& stop) { return stop.file == file; });
+        });
+      },
+      60000))
+      << watch.Said();
   ASSERT_FALSE(AlarmEnded(watch)) << "the fill came within the alarm's minute\n" << watch.Said();
   EXPECT_TRUE(WaitUntil([&] { return DiskStopNotices(watch, notices) >= 1; }, 20000));
 
