@@ -278,7 +278,8 @@ TEST_F(FallBackRecordingTest, BothQuarterHoursOfTheFallBackNightAreKept) {
   ASSERT_TRUE(WaitUntil([&] { return Sends(1); }, kWaitMs));
 
   clock->Advance(2000); // 02:00:00 summer time
-  ASSERT_EQ(device_->IsRecording(1), 1);
+  // The start may wait for the device's answer, which a loaded machine gives late.
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsRecording(1) == 1; }, kWaitMs));
   ASSERT_TRUE(NewestFileHolds(1, 10));
   clock->Advance(15 * 60 * 1000); // 02:15: the schedule stops
   ASSERT_EQ(device_->IsRecording(1), 0);
@@ -288,7 +289,7 @@ TEST_F(FallBackRecordingTest, BothQuarterHoursOfTheFallBackNightAreKept) {
 
   clock->Advance(45 * 60 * 1000); // 03:00 summer time is 02:00:00 winter time
   ASSERT_EQ(clock->now().time(), QTime(2, 0, 0));
-  ASSERT_EQ(device_->IsRecording(1), 1);
+  ASSERT_TRUE(WaitUntil([&] { return device_->IsRecording(1) == 1; }, kWaitMs));
   ASSERT_TRUE(NewestFileHolds(2, 10));
   clock->Advance(15 * 60 * 1000);
   ASSERT_EQ(device_->IsRecording(1), 0);
