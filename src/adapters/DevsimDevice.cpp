@@ -822,10 +822,8 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
     if (!c)
       return;
     if ((c->record.file || c->alarm.file) && c->recordKind == frame.stream) {
-      // The recorder says so in its ledger; the frames themselves are gone.
       const std::uint64_t bit = DevsimSession::StreamBit(frame.channel, frame.stream);
-      if (lost_.fetch_and(~bit) & bit)
-        events.push_back({MSG_RECORD_FRAMES_LOST, QByteArray()});
+      const bool lost = (lost_.fetch_and(~bit) & bit) != 0;
       const int fps = c->fps[size_t(frame.stream)];
       // The frame that could not be written and those after it wait for a next file (another
       // disk), as at a cut; a stop drops them.
@@ -833,6 +831,10 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
         c->handover = {true, SteadyMs() + kHandoverMs, {}};
       if (c->alarm.file && !Record(c->alarm, frame, fps, true, &events))
         c->alarmHandover = {true, SteadyMs() + kHandoverMs, {}};
+      // The recorder says so in its ledger; the frames themselves are gone. Told after the file's
+      // begin, which a loss before its first frame would otherwise precede.
+      if (lost)
+        events.push_back({MSG_RECORD_FRAMES_LOST, QByteArray()});
     }
     if (c->recordKind == frame.stream) {
       if (c->handover.on && !c->record.file && !Hold(c->handover, frame))

@@ -1089,3 +1089,5 @@ int DevsimSession::QueuedItems() const {
   std::lock_guard lock(d->queueMutex);
   return int(d->queue.size());
 }
+
+int DevsimSession::DispatcherThreads() { return Dispatchers().ThreadCount(); }

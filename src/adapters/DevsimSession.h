@@ -139,6 +139,8 @@ public:
   std::uint64_t DroppedEvents() const;
   // What waits for the callbacks now.
   int QueuedItems() const;
+  // The threads every session's callbacks share.
+  static int DispatcherThreads();
 
 private:
   struct Impl;

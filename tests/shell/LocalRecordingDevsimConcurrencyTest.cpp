@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <thread>
 
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
@@ -482,7 +483,9 @@ public:
     for (int i = 0; i < 8; ++i) { // the most dispatchers a process has
       auto session = std::make_unique<DevsimSession>();
       DevsimSession::Callbacks blocked;
-      blocked.video = [this](const devsim::VideoFrame&) {
+      blocked.video = [this, entered = false](const devsim::VideoFrame&) mutable {
+        if (!std::exchange(entered, true))
+          ++holding_;
         while (!release_)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
       };
@@ -500,9 +503,12 @@ public:
       session->Logout();
   }
   bool Ok() const { return ok_; }
+  // Whether every dispatcher is held now: nothing else is delivered until the release.
+  bool Holding() const { return holding_ >= DevsimSession::DispatcherThreads(); }
 
 private:
   std::atomic<bool> release_{false};
+  std::atomic<int> holding_{0};
   bool ok_ = true;
   std::vector<std::unique_ptr<DevsimSession>> sessions_;
 };
@@ -519,9 +525,9 @@ protected:
 };
 
 // Recorded frames the client had to give up are said in one row naming the file that lacks
-// them, with one notice, however often the client falls behind; the recording goes on.
+// them, after the file's start row, with one notice, however often the client falls behind; the
+// recording goes on. A loss before the file's first frame is the file's too.
 TEST_F(RecordStreamBoundTest, RecordedFramesGivenUpAreToldOnceInARowNamingTheFile) {
-  RecordEntries lost(OpText(60119) + " ");
   int reports = 0;
   app.frame->afterMessage = [&reports, seen = app.frame->afterMessage](UINT message, WPARAM wParam,
                                                                        LPARAM lParam) {
@@ -529,28 +535,49 @@ TEST_F(RecordStreamBoundTest, RecordedFramesGivenUpAreToldOnceInARowNamingTheFil
     seen(message, wParam, lParam);
   };
   ASSERT_TRUE(ShowInRecordFolder(4)); // unscheduled
-  LiveViewContext().SetLocalRecording(device_->GetSubChannel(3), 1);
-  ASSERT_TRUE(NewestFileHolds(1, 3));
-  const QString file = device_->GetRecordPath(4);
+  CIDevice* channel = device_->GetSubChannel(3);
   DevsimSession& session = AdapterEngine(device_)->Session();
-
-  for (int round = 1; round <= 2; ++round) {
-    SCOPED_TRACE(round);
+  // Falls behind until recorded frames are dropped and the device has said so; meanwhile runs
+  // once nothing reaches the client.
+  const auto fallBehind = [&](const std::function<void()>& meanwhile) {
     const std::uint64_t dropped = session.DroppedRecordedFrames();
     const int reported = reports;
     {
       DispatchersHeld held(sim->Device(0)->Config());
       ASSERT_TRUE(held.Ok());
+      ASSERT_TRUE(WaitUntil([&] { return held.Holding(); }, kWaitMs));
+      meanwhile();
       ASSERT_TRUE(WaitUntil([&] { return session.DroppedRecordedFrames() > dropped; }, kWaitMs));
     }
     ASSERT_TRUE(WaitUntil([&] { return reports > reported; }, kWaitMs)) << "the loss reported";
+  };
+  const auto record = [&] { LiveViewContext().SetLocalRecording(channel, 1); };
+
+  // The device's first loss first: a loss told is not told again until a recording begins.
+  for (const bool beforeFirstFrame : {true, false}) {
+    SCOPED_TRACE(beforeFirstFrame ? "lost before the first frame" : "lost while recording");
+    const int files = beforeFirstFrame ? 1 : 2;
+    RecordEntries rows(QString{});
+    if (beforeFirstFrame)
+      ASSERT_NO_FATAL_FAILURE(fallBehind(record));
+    else
+      record();
+    ASSERT_TRUE(NewestFileHolds(files, 3));
+    const QString file = device_->GetRecordPath(4);
+    ASSERT_NO_FATAL_FAILURE(fallBehind([] {}));
+    ASSERT_NO_FATAL_FAILURE(fallBehind([] {}));
+
+    const QStringList lost = rows.logged.filter(QRegularExpression('^' + QRegularExpression::escape(OpText(60119) + ' ')));
+    ASSERT_EQ(lost.size(), 1) << rows.logged.join('\n').toStdString();
+    EXPECT_EQ(lost[0], DeviceEventText(OpText(60119), device_, file));
+    EXPECT_GT(rows.logged.indexOf(lost[0]),
+              rows.logged.indexOf(DeviceEventText(OpText(60102), device_, file)))
+        << rows.logged.join('\n').toStdString();
+    EXPECT_EQ(rows.shown.filter(lost[0]), QStringList{lost[0]});
+    EXPECT_EQ(device_->GetRecordPath(4), file) << "the recording goes on in its file";
+    EXPECT_EQ(device_->IsRecording(4), 1);
+    LiveViewContext().SetLocalRecording(channel, 0);
   }
-  ASSERT_EQ(lost.logged.size(), 1) << lost.logged.join('\n').toStdString();
-  EXPECT_EQ(lost.logged[0], DeviceEventText(OpText(60119), device_, file));
-  EXPECT_EQ(lost.shown, lost.logged);
-  EXPECT_EQ(device_->GetRecordPath(4), file) << "the recording goes on in its file";
-  EXPECT_EQ(device_->IsRecording(4), 1);
-  LiveViewContext().SetLocalRecording(device_->GetSubChannel(3), 0);
 }
 
 // A recording channel whose device is away for a minute comes back with it: its window plays
