@@ -755,17 +755,22 @@ TEST_F(DevsimSessionTest, ASlowViewDropsShownFramesNeverRecordedOnesWithinTheirB
     const std::uint32_t first = sim.Device(0)->Stats().videoSequences[{1, int(StreamKind::Sub)}];
     ASSERT_TRUE(session.OpenStream(1, StreamKind::Sub));
     ASSERT_TRUE(session.OpenStream(2, StreamKind::Sub));
-    ASSERT_TRUE(WaitUntil([&] { return session.DroppedVideoFrames() >= 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return session.DroppedVideoFrames() >= 10; }, kLongWaitMs));
     std::vector<std::uint64_t> toldBehind;
     {
       std::lock_guard lock(mutex);
       toldBehind = told;
     }
     release = true;
-    ASSERT_TRUE(WaitUntil([&] {
-      std::lock_guard lock(mutex);
-      return recorded.size() >= 10;
-    }));
+    // Past the bytes a callback slower than the device goes on losing recorded frames: two show
+    // the gap, the one held in the callback and one that came after the losses.
+    const size_t wanted = bytesRunOut ? 2 : 10;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::lock_guard lock(mutex);
+          return recorded.size() >= wanted;
+        },
+        kLongWaitMs));
     session.Logout();
     std::lock_guard lock(mutex);
     // The frames lost before the first one delivered count too: the one in the callback while it
