@@ -676,6 +676,16 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
     return IoLoop::kNever;
   }
 
+  // The loop can be held up past the link's time-out by another link's callback: what the device
+  // sent meanwhile, still unread, is no silence; it is read on the loop's next turn.
+  bool BytesWait() {
+    pollfd p{socket.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 0) != 1 || !(p.revents & POLLIN))
+      return false;
+    lastReceive = NowMs();
+    return true;
+  }
+
   std::int64_t OnTimer(std::int64_t now) override {
     if (stop)
       return IoLoop::kNever;
@@ -694,7 +704,7 @@ struct DevsimSession::Impl : IoLoop::Client, std::enable_shared_from_this<Devsim
     }
     if (phase != Phase::Linked || !linkUp)
       return IoLoop::kNever;
-    if (now - lastReceive > options.linkTimeoutMs)
+    if (now - lastReceive > options.linkTimeoutMs && !BytesWait())
       return LinkLost(QStringLiteral("no answer for %1 ms").arg(options.linkTimeoutMs));
     if (now - lastSend >= options.keepAliveMs)
       SendPing();

@@ -4,13 +4,14 @@
 
 #include <QByteArray>
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include <semaphore.h>
 
 class ProgramThread;
 
@@ -29,7 +30,7 @@ private:
   void Run();
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  sem_t ready_; // one post a task, and one a thread at the stop
   std::deque<std::function<void()>> tasks_;
   bool stop_ = false;
   std::vector<std::unique_ptr<ProgramThread>> threads_;

@@ -617,6 +617,44 @@ TEST_F(DevsimSessionTest, AnEventFloodStaysBoundedAndADeviceBesideItKeepsItsVide
   EXPECT_EQ(good.DroppedEvents(), 0u);
 }
 
+// A callback that holds up the shared link reader past the links' time-out (as a starved thread
+// it waits on would) is no silence of the devices: a link whose frames wait unread beside it stays.
+TEST_F(DevsimSessionTest, ALinkReaderHeldUpPastTheTimeOutKeepsTheLinksBesideIt) {
+  DeviceConfig c = sim.Device(0)->Config();
+  c.dataPort = 0;
+  QString error;
+  ASSERT_EQ(sim.AddDevice(c, &error), 1) << error.toStdString();
+  const DevsimOptions options = Fast();
+  DevsimSession beside(options);
+  std::atomic<int> besideFrames{0};
+  std::atomic<bool> lost{false};
+  beside.SetCallbacks({[&](const VideoFrame&) { ++besideFrames; },
+                       {},
+                       {},
+                       [&](DevsimLink l) { lost = lost || l == DevsimLink::Reconnect; },
+                       {}});
+  ASSERT_TRUE(beside.Login("127.0.0.1", port, "qorte", "qorte"));
+  ASSERT_TRUE(beside.OpenStream(1, StreamKind::Sub));
+  DevsimSession holding(options);
+  std::atomic<int> holds{0};
+  holding.SetCallbacks(
+      {{}, {}, {}, {}, [&](const VideoFrame& f) {
+         if (f.sequence % 10 == 0 && holds < 3) {
+           ++holds;
+           std::this_thread::sleep_for(std::chrono::milliseconds(3 * options.linkTimeoutMs));
+         }
+         return true;
+       }});
+  ASSERT_TRUE(
+      holding.Login("127.0.0.1", std::uint16_t(sim.Device(1)->Config().dataPort), "qorte", "qorte"));
+  ASSERT_TRUE(holding.OpenStream(1, StreamKind::Sub));
+  ASSERT_TRUE(WaitUntil([&] { return holds == 3; }, kLongWaitMs));
+  const int after = besideFrames;
+  ASSERT_TRUE(WaitUntil([&] { return besideFrames >= after + 10; }, kLongWaitMs));
+  holding.Logout();
+  EXPECT_FALSE(lost) << "the link beside was taken for lost";
+}
+
 // Frames that videoNow takes as they arrive skip the dispatcher; one it leaves to video (slow
 // here) makes the frames after it wait their turn there, so each frame is seen once, in order.
 TEST_F(DevsimSessionTest, FramesTakenOnArrivalKeepTheirOrderWithTheQueuedOnes) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
 class StarvedThreads {
@@ -28,11 +29,13 @@ public:
         CPU_SET(cpu, &one_);
         break;
       }
-    // An idle-policy thread runs about once for every few hundred turns of one busy thread; a few
-    // of them leave it seconds between its turns.
+    // An idle-policy thread gets a share of the CPU by weight: 3 for its 1024 of one busy thread at
+    // the default niceness. Raised, a few busy threads leave it so little that no machine is fast
+    // enough to keep up with a device's frames on it.
     for (int i = 0; i < 4; ++i)
       busy_.emplace_back([this] {
         sched_setaffinity(0, sizeof one_, &one_);
+        setpriority(PRIO_PROCESS, ::gettid(), kBusyNice);
         while (!stop_.load(std::memory_order_relaxed)) {
         }
       });
@@ -75,6 +78,7 @@ public:
   }
 
 private:
+  static constexpr int kBusyNice = -10;
   struct Starved {
     pid_t tid;
     cpu_set_t cpus; // as they were
