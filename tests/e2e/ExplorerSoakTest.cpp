@@ -1139,38 +1139,40 @@ private:
     PressAnswer(dialog, true);
   }
 
-  // One of the simulator's devices whose address the dialog on top shows, in a field (an add, a
-  // device's form) or a row (a search's findings): those an operator there is about to reach.
+  // One of the simulator's devices an operator on this screen is about to reach: one whose
+  // address a field of the dialog on top holds (an add, a device's form), or a spare that a
+  // search's findings show.
   std::optional<int> NamedDevice() {
-    QDialog* dialog = TopDialog();
-    if (!dialog)
-      return {};
-    QStringList shown;
-    for (const QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-      if (edit->isVisible())
-        shown << edit->text().trimmed();
-    for (const QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>())
-      if (view->isVisible() && view->model())
-        for (int r = 0; r < std::min(view->model()->rowCount(), 50); ++r)
-          for (int c = 0; c < view->model()->columnCount(); ++c)
-            shown << view->model()->index(r, c).data().toString();
+    QStringList typed, listed;
+    if (QDialog* dialog = TopDialog())
+      for (const QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (edit->isVisible())
+          typed << edit->text().trimmed();
+    for (QWidget* root : Roots()) {
+      for (const QAbstractItemView* view : root->findChildren<QAbstractItemView*>())
+        if (view->isVisible() && view->model())
+          for (int r = 0; r < std::min(view->model()->rowCount(), 50); ++r)
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+              listed << view->model()->index(r, c).data().toString();
+    }
     QList<int> named;
     for (int i = 0; i < sim_.Devices(); ++i)
-      if (shown.contains(sim_.Address(i)))
+      if (typed.contains(sim_.Address(i)) ||
+          (i >= int(std::size(kDemoDeviceNames)) && listed.contains(sim_.Address(i))))
         named << i;
     if (named.isEmpty())
       return {};
     return named[int(random_.bounded(quint32(named.size())))];
   }
 
-  // A fault now and then; while a dialog names a device, often, and mostly on that device: its
+  // A fault now and then; while the screen names a device, often, and mostly on that device: its
   // login or info held or its logins refused, so an add or a form meets a device that is slow to
   // answer or turns it away.
   void MaybeInjectFault() {
     const std::optional<int> named = NamedDevice();
     if (random_.bounded(named ? 6 : 40) != 0)
       return;
-    if (!named || random_.bounded(2) == 0)
+    if (!named || random_.bounded(4) == 0)
       return InjectFault();
     static const char* const faults[] = {"hold %1 login", "hold %1 info", "login %1 refuse"};
     Hold(QString(faults[random_.bounded(int(std::size(faults)))]).arg(sim_.Address(*named)));
