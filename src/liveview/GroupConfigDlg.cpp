@@ -361,21 +361,31 @@ void TGroupConfigDlg::OnEditGroup() {
   if (!UpdateGroupRow(group.ID, dialog.m_name, dialog.m_delay, dialog.m_layout, dialog.m_circle))
     return;
   panel->UpdateGroup(group.ID, dialog.m_name, dialog.m_delay, dialog.m_circle, dialog.m_layout);
-  m_groupSel->setText(0, GroupText(dialog.m_name));
+  if (QTreeWidgetItem* node = GroupNodeOf(group.ID))
+    node->setText(0, GroupText(dialog.m_name));
 }
 
 void TGroupConfigDlg::OnClearGroup() {
-  QTreeWidgetItem* node = m_groupSel;
-  if (!IsGroupNode(node))
+  if (!IsGroupNode(m_groupSel))
     return;
+  const int groupId = GroupNodeId(m_groupSel);
   if (MyMessageBox::Show(GetLanText(kTextConfirmClearGroup), GetLanText(10292), 1) != IDOK)
     return;
-  const int groupId = GroupNodeId(node);
   if (!ClearGroupRows(groupId, TreeContext().UserID.load()))
     return;
   if (CGroupTreeDlg* panel = GetGroupTreeDlg())
     panel->ClearGroup(groupId);
-  qDeleteAll(node->takeChildren());
+  if (QTreeWidgetItem* node = GroupNodeOf(groupId))
+    qDeleteAll(node->takeChildren());
+}
+
+// A node is found again after a dialog: the tree is filled anew whenever the page shows, which
+// may come while the dialog is up.
+QTreeWidgetItem* TGroupConfigDlg::GroupNodeOf(int groupId) const {
+  for (int i = 0; i < m_groupTree->topLevelItemCount(); ++i)
+    if (GroupNodeId(m_groupTree->topLevelItem(i)) == groupId)
+      return m_groupTree->topLevelItem(i);
+  return nullptr;
 }
 
 void TGroupConfigDlg::OnRemoveChannel() {

@@ -72,6 +72,7 @@ private:
   void AddChannel(QTreeWidgetItem* groupNode, CDeviceBase* object, bool dropped);
   void SetMoveButtons(QTreeWidgetItem* item);
   void SelectGroupNode(QTreeWidgetItem* item);
+  QTreeWidgetItem* GroupNodeOf(int groupId) const;
   void Refuse(int textId);
   void Refuse(const QString& text);
 

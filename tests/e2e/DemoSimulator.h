@@ -97,12 +97,17 @@ private:
 class DemoSimulator {
 public:
   // A control port or search port of -1 opens none; with a search port (0: a free one) it answers
-  // LAN searches.
-  explicit DemoSimulator(int controlPort = -1, int searchPort = -1)
-      : controlPort_(controlPort), place_{kFirstAddress, FreePortOn(Addresses())},
-        process_(Arguments(controlPort, searchPort, place_)) {}
+  // LAN searches. Spares are devices of the same type served after the demonstration ones, which a
+  // search finds but no home stores.
+  explicit DemoSimulator(int controlPort = -1, int searchPort = -1, int spares = 0)
+      : controlPort_(controlPort),
+        devices_(int(std::size(kDemoDeviceNames)) + spares), place_{kFirstAddress,
+                                                                    FreePortOn(
+                                                                        Addresses(devices_))},
+        process_(Arguments(controlPort, searchPort, place_, devices_)) {}
   // Waits until every device listens.
-  bool Serving() { return process_.Serving(int(std::size(kDemoDeviceNames))); }
+  bool Serving() { return process_.Serving(devices_); }
+  int Devices() const { return devices_; }
   QString Output() const { return process_.Output(); }
   // The address and data port of the demonstration device at `index`.
   QString Address(int index) const { return DemoAddress(place_, index); }
@@ -118,25 +123,30 @@ public:
 
 private:
   static constexpr const char* kFirstAddress = "127.0.0.232";
-  static QStringList Addresses() {
+  static QStringList Addresses(int devices) {
     QStringList addresses;
-    for (int i = 0; i < int(std::size(kDemoDeviceNames)); ++i)
+    for (int i = 0; i < devices; ++i)
       addresses << DemoAddress({kFirstAddress, 0}, i);
     return addresses;
   }
-  static QStringList Arguments(int controlPort, int searchPort, const SimulatorPlace& place) {
+  static QStringList Arguments(int controlPort, int searchPort, const SimulatorPlace& place,
+                               int devices) {
     QStringList arguments{"--control-port", QString::number(controlPort), "--search-port",
                           QString::number(searchPort)};
-    for (int i = 0; i < int(std::size(kDemoDeviceNames)); ++i)
+    const int demo = int(std::size(kDemoDeviceNames));
+    for (int i = 0; i < devices; ++i)
       arguments << "--device"
                 << QString("type=%1,name=%2,address=%3,dataPort=%4,httpPort=-1")
                        .arg(kDemoDeviceType)
-                       .arg(kDemoDeviceNames[i], DemoAddress(place, i))
+                       .arg(i < demo ? QString(kDemoDeviceNames[i])
+                                     : QString("Spare %1").arg(i - demo + 1),
+                            DemoAddress(place, i))
                        .arg(place.port);
     return arguments;
   }
 
   int controlPort_;
+  int devices_;
   SimulatorPlace place_;
   SimulatorProcess process_;
 };

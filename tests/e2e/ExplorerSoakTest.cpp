@@ -435,8 +435,7 @@ private:
         stallAt_ = -1;
       }
     }
-    if (random_.bounded(40) == 0)
-      InjectFault();
+    MaybeInjectFault();
     Step();
     // The walk's own reading of the home is no time of the program's.
     checking_ = true;
@@ -572,6 +571,13 @@ private:
     return press.match(what).hasMatch();
   }
 
+  // Whether a choice is a dialog's close or cancel button.
+  static bool Leaves(const QString& key) {
+    static const QStringList names = {"FrameClose", "2", "CancelButton"};
+    return key.section('|', 1).startsWith("button ") &&
+           names.contains(key.section('|', 0, 0).section('/', -1));
+  }
+
   // A widget of a class of Qt's own (a frame, a scroll area), not of the program.
   static bool IsQt(const QWidget* w) { return ClassOf(w).startsWith('Q'); }
 
@@ -579,6 +585,43 @@ private:
   bool Unexplored(const QList<ACTION>& actions) const {
     return std::any_of(actions.begin(), actions.end(),
                        [this](const ACTION& a) { return !used_.contains(a.key); });
+  }
+
+  // The odds against answering a dialog at a step: it stays while it offers choices never taken,
+  // longest while one of them is a control's own press (a page's next, an add), behind which
+  // further dialogs wait.
+  quint32 Odds(const QList<ACTION>& actions) const {
+    if (std::any_of(actions.begin(), actions.end(),
+                    [this](const ACTION& a) { return !used_.contains(a.key) && IsPress(a.what); }))
+      return 48;
+    return Unexplored(actions) ? 16 : 2;
+  }
+
+  // What is on top: a menu, a modal dialog, else the windows.
+  static QString Screen() {
+    if (QWidget* popup = QApplication::activePopupWidget())
+      return "menu " + Path(popup);
+    if (QDialog* dialog = TopDialog())
+      return "dialog " + DialogKind(dialog);
+    return {};
+  }
+
+  // The choice that opened a menu or a dialog is a road to it: while the screen still offers
+  // choices never taken, that road and the roads to the screen it was taken from are unfinished.
+  void NoteRoad(const QString& screen, bool unexplored) {
+    const auto& [from, key] = road_;
+    if (!screen.isEmpty() && screen != from && !key.isEmpty() &&
+        openedBy_.value(from).first != screen)
+      openedBy_[screen] = {from, key};
+    QString at = screen;
+    for (int depth = 0; depth < 6 && openedBy_.contains(at); ++depth) {
+      const auto& [parent, road] = openedBy_[at];
+      if (depth == 0 && !unexplored)
+        unfinished_.remove(road);
+      else if (unexplored)
+        unfinished_.insert(road);
+      at = parent;
+    }
   }
 
   // The walk's own folder, where its file dialogs choose and save.
@@ -847,7 +890,7 @@ private:
   // A dialog is answered at random after its fields are filled; the lock asks for the password.
   // A dialog that still offers choices the walk never took is mostly explored before it is
   // answered.
-  bool AnswerDialog(QDialog* dialog, bool unexplored) {
+  bool AnswerDialog(QDialog* dialog, quint32 odds) {
     const QString kind = DialogKind(dialog);
     if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
       AnswerFiles(files);
@@ -864,7 +907,7 @@ private:
       Unlock(dialog);
       return true;
     }
-    if (random_.bounded(unexplored ? 16 : 2) != 0)
+    if (random_.bounded(odds) != 0)
       return false;
     QStringList filled;
     for (QWidget* field : dialog->findChildren<QWidget*>())
@@ -1002,12 +1045,22 @@ private:
         if (d && d->isVisible() && (d->isWindow() || qobject_cast<CMapVideoDlg*>(d)))
           dialogs << DialogKind(d);
     }
-    const QList<ACTION> actions = Actions();
-    if (QDialog* dialog = TopDialog();
-        dialog && !QApplication::activePopupWidget() && AnswerDialog(dialog, Unexplored(actions)))
+    QList<ACTION> actions = Actions();
+    const QString screen = Screen();
+    QDialog* dialog = QApplication::activePopupWidget() ? nullptr : TopDialog();
+    // A dialog is left by its answer's odds alone: its close and cancel buttons would end a visit
+    // before the choices it still offers are taken.
+    if (dialog && std::any_of(actions.begin(), actions.end(), [this](const ACTION& a) {
+          return !used_.contains(a.key) && !Leaves(a.key);
+        }))
+      actions.removeIf([](const ACTION& a) { return Leaves(a.key); });
+    NoteRoad(screen, Unexplored(actions));
+    road_ = {};
+    if (dialog && AnswerDialog(dialog, Odds(actions)))
       return;
     if (actions.isEmpty())
       return;
+    road_ = {screen, {}};
     // Mostly a press that opens something: what the walk can reach lies behind those. Half the
     // draws take a control's own press (a button, a menu item, a tab): a surface's clicks are
     // three choices to a button's one, and would starve the buttons of a page met late.
@@ -1019,8 +1072,15 @@ private:
     if (leads.isEmpty() && draw != 0)
       std::copy_if(actions.begin(), actions.end(), std::back_inserter(leads),
                    [](const ACTION& a) { return a.leads; });
-    const ACTION action =
-        Choose(Newest(leads.isEmpty() ? actions : leads), [](const ACTION& a) { return a.key; });
+    // A third of the draws take a road back to a screen left with choices never taken.
+    QList<ACTION> roads;
+    if (random_.bounded(3) == 0)
+      std::copy_if(actions.begin(), actions.end(), std::back_inserter(roads),
+                   [this](const ACTION& a) { return unfinished_.contains(a.key); });
+    const ACTION action = roads.isEmpty() ? Choose(Newest(leads.isEmpty() ? actions : leads),
+                                                   [](const ACTION& a) { return a.key; })
+                                          : Choose(roads, [](const ACTION& a) { return a.key; });
+    road_.second = action.key;
     steps << action.what;
     Print(QString("step %1: %2").arg(steps.size()).arg(action.what));
     Began();
@@ -1079,6 +1139,58 @@ private:
     PressAnswer(dialog, true);
   }
 
+  // One of the simulator's devices an operator on this screen is about to reach: one whose
+  // address a field of the dialog on top holds (an add, a device's form), or a spare that a
+  // search's findings show.
+  std::optional<int> NamedDevice() {
+    QStringList typed, listed;
+    if (QDialog* dialog = TopDialog())
+      for (const QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (edit->isVisible())
+          typed << edit->text().trimmed();
+    for (QWidget* root : Roots()) {
+      for (const QAbstractItemView* view : root->findChildren<QAbstractItemView*>())
+        if (view->isVisible() && view->model())
+          for (int r = 0; r < std::min(view->model()->rowCount(), 50); ++r)
+            for (int c = 0; c < view->model()->columnCount(); ++c)
+              listed << view->model()->index(r, c).data().toString();
+    }
+    QList<int> named;
+    for (int i = 0; i < sim_.Devices(); ++i)
+      if (typed.contains(sim_.Address(i)) ||
+          (i >= int(std::size(kDemoDeviceNames)) && listed.contains(sim_.Address(i))))
+        named << i;
+    if (named.isEmpty())
+      return {};
+    return named[int(random_.bounded(quint32(named.size())))];
+  }
+
+  // A fault now and then; while the screen names a device, often, and mostly on that device: its
+  // login or info held or its logins refused, so an add or a form meets a device that is slow to
+  // answer or turns it away.
+  void MaybeInjectFault() {
+    const std::optional<int> named = NamedDevice();
+    if (random_.bounded(named ? 6 : 40) != 0)
+      return;
+    if (!named || random_.bounded(4) == 0)
+      return InjectFault();
+    static const char* const faults[] = {"hold %1 login", "hold %1 info", "login %1 refuse"};
+    Hold(QString(faults[random_.bounded(int(std::size(faults)))]).arg(sim_.Address(*named)));
+  }
+
+  // A fault that lasts until the walk restores the device.
+  void Hold(const QString& fault) {
+    held_ << fault.section(' ', 1, 1);
+    sender_.Send(fault);
+    steps << "fault: " + fault;
+    Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
+  }
+
+  void Restore(const QString& device) {
+    sender_.Send("restore " + device);
+    sender_.Send(QString("login %1 accept").arg(device));
+  }
+
   void InjectFault() {
     const QString device = sim_.Address(int(random_.bounded(3)));
     QString fault;
@@ -1091,17 +1203,17 @@ private:
       break;
     }
     case 3: {
-      // A held login or info reply keeps an add's network step waiting long enough to show its note.
-      static const char* const operations[] = {"stream", "snapshot", "ptz",  "config",
+      // A held login or info reply keeps an add's network step waiting long enough to show its
+      // note.
+      static const char* const operations[] = {"stream", "snapshot", "ptz", "config",
                                                "record", "login",    "info"};
-      fault = QString("hold %1 %2").arg(device, operations[random_.bounded(int(std::size(operations)))]);
-      held_ << device;
-      break;
+      return Hold(QString("hold %1 %2")
+                      .arg(device, operations[random_.bounded(int(std::size(operations)))]));
     }
     case 4: fault = QString("alarm %1 1 motion").arg(device); break;
     case 5:
       for (const QString& d : held_)
-        sender_.Send("restore " + d);
+        Restore(d);
       held_.clear();
       fault = "restore the held devices";
       break;
@@ -1138,7 +1250,7 @@ private:
     readOnly_.reset();
     QFile::remove(record_ + "filler");
     for (const QString& d : held_)
-      sender_.Send("restore " + d);
+      Restore(d);
   }
 
   // The texts the user is shown in lists, trees, labels and window titles.
@@ -1206,6 +1318,9 @@ private:
   QRandomGenerator random_;
   QHash<QString, int> used_;            // how often each choice was taken, by its key
   QHash<QString, qsizetype> firstSeen_; // the step at which each choice was first offered
+  std::pair<QString, QString> road_;    // the last step's screen and choice
+  QHash<QString, std::pair<QString, QString>> openedBy_; // screen: the screen and choice before
+  QSet<QString> unfinished_; // choices that open a screen left with choices never taken
   quint32 seed_;
   std::atomic<qsizetype> stepCount_{0};
   std::mutex lastStepMutex_;
@@ -1223,8 +1338,8 @@ private:
   std::atomic<qint64> beat_{0};
   std::atomic<bool> stalled_{false};
   std::atomic<bool> checking_{false}; // the walk checks its invariants on the user-interface thread
-  qsizetype stallAt_ = -1; // under lastStepMutex_
-  QString stallStack_;     // under lastStepMutex_
+  qsizetype stallAt_ = -1;            // under lastStepMutex_
+  QString stallStack_;                // under lastStepMutex_
   int busy_ = 0;
   bool done_ = false;
 };
@@ -1273,7 +1388,8 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
 
   const quint16 control = FreePort();
   ASSERT_NE(control, 0);
-  DemoSimulator sim(control, 0);
+  // A spare device, which the search finds and no one stored yet, for the adds to meet.
+  DemoSimulator sim(control, 0, 1);
   ASSERT_TRUE(sim.Serving()) << sim.Output().toStdString();
   // The LAN search asks the walk's own simulator, which answers for its devices.
   ASSERT_GT(sim.SearchPort(), 0);

@@ -184,6 +184,24 @@ TEST_F(GroupConfigDlgTest, EditingAGroupWritesItsRowAndRenamesItsNodes) {
   EXPECT_TRUE(Rows(4).isEmpty());
 }
 
+// The page fills its trees anew whenever it shows, which may come while the edit dialog is up: the
+// edit still renames the group's node, found again by its id.
+TEST_F(GroupConfigDlgTest, AnEditOutlivesThePageFilledAnewWhileItsDialogIsUp) {
+  QTimer::singleShot(100, [this] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<TAddGroupDlg*>(w); dialog && dialog->isVisible()) {
+        page->hide();
+        page->show();
+        dialog->findChild<QLineEdit*>(QString::number(TAddGroupDlg::IDC_NAME))->setText("Porch");
+        QTest::mouseClick(dialog->findChild<QWidget*>(QString::number(IDOK)), Qt::LeftButton);
+      }
+  });
+  ChooseFromMenu(page->GroupTree(), GroupNode(3), ID_GROUP_EDIT);
+  EXPECT_EQ(GetFieldTextByKey("GroupInfo", "GroupName", "ID", 4), "Porch");
+  EXPECT_EQ(GroupNode(3)->text(0), "Porch");
+  EXPECT_EQ(panel->Tree()->topLevelItem(3)->text(0), "Porch");
+}
+
 // Only a click on the device tree enables ">>": a channel chosen before the group is chosen again.
 TEST_F(GroupConfigDlgTest, TheArrowIsEnabledByTheDeviceTreeOnly) {
   QPushButton* add = page->Button(TGroupConfigDlg::IDC_ADD);
