@@ -160,6 +160,12 @@ public:
       texts << notice.text;
     return texts;
   }
+  // Whether the notice of an operation came once since a count. A notice shows after its row, when
+  // the ones before it have shown: it is waited for.
+  bool NoticeCame(qsizetype since, int operation) const {
+    const auto count = [&] { return Notices().mid(since).filter(Op(operation)).size(); };
+    return WaitUntil([&] { return count() > 0; }, kLongWaitMs) && count() == 1;
+  }
   // The notices since a count that tell a recording's stop.
   QStringList StopNoticesSince(qsizetype since) const {
     QStringList told;
@@ -304,7 +310,7 @@ TEST(RecordingLedgerWholeProgram, EveryFileClosedAtOnceHasItsRowAndEveryCauseOne
     EXPECT_EQ(stops.size(), 4u) << watch.Said();
     EXPECT_TRUE(AllOfCause(stops, {Cause(RecordStop::DiskFull), Cause(RecordStop::DiskMove)}));
     EXPECT_TRUE(watch.StopNoticesSince(notices).isEmpty()) << watch.Said();
-    EXPECT_EQ(watch.Notices().mid(notices).filter(Op(60006)).size(), 1) << watch.Said();
+    EXPECT_TRUE(watch.NoticeCame(notices, 60006)) << watch.Said();
     // Each channel's file on the large disk goes on from the frame after the last on the small.
     for (const QString& old : before) {
       const QString channel = old.mid(old.indexOf("/TavmoFile/"));
@@ -601,7 +607,7 @@ void RecordThroughFullDisks(const FillCase& c, LedgerSimulator& sim) {
         60000))
         << "the second disk takes over\n"
         << watch.Said();
-    EXPECT_EQ(watch.Notices().mid(notices).filter(Op(60006)).size(), 1) << watch.Said();
+    EXPECT_TRUE(watch.NoticeCame(notices, 60006)) << watch.Said();
   }
   // Every file that ran stops; under delete-oldest the room made may start the next ones before
   // a look finds nothing running, so the stops are what is waited for.

@@ -28,6 +28,14 @@
 
 namespace {
 
+// What a home holds, without the database's journal: a write in flight (the log's) leaves one for
+// a moment.
+QStringList HomeEntries(const QString& dir) {
+  QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden);
+  entries.removeIf([](const QString& name) { return name.endsWith("-journal"); });
+  return entries;
+}
+
 // The panel with the user's answers scripted: the archive path and the menu command.
 class ScriptedPanel : public TSettingManagerDlg {
 public:
@@ -338,7 +346,7 @@ TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
   panel.OnInitDialog();
   panel.archive = out.path() + "/broken.conf";
   WriteFile(panel.archive, "PK but not really");
-  const QStringList before = QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden);
+  const QStringList before = HomeEntries(home.dir());
   Boxes boxes;
   panel.OnCommand(TSettingManagerDlg::ID_IMPORT_CONFIG);
   QTest::qWait(5);
@@ -346,7 +354,7 @@ TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
   EXPECT_EQ(logged, QStringList{GetLanText(10874) + "\n" + GetLanText(13850)})
       << "the operation log keeps the reason";
   EXPECT_TRUE(boxes.shown.isEmpty());
-  EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+  EXPECT_EQ(HomeEntries(home.dir()), before);
 
   // A zip whose database is no database of this installation: refused by the start's own checks.
   const QString fake = out.path() + "/fake.conf";
@@ -374,7 +382,7 @@ TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
   ASSERT_EQ(infos.size(), 1);
   EXPECT_GT(infos[0].size(), GetLanText(10874).size() + 1) << "a reason follows";
   EXPECT_EQ(logged, QStringList{QString(infos[0]).replace('|', '\n')});
-  EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+  EXPECT_EQ(HomeEntries(home.dir()), before);
 
   // Half a configuration: each sound file alone is refused, naming the one that is missing.
   for (const char* alone : {"Systemcfg.xml", "SoftData.ini"}) {
@@ -388,7 +396,7 @@ TEST_F(ConfigTransfer, ARefusedArchiveChangesNothingAndSaysWhy) {
     const QString missing = QString(alone) == "SoftData.ini" ? "Systemcfg.xml" : "SoftData.ini";
     EXPECT_EQ(infos, QStringList{GetLanText(10874) + "|" + LAN_TEXT(13870, {missing}).Text()});
     EXPECT_TRUE(boxes.shown.isEmpty()) << "no restart is asked for";
-    EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    EXPECT_EQ(HomeEntries(home.dir()), before);
   }
 }
 
@@ -466,7 +474,7 @@ TEST_F(ConfigTransfer, EveryRefusalIsShownAndLoggedInTheOperatorsLanguage) {
   for (qsizetype i = 200; i < 260; ++i)
     damagedBytes[i] = char(damagedBytes[i] ^ 0x33);
 
-  const QStringList before = QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden);
+  const QStringList before = HomeEntries(home.dir());
   QStringList english;
   for (const char* table : {"LanTable-en.xml", "LanTable-ru.xml"}) {
     CLanTable::Global() = CLanTable(); // a load adds to the table
@@ -510,7 +518,7 @@ TEST_F(ConfigTransfer, EveryRefusalIsShownAndLoggedInTheOperatorsLanguage) {
         EXPECT_NE(reasons[i], english[i]) << "told in the language loaded";
     }
   }
-  EXPECT_EQ(QDir(home.dir()).entryList(QDir::AllEntries | QDir::Hidden), before);
+  EXPECT_EQ(HomeEntries(home.dir()), before);
   CLanTable::Global() = CLanTable();
   CLanTable::Global().Load("LanTable-en.xml");
 }
