@@ -458,7 +458,11 @@ TEST_F(AdapterDeviceTest, ARefusedLoginReportsMinusTwoAndEndsALostLinkAtOnce) {
   }
 
   // The password changes on the device while the link is down: the link fails at once with the
-  // refusal, after a single attempt.
+  // refusal, after a single attempt. Retried without end otherwise, so that only the refusal ends
+  // it however long a loaded machine keeps the device down.
+  DevsimOptions options = DevsimDevice::SessionOptions();
+  options.reconnectAttempts = 0;
+  DevsimDevice::SetSessionOptions(options);
   auto device = Vorn();
   ASSERT_EQ(device->Login(1), 1);
   ASSERT_EQ(device->StartLiveView(HWND(0x5301), 1), 1);
