@@ -7,6 +7,7 @@
 #include "adapters/ZelkSdk.h"
 #include "adapters/ZelkSearch.h"
 
+#include "support/FreePort.h"
 #include "support/WaitUntil.h"
 
 #include <atomic>
@@ -63,13 +64,6 @@ int OnBackConnect(void* record, void* user) {
   static_cast<Collected*>(user)->Add(
       QByteArray(static_cast<const char*>(record), kBackConnectSize));
   return 0;
-}
-
-std::uint16_t FreePort() {
-  std::uint16_t port = 0;
-  QString error;
-  Socket probe = ListenTcp("127.0.0.1", 0, &port, &error);
-  return port;
 }
 
 class LanSearchSdkTest : public ::testing::Test {

@@ -22,6 +22,7 @@
 #include "device/DeviceEventText.h"
 #include "events/DiskServer.h"
 #include "platform/Format.h"
+#include "support/FreePort.h"
 #include "support/Invariants.h"
 #include "support/LookCheck.h"
 #include "support/WaitUntil.h"
@@ -38,16 +39,6 @@
 #include <QTimer>
 
 #include <functional>
-
-namespace {
-
-int FreePort() {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  return server.serverPort();
-}
-
-} // namespace
 
 class LanSearchDevsimTest : public TreeFixture {
 protected:

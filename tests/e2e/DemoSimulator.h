@@ -2,6 +2,7 @@
 // The device simulator serving the demonstration devices of "--demo", for whole-program runs.
 
 #include "shell/DemoDevices.h"
+#include "support/FreePort.h"
 #include "support/Invariants.h"
 #include "support/TestPaths.h"
 #include "support/WaitUntil.h"
@@ -13,12 +14,6 @@
 
 #include <memory>
 #include <vector>
-
-// A loopback port free at the moment, for the simulator's control port; 0 when none is.
-inline quint16 FreePort() {
-  QTcpServer probe;
-  return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 // A port on which every address can listen at the moment; 0 when none is found.
 inline int FreePortOn(const QStringList& addresses) {

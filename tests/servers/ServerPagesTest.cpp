@@ -11,6 +11,7 @@
 #include "servers/FenqFileServer.h"
 #include "servers/ServerPageRules.h"
 #include "servers/ServerSettingsHost.h"
+#include "support/FreePort.h"
 #include "support/LookCheck.h"
 #include "support/TestPaths.h"
 #include "users/DlgAdvancedParam.h"
@@ -26,13 +27,6 @@
 #include <QTreeWidget>
 
 namespace {
-
-// A port nothing listens on right now.
-int FreePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 bool Answers(int port) {
   QTcpSocket socket;
