@@ -1253,11 +1253,13 @@ private:
       Restore(d);
   }
 
-  // The texts the user is shown in lists, trees, labels and window titles.
+  // The texts the user is shown in lists, trees, labels and window titles. A file dialog shows
+  // the file system, whose folders (a recording disk's, named after every device) are not the
+  // program's to choose.
   static QStringList ShownTexts() {
     QStringList texts;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible())
+      if (!top->isVisible() || qobject_cast<QFileDialog*>(top))
         continue;
       texts << top->windowTitle();
       for (QLabel* label : top->findChildren<QLabel*>())
