@@ -292,8 +292,8 @@ int TDiskServer::RelocateDisk(const QString& current, const RECORD_CONFIG& optio
   case AllocDecision::UseCurrent: *disk = current; return 1;
   case AllocDecision::Relocate:
     *disk = figures.disks[decision.disk];
-    SwitchDisk(current, *disk, figures.freeMB[size_t(decision.disk)]);
-    PostRestartIfRecording(*disk);
+    if (SwitchDisk(current, *disk, figures.freeMB[size_t(decision.disk)]))
+      PostRestartIfRecording(*disk);
     return 1;
   case AllocDecision::StopAll:
     log_.Write(kLogLevel, u"磁盘满了通知停止所有录像");
@@ -306,13 +306,16 @@ int TDiskServer::RelocateDisk(const QString& current, const RECORD_CONFIG& optio
   return 0;
 }
 
-void TDiskServer::SwitchDisk(const QString& current, const QString& disk, std::int64_t freeMB) {
+bool TDiskServer::SwitchDisk(const QString& current, const QString& disk, std::int64_t freeMB) {
   std::unique_lock lock(optionsMutex_);
-  if (currentDisk_ == current) // an option change meanwhile has the last word
-    currentDisk_ = disk;
+  // An option change or a file start meanwhile has the last word, and the move is told once.
+  if (currentDisk_ != current)
+    return false;
+  currentDisk_ = disk;
   lock.unlock();
   log_.Write(kLogLevel, u"重定位录像磁盘成功~~~~切换录像磁盘[%s], 剩余空间为【%I64u】 ", disk,
              freeMB);
+  return true;
 }
 
 bool TDiskServer::AnyDiskHasRoom(const RECORD_CONFIG& options, const DiskFigures& figures) {
@@ -380,8 +383,8 @@ void TDiskServer::CheckDisk() {
   if (const AllocDecision move = DecideAlloc(int(figures.disks.indexOf(current)), figures.freeMB,
                                              options.ResSize, options.ProcDiskFull);
       !CanRecordOn(free, options.ResSize) && move.kind == AllocDecision::Relocate) {
-    SwitchDisk(current, figures.disks[move.disk], figures.freeMB[size_t(move.disk)]);
-    Post(WM_DISK_RESTART_RECORD, 0);
+    if (SwitchDisk(current, figures.disks[move.disk], figures.freeMB[size_t(move.disk)]))
+      Post(WM_DISK_RESTART_RECORD, 0);
     return;
   }
   switch (DecideDiskCheck(free, options.ResSize, anyRoom, options.ProcDiskFull)) {

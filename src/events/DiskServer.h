@@ -73,7 +73,7 @@ public:
   // The target of the disk server's messages, stored by the main frame before the start.
   void SetMainWindow(HWND window);
   // Asked before a switch of disks: nonzero while a device records (the main frame's
-  // IsAnyDeviceRecording). A switch while nothing records moves no recording, so it posts no
+  // IsAnyRecordingToMove). A switch while nothing records moves no recording, so it posts no
   // WM_DISK_RESTART_RECORD. Without a query every switch posts it.
   void SetRecordingQuery(std::function<int()> query);
 
@@ -155,8 +155,9 @@ private:
   // day (1, disk empty: look again), or nothing can be done (0; policy 0 posts WM_DISK_FULL).
   int RelocateDisk(const QString& current, const RECORD_CONFIG& options, const DiskFigures& figures,
                    QString* disk);
-  // The disk takes over from current, unless an option change chose another meanwhile.
-  void SwitchDisk(const QString& current, const QString& disk, std::int64_t freeMB);
+  // The disk takes over from current, unless an option change or another relocation chose
+  // another meanwhile (false: that one tells the move).
+  bool SwitchDisk(const QString& current, const QString& disk, std::int64_t freeMB);
   // Whether any disk has room; a disk whose space cannot be read is logged.
   bool AnyDiskHasRoom(const RECORD_CONFIG& options, const DiskFigures& figures);
   int DeleteOldestDayNow();

@@ -409,6 +409,14 @@ int IsAnyDeviceRecording() {
   return 0;
 }
 
+int IsAnyRecordingToMove() {
+  if (IsAnyDeviceRecording())
+    return 1;
+  TDeviceCache* cache = GetDeviceCache();
+  TDeviceCache::DeviceList alarms;
+  return cache && cache->GetAlarmRecordingChannels(alarms) ? 1 : 0;
+}
+
 int CMainFrame::StartServices() {
   const HWND self = GetSafeHwnd();
   TLogServer& log = TLogServer::Instance();
@@ -428,7 +436,7 @@ int CMainFrame::StartServices() {
   });
   CallService("TDiskServer::StartDiskSrvr", [&] {
     TDiskServer::Instance().SetMainWindow(self);
-    TDiskServer::Instance().SetRecordingQuery(IsAnyDeviceRecording);
+    TDiskServer::Instance().SetRecordingQuery(IsAnyRecordingToMove);
     TDiskServer::Instance().StartDiskSrvr();
   });
   CallService("CIDevice::InitalDeviceInterface", [&] { CIDevice::InitalDeviceInterface(self); });

@@ -270,6 +270,9 @@ private:
 // 1 when a channel that the device cache lists as recording has its record stream open (asked on
 // sub-stream 0), else 0. The disk server asks it before it switches disks.
 int IsAnyDeviceRecording();
+// 1 while a disk switch has something to move: a normal recording as above, or an alarm
+// recording (which IsAnyDeviceRecording does not see). The disk server's query.
+int IsAnyRecordingToMove();
 
 // What the key filter does with a key.
 enum class KeyAction { PassOn, Unlock, LeaveFullScreen, LeaveFrameFullScreen, RemoteConfig };

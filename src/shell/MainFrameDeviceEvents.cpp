@@ -171,12 +171,15 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_DISK_RESTART_RECORD: {
     DebugTrace(u"磁盘ReStartRecord\n");
     // The disk check moves without asking what records: a move of nothing is not told.
-    if (IsAnyDeviceRecording() || AnyRecordingWaits()) {
+    if (IsAnyRecordingToMove() || AnyRecordingWaits()) {
       QString text;
       COperationTable::Global().GetText(kLogDiskChange, text);
       TLogServer::Instance().WriteLog(text, kLogTypeLive, kLogDiskChange);
-      if (const auto& show = TreeContext().ShowInfo)
+      if (const auto& show = TreeContext().ShowInfo) {
+        // Each move is a notice of its own: the trace names the disk it went to.
+        DebugTrace(u"Notice cause: %s\n", TDiskServer::Instance().GetCurrentDisk());
         show(text, QString());
+      }
     }
     CallService("RestartAllRecordings", [] { RestartAllRecordings(RecordStop::DiskMove); });
     return 0;

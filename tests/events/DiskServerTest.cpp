@@ -16,7 +16,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,8 +52,11 @@ struct FakeFreeSpace : FreeSpaceSource {
   std::map<QString, std::int64_t> mb;
   std::map<QString, std::pair<QString, std::int64_t>> freedBy; // folder: disk, MB
   int reads = 0;
+  std::function<void()> onRead; // once, at the next read
   std::int64_t FreeMB(const QString& folder) override {
     ++reads;
+    if (const std::function<void()> hook = std::exchange(onRead, nullptr))
+      hook();
     const auto at = mb.find(folder);
     std::int64_t free = at == mb.end() ? 0 : at->second;
     for (const auto& [gone, room] : freedBy)
@@ -329,6 +334,20 @@ TEST_F(DiskServerFixture, TheCheckMovesTheRecordingOffADiskAtItsReserve) {
     EXPECT_EQ(server.GetCurrentDisk(), c.disk == "d" ? d : e);
     EXPECT_EQ(window.Take(), c.posted);
   }
+}
+
+// A file start that moves off the full disk while the check looks at the same disk: the disk is
+// switched once and the move told once, by the one that made it.
+TEST_F(DiskServerFixture, AMoveIsToldOnceWhenAFileStartAndTheCheckBothFindTheDiskFull) {
+  Configure(10000, 1);
+  space.mb[d] = 10;
+  space.mb[e] = 9000;
+  QString started;
+  space.onRead = [&] { started = server.AllocRecordPath("Gate", "h", 554, kRecordKindNormal); };
+  server.CheckDisk();
+  EXPECT_TRUE(started.startsWith(e)) << started.toStdString();
+  EXPECT_EQ(server.GetCurrentDisk(), e);
+  EXPECT_EQ(window.Take(), restart);
 }
 
 TEST_F(DiskServerFixture, PolicyZeroReportsAFullDiskAtEveryCheckAndDeletesNothing) {

@@ -78,6 +78,14 @@ public:
     slot->StreamHandle = streamOpen ? this : nullptr;
     slot->RecordState = state;
   }
+  // An alarm recording alone: its record stream open, no normal record state.
+  void SetAlarm(long channel, bool on) {
+    RecordSlot(channel)->StreamHandle = on ? this : nullptr;
+    RecordSlot(channel)->AlarmRecording = on ? 1 : 0;
+  }
+  CONNECT_STATE GetRecordConnectState(long channel) override {
+    return RecordSlot(channel)->StreamHandle.load() ? CONNECT_OK : CONNECT_NONE;
+  }
   int StartRecord(const QString& file, int, long channel) override {
     files << file;
     SetRecord(channel, true, RECORD_RUNNING);
@@ -93,7 +101,8 @@ public:
 } // namespace
 
 // IsAnyDeviceRecording asks every channel that the cache lists as recording for its open stream;
-// the disk server asks it before a switch, and only a running recording moves to the new disk.
+// the disk server asks it (and for alarm recordings) before a switch, and only a running
+// recording moves to the new disk.
 TEST_F(MainFrameTest, ADiskSwitchMovesTheRecordingsOnlyWhileADeviceRecords) {
   Start();
   RecordingFrame& frame = *app.frame;
@@ -156,6 +165,15 @@ TEST_F(MainFrameTest, ADiskSwitchMovesTheRecordingsOnlyWhileADeviceRecords) {
   ASSERT_EQ(device->files.size(), 1);
   EXPECT_TRUE(device->files[0].startsWith(b + TDiskServer::RecordRoot(kRecordKindNormal)))
       << device->files[0].toStdString() << " " << channels[1]->GetChannelNumber();
-  frame.afterMessage = nullptr;
   device->SetRecord(2, false, RECORD_STOPPED);
+
+  // An alarm recording alone moves too: it would go on writing to a disk the options dropped.
+  device->SetAlarm(1, true);
+  EXPECT_EQ(IsAnyDeviceRecording(), 0);
+  options.Disk[0] = a;
+  disks.OnRecordOptionsChanged(options, 1);
+  ASSERT_EQ(disks.GetCurrentDisk(), a);
+  EXPECT_SOON(restarts == 2);
+  frame.afterMessage = nullptr;
+  device->SetAlarm(1, false);
 }
