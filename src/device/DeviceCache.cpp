@@ -69,6 +69,11 @@ CIDevice* ParentOf(const CDeviceBase* object) {
 
 long ChannelOf(const CDeviceBase* object) { return long(object->GetChannelNumber()); }
 
+// Only a session's close can wait on the device.
+bool HasSession(const CIDevice* device) {
+  return device->GetLoginHandle() != 0 || device->IsLogined();
+}
+
 } // namespace
 
 void TDeviceCache::SetDeviceMaker(DeviceMaker maker) {
@@ -251,8 +256,10 @@ void TDeviceCache::RemoveDevice(CDeviceBase* object) {
     }
     if (!marked)
       DebugTrace(u"RemoveDevice: %s (%d) not found\n", object->GetDeviceName(), globalId);
+    else if (!kind.channel && HasSession(marked))
+      m_logins.SettleOnLoginThread(marked);
     else if (!kind.channel)
-      m_logins.Settle(marked);
+      m_logins.Settle(marked); // nothing to wait for: a reload reuses the object at once
   }
   TMutexGuard lock(&m_listLock);
   RemoveDeviceIndex(m_index, globalId);
@@ -267,8 +274,11 @@ void TDeviceCache::StopChannel(CIDevice* channel) {
     parent->StopRecord(number);
   if (parent->IsAlarmRecording(number))
     parent->StopAlarmRecord(number);
-  if (parent->GetLoginHandle())
-    parent->DisConnectLiveView();
+  if (!HasSession(parent))
+    return;
+  // Closing the streams waits on the device.
+  m_logins.Queue(parent, [parent] { parent->DisConnectLiveView(); });
+  m_logins.SettleOnLoginThread(parent);
 }
 
 void TDeviceCache::Disconnect(CIDevice* device) {

@@ -12,7 +12,8 @@
 struct TLoginThreads::Record {
   explicit Record(CIDevice* d) : device(d) {}
   CIDevice* const device;
-  WinEvent stop{true}; // manual reset: a stop seen once is seen again
+  WinEvent stop{true};    // manual reset: a stop seen once is seen again
+  WinEvent settle{false}; // what is queued waits for this thread
   std::mutex claim;
   std::mutex queueMutex; // guards queue; taken last
   std::vector<std::function<void()>> queue;
@@ -196,6 +197,19 @@ void TLoginThreads::Settle(const CIDevice* device) {
     Settle(*record);
 }
 
+void TLoginThreads::SettleOnLoginThread(const CIDevice* device) {
+  std::shared_ptr<Record> record;
+  {
+    TMutexGuard lock(&m_listLock);
+    record = FindRecord(device);
+    // Under the lock: Stop forgets the record before it ends the thread and settles what is left.
+    if (record && record->thread.IsRunning())
+      return record->settle.Set();
+  }
+  if (record)
+    Settle(*record);
+}
+
 void TLoginThreads::Settle(Record& record) {
   while (record.Queued()) {
     std::unique_lock claim(record.claim, std::try_to_lock);
@@ -215,13 +229,19 @@ void TLoginThreads::Run(Record& record) {
   CIDevice* const device = record.device;
   DWORD result = WAIT_TIMEOUT; // the first pass logs in at once
   for (;;) {
-    while (!GetMainWindow())
-      if (record.stop.Wait(m_mainWindowPollMs) == WAIT_OBJECT_0)
+    while (!GetMainWindow()) {
+      const DWORD polled =
+          WaitForMultipleEvents({&record.stop, &record.settle}, false, m_mainWindowPollMs);
+      if (polled == WAIT_OBJECT_0)
         return;
+      if (polled == WAIT_OBJECT_0 + 1)
+        Settle(record);
+    }
     if (result == WAIT_OBJECT_0)
       return;
     Pass(record, result);
-    result = WaitForMultipleEvents({&record.stop, device->GetWorkEvent()}, false, m_loginMs);
+    result = WaitForMultipleEvents({&record.stop, device->GetWorkEvent(), &record.settle}, false,
+                                   m_loginMs);
   }
 }
 

@@ -11,10 +11,11 @@
 //
 // A login thread does one pass at a time, a login attempt or a work item, and holds its device's
 // claim for it. What must not overlap a pass (retiring a device, rewriting the address and login
-// it logs in with) is queued on the device and runs at once when no pass runs, else right after
-// the pass, on the login thread. So no caller ever waits for a login, and no pass runs on a
-// session being closed or on a record being rewritten. The factory reuses an object only while it
-// can take the claim at once and nothing is queued on it.
+// it logs in with) is queued on the device and runs right after the pass, on the login thread;
+// with no pass running, a rewrite runs at once on the caller and a retirement, whose session close
+// waits on the device, still on the login thread. So no caller ever waits for a login or a device,
+// and no pass runs on a session being closed or on a record being rewritten. The factory reuses an
+// object only while it can take the claim at once and nothing is queued on it.
 // Lock order: a device's claim, the cache's device-list lock, the login-thread-list lock.
 
 #include "device/IDevice.h"
@@ -94,6 +95,10 @@ public:
   // Called without the device-list lock: a task may close a session whose threads look up the
   // cache.
   void Settle(const CIDevice* device);
+  // The same for tasks that wait on the device (closing its session): a device with a login
+  // thread has them run there, so the caller, the user interface at a delete, never waits for a
+  // device that holds its answers. Without a thread they run here.
+  void SettleOnLoginThread(const CIDevice* device);
 
 private:
   struct Record;

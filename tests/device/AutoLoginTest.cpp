@@ -10,6 +10,7 @@
 #include "support/MessageRecorder.h"
 #include "support/WaitUntil.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -159,6 +160,57 @@ TEST_F(AutoLoginTest, ARemovedDeviceWaitsUntilItIsReused) {
   cache->AddDevice(device);
   ASSERT_TRUE(WaitUntil([&] { return window.Count(WM_DEVICE_LOGIN_OK, device) == 1; }));
   EXPECT_EQ(cache->LoginThreadCount(), 1) << "the same thread";
+}
+
+// Closing the session of a device that holds its answers waits on the device: a removal hands the
+// disconnection to the device's login thread, idle or waiting for the main window, and returns at
+// once, so the caller's event loop answers meanwhile. A device without a session is retired at
+// once, so that a reload reuses its object.
+TEST_F(AutoLoginTest, ARemovalLeavesClosingASessionToTheLoginThread) {
+  const struct {
+    const char* name;
+    int type;
+    bool published;
+    long handle; // a session the test stands for
+  } states[] = {{"idle after its login", DEVTYPE_VORN, true, 0},
+                {"waiting for the main window", DEVTYPE_XM, false, 7},
+                {"without a session", DEVTYPE_ONVIF, false, 0}};
+  UINT devId = 1;
+  FakeDevice* device = nullptr;
+  for (const auto& state : states) {
+    SCOPED_TRACE(state.name);
+    if (state.published)
+      Publish();
+    device = Add(state.type, devId++);
+    if (state.published) {
+      ASSERT_TRUE(WaitUntil([&] { return device->IsLogined() == 1; }));
+    }
+    if (state.handle)
+      device->SetLoginHandle(state.handle);
+    ASSERT_TRUE(WaitUntil([&] { return cache->HasLoginThread(device); }));
+    Pass();
+    const bool session = device->GetLoginHandle() != 0;
+    WinEvent answered(true);
+    std::atomic<bool> answeredInTime{false};
+    if (session)
+      FakeDevice::disconnectWait = [&] {
+        answeredInTime = answered.Wait(DWORD(Scaled(kWaitMs))) == WAIT_OBJECT_0;
+      };
+    QObject context; // the answer goes with the state it sets
+    QTimer::singleShot(0, &context, [&answered] { answered.Set(); });
+    cache->RemoveDevice(device);
+    EXPECT_EQ(device->disconnects, session ? 0 : 1)
+        << "a session's close waits on the device, after the removal returned";
+    EXPECT_SOON(device->disconnects == 1);
+    EXPECT_EQ(bool(answeredInTime), session)
+        << "the event loop answered while the disconnection waited";
+    EXPECT_EQ(device->IsLogined(), 0);
+    EXPECT_EQ(device->GetLoginHandle(), 0);
+    FakeDevice::disconnectWait = nullptr;
+    RegisterMainWindow(HWND());
+  }
+  const _tagDEV_DATA record = DeviceRecord(DEVTYPE_ONVIF, 9);
+  EXPECT_EQ(cache->CreateDevice(DEVTYPE_ONVIF, &record), device) << "reused at once";
 }
 
 TEST_F(AutoLoginTest, WorkItemsOpenChannelsOnTheLoginThread) {

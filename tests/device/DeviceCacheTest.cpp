@@ -16,6 +16,8 @@
 #include "device/ZhiNuoDevice.h"
 #include "foundation/DbHelpers.h"
 
+#include "support/WaitUntil.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -121,7 +123,8 @@ TEST_F(DeviceCacheTest, ReusedDeviceTakesTheWholeNewRecordAndKeepsItsGlobalId) {
   EXPECT_EQ(device->IsRemoved(), 1);
   EXPECT_EQ(cache->FindByGlobalID(globalId), device) << "look-ups still find it";
   EXPECT_EQ(cache->FindDeviceByID(7), device);
-  EXPECT_EQ(device->disconnects, 1) << "its session was dropped";
+  ASSERT_TRUE(WaitUntil([&] { return device->disconnects == 1; }, kWaitMs))
+      << "its session was dropped, by its login thread";
   EXPECT_GE(device->liveViewDisconnects, 1);
   EXPECT_EQ(device->recordStops, 1);
   EXPECT_EQ(device->alarmRecordStops, 1);
@@ -173,6 +176,8 @@ TEST_F(DeviceCacheTest, ReuseTakesTheNewestRemovedObjectAndVideoServersForgetThe
   FakeDevice* second = AddFake(DEVTYPE_ONVIF, 2);
   cache->RemoveDevice(first);
   cache->RemoveDevice(second);
+  // Reused only once disconnected.
+  ASSERT_TRUE(WaitUntil([&] { return first->disconnects + second->disconnects == 2; }, kWaitMs));
   const _tagDEV_DATA record = DeviceRecord(DEVTYPE_ONVIF, 3);
   EXPECT_EQ(cache->CreateDevice(DEVTYPE_ONVIF, &record), second);
   EXPECT_EQ(cache->CreateDevice(DEVTYPE_ONVIF, &record), first);
@@ -205,7 +210,7 @@ TEST_F(DeviceCacheTest, RemovingChannelsAndAreas) {
   EXPECT_EQ(cache->FindChannelByID(10), channel);
   EXPECT_EQ(device->recordStops, 1);
   EXPECT_EQ(device->alarmRecordStops, 1);
-  EXPECT_EQ(device->liveViewDisconnects, 1);
+  EXPECT_SOON(device->liveViewDisconnects == 1) << "on the device's login thread";
   EXPECT_EQ(device->IsRemoved(), 0);
   EXPECT_EQ(device->disconnects, 0) << "the device stays connected";
   int flag = -1;

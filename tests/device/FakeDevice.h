@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,6 +19,9 @@ public:
   explicit FakeDevice(const _tagDEV_DATA* data) : CIDevice(data) {}
 
   static inline std::atomic<int> loginDelayMs{0};
+  // Set by a test: what a disconnection waits for first, as the close of a session whose device
+  // holds its answers.
+  static inline std::function<void()> disconnectWait;
 
   int Login(int) override {
     ++logins;
@@ -94,6 +98,8 @@ public:
   // The cache's disconnector for these devices.
   static void Disconnect(CIDevice* device) {
     if (auto* fake = dynamic_cast<FakeDevice*>(device)) {
+      if (disconnectWait)
+        disconnectWait();
       if (fake->inLogin)
         fake->overlapped = true;
       fake->connected = false;

@@ -93,6 +93,15 @@ protected:
     ASSERT_TRUE(config->CreateTree(1000, nullptr, TRUE));
     RegisterConfigTree(config.get());
   }
+  // The tree, the device "Dock" logged in and an empty grid.
+  void ShowDockOnlineWithGrid() {
+    ASSERT_NO_FATAL_FAILURE(ShowConfigTree());
+    CIDevice* dock = Device(dockId);
+    RegisterMainWindow(frame.GetSafeHwnd());
+    ASSERT_TRUE(WaitUntil([&] { return TBaseTree::GetItemImage(Node(dock)) == kImageDeviceOnline; },
+                          kWaitMs));
+    ShowGrid();
+  }
   void ShowGrid() {
     grid = std::make_unique<CVideoMngDlg>(4);
     grid->OnInitDialog();
@@ -201,12 +210,8 @@ TEST_F(ConfigTreeDevsimTest, RemoteConfigurationAndDeletionOfLiveDevices) {
 // A window whose open the device refused keeps its channel; deleting the device empties it, for
 // the removed object may be reused for another device.
 TEST_F(ConfigTreeDevsimTest, DeletingADeviceEmptiesAWindowWhoseOpenWasRefused) {
-  ASSERT_NO_FATAL_FAILURE(ShowConfigTree());
+  ASSERT_NO_FATAL_FAILURE(ShowDockOnlineWithGrid());
   CIDevice* dock = Device(dockId);
-  RegisterMainWindow(frame.GetSafeHwnd());
-  ASSERT_TRUE(WaitUntil([&] { return TBaseTree::GetItemImage(Node(dock)) == kImageDeviceOnline; },
-                        kWaitMs));
-  ShowGrid();
 
   sim->Device(0)->FailNext(SimOp::Stream, 1);
   CVideoPViewDlg* window = grid->PreviewWnd(0);
@@ -268,4 +273,49 @@ TEST_F(ConfigTreeDevsimTest, EditingOrDeletingADeviceWhoseLoginStallsReturnsAtOn
   EXPECT_EQ(sim->Device(1)->Stats().links, 0);
   cache->StopAutoLogin();
   EXPECT_EQ(cache->LoginThreadCount(), 0);
+}
+
+// A device that holds its stream answers while its channels play: closing its session waits on
+// it. The delete hands that to the device's login thread and returns at once, the user interface
+// goes on answering, and the device is let go of once its link ends. The login thread is kept out
+// of its passes (no main window), as an idle one at the moment of the delete.
+TEST_F(ConfigTreeDevsimTest, DeletingADeviceThatHoldsItsStreamAnswersReturnsAtOnce) {
+  DevsimOptions options;
+  options.requestTimeoutMs = Scaled(10000); // the held close's length, ten times the bound
+  DevsimDevice::SetSessionOptions(options);
+  ASSERT_NO_FATAL_FAILURE(ShowDockOnlineWithGrid());
+  CIDevice* dock = Device(dockId);
+  grid->OnOpenDevice(dock, 0);
+  DevsimDevice* engine = AdapterEngine(dock);
+  ASSERT_TRUE(WaitUntil([&] { return engine->IsLiveOpen(1) && engine->IsLiveOpen(2); }, kWaitMs))
+      << "both streams open on the device";
+  RegisterMainWindow(HWND());
+  sim->Device(0)->HoldReplies(SimOp::Stream);
+
+  QElapsedTimer clock;
+  clock.start();
+  BoxAnswers boxes;
+  ChooseFromMenu(config.get(), Node(dock), ID_CONFIG_DELETE_DEVICE);
+  EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
+  EXPECT_EQ(dock->IsRemoved(), 1);
+  EXPECT_EQ(dock->IsLogined(), 1) << "the delete returned while the device held its answers";
+  EXPECT_LT(clock.elapsed(), options.requestTimeoutMs / 10) << "well under the held close";
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] { ticked = true; });
+  EXPECT_SOON(ticked);
+  EXPECT_EQ(dock->IsLogined(), 1) << "the device still holds its answers";
+  EXPECT_EQ(grid->PreviewWnd(0)->ShownChannel(), nullptr);
+  EXPECT_EQ(grid->PreviewWnd(1)->ShownChannel(), nullptr);
+  EXPECT_EQ(QueryRecordCount("SELECT * FROM [DevMng] where DevID = ?", {dockId}), 0);
+  EXPECT_EQ(Node(dock), nullptr);
+
+  // The link ends: the held closes fail and the session is closed.
+  sim->Device(0)->DropLinks(0);
+  ASSERT_TRUE(
+      WaitUntil([&] { return dock->GetLoginHandle() == 0 && dock->IsLogined() == 0; }, kWaitMs));
+  sim->Device(0)->Restore();
+  RegisterMainWindow(frame.GetSafeHwnd());
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(dock->IsLogined(), 0) << "a deleted device never logs in again";
+  EXPECT_EQ(sim->Device(0)->Stats().links, 0);
 }
