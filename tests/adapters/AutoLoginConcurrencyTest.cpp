@@ -213,8 +213,7 @@ TEST_F(AutoLoginTest, ARemovedDeviceLetsGoOfItsDeviceUntilReusedWithANewRecord) 
 
   cache->RemoveDevice(gate);
   EXPECT_EQ(cache->FindByGlobalID(globalId), gate) << "still found";
-  EXPECT_EQ(gate->GetLoginHandle(), 0);
-  EXPECT_EQ(gate->IsPlaying(1), 0);
+  EXPECT_SOON(gate->GetLoginHandle() == 0 && gate->IsPlaying(1) == 0) << "on its login thread";
   ASSERT_TRUE(WaitUntil([&] { return sim->Device(0)->Stats().links == 0; }, kWaitMs));
   EXPECT_EQ(sim->Execute("alarm 0 1 motion"), "OK");
   const size_t messages = frame.messages.size();
