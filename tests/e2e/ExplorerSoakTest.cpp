@@ -40,6 +40,7 @@
 #include "support/Invariants.h"
 #include "support/ScopedMount.h"
 #include "support/SoakLength.h"
+#include "support/ThreadStack.h"
 #include "support/WaitUntil.h"
 #include "users/LogServer.h"
 #include "users/PasswordHash.h"
@@ -306,7 +307,9 @@ public:
           stalled_ = true;
           // The report is made of both at once: the stack is taken before the step is named.
           const qsizetype at = stepCount_.load();
-          const QString stack = UiThreadStack();
+          QString stack = ThreadStackNow(uiThread);
+          if (stack.isEmpty()) // a wait no signal breaks: the debugger finds it still there
+            stack = UiThreadStack();
           // A display server starved on a loaded machine answers late; that wait is not the
           // program's, which only must not wait on its devices, files or workers.
           if (WaitsForDisplay(stack)) {
