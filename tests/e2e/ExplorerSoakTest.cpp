@@ -132,6 +132,8 @@ QStringList FieldValues(const DemoSimulator& sim, bool ordinary) {
                         "99999999999"};
   if (ordinary)
     values.removeAll(kDemoDeviceNames[1]);
+  else
+    values << sim.Address(int(std::size(kDemoDeviceNames))); // the spare, which an add adds
   return values;
 }
 
@@ -584,10 +586,12 @@ private:
   // A widget of a class of Qt's own (a frame, a scroll area), not of the program.
   static bool IsQt(const QWidget* w) { return ClassOf(w).startsWith('Q'); }
 
-  // Whether the screen offers a choice the walk never took.
+  // Whether the screen offers a choice the walk never took. A file or print dialog's answer is no
+  // choice: it is answered at once, every time, and would leave the roads to it unfinished forever.
   bool Unexplored(const QList<ACTION>& actions) const {
-    return std::any_of(actions.begin(), actions.end(),
-                       [this](const ACTION& a) { return !used_.contains(a.key); });
+    return std::any_of(actions.begin(), actions.end(), [this](const ACTION& a) {
+      return !a.key.isEmpty() && !used_.contains(a.key);
+    });
   }
 
   // The odds against answering a dialog at a step: it stays while it offers choices never taken,
@@ -1173,7 +1177,9 @@ private:
   // answer or turns it away.
   void MaybeInjectFault() {
     const std::optional<int> named = NamedDevice();
-    if (random_.bounded(named ? 6 : 40) != 0)
+    // A named device not yet slowed is slowed before the add that reaches it is pressed.
+    const bool fresh = named && !held_.contains(sim_.Address(*named));
+    if (random_.bounded(fresh ? 2 : named ? 6 : 40) != 0)
       return;
     if (!named || random_.bounded(4) == 0)
       return InjectFault();
@@ -1426,11 +1432,13 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
     ASSERT_TRUE(
         SeedDemoDevices(*db, home, kDemoDeviceType, WalkDevices(sim), user, ordinary, &seed));
     userId = seed.user;
-    // The administrator has an ordinary user to manage, whose devices he assigns.
-    ASSERT_TRUE(ordinary ||
-                db->Execute("insert into UserList(UserName,UserPsw,UserRight,UserLevel) "
-                            "values(?,?,?,?)",
-                            {kOrdinaryName, HashPassword(kOrdinaryPassword), 0x7D6, 2}));
+    // The administrator has ordinary users to manage, whose devices he assigns: two, as a walk
+    // may delete one before it assigns him anything.
+    for (const char* name : {kOrdinaryName, "lena"})
+      ASSERT_TRUE(ordinary ||
+                  db->Execute("insert into UserList(UserName,UserPsw,UserRight,UserLevel) "
+                              "values(?,?,?,?)",
+                              {name, HashPassword(kOrdinaryPassword), 0x7D6, 2}));
   }
   const QString folder = recordings.path() + "/";
   SettingsStore::setValue(kRecordingFoldersKey, QStringList{folder});
