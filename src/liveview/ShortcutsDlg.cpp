@@ -235,8 +235,11 @@ void CShortcutsDlg::OnTalk() {
   CVideoMngDlg* grid = GetVideoMngDlg();
   if (!channel || !grid)
     return;
+  // On the device's login thread, before the talk start that follows it there: a device slow to
+  // answer never holds the user interface.
   if (CIDevice* parent = channel->GetParentDevice())
-    parent->Refresh(long(channel->GetChannelNumber()));
+    parent->RunDeviceCall(
+        [parent, number = long(channel->GetChannelNumber())] { return parent->Refresh(number); });
   grid->OnToggleTalk(window->Index());
   Button(IDC_TALK)->SetChecked(window->TalkOn() ? TRUE : FALSE);
 }

@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImageReader>
 
 #include <QLabel>
@@ -179,6 +180,32 @@ TEST_F(LiveBarsTest, TalkAndSoundMoveBetweenWindowsFromTheBar) {
   EXPECT_EQ(Grid().TalkIndex(), 3);
   EXPECT_SOON(device_->IsTalking(4) == 1);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
+}
+
+// A device that answers no request for its state: the bar's talk asks it to refresh on the
+// device's own thread, and the click returns at once with the talk marked.
+class LiveBarsHeldTest : public LiveBarsTest {
+protected:
+  DevsimOptions Timings() const override {
+    DevsimOptions options;
+    options.requestTimeoutMs = Scaled(10000); // the held refresh's length, ten times the bound
+    return options;
+  }
+};
+
+TEST_F(LiveBarsHeldTest, TalkReturnsWhileTheDeviceHoldsItsStateAnswers) {
+  PlayAll();
+  Select(0);
+  sim->Device(0)->HoldReplies(SimOp::Info);
+  QElapsedTimer clock;
+  clock.start();
+  ClickBar(CShortcutsDlg::IDC_TALK);
+  EXPECT_LT(clock.elapsed(), Timings().requestTimeoutMs / 10) << "well under the held refresh";
+  EXPECT_EQ(Grid().TalkIndex(), 0);
+  EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
+  // The link ends, and the held refresh with it.
+  sim->Device(0)->DropLinks(0);
+  sim->Device(0)->Restore();
 }
 
 TEST_F(LiveBarsTest, ZoomConnectDisconnectAndTheVolumeActOnTheSelection) {
