@@ -76,7 +76,7 @@ QString ThreadStackNow(pid_t thread) {
   std::vector<void*> frames(g_frames + std::min(taken, 2), g_frames + taken);
   std::map<QString, std::vector<quintptr>> byModule;
   std::vector<std::pair<QString, size_t>> where; // module, index in its list
-  std::vector<QString> exported;                  // the nearest exported symbol, if any
+  std::vector<QString> exported;                 // the nearest exported symbol, if any
   for (void* frame : frames) {
     Dl_info info = {};
     const bool known = dladdr(frame, &info) && info.dli_fname;
