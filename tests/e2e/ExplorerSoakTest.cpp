@@ -47,12 +47,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -1265,6 +1267,14 @@ private:
   // The texts the user is shown in lists, trees, labels and window titles. A file dialog shows
   // the file system, whose folders (a recording disk's, named after every device) are not the
   // program's to choose.
+  // The file system seen through a model or the proxies over it (a file name's completer): it
+  // lists every device's recording folder, which the program does not choose.
+  static bool ListsFiles(const QAbstractItemModel* model) {
+    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model))
+      model = proxy->sourceModel();
+    return qobject_cast<const QFileSystemModel*>(model) != nullptr;
+  }
+
   static QStringList ShownTexts() {
     QStringList texts;
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -1274,8 +1284,11 @@ private:
       for (QLabel* label : top->findChildren<QLabel*>())
         if (label->isVisible())
           texts << label->text();
-      for (QAbstractItemView* view : top->findChildren<QAbstractItemView*>()) {
-        if (!view->isVisible() || !view->model())
+      QList<QAbstractItemView*> views = top->findChildren<QAbstractItemView*>();
+      if (auto* view = qobject_cast<QAbstractItemView*>(top))
+        views << view; // a completer's pop-up is a view of its own
+      for (QAbstractItemView* view : views) {
+        if (!view->isVisible() || !view->model() || ListsFiles(view->model()))
           continue;
         QAbstractItemModel* model = view->model();
         std::function<void(const QModelIndex&, int)> collect = [&](const QModelIndex& parent,
