@@ -9,9 +9,12 @@ bool RecordNotices::Tell(const QString& scope, const QString& cause) {
   if (!fresh && at->second == cause)
     return false;
   at->second = cause;
-  // The trace names the cause of the notice that follows: one text may tell several causes.
-  DebugTrace(u"Notice cause: %s %s\n", scope, cause);
+  TraceNoticeCause(scope, cause);
   return true;
+}
+
+void TraceNoticeCause(const QString& scope, const QString& cause) {
+  DebugTrace(u"Notice cause: %s %s\n", scope, cause);
 }
 
 QStringList RecordNotices::Began(const QString& file, const QString& deviceGuid) {

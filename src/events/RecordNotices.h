@@ -21,6 +21,10 @@ private:
   std::map<QString, QString> told_; // scope: the cause told last
 };
 
+// Traces the cause of the notice shown next, in its scope: one text may tell several causes, and
+// the trace tells them apart.
+void TraceNoticeCause(const QString& scope, const QString& cause);
+
 // The folder on the way to file that keeps it from being written: the first one from the disk
 // down that is no folder or cannot be written; empty when every folder there is or can be made.
 QString UnwritableFolderOf(const QString& file, const QString& disk);

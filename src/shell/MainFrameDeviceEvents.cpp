@@ -21,6 +21,7 @@
 #include "events/ChannelLoop.h"
 #include "events/DeviceEventMessages.h"
 #include "events/DiskServer.h"
+#include "events/RecordNotices.h"
 #include "events/RecordServices.h"
 #include "foundation/DebugTrace.h"
 #include "foundation/LanTable.h"
@@ -176,8 +177,9 @@ LRESULT CMainFrame::OnDeviceEvent(UINT message, WPARAM wParam, LPARAM lParam) {
       COperationTable::Global().GetText(kLogDiskChange, text);
       TLogServer::Instance().WriteLog(text, kLogTypeLive, kLogDiskChange);
       if (const auto& show = TreeContext().ShowInfo) {
-        // Each move is a notice of its own: the trace names the disk it went to.
-        DebugTrace(u"Notice cause: %s\n", TDiskServer::Instance().GetCurrentDisk());
+        // Each move is a notice of its own, in the scope of the disk it went to.
+        TraceNoticeCause(TDiskServer::Instance().GetCurrentDisk(),
+                         QString::number(int(RecordStop::DiskMove)));
         show(text, QString());
       }
     }

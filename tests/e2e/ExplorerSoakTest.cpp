@@ -1264,17 +1264,16 @@ private:
       Restore(d);
   }
 
-  // The texts the user is shown in lists, trees, labels and window titles. A file dialog shows
-  // the file system, whose folders (a recording disk's, named after every device) are not the
-  // program's to choose.
-  // The file system seen through a model or the proxies over it (a file name's completer): it
-  // lists every device's recording folder, which the program does not choose.
+  // The file system seen through a model or the proxies over it (a file name's completer).
   static bool ListsFiles(const QAbstractItemModel* model) {
     while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(model))
       model = proxy->sourceModel();
     return qobject_cast<const QFileSystemModel*>(model) != nullptr;
   }
 
+  // The texts the user is shown in lists, trees, labels and window titles. A file dialog and any
+  // view of the file system show folders (a recording disk's, named after every device) that are
+  // not the program's to choose.
   static QStringList ShownTexts() {
     QStringList texts;
     for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -1447,11 +1446,12 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
     userId = seed.user;
     // The administrator has ordinary users to manage, whose devices he assigns: two, as a walk
     // may delete one before it assigns him anything.
-    for (const char* name : {kOrdinaryName, "lena"})
+    for (const char* name : {kOrdinaryName, "lena"}) {
       ASSERT_TRUE(ordinary ||
                   db->Execute("insert into UserList(UserName,UserPsw,UserRight,UserLevel) "
                               "values(?,?,?,?)",
                               {name, HashPassword(kOrdinaryPassword), 0x7D6, 2}));
+    }
   }
   const QString folder = recordings.path() + "/";
   SettingsStore::setValue(kRecordingFoldersKey, QStringList{folder});

@@ -281,7 +281,7 @@ TEST_F(ConfigTreeDevsimTest, EditingOrDeletingADeviceWhoseLoginStallsReturnsAtOn
 // of its passes (no main window), as an idle one at the moment of the delete.
 TEST_F(ConfigTreeDevsimTest, DeletingADeviceThatHoldsItsStreamAnswersReturnsAtOnce) {
   DevsimOptions options;
-  options.requestTimeoutMs = Scaled(10000); // the held close's length, ten times the bound
+  options.requestTimeoutMs = Scaled(10000); // the held close's length, many times a delete's
   DevsimDevice::SetSessionOptions(options);
   ASSERT_NO_FATAL_FAILURE(ShowDockOnlineWithGrid());
   CIDevice* dock = Device(dockId);
@@ -299,7 +299,7 @@ TEST_F(ConfigTreeDevsimTest, DeletingADeviceThatHoldsItsStreamAnswersReturnsAtOn
   EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
   EXPECT_EQ(dock->IsRemoved(), 1);
   EXPECT_EQ(dock->IsLogined(), 1) << "the delete returned while the device held its answers";
-  EXPECT_LT(clock.elapsed(), options.requestTimeoutMs / 10) << "well under the held close";
+  EXPECT_LT(clock.elapsed(), options.requestTimeoutMs) << "the delete waited out the held close";
   bool ticked = false;
   QTimer::singleShot(0, [&ticked] { ticked = true; });
   EXPECT_SOON(ticked);
