@@ -20,10 +20,13 @@ bool DeliverSerialPiece(const QByteArray& piece) {
   CIDevice* device = channel ? channel->GetParentDevice() : nullptr;
   if (!device)
     return false;
-  // The channel holds no connection of its own; its device sends the block for it.
-  QByteArray block = piece;
-  return device->SetServerConfig(block.data(), static_cast<unsigned long>(block.size()),
-                                 long(channel->GetChannelNumber())) != 0;
+  // The channel holds no connection of its own; its device sends the block for it, on its login
+  // thread in the order the pieces came: a device slow to answer never holds the user interface.
+  device->RunDeviceCall([device, block = piece,
+                         number = long(channel->GetChannelNumber())]() mutable {
+    return device->SetServerConfig(block.data(), static_cast<unsigned long>(block.size()), number);
+  });
+  return true;
 }
 
 TSerialService::TSerialService() {

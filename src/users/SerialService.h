@@ -24,7 +24,8 @@ struct SerialLine {
   QSerialPort::DataBits dataBits = QSerialPort::Data8;
 };
 
-// Hands a piece to the device of the selected window's channel; false when it went nowhere.
+// Hands a piece to the device of the selected window's channel, which sends it on its login
+// thread; false when it went nowhere.
 bool DeliverSerialPiece(const QByteArray& piece);
 
 class TSerialService : public QObject {

@@ -21,6 +21,7 @@
 #include "support/FilesBelow.h"
 #include "support/LookCheck.h"
 #include "users/LogServer.h"
+#include "users/SerialService.h"
 #include "widgets/BitmapSlider.h"
 #include "widgets/MyMenu.h"
 #include "widgets/MyMessageBox.h"
@@ -182,8 +183,8 @@ TEST_F(LiveBarsTest, TalkAndSoundMoveBetweenWindowsFromTheBar) {
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
 }
 
-// A device that answers no request for its state: the bar's talk asks it to refresh on the
-// device's own thread, and the click returns at once with the talk marked.
+// A device that holds its answers: what the user interface asks of it runs on the device's own
+// thread, and the user interface does not wait it out.
 class LiveBarsHeldTest : public LiveBarsTest {
 protected:
   DevsimOptions Timings() const override {
@@ -204,6 +205,23 @@ TEST_F(LiveBarsHeldTest, TalkReturnsWhileTheDeviceHoldsItsStateAnswers) {
   EXPECT_EQ(Grid().TalkIndex(), 0);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
   // The link ends, and the held refresh with it.
+  sim->Device(0)->DropLinks(0);
+  sim->Device(0)->Restore();
+}
+
+// Bytes from the serial port go to the selected channel's device, which holds its configuration
+// answers: the pass that reads the port does not wait for them.
+TEST_F(LiveBarsHeldTest, SerialBytesReturnWhileTheDeviceHoldsItsConfigurationAnswers) {
+  PlayAll();
+  Select(0);
+  sim->Device(0)->HoldReplies(SimOp::Config);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(DeliverSerialPiece("AT+PTZ"));
+  EXPECT_TRUE(DeliverSerialPiece("AT+ZOOM"));
+  EXPECT_LT(clock.elapsed(), Timings().requestTimeoutMs) << "the pieces waited out the answers";
+  EXPECT_SOON(!sim->Device(0)->SerialPieces(1).isEmpty());
+  EXPECT_EQ(sim->Device(0)->SerialPieces(1).value(0), "AT+PTZ") << "the first piece first";
   sim->Device(0)->DropLinks(0);
   sim->Device(0)->Restore();
 }
