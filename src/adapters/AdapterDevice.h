@@ -265,7 +265,11 @@ private:
     if (!RunsWorkOnLoginThread())
       return Recorded(m_engine->StartRecord(file, channel, alarm), channel);
     bool openLater = false;
-    const int ok = Recorded(m_engine->StartRecord(file, channel, alarm, &openLater), channel);
+    std::optional<devsim::StreamKind> release;
+    const int ok =
+        Recorded(m_engine->StartRecord(file, channel, alarm, &openLater, &release), channel);
+    if (release)
+      ReleaseOnLoginThread(channel, *release);
     if (!ok || !openLater)
       return ok;
     this->HandOverTask([this, file, channel, alarm] {
@@ -285,11 +289,15 @@ private:
     std::optional<devsim::StreamKind> release;
     const int ok = Recorded(m_engine->StopRecord(channel, alarm, handover, &release), channel);
     if (release)
-      this->HandOverTask([this, channel, kind = *release] {
-        m_engine->ReleaseIfUnused(channel, kind);
-        return 1;
-      });
+      ReleaseOnLoginThread(channel, *release);
     return ok;
+  }
+  // A stream a recording left is closed after the tasks handed over before, as a stop's is.
+  void ReleaseOnLoginThread(long channel, devsim::StreamKind kind) {
+    this->HandOverTask([this, channel, kind] {
+      m_engine->ReleaseIfUnused(channel, kind);
+      return 1;
+    });
   }
   // 1 once handed to the login thread; without login threads, the task's own result.
   int InLiveViewOrder(std::function<int()> task) {

@@ -454,7 +454,8 @@ int DevsimDevice::Snapshot(const QString& file, int mode, long channel) {
   return saved ? Succeed() : Fail(RETURN_FAILED);
 }
 
-int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm, bool* openLater) {
+int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm, bool* openLater,
+                              std::optional<StreamKind>* release) {
   Channel* c = ChannelOf(channel);
   if (!c)
     return Fail(RETURN_FAILED);
@@ -493,7 +494,9 @@ int DevsimDevice::StartRecord(const QString& file, long channel, bool alarm, boo
   }
   if (cut)
     cut->Close();
-  if (released)
+  if (released && release)
+    *release = released;
+  else if (released)
     ReleaseIfUnused(channel, *released);
   for (const auto& [code, name] : events)
     RaiseDeviceEvent(this, code, ChannelGlobalId(&owner_, channel), &name);

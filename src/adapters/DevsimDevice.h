@@ -82,8 +82,10 @@ public:
   // recording's as well; a stop without handover drops what is held, as does an alarm
   // recording's stop while its file runs.
   // openLater given: a record stream that is not open yet is not waited for; the recording is
-  // set up, openLater set, and OpenRecordStream asks for the stream afterwards.
-  int StartRecord(const QString& file, long channel, bool alarm, bool* openLater = nullptr);
+  // set up, openLater set, and OpenRecordStream asks for the stream afterwards. release given: a
+  // stream the start leaves (a handover of another kind) is named, not closed here.
+  int StartRecord(const QString& file, long channel, bool alarm, bool* openLater = nullptr,
+                  std::optional<devsim::StreamKind>* release = nullptr);
   // Opens the record stream of the recording of file that StartRecord left to open. When the
   // device refuses, that recording ends before its first frame (so no file stays); false then.
   int OpenRecordStream(const QString& file, long channel, bool alarm);
@@ -228,7 +230,7 @@ private:
   mutable std::mutex mutex_;
   std::array<Channel, kMaxChannels + 1> channels_; // index = channel number
   DeviceAudio audio_;                              // closes before the session goes
-  std::atomic<std::uint64_t> recorded_{0}; // DevsimSession::StreamBit of each
+  std::atomic<std::uint64_t> recorded_{0};         // DevsimSession::StreamBit of each
   // Recorded streams that lost frames behind the callbacks, told with their next frame.
   std::atomic<std::uint64_t> lost_{0};
   std::atomic<std::uint64_t> received_{0};

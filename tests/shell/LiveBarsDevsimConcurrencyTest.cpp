@@ -36,6 +36,7 @@
 #include <QImageReader>
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -222,6 +223,36 @@ TEST_F(LiveBarsHeldTest, SerialBytesReturnWhileTheDeviceHoldsItsConfigurationAns
   EXPECT_LT(clock.elapsed(), Timings().requestTimeoutMs) << "the pieces waited out the answers";
   EXPECT_SOON(!sim->Device(0)->SerialPieces(1).isEmpty());
   EXPECT_EQ(sim->Device(0)->SerialPieces(1).value(0), "AT+PTZ") << "the first piece first";
+  sim->Device(0)->DropLinks(0);
+  sim->Device(0)->Restore();
+}
+
+// A change of the recorded stream restarts the recordings on the other stream: the stream they
+// leave, which the live view does not take, is closed on the device's thread, which holds its
+// stream answers, not while the user interface waits.
+TEST_F(LiveBarsHeldTest, ARecordStreamChangeReturnsWhileTheDeviceHoldsItsStreamAnswers) {
+  PlayAll();
+  Select(0);
+  const int shown = app.m_SysConfig.RecordConfig.RecordStreamType; // the stream the view takes
+  const auto back = qScopeGuard([&] {
+    app.m_SysConfig.RecordConfig.RecordStreamType = shown;
+    CIDevice::SetRecordStreamMode(STREAM_MODE(shown));
+  });
+  const auto recordOn = [&](int stream) {
+    app.m_SysConfig.RecordConfig.RecordStreamType = stream;
+    SendMessage(app.frame->GetSafeHwnd(), WM_RECORD_MODE_CHANGED);
+  };
+  recordOn(shown == STREAM_SUB ? STREAM_MAIN : STREAM_SUB);
+  ClickBar(CShortcutsDlg::IDC_RECORD);
+  ASSERT_TRUE(WaitUntil([&] { return Records(1); }, kWaitMs));
+  ASSERT_TRUE(
+      WaitUntil([&] { return !FilesBelow(home.path("rec/"), "*.asf").isEmpty(); }, kWaitMs));
+  sim->Device(0)->HoldReplies(SimOp::Stream);
+  QElapsedTimer clock;
+  clock.start();
+  recordOn(shown);
+  EXPECT_LT(clock.elapsed(), Timings().requestTimeoutMs) << "the restart waited out the close";
+  EXPECT_TRUE(Records(1)) << "the recording goes on in the next file";
   sim->Device(0)->DropLinks(0);
   sim->Device(0)->Restore();
 }
