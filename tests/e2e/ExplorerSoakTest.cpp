@@ -3,17 +3,17 @@
 // "kate", an ordinary user given "Entrance" of the three. Step after step it picks one of the
 // actions the screen offers at that moment, found from the live widgets (every visible and enabled
 // button, tab, menu and menu-bar item, list or tree item clicked, double-clicked, right-clicked,
-// clicked with a modifier or dragged onto a surface or view, a painted surface clicked where it
-// draws, a field filled, a key with or without modifiers, the notification-area icon); mostly a
-// press that opens something, and mostly one it has taken least, so that it goes where it has not
-// been. A dialog is answered by its own buttons after its fields are filled from a table of
-// ordinary and hostile values (mostly once it offers nothing new), a file dialog with a real path
-// in the walk's own folder, a print dialog by printing to a PDF file there, the lock screen with
-// the password. The administrator has an ordinary user to manage; the LAN search asks the walk's
-// own simulator. Between steps it injects device faults from a thread of its own (links lost for 3,
-// 20 and 60 s, held replies, alarms) and disk faults (the recording tmpfs filled, made read-only,
-// freed). After every step it checks the invariants and that the user interface answered within
-// 2 s.
+// clicked with a modifier, ticked by its check box or dragged onto a surface or view, a painted
+// surface clicked where it draws, a field filled, a key with or without modifiers, the
+// notification-area icon); mostly a press that opens something, and mostly one it has taken least,
+// so that it goes where it has not been. A dialog is answered by its own buttons after some of its
+// fields are filled from a table of ordinary and hostile values (mostly once it offers nothing
+// new), a file dialog with a real path in the walk's own folder, a print dialog by printing to a
+// PDF file there, the lock screen with the password. The administrator has ordinary users to
+// manage; the LAN search asks the walk's own simulator. Between steps it injects device faults from
+// a thread of its own (links lost for 3, 20 and 60 s, held replies, alarms) and disk faults (the
+// recording tmpfs filled, made read-only, freed). After every step it checks the invariants and
+// that the user interface answered within 2 s.
 //
 // VZ_SOAK_SECONDS (default 60) is each walk's length; VZ_EXPLORER_SEED replays a walk as far as the
 // screen is alike (each choice is drawn by the place of its widget). The seed and every step are
@@ -29,6 +29,7 @@
 #include "device/ObjectRegistry.h"
 #include "emap/MapVideoDlg.h"
 #include "events/RecordServices.h"
+#include "events/RecordSettingRules.h"
 #include "foundation/LanTable.h"
 #include "foundation/RecordingFolders.h"
 #include "platform/SettingsStore.h"
@@ -65,6 +66,8 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,6 +294,7 @@ public:
   QSet<QString> dialogs;            // the classes of the dialogs it met
   QMap<QString, QStringList> known; // problems of faults marked known, by fault
   const bool* ended = nullptr;      // the program closed itself
+  qint64 keptFree = 0;              // the space the program keeps free on the recording disk
 
   // Runs steps until the time is up, a fault is found or the program ended.
   void Run(int seconds) {
@@ -338,10 +342,10 @@ public:
     std::function<void()> tick = [&] {
       if (done_)
         return;
-      QTimer::singleShot(150, &steps, tick);
+      QTimer::singleShot(50, &steps, tick);
       Tick(clock.elapsed() > seconds * 1000LL);
     };
-    QTimer::singleShot(150, &steps, tick);
+    QTimer::singleShot(50, &steps, tick);
     WaitUntil([&] { return done_; }, (seconds + 600) * 1000);
     heart.stop();
     watching = false;
@@ -350,6 +354,22 @@ public:
   }
 
   void Print(const QString& line) { std::cout << line.toStdString() << std::endl; }
+
+  // What its file dialogs exported and imported: the files its folder holds (its own picture
+  // aside) and the files it opened, by kind.
+  QString Files() const {
+    QMap<QString, int> made;
+    for (const QFileInfo& file : QDir(Own("")).entryInfoList(QDir::Files))
+      if (file.fileName() != "floor.png" && file.size() > 0)
+        ++made[file.suffix()];
+    const auto list = [](const QMap<QString, int>& kinds) {
+      QStringList parts;
+      for (auto it = kinds.begin(); it != kinds.end(); ++it)
+        parts << QString("%1 .%2").arg(it.value()).arg(it.key());
+      return parts.isEmpty() ? QString("none") : parts.join(", ");
+    };
+    return QString("files written: %1; files opened: %2").arg(list(made), list(opened_));
+  }
 
   // The user interface has not answered for a minute: the walk cannot go on. The user-interface
   // thread's stack tells where it waits; the seed and the steps say how it came there.
@@ -578,9 +598,9 @@ private:
     return press.match(what).hasMatch();
   }
 
-  // Whether a choice is a dialog's close or cancel button.
+  // Whether a choice is a dialog's close, OK or cancel button (OK: the template id IDOK).
   static bool Leaves(const QString& key) {
-    static const QStringList names = {"FrameClose", "2", "CancelButton"};
+    static const QStringList names = {"FrameClose", "1", "OkButton", "2", "CancelButton"};
     return key.section('|', 1).startsWith("button ") &&
            names.contains(key.section('|', 0, 0).section('/', -1));
   }
@@ -597,22 +617,37 @@ private:
   }
 
   // The odds against answering a dialog at a step: it stays while it offers choices never taken,
-  // longest while one of them is a control's own press (a page's next, an add), behind which
-  // further dialogs wait.
+  // or a road back to a page left with some, longest while one of them is a control's own press
+  // (a page's next, an add), behind which further dialogs wait.
   quint32 Odds(const QList<ACTION>& actions) const {
     if (std::any_of(actions.begin(), actions.end(),
                     [this](const ACTION& a) { return !used_.contains(a.key) && IsPress(a.what); }))
       return 48;
-    return Unexplored(actions) ? 16 : 2;
+    const bool roadBack = std::any_of(actions.begin(), actions.end(), [this](const ACTION& a) {
+      return unfinished_.contains(a.key);
+    });
+    return Unexplored(actions) || roadBack ? 16 : 2;
   }
 
-  // What is on top: a menu, a modal dialog, else the windows.
+  // What is on top: a menu, a modal dialog and its page, else the windows.
   static QString Screen() {
     if (QWidget* popup = QApplication::activePopupWidget())
       return "menu " + Path(popup);
     if (QDialog* dialog = TopDialog())
-      return "dialog " + DialogKind(dialog);
+      return "dialog " + DialogKind(dialog) + ' ' + ShownPage(dialog);
     return {};
+  }
+
+  // The page a dialog shows: its largest visible child. The wizard's pages share one dialog; each
+  // is a screen of its own, so that the press that shows a page is a road to what it offers.
+  static QString ShownPage(const QWidget* dialog) {
+    const QWidget* page = nullptr;
+    for (const QObject* child : dialog->children())
+      if (const auto* w = qobject_cast<const QWidget*>(child);
+          w && w->isVisible() &&
+          (!page || w->width() * w->height() > page->width() * page->height()))
+        page = w;
+    return page ? ClassOf(page) + '/' + page->objectName() : QString();
   }
 
   // The choice that opened a menu or a dialog is a road to it: while the screen still offers
@@ -636,7 +671,18 @@ private:
   // The walk's own folder, where its file dialogs choose and save.
   QString Own(const QString& name) const { return home_ + "walk/" + name; }
 
-  QString Value() { return values_[int(random_.bounded(quint32(values_.size())))]; }
+  // A value from the table; for a field that holds a number, half the time a number near it, as a
+  // user edits a count or a port: else every numeric field refuses and a form's later checks are
+  // never met.
+  QString Value(const QString& current = {}) {
+    bool number = false;
+    const qint64 held = current.trimmed().toLongLong(&number);
+    if (number && random_.bounded(2) == 0) {
+      const qint64 near[] = {held, held + 1, std::max<qint64>(1, held / 2), held * 2};
+      return QString::number(near[random_.bounded(int(std::size(near)))]);
+    }
+    return values_[int(random_.bounded(quint32(values_.size())))];
+  }
 
   void Fill(QWidget* field) {
     if (auto* edit = qobject_cast<QLineEdit*>(field)) {
@@ -644,7 +690,7 @@ private:
       edit->selectAll();
       QTest::keyClick(edit, Qt::Key_Delete);
       // The test library types ASCII only; other letters go in as a paste does.
-      const QString value = Value();
+      const QString value = Value(edit->text());
       if (std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 128; }))
         QTest::keyClicks(edit, value);
       else
@@ -707,9 +753,10 @@ private:
                             }};
         } else if (qobject_cast<QAbstractItemView*>(w)) {
           for (const char* how :
-               {"click", "double-click", "right-click", "ctrl-click", "shift-click"})
-            actions << ACTION{QString("%1 an item of %2").arg(how, Describe(w)),
-                              [this, at, how] { ItemAction(at, how); }};
+               {"click", "double-click", "right-click", "ctrl-click", "shift-click", "check"})
+            if (QString(how) != "check" || HasCheckBoxes(static_cast<QAbstractItemView*>(w)))
+              actions << ACTION{QString("%1 an item of %2").arg(how, Describe(w)),
+                                [this, at, how] { ItemAction(at, how); }};
           if (!qobject_cast<QHeaderView*>(w))
             actions << ACTION{"drag an item of " + Describe(w), [this, at] { DragItem(at); }};
           dropTargets_ << at;
@@ -837,13 +884,37 @@ private:
     return index;
   }
 
+  // Whether a view shows check boxes: a row of its first ones a user can tick.
+  static bool HasCheckBoxes(const QAbstractItemView* view) {
+    if (qobject_cast<const QHeaderView*>(view))
+      return false; // a header shows its table's model, not the boxes
+    const QAbstractItemModel* model = view->model();
+    for (int r = 0; model && r < std::min(model->rowCount(view->rootIndex()), 20); ++r)
+      if (model->flags(model->index(r, 0, view->rootIndex())) & Qt::ItemIsUserCheckable)
+        return true;
+    return false;
+  }
+
+  // Where an item's check box is drawn, as the view's style places it.
+  static QPoint CheckBoxPoint(const QAbstractItemView* view, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.rect = view->visualRect(index);
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = index.data().toString();
+    return view->style()
+        ->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view)
+        .center();
+  }
+
   void ItemAction(const QPointer<QWidget>& at, const QString& how) {
     auto* view = qobject_cast<QAbstractItemView*>(at.data());
     const std::optional<QModelIndex> index = ChooseItem(view);
     if (!index)
       return;
-    const QPoint point = view->visualRect(*index).center();
-    if (how == "click")
+    const QPoint point =
+        how == "check" ? CheckBoxPoint(view, *index) : view->visualRect(*index).center();
+    if (how == "click" || how == "check")
       QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
     else if (how == "ctrl-click")
       QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, point);
@@ -918,9 +989,11 @@ private:
     }
     if (random_.bounded(odds) != 0)
       return false;
+    // Some fields are changed, the rest kept as the walk or the dialog left them: a form whose
+    // every field is drawn anew at each answer never passes its checks to the step behind them.
     QStringList filled;
     for (QWidget* field : dialog->findChildren<QWidget*>())
-      if (field->isVisible() && field->isEnabled() &&
+      if (field->isVisible() && field->isEnabled() && random_.bounded(2) == 0 &&
           (qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field))) {
         Fill(field);
         filled << Describe(field);
@@ -997,6 +1070,9 @@ private:
         path = Own(there[int(random_.bounded(quint32(there.size())))]);
     }
     const bool cancel = path.isEmpty() || random_.bounded(6) == 0;
+    if (!cancel && files->acceptMode() == QFileDialog::AcceptOpen &&
+        files->fileMode() != QFileDialog::Directory)
+      ++opened_[QFileInfo(path).suffix()];
     steps << QString("answer the %1 with %2")
                  .arg(files->metaObject()->className(),
                       cancel ? QString("cancel") : QString(path).remove(home_));
@@ -1057,8 +1133,8 @@ private:
     QList<ACTION> actions = Actions();
     const QString screen = Screen();
     QDialog* dialog = QApplication::activePopupWidget() ? nullptr : TopDialog();
-    // A dialog is left by its answer's odds alone: its close and cancel buttons would end a visit
-    // before the choices it still offers are taken.
+    // A dialog is left by its answer's odds alone: its close, OK and cancel buttons would end a
+    // visit before the choices it still offers are taken.
     if (dialog && std::any_of(actions.begin(), actions.end(), [this](const ACTION& a) {
           return !used_.contains(a.key) && !Leaves(a.key);
         }))
@@ -1247,7 +1323,7 @@ private:
       QFile::remove(record + "/filler");
       fault = "the recording disk freed";
     } else if (random_.bounded(2) == 0) {
-      FillDisk(record);
+      FillDisk(record, keptFree);
       fault = "the recording disk filled";
     } else {
       readOnly_ = std::make_unique<ScopedMount>(ScopedMount::ReadOnly, record);
@@ -1340,6 +1416,7 @@ private:
 
   QRandomGenerator random_;
   QHash<QString, int> used_;            // how often each choice was taken, by its key
+  QMap<QString, int> opened_;           // the files its file dialogs opened, by kind
   QHash<QString, qsizetype> firstSeen_; // the step at which each choice was first offered
   std::pair<QString, QString> road_;    // the last step's screen and choice
   QHash<QString, std::pair<QString, QString>> openedBy_; // screen: the screen and choice before
@@ -1369,6 +1446,24 @@ private:
 
 class Explorer : public testing::TestWithParam<bool> {};
 
+// The command that runs a program where it writes only below /tmp: in a mount namespace of its
+// own, the machine's root read-only (as an ordinary user finds it) and a /tmp of its own. As root
+// the walk's program would offer the machine's disk for recordings and pictures, and an operator
+// may take it; the walk keeps to its own folders. Without the rights for it, the program as it is.
+QStringList WritingBelowOwnTmp(const QStringList& command) {
+  static const QString script =
+      "mount -t tmpfs -o mode=1777 tmpfs /tmp && mount -o remount,bind,ro / && exec \"$@\"";
+  const QStringList wrapper = {"unshare", "--mount", "--propagation", "private", "--",
+                               "sh",      "-c",      script,          "sh"};
+  static const bool possible = ::geteuid() == 0 && [&] {
+    QProcess probe;
+    probe.start(wrapper[0], wrapper.mid(1) << "true");
+    return probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
+  }();
+  return possible ? wrapper + command : command;
+}
+
 // Runs this very test again on an X server of its own, when there is one and this is not the run.
 bool RanOnItsOwnServer(quint32 seed) {
   if (!qEnvironmentVariableIsEmpty("VZ_TEST_DISPLAY"))
@@ -1383,8 +1478,10 @@ bool RanOnItsOwnServer(quint32 seed) {
   env.insert("VZ_EXPLORER_SEED", QString::number(seed));
   run.setProcessEnvironment(env);
   run.setProcessChannelMode(QProcess::ForwardedChannels);
-  run.start(QCoreApplication::applicationFilePath(),
-            {QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+  const QStringList command = WritingBelowOwnTmp(
+      {QCoreApplication::applicationFilePath(),
+       QString("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+  run.start(command[0], command.mid(1));
   run.waitForFinished(-1);
   EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
       << "the walk on " << x.Display().toStdString() << " failed (seed " << seed << "): "
@@ -1417,11 +1514,15 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
   // The LAN search asks the walk's own simulator, which answers for its devices.
   ASSERT_GT(sim.SearchPort(), 0);
   DevsimDevice::SetSearchEndpoint("127.0.0.1", quint16(sim.SearchPort()));
-  // A small disk of its own for the recordings, when this run may mount one; it outlives the home,
-  // whose tear-down reads the files.
+  // A disk of its own for the recordings, when this run may mount one: 64 MB above the least space
+  // the settings page lets the program keep free, which it keeps, so that the page's checks pass
+  // as they do for a user; only what is written takes memory. It outlives the home, whose
+  // tear-down reads the files.
   QTemporaryDir recordings;
-  const ScopedMount disk(ScopedMount::Tmpfs, recordings.path(), 64 << 20);
-  std::cout << (disk.ok() ? "recording on a tmpfs of 64 MB" : "recording on the test's disk")
+  const qint64 reserve = qint64(kMinReservedMegabytes) << 20;
+  const ScopedMount disk(ScopedMount::Tmpfs, recordings.path(), reserve + (64 << 20));
+  std::cout << (disk.ok() ? "recording on a tmpfs with 64 MB above the space kept free"
+                          : "recording on the test's disk, none kept free")
             << std::endl;
   TempHome home;
   ASSERT_TRUE(CLanTable::Global().Load("LanTable-en.xml")); // the program's texts, as it shows them
@@ -1437,7 +1538,9 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
   {
     const auto db =
         SeedAutoLoginUser(home, user, password, ordinary ? 0x7D6 : 0x7FFF, ordinary ? 2 : 1);
-    ASSERT_TRUE(db && KeepNoDiskReserve() && SetSystemCfgText("StartupDisplayWizard", "0"));
+    ASSERT_TRUE(db && SetSystemCfgText("StartupDisplayWizard", "0") &&
+                (disk.ok() ? SetSystemCfgText("ResSize", QString::number(kMinReservedMegabytes))
+                           : KeepNoDiskReserve()));
     // The back-connect listener on a port of the walk's own, not the shared default.
     ASSERT_TRUE(SetSystemCfgText("NotifyServerPort", QString::number(FreePort())));
     DEMO_SEED seed;
@@ -1468,6 +1571,7 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
       scope = TakeScope(home.dir(), userId);
     Walk walk(seed, home.dir(), folder, sim, control, scope, password);
     walk.ended = &ended;
+    walk.keptFree = disk.ok() ? reserve : 0;
     walk.Run(SoakSeconds());
     walk.Print(QString("explorer as %1: %2 steps, seed %3")
                    .arg(ordinary ? "kate" : "admin")
@@ -1487,6 +1591,7 @@ TEST_P(Explorer, WalksTheLiveWidgetsAndKeepsTheInvariants) {
                    .arg(reachable.size())
                    .arg(100 * (reachable.size() - missed.size()) / reachable.size())
                    .arg(missed.join(", ")));
+    walk.Print(walk.Files());
     for (auto it = walk.known.begin(); it != walk.known.end(); ++it)
       walk.Print(QString("[ KNOWN    ] %1:\n  %2").arg(it.key(), it.value().join("\n  ")));
     EXPECT_TRUE(walk.faults.isEmpty())

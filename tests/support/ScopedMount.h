@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QString>
 
 #include <sys/mount.h>
@@ -45,12 +46,20 @@ private:
   bool mounted_ = false;
 };
 
-// Fills the file system of dir until a write fails, so that the next write there finds it full.
-inline void FillDisk(const QString& dir) {
+// Fills the file system of dir until a write fails, so that the next write there finds it full;
+// or, given the space a program keeps free there, until less than that is free: full as that
+// program counts it, without writing the space it keeps.
+inline void FillDisk(const QString& dir, qint64 keptFree = 0) {
   QFile filler(dir + "/filler");
   if (!filler.open(QIODevice::WriteOnly))
     return;
   const QByteArray block(64 * 1024, 'x');
+  if (keptFree > 0) {
+    while (QStorageInfo(dir).bytesAvailable() >= keptFree && filler.write(block) == block.size() &&
+           filler.flush()) {
+    }
+    return;
+  }
   while (filler.write(block) == block.size() && filler.flush()) {
   }
   const QByteArray byte(1, 'x');
