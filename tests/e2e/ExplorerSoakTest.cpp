@@ -605,6 +605,12 @@ private:
            names.contains(key.section('|', 0, 0).section('/', -1));
   }
 
+  // The settings page's language list: a change restarts the program, a new process the walk, which
+  // runs the program in its own, cannot follow (the whole-program settings test restarts it).
+  static bool LeftAlone(const QWidget* w) {
+    return w->objectName() == "1093" && Path(w).contains("CDlgPath");
+  }
+
   // A widget of a class of Qt's own (a frame, a scroll area), not of the program.
   static bool IsQt(const QWidget* w) { return ClassOf(w).startsWith('Q'); }
 
@@ -762,7 +768,8 @@ private:
           dropTargets_ << at;
         } else if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
                    qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QComboBox*>(w)) {
-          if (!qobject_cast<QLineEdit*>(w) || !qobject_cast<QLineEdit*>(w)->isReadOnly())
+          if ((!qobject_cast<QLineEdit*>(w) || !qobject_cast<QLineEdit*>(w)->isReadOnly()) &&
+              !LeftAlone(w))
             actions << ACTION{"fill " + Describe(w), [this, at] {
                                 if (at)
                                   Fill(at);
@@ -993,7 +1000,8 @@ private:
     // every field is drawn anew at each answer never passes its checks to the step behind them.
     QStringList filled;
     for (QWidget* field : dialog->findChildren<QWidget*>())
-      if (field->isVisible() && field->isEnabled() && random_.bounded(2) == 0 &&
+      if (field->isVisible() && field->isEnabled() && !LeftAlone(field) &&
+          random_.bounded(2) == 0 &&
           (qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field))) {
         Fill(field);
         filled << Describe(field);
