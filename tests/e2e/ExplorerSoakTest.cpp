@@ -614,6 +614,21 @@ private:
   // A widget of a class of Qt's own (a frame, a scroll area), not of the program.
   static bool IsQt(const QWidget* w) { return ClassOf(w).startsWith('Q'); }
 
+  // Whether a dialog shows a button or field the walk never took that is disabled now (a pin's
+  // properties outside the map's edit mode): the road to it stays unfinished, to be taken again
+  // when the state around may have changed.
+  bool WaitsDisabled(const QDialog* dialog) const {
+    const QList<QWidget*> widgets = dialog->findChildren<QWidget*>();
+    return std::any_of(widgets.begin(), widgets.end(), [this](const QWidget* w) {
+      if (!w->isVisible() || w->isEnabled())
+        return false;
+      const bool button = qobject_cast<const QAbstractButton*>(w);
+      const bool field = qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w);
+      return (button || field) &&
+             !used_.contains(Path(w) + '|' + (button ? "button " : "fill ") + Describe(w));
+    });
+  }
+
   // Whether the screen offers a choice the walk never took. A file or print dialog's answer is no
   // choice: it is answered at once, every time, and would leave the roads to it unfinished forever.
   bool Unexplored(const QList<ACTION>& actions) const {
@@ -1147,7 +1162,7 @@ private:
           return !used_.contains(a.key) && !Leaves(a.key);
         }))
       actions.removeIf([](const ACTION& a) { return Leaves(a.key); });
-    NoteRoad(screen, Unexplored(actions));
+    NoteRoad(screen, Unexplored(actions) || (dialog && WaitsDisabled(dialog)));
     road_ = {};
     if (dialog && AnswerDialog(dialog, Odds(actions)))
       return;
