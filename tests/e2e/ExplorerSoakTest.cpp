@@ -121,7 +121,6 @@ QStringList FieldValues(const DemoSimulator& sim, bool ordinary) {
                         "   ",
                         QString(300, 'x'),
                         "..",
-                        "/",
                         "../../etc",
                         "O'Brien \"quoted\"",
                         "'; drop table DevMng; --",
@@ -284,6 +283,11 @@ public:
         sender_(controlPort), scope_(std::move(scope)), password_(password),
         values_(FieldValues(sim, scope_.has_value())) {
     QDir().mkpath(Own(""));
+    // A folder typed as a path stays in the walk's own: relative ones from a folder deep in it, an
+    // absolute one inside it. The root would be the whole machine to the ledger's look.
+    QDir().mkpath(Own("cwd/a/b"));
+    QDir::setCurrent(Own("cwd/a/b"));
+    values_ << Own("typed/");
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     picture.save(Own("floor.png"));
