@@ -1105,13 +1105,11 @@ private:
                       cancel ? QString("cancel") : QString(path).remove(home_));
     Print(QString("step %1: %2").arg(steps.size()).arg(steps.last()));
     Began();
-    // The whole path typed into the name box, as a user does: the box's name is what the dialog
-    // takes, whatever it proposed.
+    // The whole path put into the name box at once, as a user pastes it (no completer pop-up to
+    // take keys): the box's name is what the dialog takes, whatever it proposed.
     if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"); name && !cancel) {
       name->setFocus();
-      name->selectAll();
-      QTest::keyClick(name, Qt::Key_Delete);
-      QTest::keyClicks(name, path);
+      name->setText(path);
     } else if (!cancel) {
       files->selectFile(path);
     }
