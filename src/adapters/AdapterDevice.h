@@ -96,6 +96,9 @@ public:
   int OpenChannel(HWND window, long channel) override {
     const std::optional<unsigned> call = TakePendingOpen(channel);
     const int ok = m_engine->StartLiveView(window, channel);
+    // A window the caller took away meanwhile gets none of the frames until the stop that follows.
+    if (call && window && !Watches(channel, window))
+      m_engine->ForgetWindows(channel, window);
     if (!call)
       return Played(ok, window, channel);
     if (!ok && LiveCall(channel) == *call && !m_engine->IsLiveOpen(channel))
@@ -104,10 +107,12 @@ public:
   }
   // stream: 1 the main stream, 0 the sub stream.
   int ShowVideo(HWND window, int stream, long channel) override {
-    if (window)
+    if (window) {
       Watch(window, channel);
-    else
+    } else {
       Unwatch(channel);
+      m_engine->ForgetWindows(channel);
+    }
     return InLiveViewOrder([this, window, stream, channel] {
       const int ok = m_engine->ShowVideo(window, stream, channel);
       if (LIVE_STREAM_SLOT* slot = this->LiveSlot(channel); ok && slot)
@@ -118,11 +123,13 @@ public:
   int LeaveLiveView(HWND window, long channel) override {
     if (!Unwatch(channel, window))
       return StopLiveView(channel);
+    m_engine->ForgetWindows(channel, window);
     return InLiveViewOrder(
         [this, window, channel] { return m_engine->LeaveLiveView(window, channel); });
   }
   int StopLiveView(long channel) override {
     Unwatch(channel);
+    m_engine->ForgetWindows(channel);
     const unsigned call = NextLiveCall(channel);
     Stopped(channel);
     return InLiveViewOrder([this, channel, call] {
@@ -228,6 +235,13 @@ private:
         std::find(m_watchers[size_t(channel)].begin(), m_watchers[size_t(channel)].end(), window) ==
             m_watchers[size_t(channel)].end())
       m_watchers[size_t(channel)].push_back(window);
+  }
+  bool Watches(long channel, HWND window) {
+    std::lock_guard lock(m_watchMutex);
+    if (channel < 1 || channel > kMaxChannels)
+      return false;
+    const auto& watchers = m_watchers[size_t(channel)];
+    return std::find(watchers.begin(), watchers.end(), window) != watchers.end();
   }
   // Forgets one window of a channel (all without one); the number of windows left.
   size_t Unwatch(long channel, HWND window = HWND()) {

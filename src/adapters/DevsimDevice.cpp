@@ -394,6 +394,17 @@ int DevsimDevice::ShowVideo(HWND window, int stream, long channel) {
   return Succeed();
 }
 
+void DevsimDevice::ForgetWindows(long channel, HWND window) {
+  Channel* c = ChannelOf(channel);
+  if (!c)
+    return;
+  std::lock_guard lock(mutex_);
+  if (window)
+    std::erase(c->windows, window);
+  else
+    c->windows.clear();
+}
+
 int DevsimDevice::LeaveLiveView(HWND window, long channel) {
   Channel* c = ChannelOf(channel);
   if (!c)
@@ -857,29 +868,30 @@ void DevsimDevice::OnVideo(const VideoFrame& frame) {
 }
 
 void DevsimDevice::Show(const VideoFrame& frame) {
-  std::vector<HWND> windows;
   DRAW_CALLBACK draw = nullptr;
   unsigned long user = 0;
   QRect zoom;
+  std::vector<std::shared_ptr<VideoSurface>> surfaces;
   {
+    // The surfaces are found while the windows are read: a window that left the channel and was
+    // given a fresh surface never gets this frame on it.
     std::lock_guard lock(mutex_);
     Channel* c = ChannelOf(frame.channel);
     if (!c || !c->open || c->kind != frame.stream)
       return;
-    windows = c->windows;
+    for (HWND window : c->windows)
+      if (auto surface = VideoSurface::Find(window))
+        surfaces.push_back(std::move(surface));
     draw = c->draw;
     user = c->drawUser;
     zoom = c->zoom;
   }
-  std::vector<std::shared_ptr<VideoSurface>> surfaces;
   QSize shown;
   bool keepAspect = false;
-  for (HWND window : windows)
-    if (auto surface = VideoSurface::Find(window)) {
-      shown = shown.expandedTo(surface->ShownSize());
-      keepAspect = surface->KeepsAspect();
-      surfaces.push_back(std::move(surface));
-    }
+  for (const auto& surface : surfaces) {
+    shown = shown.expandedTo(surface->ShownSize());
+    keepAspect = surface->KeepsAspect();
+  }
   if (surfaces.empty())
     return;
   thread_local JpegDecoder decoder;

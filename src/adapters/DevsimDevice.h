@@ -70,6 +70,9 @@ public:
   int StopLiveView(long channel);
   // One window stops showing the channel; the stream goes on for the others.
   int LeaveLiveView(HWND window, long channel);
+  // The channel's frames stop reaching the window (null: every window) at once, before the stop
+  // or the leave that follows on the login thread: the window may show something else meanwhile.
+  void ForgetWindows(long channel, HWND window = HWND());
   void DisConnectLiveView();
   int Snapshot(const QString& file, int mode, long channel);
   // Local recording of the record stream (CIDevice::GetRecStreamMode) into a file; an alarm

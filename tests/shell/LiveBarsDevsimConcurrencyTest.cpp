@@ -9,6 +9,8 @@
 // Pictures: shortcuts_<lang>_<w>.png and preview_tool_<lang>_<w>.png in the working folder.
 #include "LiveBarsFixture.h"
 
+#include "adapters/AdapterDevice.h"
+#include "adapters/VideoSurface.h"
 #include "events/DiskServer.h"
 #include "foundation/LanTable.h"
 #include "liveview/LiveViewContext.h"
@@ -193,6 +195,9 @@ protected:
     options.requestTimeoutMs = Scaled(10000); // the held refresh's length, many times a click's
     return options;
   }
+  // A click that waited out part of the held request is a stall too; a fifth of it leaves a slow
+  // machine room.
+  qint64 BoundMs() const { return Timings().requestTimeoutMs / 5; }
 };
 
 TEST_F(LiveBarsHeldTest, TalkReturnsWhileTheDeviceHoldsItsStateAnswers) {
@@ -202,7 +207,7 @@ TEST_F(LiveBarsHeldTest, TalkReturnsWhileTheDeviceHoldsItsStateAnswers) {
   QElapsedTimer clock;
   clock.start();
   ClickBar(CShortcutsDlg::IDC_TALK);
-  EXPECT_LT(clock.elapsed(), Timings().requestTimeoutMs) << "the click waited out the refresh";
+  EXPECT_LT(clock.elapsed(), BoundMs()) << "the click waited out the refresh";
   EXPECT_EQ(Grid().TalkIndex(), 0);
   EXPECT_TRUE(Checked(CShortcutsDlg::IDC_TALK));
   // The link ends, and the held refresh with it.
@@ -220,7 +225,7 @@ TEST_F(LiveBarsHeldTest, SerialBytesReturnWhileTheDeviceHoldsItsConfigurationAns
   clock.start();
   EXPECT_TRUE(DeliverSerialPiece("AT+PTZ"));
   EXPECT_TRUE(DeliverSerialPiece("AT+ZOOM"));
-  EXPECT_LT(clock.elapsed(), Timings().requestTimeoutMs) << "the pieces waited out the answers";
+  EXPECT_LT(clock.elapsed(), BoundMs()) << "the pieces waited out the answers";
   EXPECT_SOON(!sim->Device(0)->SerialPieces(1).isEmpty());
   EXPECT_EQ(sim->Device(0)->SerialPieces(1).value(0), "AT+PTZ") << "the first piece first";
   sim->Device(0)->DropLinks(0);
@@ -251,8 +256,32 @@ TEST_F(LiveBarsHeldTest, ARecordStreamChangeReturnsWhileTheDeviceHoldsItsStreamA
   QElapsedTimer clock;
   clock.start();
   recordOn(shown);
-  EXPECT_LT(clock.elapsed(), Timings().requestTimeoutMs) << "the restart waited out the close";
+  EXPECT_LT(clock.elapsed(), BoundMs()) << "the restart waited out the close";
   EXPECT_TRUE(Records(1)) << "the recording goes on in the next file";
+  sim->Device(0)->DropLinks(0);
+  sim->Device(0)->Restore();
+}
+
+// A window that closes its channel while the stop waits on the device's thread behind a held
+// answer: the frames the device still sends meanwhile never land on the window, which starts its
+// next channel on a black picture, not on a late one of the last.
+TEST_F(LiveBarsHeldTest, AClosedWindowGetsNoLatePictureWhileItsStopWaitsForTheDevice) {
+  PlayAll();
+  sim->Device(0)->HoldReplies(SimOp::Stream);
+  Window(1)->CloseChannel(); // the close of its stream waits for the held answer
+  Window(0)->CloseChannel(); // and this stop behind it
+  const auto produced = [&] {
+    std::uint64_t frames = 0;
+    for (const auto& [stream, next] : sim->Device(0)->Stats().videoSequences)
+      frames += stream.first == 1 ? next : 0;
+    return frames;
+  };
+  const std::uint64_t closedAt = produced();
+  ASSERT_TRUE(WaitUntil([&] { return produced() >= closedAt + 10; }, kWaitMs));
+  EXPECT_TRUE(AdapterEngine(device_)->IsLiveOpen(1)) << "the stop still waits for the device";
+  const auto surface = VideoSurface::Find(Window(0)->GetSafeHwnd());
+  ASSERT_TRUE(surface);
+  EXPECT_TRUE(surface->LastFrame().isNull()) << "a late frame of the closed channel";
   sim->Device(0)->DropLinks(0);
   sim->Device(0)->Restore();
 }
