@@ -4,6 +4,7 @@
 // frame numbers the simulator writes into each picture.
 #include "LocalRecordingFixture.h"
 #include "device/DeviceEventText.h"
+#include "events/ChannelLoop.h"
 #include "support/Invariants.h"
 #include "support/ScopedMount.h"
 
@@ -13,8 +14,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <thread>
+#include <utility>
 
 TEST_F(LocalRecordingTest, AScheduledChannelIsCutByLengthAndAtMidnightWithoutLosingAFrame) {
   ASSERT_TRUE(WaitUntil([&] { return Image() == kImageDeviceOnline; }, kWaitMs));
@@ -216,6 +217,20 @@ struct RecordEntries {
     TreeContext().ShowInfo = show;
   }
 };
+
+// What the channel's device says of its recording and its stream, for a start never told.
+std::string RecordingState(CIDevice* channel) {
+  CIDevice* parent = channel->GetParentDevice();
+  const long number = NumberOf(channel);
+  return QString(" (recording %1, state %2, playing %3, connected %4, window %5, file \"%6\")")
+      .arg(parent->IsRecording(number))
+      .arg(int(parent->GetRecordState(number)))
+      .arg(parent->IsPlaying(number))
+      .arg(int(parent->GetConnectState(number)))
+      .arg(channel->GetWndIndex())
+      .arg(parent->GetRecordPath(number))
+      .toStdString();
+}
 
 QString OpText(int code) {
   QString t;
@@ -567,7 +582,8 @@ TEST_F(RecordStreamBoundTest, RecordedFramesGivenUpAreToldOnceInARowNamingTheFil
     ASSERT_NO_FATAL_FAILURE(fallBehind([] {}));
     ASSERT_NO_FATAL_FAILURE(fallBehind([] {}));
 
-    const QStringList lost = rows.logged.filter(QRegularExpression('^' + QRegularExpression::escape(OpText(60119) + ' ')));
+    const QStringList lost = rows.logged.filter(
+        QRegularExpression('^' + QRegularExpression::escape(OpText(60119) + ' ')));
     ASSERT_EQ(lost.size(), 1) << rows.logged.join('\n').toStdString();
     EXPECT_EQ(lost[0], DeviceEventText(OpText(60119), device_, file));
     EXPECT_GT(rows.logged.indexOf(lost[0]),
@@ -1274,7 +1290,7 @@ TEST_F(LocalRecordingTest, AStartNeverWaitsForTheDevicesAnswerOnAnyRoad) {
       EXPECT_EQ(*toldWhenPosted, 0) << "the device had not answered yet";
       ASSERT_EQ(sim->Execute("restore 0"), "OK");
       ASSERT_TRUE(WaitUntil([&] { return of(road.startCode) == 1; }, kWaitMs))
-          << entries.logged.join('\n').toStdString();
+          << entries.logged.join('\n').toStdString() << RecordingState(road.channel);
       ASSERT_TRUE(WaitUntil(
           [&] {
             return files() == before + 1 && MarksOf(RecordFilesBelow(folder).last()).size() >= 3;

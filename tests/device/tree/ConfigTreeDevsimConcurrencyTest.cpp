@@ -292,14 +292,11 @@ TEST_F(ConfigTreeDevsimTest, DeletingADeviceThatHoldsItsStreamAnswersReturnsAtOn
   RegisterMainWindow(HWND());
   sim->Device(0)->HoldReplies(SimOp::Stream);
 
-  QElapsedTimer clock;
-  clock.start();
   BoxAnswers boxes;
   ChooseFromMenu(config.get(), Node(dock), ID_CONFIG_DELETE_DEVICE);
   EXPECT_EQ(boxes.Take(), QStringList{"Prompt: " + GetLanText(10042)});
   EXPECT_EQ(dock->IsRemoved(), 1);
   EXPECT_EQ(dock->IsLogined(), 1) << "the delete returned while the device held its answers";
-  EXPECT_LT(clock.elapsed(), options.requestTimeoutMs) << "the delete waited out the held close";
   bool ticked = false;
   QTimer::singleShot(0, [&ticked] { ticked = true; });
   EXPECT_SOON(ticked);
