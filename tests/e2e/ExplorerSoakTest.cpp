@@ -149,6 +149,17 @@ QString ClassOf(const QObject* o) {
   return status == 0 ? QString::fromLatin1(name.get()) : o->metaObject()->className();
 }
 
+// The largest child widget of a dialog (of those shown, if asked): the page that fills it.
+const QWidget* LargestChild(const QWidget* parent, bool visibleOnly) {
+  const QWidget* largest = nullptr;
+  for (const QObject* child : parent->children())
+    if (const auto* w = qobject_cast<const QWidget*>(child);
+        w && (!visibleOnly || w->isVisible()) &&
+        (!largest || w->width() * w->height() > largest->width() * largest->height()))
+      largest = w;
+  return largest;
+}
+
 // A dialog as the walk counts it: by its class; a plain frame by its name, else by the page it
 // hosts (the device manager, the users, the groups and the logs share the frame).
 QString DialogKind(const QWidget* dialog) {
@@ -157,11 +168,7 @@ QString DialogKind(const QWidget* dialog) {
     return kind;
   if (!dialog->objectName().isEmpty())
     return kind + '/' + dialog->objectName();
-  const QWidget* page = nullptr; // the page fills the frame: the largest of its children
-  for (const QObject* child : dialog->children())
-    if (const auto* w = qobject_cast<const QWidget*>(child);
-        w && (!page || w->width() * w->height() > page->width() * page->height()))
-      page = w;
+  const QWidget* page = LargestChild(dialog, false);
   const QString pageKind = page ? ClassOf(page) : QString();
   return kind + '/' + (pageKind.startsWith('Q') ? dialog->windowTitle() : pageKind);
 }
@@ -666,12 +673,7 @@ private:
   // The page a dialog shows: its largest visible child. The wizard's pages share one dialog; each
   // is a screen of its own, so that the press that shows a page is a road to what it offers.
   static QString ShownPage(const QWidget* dialog) {
-    const QWidget* page = nullptr;
-    for (const QObject* child : dialog->children())
-      if (const auto* w = qobject_cast<const QWidget*>(child);
-          w && w->isVisible() &&
-          (!page || w->width() * w->height() > page->width() * page->height()))
-        page = w;
+    const QWidget* page = LargestChild(dialog, true);
     return page ? ClassOf(page) + '/' + page->objectName() : QString();
   }
 
