@@ -123,6 +123,7 @@ void CDeviceSetupForm::Disconnect() {
     CloseOwnConnection(m_handle);
   m_handle = 0;
   m_ownConnection = false;
+  m_answered = true;
   ++m_generation;
   SetBusy(false);
 }
@@ -150,6 +151,7 @@ void CDeviceSetupForm::RunCall(Call call, Apply apply) {
         if (!page || page->m_generation != generation)
           return;
         page->SetBusy(false);
+        page->m_answered = answer.ok;
         apply(answer.ok, answer.values);
       });
 }

@@ -45,6 +45,9 @@ public:
 
   // The fields were changed since the device's settings were last read or written.
   bool Unsaved() const { return m_unsaved; }
+  // Whether a Save could take the changes now: a login, no call on its way, and the device
+  // answered the last one (one that does not answer, or refuses, takes nothing).
+  bool CanTakeChanges() const { return m_handle != 0 && !m_busy && m_answered; }
 
   QLineEdit* NameEdit() const { return m_name; }
   QComboBox* StandardBox() const { return m_standard; }
@@ -69,4 +72,5 @@ private:
   QComboBox* m_standard = nullptr;
   QLabel* m_status = nullptr;
   bool m_unsaved = false;
+  bool m_answered = true; // the device answered the last read or write
 };

@@ -21,7 +21,9 @@ int CRemotecfgctrl1::Login(long loginHandle, const QByteArray& user, const QByte
 
 unsigned char CRemotecfgctrl1::CanClose() {
   Record(QStringLiteral("7"));
-  if (!Unsaved())
+  // Changes that no Save can take now keep no one in the window: without a login, behind a call
+  // still on its way, or with a device that did not take the last one.
+  if (!Unsaved() || !CanTakeChanges())
     return 1;
   Status()->setText(GetLanText(13074));
   return 0;

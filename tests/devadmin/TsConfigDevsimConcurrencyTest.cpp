@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -254,6 +255,58 @@ TEST_F(TsConfigTest, TheSdkWindowWorksOnTheDevicesOwnLogin) {
   // A window that is not built here (the device's own setup shows in the container) is told apart.
   request.Host = RemoteConfigHost::DeviceSetup;
   EXPECT_EQ(OpenRemoteConfigHost(request), 0);
+}
+
+// Changes that no Save can take now hold no one in the window: without a login, while a save
+// waits for a device that holds its answers (the changes travel with it), or once the device
+// refused the last save. A device that answers keeps the window open (the test above).
+TEST_F(TsConfigTest, TheSdkWindowLetsGoOfChangesNoSaveCanTakeNow) {
+  SimDevice& device = sim.Device(64);
+  const DeviceConfig c = sim.Config(64);
+  const auto save = [](CRemotecfgctrl1* control) {
+    QTest::mouseClick(control->findChild<QPushButton*>("Save"), Qt::LeftButton);
+  };
+  const struct {
+    const char* road;
+    bool login;
+    std::function<void(CRemotecfgctrl1*)> then;
+  } roads[] = {
+      {"no login", false, [](CRemotecfgctrl1*) {}},
+      {"a save held by the device", true,
+       [&](CRemotecfgctrl1* control) {
+         device.HoldReplies(SimOp::Config);
+         save(control);
+         EXPECT_TRUE(control->Busy());
+       }},
+      {"a save the device refused", true,
+       [&](CRemotecfgctrl1* control) {
+         device.FailNext(SimOp::Config, 1);
+         save(control);
+         EXPECT_SOON(!control->Busy());
+         EXPECT_EQ(control->Status()->text(), GetLanText(13073));
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.road);
+    const long handle = road.login ? SdkLogin() : 0;
+    ASSERT_EQ(handle != 0, road.login);
+    CDMSRemoteCfgDlg host;
+    host.SetDeviceInfo(handle, c.user, c.password, 1);
+    host.OnInitDialog();
+    host.show();
+    CRemotecfgctrl1* control = host.Control();
+    ASSERT_TRUE(control);
+    EXPECT_SOON(!control->Busy());
+    control->NameEdit()->selectAll();
+    QTest::keyClicks(control->NameEdit(), "Yard 4");
+    ASSERT_TRUE(control->Unsaved());
+    road.then(control);
+    EXPECT_TRUE(host.close());
+    EXPECT_FALSE(host.isVisible());
+    device.Restore();
+    if (handle)
+      ZELK_CloseServer(handle);
+  }
 }
 
 // The window asks the device for its title on a worker: a device that stalls holds neither the
