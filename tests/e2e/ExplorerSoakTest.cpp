@@ -1147,6 +1147,15 @@ private:
     stepCount_ = steps.size();
   }
 
+  // A dialog class met for the first time is printed with the step that led to it: the road a
+  // walk that misses it would have to take.
+  void NoteDialog(const QString& kind) {
+    if (dialogs.contains(kind))
+      return;
+    dialogs << kind;
+    Print(QString("step %1: first %2").arg(steps.size()).arg(kind));
+  }
+
   void Step() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       if (!top->isVisible())
@@ -1155,7 +1164,7 @@ private:
       shown << qobject_cast<QDialog*>(top);
       for (QDialog* d : shown)
         if (d && d->isVisible() && (d->isWindow() || qobject_cast<CMapVideoDlg*>(d)))
-          dialogs << DialogKind(d);
+          NoteDialog(DialogKind(d));
     }
     QList<ACTION> actions = Actions();
     const QString screen = Screen();
@@ -1225,11 +1234,32 @@ private:
       Print(QString("closing %1").arg(dialog->metaObject()->className()));
       if (IsLock(dialog))
         Unlock(dialog);
-      else
+      else if (!RefusesForGood(dialog))
         dialog->reject();
       return true;
     }
     return false;
+  }
+
+  // A dialog that has refused its close for half a minute is a dead end for its user: a fault,
+  // with what it shows; it is then made to go, so that the walk can end.
+  bool RefusesForGood(QDialog* dialog) {
+    if (refusing_ != dialog) {
+      refusing_ = dialog;
+      refusingSince_ = Now();
+      return false;
+    }
+    if (Now() - refusingSince_ < Scaled(30000))
+      return false;
+    QStringList shown;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+      if (label->isVisible() && !label->text().isEmpty())
+        shown << label->text();
+    faults << QString("step %1: %2 refuses its close for 30 s; it shows: %3")
+                  .arg(steps.size())
+                  .arg(DialogKind(dialog), shown.join(" | "));
+    dialog->done(QDialog::Rejected);
+    return true;
   }
 
   // The lock screen closes with the user's password only (or an administrator's).
@@ -1447,7 +1477,9 @@ private:
   QHash<QString, qsizetype> firstSeen_; // the step at which each choice was first offered
   std::pair<QString, QString> road_;    // the last step's screen and choice
   QHash<QString, std::pair<QString, QString>> openedBy_; // screen: the screen and choice before
-  QSet<QString> unfinished_; // choices that open a screen left with choices never taken
+  QSet<QString> unfinished_;   // choices that open a screen left with choices never taken
+  QPointer<QDialog> refusing_; // the dialog the walk's end is closing, and since when
+  qint64 refusingSince_ = 0;
   quint32 seed_;
   std::atomic<qsizetype> stepCount_{0};
   std::mutex lastStepMutex_;
