@@ -22,7 +22,8 @@ bool DeliverSerialPiece(const QByteArray& piece) {
     return false;
   // The channel holds no connection of its own; its device sends the block for it, on its login
   // thread in the order the pieces came: a device slow to answer never holds the user interface.
-  device->RunDeviceCall([device, block = piece,
+  // The block is the task's own copy, shared with no buffer of the caller's.
+  device->RunDeviceCall([device, block = QByteArray(piece.constData(), piece.size()),
                          number = long(channel->GetChannelNumber())]() mutable {
     return device->SetServerConfig(block.data(), static_cast<unsigned long>(block.size()), number);
   });
