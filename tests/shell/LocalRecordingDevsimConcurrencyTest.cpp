@@ -455,6 +455,10 @@ TEST_F(LocalRecordingTest, ADiskChangeMovesARunningAlarmRecordingForTheRestOfIts
   ASSERT_TRUE(WaitUntil(
       [&] { return alarmsOn(folder).size() == 1 && MarksOf(alarmsOn(folder)[0]).size() >= 3; },
       kWaitMs));
+  // Its start is told when the device's answer reaches the main window, which may come after
+  // frames reached the file.
+  ASSERT_TRUE(
+      WaitUntil([&] { return entries.shown.filter(alarmsOn(folder)[0]).size() == 1; }, kWaitMs));
   clock->Advance(20000); // a third of the minute gone
   ASSERT_EQ(device_->GetAlarmRecordState(4), 1);
   const std::uint64_t dropped = AdapterEngine(device_)->Session().DroppedVideoFrames();
